@@ -1,0 +1,43 @@
+# Target helpers shared by every folder of the tree.
+#
+# plenora_add_library(<name> SOURCES <files...> [PUBLIC_DEPS <targets...>] [PRIVATE_DEPS <targets...>])
+#   One static library per folder. Include paths are rooted at src/ and platform/, so a header is
+#   always included as "events/rational.h" or "filesystem/filehandle.h".
+#
+# plenora_add_test(<folder.topic> SOURCES <files...> [DEPS <targets...>] [QT] [ENVIRONMENT <k=v...>])
+#   One test executable registered with CTest under the dotted name. It links GoogleTest's main
+#   unless QT is given (QtTest widgets tests bring their own main).
+
+function(plenora_add_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+    if(NOT ARG_SOURCES)
+        message(FATAL_ERROR "plenora_add_library(${name}): SOURCES is empty")
+    endif()
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC
+        ${PROJECT_SOURCE_DIR}/src
+        ${PROJECT_SOURCE_DIR}/src/interfaces
+        ${PROJECT_SOURCE_DIR}/platform)
+    target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    target_compile_options(${name} PRIVATE ${PLENORA_WARNINGS})
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
+function(plenora_add_test name)
+    cmake_parse_arguments(ARG "QT" "" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
+    string(REPLACE "." "_" exe "test_${name}")
+    add_executable(${exe} ${ARG_SOURCES})
+    target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_compile_options(${exe} PRIVATE ${PLENORA_WARNINGS})
+    if(ARG_QT)
+        target_link_libraries(${exe} PRIVATE ${ARG_DEPS} Qt6::Test)
+    else()
+        target_link_libraries(${exe} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+    endif()
+    add_test(NAME ${name} COMMAND ${exe})
+    set(env "QT_QPA_PLATFORM=offscreen"
+            "PLENORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+            "PLENORA_CORPUS_DIR=${PLENORA_CORPUS_DIR}"
+            ${ARG_ENVIRONMENT})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+endfunction()

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package that the build, the tests and the player need.
+# Idempotent and quiet when everything is already present. The one list of system packages.
+set -euo pipefail
+
+PACKAGES=(
+    # build
+    cmake ninja-build pkg-config ccache g++
+    # tests and benchmarks
+    libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+    # Qt 6
+    qt6-base-dev qt6-svg-dev libqt6opengl6-dev qt6-webengine-dev qt6-webchannel-dev
+    qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
+    # audio, MIDI and formats (jackd2 must share the line with librtaudio-dev/librtmidi-dev)
+    librtaudio-dev librtmidi-dev jackd2
+    libvorbis-dev libfluidsynth-dev libpugixml-dev libzip-dev libssl-dev
+    # sound, fonts and tools used by tests and resource generators
+    timgm6mb-soundfont fonts-liberation2 lilypond-fonts pulseaudio pulseaudio-utils sox
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+    SUDO="sudo"
+fi
+echo "Installing: ${missing[*]}"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
