@@ -4,9 +4,10 @@
 #   One static library per folder. Include paths are rooted at src/ and platform/, so a header is
 #   always included as "events/rational.h" or "filesystem/filehandle.h".
 #
-# plenora_add_test(<folder.topic> SOURCES <files...> [DEPS <targets...>] [QT] [ENVIRONMENT <k=v...>])
-#   One test executable registered with CTest under the dotted name. It links GoogleTest's main
-#   unless QT is given (QtTest widgets tests bring their own main).
+# plenora_add_test(<folder.topic> SOURCES <files...> [DEPS <targets...>] [QT | QAPP] [ENVIRONMENT <k=v...>])
+#   One test executable registered with CTest under the dotted name. It links GoogleTest's main,
+#   or with QAPP a GoogleTest main that first creates a QApplication (timers, widgets, painting),
+#   or with QT nothing (QtTest tests bring their own main).
 
 function(plenora_add_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
@@ -24,13 +25,15 @@ function(plenora_add_library name)
 endfunction()
 
 function(plenora_add_test name)
-    cmake_parse_arguments(ARG "QT" "" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "QT;QAPP" "" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
     string(REPLACE "." "_" exe "test_${name}")
     add_executable(${exe} ${ARG_SOURCES})
     target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_compile_options(${exe} PRIVATE ${PLENORA_WARNINGS})
     if(ARG_QT)
         target_link_libraries(${exe} PRIVATE ${ARG_DEPS} Qt6::Test)
+    elseif(ARG_QAPP)
+        target_link_libraries(${exe} PRIVATE ${ARG_DEPS} gtest_qapp_main)
     else()
         target_link_libraries(${exe} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
     endif()

@@ -1,0 +1,5 @@
+#include "app/keyboardinputfeature.h"
+
+KeyboardInputFeature::KeyboardInputFeature() : KillerFeature(DocumentActive, true) {}
+
+KeyboardInputFeature::~KeyboardInputFeature() = default;

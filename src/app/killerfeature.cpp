@@ -1,0 +1,99 @@
+#include "app/killerfeature.h"
+
+#include "app/featurehost.h"
+
+namespace {
+QObject* hostWindow()
+{
+    FeatureHost* host = FeatureHost::current();
+    return host ? host->featureParent() : nullptr;
+}
+} // namespace
+
+KillerFeature::KillerFeature(int availability, bool enabled)
+    : QObject(hostWindow()), m_availability(availability), m_enabled(enabled)
+{
+}
+
+KillerFeature::~KillerFeature() = default;
+
+bool KillerFeature::isEnabled() const
+{
+    return m_enabled;
+}
+
+void KillerFeature::enable(bool on)
+{
+    if (on && !isAvailableIn(context()))
+        return;
+    if (m_enabled == on)
+        return;
+    // setDocumentView only accepts while enabled.
+    m_enabled = true;
+    if (on) {
+        FeatureHost* host = FeatureHost::current();
+        setDocumentView(host ? host->activeDocumentView() : nullptr);
+    } else if (m_view) {
+        detachView(m_view);
+        m_view = nullptr;
+    }
+    m_enabled = on;
+    setEnabled(on);
+    if (m_view)
+        updateUi();
+}
+
+void KillerFeature::setContext(int newContext)
+{
+    if (newContext == context())
+        return;
+    const bool available = isAvailableIn(newContext);
+    m_context = newContext;
+    contextChanged(newContext);
+    enable(available);
+    if (m_view)
+        updateUi();
+}
+
+bool KillerFeature::isAvailableIn(int ctx) const
+{
+    return (m_availability & ctx) != 0;
+}
+
+void KillerFeature::setAvailableContexts(int mask)
+{
+    m_availability = mask;
+}
+
+int KillerFeature::context() const
+{
+    return m_context;
+}
+
+bool KillerFeature::filterEvent(QEvent*)
+{
+    return false;
+}
+
+void KillerFeature::setDocumentView(DocumentView* newView)
+{
+    if (newView == m_view || !m_enabled)
+        return;
+    if (m_view)
+        detachView(m_view);
+    m_view = newView;
+    if (m_view)
+        attachView(m_view);
+}
+
+void KillerFeature::refresh()
+{
+    if (m_enabled && m_view)
+        updateUi();
+}
+
+void KillerFeature::attachView(DocumentView*) {}
+void KillerFeature::detachView(DocumentView*) {}
+void KillerFeature::updateUi() {}
+void KillerFeature::contextChanged(int) {}
+void KillerFeature::setEnabled(bool) {}

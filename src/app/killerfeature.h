@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+
+class DocumentView;
+class QEvent;
+
+// Base of every feature: an object that owns one area of the program's commands. The main
+// window drives all features through context, view, refresh and event broadcasts.
+// Everything runs on the GUI thread.
+class KillerFeature : public QObject
+{
+    Q_OBJECT
+public:
+    // The parent is the current feature host's window (none in a bare test).
+    KillerFeature(int availability, bool enabled);
+    ~KillerFeature() override;
+
+    virtual bool isEnabled() const;
+    virtual void enable(bool on);
+    virtual void setContext(int context);
+    virtual bool isAvailableIn(int context) const;
+    virtual void setAvailableContexts(int mask);
+    virtual int context() const;
+    // Renderer input events; returning true consumes the event.
+    virtual bool filterEvent(QEvent* event);
+
+    // Attaches to newView, detaching from the old one first; ignored while disabled.
+    void setDocumentView(DocumentView* newView);
+    // Calls updateUi when enabled and attached.
+    void refresh();
+
+    DocumentView* documentView() const { return m_view; }
+    int availability() const { return m_availability; }
+
+protected:
+    // Subscribe to the view and its document here.
+    virtual void attachView(DocumentView* view);
+    // Unsubscribe here.
+    virtual void detachView(DocumentView* view);
+    // Refresh actions and widgets from the attached view.
+    virtual void updateUi();
+    virtual void contextChanged(int context);
+    // Enable or disable the feature's actions and widgets.
+    virtual void setEnabled(bool on);
+
+private:
+    DocumentView* m_view = nullptr;
+    int m_availability = 0;
+    bool m_enabled = true;
+    int m_context = 0;
+};

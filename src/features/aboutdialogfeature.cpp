@@ -1,0 +1,5 @@
+#include "features/aboutdialogfeature.h"
+
+AboutDialogFeature::AboutDialogFeature() : KillerFeature(DocumentActive, true) {}
+
+AboutDialogFeature::~AboutDialogFeature() = default;

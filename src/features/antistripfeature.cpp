@@ -1,0 +1,5 @@
+#include "features/antistripfeature.h"
+
+AntiStripFeature::AntiStripFeature() : KillerFeature(DocumentActive, true) {}
+
+AntiStripFeature::~AntiStripFeature() = default;

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "app/featurecontext.h"
+#include "app/killerfeature.h"
+
+// Keeps the score view free of leftover drawing.
+class AntiStripFeature : public KillerFeature
+{
+    Q_OBJECT
+public:
+    AntiStripFeature();
+    ~AntiStripFeature() override;
+};

@@ -1,0 +1,7 @@
+#include "features/displaymodefeature.h"
+
+DisplayModeFeature::DisplayModeFeature() : KillerFeature(DocumentActive | Playing | Loading, true)
+{
+}
+
+DisplayModeFeature::~DisplayModeFeature() = default;

@@ -1,0 +1,5 @@
+#include "features/editinformationfeature.h"
+
+EditInformationFeature::EditInformationFeature() : KillerFeature(DocumentActive, true) {}
+
+EditInformationFeature::~EditInformationFeature() = default;

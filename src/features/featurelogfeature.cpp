@@ -1,0 +1,5 @@
+#include "features/featurelogfeature.h"
+
+FeatureLogFeature::FeatureLogFeature() : KillerFeature(DocumentActive, true) {}
+
+FeatureLogFeature::~FeatureLogFeature() = default;

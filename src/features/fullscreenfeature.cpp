@@ -1,0 +1,5 @@
+#include "features/fullscreenfeature.h"
+
+FullScreenFeature::FullScreenFeature() : KillerFeature(DocumentActive, true) {}
+
+FullScreenFeature::~FullScreenFeature() = default;

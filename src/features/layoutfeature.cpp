@@ -1,0 +1,5 @@
+#include "features/layoutfeature.h"
+
+LayoutFeature::LayoutFeature() : KillerFeature(DocumentActive, true) {}
+
+LayoutFeature::~LayoutFeature() = default;

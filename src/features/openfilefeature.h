@@ -1,0 +1,19 @@
+#pragma once
+
+#include "app/featurecontext.h"
+#include "app/killerfeature.h"
+#include <QStringList>
+
+// Opening scores and installing sound banks.
+class OpenFileFeature : public KillerFeature
+{
+    Q_OBJECT
+public:
+    OpenFileFeature();
+    ~OpenFileFeature() override;
+
+    // Dropped files that are not sound banks; opening them by drop is not offered.
+    void openDroppedFiles(const QStringList& paths);
+    // Remembers the path of the active document in the user settings ("ActiveDocFilePath").
+    void setActiveDocFilePath(const QString& path);
+};

@@ -1,0 +1,5 @@
+#include "features/plenorafeature.h"
+
+PlenoraFeature::PlenoraFeature() : KillerFeature(DocumentActive, true) {}
+
+PlenoraFeature::~PlenoraFeature() = default;

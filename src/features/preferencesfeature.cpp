@@ -1,0 +1,5 @@
+#include "features/preferencesfeature.h"
+
+PreferencesFeature::PreferencesFeature() : KillerFeature(DocumentActive | LibraryShown, true) {}
+
+PreferencesFeature::~PreferencesFeature() = default;

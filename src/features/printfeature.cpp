@@ -1,0 +1,5 @@
+#include "features/printfeature.h"
+
+PrintFeature::PrintFeature() : KillerFeature(DocumentActive, true) {}
+
+PrintFeature::~PrintFeature() = default;

@@ -1,0 +1,5 @@
+#include "features/reducetracksviewfeature.h"
+
+ReduceTracksViewFeature::ReduceTracksViewFeature() : KillerFeature(DocumentActive, true) {}
+
+ReduceTracksViewFeature::~ReduceTracksViewFeature() = default;

@@ -1,0 +1,5 @@
+#include "features/scorepropertiesfeature.h"
+
+ScorePropertiesFeature::ScorePropertiesFeature() : KillerFeature(DocumentActive, true) {}
+
+ScorePropertiesFeature::~ScorePropertiesFeature() = default;

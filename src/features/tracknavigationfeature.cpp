@@ -1,0 +1,5 @@
+#include "features/tracknavigationfeature.h"
+
+TrackNavigationFeature::TrackNavigationFeature() : KillerFeature(DocumentActive | Playing, true) {}
+
+TrackNavigationFeature::~TrackNavigationFeature() = default;

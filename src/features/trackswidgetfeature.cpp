@@ -1,0 +1,7 @@
+#include "features/trackswidgetfeature.h"
+
+TracksWidgetFeature::TracksWidgetFeature() : KillerFeature(DocumentActive | Playing | Loading, true)
+{
+}
+
+TracksWidgetFeature::~TracksWidgetFeature() = default;

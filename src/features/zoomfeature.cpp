@@ -1,0 +1,5 @@
+#include "features/zoomfeature.h"
+
+ZoomFeature::ZoomFeature() : KillerFeature(DocumentActive | Playing | Loading, true) {}
+
+ZoomFeature::~ZoomFeature() = default;

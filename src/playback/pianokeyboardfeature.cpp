@@ -1,0 +1,5 @@
+#include "playback/pianokeyboardfeature.h"
+
+PianoKeyboardFeature::PianoKeyboardFeature() : KillerFeature(DocumentActive | Playing, true) {}
+
+PianoKeyboardFeature::~PianoKeyboardFeature() = default;
