@@ -1,0 +1,4 @@
+#include "widgets/dockablewidgetcontainer.h"
+
+DockableWidgetContainer::DockableWidgetContainer() = default;
+DockableWidgetContainer::~DockableWidgetContainer() = default;
