@@ -146,6 +146,13 @@ TEST(StyleFileReaderTest, SkipsKeysOutsideTheStylesheetAndNeverRetypes)
     EXPECT_EQ(sheet.intValue("Global/spaceSizePixel"), 6);
 }
 
+TEST(StyleFileReaderTest, OutOfRangeColourComponentGivesAnInvalidColour)
+{
+    KVRendererStylesheet sheet;
+    ASSERT_TRUE(readInto(sheet, kHeader + "Global/backgroundColor=256,0,0,255\n").ok);
+    EXPECT_FALSE(sheet.colorValue("Global/backgroundColor", Qt::red).isValid());
+}
+
 TEST(StyleFileReaderTest, AcceptsCrLfLineEnds)
 {
     KVRendererStylesheet sheet;
