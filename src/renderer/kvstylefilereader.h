@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+class KVRendererStylesheet;
+class QIODevice;
+
+// Reads the text style format: the line "Korvalin StyleSheet", then one key=value line per key.
+// A key's type comes from the stylesheet, never from the file; keys the stylesheet lacks are
+// skipped. Numbers are read in the C locale whatever the user's locale is.
+class KVStyleFileReader
+{
+public:
+    static const QString Header;
+
+    // Applies the lines of device to sheet in order. On the first malformed line returns
+    // false and, when error is given, describes the line; sheet is then partly updated and
+    // should be dropped.
+    static bool read(QIODevice& device, KVRendererStylesheet& sheet, QString* error = nullptr);
+};

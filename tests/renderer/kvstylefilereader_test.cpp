@@ -1,0 +1,216 @@
+#include "renderer/kvrendererstylesheet.h"
+#include "renderer/kvstylefilereader.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+
+namespace {
+
+const QByteArray kHeader = "Korvalin StyleSheet\n";
+
+struct ReadResult
+{
+    bool ok = false;
+    QString error;
+};
+
+ReadResult readInto(KVRendererStylesheet& sheet, const QByteArray& text)
+{
+    QBuffer buffer;
+    buffer.setData(text);
+    buffer.open(QIODevice::ReadOnly);
+    ReadResult result;
+    result.ok = KVStyleFileReader::read(buffer, sheet, &result.error);
+    return result;
+}
+
+struct FailureCase
+{
+    const char* name;
+    QByteArray text;
+    const char* errorPart; // expected in the message
+};
+
+class StyleFileFailureTest : public ::testing::TestWithParam<FailureCase>
+{
+};
+
+TEST_P(StyleFileFailureTest, RejectsFile)
+{
+    KVRendererStylesheet sheet;
+    const ReadResult result = readInto(sheet, GetParam().text);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.error.contains(GetParam().errorPart)) << result.error.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Malformed, StyleFileFailureTest,
+    ::testing::Values(
+        FailureCase{"Empty", "", "line 1"},
+        FailureCase{"HeaderCase", "korvalin stylesheet\n", "line 1"},
+        FailureCase{"HeaderTrailingBlank", "Korvalin StyleSheet \n", "line 1"},
+        FailureCase{"HeaderLeadingBlank", " Korvalin StyleSheet\n", "line 1"},
+        FailureCase{"OtherFormat", "<style/>\n", "line 1"},
+        FailureCase{"BlankLineBetween",
+                    kHeader + "Global/debugger=True\n\nGlobal/spaceSizePixel=7\n", "line 3"},
+        FailureCase{"TwoBlankLinesAtEnd", kHeader + "Global/debugger=True\n\n", "line 3"},
+        FailureCase{"NoEquals", kHeader + "Global/debugger\n", "line 2"},
+        FailureCase{"TwoEquals", kHeader + "Header/Title=a=b\n", "line 2"},
+        FailureCase{"TwoEqualsOnUnknownKey", kHeader + "No/such==\n", "line 2"},
+        FailureCase{"FractionForInt", kHeader + "Global/spaceSizePixel=6.5\n", "integer"},
+        FailureCase{"EmptyInt", kHeader + "Global/spaceSizePixel=\n", "integer"},
+        FailureCase{"WordForFloat", kHeader + "Global/stretchFactor=wide\n", "decimal"},
+        FailureCase{"CommaDecimal", kHeader + "Global/stretchFactor=1,5\n", "decimal"},
+        FailureCase{"ThreePartColor", kHeader + "Global/backgroundColor=1,2,3\n", "colour"},
+        FailureCase{"FivePartColor", kHeader + "Global/backgroundColor=1,2,3,4,5\n", "colour"},
+        FailureCase{"EmptyColorPart", kHeader + "Global/backgroundColor=1,,3,4\n", "colour"},
+        FailureCase{"WordInColor", kHeader + "Global/backgroundColor=red,0,0,255\n", "colour"},
+        FailureCase{"LateFailure",
+                    kHeader + "Global/debugger=True\nHeader/Title=x\nGlobal/TuningMode=two\n",
+                    "line 4"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StyleFileReaderTest, HeaderOnlyKeepsEveryDefault)
+{
+    for (const QByteArray& text : {QByteArray("Korvalin StyleSheet"), kHeader}) {
+        KVRendererStylesheet sheet;
+        ASSERT_TRUE(readInto(sheet, text).ok);
+        const KVRendererStylesheet defaults;
+        EXPECT_EQ(sheet.count(), defaults.count());
+        EXPECT_EQ(sheet.intValue("Global/spaceSizePixel"), 6);
+    }
+}
+
+TEST(StyleFileReaderTest, ValuesFollowTheKeysType)
+{
+    KVRendererStylesheet sheet;
+    sheet.setPointValue("Test/point", {0, 0});
+    sheet.setSizeValue("Test/size", {0, 0});
+    sheet.setRectValue("Test/rect", {0, 0, 0, 0});
+    const ReadResult result = readInto(sheet, kHeader + "Global/stretchFactor=1\n"
+                                                        "Global/ChordSizeMillimeter=13.8\n"
+                                                        "Global/spaceSizePixel=-3\n"
+                                                        "Header/Title=\n"
+                                                        "Header/Album=  spaced  \n"
+                                                        "Global/backgroundColor=255,0,0,128\n"
+                                                        "Test/point=-1,2\n"
+                                                        "Test/size=3,4\n"
+                                                        "Test/rect=10,20,30,40\n"
+                                                        "Header/Artist=first\n"
+                                                        "Header/Artist=second\n"
+                                                        "Header/Words=\xc3\xa9t\xc3\xa9\n");
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_EQ(sheet.floatValue("Global/stretchFactor"), 1.0f);
+    EXPECT_EQ(sheet.floatValue("Global/ChordSizeMillimeter"), 13.8f);
+    EXPECT_EQ(sheet.intValue("Global/spaceSizePixel"), -3);
+    EXPECT_EQ(sheet.stringValue("Header/Title", "x"), "");
+    EXPECT_EQ(sheet.stringValue("Header/Album"), "  spaced  ");
+    EXPECT_EQ(sheet.colorValue("Global/backgroundColor"), QColor(255, 0, 0, 128));
+    EXPECT_EQ(sheet.pointValue("Test/point"), QPoint(-1, 2));
+    EXPECT_EQ(sheet.sizeValue("Test/size"), QSize(3, 4));
+    EXPECT_EQ(sheet.rectValue("Test/rect"), QRect(10, 20, 30, 40));
+    EXPECT_EQ(sheet.stringValue("Header/Artist"), "second");
+    EXPECT_EQ(sheet.stringValue("Header/Words"), QString::fromUtf8("\xc3\xa9t\xc3\xa9"));
+}
+
+TEST(StyleFileReaderTest, BoolIsTrueOnlyForTrueInAnyCase)
+{
+    const struct
+    {
+        const char* text;
+        bool expected;
+    } cases[] = {{"true", true}, {"True", true}, {"TRUE", true},   {"tRuE", true},  {"yes", false},
+                 {"1", false},   {"", false},    {" True", false}, {"False", false}};
+    for (const auto& c : cases) {
+        KVRendererStylesheet sheet;
+        sheet.setBoolValue("Global/debugger", !c.expected);
+        ASSERT_TRUE(readInto(sheet, kHeader + "Global/debugger=" + c.text + "\n").ok);
+        EXPECT_EQ(sheet.boolValue("Global/debugger"), c.expected) << c.text;
+    }
+}
+
+TEST(StyleFileReaderTest, SkipsKeysOutsideTheStylesheetAndNeverRetypes)
+{
+    KVRendererStylesheet sheet;
+    const ReadResult result = readInto(sheet, kHeader + "No/such=1\n"
+                                                        " Global/spaceSizePixel=9\n"
+                                                        "global/spacesizepixel=9\n"
+                                                        "Global/spaceSizePixel =9\n");
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_EQ(sheet.count(), 337);
+    EXPECT_EQ(sheet.type("No/such"), StyleUnknown);
+    EXPECT_EQ(sheet.intValue("Global/spaceSizePixel"), 6);
+}
+
+TEST(StyleFileReaderTest, OutOfRangeColourComponentGivesAnInvalidColour)
+{
+    KVRendererStylesheet sheet;
+    ASSERT_TRUE(readInto(sheet, kHeader + "Global/backgroundColor=256,0,0,255\n").ok);
+    EXPECT_FALSE(sheet.colorValue("Global/backgroundColor", Qt::red).isValid());
+}
+
+TEST(StyleFileReaderTest, AcceptsCrLfLineEnds)
+{
+    KVRendererStylesheet sheet;
+    ASSERT_TRUE(
+        readInto(sheet, "Korvalin StyleSheet\r\nGlobal/TuningMode=4\r\nHeader/Title=t\r\n").ok);
+    EXPECT_EQ(sheet.intValue("Global/TuningMode"), 4);
+    EXPECT_EQ(sheet.stringValue("Header/Title"), "t");
+}
+
+TEST(StyleFileReaderTest, NumbersIgnoreTheUsersLocale)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    KVRendererStylesheet sheet;
+    const ReadResult dot = readInto(sheet, kHeader + "Global/stretchFactor=1.5\n");
+    KVRendererStylesheet other;
+    const ReadResult comma = readInto(other, kHeader + "Global/stretchFactor=1,5\n");
+    QLocale::setDefault(saved);
+
+    ASSERT_TRUE(dot.ok) << dot.error.toStdString();
+    EXPECT_EQ(sheet.floatValue("Global/stretchFactor"), 1.5f);
+    EXPECT_FALSE(comma.ok);
+}
+
+TEST(StyleFileLoadTest, LoadsFileOverDefaults)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("mine.kvs");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kHeader + "Global/spaceSizePixel=8\n");
+    file.close();
+
+    QString error;
+    const auto sheet = KVRendererStylesheet::load(path, &error);
+    ASSERT_NE(sheet, nullptr) << error.toStdString();
+    EXPECT_EQ(sheet->intValue("Global/spaceSizePixel"), 8);
+    EXPECT_EQ(sheet->floatValue("Global/stretchFactor"), 1.3f);
+    EXPECT_EQ(sheet->count(), 337);
+}
+
+TEST(StyleFileLoadTest, FailuresNameTheFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString bad = dir.filePath("bad.kvs");
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kHeader + "Global/spaceSizePixel=6.5\n");
+    file.close();
+
+    for (const QString& path : {dir.filePath("missing.kvs"), bad, dir.path()}) {
+        QString error;
+        EXPECT_EQ(KVRendererStylesheet::load(path, &error), nullptr) << path.toStdString();
+        EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    }
+    EXPECT_EQ(KVRendererStylesheet::load(bad), nullptr); // the error is optional
+}
+
+} // namespace
