@@ -202,23 +202,23 @@ void KorvalinWindow::setupUi(QMainWindow* window)
     window->setWindowIcon(appIcon);
     window->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
 
-    for (const ActionSpec& spec : kActions) {
+    for (const ActionSpec& entry : kActions) {
         auto* action = new QAction(window);
-        action->setObjectName(QLatin1String(spec.name));
-        if (spec.flags & Checkable)
+        action->setObjectName(QLatin1String(entry.name));
+        if (entry.flags & Checkable)
             action->setCheckable(true);
-        if (spec.flags & Checked)
+        if (entry.flags & Checked)
             action->setChecked(true);
-        if (spec.flags & Disabled)
+        if (entry.flags & Disabled)
             action->setEnabled(false);
-        if (spec.icon) {
+        if (entry.icon) {
             QIcon icon;
-            icon.addFile(QLatin1String(spec.icon), QSize(), QIcon::Normal, QIcon::Off);
+            icon.addFile(QLatin1String(entry.icon), QSize(), QIcon::Normal, QIcon::Off);
             action->setIcon(icon);
         }
-        if (spec.role != QAction::TextHeuristicRole)
-            action->setMenuRole(spec.role);
-        this->*spec.member = action;
+        if (entry.role != QAction::TextHeuristicRole)
+            action->setMenuRole(entry.role);
+        this->*entry.member = action;
     }
 
     centralwidget = new QWidget(window);
@@ -308,13 +308,13 @@ void KorvalinWindow::retranslateUi(QMainWindow* window)
 {
     window->setWindowTitle(tr("Plenora"));
     window->setWhatsThis(tr("Korvalin 6.0"));
-    for (const ActionSpec& spec : kActions) {
-        QAction* action = this->*spec.member;
-        action->setText(tr(spec.text));
-        if (spec.toolTip) {
-            action->setToolTip(tr(spec.toolTip));
-            if (spec.whatsThisIsTip)
-                action->setWhatsThis(tr(spec.toolTip));
+    for (const ActionSpec& entry : kActions) {
+        QAction* action = this->*entry.member;
+        action->setText(tr(entry.text));
+        if (entry.toolTip) {
+            action->setToolTip(tr(entry.toolTip));
+            if (entry.whatsThisIsTip)
+                action->setWhatsThis(tr(entry.toolTip));
         }
     }
     menuFile->setTitle(tr("File"));
@@ -331,8 +331,8 @@ QList<QAction*> KorvalinWindow::actions() const
 {
     QList<QAction*> all;
     all.reserve(static_cast<qsizetype>(std::size(kActions)));
-    for (const ActionSpec& spec : kActions)
-        all.append(this->*spec.member);
+    for (const ActionSpec& entry : kActions)
+        all.append(this->*entry.member);
     return all;
 }
 
