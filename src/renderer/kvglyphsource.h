@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QPointF>
+#include <QRectF>
+
+class KVPainter;
+class QPixmap;
+
+// Which anchor point of a glyph is put on the position given to the glyph drawing operations.
+// Any other value means no anchor offset.
+enum GlyphAnchor : int
+{
+    LeftAnchor = 0,
+    RightAnchor = 1,
+    TopLeftAnchor = 2,
+    TopRightAnchor = 3,
+};
+
+// What KVPainter needs of the music-font glyph cache: glyph geometry, the cached pixmap and the
+// vector drawing used when there is no pixmap or the output is black and white. The renderer
+// implements it; geometry is in scene units at the given staff scale, glyph ids run 0 to 190.
+// Called on the GUI thread only.
+class KVGlyphSource
+{
+public:
+    virtual ~KVGlyphSource() = default;
+
+    // The glyph's logical box, relative to the top-left corner of its ink.
+    virtual const QRectF& glyphBox(float scale, unsigned id) = 0;
+    // Anchor points relative to the top-left corner of the glyph box; (0, 0) when absent.
+    virtual const QPointF& glyphLeftAnchor(float scale, unsigned id) = 0;
+    virtual const QPointF& glyphRightAnchor(float scale, unsigned id) = 0;
+    virtual const QPointF& glyphTopLeftAnchor(float scale, unsigned id) = 0;
+    virtual const QPointF& glyphTopRightAnchor(float scale, unsigned id) = 0;
+    // The glyph rendered at the current zoom, or null when none was made.
+    virtual const QPixmap* glyphPixmap(float scale, int id, bool grayed) = 0;
+    // Draws the glyph as a vector with the top-left corner of its box at the scene point (x, y).
+    virtual void drawGlyph(KVPainter* painter, float scale, double x, double y, int id,
+                           bool grayed) = 0;
+};
