@@ -63,8 +63,24 @@ QPixmap filledPixmap(int w, int h)
 TEST(KVPainterSnapping, EdgeRule)
 {
     const std::pair<float, float> cases[] = {
-        {5.1f, 5.1f},  {5.3f, 5.15f}, {5.6f, 5.85f}, {5.95f, 6.0f},  {-1.3f, -1.3f}, {5.0f, 5.0f},
-        {5.5f, 5.15f}, {5.8f, 5.85f}, {0.2f, 0.15f}, {-0.6f, -0.6f}, {2.85f, 2.85f}, {9.9f, 10.0f},
+        {5.1f, 5.1f},
+        {5.3f, 5.15f},
+        {5.6f, 5.85f},
+        {5.95f, 6.0f},
+        {-1.3f, -1.3f},
+        {5.0f, 5.0f},
+        {5.5f, 5.15f},
+        {5.8f, 5.85f},
+        {0.2f, 0.15f},
+        {-0.6f, -0.6f},
+        {2.85f, 2.85f},
+        {9.9f, 10.0f},
+        // Boundaries: fractions of exactly 0.15, 0.5 and 0.85 stay in the lower band.
+        {5.155f, 5.15f},
+        {0.15f, 0.15f},
+        {0.5f, 0.15f},
+        {0.85f, 0.85f},
+        {0.86f, 1.0f},
     };
     for (const auto& [value, expected] : cases) {
         EXPECT_FLOAT_EQ(KVPainter::snapEdge(value), expected) << value;
