@@ -111,8 +111,9 @@ public:
                    bool grayed = false);
     void drawGlyph(KVGlyphSource* source, int glyph, GlyphAnchor anchor, double x, double y,
                    bool grayed = false);
-    // The glyph's box centred vertically on position.y; horizontally a right anchor ends the
-    // pixmap 2 device pixels right of position.x, any other anchor starts it there.
+    // The glyph's box centred vertically on position.y, on whole device pixels. Horizontally a
+    // pixmap ends 2 device pixels right of position.x for a right anchor and starts there for
+    // any other; a vector glyph puts the anchor's x on position.x.
     void drawGlyphCentered(KVGlyphSource* source, int glyph, GlyphAnchor anchor,
                            const QPointF& position, bool grayed = false);
     void drawGlyphCentered(KVGlyphSource* source, int glyph, GlyphAnchor anchor, double x, double y,
