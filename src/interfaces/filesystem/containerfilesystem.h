@@ -1,0 +1,67 @@
+#pragma once
+
+#include "filesystem/filesystem.h"
+#include "filesystem/ramfilesystem.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace filesystem {
+
+// The native score container: the three bytes "BCF", one format-version byte, then a ZIP archive
+// whose entries are the container's files ("/score.kvif", "/misc.xml", ...).
+//
+// Reading takes the whole container into memory at construction and checks it there: the magic,
+// the version, the archive's structure, every entry's size and checksum, and the limits below.
+// Anything wrong throws FileSystemException with a message that begins "Can't access the bundle".
+// Entries are then served from memory.
+//
+// Opened for writing (Write or ReadWrite), the container collects its entries in memory and
+// writes them on save(), or from the destructor when save() was not called after the last change.
+class ContainerFileSystem : public FileSystem
+{
+public:
+    static constexpr char Magic[] = "BCF";
+    static constexpr quint8 FormatVersion = 1;
+    static constexpr int MaxEntries = 4096;
+    static constexpr qint64 MaxTotalSize = qint64(512) << 20;  // uncompressed, all entries
+    static constexpr qint64 MaxContainerSize = qint64(512) << 20; // the container's own bytes
+
+    // The container file at path. Read reads it now; Write starts empty; ReadWrite reads it when
+    // it exists. withHeader false reads and writes a bare ZIP archive without the 4-byte header.
+    explicit ContainerFileSystem(const QString& path, int mode = Read, bool withHeader = true);
+    // The container held in a stream, read from its start. For writing, save() replaces the
+    // stream's content; the stream must then outlive this object.
+    explicit ContainerFileSystem(FileHandle* stream, bool withHeader = true, int mode = Read);
+    ~ContainerFileSystem() override;
+
+    bool exists(const QString& path) const override;
+    bool remove(const QString& path) override;
+    bool open(const QString& path, FileHandle** handle, int mode = Read) override;
+    void close(FileHandle* handle) override;
+
+    // The entry paths, normalised ("misc.xml"), sorted.
+    QStringList entries() const { return m_entries.files(); }
+    bool isWritable() const { return m_mode != Read; }
+    // Writes the container. Throws FileSystemException when it cannot be written or when the
+    // entries exceed the limits; does nothing for a container opened for reading.
+    void save();
+
+    // The container bytes for a set of entries, and the entries of container bytes; the second
+    // throws FileSystemException with the reason (without the "Can't access" prefix).
+    static QByteArray encode(const RAMFileSystem& entries, bool withHeader = true);
+    static void decode(const QByteArray& bytes, RAMFileSystem& entries, bool withHeader = true);
+
+private:
+    void load(const QByteArray& bytes);
+    [[noreturn]] void fail(const QString& reason) const;
+
+    RAMFileSystem m_entries;
+    QString m_path;
+    FileHandle* m_stream = nullptr;
+    int m_mode;
+    bool m_withHeader;
+    bool m_dirty = false;
+};
+
+} // namespace filesystem
