@@ -158,7 +158,8 @@ QByteArray ContainerFileSystem::encode(const RAMFileSystem& entries, bool withHe
 
     zip_error_t error;
     zip_error_init(&error);
-    std::unique_ptr<zip_source_t, SourceFreer> target(zip_source_buffer_create(nullptr, 0, 0, &error));
+    std::unique_ptr<zip_source_t, SourceFreer> target(
+        zip_source_buffer_create(nullptr, 0, 0, &error));
     if (!target)
         throw FileSystemException("the archive cannot be created");
     zip_t* archive = zip_open_from_source(target.get(), ZIP_TRUNCATE, &error);

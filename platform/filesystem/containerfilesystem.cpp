@@ -130,8 +130,7 @@ void ContainerFileSystem::save()
             fail(QStringLiteral("the stream could not be written"));
     } else {
         QSaveFile file(m_path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
-            !file.commit())
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
             fail(file.errorString());
     }
     m_dirty = false;

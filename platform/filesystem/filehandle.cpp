@@ -80,9 +80,10 @@ T FileHandle::readNumber()
     unsigned char raw[sizeof(T)];
     if (read(raw, sizeof(T)) != qint64(sizeof(T)))
         return T{};
-    using U = std::conditional_t<sizeof(T) == 8, quint64,
-                                 std::conditional_t<sizeof(T) == 4, quint32,
-                                                    std::conditional_t<sizeof(T) == 2, quint16, quint8>>>;
+    using U =
+        std::conditional_t<sizeof(T) == 8, quint64,
+                           std::conditional_t<sizeof(T) == 4, quint32,
+                                              std::conditional_t<sizeof(T) == 2, quint16, quint8>>>;
     U bits = 0;
     for (size_t i = 0; i < sizeof(T); ++i) {
         const size_t shift = m_bigEndian ? 8 * (sizeof(T) - 1 - i) : 8 * i;
@@ -94,9 +95,10 @@ T FileHandle::readNumber()
 template <typename T>
 bool FileHandle::writeNumber(T value)
 {
-    using U = std::conditional_t<sizeof(T) == 8, quint64,
-                                 std::conditional_t<sizeof(T) == 4, quint32,
-                                                    std::conditional_t<sizeof(T) == 2, quint16, quint8>>>;
+    using U =
+        std::conditional_t<sizeof(T) == 8, quint64,
+                           std::conditional_t<sizeof(T) == 4, quint32,
+                                              std::conditional_t<sizeof(T) == 2, quint16, quint8>>>;
     const U bits = std::bit_cast<U>(value);
     unsigned char raw[sizeof(T)];
     for (size_t i = 0; i < sizeof(T); ++i) {
@@ -106,22 +108,70 @@ bool FileHandle::writeNumber(T value)
     return write(raw, sizeof(T)) == qint64(sizeof(T));
 }
 
-quint8 FileHandle::readByte() { return readNumber<quint8>(); }
-qint16 FileHandle::readShort() { return readNumber<qint16>(); }
-quint16 FileHandle::readUShort() { return readNumber<quint16>(); }
-qint32 FileHandle::readInt() { return readNumber<qint32>(); }
-quint32 FileHandle::readUInt() { return readNumber<quint32>(); }
-qint64 FileHandle::readLong() { return readNumber<qint64>(); }
-float FileHandle::readFloat() { return readNumber<float>(); }
-double FileHandle::readDouble() { return readNumber<double>(); }
+quint8 FileHandle::readByte()
+{
+    return readNumber<quint8>();
+}
+qint16 FileHandle::readShort()
+{
+    return readNumber<qint16>();
+}
+quint16 FileHandle::readUShort()
+{
+    return readNumber<quint16>();
+}
+qint32 FileHandle::readInt()
+{
+    return readNumber<qint32>();
+}
+quint32 FileHandle::readUInt()
+{
+    return readNumber<quint32>();
+}
+qint64 FileHandle::readLong()
+{
+    return readNumber<qint64>();
+}
+float FileHandle::readFloat()
+{
+    return readNumber<float>();
+}
+double FileHandle::readDouble()
+{
+    return readNumber<double>();
+}
 
-bool FileHandle::writeByte(quint8 value) { return writeNumber(value); }
-bool FileHandle::writeShort(qint16 value) { return writeNumber(value); }
-bool FileHandle::writeUShort(quint16 value) { return writeNumber(value); }
-bool FileHandle::writeInt(qint32 value) { return writeNumber(value); }
-bool FileHandle::writeUInt(quint32 value) { return writeNumber(value); }
-bool FileHandle::writeLong(qint64 value) { return writeNumber(value); }
-bool FileHandle::writeFloat(float value) { return writeNumber(value); }
-bool FileHandle::writeDouble(double value) { return writeNumber(value); }
+bool FileHandle::writeByte(quint8 value)
+{
+    return writeNumber(value);
+}
+bool FileHandle::writeShort(qint16 value)
+{
+    return writeNumber(value);
+}
+bool FileHandle::writeUShort(quint16 value)
+{
+    return writeNumber(value);
+}
+bool FileHandle::writeInt(qint32 value)
+{
+    return writeNumber(value);
+}
+bool FileHandle::writeUInt(quint32 value)
+{
+    return writeNumber(value);
+}
+bool FileHandle::writeLong(qint64 value)
+{
+    return writeNumber(value);
+}
+bool FileHandle::writeFloat(float value)
+{
+    return writeNumber(value);
+}
+bool FileHandle::writeDouble(double value)
+{
+    return writeNumber(value);
+}
 
 } // namespace filesystem

@@ -38,7 +38,8 @@ bool RAMFileSystem::open(const QString& path, FileHandle** handle, int mode)
         m_files[*key] = buffer;
         break;
     case ReadWrite:
-        buffer = it != m_files.end() ? it->second : (m_files[*key] = std::make_shared<QByteArray>());
+        buffer =
+            it != m_files.end() ? it->second : (m_files[*key] = std::make_shared<QByteArray>());
         break;
     default:
         return false;

@@ -24,7 +24,7 @@ public:
     static constexpr char Magic[] = "BCF";
     static constexpr quint8 FormatVersion = 1;
     static constexpr int MaxEntries = 4096;
-    static constexpr qint64 MaxTotalSize = qint64(512) << 20;  // uncompressed, all entries
+    static constexpr qint64 MaxTotalSize = qint64(512) << 20;     // uncompressed, all entries
     static constexpr qint64 MaxContainerSize = qint64(512) << 20; // the container's own bytes
 
     // The container file at path. Read reads it now; Write starts empty; ReadWrite reads it when

@@ -15,7 +15,12 @@ namespace filesystem {
 class FileHandle
 {
 public:
-    enum SeekOrigin { Begin = 0, Current = 1, End = 2 };
+    enum SeekOrigin
+    {
+        Begin = 0,
+        Current = 1,
+        End = 2
+    };
 
     FileHandle() = default;
     FileHandle(const FileHandle&) = delete;

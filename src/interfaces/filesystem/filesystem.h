@@ -13,7 +13,8 @@ class FileHandle;
 class FileSystem
 {
 public:
-    enum OpenMode {
+    enum OpenMode
+    {
         Read = 0,      // an existing file, read only
         Write = 1,     // created, or emptied when it exists
         ReadWrite = 2, // created when missing, content kept, position at the start

@@ -10,7 +10,13 @@ namespace utils {
 class Timer
 {
 public:
-    enum Unit { Seconds = 0, Milliseconds = 1, Microseconds = 2, Nanoseconds = 3 };
+    enum Unit
+    {
+        Seconds = 0,
+        Milliseconds = 1,
+        Microseconds = 2,
+        Nanoseconds = 3
+    };
 
     void start();
     void stop();

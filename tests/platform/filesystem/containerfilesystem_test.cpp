@@ -100,8 +100,8 @@ TEST(ContainerFileSystem, RoundTripThroughAFileAndThroughMemory)
     ContainerFileSystem fromFile(path);
     ContainerFileSystem fromMemory(&memory, true);
     for (ContainerFileSystem* c : {&fromFile, &fromMemory}) {
-        EXPECT_EQ(c->entries(), QStringList({"BinaryStylesheet", "PartConfiguration", "misc.xml",
-                                             "score.kvif"}));
+        EXPECT_EQ(c->entries(),
+                  QStringList({"BinaryStylesheet", "PartConfiguration", "misc.xml", "score.kvif"}));
         EXPECT_TRUE(c->exists("misc.xml"));
         EXPECT_TRUE(c->exists("/" + QString("misc.xml")));
         EXPECT_FALSE(c->exists("/Stale"));

@@ -47,8 +47,8 @@ TEST(FileSystemUnion, LooksUpThroughMountsByPriorityThenRegistrationOrder)
     } cases[] = {
         {"Styles/a.style", "root"},
         {"/Styles/a.style", "root"},
-        {"Fonts/x.svg", "root font"},  // equal priority: the root was registered first
-        {"Fonts/y.svg", "high"},       // the higher priority wins over registration order
+        {"Fonts/x.svg", "root font"}, // equal priority: the root was registered first
+        {"Fonts/y.svg", "high"},      // the higher priority wins over registration order
         {"Fonts/only-first.svg", "first only"},
         {"fonts/only-first.svg", "<none>"}, // mount points are case-sensitive
         {"FontsX/x.svg", "<none>"},         // a mount covers whole segments only

@@ -148,8 +148,8 @@ TEST(Register, DamagedFilesLoseOnlyTheirBadLines)
     EXPECT_EQ(text, "value");
     EXPECT_TRUE(reg.readInt("/good-int", number));
     EXPECT_EQ(number, -5);
-    for (const char* key : {"/bad-int", "/overflow", "/bad-bool", "/unknown-type",
-                            "/missing-value", "/bad-escape", ""})
+    for (const char* key : {"/bad-int", "/overflow", "/bad-bool", "/unknown-type", "/missing-value",
+                            "/bad-escape", ""})
         EXPECT_FALSE(reg.propertyExists(key)) << key;
 }
 
@@ -164,7 +164,8 @@ TEST(Register, TheProcessWideInstanceReloadsInPlace)
 
     EXPECT_TRUE(_Register::initialize(folders.common(), folders.user()));
     EXPECT_TRUE(before.propertyExists("/core/debug/dump_notifications"));
-    EXPECT_TRUE(_Register::initialize(folders.common(), folders.root.filePath("fresh").toStdString()));
+    EXPECT_TRUE(
+        _Register::initialize(folders.common(), folders.root.filePath("fresh").toStdString()));
     EXPECT_FALSE(before.propertyExists("/core/debug/dump_notifications"));
 }
 

@@ -21,7 +21,11 @@ namespace utils::properties {
 class _Register
 {
 public:
-    enum Scope { CommonScope = 0, UserScope = 1 };
+    enum Scope
+    {
+        CommonScope = 0,
+        UserScope = 1
+    };
     static constexpr char FileName[] = "properties.txt";
     static constexpr std::int64_t MaxFileSize = 16 << 20;
 
@@ -62,7 +66,12 @@ public:
     std::vector<std::string> loadWarnings() const;
 
 private:
-    enum class Type { String, Int, Bool };
+    enum class Type
+    {
+        String,
+        Int,
+        Bool
+    };
     struct Property
     {
         Type type;
