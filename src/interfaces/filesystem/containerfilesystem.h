@@ -18,6 +18,9 @@ namespace filesystem {
 //
 // Opened for writing (Write or ReadWrite), the container collects its entries in memory and
 // writes them on save(), or from the destructor when save() was not called after the last change.
+//
+// containerfilesystem.cpp holds the file-system side, containercodec.cpp the byte format
+// (encode, decode).
 class ContainerFileSystem : public FileSystem
 {
 public:

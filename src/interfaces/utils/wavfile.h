@@ -1,10 +1,10 @@
 #pragma once
 
+#include "utils/wavfileexception.h"
+
 #include <QString>
 
 #include <cstdint>
-#include <stdexcept>
-#include <string>
 #include <vector>
 
 namespace filesystem {
@@ -13,12 +13,6 @@ class FileSystem;
 } // namespace filesystem
 
 namespace utils {
-
-class WavFileException : public std::runtime_error
-{
-public:
-    explicit WavFileException(const std::string& message) : std::runtime_error(message) {}
-};
 
 // A RIFF WAVE file decoded into interleaved float samples in [-1, 1]. Reads integer PCM of 8, 16,
 // 24 or 32 bits and IEEE floats of 32 or 64 bits, plain or in the extensible header, with 1 to 8

@@ -182,6 +182,8 @@ TEST(ContainerFileSystem, RejectsMalformedContainersCleanly)
     const quint32 crc = qFromLittleEndian<quint32>(good.constData() + zipStart + 14);
     // The uncompressed size in the local header (offset 22) and the central record (offset 24).
     const QByteArray oversized = patched({{zipStart + 22, 0x30000000}, {central + 24, 0x30000000}});
+    // An entry that unpacks to more than it announces, as a decompression bomb would.
+    const QByteArray understated = patched({{zipStart + 22, 10}, {central + 24, 10}});
     const QByteArray badCrc = patched({{zipStart + 14, crc ^ 1}, {central + 16, crc ^ 1}});
     QByteArray flippedData = good;
     flippedData[zipStart + 60] = char(flippedData[zipStart + 60] ^ 0x55);
@@ -209,6 +211,7 @@ TEST(ContainerFileSystem, RejectsMalformedContainersCleanly)
         {"bad CRC", badCrc, "CRC"},
         {"flipped data", flippedData, "score.kvif"},
         {"oversized entry", oversized, "more than"},
+        {"understated entry", understated, "score.kvif"},
         {"too many entries", ContainerFileSystem::encode(many), "entries"},
     };
     for (const auto& c : cases) {
