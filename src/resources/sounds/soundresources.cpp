@@ -1,0 +1,6 @@
+#include "resources/sounds/soundresources.h"
+
+QString SoundResources::jinglePath()
+{
+    return QStringLiteral(":/jingle.wav");
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QColor>
+
+// Every colour of the window skin. Change these to restyle the whole set; the generator
+// draws nothing with a colour that is not named here (apart from pure black/white alpha).
+namespace skinpalette {
+
+inline const QColor deep{0x15, 0x16, 0x18};
+inline const QColor base{0x22, 0x24, 0x27};
+inline const QColor raised{0x30, 0x33, 0x37};
+inline const QColor raisedLight{0x3D, 0x41, 0x46};
+inline const QColor topBar{0x3A, 0x3A, 0x3A};
+inline const QColor line{0x4A, 0x4E, 0x53};
+inline const QColor lineLight{0x6B, 0x70, 0x78};
+inline const QColor frameLine{0xB9, 0xB9, 0xB9};
+inline const QColor outline{0x0B, 0x0C, 0x0D};
+
+inline const QColor glyph{0xC9, 0xCE, 0xD4};
+inline const QColor glyphBright{0xFF, 0xFF, 0xFF};
+inline const QColor glyphDim{0x80, 0x86, 0x8D};
+inline const QColor glyphDark{0x3C, 0x3F, 0x44};
+
+inline const QColor accent{0x33, 0xB5, 0xE5};
+inline const QColor accentLight{0x7F, 0xD6, 0xF7};
+inline const QColor accentDark{0x16, 0x6E, 0x99};
+inline const QColor solo{0x5B, 0xD1, 0x6B};
+inline const QColor mute{0xF5, 0xA6, 0x23};
+inline const QColor warn{0xFF, 0xCC, 0x33};
+inline const QColor danger{0xE5, 0x48, 0x4D};
+inline const QColor master{0xF2, 0x8C, 0x28};
+
+// Light "display" pills of the transport bar (dark text is drawn on them).
+inline const QColor lcdTop{0xE6, 0xE8, 0xEA};
+inline const QColor lcdBottom{0xBC, 0xC1, 0xC6};
+inline const QColor lcdBorder{0x6E, 0x74, 0x7B};
+
+// Paper of the instrument pictures.
+inline const QColor paper{0xFA, 0xFA, 0xF7};
+inline const QColor ink{0x22, 0x22, 0x22};
+inline const QColor wood{0x5A, 0x3A, 0x22};
+inline const QColor woodLight{0x7B, 0x52, 0x31};
+inline const QColor fretMetal{0xC8, 0xCB, 0xCF};
+inline const QColor stringMetal{0xD9, 0xD2, 0xC0};
+
+} // namespace skinpalette
