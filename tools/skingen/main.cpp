@@ -3,8 +3,10 @@
 //   plenora-skingen <resources folder>          write everything below the folder
 //   plenora-skingen --sheet <file.png> [width [zoom [max side [path filter]]]]
 //                                               write a contact sheet of the pictures
+//   plenora-skingen --preview <file.png>        write a mock-up of the window's strips
 
 #include "skingenerator.h"
+#include "skinpreview.h"
 
 #include <QGuiApplication>
 #include <QStringList>
@@ -24,6 +26,11 @@ int main(int argc, char** argv)
             const QImage sheet = SkinGenerator::contactSheet(SkinGenerator::generate(), width, zoom,
                                                              maxSide, filter);
             if (!sheet.save(args[1]))
+                throw std::runtime_error("cannot write " + args[1].toStdString());
+            return 0;
+        }
+        if (args.size() == 2 && args[0] == QLatin1String("--preview")) {
+            if (!SkinPreview::render(SkinGenerator::generate()).save(args[1]))
                 throw std::runtime_error("cannot write " + args[1].toStdString());
             return 0;
         }

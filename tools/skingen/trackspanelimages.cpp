@@ -476,9 +476,14 @@ void TracksPanelImages::render(ImageSink& sink)
              knobStrip(27, 60, true, accent));
 
     // Master row.
-    const QColor masterTop = SkinShapes::mix(raisedLight, master, 0.18);
-    const QColor masterBottom = SkinShapes::mix(base, master, 0.1);
-    add("master_track_left_bg.png", strip(10, 22, masterTop, masterBottom, 0, outline));
+    const QColor masterTop = SkinShapes::mix(raisedLight, master, 0.06);
+    const QColor masterBottom = SkinShapes::mix(base, master, 0.03);
+    QImage masterLeft = strip(10, 22, masterTop, masterBottom, 0, outline);
+    {
+        QPainter p(&masterLeft);
+        p.fillRect(QRect(0, 0, 3, 21), master);
+    }
+    add("master_track_left_bg.png", masterLeft);
     add("master_track_mid_bg.png", strip(10, 22, masterTop, masterBottom, 0, outline));
     add("master_track_right_bg.png", strip(10, 22, masterTop, masterBottom, 0, outline));
     sink.add(QStringLiteral("icons/kv6/mastering/diapason.png"), tuningFork());
