@@ -161,9 +161,10 @@ QImage rowButton(int x0, int width, const Glyph& glyph, const QSizeF& glyphSize,
     const QPainterPath row = capsule(kRowWidth, kRowHeight).translated(-x0, 0);
     p.setClipPath(row);
     if (state == State::Over) {
-        QRadialGradient glow(QPointF(width / 2.0, kRowHeight / 2.0), width * 0.75);
-        glow.setColorAt(0, SkinShapes::withAlpha(Qt::white, checked ? 34 : 44));
-        glow.setColorAt(1, SkinShapes::withAlpha(Qt::white, 6));
+        QRadialGradient glow(QPointF(width / 2.0, kRowHeight / 2.0), width * 0.62);
+        glow.setColorAt(0, SkinShapes::withAlpha(Qt::white, checked ? 40 : 52));
+        glow.setColorAt(0.7, SkinShapes::withAlpha(Qt::white, 14));
+        glow.setColorAt(1, SkinShapes::withAlpha(Qt::white, 0));
         p.fillRect(image.rect(), glow);
     } else if (state == State::Pressed) {
         p.fillRect(image.rect(), SkinShapes::withAlpha(Qt::black, 110));
@@ -326,5 +327,5 @@ void TransportImages::render(ImageSink& sink)
         sink, "zoom", [](State s) { return pill(57, 19, s, true); }, QStringLiteral("_pushed"));
     sink.add(kFolder + "tempo_relatif.png", pill(59, 19, State::Normal, true));
     sink.add(kFolder + "tempo_relatif_pushed.png", pill(59, 19, State::Pressed, true));
-    sink.add(kFolder + "bg_piste.png", pill(100, 25, State::Normal, false));
+    sink.add(kFolder + "bg_piste.png", pill(100, 25, State::Normal, true));
 }
