@@ -55,9 +55,12 @@ QImage strip(int w, int h, const QColor& top, const QColor& bottom, int roundedS
             p.fillRect(QRect(0, h - 1, w, 1), border);
             p.fillRect(QRect(0, 0, w, 1), border);
         }
-        if (topLight)
-            p.fillRect(QRect(roundedSide < 0 ? 2 : 0, 1, w - 2, 1),
-                       SkinShapes::withAlpha(Qt::white, 28));
+        if (topLight) {
+            // Continuous across the slices; stops short of a rounded outer end only.
+            const int x0 = roundedSide < 0 ? 2 : 0;
+            const int x1 = roundedSide > 0 ? w - 2 : w;
+            p.fillRect(QRect(x0, 1, x1 - x0, 1), SkinShapes::withAlpha(Qt::white, 28));
+        }
     });
 }
 
@@ -260,7 +263,10 @@ QImage barRun(int w, bool start, bool end, bool highlight)
         gloss.setColorAt(0.5, SkinShapes::withAlpha(Qt::black, 0));
         gloss.setColorAt(1, SkinShapes::withAlpha(Qt::black, 90));
         p.fillRect(QRect(0, 0, w, 20), gloss);
-        p.fillRect(QRect(0, 0, w, 1), SkinShapes::withAlpha(Qt::white, 110));
+        // The cursor's track gets an accent edge on top of its runs.
+        p.fillRect(QRect(0, 0, w, 1), highlight
+                                          ? SkinShapes::withAlpha(skinpalette::accentLight, 230)
+                                          : SkinShapes::withAlpha(Qt::white, 110));
         p.fillRect(QRect(0, 19, w, 1), SkinShapes::withAlpha(Qt::black, 140));
         if (start) {
             p.fillRect(QRect(0, 0, 1, 20), SkinShapes::withAlpha(Qt::black, 150));
