@@ -118,10 +118,12 @@ def padlock(closed):
         shackle_region = lambda x, y: y <= 7.5 and shackle(x, y)  # noqa: E731
         colour = GOLD
     else:
-        # open: the shackle is lifted and swung to the right
-        shackle = any_of(minus(disc(10.5, 3.5, outer - 0.4), disc(10.5, 3.5, inner - 0.2)),
-                         box(10.5 + inner - 0.2, 3.5, 10.5 + outer - 0.4, 7.5))
-        shackle_region = lambda x, y: y <= 7.5 and (y <= 3.5 or x >= 10.5) and shackle(x, y)  # noqa: E731
+        # open: the shackle is lifted, its left leg out of the body
+        cy, r_out, r_in = 3.8, 3.6, 2.2
+        arc = minus(disc(8, cy, r_out), disc(8, cy, r_in))
+        shackle = any_of(lambda x, y: y <= cy and arc(x, y),
+                         box(8 + r_in, cy, 8 + r_out, 7.5), box(8 - r_out, cy, 8 - r_in, 5.2))
+        shackle_region = shackle
         colour = (150, 150, 150)
     return render(16, 16, [(DARK, shackle_region), (colour, body), (DARK, keyhole)])
 
