@@ -227,6 +227,9 @@ def main(argv):
         write_jazz_font(outdir)
         write_licences(outdir)
         images.write_all(outdir)
+    except ImportError as e:
+        print("generate.py: %s (install python3-fonttools: scripts/install-deps.sh)" % e, file=sys.stderr)
+        return 1
     except (SourceError, OSError) as e:
         print("generate.py: %s" % e, file=sys.stderr)
         return 1
