@@ -71,14 +71,14 @@ def resolve_glyph(glyph, look):
             box = pt.union(ink, (min(xs), y0, max(xs), y1))
     anchors = {}
     for kind in ANCHOR_KINDS:
-        spec = glyph.anchors.get(kind)
-        if spec is None:
+        rule = glyph.anchors.get(kind)
+        if rule is None:
             continue
-        if spec[0] == "box":
-            _, fx, fy, dx, dy = spec
+        if rule[0] == "box":
+            _, fx, fy, dx, dy = rule
             p = (ink[0] + fx * (ink[2] - ink[0]) + dx, ink[1] + fy * (ink[3] - ink[1]) + dy)
         else:
-            p = warp((spec[1], spec[2]))
+            p = warp((rule[1], rule[2]))
         # An anchor always lies inside the logical box, a hair away from its edges.
         e = min(ANCHOR_INSET, (box[2] - box[0]) / 2, (box[3] - box[1]) / 2)
         anchors[kind] = (min(max(p[0], box[0] + e), box[2] - e), min(max(p[1], box[1] + e), box[3] - e))

@@ -1,7 +1,7 @@
 """The glyph set of the music font documents: one Glyph per element name.
 
 Glyphs are built in staff spaces with y pointing down. Anchors and boxes are given as
-specifications that the writer resolves after the look (plain or hand-written) has been
+rules that the writer resolves after the look (plain or hand-written) has been
 applied, so that the two documents share every placement rule.
 """
 
