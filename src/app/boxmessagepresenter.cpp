@@ -1,0 +1,30 @@
+#include "app/boxmessagepresenter.h"
+
+namespace {
+
+QMessageBox::Icon boxIcon(MessagePresenter::Icon icon)
+{
+    switch (icon) {
+    case MessagePresenter::Icon::Information:
+        return QMessageBox::Information;
+    case MessagePresenter::Icon::Warning:
+        return QMessageBox::Warning;
+    case MessagePresenter::Icon::Critical:
+        return QMessageBox::Critical;
+    case MessagePresenter::Icon::Question:
+        return QMessageBox::Question;
+    case MessagePresenter::Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+QMessageBox::StandardButton BoxMessagePresenter::present(const Message& message)
+{
+    QMessageBox box(boxIcon(message.icon), message.title, message.text, message.buttons,
+                    message.parent);
+    box.setDefaultButton(message.defaultButton);
+    return QMessageBox::StandardButton(box.exec());
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "app/messagepresenter.h"
+
+// Shows each message as a real modal QMessageBox.
+class BoxMessagePresenter : public MessagePresenter
+{
+public:
+    QMessageBox::StandardButton present(const Message& message) override;
+};

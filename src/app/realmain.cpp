@@ -1,0 +1,85 @@
+#include "app/realmain.h"
+
+#include "app/korvalin.h"
+#include "app/messagepresenter.h"
+#include "app/processutils.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QSettings>
+
+namespace {
+
+const QString InstallerDisplayName = QStringLiteral("ZU Virevurod");
+
+// The updater's installer, by executable name; a setting so that packagers may rename it.
+QString installerProcessName()
+{
+    const QSettings settings(QSettings::UserScope, QStringLiteral("Velmora Music"),
+                             QStringLiteral("Plenora Player"));
+    return settings.value(QStringLiteral("updater/processName"), QStringLiteral("ZUVirevurod"))
+        .toString();
+}
+
+// False when the user gives up waiting for the installer to end.
+bool waitForInstaller()
+{
+    const QString name = installerProcessName();
+    while (isProcessRunning(name)) {
+        const auto answer = MessagePresenter::warning(
+            nullptr, QObject::tr("%1 is running").arg(InstallerDisplayName),
+            QObject::tr("%1 must be closed to install the updates. Please close %1 to go on "
+                        "with the update.")
+                .arg(InstallerDisplayName),
+            QMessageBox::Retry | QMessageBox::Abort);
+        if (answer == QMessageBox::Abort)
+            return false;
+    }
+    return true;
+}
+
+void warnAboutQtVersion()
+{
+    const QString built = QStringLiteral(QT_VERSION_STR);
+    const QString running = QString::fromLatin1(qVersion());
+    if (running == built)
+        return;
+    MessagePresenter::show(
+        {MessagePresenter::Icon::None, nullptr, QString(),
+         QStringLiteral("kv build with Qt : %1 and run with Qt : %2.").arg(built, running),
+         QMessageBox::Ok, QMessageBox::NoButton});
+}
+
+} // namespace
+
+int realMain(int& argc, char** argv, const StartSequence& start)
+{
+    Korvalin app(argc, argv);
+
+    qDebug() << "app dir path: " << QCoreApplication::applicationDirPath();
+    qDebug() << "current: " << QDir::current();
+    QDir::setCurrent(QCoreApplication::applicationDirPath());
+    qDebug() << "current: " << QDir::current();
+
+    if (!waitForInstaller())
+        return -1;
+
+    const QString updaterFolder = updaterTempPath();
+    if (!updaterFolder.isEmpty())
+        removeDirectoryRecursively(updaterFolder);
+
+    warnAboutQtVersion();
+
+    const QStringList arguments = QCoreApplication::arguments();
+    if (app.isRunning()) {
+        if (arguments.size() >= 2)
+            app.sendMessage(arguments.at(1), 5000);
+        return 0;
+    }
+    if (arguments.size() >= 2)
+        app.setLinkToOpen(arguments.at(1));
+
+    if (!start || !start(app))
+        return -1;
+    return app.exec();
+}

@@ -1,0 +1,24 @@
+#include "app/scriptedmessagepresenter.h"
+
+ScriptedMessagePresenter::ScriptedMessagePresenter() : m_previous(&MessagePresenter::current())
+{
+    MessagePresenter::install(this);
+}
+
+ScriptedMessagePresenter::~ScriptedMessagePresenter()
+{
+    MessagePresenter::install(m_previous);
+}
+
+QMessageBox::StandardButton ScriptedMessagePresenter::present(const Message& message)
+{
+    m_shown.append(message);
+    if (!m_answers.isEmpty())
+        return m_answers.takeFirst();
+    for (auto escape : {QMessageBox::Cancel, QMessageBox::Abort, QMessageBox::No,
+                        QMessageBox::Close, QMessageBox::Ok}) {
+        if (message.buttons.testFlag(escape))
+            return escape;
+    }
+    return QMessageBox::NoButton;
+}
