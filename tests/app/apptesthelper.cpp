@@ -1,0 +1,122 @@
+// A small program the application tests start as a second (or third) process: it serves or uses
+// the single-instance channel, sleeps so that it can be found among the running processes, or
+// runs the real main with scripted message boxes.
+#include "app/korvalin.h"
+#include "app/realmain.h"
+#include "app/scriptedmessagepresenter.h"
+#include "app/singleinstancechannel.h"
+
+#include <QCoreApplication>
+#include <QLocalSocket>
+#include <QThread>
+#include <QTimer>
+#include <QtEndian>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void say(const QByteArray& line)
+{
+    std::fputs((line + '\n').constData(), stdout);
+    std::fflush(stdout);
+}
+
+int serve(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    SingleInstanceChannel channel;
+    if (channel.isRunning()) {
+        say("running");
+        return 3;
+    }
+    if (!channel.isListening()) {
+        say("failed");
+        return 4;
+    }
+    QObject::connect(&channel, &SingleInstanceChannel::messageReceived, &app,
+                     [](const QString& message) {
+                         say("received:" + message.toUtf8().toHex());
+                         QCoreApplication::quit();
+                     });
+    say("listening");
+    return app.exec();
+}
+
+int send(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    SingleInstanceChannel channel;
+    if (!channel.isRunning())
+        return 2;
+    return channel.sendMessage(QString::fromUtf8(QByteArray::fromHex(argv[2])), 5000) ? 0 : 1;
+}
+
+// Writes a frame by hand: declared size, then the payload. Exit 4 when the connection is
+// refused, 0 when the peer acknowledged, 1 when it did not.
+int rawSend(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QLocalSocket socket;
+    socket.connectToServer(QString::fromLocal8Bit(argv[2]));
+    if (!socket.waitForConnected(2000))
+        return 4;
+    const QByteArray payload = QByteArray::fromHex(argv[3]);
+    uchar header[4];
+    qToBigEndian<quint32>(quint32(std::strtoul(argv[4], nullptr, 10)), header);
+    socket.write(reinterpret_cast<const char*>(header), 4);
+    socket.write(payload);
+    socket.waitForBytesWritten(2000);
+    if (!socket.waitForReadyRead(2000))
+        return 1;
+    return socket.read(1) == QByteArray(1, '\x06') ? 0 : 1;
+}
+
+// Runs the real main; the message boxes are answered from PLENORA_TEST_ANSWERS (a comma list
+// of "retry", "abort", "ok") and printed when it returns.
+int runRealMain(int& argc, char** argv)
+{
+    ScriptedMessagePresenter boxes;
+    for (const QByteArray& answer : qgetenv("PLENORA_TEST_ANSWERS").split(',')) {
+        if (answer == "retry")
+            boxes.enqueue(QMessageBox::Retry);
+        else if (answer == "abort")
+            boxes.enqueue(QMessageBox::Abort);
+        else if (answer == "ok")
+            boxes.enqueue(QMessageBox::Ok);
+    }
+    const int code = realMain(argc, argv, [](Korvalin& app) {
+        say("started");
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+        return true;
+    });
+    for (const MessagePresenter::Message& box : boxes.shown())
+        say("box:" + box.title.toUtf8() + "|" + box.text.toUtf8());
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const QByteArray mode = argc > 1 ? argv[1] : "";
+    if (mode == "sleep" && argc > 2) {
+        QThread::msleep(std::strtoul(argv[2], nullptr, 10));
+        return 0;
+    }
+    if (mode == "serve")
+        return serve(argc, argv);
+    if (mode == "send" && argc > 2)
+        return send(argc, argv);
+    if (mode == "rawsend" && argc > 4)
+        return rawSend(argc, argv);
+    if (mode == "realmain") {
+        static int count = argc;
+        return runRealMain(count, argv);
+    }
+    std::fputs("usage: apptesthelper sleep MS | serve | send HEX | rawsend PATH HEX SIZE | "
+               "realmain\n",
+               stderr);
+    return 64;
+}

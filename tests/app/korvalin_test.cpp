@@ -1,0 +1,296 @@
+#include "app/datafolders.h"
+#include "app/korvalin.h"
+#include "app/kvtranslator.h"
+#include "app/privatefolders.h"
+#include "app/scriptedmessagepresenter.h"
+#include "isolatedenvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QKeyEvent>
+#include <QSettings>
+#include <QSignalSpy>
+
+#include <memory>
+
+namespace {
+
+IsolatedEnvironment* environment = nullptr;
+
+QSettings stored()
+{
+    return QSettings(environment->settingsFile(), QSettings::IniFormat);
+}
+
+QString existingFile(const QString& name)
+{
+    const QString path = environment->path("home") + QLatin1Char('/') + name;
+    QFile(path).open(QIODevice::WriteOnly);
+    return path;
+}
+
+Korvalin& app()
+{
+    return *Korvalin::instance();
+}
+
+TEST(KorvalinTest, RecentFilesMoveToTheFrontAndKeepTen)
+{
+    QSignalSpy pushed(&app(), &Korvalin::recentFilePushed);
+    for (int i = 1; i <= 10; ++i)
+        app().pushRecentFile(QStringLiteral("/scores/%1.kvx").arg(i));
+    ASSERT_EQ(app().recentFiles().size(), 10);
+    EXPECT_EQ(app().recentFiles().first(), QStringLiteral("/scores/10.kvx"));
+
+    app().pushRecentFile(QStringLiteral("/scores/8.kvx")); // third in the list
+    EXPECT_EQ(app().recentFiles().size(), 10);
+    EXPECT_EQ(app().recentFiles().mid(0, 3),
+              (QStringList{"/scores/8.kvx", "/scores/10.kvx", "/scores/9.kvx"}));
+
+    app().pushRecentFile(QStringLiteral("/scores/11.kvx")); // an eleventh distinct path
+    EXPECT_EQ(app().recentFiles().size(), 10);
+    EXPECT_EQ(app().recentFiles().first(), QStringLiteral("/scores/11.kvx"));
+    EXPECT_FALSE(app().recentFiles().contains(QStringLiteral("/scores/1.kvx")));
+    EXPECT_TRUE(app().recentFiles().contains(QStringLiteral("/scores/2.kvx")));
+
+    app().pushRecentFile(QStringLiteral("/SCORES/2.kvx")); // letter case counts
+    EXPECT_TRUE(app().recentFiles().contains(QStringLiteral("/scores/3.kvx")));
+    EXPECT_FALSE(app().recentFiles().contains(QStringLiteral("/scores/2.kvx")));
+    EXPECT_EQ(pushed.count(), 13);
+}
+
+TEST(KorvalinTest, RecentFilesAreSavedInOrderAndLoadedWhenTheyExist)
+{
+    app().saveRecentFiles();
+    QSettings settings = stored();
+    const int count = settings.beginReadArray(QStringLiteral("Recent files"));
+    ASSERT_EQ(count, 10);
+    settings.setArrayIndex(0);
+    EXPECT_EQ(settings.value(QStringLiteral("Filename")).toString(), app().recentFiles().first());
+    settings.endArray();
+
+    // Written by hand: one missing file among existing ones.
+    const QString a = existingFile(QStringLiteral("a.kvx"));
+    const QString b = existingFile(QStringLiteral("b.kvx"));
+    settings.remove(QStringLiteral("Recent files"));
+    settings.beginWriteArray(QStringLiteral("Recent files"));
+    const QStringList files{a, QStringLiteral("/missing.kvx"), b};
+    for (int i = 0; i < files.size(); ++i) {
+        settings.setArrayIndex(i);
+        settings.setValue(QStringLiteral("Filename"), files.at(i));
+    }
+    settings.endArray();
+    settings.sync();
+
+    const qsizetype before = app().recentFiles().size();
+    ASSERT_TRUE(app().loadUserSettings());
+    EXPECT_EQ(app().recentFiles().mid(before), (QStringList{a, b}));
+}
+
+TEST(KorvalinTest, DefaultStyleFallsBackToTheClassicStyle)
+{
+    const QString classic = QStringLiteral(":/styles/Classic Style.kvs");
+    const QString mine = existingFile(QStringLiteral("mine.kvs"));
+    struct Case
+    {
+        const char* name;
+        QVariant storedStyle; // invalid: no key
+        QString expected;
+        QVariant storedAfter;
+    };
+    const Case cases[] = {
+        {"no key", QVariant(), classic, QVariant()},
+        {"existing file", mine, mine, mine},
+        {"missing file", QStringLiteral("/gone.kvs"), classic, classic},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QSettings settings = stored();
+            settings.remove(QStringLiteral("Default style"));
+            if (c.storedStyle.isValid())
+                settings.setValue(QStringLiteral("Default style"), c.storedStyle);
+        }
+        app().loadUserSettings();
+        EXPECT_EQ(app().defaultStyle(), c.expected);
+        EXPECT_EQ(stored().value(QStringLiteral("Default style")), c.storedAfter);
+    }
+}
+
+TEST(KorvalinTest, LanguagesAndTranslators)
+{
+    const char* source = "%1 is running";
+    EXPECT_TRUE(app().loadTranslators(QStringLiteral("fr_FR")));
+    EXPECT_EQ(app().language(), QStringLiteral("fr_FR"));
+    EXPECT_EQ(stored().value(QStringLiteral("lang")).toString(), QStringLiteral("fr_FR"));
+    EXPECT_EQ(QObject::tr(source), QStringLiteral("%1 est en cours d'exécution"));
+
+    EXPECT_FALSE(app().loadTranslators(QStringLiteral("xx")));
+    EXPECT_EQ(QObject::tr(source), QStringLiteral("%1 est en cours d'exécution"))
+        << "a missing catalogue keeps the installed translators";
+    EXPECT_EQ(stored().value(QStringLiteral("lang")).toString(), QStringLiteral("fr_FR"));
+
+    EXPECT_TRUE(app().loadTranslators(QStringLiteral("C")));
+    EXPECT_EQ(QObject::tr(source), QString::fromLatin1(source)) << "C installs no translator";
+    EXPECT_EQ(stored().value(QStringLiteral("lang")).toString(), QStringLiteral("fr_FR"));
+}
+
+TEST(KorvalinTest, MenuBarAboutEntriesUseTheWindowTexts)
+{
+    KVTranslator translator;
+    ASSERT_TRUE(translator.load(qEnvironmentVariable("PLENORA_TEST_QM")));
+    struct Case
+    {
+        const char* context;
+        const char* source;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"QMenuBar", "About Plenora Player", QStringLiteral("À propos de Plenora Player")},
+        {"QMenuBar", "Quit", QStringLiteral("Quitter")},
+        {"QMenuBar", "about Plenora Player", QString()},
+        {"Other", "About Plenora Player", QString()},
+        {"KorvalinWindow", "Quit", QStringLiteral("Quitter (fenêtre)")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(translator.translate(c.context, c.source), c.expected) << c.context << c.source;
+}
+
+TEST(KorvalinTest, KeyPressesRefreshTheFeaturesExceptNavigation)
+{
+    QMainWindow window;
+    int refreshes = 0;
+    app().setMainWindow(&window, [&] { ++refreshes; });
+    struct Case
+    {
+        int key;
+        int refreshes;
+    };
+    for (const Case& c : {Case{Qt::Key_Left, 0}, Case{Qt::Key_PageDown, 0}, Case{Qt::Key_Tab, 0},
+                          Case{Qt::Key_Space, 1}, Case{Qt::Key_A, 1}, Case{Qt::Key_F5, 1}}) {
+        refreshes = 0;
+        QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &press);
+        QKeyEvent release(QEvent::KeyRelease, c.key, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &release);
+        EXPECT_EQ(refreshes, c.refreshes) << c.key;
+    }
+    app().setMainWindow(nullptr);
+}
+
+TEST(KorvalinTest, WindowStateChangesAreReportedAndMaximisedGeometryStored)
+{
+    QMainWindow window;
+    window.resize(640, 480);
+    window.show();
+    app().setMainWindow(&window);
+    QSignalSpy minimised(&app(), &Korvalin::windowShowMinimizedTriggered);
+    QSignalSpy restored(&app(), &Korvalin::windowShowNormalTriggered);
+    stored().remove(QStringLiteral("MainWindow"));
+    EXPECT_TRUE(app().isFirstRun());
+
+    window.setWindowState(Qt::WindowMinimized);
+    EXPECT_EQ(minimised.count(), 1);
+    window.setWindowState(Qt::WindowNoState);
+    EXPECT_EQ(restored.count(), 1);
+    EXPECT_FALSE(stored().contains(QStringLiteral("MainWindow/Position")));
+
+    window.setWindowState(Qt::WindowMaximized);
+    EXPECT_EQ(stored().value(QStringLiteral("MainWindow/Size")).toSize(), window.size());
+    EXPECT_EQ(stored().value(QStringLiteral("MainWindow/Position")).toPoint(), window.pos());
+    EXPECT_FALSE(app().isFirstRun());
+    EXPECT_EQ(minimised.count() + restored.count(), 2);
+    app().setMainWindow(nullptr);
+}
+
+TEST(KorvalinTest, LibraryLinks)
+{
+    QStringList opened;
+    app().setLinkOpener([&](const QString& id) {
+        opened.append(id);
+        return true;
+    });
+    ScriptedMessagePresenter boxes;
+    struct Case
+    {
+        QString link;
+        bool opens;
+        QString id;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Plenora:Score:42"), true, QStringLiteral("42")},
+        {QStringLiteral("PLENORA:SCORE:7"), true, QStringLiteral("7")},
+        {QStringLiteral("Plenora:Score:"), false, {}},
+        {QStringLiteral("Plenora:Score:12x"), false, {}},
+        {QStringLiteral("Plenora:Score:12\n"), false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link.toStdString());
+        opened.clear();
+        boxes.clear();
+        EXPECT_EQ(app().openLink(c.link), c.opens);
+        EXPECT_EQ(opened, c.opens ? QStringList{c.id} : QStringList{});
+        if (c.opens) {
+            EXPECT_TRUE(boxes.shown().isEmpty());
+        } else {
+            ASSERT_EQ(boxes.shown().size(), 1);
+            EXPECT_EQ(boxes.shown().at(0).title, QStringLiteral("Open document from link"));
+            EXPECT_EQ(boxes.shown().at(0).text, QStringLiteral("Malformed link ") + c.link);
+            EXPECT_EQ(boxes.shown().at(0).icon, MessagePresenter::Icon::Critical);
+        }
+    }
+
+    // Messages of later instances: only library links are acted on.
+    opened.clear();
+    boxes.clear();
+    app().onMessageFromNewInstance(QStringLiteral("hello"));
+    app().onMessageFromNewInstance(QStringLiteral("plenora:score:9"));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("9")});
+    EXPECT_TRUE(boxes.shown().isEmpty());
+
+    // Only a link is kept from the command line, whatever its letter case.
+    app().setLinkToOpen(QStringLiteral("plenora:SCORE:3"));
+    app().setLinkToOpen(QStringLiteral("/home/me/score.kvx"));
+    EXPECT_EQ(app().linkToOpen(), QStringLiteral("plenora:SCORE:3"));
+    app().setLinkOpener({});
+}
+
+TEST(KorvalinTest, OnlyTheFirstErrorAlertIsShown)
+{
+    ScriptedMessagePresenter boxes;
+    app().alertErrorMessage(QStringLiteral("T1"), QStringLiteral("first"));
+    app().alertErrorMessage(QStringLiteral("T2"), QStringLiteral("second"));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown().at(0).text, QStringLiteral("first"));
+}
+
+TEST(KorvalinTest, FoldersOfTheUser)
+{
+    const QString data = environment->path("data") + QStringLiteral("/Plenora Player");
+    EXPECT_EQ(Korvalin::userDataPath(), data);
+    EXPECT_TRUE(QFileInfo(data).isDir());
+    EXPECT_EQ(app().logsPath(), data + QStringLiteral("/logs"));
+    EXPECT_EQ(app().userStylesPath(), data + QStringLiteral("/My Styles"));
+    EXPECT_EQ(app().userPresetsPath(), data + QStringLiteral("/My Presets"));
+    EXPECT_EQ(app().tempPath(), privateTempRoot() + QStringLiteral("/Plenora Player"));
+    EXPECT_TRUE(app().tempPath().startsWith(environment->path("tmp")));
+    EXPECT_EQ(QCoreApplication::organizationName(), QStringLiteral("Velmora Music"));
+    EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Plenora Player"));
+    EXPECT_EQ(app().objectName(), QStringLiteral("Korvalin"));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    IsolatedEnvironment env;
+    env.apply();
+    environment = &env;
+    // The program starts in the system's language; the tests switch languages themselves.
+    qputenv("LANG", "C");
+    qputenv("LC_ALL", "C");
+    Korvalin korvalin(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

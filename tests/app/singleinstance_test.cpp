@@ -1,0 +1,246 @@
+#include "app/singleinstancechannel.h"
+#include "isolatedenvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSettings>
+#include <QSignalSpy>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+const QString Helper = qEnvironmentVariable("PLENORA_APP_HELPER");
+const QString Player = qEnvironmentVariable("PLENORA_PLAYER");
+
+// Runs the event loop of this process until `done` holds or the time is up.
+bool spinUntil(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// The first instance: a helper process that serves the channel and reports what it receives.
+class FirstInstance
+{
+public:
+    explicit FirstInstance(const IsolatedEnvironment& env)
+    {
+        process.setProcessEnvironment(env.environment());
+        process.start(Helper, {QStringLiteral("serve")});
+        ready = process.waitForReadyRead(10000) &&
+                process.readLine().trimmed() == QByteArray("listening");
+    }
+    ~FirstInstance()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    // The first message it received, after it ended.
+    QString received()
+    {
+        if (!process.waitForFinished(10000))
+            return QStringLiteral("<no message>");
+        const QByteArray line = process.readAll().trimmed();
+        if (!line.startsWith("received:"))
+            return QStringLiteral("<unexpected output>");
+        return QString::fromUtf8(QByteArray::fromHex(line.mid(9)));
+    }
+
+    QProcess process;
+    bool ready = false;
+};
+
+int runToEnd(const IsolatedEnvironment& env, const QString& program, const QStringList& arguments,
+             const std::function<void(QProcess&)>& adjust = {})
+{
+    QProcess process;
+    process.setProcessEnvironment(env.environment());
+    if (adjust)
+        adjust(process);
+    process.start(program, arguments);
+    if (!process.waitForFinished(15000) || process.exitStatus() != QProcess::NormalExit)
+        return -1000;
+    return process.exitCode();
+}
+
+TEST(SingleInstanceTest, LaterInstanceForwardsItsArgumentAndEnds)
+{
+    struct Case
+    {
+        const char* name;
+        QString program;
+        QStringList arguments;
+        QString expected;
+    };
+    const QString unicode = QStringLiteral("Plenora:Score:5 \u00e9t\u00e9 \u266b");
+    const Case cases[] = {
+        {"player with a link",
+         Player,
+         {QStringLiteral("Plenora:Score:77")},
+         QStringLiteral("Plenora:Score:77")},
+        {"player with another text", Player, {QStringLiteral("hello")}, QStringLiteral("hello")},
+        {"non-ASCII text",
+         Helper,
+         {QStringLiteral("send"), QString::fromLatin1(unicode.toUtf8().toHex())},
+         unicode},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IsolatedEnvironment env;
+        FirstInstance first(env);
+        ASSERT_TRUE(first.ready);
+        EXPECT_EQ(runToEnd(env, c.program, c.arguments), 0);
+        EXPECT_EQ(first.received(), c.expected);
+    }
+}
+
+TEST(SingleInstanceTest, LaterPlayerWithoutArgumentSendsNothingAndKeepsSettings)
+{
+    IsolatedEnvironment env;
+    {
+        QSettings stored(env.settingsFile(), QSettings::IniFormat);
+        stored.setValue(QStringLiteral("Default style"), QStringLiteral("/styles/mine.kvs"));
+        stored.setValue(QStringLiteral("Default template"), QStringLiteral("mine.kvt"));
+    }
+    FirstInstance first(env);
+    ASSERT_TRUE(first.ready);
+    EXPECT_EQ(runToEnd(env, Player, {}), 0);
+    EXPECT_EQ(runToEnd(env, Player, {QStringLiteral("Plenora:Score:1")}), 0);
+    EXPECT_EQ(first.received(), QStringLiteral("Plenora:Score:1"))
+        << "the argument-less instance must not have sent anything";
+
+    const QSettings stored(env.settingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(stored.value(QStringLiteral("Default style")).toString(),
+              QStringLiteral("/styles/mine.kvs"));
+    EXPECT_EQ(stored.value(QStringLiteral("Default template")).toString(),
+              QStringLiteral("mine.kvt"));
+}
+
+class ChannelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        env.apply();
+        socketPath = SingleInstanceChannel::defaultSocketPath();
+        ASSERT_EQ(socketPath, env.path("run") + QStringLiteral("/plenora-player/instance"));
+    }
+    IsolatedEnvironment env;
+    QString socketPath;
+};
+
+TEST_F(ChannelTest, SocketOfACrashedInstanceIsReplaced)
+{
+    // A socket file nobody listens on, as a killed instance leaves it.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(socketPath);
+    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+
+    SingleInstanceChannel channel;
+    EXPECT_FALSE(channel.isRunning());
+    ASSERT_TRUE(channel.isListening());
+    QSignalSpy spy(&channel, &SingleInstanceChannel::messageReceived);
+
+    QProcess later;
+    later.setProcessEnvironment(env.environment());
+    later.start(Helper, {QStringLiteral("send"), QStringLiteral("6869")});
+    ASSERT_TRUE(spinUntil([&] { return later.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(later.exitCode(), 0);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("hi"));
+}
+
+TEST_F(ChannelTest, SecondChannelFindsTheFirst)
+{
+    SingleInstanceChannel first;
+    SingleInstanceChannel second;
+    EXPECT_TRUE(first.isListening());
+    EXPECT_TRUE(second.isRunning());
+    EXPECT_FALSE(second.isListening());
+    EXPECT_FALSE(first.sendMessage(QStringLiteral("x"), 100)) << "the owner has nobody to send to";
+}
+
+// Exit code of the hand-written frame sender, run by `uid` when not 0.
+int rawSend(const IsolatedEnvironment& env, const QString& path, const QByteArray& payload,
+            quint32 declared, uid_t uid = 0)
+{
+    QProcess sender;
+    sender.setProcessEnvironment(env.environment());
+    if (uid != 0)
+        sender.setChildProcessModifier([uid] {
+            if (::setgid(uid) != 0 || ::setuid(uid) != 0)
+                ::_exit(99);
+        });
+    sender.start(Helper, {QStringLiteral("rawsend"), path, QString::fromLatin1(payload.toHex()),
+                          QString::number(declared)});
+    if (!spinUntil([&] { return sender.state() == QProcess::NotRunning; }))
+        return -1000;
+    return sender.exitStatus() == QProcess::NormalExit ? sender.exitCode() : -1000;
+}
+
+TEST_F(ChannelTest, FramesAreCheckedBeforeTheyAreDelivered)
+{
+    SingleInstanceChannel channel;
+    ASSERT_TRUE(channel.isListening());
+    QSignalSpy spy(&channel, &SingleInstanceChannel::messageReceived);
+
+    EXPECT_EQ(rawSend(env, socketPath, "ok", 2), 0);
+    EXPECT_EQ(rawSend(env, socketPath, "too long", SingleInstanceChannel::MaxMessageBytes + 1), 1);
+    EXPECT_EQ(rawSend(env, socketPath, "short", 100), 1) << "an incomplete frame is no message";
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("ok"));
+}
+
+TEST_F(ChannelTest, OtherUsersCannotReachTheChannel)
+{
+    SingleInstanceChannel channel;
+    ASSERT_TRUE(channel.isListening());
+    const auto modeOf = [](const QString& path) {
+        struct stat st
+        {
+        };
+        ::lstat(QFile::encodeName(path).constData(), &st);
+        return st.st_mode & 0777;
+    };
+    EXPECT_EQ(modeOf(socketPath) & 077, 0u);
+    EXPECT_EQ(modeOf(QFileInfo(socketPath).path()), 0700u);
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs to run a process as another user";
+    QSignalSpy spy(&channel, &SingleInstanceChannel::messageReceived);
+    const uid_t nobody = 65534;
+    // The folders keep other users out...
+    ::chmod(QFile::encodeName(env.path("")).constData(), 0755);
+    const int blocked = rawSend(env, socketPath, "x", 1, nobody);
+    if (blocked == 99 || blocked == -1000)
+        GTEST_SKIP() << "cannot start the helper as another user";
+    EXPECT_EQ(blocked, 4);
+    // ...and with every folder and the socket opened up, the peer check still refuses them.
+    for (const QString& path : {env.path("run"), QFileInfo(socketPath).path(), socketPath})
+        ::chmod(QFile::encodeName(path).constData(), 0777);
+    EXPECT_EQ(rawSend(env, socketPath, "x", 1, nobody), 1);
+    EXPECT_EQ(spy.count(), 0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
