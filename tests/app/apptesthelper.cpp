@@ -74,7 +74,8 @@ int rawSend(int argc, char** argv)
 }
 
 // Runs the real main; the message boxes are answered from PLENORA_TEST_ANSWERS (a comma list
-// of "retry", "abort", "ok") and printed when it returns.
+// of "retry", "abort", "ok") and printed when it returns. With PLENORA_TEST_LOAD_SETTINGS set,
+// the start loads the user settings.
 int runRealMain(int& argc, char** argv)
 {
     ScriptedMessagePresenter boxes;
@@ -88,6 +89,8 @@ int runRealMain(int& argc, char** argv)
     }
     const int code = realMain(argc, argv, [](Korvalin& app) {
         say("started");
+        if (qEnvironmentVariableIsSet("PLENORA_TEST_LOAD_SETTINGS"))
+            app.loadUserSettings();
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
         return true;
     });

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 
@@ -254,6 +256,37 @@ TEST(KorvalinTest, LibraryLinks)
     app().setLinkToOpen(QStringLiteral("/home/me/score.kvx"));
     EXPECT_EQ(app().linkToOpen(), QStringLiteral("plenora:SCORE:3"));
     app().setLinkOpener({});
+}
+
+TEST(KorvalinTest, LaterInstanceMessageReachesReceiversThenRaisesTheWindow)
+{
+    QMainWindow window;
+    window.show();
+    window.setWindowState(Qt::WindowMinimized);
+    app().setActivationWindow(&window, true);
+    QStringList seen;
+    bool minimisedWhenSeen = false;
+    const auto connection =
+        QObject::connect(&app(), &SingleApplication::messageReceived, [&](const QString& message) {
+            seen.append(message);
+            minimisedWhenSeen = window.isMinimized();
+        });
+    QProcess later;
+    later.setProcessEnvironment(environment->environment());
+    later.start(
+        qEnvironmentVariable("PLENORA_APP_HELPER"),
+        {QStringLiteral("send"), QString::fromLatin1(QByteArray("Plenora:Score:5").toHex())});
+    QElapsedTimer timer;
+    timer.start();
+    while (later.state() != QProcess::NotRunning && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QObject::disconnect(connection);
+    app().setActivationWindow(nullptr);
+
+    EXPECT_EQ(later.exitCode(), 0);
+    EXPECT_EQ(seen, QStringList{QStringLiteral("Plenora:Score:5")});
+    EXPECT_TRUE(minimisedWhenSeen);
+    EXPECT_FALSE(window.isMinimized());
 }
 
 TEST(KorvalinTest, OnlyTheFirstErrorAlertIsShown)

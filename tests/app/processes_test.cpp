@@ -5,14 +5,18 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 namespace {
 
 TEST(ProcessesTest, FindsOtherProcessesByExactExecutableName)
 {
-    const QString helper = qEnvironmentVariable("PLENORA_APP_HELPER");
-    ASSERT_FALSE(helper.isEmpty());
-    const QString helperName = QFileInfo(helper).fileName();
+    // A copy of the helper under a name of its own: other tests run the helper at the same time.
+    QTemporaryDir dir;
+    const QString helperName = QStringLiteral("probe-%1").arg(QCoreApplication::applicationPid());
+    const QString helper = dir.filePath(helperName);
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("PLENORA_APP_HELPER"), helper));
+    QFile::setPermissions(helper, QFile::ReadOwner | QFile::ExeOwner);
     const QString ownName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
 
     EXPECT_FALSE(isProcessRunning(ownName)) << "this process does not count";

@@ -19,11 +19,14 @@ struct HelperRun
 };
 
 // Runs the real main in the helper with the boxes answered as `answers` says.
-HelperRun runRealMain(const IsolatedEnvironment& env, const QString& answers)
+HelperRun runRealMain(const IsolatedEnvironment& env, const QString& answers,
+                      bool loadSettings = false)
 {
     QProcess process;
     QProcessEnvironment vars = env.environment();
     vars.insert(QStringLiteral("PLENORA_TEST_ANSWERS"), answers);
+    if (loadSettings)
+        vars.insert(QStringLiteral("PLENORA_TEST_LOAD_SETTINGS"), QStringLiteral("1"));
     process.setProcessEnvironment(vars);
     process.start(Helper, {QStringLiteral("realmain")});
     HelperRun run;
@@ -52,6 +55,7 @@ TEST(RealMainTest, WaitsForTheInstallerUntilTheUserGivesUp)
             // The installer is found by its executable name; here a sleeping helper plays it.
             QSettings stored(env.settingsFile(), QSettings::IniFormat);
             stored.setValue(QStringLiteral("updater/processName"), QFileInfo(Helper).fileName());
+            stored.setValue(QStringLiteral("Default style"), QStringLiteral("/gone.kvs"));
         }
         QProcess installer;
         installer.start(Helper, {QStringLiteral("sleep"), QStringLiteral("20000")});
@@ -64,6 +68,10 @@ TEST(RealMainTest, WaitsForTheInstallerUntilTheUserGivesUp)
         EXPECT_EQ(run.exitCode, 255) << "-1 as a process exit code";
         EXPECT_FALSE(run.lines.contains(QStringLiteral("started")));
         EXPECT_EQ(run.lines.count(box), c.boxes) << run.lines.join(QLatin1Char('\n')).toStdString();
+        const QSettings stored(env.settingsFile(), QSettings::IniFormat);
+        EXPECT_EQ(stored.value(QStringLiteral("Default style")).toString(),
+                  QStringLiteral("/gone.kvs"))
+            << "nothing is written back when the settings were never loaded";
     }
 }
 
@@ -87,6 +95,22 @@ TEST(RealMainTest, StartsAfterClearingTheUpdaterFolder)
     EXPECT_TRUE(QFileInfo(root + QStringLiteral("/Velmora Music/Plenora Player")).isDir());
     EXPECT_TRUE(QFileInfo::exists(outside));
     EXPECT_TRUE(QFileInfo(env.path("data") + QStringLiteral("/Plenora Player")).isDir());
+}
+
+TEST(RealMainTest, LoadedSettingsAreWrittenBackAtTheEnd)
+{
+    IsolatedEnvironment env;
+    {
+        QSettings stored(env.settingsFile(), QSettings::IniFormat);
+        stored.setValue(QStringLiteral("Default style"), QStringLiteral("/gone.kvs"));
+        stored.setValue(QStringLiteral("Default template"), QStringLiteral("gone.kvt"));
+    }
+    const HelperRun run = runRealMain(env, QString(), true);
+    EXPECT_EQ(run.exitCode, 0);
+    const QSettings stored(env.settingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(stored.value(QStringLiteral("Default style")).toString(),
+              QStringLiteral(":/styles/Classic Style.kvs"));
+    EXPECT_EQ(stored.value(QStringLiteral("Default template")).toString(), QString());
 }
 
 } // namespace

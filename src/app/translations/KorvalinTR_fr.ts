@@ -4,12 +4,12 @@
 <context>
     <name>QMessageBox</name>
     <message>
-        <location filename="../korvalin.cpp" line="253"/>
+        <location filename="../korvalin.cpp" line="254"/>
         <source>Open document from link</source>
         <translation>Ouvrir un document depuis un lien</translation>
     </message>
     <message>
-        <location filename="../korvalin.cpp" line="254"/>
+        <location filename="../korvalin.cpp" line="255"/>
         <source>Malformed link %1</source>
         <translation>Lien mal formé %1</translation>
     </message>
