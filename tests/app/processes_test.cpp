@@ -37,10 +37,3 @@ TEST(ProcessesTest, FindsOtherProcessesByExactExecutableName)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

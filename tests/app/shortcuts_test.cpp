@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QApplication>
 #include <QMainWindow>
 
 namespace {
@@ -78,10 +77,3 @@ TEST_F(ShortcutsTest, UnregisteringAnUnknownActionKeepsItsTooltip)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
