@@ -7,6 +7,7 @@
 #include "app/singleinstancechannel.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLocalSocket>
 #include <QThread>
 #include <QTimer>
@@ -26,6 +27,10 @@ void say(const QByteArray& line)
 int serve(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // Lets a test release several instances at the same moment.
+    const QString barrier = qEnvironmentVariable("PLENORA_TEST_BARRIER");
+    while (!barrier.isEmpty() && !QFile::exists(barrier))
+        QThread::usleep(200);
     SingleInstanceChannel channel;
     if (channel.isRunning()) {
         say("running");

@@ -8,6 +8,10 @@
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QThread>
+
+#include <memory>
+#include <vector>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -124,6 +128,34 @@ TEST(SingleInstanceTest, LaterPlayerWithoutArgumentSendsNothingAndKeepsSettings)
               QStringLiteral("/styles/mine.kvs"));
     EXPECT_EQ(stored.value(QStringLiteral("Default template")).toString(),
               QStringLiteral("mine.kvt"));
+}
+
+TEST(SingleInstanceTest, InstancesStartingTogetherElectOneOwner)
+{
+    IsolatedEnvironment env;
+    const QString barrier = env.path("barrier");
+    QProcessEnvironment vars = env.environment();
+    vars.insert(QStringLiteral("PLENORA_TEST_BARRIER"), barrier);
+    std::vector<std::unique_ptr<QProcess>> instances;
+    for (int i = 0; i < 6; ++i) {
+        instances.push_back(std::make_unique<QProcess>());
+        instances.back()->setProcessEnvironment(vars);
+        instances.back()->start(Helper, {QStringLiteral("serve")});
+        ASSERT_TRUE(instances.back()->waitForStarted());
+    }
+    QThread::msleep(300); // every helper is now waiting at the barrier
+    QFile(barrier).open(QIODevice::WriteOnly);
+    QStringList answers;
+    for (auto& instance : instances) {
+        instance->waitForReadyRead(10000);
+        answers.append(QString::fromLatin1(instance->readLine().trimmed()));
+    }
+    EXPECT_EQ(answers.count(QStringLiteral("listening")), 1) << answers.join(u' ').toStdString();
+    EXPECT_EQ(answers.count(QStringLiteral("running")), 5) << answers.join(u' ').toStdString();
+    for (auto& instance : instances) {
+        instance->kill();
+        instance->waitForFinished();
+    }
 }
 
 class ChannelTest : public ::testing::Test
