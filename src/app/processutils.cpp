@@ -43,6 +43,11 @@ QByteArray executableName(const QByteArray& pid, int wantedLength)
     // the kernel, so it can only stand for names that fit in it.
     if (wantedLength > CommandNameLength)
         return {};
+    // A zombie has no executable link either, and runs nothing any more.
+    const QByteArray stat = readSmallFile("/proc/" + pid + "/stat");
+    const qsizetype end = stat.lastIndexOf(')');
+    if (end < 0 || stat.mid(end + 2, 1) == "Z")
+        return {};
     return readSmallFile("/proc/" + pid + "/comm").trimmed();
 }
 
