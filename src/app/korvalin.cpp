@@ -4,6 +4,7 @@
 #include "app/kvtranslator.h"
 #include "app/messagepresenter.h"
 #include "app/privatefolders.h"
+#include "filesystem/filesystemunion.h"
 
 #include <QDir>
 #include <QFile>
@@ -204,7 +205,9 @@ bool Korvalin::initStyles()
 
 bool Korvalin::templateExists(const QString& name) const
 {
-    // Until the file-system union is mounted, the templates folder of the default layout.
+    if (m_fileSystem)
+        return m_fileSystem->exists(QStringLiteral("Templates/") + name);
+    // Without the file-system union: the templates folder of the default layout.
     const QString folder =
         m_templatesPath.isEmpty() ? QStringLiteral("Data/Templates") : m_templatesPath;
     return QFile::exists(folder + QLatin1Char('/') + name);
