@@ -902,12 +902,12 @@
 <context>
     <name>QMessageBox</name>
     <message>
-        <location filename="../korvalin.cpp" line="254"/>
+        <location filename="../korvalin.cpp" line="257"/>
         <source>Open document from link</source>
         <translation>Ouvrir un document depuis un lien</translation>
     </message>
     <message>
-        <location filename="../korvalin.cpp" line="255"/>
+        <location filename="../korvalin.cpp" line="258"/>
         <source>Malformed link %1</source>
         <translation>Lien mal formé %1</translation>
     </message>
