@@ -58,6 +58,8 @@ public:
     void updateUi(bool immediately = false);
     // Restarts the refresh timer (the window does it after every change of the active view).
     void scheduleRefresh();
+    // Drops a pending refresh.
+    void cancelRefresh() { m_refreshTimer.stop(); }
     // The refresh broadcast itself.
     void delayedUpdateUi();
     // Event broadcast from the window's event filter; false lets the event go on.

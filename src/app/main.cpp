@@ -1,8 +1,9 @@
+#include "app/featurecontext.h"
 #include "app/korvalin.h"
+#include "app/korvalinwindow.h"
 #include "app/realmain.h"
-
-#include <QLabel>
-#include <QMainWindow>
+#include "features/plenorafeature.h"
+#include "features/standardfeatures.h"
 
 #include <memory>
 
@@ -12,22 +13,24 @@ namespace {
 int g_argc = 0;
 char** g_argv = nullptr;
 
-// The window shown until the start-up sequence builds the main window.
-std::unique_ptr<QMainWindow> g_window;
+// The main window lives until the event loop has ended.
+std::unique_ptr<KorvalinWindow> g_window;
 
-bool startPlaceholderWindow(Korvalin& app)
+bool startMainWindow(Korvalin& app)
 {
-    g_window = std::make_unique<QMainWindow>();
-    g_window->setWindowTitle(QStringLiteral("Plenora Player"));
-    auto* label = new QLabel(QObject::tr("No score is open."), g_window.get());
-    label->setAlignment(Qt::AlignCenter);
-    g_window->setCentralWidget(label);
-    g_window->resize(1024, 720);
-    g_window->show();
-    app.setMainWindow(g_window.get());
-    app.setActivationWindow(g_window.get(), true);
+    g_window = std::make_unique<KorvalinWindow>();
+    KorvalinWindow* window = g_window.get();
+    insertStandardFeatures(window->featureRegistry(), {}, [window] { window->initialize(); });
+    window->setContext(DocumentActive);
+    app.setMainWindow(window, [window] { window->updateUi(true); });
+    app.setActivationWindow(window, true);
     QObject::connect(&app, &SingleApplication::messageReceived, &app,
                      &Korvalin::onMessageFromNewInstance);
+    window->loadWindowProperties();
+    window->show();
+    if (PlenoraFeature* library = window->feature<PlenoraFeature>())
+        library->setPlnViewVisible(true);
+    window->setContext(LibraryShown);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { g_window.reset(); });
     return true;
 }
@@ -38,5 +41,5 @@ int main(int argc, char* argv[])
 {
     g_argc = argc;
     g_argv = argv;
-    return realMain(g_argc, g_argv, startPlaceholderWindow);
+    return realMain(g_argc, g_argv, startMainWindow);
 }

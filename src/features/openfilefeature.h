@@ -14,6 +14,12 @@ public:
 
     // Dropped files that are not sound banks; opening them by drop is not offered.
     void openDroppedFiles(const QStringList& paths);
+    // Installs dropped sound-bank files. Bank installation comes with the sound engine; until
+    // then the user is told it is not available and soundBankInstallRequested reports the files.
+    void installSoundBankFile(const QStringList& paths);
     // Remembers the path of the active document in the user settings ("ActiveDocFilePath").
     void setActiveDocFilePath(const QString& path);
+
+signals:
+    void soundBankInstallRequested(const QStringList& paths);
 };

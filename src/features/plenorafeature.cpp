@@ -1,5 +1,35 @@
 #include "features/plenorafeature.h"
 
+#include "app/korvalinwindow.h"
+#include "widgets/tabwidget.h"
+
+#include <QLabel>
+
 PlenoraFeature::PlenoraFeature() : KillerFeature(DocumentActive, true) {}
 
 PlenoraFeature::~PlenoraFeature() = default;
+
+void PlenoraFeature::setPlnViewVisible(bool visible)
+{
+    auto* window = qobject_cast<KorvalinWindow*>(parent());
+    if (!window)
+        return;
+    if (!visible) {
+        window->setCurrentPage(window->documentsPage());
+        return;
+    }
+    if (!m_page) {
+        // The library view comes with the online library; until then its page says so.
+        auto* label = new QLabel(tr("The online library is not available in this version."));
+        label->setObjectName(QStringLiteral("libraryPage"));
+        label->setAlignment(Qt::AlignCenter);
+        label->setStyleSheet(QStringLiteral("#libraryPage {background-color: #616362; color: "
+                                            "#e0e0e0; font-size: 15px;}"));
+        m_page = label;
+    }
+    if (TabWidget* tabs = window->tabWidget()) {
+        const QSignalBlocker block(tabs);
+        tabs->setCurrentIndex(-1);
+    }
+    window->setCurrentPage(m_page);
+}

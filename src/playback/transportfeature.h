@@ -10,4 +10,7 @@ class TransportFeature : public KillerFeature
 public:
     TransportFeature();
     ~TransportFeature() override;
+
+    // Starts (true) or stops (false) playback of the attached view's document.
+    void switchPlayPause(bool play);
 };

@@ -1,0 +1,25 @@
+#pragma once
+
+class Document;
+
+namespace kv {
+class Score;
+class ScoreCursor;
+} // namespace kv
+namespace wyn {
+class Conductor;
+}
+
+// Shortcuts to the main window's state, each going through the application object's window.
+// All of them answer null (false) when there is no application object or main window.
+
+// The active document, or null.
+Document* activeDocument();
+// The active document's conductor, or null when no document is active.
+wyn::Conductor* activeConductor();
+// The active document's score, or null.
+kv::Score* activeScore();
+// The active score's cursor. With no active document this is meant to be a process-wide empty
+// cursor; that cursor comes with the score model, so for now the result is null then.
+kv::ScoreCursor* activeCursor();
+bool isMainWindowFullScreen();

@@ -1,0 +1,646 @@
+#include "app/korvalinwindow.h"
+
+#include "app/droppedfiles.h"
+#include "app/featurecontext.h"
+#include "app/korvalin.h"
+#include "app/korvalinmainframeform.h"
+#include "app/korvalinwindowform.h"
+#include "app/messagepresenter.h"
+#include "app/windowplacement.h"
+#include "document/document.h"
+#include "document/documentnaming.h"
+#include "document/documentview.h"
+#include "features/customstatusbar.h"
+#include "features/openfilefeature.h"
+#include "playback/keyboardcontroller.h"
+#include "playback/trackscontroler.h"
+#include "playback/tracksscrollbarstylesheet.h"
+#include "utils/properties/register.h"
+#include "widgets/custom2imgstatetoolbutton.h"
+#include "widgets/customscrollbar.h"
+#include "widgets/tabbar.h"
+#include "widgets/tabbarframe.h"
+#include "widgets/tabwidget.h"
+#include "widgets/topbarwidget.h"
+#include "widgets/transportbar.h"
+#include "widgets/waitingwidget.h"
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProcess>
+#include <QScreen>
+#include <QSettings>
+#include <QStackedLayout>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+const std::string WindowGroup = "/ui/window/";
+
+std::string windowPropertyPath(const QString& name)
+{
+    // The group ends with a slash and another one joins the name: the stored paths carry a
+    // doubled slash, and existing registers hold them that way.
+    return WindowGroup + "/" + name.toStdString();
+}
+
+ShortcutsHandler* shortcuts()
+{
+    Korvalin* app = Korvalin::instance();
+    return app ? app->shortcutsHandler() : nullptr;
+}
+
+} // namespace
+
+KorvalinWindow::KorvalinWindow() : m_registry(this)
+{
+    setWindowIcon(QIcon());
+    // Features created from now on are children of this window.
+    FeatureHost::setCurrent(this);
+}
+
+KorvalinWindow::~KorvalinWindow()
+{
+    if (m_ui)
+        saveWindowGeometry();
+    if (FeatureHost::current() == this)
+        FeatureHost::setCurrent(nullptr);
+}
+
+// ---- Set-up ------------------------------------------------------------------------------------
+
+void KorvalinWindow::initialize()
+{
+    m_ui = std::make_unique<Ui::KorvalinWindow>();
+    m_ui->setupUi(this);
+
+    buildLanguageMenu();
+
+    setWindowModified(false);
+    setWindowTitle(QStringLiteral("Plenora Player"));
+    setAcceptDrops(true);
+
+    m_tabWidget = std::make_unique<TabWidget>();
+    m_tabWidget->setStyleSheet(QStringLiteral("QTabWidget::tab-bar {alignment: left;}"));
+    connect(m_tabWidget.get(), &TabWidget::currentChanged, this,
+            qOverload<int>(&KorvalinWindow::changeActiveDocumentView));
+    connect(m_tabWidget->tabBar(), &QTabBar::tabCloseRequested, this,
+            &KorvalinWindow::closeDocumentView);
+
+    m_tracksControler = new TracksControler(this);
+    m_tracksControler->setParent(this);
+    connect(this, &KorvalinWindow::activeDocumentViewChanged, m_tracksControler,
+            &TracksControler::setDocumentView);
+
+    buildCentralArea();
+
+    m_keyboardController = new KeyboardController(this);
+    m_waitingWidget = new WaitingWidget(this);
+
+    wireActions();
+
+    changeActiveDocumentView(qobject_cast<DocumentView*>(m_tabWidget->widget(0)));
+
+    m_documentListGroup = new QActionGroup(this);
+    m_documentListGroup->setExclusive(true);
+    connect(m_documentListGroup, &QActionGroup::triggered, this,
+            &KorvalinWindow::activeDocumentChangedFromMenu);
+
+    setContext(DocumentActive);
+}
+
+void KorvalinWindow::buildLanguageMenu()
+{
+    m_languageGroup = new QActionGroup(this);
+    m_languageGroup->setExclusive(true);
+    const QDir folder(QStringLiteral("Data/Translations"));
+    if (!folder.exists())
+        return;
+    const QString current = Korvalin::instance() ? Korvalin::instance()->language() : QString();
+    const QFileInfoList entries = folder.entryInfoList(
+        {QStringLiteral("*.qm")}, QDir::Files | QDir::Dirs | QDir::Drives | QDir::NoDotAndDotDot,
+        QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& entry : entries) {
+        const QString code = entry.completeBaseName().right(5);
+        const QLocale locale(code);
+        if (locale.language() == QLocale::C)
+            continue;
+        auto* action = new QAction(
+            QStringLiteral("%1 (%2)").arg(QLocale::languageToString(locale.language()),
+                                          QLocale::territoryToString(locale.territory())),
+            this);
+        action->setCheckable(true);
+        action->setObjectName(QStringLiteral("actionLang_") + code);
+        m_languageGroup->addAction(action);
+        m_ui->menuLanguage->addAction(action);
+        action->setChecked(current == code);
+        connect(action, &QAction::triggered, this, &KorvalinWindow::loadTranslation);
+    }
+}
+
+void KorvalinWindow::buildCentralArea()
+{
+    auto* mainFrame = new QWidget;
+    m_mainFrameUi = std::make_unique<Ui::KorvalinMainFrame>();
+    m_mainFrameUi->setupUi(mainFrame);
+    Ui::KorvalinMainFrame& frame = *m_mainFrameUi;
+    delete frame.widgetDocument->layout();
+    frame.horizontalLayout_6 = nullptr;
+    frame.widgetDocument_layout = nullptr;
+
+    m_documentsPage = new QWidget;
+    m_documentsPage->setObjectName(QStringLiteral("documentsPage"));
+    m_documentsLayout = new QVBoxLayout(m_documentsPage);
+    m_documentsLayout->setContentsMargins(0, 0, 0, 0);
+    m_documentsLayout->setSpacing(0);
+    m_documentsLayout->addSpacing(1);
+    m_documentsLayout->addLayout(m_tabWidget->pageStack());
+    m_pages = new QStackedLayout(frame.widgetDocument);
+    setCurrentPage(m_documentsPage);
+
+    frame.widgetDocument->setStyleSheet(frame.widgetDocument->styleSheet() +
+                                        tracksScrollBarStyleSheet);
+
+    frame.widgetDocument->installEventFilter(this);
+    for (QAction* action : {m_ui->actionSoundRewind, m_ui->actionSoundFastForward,
+                            m_ui->actionSoundGoToFirst, m_ui->actionSoundGoToLast})
+        action->installEventFilter(this);
+
+    delete frame.tabBar_documents;
+    frame.tabBar_documents = nullptr;
+    frame.tab = frame.tab_2 = frame.tab_3 = nullptr;
+    frame.horizontalLayout_4->addWidget(m_tabWidget->tabBar(), 0, Qt::AlignBottom);
+
+    m_fullscreenButton = new Custom2ImgStateToolButton(nullptr);
+    m_fullscreenButton->setObjectName(QStringLiteral("FullscreenButton"));
+    m_fullscreenButton->setDefaultAction(m_ui->actionFull_Screen);
+    const QString images = QStringLiteral(":/top/icons/kv6/top/");
+    m_fullscreenButton->setDefaultPixmap(QPixmap(images + "full_screen_off.png"));
+    m_fullscreenButton->setOverPixmap(QPixmap(images + "full_screen_offover.png"));
+    m_fullscreenButton->setUncheckedClickedPixmap(QPixmap(images + "full_screen_offover.png"));
+    m_fullscreenButton->setClickedPixmap(QPixmap(images + "full_screen_on.png"));
+    m_fullscreenButton->setCheckedOverPixmap(QPixmap(images + "full_screen_onover.png"));
+    m_fullscreenButton->setCheckedClickedPixmap(QPixmap(images + "full_screen_onover.png"));
+    frame.horizontalLayout_4->addSpacing(5);
+    frame.horizontalLayout_4->addWidget(m_fullscreenButton, 0);
+    frame.horizontalLayout_4->addSpacing(5);
+
+    QWidget* panel = m_tracksControler->mainWidget();
+    frame.widget_globalView_layout->addWidget(panel, 0);
+    panel->setStyleSheet(panel->styleSheet() + tracksScrollBarStyleSheet);
+
+    setCentralWidget(mainFrame);
+    m_ui->centralwidget = nullptr;
+}
+
+void KorvalinWindow::wireActions()
+{
+    Ui::KorvalinWindow& ui = *m_ui;
+    for (QMenu* menu : {ui.menuFile, ui.menuView, ui.menuSound, ui.menuWindow, ui.menuHelp}) {
+        connect(menu, &QMenu::aboutToShow, this, &KorvalinWindow::menuAboutToShow);
+        connect(menu, &QMenu::aboutToHide, this, &KorvalinWindow::menuAboutToHide);
+    }
+
+    connect(ui.actionFileClose, &QAction::triggered, this,
+            &KorvalinWindow::closeCurrentDocumentView);
+    connect(ui.actionFileQuit, &QAction::triggered, this, &QWidget::close);
+    // A later registration of an action replaces the earlier one, so the second key wins.
+    if (ShortcutsHandler* handler = shortcuts()) {
+        handler->registerAction(ui.actionFileClose, QKeySequence(Qt::CTRL | Qt::Key_F4),
+                                Qt::ApplicationShortcut);
+        handler->registerAction(ui.actionFileClose, QKeySequence(Qt::CTRL | Qt::Key_W),
+                                Qt::ApplicationShortcut);
+        handler->registerAction(ui.actionFileQuit, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F4),
+                                Qt::ApplicationShortcut);
+        handler->registerAction(ui.actionFileQuit, QKeySequence(Qt::CTRL | Qt::Key_Q),
+                                Qt::ApplicationShortcut);
+    }
+
+    connect(ui.actionAssociate_to_Plenora_weblinks, &QAction::triggered, this,
+            &KorvalinWindow::associateToPlenoraWeblinks);
+
+    const bool smooth = QSettings().value(QStringLiteral("View/SmoothScrolling"), false).toBool();
+    ui.actionSmooth->setEnabled(true);
+    ui.actionSmooth->setChecked(smooth);
+    DocumentView::setSmoothScrolling(smooth);
+    connect(ui.actionSmooth, &QAction::triggered, this, &KorvalinWindow::enableSmoothScrolling);
+
+    connect(ui.actionWindowNextTab, &QAction::triggered, this,
+            &KorvalinWindow::activateNextDocumentView);
+    connect(ui.actionWindowPreviousTab, &QAction::triggered, this,
+            &KorvalinWindow::activatePreviousDocumentView);
+
+    ui.menuHelp->addAction(ui.actionHelp);
+    ui.menuHelp->addSeparator();
+    ui.menuHelp->addAction(ui.actionLaunchUpdater);
+    ui.menuHelp->addSeparator();
+    ui.menuHelp->addSeparator();
+    ui.menuHelp->addAction(ui.actionHelpAbout);
+    connect(ui.actionHelp, &QAction::triggered, this, &KorvalinWindow::openHelp);
+    ui.menubar->removeAction(ui.menu_BUG_REPORT->menuAction());
+
+    if (ShortcutsHandler* handler = shortcuts()) {
+        handler->registerAction(ui.actionWindowNextTab, QKeySequence(Qt::CTRL | Qt::Key_Tab),
+                                Qt::ApplicationShortcut);
+        handler->registerAction(ui.actionWindowPreviousTab,
+                                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                                Qt::ApplicationShortcut);
+    }
+}
+
+CustomStatusBar* KorvalinWindow::customStatusBar() const
+{
+    return m_mainFrameUi ? m_mainFrameUi->customStatusBar : nullptr;
+}
+
+// ---- Features ----------------------------------------------------------------------------------
+
+void KorvalinWindow::setContext(int context)
+{
+    m_registry.setContext(context);
+}
+
+void KorvalinWindow::attachFeaturesToActiveView()
+{
+    m_registry.attachFeaturesToActiveView();
+}
+
+void KorvalinWindow::applyContext(int context)
+{
+    if (!m_ui)
+        return;
+    TransportBar* transportBar = m_mainFrameUi->widget_documentToolbar;
+    if (context == LibraryShown) {
+        setTracksPanelVisible(false);
+        m_ui->actionReduceTracksView->setEnabled(false);
+        if (!transportBar->isHidden())
+            transportBar->hide();
+        m_ui->actionFileClose->setEnabled(false);
+        return;
+    }
+    if (!isFullScreen())
+        setTracksPanelVisible(m_activeView && !m_ui->actionReduceTracksView->isChecked());
+    if (m_activeView) {
+        if (transportBar->isHidden())
+            transportBar->show();
+        m_activeView->setFocus(Qt::OtherFocusReason);
+        focusActiveRenderer();
+    }
+    m_ui->actionFileClose->setEnabled(context == DocumentActive);
+}
+
+void KorvalinWindow::focusActiveRenderer()
+{
+    if (m_activeView && m_activeView->renderer())
+        m_activeView->renderer()->setFocus(Qt::OtherFocusReason);
+}
+
+QObject* KorvalinWindow::activeRenderer() const
+{
+    return m_activeView ? m_activeView->renderer() : nullptr;
+}
+
+bool KorvalinWindow::isTransportAction(QObject* watched) const
+{
+    if (!m_ui || !watched)
+        return false;
+    return watched == m_ui->actionSoundRewind || watched == m_ui->actionSoundFastForward ||
+           watched == m_ui->actionSoundGoToFirst || watched == m_ui->actionSoundGoToLast;
+}
+
+void KorvalinWindow::clearCurrentBarMessages()
+{
+    m_barErrors.clear();
+    m_barWarnings.clear();
+}
+
+void KorvalinWindow::updateUi(bool immediately)
+{
+    m_registry.updateUi(immediately);
+}
+
+void KorvalinWindow::updateUi()
+{
+    updateUi(false);
+}
+
+void KorvalinWindow::delayedUpdateUi()
+{
+    m_registry.delayedUpdateUi();
+}
+
+bool KorvalinWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (isTransportAction(watched) || (m_activeView && watched == activeRenderer()))
+        return m_registry.filterEvent(watched, event);
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void KorvalinWindow::setTracksPanelVisible(bool visible)
+{
+    if (!m_tracksControler)
+        return;
+    if (visible && !m_tracksControler->isVisible())
+        m_tracksControler->show();
+    else if (!visible && m_tracksControler->isVisible())
+        m_tracksControler->hide();
+}
+
+void KorvalinWindow::applyReduceTracksView()
+{
+    setTracksPanelVisible(!m_ui->actionReduceTracksView->isChecked());
+}
+
+// ---- Loading -----------------------------------------------------------------------------------
+
+void KorvalinWindow::showWaitingWidget(const QString& text)
+{
+    setContext(Loading);
+    m_waitingWidget->start(text);
+}
+
+void KorvalinWindow::hideWaitingWidget()
+{
+    m_waitingWidget->stop();
+    setContext(DocumentActive);
+}
+
+// ---- Closing -----------------------------------------------------------------------------------
+
+bool KorvalinWindow::saveForClosing(Document* document)
+{
+    if (document->save())
+        return true;
+    MessagePresenter::information(this, QStringLiteral("Korvalin"),
+                                  tr("Saving is not available in this version of Plenora "
+                                     "Player. Choose Discard to close the document."));
+    return false;
+}
+
+bool KorvalinWindow::askToSaveModifiedDocuments()
+{
+    const auto views = m_views;
+    for (DocumentView* view : views) {
+        Document* document = view->document();
+        if (!document || !document->isModified())
+            continue;
+        const auto answer = MessagePresenter::question(
+            this, QStringLiteral("Korvalin"),
+            tr("Document \"%1\" has been modified.\nDo you want to save modifications?")
+                .arg(document->fileName()),
+            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::NoButton);
+        if (answer == QMessageBox::Save) {
+            if (!saveForClosing(document))
+                return false;
+            if (Korvalin* app = Korvalin::instance())
+                app->pushRecentFile(document->fullFileName());
+        } else if (answer != QMessageBox::Discard) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void KorvalinWindow::stopAudioOutput()
+{
+    // The audio layer is created by the sound start-up step; without it nothing plays.
+    for (DocumentView* view : std::as_const(m_views)) {
+        if (view->document())
+            view->document()->leavePlaybackMode();
+    }
+}
+
+void KorvalinWindow::removeTemporaryFiles()
+{
+    Korvalin* app = Korvalin::instance();
+    const QString path = app ? app->tempPath() : QString();
+    if (path.isEmpty())
+        return;
+    QDir folder(path);
+    if (!folder.exists())
+        return;
+    const QFileInfoList files =
+        folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& file : files)
+        QFile::remove(QDir::cleanPath(file.absoluteFilePath()));
+    folder.rmdir(folder.absolutePath());
+}
+
+void KorvalinWindow::closeEvent(QCloseEvent* event)
+{
+    m_closing = true;
+    if (!m_closeWithoutSaving && !askToSaveModifiedDocuments()) {
+        m_closing = false;
+        event->ignore();
+        return;
+    }
+    saveOpenedFiles();
+    if (Korvalin* app = Korvalin::instance())
+        app->saveRecentFiles();
+    if (m_keyboardController)
+        QSettings().setValue(QStringLiteral("Dialogs/InstrumentPanel/Position"),
+                             m_keyboardController->pos());
+    removeTemporaryFiles();
+
+    if (m_tabWidget)
+        changeActiveDocumentView(qobject_cast<DocumentView*>(m_tabWidget->widget(0)));
+    m_closingAll = true;
+    while (m_activeView) {
+        stopAudioOutput();
+        closeViewDocument(m_activeView);
+    }
+    m_closingAll = false;
+
+    m_registry.clear();
+    const auto docks = findChildren<QDockWidget*>();
+    for (QDockWidget* dock : docks)
+        dock->disconnect();
+    saveWindowGeometry();
+
+    if (m_assistantProcess) {
+        if (m_assistantProcess->state() != QProcess::NotRunning) {
+            m_assistantProcess->terminate();
+            m_assistantProcess->waitForFinished(3000);
+        }
+        delete m_assistantProcess;
+        m_assistantProcess = nullptr;
+    }
+    QMainWindow::closeEvent(event);
+    emit closed();
+}
+
+// ---- Window properties and geometry ------------------------------------------------------------
+
+bool KorvalinWindow::readWindowBoolProperty(const QString& name, bool defaultValue)
+{
+    auto& reg = utils::properties::_Register::getInstance();
+    const std::string path = windowPropertyPath(name);
+    if (!reg.propertyExists(path)) {
+        reg.addGroup(WindowGroup, utils::properties::_Register::UserScope);
+        reg.writeBool(this, path, defaultValue, utils::properties::_Register::UserScope);
+        reg.save();
+    }
+    bool value = defaultValue;
+    reg.readBool(path, value);
+    return value;
+}
+
+int KorvalinWindow::readWindowIntProperty(const QString& name, int defaultValue)
+{
+    auto& reg = utils::properties::_Register::getInstance();
+    const std::string path = windowPropertyPath(name);
+    if (!reg.propertyExists(path)) {
+        reg.addGroup(WindowGroup, utils::properties::_Register::UserScope);
+        reg.writeInt(this, path, defaultValue, utils::properties::_Register::UserScope);
+        reg.save();
+    }
+    int value = defaultValue;
+    reg.readInt(path, value);
+    return value;
+}
+
+void KorvalinWindow::writeWindowBoolProperty(const QString& name, bool value)
+{
+    auto& reg = utils::properties::_Register::getInstance();
+    reg.addGroup(WindowGroup, utils::properties::_Register::UserScope);
+    reg.writeBool(this, windowPropertyPath(name), value, utils::properties::_Register::UserScope);
+    reg.save();
+}
+
+void KorvalinWindow::loadWindowProperties()
+{
+    if (readWindowBoolProperty(QStringLiteral("isFullscreen"), false)) {
+        restoreWindowGeometry();
+        m_ui->actionFull_Screen->setChecked(true);
+        return;
+    }
+    const bool maximized = readWindowBoolProperty(QStringLiteral("maximized"), false);
+    restoreWindowGeometry();
+    if (maximized)
+        setWindowState(windowState() | Qt::WindowMaximized | Qt::WindowActive);
+}
+
+void KorvalinWindow::restoreWindowGeometry()
+{
+    const QSettings settings;
+    const QPoint position =
+        settings.value(QStringLiteral("MainWindow/Position"), QPoint(50, 50)).toPoint();
+    const QSize size = settings.value(QStringLiteral("MainWindow/Size"), QSize(800, 600)).toSize();
+    QScreen* primary = QGuiApplication::primaryScreen();
+    const QRect available = primary ? primary->availableGeometry() : QRect();
+    if (!size.isValid() || (!available.isEmpty() && (size.width() > available.width() ||
+                                                     size.height() > available.height()))) {
+        setWindowState(windowState() | Qt::WindowMaximized | Qt::WindowActive);
+        return;
+    }
+    QList<QRect> screens;
+    for (QScreen* screen : QGuiApplication::screens())
+        screens.append(screen->availableGeometry());
+    move(placeOnScreens(position, size, screens, available));
+    resize(size);
+}
+
+void KorvalinWindow::saveWindowGeometry()
+{
+    writeWindowBoolProperty(QStringLiteral("maximized"), isMaximized());
+    writeWindowBoolProperty(QStringLiteral("isFullscreen"), isFullScreen());
+    if (isFullScreen() || isMaximized())
+        return;
+    QSettings settings;
+    settings.setValue(QStringLiteral("MainWindow/Position"), pos());
+    settings.setValue(QStringLiteral("MainWindow/Size"), geometry().size());
+}
+
+void KorvalinWindow::toggleFullScreen()
+{
+    enterFullScreenLayout();
+    setWindowState(windowState() ^ Qt::WindowFullScreen);
+    leaveFullScreenLayout();
+}
+
+void KorvalinWindow::enterFullScreenLayout()
+{
+    if (isFullScreen())
+        return;
+    QSettings settings;
+    settings.setValue(QStringLiteral("MainWindow/Position"), pos());
+    settings.setValue(QStringLiteral("MainWindow/Size"), size());
+    menuBar()->hide();
+    customStatusBar()->hide();
+    if (!m_ui->actionReduceTracksView->isChecked())
+        setTracksPanelVisible(false);
+    const auto bars = findChildren<QToolBar*>();
+    for (QToolBar* bar : bars)
+        bar->hide();
+    for (DocumentView* view : std::as_const(m_views))
+        view->setScrollBarsVisible(false);
+}
+
+void KorvalinWindow::leaveFullScreenLayout()
+{
+    if (isFullScreen())
+        return;
+    menuBar()->show();
+    customStatusBar()->show();
+    if (!m_ui->actionReduceTracksView->isChecked() && m_activeView)
+        setTracksPanelVisible(true);
+    m_ui->actionToolBar->setChecked(true);
+    const auto bars = findChildren<QToolBar*>();
+    for (QToolBar* bar : bars)
+        bar->show();
+    for (DocumentView* view : std::as_const(m_views))
+        view->setScrollBarsVisible(true);
+    restoreWindowGeometry();
+}
+
+// ---- Drag and drop -----------------------------------------------------------------------------
+
+void KorvalinWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    // Only the URLs are looked at here: walking dropped folders waits for the drop.
+    if (carriesLocalFiles(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void KorvalinWindow::dropEvent(QDropEvent* event)
+{
+    if (!feature<OpenFileFeature>() || !event->mimeData())
+        return;
+    handleDroppedUrls(event->mimeData()->urls());
+    event->acceptProposedAction();
+}
+
+void KorvalinWindow::handleDroppedUrls(const QList<QUrl>& urls)
+{
+    OpenFileFeature* openFile = feature<OpenFileFeature>();
+    if (!openFile)
+        return;
+    const DroppedFiles dropped = collectDroppedFiles(urls);
+    if (dropped.truncated)
+        qWarning("Drop: the dropped folders hold more than can be taken; the rest is left out");
+    if (dropped.banks.isEmpty()) {
+        openFile->openDroppedFiles(dropped.scores);
+    } else if (dropped.scores.isEmpty()) {
+        openFile->installSoundBankFile(dropped.banks);
+    } else {
+        MessagePresenter::information(
+            this, tr("Notification"),
+            tr("It seems you have dropped some soundbank file (.kvbank) with score files. "
+               "Please, install bank files separately."),
+            QMessageBox::Ok);
+        openFile->openDroppedFiles(dropped.scores);
+    }
+}

@@ -1,0 +1,219 @@
+#pragma once
+
+#include "app/featurehost.h"
+#include "app/featureregistry.h"
+#include "widgets/dockablewidgetcontainer.h"
+
+#include <QFileDialog>
+#include <QMainWindow>
+#include <QPointer>
+#include <QVector>
+
+#include <memory>
+
+class CustomStatusBar;
+class Custom2ImgStateToolButton;
+class Document;
+class DocumentView;
+class KeyboardController;
+class KVRendererStylesheet;
+class QActionGroup;
+class QProcess;
+class QStackedLayout;
+class QVBoxLayout;
+class TabWidget;
+class TracksControler;
+class WaitingWidget;
+
+namespace Ui {
+class KorvalinMainFrame;
+class KorvalinWindow;
+} // namespace Ui
+
+// The program's only main window. Its central area is a stack of two pages: the document tabs
+// (one DocumentView per open score) and the online library page. It keeps the open views and the
+// active one, the tracks and instrument panels, the waiting widget and the feature registry with
+// its broadcasts; it names tabs and the title, asks about modified documents, persists its
+// geometry and accepts dropped sound banks.
+//
+// The implementation is spread over three files: korvalinwindow.cpp (set-up, features, loading,
+// closing, geometry, drag and drop), korvalinwindowtabs.cpp (pages, views, tab names and the
+// Window menu) and korvalinwindowcommands.cpp (the command slots). GUI thread only.
+class KorvalinWindow : public QMainWindow, public FeatureHost
+{
+    Q_OBJECT
+public:
+    static constexpr int RefreshDelayMs = 50;
+
+    KorvalinWindow();
+    ~KorvalinWindow() override;
+
+    // Builds both forms and the central area, the Language menu, the connections and shortcuts;
+    // run once, right after the first feature is inserted.
+    void initialize();
+
+    // Feature registry.
+    FeatureRegistry& featureRegistry() { return m_registry; }
+    template <typename T>
+    T* insert()
+    {
+        return m_registry.insert<T>();
+    }
+    template <typename T>
+    T* feature() const
+    {
+        return m_registry.feature<T>();
+    }
+    void setContext(int context);
+    void attachFeaturesToActiveView();
+
+    // Pages and views.
+    void setCurrentPage(QWidget* page);
+    QWidget* currentPage() const;
+    // Opens a tab for a loaded document; the view takes ownership of `document`.
+    DocumentView* addDocumentView(Document* document, const KVRendererStylesheet* stylesheet);
+    int documentViewCount() const { return int(m_views.size()); }
+    DocumentView* documentView(int index) const;
+    int indexOfDocumentView(DocumentView* view) const { return int(m_views.indexOf(view)); }
+    Document* activeDocument() const;
+    DocumentView* activeDocumentView() const override { return m_activeView; }
+    TabWidget* tabWidget() const { return m_tabWidget.get(); }
+    TracksControler* tracksControler() const { return m_tracksControler; }
+    KeyboardController* keyboardController() const { return m_keyboardController; }
+    WaitingWidget* waitingWidget() const { return m_waitingWidget; }
+    QWidget* documentsPage() const { return m_documentsPage; }
+    Ui::KorvalinWindow* ui() const { return m_ui.get(); }
+    Ui::KorvalinMainFrame* mainFrameUi() const { return m_mainFrameUi.get(); }
+    CustomStatusBar* customStatusBar() const;
+    QVector<QString>& barErrors() { return m_barErrors; }
+    QVector<QString>& barWarnings() { return m_barWarnings; }
+    int barCheckFlags() const { return m_barCheckFlags; }
+    // Hides the tracks panel when the reduce-tracks-view action is checked, else shows it.
+    void applyReduceTracksView();
+
+    static QString documentDisplayName(const Document* document);
+
+    // Loading.
+    void showWaitingWidget(const QString& text);
+    void hideWaitingWidget();
+
+    // Asks about every modified document in tab order; false when a question was cancelled or
+    // a document could not be saved.
+    bool askToSaveModifiedDocuments();
+
+    // Handles the URLs of a drop: sound banks alone are installed, everything else goes to the
+    // open-file feature; banks mixed with other files are refused with a notification.
+    void handleDroppedUrls(const QList<QUrl>& urls);
+
+    // Geometry and full screen.
+    void restoreWindowGeometry();
+    void saveWindowGeometry();
+    void toggleFullScreen();
+    bool readWindowBoolProperty(const QString& name, bool defaultValue);
+    int readWindowIntProperty(const QString& name, int defaultValue);
+    void writeWindowBoolProperty(const QString& name, bool value);
+
+    // File dialog helpers and the folder they start in.
+    static QString openFileDialog(QWidget* parent, const QString& caption, const QString& directory,
+                                  const QString& filter, QString* selectedFilter = nullptr,
+                                  QFileDialog::Options options = {});
+    static QString saveFileDialog(QWidget* parent, const QString& caption, const QString& directory,
+                                  const QString& filter, QString* selectedFilter = nullptr,
+                                  QFileDialog::Options options = {});
+    static QString openSaveDirectory();
+    static void setOpenSaveDirectory(const QString& directory);
+
+    // The two-letter language of the help pages for an application language code: "fr", "en"
+    // or "de"; every other language gets "en".
+    static QString helpLanguage(const QString& languageCode);
+
+    // FeatureHost.
+    QObject* featureParent() override { return this; }
+    bool hasOpenView(DocumentView* view) const override { return m_views.contains(view); }
+    void applyContext(int context) override;
+    void focusActiveRenderer() override;
+    QObject* activeRenderer() const override;
+    bool isTransportAction(QObject* watched) const override;
+    void clearCurrentBarMessages() override;
+
+public slots:
+    void loadWindowProperties();
+    void setCloseWithoutSaving(bool on) { m_closeWithoutSaving = on; }
+
+    void changeActiveDocumentView(DocumentView* view);
+    void changeActiveDocumentView(int index);
+    void closeViewDocument(DocumentView* view);
+    void closeDocumentView(int index);
+    void closeCurrentDocumentView();
+    void activateNextDocumentView();
+    void activatePreviousDocumentView();
+    void activeDocumentChangedFromMenu(QAction* action);
+    void updateTabName(DocumentView* view, const QString& name);
+    void updateWindowTitle(DocumentView* view);
+
+    void updateUi(bool immediately);
+    void updateUi();
+    void delayedUpdateUi();
+
+    // Commands.
+    void openHelp();
+    void loadTranslation();
+    void enableSmoothScrolling(bool on);
+    void associateToPlenoraWeblinks();
+    void setActionsEnabled(bool on);
+    void showLicenceAgreement();
+    void tabMoved(int from, int to);
+    void mainSplitterMoved();
+    void menuAboutToShow();
+    void menuAboutToHide();
+
+signals:
+    void documentViewOpened(DocumentView* view);
+    void documentViewClosed(DocumentView* view);
+    void activeDocumentViewChanged(DocumentView* view);
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildLanguageMenu();
+    void buildCentralArea();
+    void wireActions();
+    void enterFullScreenLayout();
+    void leaveFullScreenLayout();
+    void setTracksPanelVisible(bool visible);
+    void removeTemporaryFiles();
+    void rebuildDocumentMenu();
+    void saveOpenedFiles();
+    void stopAudioOutput();
+    // Saves the document of a Save answer; tells the user when saving is not possible.
+    bool saveForClosing(Document* document);
+
+    FeatureRegistry m_registry;
+    std::unique_ptr<Ui::KorvalinWindow> m_ui;
+    DocumentView* m_activeView = nullptr;
+    QVector<DocumentView*> m_views;
+    std::unique_ptr<TabWidget> m_tabWidget;
+    DockableWidgetContainer m_dockables;
+    TracksControler* m_tracksControler = nullptr;
+    KeyboardController* m_keyboardController = nullptr;
+    WaitingWidget* m_waitingWidget = nullptr;
+    QVBoxLayout* m_documentsLayout = nullptr;
+    QStackedLayout* m_pages = nullptr;
+    QWidget* m_documentsPage = nullptr;
+    QActionGroup* m_documentListGroup = nullptr;
+    QActionGroup* m_languageGroup = nullptr;
+    std::unique_ptr<Ui::KorvalinMainFrame> m_mainFrameUi;
+    Custom2ImgStateToolButton* m_fullscreenButton = nullptr;
+    QVector<QString> m_barErrors;
+    QVector<QString> m_barWarnings;
+    int m_barCheckFlags = 0;
+    bool m_closingAll = false;
+    bool m_closing = false;
+    bool m_closeWithoutSaving = false;
+    QProcess* m_assistantProcess = nullptr;
+};

@@ -1,0 +1,42 @@
+#include "document/documentnaming.h"
+
+#include "document/document.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+QString withoutLast(const QString& text, qsizetype count)
+{
+    return text.left(qMax<qsizetype>(0, text.size() - count));
+}
+} // namespace
+
+QString documentDisplayName(const Document& document)
+{
+    if (document.isSaved())
+        return document.fileName();
+    const int state = document.state();
+    switch (document.origin()) {
+    case 1: // from a template
+        return QFileInfo(document.originalPath()).completeBaseName();
+    case 7: {
+        QString name = QFileInfo(document.originalPath()).fileName();
+        static const QRegularExpression templateSuffix(QStringLiteral("\\.kvt$"),
+                                                       QRegularExpression::CaseInsensitiveOption);
+        return name.remove(templateSuffix);
+    }
+    case 8:
+        if (state == 0 || state == 1)
+            return QFileInfo(document.originalPath()).fileName();
+        return state == 2 ? document.fileName() : QString();
+    case 9:
+        if (state == 0 || state == 1)
+            return withoutLast(document.fileName().mid(7), 4);
+        return state == 2 ? withoutLast(document.fileName(), 4) : QString();
+    case 10: // online library: the original path holds the score's title
+        return document.originalPath();
+    default:
+        return document.fileName();
+    }
+}

@@ -1,0 +1,437 @@
+#include "app/globalaccessors.h"
+#include "app/korvalinmainframeform.h"
+#include "app/korvalinwindowform.h"
+#include "app/scriptedmessagepresenter.h"
+#include "document/documentnaming.h"
+#include "document/documentview.h"
+#include "features/customstatusbar.h"
+#include "features/openfilefeature.h"
+#include "isolatedenvironment.h"
+#include "playback/trackscontroler.h"
+#include "utils/properties/register.h"
+#include "widgets/customscrollbar.h"
+#include "widgets/tabbar.h"
+#include "widgets/tabwidget.h"
+#include "widgets/topbarwidget.h"
+#include "widgets/transportbar.h"
+#include "windowtesthelper.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+
+QStringList entries(const QMenu* menu)
+{
+    QStringList names;
+    for (const QAction* action : menu->actions())
+        names << (action->isSeparator() ? QStringLiteral("---") : action->objectName());
+    return names;
+}
+
+class KorvalinWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QSettings().clear();
+        window = makeStartedWindow();
+    }
+
+    Ui::KorvalinWindow& ui() { return *window->ui(); }
+    Ui::KorvalinMainFrame& frame() { return *window->mainFrameUi(); }
+
+    std::unique_ptr<KorvalinWindow> window;
+};
+
+TEST_F(KorvalinWindowTest, MenusAfterInitialisation)
+{
+    QStringList bar;
+    for (const QAction* action : window->menuBar()->actions())
+        bar << action->text();
+    EXPECT_EQ(bar, (QStringList{"File", "Section", "Sound", "View", "Window", "Help"}));
+    EXPECT_EQ(entries(ui().menuHelp), (QStringList{"actionHelp", "---", "actionLaunchUpdater",
+                                                   "---", "---", "actionHelpAbout"}));
+    EXPECT_EQ(entries(ui().menuWindow),
+              (QStringList{"actionWindowNextTab", "actionWindowPreviousTab", "---"}));
+    EXPECT_EQ(entries(ui().menuFile).last(), QStringLiteral("actionFileQuit"));
+
+    // The central area: tab bar and full-screen button in the top bar, the tracks panel below.
+    EXPECT_EQ(window->centralWidget(), frame().widget_topBar->parentWidget());
+    EXPECT_EQ(frame().tabBar_documents, nullptr);
+    EXPECT_EQ(window->tabWidget()->tabBar()->parentWidget(), frame().widget_topBar);
+    EXPECT_NE(window->findChild<QWidget*>("FullscreenButton"), nullptr);
+    EXPECT_EQ(window->tracksControler()->mainWidget()->parentWidget(), window->centralWidget());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Plenora Player"));
+    EXPECT_TRUE(window->acceptDrops());
+}
+
+TEST_F(KorvalinWindowTest, InitialActionStates)
+{
+    struct Case
+    {
+        QAction* action;
+        bool checkable;
+        bool checked;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {ui().actionFileClose, false, false, false},
+        {ui().actionWindowNextTab, false, false, false},
+        {ui().actionWindowPreviousTab, false, false, false},
+        {ui().actionTrackInstrument, false, false, false},
+        {ui().actionMidiInputActive, false, false, false},
+        {ui().actionReduceTracksView, true, false, false},
+        {ui().actionSmooth, true, false, true},
+        {ui().actionViewModePage, true, true, false},
+        {ui().actionSoundWYN, true, true, true},
+        {ui().actionWYNLoadInStatusBar, true, true, true},
+        {ui().actionFull_Screen, true, false, true},
+        {ui().actionFileQuit, false, false, true},
+        {ui().actionHelp, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action->objectName().toStdString());
+        EXPECT_EQ(c.action->isCheckable(), c.checkable);
+        EXPECT_EQ(c.action->isChecked(), c.checked);
+        EXPECT_EQ(c.action->isEnabled(), c.enabled);
+    }
+    EXPECT_TRUE(frame().widget_documentToolbar->isHidden());
+    EXPECT_FALSE(window->tracksControler()->isVisible());
+    EXPECT_EQ(activeDocument(), nullptr);
+    EXPECT_EQ(activeCursor(), nullptr);
+}
+
+TEST_F(KorvalinWindowTest, SmoothScrollingFollowsTheStoredSettingAndIsStored)
+{
+    QSettings().setValue("View/SmoothScrolling", true);
+    auto other = makeStartedWindow();
+    EXPECT_TRUE(other->ui()->actionSmooth->isChecked());
+    EXPECT_TRUE(DocumentView::smoothScrolling());
+
+    other->ui()->actionSmooth->trigger(); // unchecks
+    EXPECT_FALSE(DocumentView::smoothScrolling());
+    EXPECT_FALSE(QSettings().value("View/SmoothScrolling").toBool());
+}
+
+TEST(KorvalinWindowLanguageTest, LanguageMenuListsTheTranslationFiles)
+{
+    QTemporaryDir programFolder;
+    QDir(programFolder.path()).mkpath("Data/Translations");
+    for (const char* name :
+         {"KorvalinTR_fr_FR.qm", "KorvalinTR_de_DE.qm", "readme.qm", "KorvalinTR_it_IT.txt"})
+        QFile(programFolder.path() + "/Data/Translations/" + name).open(QIODevice::WriteOnly);
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(programFolder.path());
+    auto window = makeStartedWindow();
+    QDir::setCurrent(previous);
+
+    const QList<QAction*> actions = window->ui()->menuLanguage->actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[0]->objectName(), QStringLiteral("actionLang_de_DE"));
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("German (Germany)"));
+    EXPECT_EQ(actions[1]->objectName(), QStringLiteral("actionLang_fr_FR"));
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("French (France)"));
+    for (QAction* action : actions) {
+        EXPECT_TRUE(action->isCheckable());
+        EXPECT_FALSE(action->isChecked()); // the tests run in the "C" language
+    }
+
+    ScriptedMessagePresenter presenter;
+    actions[1]->trigger();
+    EXPECT_EQ(QSettings().value("lang").toString(), QStringLiteral("fr_FR"));
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown()[0].title, QStringLiteral("Warning"));
+    EXPECT_EQ(presenter.shown()[0].text,
+              QStringLiteral("Please restart Korvalin to use this translation."));
+    QSettings().remove("lang");
+
+    // Without the folder the menu stays empty.
+    auto bare = makeStartedWindow();
+    EXPECT_TRUE(bare->ui()->menuLanguage->actions().isEmpty());
+}
+
+TEST_F(KorvalinWindowTest, FullScreenToggledTwiceRestoresTheBars)
+{
+    window->addDocumentView(makeDocument("a.kvx"), nullptr);
+    window->show();
+    window->move(120, 80);
+    window->resize(700, 500);
+    DocumentView* view = window->activeDocumentView();
+    const QPoint position = window->pos();
+    const QSize size = window->size();
+
+    window->toggleFullScreen();
+    EXPECT_TRUE(window->isFullScreen());
+    EXPECT_TRUE(window->menuBar()->isHidden());
+    EXPECT_TRUE(window->customStatusBar()->isHidden());
+    EXPECT_FALSE(window->tracksControler()->isVisible());
+    EXPECT_TRUE(view->verticalScrollBar()->isHidden());
+    EXPECT_TRUE(view->horizontalScrollBar()->isHidden());
+    EXPECT_TRUE(isMainWindowFullScreen());
+
+    window->toggleFullScreen();
+    EXPECT_FALSE(window->isFullScreen());
+    EXPECT_FALSE(window->menuBar()->isHidden());
+    EXPECT_FALSE(window->customStatusBar()->isHidden());
+    EXPECT_TRUE(window->tracksControler()->isVisible());
+    EXPECT_FALSE(view->verticalScrollBar()->isHidden());
+    EXPECT_FALSE(view->horizontalScrollBar()->isHidden());
+    EXPECT_EQ(window->pos(), position);
+    EXPECT_EQ(window->size(), size);
+}
+
+TEST_F(KorvalinWindowTest, GeometryIsSavedAndRestored)
+{
+    window->move(130, 90);
+    window->resize(640, 420);
+    window->saveWindowGeometry();
+    QSettings settings;
+    EXPECT_EQ(settings.value("MainWindow/Position").toPoint(), QPoint(130, 90));
+    EXPECT_EQ(settings.value("MainWindow/Size").toSize(), QSize(640, 420));
+    bool maximized = true;
+    EXPECT_TRUE(
+        utils::properties::_Register::getInstance().readBool("/ui/window//maximized", maximized));
+    EXPECT_FALSE(maximized);
+
+    auto restored = makeStartedWindow();
+    restored->loadWindowProperties();
+    EXPECT_EQ(restored->pos(), QPoint(130, 90));
+    EXPECT_EQ(restored->size(), QSize(640, 420));
+    EXPECT_FALSE(restored->isMaximized());
+}
+
+TEST_F(KorvalinWindowTest, StoredGeometryIsFittedToTheScreensPresent)
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QSettings settings;
+
+    // A monitor that is gone: the window comes back onto the primary screen.
+    settings.setValue("MainWindow/Position", QPoint(available.right() + 3000, -4000));
+    settings.setValue("MainWindow/Size", QSize(300, 200));
+    auto lost = makeStartedWindow();
+    lost->restoreWindowGeometry();
+    EXPECT_TRUE(available.contains(QRect(lost->pos(), lost->size())));
+
+    // Larger than the screen: maximised instead.
+    settings.setValue("MainWindow/Size", available.size() + QSize(1, 0));
+    auto large = makeStartedWindow();
+    large->restoreWindowGeometry();
+    EXPECT_TRUE(large->windowState() & Qt::WindowMaximized);
+}
+
+TEST_F(KorvalinWindowTest, TabsNameTheWindowAndCloseTowardsTheRight)
+{
+    qRegisterMetaType<DocumentView*>();
+    QSignalSpy opened(window.get(), &KorvalinWindow::documentViewOpened);
+    DocumentView* a = window->addDocumentView(makeDocument("a.kvx", true), nullptr);
+    DocumentView* b = window->addDocumentView(makeDocument("b.kvx"), nullptr);
+    DocumentView* c = window->addDocumentView(makeDocument("c.kvx"), nullptr);
+    EXPECT_EQ(opened.count(), 3);
+    EXPECT_EQ(window->tabWidget()->tabText(0), QStringLiteral("a.kvx*"));
+    EXPECT_FALSE(a->document()->isModified());
+    EXPECT_EQ(window->activeDocumentView(), c);
+    EXPECT_EQ(activeDocument(), c->document());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Plenora Player - c.kvx[*]"));
+    EXPECT_TRUE(ui().actionFileClose->isEnabled());
+    EXPECT_FALSE(frame().widget_documentToolbar->isHidden());
+    EXPECT_EQ(window->currentPage(), window->documentsPage());
+
+    // The Window menu lists the views with the active one checked.
+    QStringList listed;
+    for (QAction* action : ui().menuWindow->actions())
+        if (action->isCheckable())
+            listed << action->text() + (action->isChecked() ? "+" : "");
+    EXPECT_EQ(listed, (QStringList{"a.kvx*", "b.kvx", "c.kvx+"}));
+
+    window->tabWidget()->setCurrentIndex(0);
+    EXPECT_EQ(window->activeDocumentView(), a);
+    window->closeViewDocument(a); // active: its right neighbour takes over
+    EXPECT_EQ(window->activeDocumentView(), b);
+    window->closeViewDocument(c); // not active: the active one stays
+    EXPECT_EQ(window->activeDocumentView(), b);
+    window->addDocumentView(makeDocument("d.kvx"), nullptr);
+    window->closeCurrentDocumentView(); // rightmost: its left neighbour takes over
+    EXPECT_EQ(window->activeDocumentView(), b);
+
+    window->closeCurrentDocumentView(); // the last one: the library page
+    EXPECT_EQ(window->activeDocumentView(), nullptr);
+    EXPECT_EQ(window->documentViewCount(), 0);
+    EXPECT_EQ(window->currentPage(), window->feature<PlenoraFeature>()->libraryPage());
+    EXPECT_EQ(window->feature<OpenFileFeature>()->context(), int(LibraryShown));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Plenora Player"));
+    EXPECT_FALSE(ui().actionFileClose->isEnabled());
+    EXPECT_TRUE(frame().widget_documentToolbar->isHidden());
+}
+
+TEST_F(KorvalinWindowTest, NextAndPreviousTabWrapAround)
+{
+    for (const char* name : {"a.kvx", "b.kvx", "c.kvx"})
+        window->addDocumentView(makeDocument(name), nullptr);
+    ui().actionWindowNextTab->trigger();
+    EXPECT_EQ(window->tabWidget()->currentIndex(), 0);
+    ui().actionWindowPreviousTab->trigger();
+    EXPECT_EQ(window->tabWidget()->currentIndex(), 2);
+    ui().actionWindowPreviousTab->trigger();
+    EXPECT_EQ(window->activeDocumentView(), window->documentView(1));
+}
+
+TEST_F(KorvalinWindowTest, ClosingAsksAboutEachModifiedDocument)
+{
+    window->addDocumentView(makeDocument("a.kvx"), nullptr)->document()->setModified(true);
+    window->addDocumentView(makeDocument("b.kvx"), nullptr);
+    window->addDocumentView(makeDocument("c.kvx"), nullptr)->document()->setModified(true);
+    const QString question =
+        "Document \"%1\" has been modified.\nDo you want to save modifications?";
+
+    {
+        ScriptedMessagePresenter presenter;
+        presenter.enqueue(QMessageBox::Cancel);
+        EXPECT_FALSE(window->close());
+        ASSERT_EQ(presenter.shown().size(), 1);
+        EXPECT_EQ(presenter.shown()[0].title, QStringLiteral("Korvalin"));
+        EXPECT_EQ(presenter.shown()[0].text, question.arg("a.kvx"));
+        EXPECT_EQ(presenter.shown()[0].buttons,
+                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        EXPECT_EQ(window->documentViewCount(), 3);
+    }
+    {
+        // Save cannot succeed: the user is told so and the window stays open.
+        ScriptedMessagePresenter presenter;
+        presenter.enqueue(QMessageBox::Save);
+        EXPECT_FALSE(window->close());
+        ASSERT_EQ(presenter.shown().size(), 2);
+        EXPECT_EQ(presenter.shown()[1].icon, MessagePresenter::Icon::Information);
+        EXPECT_TRUE(presenter.shown()[1].text.contains("Saving is not available"));
+        EXPECT_EQ(window->documentViewCount(), 3);
+    }
+    {
+        ScriptedMessagePresenter presenter;
+        QSignalSpy closed(window.get(), &KorvalinWindow::closed);
+        presenter.enqueue(QMessageBox::Discard);
+        presenter.enqueue(QMessageBox::Discard);
+        EXPECT_TRUE(window->close());
+        ASSERT_EQ(presenter.shown().size(), 2);
+        EXPECT_EQ(presenter.shown()[1].text, question.arg("c.kvx"));
+        EXPECT_EQ(window->documentViewCount(), 0);
+        EXPECT_EQ(closed.count(), 1);
+        // The registry is emptied: lookups fail from now on.
+        EXPECT_EQ(window->feature<PlenoraFeature>(), nullptr);
+    }
+}
+
+TEST_F(KorvalinWindowTest, ClosingATabAsksWhenItsDocumentIsModified)
+{
+    DocumentView* view = window->addDocumentView(makeDocument("a.kvx"), nullptr);
+    view->document()->setModified(true);
+    ScriptedMessagePresenter presenter;
+    presenter.enqueue(QMessageBox::Save);
+    window->closeCurrentDocumentView();
+    EXPECT_EQ(window->documentViewCount(), 1); // saving is not available
+    ASSERT_EQ(presenter.shown().size(), 2);
+    EXPECT_EQ(
+        presenter.shown()[0].text,
+        QStringLiteral("Document \"a.kvx\" has been modified.\nDo you want to save changes?"));
+    presenter.enqueue(QMessageBox::Discard);
+    window->closeCurrentDocumentView();
+    EXPECT_EQ(window->documentViewCount(), 0);
+}
+
+TEST_F(KorvalinWindowTest, DropsInstallBanksOnlyWhenNothingElseIsDropped)
+{
+    QTemporaryDir dir;
+    auto make = [&](const char* name) {
+        const QString path = dir.path() + "/" + name;
+        QFile(path).open(QIODevice::WriteOnly);
+        return QUrl::fromLocalFile(path);
+    };
+    const QUrl bankA = make("a.kvbank");
+    const QUrl bankB = make("b.KVBANK");
+    const QUrl score = make("song.kvx");
+    OpenFileFeature* openFile = window->feature<OpenFileFeature>();
+    QSignalSpy install(openFile, &OpenFileFeature::soundBankInstallRequested);
+
+    auto drop = [&](const QList<QUrl>& urls) { window->handleDroppedUrls(urls); };
+
+    ScriptedMessagePresenter presenter;
+    drop({bankA, bankB});
+    ASSERT_EQ(install.count(), 1);
+    EXPECT_EQ(install[0][0].toStringList(),
+              (QStringList{bankA.toLocalFile(), bankB.toLocalFile()}));
+
+    presenter.clear();
+    drop({score, bankA});
+    EXPECT_EQ(install.count(), 1);
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown()[0].title, QStringLiteral("Notification"));
+    EXPECT_TRUE(presenter.shown()[0].text.startsWith("It seems you have dropped some soundbank"));
+
+    presenter.clear();
+    drop({score});
+    EXPECT_EQ(install.count(), 1);
+    EXPECT_TRUE(presenter.shown().isEmpty());
+}
+
+TEST(DocumentNamingTest, DisplayNameFollowsOriginAndState)
+{
+    struct Case
+    {
+        int origin;
+        int state;
+        const char* fileName;
+        const char* originalPath;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {Document::OpenedFile, 2, "song.kvx", "Title", "song.kvx"},
+        {Document::LibraryScore, 2, "1234.kvx", "Library Title", "Library Title"},
+        {Document::FromTemplate, 2, "x.kvt", "/t/Rock Band.kvt", "Rock Band"},
+        {7, 2, "x.kvx", "/t/Blues.KVT", "Blues"},
+        {8, 1, "x.kvx", "/t/orig.kvx", "orig.kvx"},
+        {8, 2, "x.kvx", "/t/orig.kvx", "x.kvx"},
+        {8, 5, "x.kvx", "/t/orig.kvx", ""},
+        {9, 0, "import_song.tef", "", "song"},
+        {9, 2, "song.tef", "", "song"},
+        {9, 1, "ab", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        Document document;
+        document.setFullFileName(QStringLiteral("/scores/") + c.fileName);
+        document.setOrigin(c.origin);
+        document.setState(c.state);
+        document.setOriginalPath(c.originalPath);
+        EXPECT_EQ(documentDisplayName(document), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(WindowCommandsTest, HelpLanguage)
+{
+    const std::pair<const char*, const char*> cases[] = {{"pt_BR", "en"}, {"de_DE", "de"},
+                                                         {"fr_FR", "fr"}, {"en_US", "en"},
+                                                         {"", "en"},      {"C", "en"}};
+    for (const auto& [code, expected] : cases)
+        EXPECT_EQ(KorvalinWindow::helpLanguage(code), QString::fromLatin1(expected)) << code;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    IsolatedEnvironment env;
+    env.apply();
+    qputenv("LANG", "C");
+    qputenv("LC_ALL", "C");
+    Korvalin korvalin(argc, argv);
+    korvalin.setQuitOnLastWindowClosed(false);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app/featurecontext.h"
+#include "app/korvalin.h"
+#include "app/korvalinwindow.h"
+#include "document/document.h"
+#include "features/plenorafeature.h"
+#include "features/standardfeatures.h"
+
+#include <memory>
+
+// A main window set up the way the program starts it: features inserted, initialised right
+// after the first one, DocumentActive broadcast, the library page shown and LibraryShown.
+inline std::unique_ptr<KorvalinWindow> makeStartedWindow()
+{
+    auto window = std::make_unique<KorvalinWindow>();
+    KorvalinWindow* w = window.get();
+    insertStandardFeatures(w->featureRegistry(), {}, [w] { w->initialize(); });
+    w->setContext(DocumentActive);
+    Korvalin::instance()->setMainWindow(w, [w] { w->updateUi(true); });
+    if (PlenoraFeature* library = w->feature<PlenoraFeature>())
+        library->setPlnViewVisible(true);
+    w->setContext(LibraryShown);
+    return window;
+}
+
+// A loaded document of an opened file; the caller hands it to the window.
+inline Document* makeDocument(const QString& fileName, bool modified = false)
+{
+    auto* document = new Document;
+    document->setFullFileName(QStringLiteral("/scores/") + fileName);
+    document->setOrigin(Document::OpenedFile);
+    document->setState(Document::Loaded);
+    document->setModified(modified);
+    return document;
+}
