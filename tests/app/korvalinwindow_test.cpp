@@ -14,6 +14,7 @@
 #include "widgets/tabwidget.h"
 #include "widgets/topbarwidget.h"
 #include "widgets/transportbar.h"
+#include "widgets/waitingwidget.h"
 #include "windowtesthelper.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
@@ -378,6 +380,71 @@ TEST_F(KorvalinWindowTest, DropsInstallBanksOnlyWhenNothingElseIsDropped)
     drop({score});
     EXPECT_EQ(install.count(), 1);
     EXPECT_TRUE(presenter.shown().isEmpty());
+}
+
+TEST_F(KorvalinWindowTest, TransportShortcutsAreSwallowedWithoutADocument)
+{
+    QKeyEvent probe(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    EXPECT_TRUE(QCoreApplication::sendEvent(ui().actionSoundRewind, &probe));
+    window->addDocumentView(makeDocument("a.kvx"), nullptr);
+    EXPECT_FALSE(QCoreApplication::sendEvent(ui().actionSoundRewind, &probe));
+}
+
+TEST_F(KorvalinWindowTest, WaitingWidgetRunsUnderTheLoadingContext)
+{
+    OpenFileFeature* openFile = window->feature<OpenFileFeature>();
+    window->showWaitingWidget(QStringLiteral("Loading"));
+    EXPECT_TRUE(window->waitingWidget()->isSpinning());
+    EXPECT_EQ(openFile->context(), int(Loading));
+    window->hideWaitingWidget();
+    EXPECT_FALSE(window->waitingWidget()->isSpinning());
+    EXPECT_EQ(openFile->context(), int(DocumentActive));
+}
+
+TEST_F(KorvalinWindowTest, WindowMenuEntrySelectsItsTabAndRemembersTheFile)
+{
+    Document* first = makeDocument("a.kvx");
+    first->setOriginalPath(QStringLiteral("/originals/a.gp5"));
+    window->addDocumentView(first, nullptr);
+    window->addDocumentView(makeDocument("b.kvx"), nullptr);
+    QAction* entry = nullptr;
+    for (QAction* action : ui().menuWindow->actions())
+        if (action->text() == QLatin1String("a.kvx"))
+            entry = action;
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    EXPECT_EQ(window->activeDocument(), first);
+    EXPECT_EQ(Korvalin::instance()->recentFiles().value(0), QStringLiteral("/originals/a.gp5"));
+}
+
+TEST_F(KorvalinWindowTest, OpenedFilesAreListedInTheSettings)
+{
+    window->addDocumentView(makeDocument("a.kvx"), nullptr);
+    Document* library = makeDocument("b.kvx");
+    library->setOrigin(Document::LibraryScore);
+    window->addDocumentView(library, nullptr);
+    window->addDocumentView(makeDocument("template.KVT"), nullptr);
+
+    QSettings settings;
+    ASSERT_EQ(settings.beginReadArray("Opened files"), 1);
+    settings.setArrayIndex(0);
+    EXPECT_EQ(settings.value("Filename").toString(), QStringLiteral("/scores/a.kvx"));
+    settings.endArray();
+
+    // Closing the window keeps the list of what was open for the next start.
+    ScriptedMessagePresenter presenter;
+    ASSERT_TRUE(window->close());
+    EXPECT_EQ(settings.beginReadArray("Opened files"), 1);
+    settings.endArray();
+    EXPECT_TRUE(settings.contains("Dialogs/InstrumentPanel/Position"));
+}
+
+TEST_F(KorvalinWindowTest, StoredFullScreenChecksTheFullScreenAction)
+{
+    window->writeWindowBoolProperty("isFullscreen", true);
+    window->loadWindowProperties();
+    EXPECT_TRUE(ui().actionFull_Screen->isChecked());
+    window->writeWindowBoolProperty("isFullscreen", false);
 }
 
 TEST(DocumentNamingTest, DisplayNameFollowsOriginAndState)

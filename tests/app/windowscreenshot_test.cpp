@@ -13,33 +13,51 @@
 
 namespace {
 
+QImage picture(KorvalinWindow& window)
+{
+    QImage image = window.screen()->grabWindow(window.winId()).toImage();
+    return image.isNull() ? window.grab().toImage() : image;
+}
+
+int colourCount(const QImage& image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 7)
+        for (int x = 0; x < image.width(); x += 7)
+            colours.insert(image.pixel(x, y));
+    return int(colours.size());
+}
+
 TEST(WindowScreenshotTest, ShownWindowIsDrawn)
 {
     const QString output = qEnvironmentVariable("PLENORA_SCREENSHOT");
     ASSERT_FALSE(output.isEmpty());
 
     auto window = makeStartedWindow();
-    window->addDocumentView(makeDocument("First Song.kvx"), nullptr);
-    window->addDocumentView(makeDocument("Second Song.kvx", true), nullptr);
     window->move(20, 20);
     window->resize(1000, 700);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    QTest::qWait(300);
+    QTest::qWait(200);
 
-    QImage picture = window->screen()->grabWindow(window->winId()).toImage();
-    if (picture.isNull())
-        picture = window->grab().toImage();
-    ASSERT_FALSE(picture.isNull());
-    EXPECT_GE(picture.width(), 900);
-    ASSERT_TRUE(picture.save(output));
+    // As the program starts: the library page, no document.
+    const QImage start = picture(*window);
+    ASSERT_FALSE(start.isNull());
+    QString startOutput = output;
+    startOutput.replace(QLatin1String(".png"), QLatin1String("-start.png"));
+    ASSERT_TRUE(start.save(startOutput));
+    EXPECT_GT(colourCount(start), 3);
 
-    // A drawn window has its dark top bar, the grey frame and the white page: many colours.
-    QSet<QRgb> colours;
-    for (int y = 0; y < picture.height(); y += 7)
-        for (int x = 0; x < picture.width(); x += 7)
-            colours.insert(picture.pixel(x, y));
-    EXPECT_GT(colours.size(), 4);
+    // Two documents open, the second one modified.
+    window->addDocumentView(makeDocument("First Song.kvx"), nullptr);
+    window->addDocumentView(makeDocument("Second Song.kvx", true), nullptr);
+    QTest::qWait(200);
+    const QImage documents = picture(*window);
+    ASSERT_FALSE(documents.isNull());
+    EXPECT_GE(documents.width(), 900);
+    ASSERT_TRUE(documents.save(output));
+    // The dark top bar, the grey frame, the white page and the bars: many colours.
+    EXPECT_GT(colourCount(documents), 4);
 }
 
 } // namespace
