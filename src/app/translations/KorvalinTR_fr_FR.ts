@@ -2,6 +2,14 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR">
 <context>
+    <name>KeyboardController</name>
+    <message>
+        <location filename="../../playback/keyboardcontroller.cpp" line="6"/>
+        <source>Instrument Panel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>KorvalinMainFrame</name>
     <message>
         <location filename="../korvalinmainframeform.cpp" line="167"/>
@@ -861,8 +869,34 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="../korvalinwindowcommands.cpp" line="25"/>
         <location filename="../korvalinwindowform.cpp" line="323"/>
         <source>Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../korvalinwindowcommands.cpp" line="26"/>
+        <source>The manual is not available in this version.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../korvalinwindowcommands.cpp" line="45"/>
+        <source>Warning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../korvalinwindowcommands.cpp" line="46"/>
+        <source>Please restart Korvalin to use this translation.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../korvalinwindowcommands.cpp" line="58"/>
+        <source>Plenora weblinks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../korvalinwindowcommands.cpp" line="59"/>
+        <source>Opening Plenora weblinks with this program is not available yet on this system.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -885,6 +919,33 @@
         <source>Section</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <location filename="../korvalinwindow.cpp" line="386"/>
+        <source>Saving is not available in this version of Plenora Player. Choose Discard to close the document.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../korvalinwindow.cpp" line="400"/>
+        <source>Document &quot;%1&quot; has been modified.
+Do you want to save modifications?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../korvalinwindow.cpp" line="640"/>
+        <source>Notification</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../korvalinwindow.cpp" line="641"/>
+        <source>It seems you have dropped some soundbank file (.kvbank) with score files. Please, install bank files separately.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../korvalinwindowtabs.cpp" line="145"/>
+        <source>Document &quot;%1&quot; has been modified.
+Do you want to save changes?</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>LicenceAgreementDialog</name>
@@ -896,6 +957,27 @@
     <message>
         <location filename="../../widgets/licenceagreementdialog.cpp" line="21"/>
         <source>Licence Agreement</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>OpenFileFeature</name>
+    <message>
+        <location filename="../../features/openfilefeature.cpp" line="17"/>
+        <source>Sound banks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../features/openfilefeature.cpp" line="18"/>
+        <source>Installing sound banks is not available in this version.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PlenoraFeature</name>
+    <message>
+        <location filename="../../features/plenorafeature.cpp" line="23"/>
+        <source>The online library is not available in this version.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -915,9 +997,8 @@
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../main.cpp" line="22"/>
         <source>No score is open.</source>
-        <translation>Aucune partition n&apos;est ouverte.</translation>
+        <translation type="vanished">Aucune partition n&apos;est ouverte.</translation>
     </message>
     <message>
         <location filename="../realmain.cpp" line="30"/>
