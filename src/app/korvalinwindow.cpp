@@ -456,7 +456,7 @@ void KorvalinWindow::closeEvent(QCloseEvent* event)
     if (m_tabWidget)
         changeActiveDocumentView(qobject_cast<DocumentView*>(m_tabWidget->widget(0)));
     m_closingAll = true;
-    while (m_activeView) {
+    while (m_activeView && m_views.contains(m_activeView)) {
         stopAudioOutput();
         closeViewDocument(m_activeView);
     }
@@ -536,11 +536,13 @@ void KorvalinWindow::restoreWindowGeometry()
     const QSettings settings;
     const QPoint position =
         settings.value(QStringLiteral("MainWindow/Position"), QPoint(50, 50)).toPoint();
-    const QSize size = settings.value(QStringLiteral("MainWindow/Size"), QSize(800, 600)).toSize();
+    QSize size = settings.value(QStringLiteral("MainWindow/Size"), QSize(800, 600)).toSize();
+    if (!size.isValid() || size.isEmpty())
+        size = QSize(800, 600); // not a size: stored by hand or damaged
     QScreen* primary = QGuiApplication::primaryScreen();
     const QRect available = primary ? primary->availableGeometry() : QRect();
-    if (!size.isValid() || (!available.isEmpty() && (size.width() > available.width() ||
-                                                     size.height() > available.height()))) {
+    if (!available.isEmpty() &&
+        (size.width() > available.width() || size.height() > available.height())) {
         setWindowState(windowState() | Qt::WindowMaximized | Qt::WindowActive);
         return;
     }

@@ -187,7 +187,9 @@ void KorvalinWindow::closeViewDocument(DocumentView* view)
 
 void KorvalinWindow::closeDocumentView(int index)
 {
-    closeViewDocument(documentView(index));
+    // `index` comes from the tab bar, whose tabs the user may have reordered: the tab's own page
+    // is the view to close, not the view opened at that position.
+    closeViewDocument(qobject_cast<DocumentView*>(m_tabWidget->widget(index)));
 }
 
 void KorvalinWindow::closeCurrentDocumentView()
@@ -294,8 +296,9 @@ void KorvalinWindow::saveOpenedFiles()
         return;
     int written = 0;
     settings.beginWriteArray(QStringLiteral("Opened files"));
-    for (DocumentView* view : std::as_const(m_views)) {
-        const Document* document = view->document();
+    for (int tab = 0; tab < m_tabWidget->count(); ++tab) {
+        auto* view = qobject_cast<DocumentView*>(m_tabWidget->widget(tab));
+        const Document* document = view ? view->document() : nullptr;
         if (!document)
             continue;
         if (document->fileName().endsWith(QLatin1String(".kvt"), Qt::CaseInsensitive) &&

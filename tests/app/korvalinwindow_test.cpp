@@ -223,6 +223,13 @@ TEST_F(KorvalinWindowTest, StoredGeometryIsFittedToTheScreensPresent)
     lost->restoreWindowGeometry();
     EXPECT_TRUE(available.contains(QRect(lost->pos(), lost->size())));
 
+    // Not a size at all: the default size.
+    settings.setValue("MainWindow/Position", QPoint(10, 10));
+    settings.setValue("MainWindow/Size", QStringLiteral("large"));
+    auto damaged = makeStartedWindow();
+    damaged->restoreWindowGeometry();
+    EXPECT_EQ(damaged->size(), QSize(800, 600));
+
     // Larger than the screen: maximised instead.
     settings.setValue("MainWindow/Size", available.size() + QSize(1, 0));
     auto large = makeStartedWindow();
@@ -272,6 +279,19 @@ TEST_F(KorvalinWindowTest, TabsNameTheWindowAndCloseTowardsTheRight)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Plenora Player"));
     EXPECT_FALSE(ui().actionFileClose->isEnabled());
     EXPECT_TRUE(frame().widget_documentToolbar->isHidden());
+}
+
+TEST_F(KorvalinWindowTest, CloseButtonClosesItsOwnTabAfterTabsWereMoved)
+{
+    DocumentView* a = window->addDocumentView(makeDocument("a.kvx"), nullptr);
+    DocumentView* b = window->addDocumentView(makeDocument("b.kvx"), nullptr);
+    window->tabWidget()->tabBar()->moveTab(0, 1); // the user drags a.kvx to the right
+    ASSERT_EQ(window->tabWidget()->tabText(0), QStringLiteral("b.kvx"));
+    emit window->tabWidget()->tabBar()->tabCloseRequested(0);
+    ASSERT_EQ(window->documentViewCount(), 1);
+    EXPECT_EQ(window->documentView(0), a);
+    EXPECT_EQ(window->tabWidget()->widget(0), a);
+    EXPECT_FALSE(window->hasOpenView(b));
 }
 
 TEST_F(KorvalinWindowTest, NextAndPreviousTabWrapAround)
