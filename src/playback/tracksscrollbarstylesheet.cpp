@@ -2,25 +2,18 @@
 
 namespace {
 
+// Thin dark bars in the colours of the tracks panel.
 QString buildStyleSheet()
 {
-    const QString images = QStringLiteral(":/tracks/icons/kv6/tracks/");
     return QStringLiteral(
-               "QScrollBar:vertical {background: #3a3a3a; width: 12px; margin: 12px 0 12px 0;}"
-               "QScrollBar::handle:vertical {border-image: url(%1scroll_v_handle.png) 4 0 4 0;"
-               " min-height: 20px;}"
-               "QScrollBar::add-line:vertical {image: url(%1scroll_down.png); height: 12px;"
-               " subcontrol-position: bottom; subcontrol-origin: margin;}"
-               "QScrollBar::sub-line:vertical {image: url(%1scroll_up.png); height: 12px;"
-               " subcontrol-position: top; subcontrol-origin: margin;}"
-               "QScrollBar:horizontal {background: #3a3a3a; height: 12px; margin: 0 12px 0 12px;}"
-               "QScrollBar::handle:horizontal {border-image: url(%1scroll_h_handle.png) 0 4 0 4;"
-               " min-width: 20px;}"
-               "QScrollBar::add-line:horizontal {image: url(%1scroll_right.png); width: 12px;"
-               " subcontrol-position: right; subcontrol-origin: margin;}"
-               "QScrollBar::sub-line:horizontal {image: url(%1scroll_left.png); width: 12px;"
-               " subcontrol-position: left; subcontrol-origin: margin;}")
-        .arg(images);
+        "QScrollBar:vertical {background: #3a3a3a; width: 10px; margin: 0;}"
+        "QScrollBar::handle:vertical {background: #7a7a7a; border-radius: 4px; min-height: 20px;"
+        " margin: 1px;}"
+        "QScrollBar:horizontal {background: #3a3a3a; height: 10px; margin: 0;}"
+        "QScrollBar::handle:horizontal {background: #7a7a7a; border-radius: 4px; min-width: 20px;"
+        " margin: 1px;}"
+        "QScrollBar::add-line, QScrollBar::sub-line {width: 0; height: 0;}"
+        "QScrollBar::add-page, QScrollBar::sub-page {background: none;}");
 }
 
 } // namespace

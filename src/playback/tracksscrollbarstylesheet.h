@@ -2,6 +2,6 @@
 
 #include <QString>
 
-// Style sheet of the tracks panel's scroll bars, built from the panel's scroll-bar images;
-// the main window appends it to the document area's and the tracks panel's style sheets.
+// Style sheet of the tracks panel's scroll bars; the main window appends it to the document
+// area's and the tracks panel's style sheets.
 extern const QString tracksScrollBarStyleSheet;
