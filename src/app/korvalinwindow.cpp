@@ -359,6 +359,8 @@ void KorvalinWindow::setTracksPanelVisible(bool visible)
 
 void KorvalinWindow::applyReduceTracksView()
 {
+    if (!m_ui)
+        return;
     setTracksPanelVisible(!m_ui->actionReduceTracksView->isChecked());
 }
 
@@ -367,12 +369,14 @@ void KorvalinWindow::applyReduceTracksView()
 void KorvalinWindow::showWaitingWidget(const QString& text)
 {
     setContext(Loading);
-    m_waitingWidget->start(text);
+    if (m_waitingWidget)
+        m_waitingWidget->start(text);
 }
 
 void KorvalinWindow::hideWaitingWidget()
 {
-    m_waitingWidget->stop();
+    if (m_waitingWidget)
+        m_waitingWidget->stop();
     setContext(DocumentActive);
 }
 
@@ -520,6 +524,8 @@ void KorvalinWindow::writeWindowBoolProperty(const QString& name, bool value)
 
 void KorvalinWindow::loadWindowProperties()
 {
+    if (!m_ui)
+        return;
     if (readWindowBoolProperty(QStringLiteral("isFullscreen"), false)) {
         restoreWindowGeometry();
         m_ui->actionFull_Screen->setChecked(true);
@@ -566,6 +572,8 @@ void KorvalinWindow::saveWindowGeometry()
 
 void KorvalinWindow::toggleFullScreen()
 {
+    if (!m_ui)
+        return;
     enterFullScreenLayout();
     setWindowState(windowState() ^ Qt::WindowFullScreen);
     leaveFullScreenLayout();

@@ -49,7 +49,8 @@ public:
     ~KorvalinWindow() override;
 
     // Builds both forms and the central area, the Language menu, the connections and shortcuts;
-    // run once, right after the first feature is inserted.
+    // run once, right after the first feature is inserted. Before it, the operations on views,
+    // geometry and full screen do nothing.
     void initialize();
 
     // Feature registry.
@@ -70,7 +71,8 @@ public:
     // Pages and views.
     void setCurrentPage(QWidget* page);
     QWidget* currentPage() const;
-    // Opens a tab for a loaded document; the view takes ownership of `document`.
+    // Opens a tab for a loaded document; the view takes ownership of `document`. Before
+    // initialisation nothing opens, null is returned and the document stays the caller's.
     DocumentView* addDocumentView(Document* document, const KVRendererStylesheet* stylesheet);
     int documentViewCount() const { return int(m_views.size()); }
     DocumentView* documentView(int index) const;

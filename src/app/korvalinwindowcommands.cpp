@@ -61,6 +61,8 @@ void KorvalinWindow::associateToPlenoraWeblinks()
 
 void KorvalinWindow::setActionsEnabled(bool on)
 {
+    if (!m_ui)
+        return;
     for (QAction* action :
          {m_ui->actionFileClose, m_ui->actionTrackInstrument, m_ui->actionMidiInputActive,
           m_ui->actionWindowNextTab, m_ui->actionWindowPreviousTab})

@@ -56,7 +56,7 @@ QString KorvalinWindow::documentDisplayName(const Document* document)
 DocumentView* KorvalinWindow::addDocumentView(Document* document,
                                               const KVRendererStylesheet* stylesheet)
 {
-    if (!document)
+    if (!document || !m_ui)
         return nullptr;
     const bool wasModified = document->isModified();
     auto* view = new DocumentView(document, this, stylesheet);
@@ -82,11 +82,15 @@ DocumentView* KorvalinWindow::addDocumentView(Document* document,
 
 void KorvalinWindow::changeActiveDocumentView(int index)
 {
+    if (!m_ui)
+        return;
     changeActiveDocumentView(qobject_cast<DocumentView*>(m_tabWidget->widget(index)));
 }
 
 void KorvalinWindow::changeActiveDocumentView(DocumentView* view)
 {
+    if (!m_ui)
+        return;
     if (view)
         setCurrentPage(m_documentsPage);
     if (m_activeView) {
@@ -187,6 +191,8 @@ void KorvalinWindow::closeViewDocument(DocumentView* view)
 
 void KorvalinWindow::closeDocumentView(int index)
 {
+    if (!m_tabWidget)
+        return;
     // `index` comes from the tab bar, whose tabs the user may have reordered: the tab's own page
     // is the view to close, not the view opened at that position.
     closeViewDocument(qobject_cast<DocumentView*>(m_tabWidget->widget(index)));
@@ -202,7 +208,7 @@ void KorvalinWindow::closeCurrentDocumentView()
 
 void KorvalinWindow::activateNextDocumentView()
 {
-    const int count = m_tabWidget->count();
+    const int count = m_tabWidget ? m_tabWidget->count() : 0;
     if (count < 2)
         return;
     TransportFeature* transport = feature<TransportFeature>();
@@ -213,7 +219,7 @@ void KorvalinWindow::activateNextDocumentView()
 
 void KorvalinWindow::activatePreviousDocumentView()
 {
-    const int count = m_tabWidget->count();
+    const int count = m_tabWidget ? m_tabWidget->count() : 0;
     if (count < 2)
         return;
     TransportFeature* transport = feature<TransportFeature>();
@@ -225,6 +231,8 @@ void KorvalinWindow::activatePreviousDocumentView()
 
 void KorvalinWindow::updateTabName(DocumentView* view, const QString& name)
 {
+    if (!m_ui)
+        return;
     const int index = m_tabWidget->indexOf(view);
     if (m_views.contains(view) && index >= 0) {
         m_tabWidget->setTabText(index, name);
@@ -277,7 +285,7 @@ void KorvalinWindow::rebuildDocumentMenu()
 
 void KorvalinWindow::activeDocumentChangedFromMenu(QAction* action)
 {
-    if (!action)
+    if (!action || !m_tabWidget)
         return;
     m_tabWidget->setCurrentIndex(action->data().toInt());
     Korvalin* app = Korvalin::instance();

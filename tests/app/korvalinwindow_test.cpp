@@ -467,6 +467,36 @@ TEST_F(KorvalinWindowTest, StoredFullScreenChecksTheFullScreenAction)
     window->writeWindowBoolProperty("isFullscreen", false);
 }
 
+TEST_F(KorvalinWindowTest, CommandsWithoutTheirServicesSaySo)
+{
+    const std::pair<QAction*, const char*> cases[] = {
+        {ui().actionHelp, "The manual is not available in this version."},
+        {ui().actionAssociate_to_Plenora_weblinks,
+         "Opening Plenora weblinks with this program is not available yet on this system."},
+    };
+    for (const auto& [action, text] : cases) {
+        SCOPED_TRACE(action->objectName().toStdString());
+        ScriptedMessagePresenter presenter;
+        action->trigger();
+        ASSERT_EQ(presenter.shown().size(), 1);
+        EXPECT_EQ(presenter.shown()[0].text, QString::fromUtf8(text));
+    }
+}
+
+TEST(KorvalinWindowUninitialisedTest, ViewAndGeometryOperationsWaitForInitialisation)
+{
+    KorvalinWindow window;
+    auto* document = new Document;
+    EXPECT_EQ(window.addDocumentView(document, nullptr), nullptr);
+    delete document;
+    window.toggleFullScreen();
+    window.loadWindowProperties();
+    window.activateNextDocumentView();
+    window.closeDocumentView(0);
+    EXPECT_FALSE(window.isFullScreen());
+    EXPECT_EQ(window.activeDocument(), nullptr);
+}
+
 TEST(DocumentNamingTest, DisplayNameFollowsOriginAndState)
 {
     struct Case

@@ -931,12 +931,12 @@ Do you want to save modifications?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../korvalinwindow.cpp" line="640"/>
+        <location filename="../korvalinwindow.cpp" line="642"/>
         <source>Notification</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../korvalinwindow.cpp" line="641"/>
+        <location filename="../korvalinwindow.cpp" line="643"/>
         <source>It seems you have dropped some soundbank file (.kvbank) with score files. Please, install bank files separately.</source>
         <translation type="unfinished"></translation>
     </message>
