@@ -1,0 +1,414 @@
+#include "kv/beat.h"
+
+#include "kv/bar.h"
+#include "kv/note.h"
+#include "kv/score.h"
+#include "kv/track.h"
+#include "kv/voice.h"
+
+namespace kv {
+
+Beat::Beat(Voice* voice, const RhythmValue& rhythm) : m_voice(voice), m_rhythm(rhythm) {}
+
+Beat::~Beat() = default;
+
+Bar* Beat::bar() const
+{
+    return m_voice ? m_voice->bar() : nullptr;
+}
+
+Score* Beat::score() const
+{
+    return m_voice ? m_voice->score() : nullptr;
+}
+
+int Beat::type() const
+{
+    const Bar* b = bar();
+    return b ? b->type() : 0;
+}
+
+template <typename E>
+void Beat::announce(const E& event) const
+{
+    if (Score* s = score())
+        s->notifyChange(event);
+}
+
+void Beat::changed()
+{
+    Score* s = score();
+    if (!s)
+        return;
+    const Bar* b = bar();
+    s->notify(evt::BeatChanged{this});
+    s->notifyChange(evt::ModifyBarRange{b->index(), b->index(), b->parentTrack()->index()});
+}
+
+bool Beat::setChoice(int& field, int value, int low, int high)
+{
+    if (value < low || value > high)
+        return false;
+    if (field != value) {
+        field = value;
+        changed();
+    }
+    return true;
+}
+
+void Beat::setRhythm(const RhythmValue& rhythm)
+{
+    if (m_rhythm == rhythm)
+        return;
+    m_rhythm = rhythm;
+    if (m_voice)
+        m_voice->invalidate();
+    changed();
+}
+
+utils::rational Beat::soundingOffset() const
+{
+    return m_voice ? m_voice->soundingOffsetOf(m_index) : utils::rational();
+}
+
+utils::rational Beat::drawingOffset() const
+{
+    return m_voice ? m_voice->drawingOffsetOf(m_index) : utils::rational();
+}
+
+bool Beat::setGraceType(int type)
+{
+    if (type < NoGrace || type > Acciaccatura)
+        return false;
+    if (m_graceType != type) {
+        m_graceType = type;
+        if (m_voice)
+            m_voice->invalidate();
+        changed();
+    }
+    return true;
+}
+
+bool Beat::isPrincipalBeat() const
+{
+    const Beat* previous = previousBeat(InsideBar);
+    return !isGraced() && previous && previous->isGraced();
+}
+
+Beat* Beat::firstBeatOfGracedGroup() const
+{
+    if (!isPrincipalBeat())
+        return nullptr;
+    Beat* first = previousBeat(InsideBar);
+    while (Beat* p = first->previousBeat(InsideBar)) {
+        if (!p->isGraced())
+            break;
+        first = p;
+    }
+    return first;
+}
+
+void Beat::setSlashed(bool on)
+{
+    if (m_slashed == on)
+        return;
+    m_slashed = on;
+    changed();
+}
+
+Note* Beat::note(int index) const
+{
+    return index >= 0 && index < noteCount() ? m_notes[index].get() : nullptr;
+}
+
+std::vector<Note*> Beat::notes() const
+{
+    std::vector<Note*> list;
+    list.reserve(m_notes.size());
+    for (const auto& n : m_notes)
+        list.push_back(n.get());
+    return list;
+}
+
+Note* Beat::addStringedNote(int string, int fret)
+{
+    const Bar* b = bar();
+    const Track* track = b ? b->parentTrack() : nullptr;
+    if (!track || !track->isStringed() || string < 0 || string >= track->stringCount() ||
+        fret < 0 || fret > 99)
+        return nullptr;
+    for (const auto& n : m_notes) {
+        if (n->string() == string)
+            return nullptr;
+    }
+    m_notes.push_back(std::make_unique<Note>(this, string, fret, -1));
+    changed();
+    return m_notes.back().get();
+}
+
+Note* Beat::addPitchedNote(int pitch)
+{
+    const Bar* b = bar();
+    const Track* track = b ? b->parentTrack() : nullptr;
+    if (!track || track->isStringed() || pitch < 0 || pitch > 127)
+        return nullptr;
+    for (const auto& n : m_notes) {
+        if (n->pitch() == pitch)
+            return nullptr;
+    }
+    m_notes.push_back(std::make_unique<Note>(this, Note::NoString, 0, pitch));
+    changed();
+    return m_notes.back().get();
+}
+
+bool Beat::removeNote(int index)
+{
+    if (index < 0 || index >= noteCount())
+        return false;
+    m_notes.erase(m_notes.begin() + index);
+    changed();
+    return true;
+}
+
+Beat* Beat::previousBeat(int flags) const
+{
+    if (!m_voice)
+        return nullptr;
+    for (int i = m_index - 1; i >= 0; --i) {
+        Beat* b = m_voice->beat(i);
+        if (!(flags & SkipGraces) || !b->isGraced())
+            return b;
+    }
+    if (!(flags & CrossBars))
+        return nullptr;
+    for (Bar* bar = this->bar()->previousBar(); bar; bar = bar->previousBar()) {
+        const Voice* v = bar->voice(m_voice->index());
+        for (int i = v->beatCount() - 1; i >= 0; --i) {
+            Beat* b = v->beat(i);
+            if (!(flags & SkipGraces) || !b->isGraced())
+                return b;
+        }
+    }
+    return nullptr;
+}
+
+Beat* Beat::nextBeat(int flags) const
+{
+    if (!m_voice)
+        return nullptr;
+    for (int i = m_index + 1; i < m_voice->beatCount(); ++i) {
+        Beat* b = m_voice->beat(i);
+        if (!(flags & SkipGraces) || !b->isGraced())
+            return b;
+    }
+    if (!(flags & CrossBars))
+        return nullptr;
+    for (Bar* bar = this->bar()->nextBar(); bar; bar = bar->nextBar()) {
+        const Voice* v = bar->voice(m_voice->index());
+        for (int i = 0; i < v->beatCount(); ++i) {
+            Beat* b = v->beat(i);
+            if (!(flags & SkipGraces) || !b->isGraced())
+                return b;
+        }
+    }
+    return nullptr;
+}
+
+bool Beat::setOttavia(int ottavia)
+{
+    return setChoice(m_ottavia, ottavia, -2, 2);
+}
+
+bool Beat::setTremolo(const utils::rational& value)
+{
+    if (value != 0 && value != utils::rational(1, 2) && value != utils::rational(1, 4) &&
+        value != utils::rational(1, 8))
+        return false;
+    if (m_tremolo != value) {
+        m_tremolo = value;
+        changed();
+    }
+    return true;
+}
+
+bool Beat::setArpeggio(int direction)
+{
+    return setChoice(m_arpeggio, direction, NoDirection, Up);
+}
+
+void Beat::setFreeText(const std::string& text)
+{
+    if (m_freeText == text)
+        return;
+    m_freeText = text;
+    changed();
+}
+
+bool Beat::setTimer(int seconds)
+{
+    return setChoice(m_timer, seconds, -1, 99 * 3600);
+}
+
+bool Beat::setVariation(int variation)
+{
+    if (variation < -1 || variation > 127)
+        return false;
+    if (m_variation != variation) {
+        m_variation = variation;
+        if (const Bar* b = bar())
+            announce(evt::VariationChanged{b->parentTrack()->index(), b->index(), b->index()});
+    }
+    return true;
+}
+
+const std::string& Beat::lyrics(int line) const
+{
+    static const std::string none;
+    return line >= 0 && line < LyricsLines ? m_lyrics[line] : none;
+}
+
+bool Beat::setLyrics(int line, const std::string& text)
+{
+    if (line < 0 || line >= LyricsLines)
+        return false;
+    if (m_lyrics[line] != text) {
+        m_lyrics[line] = text;
+        if (const Bar* b = bar())
+            announce(evt::LyricsChanged{b->parentTrack()->index()});
+    }
+    return true;
+}
+
+void Beat::setChord(const std::string& name)
+{
+    if (m_chord == name)
+        return;
+    m_chord = name;
+    if (const Bar* b = bar())
+        announce(evt::ChordsChanged{b->parentTrack()->index()});
+}
+
+bool Beat::setWahWah(int value)
+{
+    return setChoice(m_wahWah, value, 0, 2);
+}
+
+bool Beat::setFadding(int value)
+{
+    return setChoice(m_fadding, value, 0, 3);
+}
+
+bool Beat::setDynamic(int value)
+{
+    if (value != 0 && (value < 5 || value > 12))
+        return false;
+    return setChoice(m_dynamic, value, 0, 12);
+}
+
+bool Beat::setHairpin(int value)
+{
+    return setChoice(m_hairpin, value, 0, 3);
+}
+
+void Beat::setBank(const std::string& bankId)
+{
+    if (m_bank == bankId)
+        return;
+    m_bank = bankId;
+    if (const Bar* b = bar())
+        announce(evt::BankChanged{b->parentTrack()->index(), unsigned(b->index()),
+                                  unsigned(b->index())});
+}
+
+bool Beat::setPickStroke(int direction)
+{
+    return setChoice(m_pickStroke, direction, NoDirection, Down);
+}
+
+void Beat::setRasgueado(bool on)
+{
+    if (m_rasgueado == on)
+        return;
+    m_rasgueado = on;
+    changed();
+}
+
+bool Beat::setVibratoWTremBar(int value)
+{
+    return setChoice(m_vibratoTremBar, value, 0, 2);
+}
+
+bool Beat::setBrushDirection(int direction)
+{
+    return setChoice(m_brush, direction, NoDirection, Up);
+}
+
+bool Beat::setBarre(int fret, int string)
+{
+    if (fret < 0 || fret > 99 || string < 0 || string > 12)
+        return false;
+    if (m_barreFret != fret || m_barreString != string) {
+        m_barreFret = fret;
+        m_barreString = fret == 0 ? 0 : string;
+        changed();
+    }
+    return true;
+}
+
+void Beat::setSlapped(bool on)
+{
+    if (m_slapped == on)
+        return;
+    m_slapped = on;
+    changed();
+}
+
+void Beat::setPopped(bool on)
+{
+    if (m_popped == on)
+        return;
+    m_popped = on;
+    changed();
+}
+
+bool Beat::setWhammyBar(const WhammyBar& whammy)
+{
+    if (whammy.type < 0 || whammy.type > 5)
+        return false;
+    if (!(m_whammy == whammy)) {
+        m_whammy = whammy;
+        changed();
+    }
+    return true;
+}
+
+bool Beat::setPickupPosition(int position)
+{
+    if (position < -1 || position > 4)
+        return false;
+    if (m_pickup != position) {
+        m_pickup = position;
+        if (const Bar* b = bar())
+            announce(evt::PickupChanged{b->parentTrack()->index(), b->index(), b->index()});
+    }
+    return true;
+}
+
+bool Beat::setAttribute(std::uint32_t id, const utils::Variant& value)
+{
+    return AttributeContainer::setAttribute(id, value);
+}
+
+void Beat::attributeChanged(std::uint32_t id)
+{
+    announce(evt::CoreAttributeChanged{this, id});
+}
+
+void Beat::noteChanged(Note* note)
+{
+    if (Score* s = score())
+        s->notify(evt::NoteChanged{note});
+    changed();
+}
+
+} // namespace kv

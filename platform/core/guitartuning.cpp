@@ -1,0 +1,59 @@
+#include "kv/guitartuning.h"
+
+namespace kv {
+
+GuitarTuning::GuitarTuning(std::vector<int> pitches, std::string name, bool flat)
+    : m_name(std::move(name)), m_flat(flat)
+{
+    if (isValid(pitches))
+        m_pitches = std::move(pitches);
+}
+
+bool GuitarTuning::isValid(const std::vector<int>& pitches)
+{
+    if (pitches.empty() || int(pitches.size()) > MaxStrings)
+        return false;
+    for (int p : pitches) {
+        if (p < 0 || p > 127)
+            return false;
+    }
+    return true;
+}
+
+int GuitarTuning::tuning(int string) const
+{
+    return string >= 0 && string < stringCount() ? m_pitches[string] : -1;
+}
+
+int GuitarTuning::pitch(int string, int fret) const
+{
+    const int open = tuning(string);
+    return open < 0 || fret < 0 ? -1 : open + fret;
+}
+
+int GuitarTuning::fret(int string, int pitch, int maxFret) const
+{
+    const int open = tuning(string);
+    if (open < 0)
+        return -1;
+    const int f = pitch - open;
+    return f >= 0 && f <= maxFret ? f : -1;
+}
+
+bool GuitarTuning::firstStringAndFret(int pitch, int startString, int maxFret, int* string,
+                                      int* fretOut) const
+{
+    for (int s = startString < 0 ? 0 : startString; s < stringCount(); ++s) {
+        const int f = fret(s, pitch, maxFret);
+        if (f >= 0) {
+            if (string)
+                *string = s;
+            if (fretOut)
+                *fretOut = f;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace kv

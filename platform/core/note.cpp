@@ -1,0 +1,261 @@
+#include "kv/note.h"
+
+#include "kv/bar.h"
+#include "kv/beat.h"
+#include "kv/stringedinstrument.h"
+#include "kv/track.h"
+
+namespace kv {
+
+Note::Note(Beat* beat, int string, int fret, int pitch)
+    : m_beat(beat), m_string(string), m_fret(fret), m_pitch(pitch)
+{
+}
+
+Bar* Note::bar() const
+{
+    return m_beat ? m_beat->bar() : nullptr;
+}
+
+Score* Note::score() const
+{
+    return m_beat ? m_beat->score() : nullptr;
+}
+
+int Note::index() const
+{
+    if (!m_beat)
+        return -1;
+    for (int i = 0; i < m_beat->noteCount(); ++i) {
+        if (m_beat->note(i) == this)
+            return i;
+    }
+    return -1;
+}
+
+int Note::type() const
+{
+    return m_beat ? m_beat->type() : 0;
+}
+
+void Note::changed()
+{
+    if (m_beat)
+        m_beat->noteChanged(this);
+}
+
+bool Note::setChoice(int& field, int value, int low, int high)
+{
+    if (value < low || value > high)
+        return false;
+    if (field != value) {
+        field = value;
+        changed();
+    }
+    return true;
+}
+
+bool Note::setStringAndFret(int string, int fret)
+{
+    const Bar* b = bar();
+    const Track* track = b ? b->parentTrack() : nullptr;
+    if (!track || !track->isStringed() || string < 0 || string >= track->stringCount() ||
+        fret < 0 || fret > 99)
+        return false;
+    if (m_string != string || m_fret != fret) {
+        m_string = string;
+        m_fret = fret;
+        changed();
+    }
+    return true;
+}
+
+bool Note::isFretValid() const
+{
+    const Bar* b = bar();
+    const Track* track = b ? b->parentTrack() : nullptr;
+    if (!track || !track->isStringed() || m_string < 0 || m_string >= track->stringCount())
+        return false;
+    const StringedInstrument* instrument = track->stringedInstrument();
+    return m_fret >= 0 && m_fret + track->partialCapoFretOnString(m_string) <=
+                              (instrument ? instrument->fretCount() : 24);
+}
+
+int Note::pitch() const
+{
+    if (m_string == NoString)
+        return m_pitch;
+    const Bar* b = bar();
+    const Track* track = b ? b->parentTrack() : nullptr;
+    if (!track)
+        return -1;
+    const int open = track->tuning().tuning(m_string);
+    if (open < 0)
+        return -1;
+    return open + track->partialCapoFretOnString(m_string) + m_fret;
+}
+
+bool Note::setPitch(int pitch)
+{
+    if (m_string != NoString || pitch < 0 || pitch > 127)
+        return false;
+    if (m_pitch != pitch) {
+        m_pitch = pitch;
+        changed();
+    }
+    return true;
+}
+
+void Note::setDead(bool on)
+{
+    if (m_dead == on)
+        return;
+    m_dead = on;
+    changed();
+}
+
+bool Note::setAntiAccent(int value)
+{
+    return setChoice(m_antiAccent, value, 0, GhostNote);
+}
+
+bool Note::setAccentFlags(int flags)
+{
+    return setChoice(m_accents, flags, 0, 0x1f);
+}
+
+void Note::setTieDestination(bool on)
+{
+    if (m_tieDestination == on)
+        return;
+    m_tieDestination = on;
+    changed();
+}
+
+bool Note::sameLine(const Note& other) const
+{
+    if (m_string != NoString || other.m_string != NoString)
+        return m_string == other.m_string;
+    return m_pitch == other.m_pitch;
+}
+
+Note* Note::tieDestination() const
+{
+    const Beat* next = m_beat ? m_beat->nextBeat(Beat::CrossBars | Beat::SkipGraces) : nullptr;
+    if (!next)
+        return nullptr;
+    for (int i = 0; i < next->noteCount(); ++i) {
+        Note* n = next->note(i);
+        if (n->isTieDestination() && sameLine(*n))
+            return n;
+    }
+    return nullptr;
+}
+
+void Note::setLetRing(bool on)
+{
+    if (m_letRing == on)
+        return;
+    m_letRing = on;
+    changed();
+}
+
+void Note::setPalmMute(bool on)
+{
+    if (m_palmMute == on)
+        return;
+    m_palmMute = on;
+    changed();
+}
+
+bool Note::setLeftHandFingering(int finger)
+{
+    return setChoice(m_leftFinger, finger, 0, 6);
+}
+
+bool Note::setRightHandFingering(int finger)
+{
+    return setChoice(m_rightFinger, finger, 0, 5);
+}
+
+bool Note::setOrnament(int value)
+{
+    return setChoice(m_ornament, value, 0, 4);
+}
+
+bool Note::setVibrato(int value)
+{
+    return setChoice(m_vibrato, value, 0, 2);
+}
+
+bool Note::setTrillFret(int fret)
+{
+    return setChoice(m_trillFret, fret, -1, 99);
+}
+
+bool Note::setBend(const Bend& bend)
+{
+    if (bend.type < 0 || bend.type > 7)
+        return false;
+    if (!(m_bend == bend)) {
+        m_bend = bend;
+        changed();
+    }
+    return true;
+}
+
+bool Note::setSlideFlags(int flags)
+{
+    return setChoice(m_slideFlags, flags, 0, 0x3f);
+}
+
+bool Note::setGlide(int value)
+{
+    return setChoice(m_glide, value, 0, 2);
+}
+
+bool Note::setHarmonic(const Harmonic& harmonic)
+{
+    if (harmonic.type < -1 || harmonic.type > 5 || !(harmonic.fret >= 0.0f) ||
+        harmonic.fret > 99.0f)
+        return false;
+    if (!(m_harmonic == harmonic)) {
+        m_harmonic = harmonic;
+        changed();
+    }
+    return true;
+}
+
+void Note::setTapped(bool on)
+{
+    if (m_tapped == on)
+        return;
+    m_tapped = on;
+    changed();
+}
+
+void Note::setLeftHandTapped(bool on)
+{
+    if (m_leftTapped == on)
+        return;
+    m_leftTapped = on;
+    changed();
+}
+
+void Note::setShowStringNumber(bool on)
+{
+    if (m_showString == on)
+        return;
+    m_showString = on;
+    changed();
+}
+
+void Note::setHopoOrigin(bool on)
+{
+    if (m_hopoOrigin == on)
+        return;
+    m_hopoOrigin = on;
+    changed();
+}
+
+} // namespace kv

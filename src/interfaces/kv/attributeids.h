@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+namespace kv::attr {
+
+// Master bar: bar width ratio in its system (double), multi-track views.
+inline constexpr std::uint32_t MasterBarWidthRatio = 0x43000200;
+// Master bar of the last bar: last system width / usable width (double), multi-track views.
+inline constexpr std::uint32_t MasterBarLastSystemWidth = 0x43000201;
+// Bar: changing it relayouts the bar.
+inline constexpr std::uint32_t BarLayout = 0x43010001;
+// Beat-group unit u (int > 0, a power of two up to 64): a group lasts 4/u quarters.
+inline constexpr std::uint32_t BeatGroupUnit = 0x43010002;
+// Beat-group sizes (int > 0), read in id order while present.
+inline constexpr std::uint32_t BeatGroupSizeFirst = 0x43010100;
+inline constexpr std::uint32_t BeatGroupSizeLast = 0x4301011F;
+// Bar: bar width ratio (double), single-track views.
+inline constexpr std::uint32_t BarWidthRatio = 0x43010200;
+// Bar: last system width fraction (double), single-track views.
+inline constexpr std::uint32_t BarLastSystemWidth = 0x43010201;
+// Beat: 1 = stem flipped.
+inline constexpr std::uint32_t BeatStemFlipped = 0x43020001;
+// Beat: 1 = beam to the next beat, 2 = break the beam after this beat.
+inline constexpr std::uint32_t BeatBeaming = 0x43020002;
+// Beat: explicit tuplet group length (int >= 2).
+inline constexpr std::uint32_t BeatTupletGroup = 0x43020004;
+// Beat: secondary-beam break levels (int >= 0).
+inline constexpr std::uint32_t BeatSecondaryBeamBreak = 0x43020008;
+
+} // namespace kv::attr

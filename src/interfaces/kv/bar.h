@@ -1,0 +1,109 @@
+#pragma once
+
+#include "events/rational.h"
+#include "kv/attributecontainer.h"
+
+#include <array>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace kv {
+
+class Beat;
+class MasterBar;
+class MasterTrack;
+class Score;
+class Track;
+class Voice;
+
+// The content of one track at one master bar on one staff: clef, ottava, simile mark and four
+// voices. Owned by its track.
+class Bar : public AttributeContainer
+{
+public:
+    enum Clef : int
+    {
+        NoClef = 0,
+        Treble = 1,
+        Bass = 2,
+        Alto = 3,
+        Tenor = 4,
+        Neutral = 5
+    };
+    enum SimileMark : int
+    {
+        NoSimile = 0,
+        Simile = 16,
+        DoubleSimileFirst = 33,
+        DoubleSimileSecond = 34
+    };
+    static constexpr int VoiceCount = 4;
+
+    Bar(Track* track, int index, int staff);
+    ~Bar() override;
+    Bar(const Bar&) = delete;
+    Bar& operator=(const Bar&) = delete;
+
+    int index() const { return m_index; }
+    int staffIndex() const { return m_staff; }
+    Track* parentTrack() const { return m_track; }
+    MasterTrack* masterTrack() const;
+    MasterBar* masterBar() const;
+    Score* score() const;
+    Bar* previousBar() const;
+    Bar* nextBar() const;
+    // The track's instrument type bits.
+    int type() const;
+
+    int clef() const { return m_clef; }
+    // Refuses values outside 0..5.
+    bool setClef(int clef);
+    // -2 15ma, -1 8va, 0 none, 1 8vb, 2 15mb.
+    int ottavia() const { return m_ottavia; }
+    bool setOttavia(int ottavia);
+    int simileMark() const { return m_simileMark; }
+    bool isSimileBar() const { return m_simileMark != NoSimile; }
+    bool setSimileMark(int mark);
+
+    int voiceCount() const { return VoiceCount; }
+    // Voice 0..3, or null.
+    Voice* voice(int index) const;
+
+    bool isEmpty() const;
+    bool isEmptyOrFullOfRests() const;
+    // Played length of a voice, or of the longest voice when voice is -1.
+    utils::rational totalLength(int voice = -1) const;
+    // Whether a voice fills the nominal bar length; exactOnly refuses overfull voices too.
+    bool isVoiceComplete(int voice, bool exactOnly = true) const;
+    // Drawing offsets of the beats of one voice, or of every voice (-1), in order.
+    std::set<utils::rational> beatDrawingOffsets(int voice = -1) const;
+    std::vector<Beat*> findBeatAtDrawingOffset(const utils::rational& offset) const;
+    Beat* findBeatAtDrawingOffset(const utils::rational& offset, int voice) const;
+    // The non-grace beat of a voice that sounds at offset (started at or before it), or null.
+    Beat* findBeatAtSoundingOffset(const utils::rational& offset, int voice) const;
+    // Last beat of the first non-empty voice from voice 0, or null.
+    Beat* lastBeat() const;
+
+    bool setAttribute(std::uint32_t id, const utils::Variant& value) override;
+
+    // Structure, driven by the track.
+    void setIndex(int index) { m_index = index; }
+    void setClefSilently(int clef) { m_clef = clef; }
+
+protected:
+    void attributeChanged(std::uint32_t id) override;
+
+private:
+    void announceModified() const;
+
+    Track* m_track;
+    int m_index;
+    int m_staff;
+    int m_clef = Treble;
+    int m_ottavia = 0;
+    int m_simileMark = NoSimile;
+    std::array<std::unique_ptr<Voice>, VoiceCount> m_voices;
+};
+
+} // namespace kv

@@ -1,0 +1,217 @@
+#pragma once
+
+#include "events/rational.h"
+#include "kv/attributecontainer.h"
+#include "kv/rhythmvalue.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+class Bar;
+class Note;
+class Score;
+class Voice;
+
+// A chord or rest of one voice: its rhythm, its notes and what is written on it. Owned by its
+// voice. Enumerated values out of range are refused (the setter returns false).
+class Beat : public AttributeContainer
+{
+public:
+    enum GraceType : int
+    {
+        NoGrace = 0,
+        Appoggiatura = 1,
+        Acciaccatura = 2
+    };
+    enum Direction : int
+    {
+        NoDirection = 0,
+        Down = 1,
+        Up = 2
+    };
+    // Flags of previousBeat / nextBeat.
+    enum WalkFlags : int
+    {
+        InsideBar = 0,
+        CrossBars = 1,
+        SkipGraces = 2
+    };
+    static constexpr int LyricsLines = 5;
+
+    struct WhammyBar
+    {
+        int type = 0; // 0 none, 1 dive, 2 dip, 3 hold, 4 pre-dive, 5 pre-dive and dive
+        bool extend = false;
+        // Hundredths of a tone.
+        float origin = 0.0f;
+        float middle = 0.0f;
+        float destination = 0.0f;
+        bool operator==(const WhammyBar&) const = default;
+    };
+
+    explicit Beat(Voice* voice, const RhythmValue& rhythm = RhythmValue());
+    ~Beat() override;
+    Beat(const Beat&) = delete;
+    Beat& operator=(const Beat&) = delete;
+
+    int index() const { return m_index; }
+    Voice* parentVoice() const { return m_voice; }
+    Bar* bar() const;
+    Score* score() const;
+    // The track's instrument type bits.
+    int type() const;
+
+    const RhythmValue& rhythm() const { return m_rhythm; }
+    void setRhythm(const RhythmValue& rhythm);
+    // Written length in quarter notes (dots and tuplets applied).
+    utils::rational length() const { return m_rhythm.getLength(); }
+    utils::rational soundingLength() const { return length(); }
+    utils::rational drawingLength() const { return length(); }
+    utils::rational soundingOffset() const;
+    utils::rational drawingOffset() const;
+
+    bool isRest() const { return m_notes.empty(); }
+    int graceType() const { return m_graceType; }
+    bool isGraced() const { return m_graceType != NoGrace; }
+    bool setGraceType(int type);
+    // A non-grace beat right after grace beats.
+    bool isPrincipalBeat() const;
+    // The first grace beat of the group in front of this principal beat, or null.
+    Beat* firstBeatOfGracedGroup() const;
+    bool isSlashed() const { return m_slashed; }
+    void setSlashed(bool on);
+
+    int noteCount() const { return int(m_notes.size()); }
+    Note* note(int index) const;
+    std::vector<Note*> notes() const;
+    // A new note for a string and fret (stringed tracks) or a pitch; null when refused.
+    Note* addStringedNote(int string, int fret);
+    Note* addPitchedNote(int pitch);
+    bool removeNote(int index);
+
+    // Beats before and after this one (WalkFlags); null at the ends.
+    Beat* previousBeat(int flags = InsideBar) const;
+    Beat* nextBeat(int flags = InsideBar) const;
+
+    int ottavia() const { return m_ottavia; }
+    bool setOttavia(int ottavia);
+    // Tremolo picking: 1/2, 1/4 or 1/8 (one, two, three strokes); 0 = none.
+    bool hasTremolo() const { return m_tremolo != 0; }
+    const utils::rational& tremolo() const { return m_tremolo; }
+    bool setTremolo(const utils::rational& value);
+    bool hasArpeggio() const { return m_arpeggio != NoDirection; }
+    int arpeggio() const { return m_arpeggio; }
+    bool setArpeggio(int direction);
+    bool hasFreeText() const { return !m_freeText.empty(); }
+    const std::string& freeText() const { return m_freeText; }
+    void setFreeText(const std::string& text);
+    // Elapsed-time mark in seconds, -1 = none.
+    bool hasTimer() const { return m_timer >= 0; }
+    int timer() const { return m_timer; }
+    bool setTimer(int seconds);
+    // Sound variation (0-based), -1 = no change.
+    bool hasVariationChange() const { return m_variation >= 0; }
+    int variation() const { return m_variation; }
+    bool setVariation(int variation);
+    const std::string& lyrics(int line) const;
+    bool setLyrics(int line, const std::string& text);
+    bool hasChord() const { return !m_chord.empty(); }
+    const std::string& chord() const { return m_chord; }
+    void setChord(const std::string& name);
+    // 1 closed, 2 open.
+    bool hasWahWah() const { return m_wahWah != 0; }
+    int wahWah() const { return m_wahWah; }
+    bool setWahWah(int value);
+    // 1 fade in, 2 fade out, 3 swell.
+    bool hasFadding() const { return m_fadding != 0; }
+    int fadding() const { return m_fadding; }
+    bool setFadding(int value);
+    // 0 none, 5 ppp .. 12 fff.
+    int dynamic() const { return m_dynamic; }
+    bool setDynamic(int value);
+    // 1 crescendo, 2 decrescendo, 3 both.
+    int hairpin() const { return m_hairpin; }
+    bool setHairpin(int value);
+    bool hasBankChange() const { return !m_bank.empty(); }
+    const std::string& bank() const { return m_bank; }
+    void setBank(const std::string& bankId);
+
+    // Stringed technique.
+    int pickStroke() const { return m_pickStroke; }
+    bool setPickStroke(int direction);
+    bool hasRasgueado() const { return m_rasgueado; }
+    void setRasgueado(bool on);
+    int vibratoWTremBar() const { return m_vibratoTremBar; }
+    bool setVibratoWTremBar(int value);
+    bool isBrushed() const { return m_brush != NoDirection; }
+    int brushDirection() const { return m_brush; }
+    bool setBrushDirection(int direction);
+    // Barre: fret (0 = none) and string count held (> 0 = half barre).
+    bool hasBarre() const { return m_barreFret > 0; }
+    int barreFret() const { return m_barreFret; }
+    int barreString() const { return m_barreString; }
+    bool setBarre(int fret, int string);
+    bool isSlapped() const { return m_slapped; }
+    void setSlapped(bool on);
+    bool isPopped() const { return m_popped; }
+    void setPopped(bool on);
+    bool hasWhammyBar() const { return m_whammy.type != 0; }
+    const WhammyBar& whammyBar() const { return m_whammy; }
+    bool setWhammyBar(const WhammyBar& whammy);
+    // Pickup selector position, -1 = unchanged.
+    int pickupPosition() const { return m_pickup; }
+    bool setPickupPosition(int position);
+
+    bool setAttribute(std::uint32_t id, const utils::Variant& value) override;
+
+    // Maintained by the voice.
+    void setIndex(int index) { m_index = index; }
+    // Called by notes that changed.
+    void noteChanged(Note* note);
+
+protected:
+    void attributeChanged(std::uint32_t id) override;
+
+private:
+    template <typename E>
+    void announce(const E& event) const;
+    // Announces BeatChanged and the bar's modification.
+    void changed();
+    bool setChoice(int& field, int value, int low, int high);
+
+    Voice* m_voice;
+    int m_index = 0;
+    RhythmValue m_rhythm;
+    std::vector<std::unique_ptr<Note>> m_notes;
+    int m_graceType = NoGrace;
+    bool m_slashed = false;
+    int m_ottavia = 0;
+    utils::rational m_tremolo;
+    int m_arpeggio = NoDirection;
+    std::string m_freeText;
+    int m_timer = -1;
+    int m_variation = -1;
+    std::array<std::string, LyricsLines> m_lyrics;
+    std::string m_chord;
+    int m_wahWah = 0;
+    int m_fadding = 0;
+    int m_dynamic = 0;
+    int m_hairpin = 0;
+    std::string m_bank;
+    int m_pickStroke = NoDirection;
+    bool m_rasgueado = false;
+    int m_vibratoTremBar = 0;
+    int m_brush = NoDirection;
+    int m_barreFret = 0;
+    int m_barreString = 0;
+    bool m_slapped = false;
+    bool m_popped = false;
+    WhammyBar m_whammy;
+    int m_pickup = -1;
+};
+
+} // namespace kv

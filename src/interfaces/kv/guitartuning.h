@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kv {
+
+// Open-string MIDI pitches of a stringed instrument, index 0 = lowest string.
+class GuitarTuning
+{
+public:
+    static constexpr int MaxStrings = 12;
+
+    GuitarTuning() = default;
+    // Throws nothing: an invalid list (empty, too long, pitch outside 0..127) gives an empty
+    // tuning; check isValid(pitches) first where it matters.
+    explicit GuitarTuning(std::vector<int> pitches, std::string name = {}, bool flat = false);
+
+    static bool isValid(const std::vector<int>& pitches);
+
+    int stringCount() const { return int(m_pitches.size()); }
+    bool isEmpty() const { return m_pitches.empty(); }
+    // Open-string pitch, or -1 for an unknown string.
+    int tuning(int string) const;
+    const std::vector<int>& pitches() const { return m_pitches; }
+    const std::string& name() const { return m_name; }
+    // Whether note names of this tuning prefer flats.
+    bool isFlat() const { return m_flat; }
+
+    // Pitch of a fret on a string, or -1 for an unknown string or a negative fret.
+    int pitch(int string, int fret) const;
+    // Fret that gives pitch on string (0..maxFret), or -1 when impossible.
+    int fret(int string, int pitch, int maxFret = 24) const;
+    // First string from startString upwards on which pitch can be played.
+    bool firstStringAndFret(int pitch, int startString, int maxFret, int* string, int* fret) const;
+
+    bool operator==(const GuitarTuning&) const = default;
+
+private:
+    std::vector<int> m_pitches;
+    std::string m_name;
+    bool m_flat = false;
+};
+
+} // namespace kv

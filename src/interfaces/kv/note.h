@@ -1,0 +1,155 @@
+#pragma once
+
+#include <cstdint>
+
+namespace kv {
+
+class Bar;
+class Beat;
+class Score;
+
+// One note of a beat. On a stringed track it is a string (0 = lowest) and a fret counted from
+// the capo, and its pitch follows the track's tuning and capo; on other tracks it is a MIDI
+// pitch (for drums, the percussion key of a kit element). Enumerated values out of range are
+// refused (the setter returns false).
+class Note
+{
+public:
+    enum AccentFlags : int
+    {
+        Staccato = 1,
+        Staccatissimo = 2,
+        StrongAccent = 4,
+        Accent = 8,
+        Tenuto = 0x10
+    };
+    enum SlideFlags : int
+    {
+        ShiftSlide = 1,
+        LegatoSlide = 2,
+        SlideOutDown = 4,
+        SlideOutUp = 8,
+        SlideInFromBelow = 0x10,
+        SlideInFromAbove = 0x20
+    };
+    static constexpr int GhostNote = 2;
+    static constexpr int NoString = -1;
+
+    struct Bend
+    {
+        int type = 0; // 0 none, 1..7
+        // Hundredths of a tone (100 = full).
+        int origin = 0;
+        int middle = 0;
+        int destination = 0;
+        bool stopper = false;
+        bool operator==(const Bend&) const = default;
+    };
+
+    struct Harmonic
+    {
+        int type = -1; // -1 none, 0 natural, 1 artificial, 2 pinch, 3 tapped, 4 semi, 5 feedback
+        float fret = 0.0f;
+        bool operator==(const Harmonic&) const = default;
+    };
+
+    Note(Beat* beat, int string, int fret, int pitch);
+
+    Beat* parentBeat() const { return m_beat; }
+    Bar* bar() const;
+    Score* score() const;
+    int index() const;
+    // The track's instrument type bits.
+    int type() const;
+
+    int string() const { return m_string; }
+    int fret() const { return m_fret; }
+    // Refuses a negative fret or a string outside the track's strings.
+    bool setStringAndFret(int string, int fret);
+    // Whether string and fret exist on the track's instrument (false for non-stringed notes).
+    bool isFretValid() const;
+    // MIDI pitch as played (tuning + capo + fret on stringed tracks), -1 when unknown.
+    int pitch() const;
+    // Refused on stringed tracks (their pitch follows string and fret) and outside 0..127.
+    bool setPitch(int pitch);
+
+    bool isDead() const { return m_dead; }
+    void setDead(bool on);
+    int antiAccent() const { return m_antiAccent; }
+    bool setAntiAccent(int value);
+    int accentFlags() const { return m_accents; }
+    bool setAccentFlags(int flags);
+    // Tied to the same string (stringed) or pitch of the previous beat.
+    bool isTieDestination() const { return m_tieDestination; }
+    void setTieDestination(bool on);
+    // The next beat carries a tied note continuing this one.
+    bool isTieOrigin() const { return tieDestination() != nullptr; }
+    Note* tieDestination() const;
+    bool hasLetRing() const { return m_letRing; }
+    void setLetRing(bool on);
+    bool hasPalmMute() const { return m_palmMute; }
+    void setPalmMute(bool on);
+    int leftHandFingering() const { return m_leftFinger; }
+    bool setLeftHandFingering(int finger);
+    int rightHandFingering() const { return m_rightFinger; }
+    bool setRightHandFingering(int finger);
+    int ornament() const { return m_ornament; }
+    bool setOrnament(int value);
+    int vibrato() const { return m_vibrato; }
+    bool setVibrato(int value);
+    bool isTrilled() const { return m_trillFret >= 0; }
+    int trillFret() const { return m_trillFret; }
+    bool setTrillFret(int fret);
+    bool isBended() const { return m_bend.type != 0; }
+    const Bend& bend() const { return m_bend; }
+    bool setBend(const Bend& bend);
+    bool isSlided() const { return m_slideFlags != 0; }
+    int slideFlags() const { return m_slideFlags; }
+    bool setSlideFlags(int flags);
+    // 1 glissando, 2 portamento.
+    int glide() const { return m_glide; }
+    bool setGlide(int value);
+    bool isHarmonic() const { return m_harmonic.type >= 0; }
+    const Harmonic& harmonic() const { return m_harmonic; }
+    bool setHarmonic(const Harmonic& harmonic);
+    bool isTapped() const { return m_tapped; }
+    void setTapped(bool on);
+    bool isLeftHandTapped() const { return m_leftTapped; }
+    void setLeftHandTapped(bool on);
+    bool showStringNumber() const { return m_showString; }
+    void setShowStringNumber(bool on);
+    // Hammer-on or pull-off to the same string of the next beat.
+    bool isHopoOrigin() const { return m_hopoOrigin; }
+    void setHopoOrigin(bool on);
+
+private:
+    void changed();
+    bool setChoice(int& field, int value, int low, int high);
+    bool sameLine(const Note& other) const;
+
+    Beat* m_beat;
+    int m_string;
+    int m_fret;
+    int m_pitch;
+    bool m_dead = false;
+    int m_antiAccent = 0;
+    int m_accents = 0;
+    bool m_tieDestination = false;
+    bool m_letRing = false;
+    bool m_palmMute = false;
+    int m_leftFinger = 0;
+    int m_rightFinger = 0;
+    int m_ornament = 0;
+    int m_vibrato = 0;
+    int m_trillFret = -1;
+    Bend m_bend;
+    int m_slideFlags = 0;
+    int m_glide = 0;
+    Harmonic m_harmonic;
+    bool m_tapped = false;
+    bool m_leftTapped = false;
+    bool m_showString = false;
+    bool m_hopoOrigin = false;
+};
+
+} // namespace kv

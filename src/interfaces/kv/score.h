@@ -1,0 +1,129 @@
+#pragma once
+
+#include "kv/scoreevents.h"
+#include "kv/scoremodelrange.h"
+#include "utils/variant.h"
+
+#include <QList>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Qt's keyword macros "emit" and "slots" would swallow the event bus's emit() and slots(): the
+// bus is read with them switched off, after every Qt header above.
+#pragma push_macro("emit")
+#pragma push_macro("slots")
+#undef emit
+#undef slots
+#include "events/signalcontainer.h"
+
+namespace filesystem {
+class FileHandle;
+}
+
+namespace kv {
+
+class MasterTrack;
+class ScoreModel;
+class Track;
+
+// One score: owns its model and the signal container on which every change is announced,
+// synchronously, with the score as sender. GUI thread only.
+class Score
+{
+public:
+    using SignalContainer = utils::SignalContainer<evt::EventCount>;
+
+    Score();
+    ~Score();
+    Score(const Score&) = delete;
+    Score& operator=(const Score&) = delete;
+
+    SignalContainer& signalContainer() { return m_signals; }
+    template <typename E>
+    void notify(const E& event)
+    {
+        if (!m_notificationsBlocked)
+            m_signals.emit(this, event);
+    }
+    // A model change: the event, then ScoreChanged.
+    template <typename E>
+    void notifyChange(const E& event)
+    {
+        notify(event);
+        notify(evt::ScoreChanged{});
+    }
+    // While blocked nothing is announced (bulk building such as import).
+    void setNotificationsBlocked(bool blocked) { m_notificationsBlocked = blocked; }
+    bool notificationsBlocked() const { return m_notificationsBlocked; }
+
+    // Fills the score from an open file through the importer that recognises it. Throws
+    // CoreException when no importer reads the file or the importer fails.
+    void load(filesystem::FileHandle& handle);
+
+    ScoreModel* modelPrivate() const { return m_model.get(); }
+    MasterTrack* masterTrack() const;
+    int trackCount() const;
+    Track* track(int index) const;
+    bool hasTracks() const { return trackCount() > 0; }
+    int barCount() const;
+
+    Track* addTrack(const std::string& instrumentId, const std::string& name = {}, int index = -1);
+    bool removeTrack(int index);
+    bool swapTracks(int a, int b);
+    bool createBar(int index);
+    bool insertBars(int index, int count);
+    bool removeBars(int first, int count);
+    void clear();
+
+    std::string property(int id) const;
+    bool setProperty(int id, const std::string& value);
+    bool setHeaderAndFooter(int kind, const std::string& text);
+    void setConcertTone(bool on);
+
+    // Track setters by index; false for an unknown track or a refused value.
+    bool setTrackName(int track, const std::string& name);
+    bool setTrackShortName(int track, const std::string& name);
+    bool setTrackColor(int track, std::uint8_t r, std::uint8_t g, std::uint8_t b);
+    bool setTrackInstrument(int track, const std::string& instrumentId);
+    bool setTrackPlaybackSolo(int track);
+    bool setTrackPlaybackMute(int track);
+    bool setTrackPlaybackDefault(int track);
+    bool setStdNotation(int track, bool on);
+    bool setTablature(int track, bool on);
+    bool setSlash(int track, bool on);
+
+    // Stored system layouts (bar counts per system). Undoable forms come with the command stack.
+    bool setFullScoreSystemsLayoutNotUndoable(const QList<int>& counts);
+    bool setTrackSystemsLayoutNotUndoable(Track* track, const QList<int>& counts);
+
+    // Attributes over the bars of a range: master bars, or the bars of the range's track and
+    // staff. The list forms give one value per bar. Nothing changes when the range or a value is
+    // refused.
+    bool setMasterBarAttributeNotUndoable(std::uint32_t id, const utils::Variant& value,
+                                          const ScoreModelRange& range);
+    bool setMasterBarAttributesNotUndoable(std::uint32_t id,
+                                           const std::vector<utils::Variant>& values,
+                                           const ScoreModelRange& range);
+    bool unsetMasterBarAttributeNotUndoable(std::uint32_t id, const ScoreModelRange& range);
+    bool setBarAttributeNotUndoable(std::uint32_t id, const utils::Variant& value,
+                                    const ScoreModelRange& range);
+    bool setBarAttributesNotUndoable(std::uint32_t id, const std::vector<utils::Variant>& values,
+                                     const ScoreModelRange& range);
+    bool unsetBarAttributeNotUndoable(std::uint32_t id, const ScoreModelRange& range);
+
+private:
+    bool validMasterRange(const ScoreModelRange& range) const;
+    bool validBarRange(const ScoreModelRange& range) const;
+
+    SignalContainer m_signals;
+    std::unique_ptr<ScoreModel> m_model;
+    bool m_notificationsBlocked = false;
+};
+
+} // namespace kv
+
+#pragma pop_macro("slots")
+#pragma pop_macro("emit")
