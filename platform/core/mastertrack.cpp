@@ -9,12 +9,12 @@ namespace kv {
 
 MasterTrack::MasterTrack(ScoreModel* model)
     : m_model(model), m_automations([this](int type) {
-          if (Score* s = score())
-              s->notifyChange(evt::AutomationChanged{-1, type});
-          if (type == Automation::Tempo || type == 0) {
-              if (Score* s = score())
-                  s->notify(evt::GlobalTempoChanged{});
-          }
+          Score* s = score();
+          if (!s)
+              return;
+          if (type == Automation::Tempo || type == 0)
+              s->notify(evt::GlobalTempoChanged{});
+          s->notifyChange(evt::AutomationChanged{-1, type});
       })
 {
 }
@@ -101,7 +101,7 @@ bool MasterTrack::setTempo(double value, int unit, const std::string& label)
     if (a && a->unit() != unit) {
         a->setUnit(unit);
         if (Score* s = score())
-            s->notify(evt::GlobalTempoChanged{});
+            s->notifyChange(evt::GlobalTempoChanged{});
     }
     return a != nullptr;
 }
