@@ -15,8 +15,13 @@ MasterTrack::MasterTrack(ScoreModel* model)
           if (type == Automation::Tempo || type == 0)
               s->notify(evt::GlobalTempoChanged{});
           s->notifyChange(evt::AutomationChanged{-1, type});
+      }),
+      m_mastering([this] {
+          if (Score* s = score())
+              s->notifyChange(evt::MasteringChanged{});
       })
 {
+    m_mastering.effect(Mastering::VolumePan)->setAutomations(&m_automations);
 }
 
 MasterTrack::~MasterTrack() = default;

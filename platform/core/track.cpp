@@ -26,6 +26,7 @@ Track::Track(ScoreModel* model, std::unique_ptr<Instrument> instrument)
     m_color = {std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c)};
     if (const InstrumentBank* bank = Core::instance().instruments().defaultBank(m_instrument->id()))
         m_bankId = bank->id();
+    m_channelStrip.setAutomations(&m_automations);
     m_staves.resize(1);
 }
 
@@ -240,6 +241,32 @@ bool Track::setStaffCount(int count)
     }
     announce(evt::TrackStaffCountChanged{m_index});
     return true;
+}
+
+EffectChain* Track::effectChain(int variation) const
+{
+    return variation >= 0 && variation < effectChainCount()
+               ? m_effectChains[std::size_t(variation)].get()
+               : nullptr;
+}
+
+bool Track::insertEffectChain(int index, std::unique_ptr<EffectChain> chain)
+{
+    if (!chain || index < -1 || index > effectChainCount())
+        return false;
+    if (index == -1)
+        index = effectChainCount();
+    m_effectChains.insert(m_effectChains.begin() + index, std::move(chain));
+    announce(evt::TrackEffectChainChanged{m_index});
+    return true;
+}
+
+void Track::eraseEffectChains()
+{
+    if (m_effectChains.empty())
+        return;
+    m_effectChains.clear();
+    announce(evt::TrackEffectChainChanged{m_index});
 }
 
 Bar* Track::bar(int index, int staff) const

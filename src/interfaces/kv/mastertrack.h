@@ -4,6 +4,7 @@
 #include "kv/automationcontainer.h"
 #include "kv/direction.h"
 #include "kv/masterbar.h"
+#include "kv/mastering.h"
 
 #include <memory>
 #include <string>
@@ -47,6 +48,10 @@ public:
     const std::string& tempoLabel() const { return m_tempoLabel; }
     // Refuses a tempo outside 1..999 or an unknown unit.
     bool setTempo(double value, int unit = Automation::QuarterUnit, const std::string& label = {});
+
+    // Master effect stages; the volume and pan stage shows this track's automations.
+    Mastering& mastering() { return m_mastering; }
+    const Mastering& mastering() const { return m_mastering; }
 
     AutomationContainer& automations() { return m_automations; }
     const AutomationContainer& automations() const { return m_automations; }
@@ -127,6 +132,7 @@ private:
     bool m_anacrusis = false;
     std::string m_tempoLabel;
     AutomationContainer m_automations;
+    Mastering m_mastering;
     mutable std::vector<utils::rational> m_offsets;
     mutable bool m_offsetsValid = false;
 };

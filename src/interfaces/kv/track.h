@@ -1,6 +1,8 @@
 #pragma once
 
 #include "kv/automationcontainer.h"
+#include "kv/effect.h"
+#include "kv/effectchain.h"
 #include "kv/guitartuning.h"
 #include "kv/instrument.h"
 
@@ -122,6 +124,17 @@ public:
         return m_automations.automations(firstBar, lastBar, type);
     }
 
+    // Channel strip parameters; its automations are this track's.
+    Effect& channelStrip() { return m_channelStrip; }
+    const Effect& channelStrip() const { return m_channelStrip; }
+    // Effect chains, one per sound variation.
+    int effectChainCount() const { return int(m_effectChains.size()); }
+    // The chain of a variation, or null.
+    EffectChain* effectChain(int variation) const;
+    // Inserts before index (-1 appends). False for a null chain or a bad index.
+    bool insertEffectChain(int index, std::unique_ptr<EffectChain> chain);
+    void eraseEffectChains();
+
     int staffCount() const { return int(m_staves.size()); }
     // Adds or removes staves (1..MaxStaves); new staves get empty bars.
     bool setStaffCount(int count);
@@ -161,6 +174,8 @@ private:
     QList<int> m_systemsLayout;
     int m_defaultBarCountBySystem = 4;
     AutomationContainer m_automations;
+    Effect m_channelStrip{"channel-strip"};
+    std::vector<std::unique_ptr<EffectChain>> m_effectChains;
     std::vector<std::vector<std::unique_ptr<Bar>>> m_staves;
 };
 

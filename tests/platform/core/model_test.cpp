@@ -2,7 +2,9 @@
 #include "kv/automation.h"
 #include "kv/bar.h"
 #include "kv/beat.h"
+#include "kv/effectchain.h"
 #include "kv/masterbar.h"
+#include "kv/mastering.h"
 #include "kv/mastertrack.h"
 #include "kv/note.h"
 #include "kv/score.h"
@@ -471,4 +473,43 @@ TEST(CoreModel, LargeScoreBuildsAndReads)
         sum += score->track(9)->bar(b)->totalLength();
     }
     EXPECT_EQ(mt->barAtOffset(rational(3999)), 999);
+}
+
+TEST(CoreModel, MasteringAndChannelStripShareTheAutomations)
+{
+    auto score = ScoreBuilder().bars(2).track("e-gtr6").build();
+    kv::Mastering& mastering = score->masterTrack()->mastering();
+    ASSERT_NE(mastering.effect(kv::Mastering::VolumePan), nullptr);
+    EXPECT_EQ(mastering.effect(kv::Mastering::Reverb), nullptr);
+    EXPECT_EQ(mastering.effect(4), nullptr);
+    kv::AutomationContainer* master = mastering.effect(kv::Mastering::VolumePan)->automations();
+    ASSERT_EQ(master, &score->masterTrack()->automations());
+    master->setAutomation(kv::Automation::MasterVolume, 0, 0.0, 0.7);
+    EXPECT_EQ(score->masterTrack()->automations(0, 1, kv::Automation::MasterVolume).size(), 1u);
+    // A replaced stage keeps showing the master automations.
+    ASSERT_TRUE(mastering.setEffect(kv::Mastering::VolumePan, std::make_unique<kv::Effect>("vp")));
+    EXPECT_EQ(mastering.effect(kv::Mastering::VolumePan)->automations(), master);
+
+    kv::Track* track = score->track(0);
+    EXPECT_EQ(track->channelStrip().automations(), &track->automations());
+    auto chain = std::make_unique<kv::EffectChain>();
+    chain->setName("Clean");
+    chain->appendEffect(0, std::make_unique<kv::Effect>("comp"));
+    chain->appendEffect(1, nullptr);
+    EXPECT_FALSE(chain->appendEffect(4, nullptr));
+    ASSERT_TRUE(track->insertEffectChain(-1, std::move(chain)));
+    EXPECT_EQ(track->effectChain(0)->name(), "Clean");
+    EXPECT_EQ(track->effectChain(0)->effectCount(1), 1);
+    EXPECT_EQ(track->effectChain(0)->effect(1, 0), nullptr);
+    EXPECT_EQ(track->effectChain(1), nullptr);
+    EXPECT_FALSE(track->insertEffectChain(5, std::make_unique<kv::EffectChain>()));
+    track->eraseEffectChains();
+    EXPECT_EQ(track->effectChainCount(), 0);
+
+    kv::Effect e("fx");
+    e.setParameterCount(2);
+    EXPECT_TRUE(e.setParameter(1, 0.5f));
+    EXPECT_FALSE(e.setParameter(2, 0.5f));
+    EXPECT_FALSE(e.setParameter(0, std::nanf("")));
+    EXPECT_EQ(e.parameter(1), 0.5f);
 }

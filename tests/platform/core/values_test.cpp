@@ -2,6 +2,7 @@
 #include "kv/guitartuning.h"
 #include "kv/keysignature.h"
 #include "kv/rhythmvalue.h"
+#include "kv/scalecollection.h"
 #include "kv/timesignature.h"
 
 #include <gtest/gtest.h>
@@ -75,4 +76,18 @@ TEST(CoreValues, TuningPitchesAndFrets)
     EXPECT_TRUE(kv::GuitarTuning({40, 200}).isEmpty());
     EXPECT_EQ(kv::Automation::unitFactor(kv::Automation::DottedQuarterUnit), 1.5);
     EXPECT_EQ(kv::Automation::unitFactor(42), 0.0);
+}
+
+TEST(CoreValues, ScaleCollection)
+{
+    kv::ScaleCollection::init();
+    kv::ScaleCollection::init();
+    const std::size_t count = kv::ScaleCollection::scales().size();
+    EXPECT_GT(count, 10u);
+    const kv::Scale* blues = kv::ScaleCollection::find("Blues");
+    ASSERT_NE(blues, nullptr);
+    EXPECT_TRUE(blues->contains(57, 63));  // A blues holds E flat
+    EXPECT_FALSE(blues->contains(57, 61)); // but no C sharp
+    EXPECT_TRUE(blues->contains(9, 45 - 24));
+    EXPECT_EQ(kv::ScaleCollection::find("Nope"), nullptr);
 }
