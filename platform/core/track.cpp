@@ -243,6 +243,38 @@ bool Track::setStaffCount(int count)
     return true;
 }
 
+bool Track::setDiagram(const std::string& name, const chord::Diagram& diagram)
+{
+    if (!isStringed() || diagram.stringCount() != stringCount() || !m_diagrams.set(name, diagram))
+        return false;
+    announce(evt::TrackDiagramsChanged{m_index});
+    return true;
+}
+
+bool Track::removeDiagram(const std::string& name)
+{
+    if (!m_diagrams.remove(name))
+        return false;
+    announce(evt::TrackDiagramsChanged{m_index});
+    return true;
+}
+
+bool Track::addChord(const std::string& name)
+{
+    if (!m_chords.add(name))
+        return false;
+    announce(evt::ChordsChanged{m_index});
+    return true;
+}
+
+bool Track::removeChord(const std::string& name)
+{
+    if (!m_chords.remove(name))
+        return false;
+    announce(evt::ChordsChanged{m_index});
+    return true;
+}
+
 EffectChain* Track::effectChain(int variation) const
 {
     return variation >= 0 && variation < effectChainCount()

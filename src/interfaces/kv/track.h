@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kv/automationcontainer.h"
+#include "kv/diagramcollection.h"
 #include "kv/effect.h"
 #include "kv/effectchain.h"
 #include "kv/guitartuning.h"
@@ -124,6 +125,15 @@ public:
         return m_automations.automations(firstBar, lastBar, type);
     }
 
+    // Chord diagrams (stringed tracks) and chord names, by name. Changes are announced.
+    const chord::DiagramCollection& diagramCollection() const { return m_diagrams; }
+    // Refuses an empty name or a diagram with another string count than the track's.
+    bool setDiagram(const std::string& name, const chord::Diagram& diagram);
+    bool removeDiagram(const std::string& name);
+    const chord::ChordCollection& chordCollection() const { return m_chords; }
+    bool addChord(const std::string& name);
+    bool removeChord(const std::string& name);
+
     // Channel strip parameters; its automations are this track's.
     Effect& channelStrip() { return m_channelStrip; }
     const Effect& channelStrip() const { return m_channelStrip; }
@@ -175,6 +185,8 @@ private:
     int m_defaultBarCountBySystem = 4;
     AutomationContainer m_automations;
     Effect m_channelStrip{"channel-strip"};
+    chord::DiagramCollection m_diagrams;
+    chord::ChordCollection m_chords;
     std::vector<std::unique_ptr<EffectChain>> m_effectChains;
     std::vector<std::vector<std::unique_ptr<Bar>>> m_staves;
 };

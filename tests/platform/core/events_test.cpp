@@ -1,6 +1,7 @@
 #include "kv/attributeids.h"
 #include "kv/bar.h"
 #include "kv/beat.h"
+#include "kv/effectchain.h"
 #include "kv/masterbar.h"
 #include "kv/mastertrack.h"
 #include "kv/note.h"
@@ -379,6 +380,17 @@ TEST(CoreEvents, EachMutationAnnouncesItsEventAndPayload)
         {"track volume",
          [](kv::Score& s) { s.track(0)->automations().setAutomation(268, 1, 0.0, 0.5); },
          {{74, ""}}},
+        {"effect chain",
+         [](kv::Score& s) {
+             s.track(0)->insertEffectChain(-1, std::make_unique<kv::EffectChain>());
+         },
+         {{20, ""}}},
+        {"diagram",
+         [](kv::Score& s) { s.track(0)->setDiagram("E", kv::chord::Diagram(6)); },
+         {{21, ""}}},
+        {"mastering",
+         [](kv::Score& s) { s.masterTrack()->mastering().setEffect(kv::Mastering::Reverb, {}); },
+         {{77, ""}}},
         {"concert tone", [](kv::Score& s) { s.setConcertTone(true); }, {{3, ""}}},
         {"full layout",
          [](kv::Score& s) {

@@ -513,3 +513,48 @@ TEST(CoreModel, MasteringAndChannelStripShareTheAutomations)
     EXPECT_FALSE(e.setParameter(0, std::nanf("")));
     EXPECT_EQ(e.parameter(1), 0.5f);
 }
+
+TEST(CoreModel, ChordDiagramsOfAStringedTrack)
+{
+    auto score = ScoreBuilder().bars(1).track("e-gtr6").track("piano").build();
+    kv::chord::Diagram barreF(6, 0, 4);
+    const int rows[] = {1, 3, 3, 2, 1, 1};
+    for (int s = 0; s < 6; ++s)
+        ASSERT_TRUE(barreF.setFret(s, rows[s]));
+    kv::chord::Fingering fingers;
+    fingers.addPosition({1, 0, 1});
+    fingers.addPosition({3, 1, 3});
+    fingers.addPosition({3, 2, 4});
+    barreF.setFingering(fingers);
+    barreF.setProperty("ShowFingering", true);
+    EXPECT_FALSE(barreF.setFret(6, 1));
+    EXPECT_FALSE(barreF.setFret(0, 5));
+    EXPECT_TRUE(barreF.isBarAuthorized(0, 1));
+    EXPECT_FALSE(barreF.isBarAuthorized(0, 2));
+    EXPECT_TRUE(barreF.isBarAuthorized(4, 1));
+    EXPECT_EQ(barreF.fingering()->positions(3).size(), 2u);
+
+    kv::Track* guitar = score->track(0);
+    ASSERT_TRUE(guitar->setDiagram("F", barreF));
+    EXPECT_FALSE(guitar->setDiagram("", barreF));
+    EXPECT_FALSE(guitar->setDiagram("F4", kv::chord::Diagram(4)));
+    EXPECT_FALSE(score->track(1)->setDiagram("F", barreF));
+    const kv::chord::Diagram* found = guitar->diagramCollection().find("F");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->fret(1), 3);
+    EXPECT_TRUE(found->property("ShowFingering").getBool());
+    EXPECT_TRUE(found->property("Other").isNull());
+    EXPECT_FALSE(found->isEmpty());
+    EXPECT_TRUE(kv::chord::Diagram(6).isEmpty());
+
+    kv::chord::Diagram high(6, 5, 4);
+    high.setFret(0, 0);
+    high.setFret(1, 2);
+    EXPECT_EQ(high.fret(1, 0), 7);
+    EXPECT_EQ(high.fret(0, 0), 0);
+    EXPECT_EQ(high.fret(2, 0), kv::chord::Diagram::InvalidFret);
+
+    EXPECT_TRUE(score->track(1)->addChord("Cmaj7"));
+    EXPECT_FALSE(score->track(1)->addChord("Cmaj7"));
+    EXPECT_EQ(score->track(1)->chordCollection().find("Cmaj7")->name, "Cmaj7");
+}
