@@ -236,11 +236,37 @@ bool Beat::setArpeggio(int direction)
     return setChoice(m_arpeggio, direction, NoDirection, Up);
 }
 
+namespace {
+const std::string NoText;
+}
+
+Beat::Texts& Beat::texts()
+{
+    if (!m_texts)
+        m_texts = std::make_unique<Texts>();
+    return *m_texts;
+}
+
+const std::string& Beat::freeText() const
+{
+    return m_texts ? m_texts->freeText : NoText;
+}
+
+const std::string& Beat::chord() const
+{
+    return m_texts ? m_texts->chord : NoText;
+}
+
+const std::string& Beat::bank() const
+{
+    return m_texts ? m_texts->bank : NoText;
+}
+
 void Beat::setFreeText(const std::string& text)
 {
-    if (m_freeText == text)
+    if (freeText() == text)
         return;
-    m_freeText = text;
+    texts().freeText = text;
     changed();
 }
 
@@ -263,16 +289,15 @@ bool Beat::setVariation(int variation)
 
 const std::string& Beat::lyrics(int line) const
 {
-    static const std::string none;
-    return line >= 0 && line < LyricsLines ? m_lyrics[line] : none;
+    return m_texts && line >= 0 && line < LyricsLines ? m_texts->lyrics[line] : NoText;
 }
 
 bool Beat::setLyrics(int line, const std::string& text)
 {
     if (line < 0 || line >= LyricsLines)
         return false;
-    if (m_lyrics[line] != text) {
-        m_lyrics[line] = text;
+    if (lyrics(line) != text) {
+        texts().lyrics[line] = text;
         if (const Bar* b = bar())
             announce(evt::LyricsChanged{b->parentTrack()->index()});
     }
@@ -281,9 +306,9 @@ bool Beat::setLyrics(int line, const std::string& text)
 
 void Beat::setChord(const std::string& name)
 {
-    if (m_chord == name)
+    if (chord() == name)
         return;
-    m_chord = name;
+    texts().chord = name;
     if (const Bar* b = bar())
         announce(evt::ChordsChanged{b->parentTrack()->index()});
 }
@@ -312,9 +337,9 @@ bool Beat::setHairpin(int value)
 
 void Beat::setBank(const std::string& bankId)
 {
-    if (m_bank == bankId)
+    if (bank() == bankId)
         return;
-    m_bank = bankId;
+    texts().bank = bankId;
     if (const Bar* b = bar())
         announce(evt::BankChanged{b->parentTrack()->index(), unsigned(b->index()),
                                   unsigned(b->index())});

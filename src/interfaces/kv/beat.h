@@ -106,8 +106,8 @@ public:
     bool hasArpeggio() const { return m_arpeggio != NoDirection; }
     int arpeggio() const { return m_arpeggio; }
     bool setArpeggio(int direction);
-    bool hasFreeText() const { return !m_freeText.empty(); }
-    const std::string& freeText() const { return m_freeText; }
+    bool hasFreeText() const { return m_texts && !m_texts->freeText.empty(); }
+    const std::string& freeText() const;
     void setFreeText(const std::string& text);
     // Elapsed-time mark in seconds, -1 = none.
     bool hasTimer() const { return m_timer >= 0; }
@@ -119,8 +119,8 @@ public:
     bool setVariation(int variation);
     const std::string& lyrics(int line) const;
     bool setLyrics(int line, const std::string& text);
-    bool hasChord() const { return !m_chord.empty(); }
-    const std::string& chord() const { return m_chord; }
+    bool hasChord() const { return m_texts && !m_texts->chord.empty(); }
+    const std::string& chord() const;
     void setChord(const std::string& name);
     // 1 closed, 2 open.
     bool hasWahWah() const { return m_wahWah != 0; }
@@ -136,8 +136,8 @@ public:
     // 1 crescendo, 2 decrescendo, 3 both.
     int hairpin() const { return m_hairpin; }
     bool setHairpin(int value);
-    bool hasBankChange() const { return !m_bank.empty(); }
-    const std::string& bank() const { return m_bank; }
+    bool hasBankChange() const { return m_texts && !m_texts->bank.empty(); }
+    const std::string& bank() const;
     void setBank(const std::string& bankId);
 
     // Stringed technique.
@@ -182,6 +182,15 @@ private:
     // Announces BeatChanged and the bar's modification.
     void changed();
     bool setChoice(int& field, int value, int low, int high);
+    // Texts are rare: they live apart, created on first use, to keep beats small.
+    struct Texts
+    {
+        std::string freeText;
+        std::array<std::string, LyricsLines> lyrics;
+        std::string chord;
+        std::string bank;
+    };
+    Texts& texts();
 
     Voice* m_voice;
     int m_index = 0;
@@ -192,16 +201,12 @@ private:
     int m_ottavia = 0;
     utils::rational m_tremolo;
     int m_arpeggio = NoDirection;
-    std::string m_freeText;
     int m_timer = -1;
     int m_variation = -1;
-    std::array<std::string, LyricsLines> m_lyrics;
-    std::string m_chord;
     int m_wahWah = 0;
     int m_fadding = 0;
     int m_dynamic = 0;
     int m_hairpin = 0;
-    std::string m_bank;
     int m_pickStroke = NoDirection;
     bool m_rasgueado = false;
     int m_vibratoTremBar = 0;
@@ -212,6 +217,7 @@ private:
     bool m_popped = false;
     WhammyBar m_whammy;
     int m_pickup = -1;
+    std::unique_ptr<Texts> m_texts;
 };
 
 } // namespace kv
