@@ -1,5 +1,7 @@
 #include "kv/mastertrack.h"
 
+#include "cachelock.h"
+
 #include "kv/score.h"
 #include "kv/scoremodel.h"
 
@@ -111,8 +113,13 @@ bool MasterTrack::setTempo(double value, int unit, const std::string& label)
     return a != nullptr;
 }
 
-void MasterTrack::rebuildOffsets() const
+void MasterTrack::ensureOffsets() const
 {
+    if (m_offsetsValid.load(std::memory_order_acquire))
+        return;
+    std::lock_guard lock(cacheLock());
+    if (m_offsetsValid.load(std::memory_order_relaxed))
+        return;
     m_offsets.resize(m_bars.size() + 1);
     utils::rational offset;
     for (std::size_t i = 0; i < m_bars.size(); ++i) {
@@ -120,15 +127,14 @@ void MasterTrack::rebuildOffsets() const
         offset += m_bars[i]->duration();
     }
     m_offsets[m_bars.size()] = offset;
-    m_offsetsValid = true;
+    m_offsetsValid.store(true, std::memory_order_release);
 }
 
 utils::rational MasterTrack::barStartOffset(int index) const
 {
     if (index < 0)
         return 0;
-    if (!m_offsetsValid)
-        rebuildOffsets();
+    ensureOffsets();
     return m_offsets[std::size_t(std::min(index, masterBarCount()))];
 }
 
@@ -136,8 +142,7 @@ int MasterTrack::barAtOffset(const utils::rational& offset) const
 {
     if (m_bars.empty())
         return -1;
-    if (!m_offsetsValid)
-        rebuildOffsets();
+    ensureOffsets();
     // Last bar whose start is at or before the offset.
     auto it = std::upper_bound(m_offsets.begin(), m_offsets.end() - 1, offset);
     const int index = int(it - m_offsets.begin()) - 1;

@@ -1,5 +1,7 @@
 #include "kv/voice.h"
 
+#include "cachelock.h"
+
 #include "kv/bar.h"
 #include "kv/beat.h"
 #include "kv/mastertrack.h"
@@ -107,7 +109,7 @@ utils::rational Voice::drawingOffsetOf(int beatIndex) const
 
 void Voice::invalidate()
 {
-    m_layoutValid = false;
+    m_layoutValid.store(false, std::memory_order_release);
     // The played length of a pick-up bar follows its content.
     if (m_bar && m_bar->index() == 0) {
         if (MasterTrack* mt = m_bar->masterTrack())
@@ -117,7 +119,10 @@ void Voice::invalidate()
 
 void Voice::layout() const
 {
-    if (m_layoutValid)
+    if (m_layoutValid.load(std::memory_order_acquire))
+        return;
+    std::lock_guard lock(cacheLock());
+    if (m_layoutValid.load(std::memory_order_relaxed))
         return;
     const std::size_t n = m_beats.size();
     m_sounding.assign(n, utils::rational());
@@ -154,7 +159,7 @@ void Voice::layout() const
         i = end;
     }
     m_total = offset;
-    m_layoutValid = true;
+    m_layoutValid.store(true, std::memory_order_release);
 }
 
 void Voice::announceModified() const

@@ -6,6 +6,7 @@
 #include "kv/masterbar.h"
 #include "kv/mastering.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +17,8 @@ class ScoreModel;
 class Score;
 
 // The bars every track shares, the anacrusis, the global tempo and the master automations.
-// Start offsets of the bars are cached and rebuilt only after a change of length.
+// Start offsets of the bars are cached and rebuilt only after a change of length; reading is
+// safe from several threads at once.
 class MasterTrack
 {
 public:
@@ -122,10 +124,10 @@ public:
     void insertMasterBars(int index, int count);
     void removeMasterBars(int first, int count);
     // Called when a bar's played length may have changed.
-    void invalidateOffsets() const { m_offsetsValid = false; }
+    void invalidateOffsets() const { m_offsetsValid.store(false, std::memory_order_release); }
 
 private:
-    void rebuildOffsets() const;
+    void ensureOffsets() const;
 
     ScoreModel* m_model;
     std::vector<std::unique_ptr<MasterBar>> m_bars;
@@ -134,7 +136,7 @@ private:
     AutomationContainer m_automations;
     Mastering m_mastering;
     mutable std::vector<utils::rational> m_offsets;
-    mutable bool m_offsetsValid = false;
+    mutable std::atomic<bool> m_offsetsValid{false};
 };
 
 } // namespace kv

@@ -3,6 +3,7 @@
 #include "events/rational.h"
 #include "kv/rhythmvalue.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,9 @@ class Score;
 // non-grace beat, or the end of the voice). They get drawing offsets of their own, strictly
 // between the previous beat's offset and the principal's, as principal - k * e with e a small
 // step whose denominator is a multiple of 1021, so no rhythm of any voice lands on them.
+//
+// Reading is safe from several threads at once (the caches are rebuilt under a lock); changes
+// happen on the GUI thread while no other thread reads.
 class Voice
 {
 public:
@@ -60,7 +64,7 @@ private:
     Bar* m_bar;
     int m_index;
     std::vector<std::unique_ptr<Beat>> m_beats;
-    mutable bool m_layoutValid = false;
+    mutable std::atomic<bool> m_layoutValid{false};
     mutable std::vector<utils::rational> m_sounding;
     mutable std::vector<utils::rational> m_drawing;
     mutable utils::rational m_total;

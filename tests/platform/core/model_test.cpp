@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using testsupport::ScoreBuilder;
 using utils::rational;
 
@@ -557,4 +559,27 @@ TEST(CoreModel, ChordDiagramsOfAStringedTrack)
     EXPECT_TRUE(score->track(1)->addChord("Cmaj7"));
     EXPECT_FALSE(score->track(1)->addChord("Cmaj7"));
     EXPECT_EQ(score->track(1)->chordCollection().find("Cmaj7")->name, "Cmaj7");
+}
+
+TEST(CoreModel, ConcurrentReadersSeeTheSameOffsets)
+{
+    ScoreBuilder builder;
+    builder.bars(200).anacrusis();
+    builder.track("e-gtr6").fill(0, 199, "8@0:1 g16@1:1 8 4. 8t3 8t3 8t3");
+    auto score = builder.build();
+    // Two threads fill the lazy caches at once, as the player's worker and a repaint do.
+    auto read = [&] {
+        rational sum;
+        for (int b = 199; b >= 0; --b) {
+            sum += score->masterTrack()->barStartOffset(b);
+            for (const kv::Beat* beat : score->track(0)->bar(b)->voice(0)->beats())
+                sum += beat->drawingOffset();
+        }
+        return sum;
+    };
+    rational first;
+    std::thread other([&] { first = read(); });
+    const rational second = read();
+    other.join();
+    EXPECT_EQ(first, second);
 }
