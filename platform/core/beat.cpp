@@ -165,8 +165,16 @@ bool Beat::removeNote(int index)
 {
     if (index < 0 || index >= noteCount())
         return false;
+    // Announced while the note still exists; ScoreChanged follows the removal.
+    if (Score* s = score()) {
+        const Bar* b = bar();
+        s->notify(evt::NoteChanged{m_notes[std::size_t(index)].get()});
+        s->notify(evt::BeatChanged{this});
+        s->notify(evt::ModifyBarRange{b->index(), b->index(), b->parentTrack()->index()});
+    }
     m_notes.erase(m_notes.begin() + index);
-    changed();
+    if (Score* s = score())
+        s->notify(evt::ScoreChanged{});
     return true;
 }
 

@@ -78,11 +78,14 @@ bool Voice::removeBeat(int index)
 {
     if (index < 0 || index >= beatCount())
         return false;
+    // Announced while the beat still exists; ScoreChanged follows the removal.
+    announceModified(false);
     m_beats.erase(m_beats.begin() + index);
     for (int i = index; i < beatCount(); ++i)
         m_beats[i]->setIndex(i);
     invalidate();
-    announceModified();
+    if (Score* s = score())
+        s->notify(evt::ScoreChanged{});
     return true;
 }
 
@@ -90,9 +93,11 @@ void Voice::clear()
 {
     if (m_beats.empty())
         return;
+    announceModified(false);
     m_beats.clear();
     invalidate();
-    announceModified();
+    if (Score* s = score())
+        s->notify(evt::ScoreChanged{});
 }
 
 utils::rational Voice::soundingOffsetOf(int beatIndex) const
@@ -162,11 +167,14 @@ void Voice::layout() const
     m_layoutValid.store(true, std::memory_order_release);
 }
 
-void Voice::announceModified() const
+void Voice::announceModified(bool withScoreChanged) const
 {
-    if (Score* s = score())
-        s->notifyChange(
-            evt::ModifyBarRange{m_bar->index(), m_bar->index(), m_bar->parentTrack()->index()});
+    Score* s = score();
+    if (!s)
+        return;
+    s->notify(evt::ModifyBarRange{m_bar->index(), m_bar->index(), m_bar->parentTrack()->index()});
+    if (withScoreChanged)
+        s->notify(evt::ScoreChanged{});
 }
 
 } // namespace kv

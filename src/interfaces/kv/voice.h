@@ -48,6 +48,7 @@ public:
     // Inserts a rest beat before index (index == beat count appends); null for a bad index.
     Beat* insertBeat(int index, const RhythmValue& rhythm = RhythmValue());
     Beat* appendBeat(const RhythmValue& rhythm = RhythmValue());
+    // Announced while the beat still exists (ModifyBarRange), then ScoreChanged once it is gone.
     bool removeBeat(int index);
     void clear();
 
@@ -59,7 +60,7 @@ public:
 
 private:
     void layout() const;
-    void announceModified() const;
+    void announceModified(bool withScoreChanged = true) const;
 
     Bar* m_bar;
     int m_index;

@@ -304,6 +304,12 @@ TEST(CoreEvents, EachMutationAnnouncesItsEventAndPayload)
         {"insert bars", [](kv::Score& s) { s.insertBars(1, 3); }, {{36, "1,3"}}},
         {"remove bar", [](kv::Score& s) { s.removeBars(2, 1); }, {{37, "2"}}},
         {"remove bars", [](kv::Score& s) { s.removeBars(0, 2); }, {{38, "0,1"}}},
+        {"remove note",
+         [](kv::Score& s) { firstBeat(s)->removeNote(0); },
+         {{76, ""}, {75, ""}, {39, "1,1"}}},
+        {"remove beat",
+         [](kv::Score& s) { s.track(0)->bar(2)->voice(0)->removeBeat(1); },
+         {{39, "2,2"}}},
         {"append beat",
          [](kv::Score& s) { s.track(1)->bar(3)->voice(2)->appendBeat(); },
          {{39, "3,3"}}},
@@ -448,6 +454,30 @@ TEST(CoreEvents, RemovalIsAnnouncedWhileTheObjectStillExists)
     score->removeBars(1, 3);
     EXPECT_EQ(probe.seenName, "Keys");
     EXPECT_EQ(probe.seenBars, 4);
+
+    // Beats and notes: the bar modification comes while they still exist.
+    struct BeatProbe
+    {
+        kv::Score* score = nullptr;
+        int beats = -1;
+        int notes = -1;
+        int changedAfter = 0;
+        void onEvent(const ModifyBarRange& e)
+        {
+            const kv::Voice* v = score->track(0)->bar(e.first)->voice(0);
+            beats = v->beatCount();
+            notes = v->beat(0)->noteCount();
+        }
+        void onEvent(const ScoreChanged&) { ++changedAfter; }
+    } beatProbe{score.get()};
+    score->signalContainer().connect<ModifyBarRange>(&beatProbe);
+    score->signalContainer().connect<ScoreChanged>(&beatProbe);
+    score->track(0)->bar(0)->voice(0)->beat(0)->removeNote(0);
+    EXPECT_EQ(beatProbe.notes, 1);
+    score->track(0)->bar(0)->voice(0)->removeBeat(1);
+    EXPECT_EQ(beatProbe.beats, 2);
+    EXPECT_EQ(score->track(0)->bar(0)->voice(0)->beatCount(), 1);
+    EXPECT_EQ(beatProbe.changedAfter, 2);
 }
 
 TEST(CoreEvents, BlockedNotificationsAndUnsubscribedEntries)
