@@ -212,4 +212,9 @@ void Bar::attributeChanged(std::uint32_t id)
         s->notifyChange(evt::BarAttribute{m_track->index(), m_index, m_staff, id});
 }
 
+bool isBarComplete(const Bar* bar, int voice, bool exactOnly)
+{
+    return bar && bar->isVoiceComplete(voice, exactOnly);
+}
+
 } // namespace kv

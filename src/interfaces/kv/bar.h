@@ -106,4 +106,7 @@ private:
     std::array<std::unique_ptr<Voice>, VoiceCount> m_voices;
 };
 
+// Whether a voice of a bar fills its nominal length (exactOnly: and does not overflow it).
+bool isBarComplete(const Bar* bar, int voice, bool exactOnly);
+
 } // namespace kv

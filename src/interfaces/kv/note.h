@@ -70,6 +70,9 @@ public:
     bool isFretValid() const;
     // MIDI pitch as played (tuning + capo + fret on stringed tracks), -1 when unknown.
     int pitch() const;
+    // The pitch that sounds (the same as pitch(); written pitches come from the notation's
+    // transposition).
+    int soundingPitch() const { return pitch(); }
     // Refused on stringed tracks (their pitch follows string and fret) and outside 0..127.
     bool setPitch(int pitch);
 

@@ -115,6 +115,9 @@ TEST(CoreModel, DurationsAndSignatures)
     EXPECT_EQ(bar->findBeatAtSoundingOffset(rational(23, 6), 0), nullptr);
     // The 6/8 bar holds two dotted quarters exactly.
     EXPECT_TRUE(score->track(0)->bar(7)->isVoiceComplete(0));
+    EXPECT_TRUE(kv::isBarComplete(score->track(0)->bar(7), 0, true));
+    EXPECT_FALSE(kv::isBarComplete(score->track(0)->bar(6), 0, false));
+    EXPECT_FALSE(kv::isBarComplete(nullptr, 0, false));
 }
 
 TEST(CoreModel, RepeatsSectionsDirectionsAndTempo)
