@@ -2,6 +2,7 @@
 
 #include "kv/bar.h"
 #include "kv/beat.h"
+#include "kv/drumkit.h"
 #include "kv/stringedinstrument.h"
 #include "kv/track.h"
 
@@ -104,6 +105,34 @@ bool Note::setPitch(int pitch)
         changed();
     }
     return true;
+}
+
+namespace {
+
+const DrumKit::Element& elementOf(const Note& note)
+{
+    static const DrumKit::Element plain;
+    const Bar* b = note.bar();
+    const auto* kit = b ? dynamic_cast<const DrumKit*>(b->parentTrack()->instrument()) : nullptr;
+    const DrumKit::Element* e = kit ? kit->findElementForKey(note.pitch()) : nullptr;
+    return e ? *e : plain;
+}
+
+} // namespace
+
+int Note::wholeFontId() const
+{
+    return elementOf(*this).wholeFontId;
+}
+
+int Note::halfFontId() const
+{
+    return elementOf(*this).halfFontId;
+}
+
+int Note::quarterFontId() const
+{
+    return elementOf(*this).quarterFontId;
 }
 
 void Note::setDead(bool on)

@@ -17,6 +17,10 @@ public:
         std::string name;
         int line = 0;
         int midiKey = 0;
+        // Music-font glyph ids of the head by note value (whole, half, quarter and shorter).
+        int wholeFontId = 31;
+        int halfFontId = 32;
+        int quarterFontId = 33;
     };
 
     DrumKit(std::string id, std::string name, std::vector<Element> elements);

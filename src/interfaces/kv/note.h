@@ -76,6 +76,11 @@ public:
     // Refused on stringed tracks (their pitch follows string and fret) and outside 0..127.
     bool setPitch(int pitch);
 
+    // Drum heads: the glyph ids of the kit element this note plays (plain heads otherwise).
+    int wholeFontId() const;
+    int halfFontId() const;
+    int quarterFontId() const;
+
     bool isDead() const { return m_dead; }
     void setDead(bool on);
     int antiAccent() const { return m_antiAccent; }

@@ -426,6 +426,10 @@ TEST(CoreModel, TracksAddRemoveSwap)
     EXPECT_EQ(drums->barCount(), 8);
     EXPECT_TRUE(drums->isNonPitched());
     EXPECT_FALSE(drums->hasTablature());
+    kv::Beat* hit = drums->bar(0)->voice(0)->appendBeat();
+    ASSERT_NE(hit->addPitchedNote(38), nullptr);
+    EXPECT_EQ(hit->note(0)->quarterFontId(), 33);
+    EXPECT_EQ(hit->note(0)->wholeFontId(), 31);
     ASSERT_TRUE(score->swapTracks(0, 2));
     EXPECT_EQ(score->track(0)->name(), "Bass");
     EXPECT_EQ(score->track(0)->index(), 0);
