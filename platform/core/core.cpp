@@ -1,5 +1,6 @@
 #include "kv/core.h"
 
+#include "filesystem/filehandle.h"
 #include "kv/coreexception.h"
 #include "kv/importer.h"
 #include "kv/instrumentcatalogue.h"
@@ -183,8 +184,12 @@ void Core::registerImporter(std::unique_ptr<Importer> importer)
 
 Importer* Core::importerByHandle(filesystem::FileHandle& handle) const
 {
+    // Every importer looks from the start, whatever the one before it read.
     for (const auto& importer : m_importers) {
-        if (importer->canRead(handle))
+        handle.seek(0);
+        const bool recognised = importer->canRead(handle);
+        handle.seek(0);
+        if (recognised)
             return importer.get();
     }
     return nullptr;

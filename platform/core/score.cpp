@@ -1,5 +1,6 @@
 #include "kv/score.h"
 
+#include "filesystem/filehandle.h"
 #include "kv/bar.h"
 #include "kv/core.h"
 #include "kv/coreexception.h"
@@ -26,6 +27,7 @@ void Score::load(filesystem::FileHandle& handle)
     if (!importer)
         KV_THROW("No importer recognises this file");
     m_model->clear();
+    handle.seek(0);
     const bool blocked = m_notificationsBlocked;
     m_notificationsBlocked = true;
     try {

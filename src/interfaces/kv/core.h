@@ -76,7 +76,8 @@ public:
     // waiting for events rather than spinning). Call repeatedly while waiting for a worker.
     static void updateWaitingWidget();
 
-    // Importers: registration takes ownership. importerByHandle asks each in registration order.
+    // Importers: registration takes ownership. importerByHandle asks each in registration order,
+    // with the handle at position 0, and leaves the handle there.
     void registerImporter(std::unique_ptr<Importer> importer);
     Importer* importerByHandle(filesystem::FileHandle& handle) const;
     int importersCount() const { return int(m_importers.size()); }

@@ -1,3 +1,4 @@
+#include "filesystem/memorystream.h"
 #include "kv/core.h"
 #include "kv/coreexception.h"
 #include "kv/importer.h"
@@ -9,15 +10,6 @@
 #include <stdexcept>
 #include <string>
 
-// The core only passes file handles through to importers; this test stands one in.
-namespace filesystem {
-class FileHandle
-{
-public:
-    std::string bytes;
-};
-} // namespace filesystem
-
 namespace {
 
 // Recognises handles whose bytes start with its magic; "fail" and "throw" make it fail.
@@ -28,14 +20,21 @@ public:
     std::uint32_t formatCode() const override { return formatCodeOf("txt"); }
     std::string description() const override { return "Text " + m_magic; }
     std::vector<std::string> visibleExtensions() const override { return {"txt"}; }
-    bool canRead(filesystem::FileHandle& h) override { return h.bytes.rfind(m_magic, 0) == 0; }
+    // Reads the whole handle, leaving it at the end: the core puts it back.
+    bool canRead(filesystem::FileHandle& h) override
+    {
+        return h.readAll().startsWith(QByteArray::fromStdString(m_magic));
+    }
     void load(filesystem::FileHandle& h, kv::Score& score) override
     {
+        const std::string bytes = h.readAll().toStdString();
         score.insertBars(0, 2);
         score.addTrack("e-gtr6", m_magic);
-        if (h.bytes.find("fail") != std::string::npos)
+        if (bytes.rfind(m_magic, 0) != 0)
+            KV_THROW("not at the start");
+        if (bytes.find("fail") != std::string::npos)
             KV_THROW("broken file");
-        if (h.bytes.find("throw") != std::string::npos)
+        if (bytes.find("throw") != std::string::npos)
             throw std::runtime_error("unexpected");
     }
 
@@ -66,8 +65,10 @@ protected:
 
 TEST_F(CoreLoad, PicksTheImporterThatRecognisesTheFile)
 {
-    filesystem::FileHandle handle{"BBB data"};
+    filesystem::MemoryStream handle(QByteArray("BBB data"));
+    handle.seek(3);
     EXPECT_EQ(kv::Core::instance().importerByHandle(handle), kv::Core::instance().importer(1));
+    EXPECT_EQ(handle.pos(), 0);
     kv::Score score;
     Counter counter;
     score.signalContainer().connect<kv::evt::ScoreLoaded>(&counter);
@@ -86,7 +87,7 @@ TEST_F(CoreLoad, FailuresAreCoreExceptionsAndLeaveAnEmptyScore)
     const char* inputs[] = {"CCC unknown", "AAA fail", "AAA throw"};
     for (const char* bytes : inputs) {
         SCOPED_TRACE(bytes);
-        filesystem::FileHandle handle{bytes};
+        filesystem::MemoryStream handle{QByteArray(bytes)};
         kv::Score score;
         EXPECT_THROW(score.load(handle), kv::CoreException);
         EXPECT_EQ(score.trackCount(), 0);
