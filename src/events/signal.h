@@ -8,6 +8,13 @@
 #include <set>
 #include <typeinfo>
 
+// Qt's keyword macros "emit" and "slots" would erase the bus's member names: they are switched
+// off inside this header. Code that includes Qt headers calls emitEvent(), which does the same.
+#pragma push_macro("emit")
+#pragma push_macro("slots")
+#undef emit
+#undef slots
+
 namespace utils {
 
 // Key under which a receiver is connected, disconnected and given a priority: its address.
@@ -107,9 +114,11 @@ public:
         m_pendingConnections.clear();
     }
 
+    void emitEvent(const void* sender, const E& event) { emit(sender, event); }
+
     bool emitting() const { return m_emitDepth > 0; }
     std::size_t slotCount() const { return m_slots.size(); }
-    const SlotTable& slots() const { return m_slots; }
+    const SlotTable& slotTable() const { return m_slots; }
 
 private:
     SlotTable m_slots;
@@ -119,3 +128,6 @@ private:
 };
 
 } // namespace utils
+
+#pragma pop_macro("slots")
+#pragma pop_macro("emit")

@@ -8,6 +8,13 @@
 #include <map>
 #include <memory>
 
+// Qt's keyword macros "emit" and "slots" would erase the bus's member names: they are switched
+// off inside this header. Code that includes Qt headers calls emitEvent(), which does the same.
+#pragma push_macro("emit")
+#pragma push_macro("slots")
+#undef emit
+#undef slots
+
 namespace utils {
 
 // Table of event signals, one entry per event id (the event type's `Id`, 0..N-1). An entry is
@@ -43,6 +50,12 @@ public:
             s->emit(sender, event);
     }
 
+    template <typename E>
+    void emitEvent(const void* sender, const E& event)
+    {
+        emit(sender, event);
+    }
+
     // The signal of E, or null while nobody has connected to E.
     template <typename E>
     Signal<E>* signal() const
@@ -75,3 +88,6 @@ private:
 };
 
 } // namespace utils
+
+#pragma pop_macro("slots")
+#pragma pop_macro("emit")

@@ -1,3 +1,5 @@
+#include <QObject> // the bus must survive Qt's keyword macros
+
 #include "events/signalcontainer.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +52,7 @@ protected:
 TEST_F(SignalTest, SignalExistsOnlyAfterFirstConnection)
 {
     Receiver a("a", log);
-    bus.emit(nullptr, Ping{1});
+    bus.emitEvent(nullptr, Ping{1});
     bus.disconnect<Ping>(&a);
     EXPECT_EQ(bus.signal<Ping>(), nullptr);
     EXPECT_EQ(bus.entry(Ping::Id), nullptr);
@@ -63,7 +65,7 @@ TEST_F(SignalTest, SignalExistsOnlyAfterFirstConnection)
     // The entry stays after its last receiver leaves.
     bus.disconnect<Ping>(&a);
     EXPECT_NE(bus.signal<Ping>(), nullptr);
-    bus.emit(nullptr, Ping{2});
+    bus.emitEvent(nullptr, Ping{2});
     EXPECT_TRUE(log.empty());
 }
 
@@ -80,7 +82,7 @@ TEST_F(SignalTest, PriorityThenConnectionOrder)
     bus.connect<Ping>(&d);
     bus.connect<Ping>(&c);
     int sender = 0;
-    bus.emit(&sender, Ping{9});
+    bus.emitEvent(&sender, Ping{9});
     EXPECT_EQ(log, (Log{"c:9", "d:9", "a:9", "b:9"}));
     EXPECT_EQ(utils::AbstractSignal::currentSender, &sender);
 }
@@ -91,12 +93,12 @@ TEST_F(SignalTest, DoubleConnectGivesTwoCallsAndOneDisconnectRemovesOne)
     bus.connect<Ping>(&a);
     bus.connect<Ping>(&b);
     bus.connect<Ping>(&a);
-    bus.emit(nullptr, Ping{1});
+    bus.emitEvent(nullptr, Ping{1});
     EXPECT_EQ(log, (Log{"a:1", "b:1", "a:1"}));
 
     log.clear();
     bus.disconnect<Ping>(&a);
-    bus.emit(nullptr, Ping{2});
+    bus.emitEvent(nullptr, Ping{2});
     EXPECT_EQ(log, (Log{"b:2", "a:2"}));
 
     // Disconnecting a receiver that is not connected does nothing.
@@ -110,18 +112,18 @@ TEST_F(SignalTest, ConnectInsideEmitTakesEffectAfterIt)
     Receiver a("a", log), late("late", log);
     a.action = [&](const Ping&) { bus.connect<Ping>(&late); };
     bus.connect<Ping>(&a);
-    bus.emit(nullptr, Ping{1});
+    bus.emitEvent(nullptr, Ping{1});
     EXPECT_EQ(log, (Log{"a:1"}));
 
     a.action = nullptr;
     log.clear();
-    bus.emit(nullptr, Ping{2});
+    bus.emitEvent(nullptr, Ping{2});
     EXPECT_EQ(log, (Log{"a:2", "late:2"}));
 
     // A receiver connected during an emit can be disconnected afterwards.
     bus.disconnect<Ping>(&late);
     log.clear();
-    bus.emit(nullptr, Ping{3});
+    bus.emitEvent(nullptr, Ping{3});
     EXPECT_EQ(log, (Log{"a:3"}));
 }
 
@@ -137,13 +139,13 @@ TEST_F(SignalTest, DisconnectInsideEmitTakesEffectAfterIt)
     bus.connect<Ping>(&b);
     bus.connect<Ping>(&b);
     bus.connect<Ping>(&c);
-    bus.emit(nullptr, Ping{1});
+    bus.emitEvent(nullptr, Ping{1});
     // Still called by the emit in which they were disconnected.
     EXPECT_EQ(log, (Log{"a:1", "b:1", "b:1", "c:1"}));
 
     a.action = nullptr;
     log.clear();
-    bus.emit(nullptr, Ping{2});
+    bus.emitEvent(nullptr, Ping{2});
     EXPECT_EQ(log, (Log{"a:2", "b:2"}));
 }
 
@@ -154,7 +156,7 @@ TEST_F(SignalTest, NestedEmitKeepsOuterWalkValid)
         if (p.value == 1) {
             bus.connect<Ping>(&extra);
             bus.disconnect<Ping>(&b);
-            bus.emit(nullptr, Ping{2}); // re-entrant emit of the same signal
+            bus.emitEvent(nullptr, Ping{2}); // re-entrant emit of the same signal
             // The inner emit ended, but the outer one is still walking: nothing applied yet.
             EXPECT_TRUE(bus.signal<Ping>()->emitting());
             EXPECT_EQ(bus.signal<Ping>()->slotCount(), 3u);
@@ -163,13 +165,13 @@ TEST_F(SignalTest, NestedEmitKeepsOuterWalkValid)
     bus.connect<Ping>(&a);
     bus.connect<Ping>(&b);
     bus.connect<Ping>(&c);
-    bus.emit(nullptr, Ping{1});
+    bus.emitEvent(nullptr, Ping{1});
     EXPECT_EQ(log, (Log{"a:1", "a:2", "b:2", "c:2", "b:1", "c:1"}));
     EXPECT_FALSE(bus.signal<Ping>()->emitting());
 
     a.action = nullptr;
     log.clear();
-    bus.emit(nullptr, Ping{3});
+    bus.emitEvent(nullptr, Ping{3});
     EXPECT_EQ(log, (Log{"a:3", "c:3", "extra:3"}));
 }
 
@@ -178,13 +180,13 @@ TEST_F(SignalTest, BlockedSignalSwallowsEventsAndChangesApplyAtOnce)
     Receiver a("a", log), b("b", log);
     bus.connect<Ping>(&a);
     bus.signal<Ping>()->blocked = true;
-    bus.emit(nullptr, Ping{1});
+    bus.emitEvent(nullptr, Ping{1});
     EXPECT_TRUE(log.empty());
     bus.connect<Ping>(&b);
     bus.disconnect<Ping>(&a);
     EXPECT_EQ(bus.signal<Ping>()->slotCount(), 1u);
     bus.signal<Ping>()->blocked = false;
-    bus.emit(nullptr, Ping{2});
+    bus.emitEvent(nullptr, Ping{2});
     EXPECT_EQ(log, (Log{"b:2"}));
 }
 
@@ -193,10 +195,10 @@ TEST_F(SignalTest, EventTypesAreIndependent)
     Receiver a("a", log);
     bus.connect<Ping>(&a);
     bus.connect<Pong>(&a);
-    bus.emit(nullptr, Pong{});
-    bus.emit(nullptr, Ping{4});
+    bus.emitEvent(nullptr, Pong{});
+    bus.emitEvent(nullptr, Ping{4});
     EXPECT_EQ(log, (Log{"a:pong", "a:4"}));
-    EXPECT_EQ(bus.signal<Pong>()->slots().begin()->second->receiverType(), typeid(Receiver));
+    EXPECT_EQ(bus.signal<Pong>()->slotTable().begin()->second->receiverType(), typeid(Receiver));
 }
 
 TEST_F(SignalTest, TraceLinesOnlyWhenEnabled)
