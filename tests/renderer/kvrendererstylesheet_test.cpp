@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                 s.setColorValue("Global/shadowColorEnd", {90, 90, 90, 11});
             },
             [](const auto& s) { return s.colorValue("Global/shadowColorEnd").alpha() == 11; }},
-        // Same red, green, blue and alpha in another colour spec is a different colour.
+        // Same red, green, blue and alpha in another colour model is a different colour.
         SetterCase{
             "ColorSpec",
             [](auto& s) { s.setColorValue("Global/shadowColorBegin", QColor(Qt::red)); },

@@ -210,14 +210,14 @@ void ScoreBuilder::addBeat(std::string_view token)
         beat->setGraceType(kv::Beat::Acciaccatura);
     while (!notes.empty()) {
         auto comma = notes.find(',');
-        std::string_view spec = notes.substr(0, comma);
+        std::string_view noteText = notes.substr(0, comma);
         notes = comma == std::string_view::npos ? std::string_view() : notes.substr(comma + 1);
         kv::Note* note = nullptr;
-        if (auto colon = spec.find(':'); colon != std::string_view::npos)
-            note = beat->addStringedNote(parseInt(spec.substr(0, colon), token),
-                                         parseInt(spec.substr(colon + 1), token));
+        if (auto colon = noteText.find(':'); colon != std::string_view::npos)
+            note = beat->addStringedNote(parseInt(noteText.substr(0, colon), token),
+                                         parseInt(noteText.substr(colon + 1), token));
         else
-            note = beat->addPitchedNote(parseInt(spec, token));
+            note = beat->addPitchedNote(parseInt(noteText, token));
         if (!note)
             fail("note refused in beat \"" + std::string(token) + "\"");
     }
