@@ -134,7 +134,7 @@ void ConductorRenderer::apply(fluid_synth_t* synth, const Timeline& timeline,
         break;
     case PerformanceKind::NoteStart:
     case PerformanceKind::NoteEnd:
-        if (e.note >= 0 && musician.hasEventFilter(NoteAutomation_impl::kType)) {
+        if (e.note >= 0) { // cheap when no filter is installed
             musician.notifyNote(timeline.tracks[e.musician].notes[e.note], e.key,
                                 e.kind == PerformanceKind::NoteStart ? NoteStarts : NoteEnds);
         }

@@ -28,8 +28,6 @@ SynthHost::~SynthHost()
 
 bool SynthHost::createSynth(QString* error)
 {
-    for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
-        fluid_set_log_function(level, quietLog, nullptr);
     m_settings = new_fluid_settings();
     if (!m_settings) {
         if (error)
@@ -41,6 +39,7 @@ bool SynthHost::createSynth(QString* error)
     fluid_settings_setint(m_settings, "synth.audio-channels", kAudioGroups);
     fluid_settings_setint(m_settings, "synth.midi-channels", kMidiChannels);
     fluid_settings_setint(m_settings, "synth.polyphony", 512);
+    fluid_settings_setnum(m_settings, "synth.gain", 0.5);
     fluid_settings_setint(m_settings, "synth.reverb.active", 0);
     fluid_settings_setint(m_settings, "synth.chorus.active", 0);
     fluid_settings_setint(m_settings, "synth.cpu-cores",
@@ -69,6 +68,9 @@ bool SynthHost::ensureLoaded(QString* error)
 bool SynthHost::loadSoundFont(const QString& path, QString* error)
 {
     std::lock_guard lock(m_mutex);
+    // Problems come back to the caller as messages; the library's own log stays quiet.
+    for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+        fluid_set_log_function(level, quietLog, nullptr);
     const QFileInfo info(path);
     const QByteArray native = QFile::encodeName(info.absoluteFilePath());
     if (!info.isFile() || !info.isReadable()) {

@@ -27,6 +27,7 @@ public:
     int installEventFilter(int processType, Callback callback);
     // Returns false when no such filter exists. GUI thread.
     bool removeEventFilter(int processType, int id);
+    // GUI thread.
     bool hasEventFilter(int processType) const;
 
     // Calls every filter of the automation's type. Audio thread; allocates nothing.
