@@ -2,7 +2,8 @@
 
 namespace devirozo {
 
-// Second-order IIR section (direct form I) with the usual audio-EQ coefficient recipes, at 44.1 kHz.
+// Second-order IIR section (direct form I) with the usual audio-EQ coefficient recipes, at 44.1
+// kHz.
 class Biquad
 {
 public:

@@ -42,8 +42,8 @@ void ChannelStripEffect::reset()
 
 void ChannelStripEffect::updateFilters()
 {
-    const float settings[6] = {plain(LowGain),  plain(LowFrequency),  plain(MidGain),
-                               plain(MidFrequency), plain(HighGain), plain(HighFrequency)};
+    const float settings[6] = {plain(LowGain),      plain(LowFrequency), plain(MidGain),
+                               plain(MidFrequency), plain(HighGain),     plain(HighFrequency)};
     bool changed = false;
     for (int i = 0; i < 6; ++i)
         changed = changed || settings[i] != m_filterSettings[i];

@@ -13,7 +13,8 @@ class ChannelStripEffect : public DevirozoEffect
 public:
     explicit ChannelStripEffect(std::string effectId);
 
-    enum Parameter {
+    enum Parameter
+    {
         InputGain,
         LowGain,
         LowFrequency,

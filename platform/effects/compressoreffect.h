@@ -11,7 +11,15 @@ class CompressorEffect : public DevirozoEffect
 public:
     explicit CompressorEffect(std::string effectId);
 
-    enum Parameter { Threshold, Ratio, Attack, Release, Makeup, ParameterCount };
+    enum Parameter
+    {
+        Threshold,
+        Ratio,
+        Attack,
+        Release,
+        Makeup,
+        ParameterCount
+    };
 
     void reset() override;
 

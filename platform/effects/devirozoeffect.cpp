@@ -25,7 +25,8 @@ float meterUnits(float meanSquare)
 
 } // namespace
 
-DevirozoEffect::DevirozoEffect(std::string effectId, std::vector<devirozo::ParameterInfo> parameters)
+DevirozoEffect::DevirozoEffect(std::string effectId,
+                               std::vector<devirozo::ParameterInfo> parameters)
     : m_id(std::move(effectId)), m_info(std::move(parameters)),
       m_values(std::make_unique<std::atomic<float>[]>(m_info.size()))
 {

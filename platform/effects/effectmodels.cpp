@@ -161,10 +161,9 @@ MODEL(M04_StudioReverbRoomAmbience, reverb(id, 0.2f, 0.3f))
 MODEL(M05_StudioReverbPlatePercussive, reverb(id, 0.3f, 0.6f))
 MODEL(M06_DynamicAnalogDynamic, std::make_unique<devirozo::CompressorEffect>(id))
 MODEL(M07_DynamicClassicDynamic, std::make_unique<devirozo::CompressorEffect>(id))
-MODEL(M08_GraphicEQ10Band,
-      equalizer(id, {31, 63, 125, 250, 500, 1000, 2000, 4000, 8000, 16000}))
-MODEL(M09_GraphicEQ15Band, equalizer(id, {25, 40, 63, 100, 160, 250, 400, 630, 1000, 1600,
-                                          2500, 4000, 6300, 10000, 16000}))
+MODEL(M08_GraphicEQ10Band, equalizer(id, {31, 63, 125, 250, 500, 1000, 2000, 4000, 8000, 16000}))
+MODEL(M09_GraphicEQ15Band, equalizer(id, {25, 40, 63, 100, 160, 250, 400, 630, 1000, 1600, 2500,
+                                          4000, 6300, 10000, 16000}))
 MODEL(M11_DelayTapeDelay, passThrough(id, delay()))
 MODEL(M12_DelayDigitalDelay, passThrough(id, delay()))
 MODEL(M13_ModulationDigitalChorus, passThrough(id, modulation()))
@@ -172,9 +171,10 @@ MODEL(M14_ModulationDigitalFlanger, passThrough(id, modulation()))
 MODEL(M15_LimiterCompressorExpander, std::make_unique<devirozo::LimiterEffect>(id))
 MODEL(M16_ChannelStrip, std::make_unique<devirozo::ChannelStripEffect>(id))
 MODEL(I00_Volume, volume(id))
-MODEL(I01_VolumeAndPan, std::make_unique<devirozo::VolumeAndPanEffect>(
-                            id, std::vector<ParameterInfo>{{"Volume", 0.5f, ParameterUnit::Gain},
-                                                           {"Pan", 0.5f, ParameterUnit::Pan}}))
+MODEL(I01_VolumeAndPan,
+      std::make_unique<devirozo::VolumeAndPanEffect>(id, std::vector<ParameterInfo>{
+                                                             {"Volume", 0.5f, ParameterUnit::Gain},
+                                                             {"Pan", 0.5f, ParameterUnit::Pan}}))
 
 #undef MODEL
 

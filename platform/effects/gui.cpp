@@ -10,8 +10,8 @@ Gui::~Gui()
 {
     for (const View& v : m_views) {
         if (v.object)
-            QMetaObject::invokeMethod(v.object.data(), "DevirozoEffectDeleted", Qt::DirectConnection,
-                                      Q_ARG(QObject*, this));
+            QMetaObject::invokeMethod(v.object.data(), "DevirozoEffectDeleted",
+                                      Qt::DirectConnection, Q_ARG(QObject*, this));
     }
 }
 
@@ -57,8 +57,8 @@ void Gui::broadcastValue(int parameter, float value)
 
 int Gui::viewCount() const
 {
-    return static_cast<int>(
-        std::count_if(m_views.begin(), m_views.end(), [](const View& v) { return !v.object.isNull(); }));
+    return static_cast<int>(std::count_if(m_views.begin(), m_views.end(),
+                                          [](const View& v) { return !v.object.isNull(); }));
 }
 
 QObject* Gui::view(const QString& viewName) const

@@ -6,10 +6,11 @@
 namespace devirozo {
 
 LimiterEffect::LimiterEffect(std::string effectId)
-    : DevirozoEffect(std::move(effectId), {
-                                              {"Ceiling", 1.0f, ParameterUnit::Decibel, -24.0f, 0.0f},
-                                              {"Release", 0.2f, ParameterUnit::Seconds, 0.01f, 1.0f},
-                                          })
+    : DevirozoEffect(std::move(effectId),
+                     {
+                         {"Ceiling", 1.0f, ParameterUnit::Decibel, -24.0f, 0.0f},
+                         {"Release", 0.2f, ParameterUnit::Seconds, 0.01f, 1.0f},
+                     })
 {
 }
 

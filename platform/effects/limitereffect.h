@@ -11,7 +11,12 @@ class LimiterEffect : public DevirozoEffect
 public:
     explicit LimiterEffect(std::string effectId);
 
-    enum Parameter { Ceiling, Release, ParameterCount };
+    enum Parameter
+    {
+        Ceiling,
+        Release,
+        ParameterCount
+    };
 
     void reset() override;
 

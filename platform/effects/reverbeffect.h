@@ -14,7 +14,14 @@ class ReverbEffect : public DevirozoEffect
 public:
     ReverbEffect(std::string effectId, float defaultMix, float defaultSize);
 
-    enum Parameter { Mix, RoomSize, Damping, Width, ParameterCount };
+    enum Parameter
+    {
+        Mix,
+        RoomSize,
+        Damping,
+        Width,
+        ParameterCount
+    };
 
     void reset() override;
 

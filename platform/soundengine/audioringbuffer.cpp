@@ -41,7 +41,8 @@ int AudioRingBuffer::fetch(void* dst, int frames, int sampleWidth)
     const std::int64_t read = m_read.load(std::memory_order_relaxed);
     const int n = std::min(frames, size());
     for (int i = 0; i < n; ++i) {
-        const float* frame = &m_data[static_cast<std::size_t>((read + i) % m_capacity) * m_channels];
+        const float* frame =
+            &m_data[static_cast<std::size_t>((read + i) % m_capacity) * m_channels];
         for (int c = 0; c < m_channels; ++c) {
             float v = frame[c];
             if (std::isnan(v))

@@ -56,7 +56,8 @@ bool Conductor::setTimeline(Timeline timeline, QString* error)
     const std::string problem = timeline.validate();
     if (!problem.empty()) {
         if (error)
-            *error = QStringLiteral("The score cannot be played: %1.").arg(QString::fromStdString(problem));
+            *error = QStringLiteral("The score cannot be played: %1.")
+                         .arg(QString::fromStdString(problem));
         return false;
     }
     destroy();
@@ -305,7 +306,8 @@ bool Conductor::setBarRange(int firstBar, int lastBar, utils::rational from, uti
         return false;
     const auto& starts = m_renderer->playedBarStart;
     const std::int64_t startTick =
-        starts[kFirst] + std::clamp<std::int64_t>(offsetTicks(from), 0, m_timeline.barTicks[firstBar] - 1);
+        starts[kFirst] +
+        std::clamp<std::int64_t>(offsetTicks(from), 0, m_timeline.barTicks[firstBar] - 1);
     const std::int64_t lastTicks = m_timeline.barTicks[lastBar];
     const std::int64_t toTicks = to > 0 ? std::min(offsetTicks(to), lastTicks) : lastTicks;
     const std::int64_t endTick = starts[kLast] + toTicks;
@@ -324,8 +326,8 @@ void Conductor::getCurrentPos(int& bar, int& tick) const
         return;
     const auto& starts = m_renderer->playedBarStart;
     const double at = m_renderer->tempo.tickAt(static_cast<double>(m_position.load()));
-    const std::int64_t t =
-        std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor(at + 1e-6)), 0, starts.back() - 1);
+    const std::int64_t t = std::clamp<std::int64_t>(
+        static_cast<std::int64_t>(std::floor(at + 1e-6)), 0, starts.back() - 1);
     const auto it = std::upper_bound(starts.begin(), starts.end() - 1, t);
     const std::size_t k = static_cast<std::size_t>(it - starts.begin()) - 1;
     bar = m_timeline.effectiveOrder()[k];

@@ -29,7 +29,8 @@ struct ConductorRenderer
     };
 
     // Builds the schedule and buffers. Not on the audio thread.
-    ConductorRenderer(const Timeline& timeline, const std::vector<std::unique_ptr<Musician>>& musicians);
+    ConductorRenderer(const Timeline& timeline,
+                      const std::vector<std::unique_ptr<Musician>>& musicians);
 
     // Resets the synth and sends every musician's programs and channel settings.
     void setUpSynth(fluid_synth_t* synth, const Timeline& timeline);
@@ -39,15 +40,15 @@ struct ConductorRenderer
     void render(fluid_synth_t* synth, const Timeline& timeline, int frames);
 
     TempoMap tempo;
-    std::vector<PerformanceEvent> events; // sorted by frame, then kind
+    std::vector<PerformanceEvent> events;     // sorted by frame, then kind
     std::vector<std::int64_t> playedBarStart; // tick of each played bar, plus the end
     std::int64_t lengthFrames = 0;
     std::int64_t frame = 0;
     std::size_t next = 0;
 
     const std::vector<std::unique_ptr<Musician>>& musicians;
-    std::vector<Stem> stems;             // one per output group in use
-    std::vector<int> stemOwner;          // the musician whose strip processes each stem
+    std::vector<Stem> stems;    // one per output group in use
+    std::vector<int> stemOwner; // the musician whose strip processes each stem
     std::unique_ptr<float[]> mixLeft;
     std::unique_ptr<float[]> mixRight;
 

@@ -7,7 +7,7 @@ namespace wyn {
 
 namespace {
 
-constexpr double kBendStepTicks = 30.0;       // a bend point every 1/32 of a quarter
+constexpr double kBendStepTicks = 30.0; // a bend point every 1/32 of a quarter
 constexpr int kLetRingLimit = 4 * kTicksPerQuarter;
 constexpr int kDeadNoteTicks = 60;
 constexpr int kVibratoDepth = 60;
@@ -19,9 +19,9 @@ struct Voice
     bool sounding = false;
     double offTick = 0.0;
     int key = 0;
-    int pitch = 0;          // sounding pitch of the note that now rings on the voice
+    int pitch = 0; // sounding pitch of the note that now rings on the voice
     std::size_t offIndex = 0;
-    double bendBase = 0.0;  // semitones the ringing key is bent to reach the current pitch
+    double bendBase = 0.0; // semitones the ringing key is bent to reach the current pitch
     std::size_t noteEndIndex = 0;
 };
 
@@ -30,8 +30,8 @@ class Performance
 public:
     Performance(const TimelineTrack& track, int slots, std::int64_t endTick)
         : m_track(track), m_slots(std::max(1, slots)), m_end(static_cast<double>(endTick)),
-          m_stringed(track.stringCount > 0 && !track.drums),
-          m_voices(m_stringed ? m_slots : 128), m_bend(m_slots, 0.0), m_modulation(m_slots, 0)
+          m_stringed(track.stringCount > 0 && !track.drums), m_voices(m_stringed ? m_slots : 128),
+          m_bend(m_slots, 0.0), m_modulation(m_slots, 0)
     {
     }
 
@@ -119,11 +119,13 @@ private:
         if (n.bend.empty())
             return;
         std::vector<BendPoint> points = n.bend;
-        std::stable_sort(points.begin(), points.end(),
-                         [](const BendPoint& a, const BendPoint& b) { return a.position < b.position; });
+        std::stable_sort(points.begin(), points.end(), [](const BendPoint& a, const BendPoint& b) {
+            return a.position < b.position;
+        });
         const double start = static_cast<double>(n.start);
         const double len = static_cast<double>(n.length);
-        emitBend(slot, start + points.front().position * len, base + points.front().semitones, note);
+        emitBend(slot, start + points.front().position * len, base + points.front().semitones,
+                 note);
         for (std::size_t p = 1; p < points.size(); ++p) {
             const BendPoint& a = points[p - 1];
             const BendPoint& b = points[p];
@@ -343,12 +345,27 @@ int Performer::soundingKey(const TimelineNote& note)
         const int open = note.fret >= 0 ? note.pitch - note.fret : note.pitch;
         int interval = 12;
         switch (note.fret) {
-        case 12: case 24: interval = note.fret == 24 ? 24 : 12; break;
-        case 7: case 19: interval = 19; break;
-        case 5: interval = 24; break;
-        case 4: case 9: case 16: interval = 28; break;
-        case 3: interval = 31; break;
-        default: break;
+        case 12:
+        case 24:
+            interval = note.fret == 24 ? 24 : 12;
+            break;
+        case 7:
+        case 19:
+            interval = 19;
+            break;
+        case 5:
+            interval = 24;
+            break;
+        case 4:
+        case 9:
+        case 16:
+            interval = 28;
+            break;
+        case 3:
+            interval = 31;
+            break;
+        default:
+            break;
         }
         key = open + interval;
         break;

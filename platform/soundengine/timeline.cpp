@@ -42,8 +42,9 @@ void Timeline::normalize()
     std::stable_sort(tempos.begin(), tempos.end(),
                      [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
     for (TimelineTrack& t : tracks) {
-        std::stable_sort(t.notes.begin(), t.notes.end(),
-                         [](const TimelineNote& a, const TimelineNote& b) { return a.start < b.start; });
+        std::stable_sort(
+            t.notes.begin(), t.notes.end(),
+            [](const TimelineNote& a, const TimelineNote& b) { return a.start < b.start; });
     }
 }
 
@@ -72,7 +73,8 @@ std::string Timeline::validate() const
             return "track " + std::to_string(ti + 1) + " has an invalid instrument";
         if (track.stringCount < 0 || track.stringCount > 16)
             return "track " + std::to_string(ti + 1) + " has an invalid string count";
-        if (!(track.volume >= 0.0f && track.volume <= 1.0f) || !(track.pan >= 0.0f && track.pan <= 1.0f))
+        if (!(track.volume >= 0.0f && track.volume <= 1.0f) ||
+            !(track.pan >= 0.0f && track.pan <= 1.0f))
             return "track " + std::to_string(ti + 1) + " has an invalid volume or pan";
         for (std::size_t ni = 0; ni < track.notes.size(); ++ni) {
             const TimelineNote& n = track.notes[ni];

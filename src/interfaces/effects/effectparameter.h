@@ -5,15 +5,16 @@
 namespace devirozo {
 
 // How a parameter's normalised value (0..1) is shown to the user.
-enum class ParameterUnit {
-    Percent,  // 0..100 %
-    Decibel,  // min..max dB, linear in the normalised value
-    Gain,     // volume law: 0 = silence, 0.5 = 0 dB, 1 = +12 dB
-    Pan,      // L100..C..R100
-    Hertz,    // min..max Hz, logarithmic in the normalised value
-    Ratio,    // min..max ":1"
-    Seconds,  // min..max s, linear
-    Switch,   // "Off" below 0.5, "On" from 0.5
+enum class ParameterUnit
+{
+    Percent, // 0..100 %
+    Decibel, // min..max dB, linear in the normalised value
+    Gain,    // volume law: 0 = silence, 0.5 = 0 dB, 1 = +12 dB
+    Pan,     // L100..C..R100
+    Hertz,   // min..max Hz, logarithmic in the normalised value
+    Ratio,   // min..max ":1"
+    Seconds, // min..max s, linear
+    Switch,  // "Off" below 0.5, "On" from 0.5
 };
 
 // Constant description of one effect parameter.

@@ -124,10 +124,10 @@ TEST(DevirozoEffect, ValueTexts)
         const char* text;
     };
     const Case cases[] = {
-        {"I01_VolumeAndPan", 0, 0.5f, "0.0 dB"},  {"I01_VolumeAndPan", 0, 0.0f, "-inf dB"},
-        {"I01_VolumeAndPan", 0, 1.0f, "12.0 dB"}, {"I01_VolumeAndPan", 0, 0.25f, "-12.0 dB"},
-        {"I01_VolumeAndPan", 1, 0.0f, "L100"},    {"I01_VolumeAndPan", 1, 0.5f, "C"},
-        {"I01_VolumeAndPan", 1, 0.7f, "R40"},     {"M16_ChannelStrip", 2, 0.0f, "40 Hz"},
+        {"I01_VolumeAndPan", 0, 0.5f, "0.0 dB"},    {"I01_VolumeAndPan", 0, 0.0f, "-inf dB"},
+        {"I01_VolumeAndPan", 0, 1.0f, "12.0 dB"},   {"I01_VolumeAndPan", 0, 0.25f, "-12.0 dB"},
+        {"I01_VolumeAndPan", 1, 0.0f, "L100"},      {"I01_VolumeAndPan", 1, 0.5f, "C"},
+        {"I01_VolumeAndPan", 1, 0.7f, "R40"},       {"M16_ChannelStrip", 2, 0.0f, "40 Hz"},
         {"M16_ChannelStrip", 6, 1.0f, "16.00 kHz"}, {"M16_ChannelStrip", 10, 1.0f, "On"},
         {"E26_CompressorOrange", 1, 0.0f, "1.0:1"}, {"M12_DelayDigitalDelay", 0, 0.0f, "10 ms"},
     };

@@ -193,10 +193,12 @@ TEST(Conductor, MutedOrSilencedTrackLeavesOnlyTheOthers)
     };
     const Case cases[] = {
         {"mute", [](Conductor& c) { c.getMusician(0)->setPlaybackState(PlaybackState::Mute); }},
-        {"solo other", [](Conductor& c) { c.getMusician(1)->setPlaybackState(PlaybackState::Solo); }},
+        {"solo other",
+         [](Conductor& c) { c.getMusician(1)->setPlaybackState(PlaybackState::Solo); }},
         {"volume 0",
          [](Conductor& c) {
-             c.getMusician(0)->getActiveEffectsChain()->getChannelStrip()->setParameter(kStripVolume, 0.0f);
+             c.getMusician(0)->getActiveEffectsChain()->getChannelStrip()->setParameter(
+                 kStripVolume, 0.0f);
          }},
     };
     for (const Case& k : cases) {
@@ -210,7 +212,8 @@ TEST(Conductor, MutedOrSilencedTrackLeavesOnlyTheOthers)
         ASSERT_EQ(r.left.size(), reference.left.size()) << k.what;
         double diff = 0.0;
         for (std::size_t i = 0; i < r.left.size(); ++i)
-            diff += std::fabs(r.left[i] - reference.left[i]) + std::fabs(r.right[i] - reference.right[i]);
+            diff += std::fabs(r.left[i] - reference.left[i]) +
+                    std::fabs(r.right[i] - reference.right[i]);
         EXPECT_LT(diff, 1e-3) << k.what;
         float first = -1, second = -1;
         c.getMusician(0)->getActiveEffectsChain()->getChannelStrip()->rms(first, second);
@@ -227,14 +230,16 @@ TEST(Conductor, TrackPanPutsEnergyInOneChannel)
         bool leftSilent;
         bool rightSilent;
     };
-    for (const Case& k : {Case{0.0f, false, true}, Case{1.0f, true, false}, Case{0.5f, false, false}}) {
+    for (const Case& k :
+         {Case{0.0f, false, true}, Case{1.0f, true, false}, Case{0.5f, false, false}}) {
         Conductor c("Document");
         c.setTimeline(twoTrackFixture());
         c.build();
         c.flushSample();
         c.getMaster()->getReverb()->setBypassed(true); // the room spreads what it gets
         for (int m = 0; m < 2; ++m)
-            c.getMusician(m)->getActiveEffectsChain()->getChannelStrip()->setParameter(kStripPan, k.pan);
+            c.getMusician(m)->getActiveEffectsChain()->getChannelStrip()->setParameter(kStripPan,
+                                                                                       k.pan);
         c.play();
         const Render r = pull(c);
         const double l = energy(r.left), rr = energy(r.right);
@@ -288,10 +293,11 @@ TEST(Conductor, NoteFiltersHearEveryNoteOfTheirTrack)
     Musician* guitar = c.getMusician(0);
     ASSERT_NE(guitar, nullptr);
     std::vector<int> starts, ends;
-    const int id = guitar->installEventFilter(4, [&](Automation_impl* a, AutomationCallBackState s) {
-        auto* note = static_cast<NoteAutomation_impl*>(a);
-        (s == NoteStarts ? starts : ends).push_back(note->getMidi());
-    });
+    const int id =
+        guitar->installEventFilter(4, [&](Automation_impl* a, AutomationCallBackState s) {
+            auto* note = static_cast<NoteAutomation_impl*>(a);
+            (s == NoteStarts ? starts : ends).push_back(note->getMidi());
+        });
     EXPECT_GT(id, 0);
     pull(c);
     ASSERT_EQ(starts.size(), 16u);

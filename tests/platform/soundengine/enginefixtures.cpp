@@ -91,7 +91,8 @@ double energy(const std::vector<float>& samples, std::size_t from, std::size_t t
     return e;
 }
 
-std::vector<std::int64_t> detectOnsets(const std::vector<float>& left, const std::vector<float>& right)
+std::vector<std::int64_t> detectOnsets(const std::vector<float>& left,
+                                       const std::vector<float>& right)
 {
     // Energy over 1024 frames every 256 frames; an onset is a window three times louder than the
     // window just before it. Rises closer than 2048 frames count once.

@@ -35,8 +35,9 @@ std::vector<PerformanceEvent> only(const std::vector<PerformanceEvent>& all, Per
     std::vector<PerformanceEvent> out;
     std::copy_if(all.begin(), all.end(), std::back_inserter(out),
                  [kind](const PerformanceEvent& e) { return e.kind == kind; });
-    std::stable_sort(out.begin(), out.end(),
-                     [](const PerformanceEvent& a, const PerformanceEvent& b) { return a.tick < b.tick; });
+    std::stable_sort(
+        out.begin(), out.end(),
+        [](const PerformanceEvent& a, const PerformanceEvent& b) { return a.tick < b.tick; });
     return out;
 }
 
@@ -68,8 +69,7 @@ TEST(Performer, PlaysTechniquesLikeAGuitarist)
     tremolo.tremoloTicks = Q / 4;
 
     const std::vector<Case> cases = {
-        {"plain notes strike and release",
-         guitar({note(0, Q, 60, 0), note(Q, Q, 62, 1)}),
+        {"plain notes strike and release", guitar({note(0, Q, 60, 0), note(Q, Q, 62, 1)}),
          [](const auto& ev) {
              const auto on = only(ev, PerformanceKind::NoteOn);
              const auto off = only(ev, PerformanceKind::NoteOff);
@@ -92,8 +92,7 @@ TEST(Performer, PlaysTechniquesLikeAGuitarist)
              EXPECT_NEAR(semitones(bends.back()), 2.0, 0.01);
              EXPECT_EQ(only(ev, PerformanceKind::NoteStart).size(), 2u); // filters hear both
          }},
-        {"tie extends the note",
-         guitar({note(0, Q, 60, 0), note(Q, Q / 2, 60, 0, Tie)}),
+        {"tie extends the note", guitar({note(0, Q, 60, 0), note(Q, Q / 2, 60, 0, Tie)}),
          [](const auto& ev) {
              EXPECT_EQ(only(ev, PerformanceKind::NoteOn).size(), 1u);
              EXPECT_EQ(only(ev, PerformanceKind::NoteOff).at(0).tick, Q + Q / 2);
@@ -101,16 +100,14 @@ TEST(Performer, PlaysTechniquesLikeAGuitarist)
         {"restriking a string cuts its ringing note",
          guitar({note(0, 2 * Q, 60, 0), note(Q, Q, 65, 0)}),
          [](const auto& ev) { EXPECT_EQ(only(ev, PerformanceKind::NoteOff).at(0).tick, Q); }},
-        {"palm mute is short and soft",
-         guitar({note(0, Q, 60, 0), note(Q, Q, 60, 1, PalmMute)}),
+        {"palm mute is short and soft", guitar({note(0, Q, 60, 0), note(Q, Q, 60, 1, PalmMute)}),
          [](const auto& ev) {
              const auto on = only(ev, PerformanceKind::NoteOn);
              const auto off = only(ev, PerformanceKind::NoteOff);
              EXPECT_LT(on[1].value, on[0].value);
              EXPECT_LT(off[1].tick - Q, Q / 2);
          }},
-        {"dead note is very short",
-         guitar({note(0, Q, 60, 0, DeadNote)}),
+        {"dead note is very short", guitar({note(0, Q, 60, 0, DeadNote)}),
          [](const auto& ev) { EXPECT_LE(only(ev, PerformanceKind::NoteOff).at(0).tick, 60); }},
         {"let ring holds until the string is played again",
          guitar({note(0, Q / 2, 60, 0, LetRing), note(Q / 2, Q / 2, 64, 1), note(3 * Q, Q, 62, 0)}),
@@ -132,16 +129,14 @@ TEST(Performer, PlaysTechniquesLikeAGuitarist)
              EXPECT_EQ(bends.back().tick, Q);
              EXPECT_EQ(bends.back().bend, 8192);
          }},
-        {"legato slide glides and does not strike again",
-         guitar({slideUp, note(Q, Q, 65, 1)}),
+        {"legato slide glides and does not strike again", guitar({slideUp, note(Q, Q, 65, 1)}),
          [](const auto& ev) {
              EXPECT_EQ(only(ev, PerformanceKind::NoteOn).size(), 1u);
              const auto bends = only(ev, PerformanceKind::PitchBend);
              ASSERT_GE(bends.size(), 2u);
              EXPECT_NEAR(semitones(bends.back()), 5.0, 0.01);
          }},
-        {"vibrato turns the modulation wheel on and off",
-         guitar({note(0, Q, 60, 0, Vibrato)}),
+        {"vibrato turns the modulation wheel on and off", guitar({note(0, Q, 60, 0, Vibrato)}),
          [](const auto& ev) {
              const auto cc = only(ev, PerformanceKind::Control);
              ASSERT_EQ(cc.size(), 2u);
@@ -150,15 +145,13 @@ TEST(Performer, PlaysTechniquesLikeAGuitarist)
              EXPECT_EQ(cc[1].value, 0);
              EXPECT_EQ(cc[1].tick, Q);
          }},
-        {"natural harmonics sound above the open string",
-         guitar({natural, seventh}),
+        {"natural harmonics sound above the open string", guitar({natural, seventh}),
          [](const auto& ev) {
              const auto on = only(ev, PerformanceKind::NoteOn);
-             EXPECT_EQ(on[0].key, 52);     // 12th fret: octave of the open E (40)
+             EXPECT_EQ(on[0].key, 52);      // 12th fret: octave of the open E (40)
              EXPECT_EQ(on[1].key, 40 + 19); // 7th fret of the A string (40 = 47 - 7)
          }},
-        {"tremolo picking strikes every subdivision",
-         guitar({tremolo}),
+        {"tremolo picking strikes every subdivision", guitar({tremolo}),
          [](const auto& ev) { EXPECT_EQ(only(ev, PerformanceKind::NoteOn).size(), 4u); }},
     };
     for (const Case& c : cases) {

@@ -57,8 +57,9 @@ Timeline denseScore()
                 const bool down = e % 2 == 0;
                 for (int s = 0; s < 6; ++s) {
                     const int order = down ? s : 5 - s; // strum across the strings
-                    guitar.notes.push_back(hit(bar * 4 * Q + e * Q / 2 + order * 12, Q / 2 - order * 12,
-                                               chords[bar % 4][s] + g * 12, 5 - s, down ? 100 : 80));
+                    guitar.notes.push_back(hit(bar * 4 * Q + e * Q / 2 + order * 12,
+                                               Q / 2 - order * 12, chords[bar % 4][s] + g * 12,
+                                               5 - s, down ? 100 : 80));
                 }
             }
         }
@@ -109,7 +110,8 @@ void BM_Engine(benchmark::State& state)
         for (;;) {
             const auto t0 = std::chrono::steady_clock::now();
             const int n = c(ch, 2, kBlock);
-            const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            const double spent =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             if (n <= 0)
                 break;
             worst = std::max(worst, spent);
@@ -135,7 +137,8 @@ void BM_BareFluidSynth(benchmark::State& state)
     std::vector<Event> events;
     for (std::size_t m = 0; m < t.tracks.size(); ++m) {
         const int slotCount = t.tracks[m].drums ? 1 : 6;
-        for (const PerformanceEvent& e : Performer::perform(t.tracks[m], slotCount, t.totalTicks())) {
+        for (const PerformanceEvent& e :
+             Performer::perform(t.tracks[m], slotCount, t.totalTicks())) {
             const int channel = t.tracks[m].drums ? 9 : int(m) * 6 + e.slot + (m * 6 + e.slot >= 9);
             events.push_back({std::llround(tempo.frameAt(e.tick)), e, channel});
         }
@@ -152,7 +155,8 @@ void BM_BareFluidSynth(benchmark::State& state)
     fluid_settings_setint(settings, "synth.reverb.active", 0);
     fluid_settings_setint(settings, "synth.chorus.active", 0);
     fluid_synth_t* synth = new_fluid_synth(settings);
-    const int font = fluid_synth_sfload(synth, QFile::encodeName(SoundEngine::defaultSoundFontPath()).constData(), 1);
+    const int font = fluid_synth_sfload(
+        synth, QFile::encodeName(SoundEngine::defaultSoundFontPath()).constData(), 1);
     for (std::size_t m = 0; m < t.tracks.size(); ++m) {
         if (t.tracks[m].drums)
             continue;
@@ -176,11 +180,20 @@ void BM_BareFluidSynth(benchmark::State& state)
                 while (next < events.size() && events[next].frame <= frame + pos) {
                     const Event& ev = events[next++];
                     switch (ev.e.kind) {
-                    case PerformanceKind::NoteOn: fluid_synth_noteon(synth, ev.channel, ev.e.key, ev.e.value); break;
-                    case PerformanceKind::NoteOff: fluid_synth_noteoff(synth, ev.channel, ev.e.key); break;
-                    case PerformanceKind::PitchBend: fluid_synth_pitch_bend(synth, ev.channel, ev.e.bend); break;
-                    case PerformanceKind::Control: fluid_synth_cc(synth, ev.channel, ev.e.key, ev.e.value); break;
-                    default: break;
+                    case PerformanceKind::NoteOn:
+                        fluid_synth_noteon(synth, ev.channel, ev.e.key, ev.e.value);
+                        break;
+                    case PerformanceKind::NoteOff:
+                        fluid_synth_noteoff(synth, ev.channel, ev.e.key);
+                        break;
+                    case PerformanceKind::PitchBend:
+                        fluid_synth_pitch_bend(synth, ev.channel, ev.e.bend);
+                        break;
+                    case PerformanceKind::Control:
+                        fluid_synth_cc(synth, ev.channel, ev.e.key, ev.e.value);
+                        break;
+                    default:
+                        break;
                     }
                 }
                 int until = n;
@@ -191,7 +204,8 @@ void BM_BareFluidSynth(benchmark::State& state)
                 pos = until;
             }
             frame += n;
-            const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            const double spent =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             worst = std::max(worst, spent);
             wall += spent;
             audio += n / 44100.0;
