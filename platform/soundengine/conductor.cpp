@@ -248,7 +248,7 @@ std::int64_t Conductor::firstOccurrence(int bar) const
 {
     if (!m_renderer)
         return -1;
-    const std::vector<int> order = m_timeline.effectiveOrder();
+    const std::vector<int>& order = m_renderer->playedBars;
     for (std::size_t k = 0; k < order.size(); ++k) {
         if (order[k] == bar)
             return static_cast<std::int64_t>(k);
@@ -294,7 +294,7 @@ bool Conductor::setBarRange(int firstBar, int lastBar, utils::rational from, uti
     const std::int64_t kFirst = firstOccurrence(firstBar);
     if (kFirst < 0 || lastBar < 0 || lastBar >= static_cast<int>(m_timeline.barTicks.size()))
         return false;
-    const std::vector<int> order = m_timeline.effectiveOrder();
+    const std::vector<int>& order = m_renderer->playedBars;
     std::int64_t kLast = -1;
     for (std::size_t k = static_cast<std::size_t>(kFirst); k < order.size(); ++k) {
         if (order[k] == lastBar) {
@@ -330,7 +330,7 @@ void Conductor::getCurrentPos(int& bar, int& tick) const
         static_cast<std::int64_t>(std::floor(at + 1e-6)), 0, starts.back() - 1);
     const auto it = std::upper_bound(starts.begin(), starts.end() - 1, t);
     const std::size_t k = static_cast<std::size_t>(it - starts.begin()) - 1;
-    bar = m_timeline.effectiveOrder()[k];
+    bar = m_renderer->playedBars[k];
     tick = static_cast<int>(t - starts[k]);
 }
 

@@ -23,7 +23,8 @@ ConductorRenderer::ConductorRenderer(const Timeline& timeline,
     : tempo(timeline.tempos), musicians(players)
 {
     std::int64_t tick = 0;
-    for (int bar : timeline.effectiveOrder()) {
+    playedBars = timeline.effectiveOrder();
+    for (int bar : playedBars) {
         playedBarStart.push_back(tick);
         tick += timeline.barTicks[bar];
     }

@@ -41,6 +41,7 @@ struct ConductorRenderer
 
     TempoMap tempo;
     std::vector<PerformanceEvent> events;     // sorted by frame, then kind
+    std::vector<int> playedBars;              // score bar index of each played bar
     std::vector<std::int64_t> playedBarStart; // tick of each played bar, plus the end
     std::int64_t lengthFrames = 0;
     std::int64_t frame = 0;

@@ -357,3 +357,49 @@ TEST(Conductor, BadPullArgumentsAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Conductor, UnusualScoresPlayToTheirLength)
+{
+    struct Case
+    {
+        const char* what;
+        Timeline timeline;
+        std::int64_t frames;
+        bool sounds;
+    };
+    Timeline empty = twoTrackFixture();
+    empty.tracks.clear();
+    Timeline many = twoTrackFixture();
+    for (int i = 0; i < 38; ++i)
+        many.tracks.push_back(many.tracks[i % 2]);
+    Timeline slower = twoTrackFixture();
+    slower.tempos = {{0, 120.0}, {2 * kBar, 60.0}}; // the second half lasts twice as long
+    Timeline missingBank = twoTrackFixture();
+    missingBank.tracks[0].bank = 77; // not in the bank: the General MIDI program stands in
+    Case cases[] = {
+        {"no tracks", empty, 4 * kFramesPerBar, false},
+        {"forty tracks", many, 4 * kFramesPerBar, true},
+        {"tempo change", slower, 6 * kFramesPerBar, true},
+        {"missing bank", missingBank, 4 * kFramesPerBar, true},
+    };
+    for (Case& k : cases) {
+        Conductor c("Document");
+        prepare(c, k.timeline);
+        const Render r = pull(c);
+        EXPECT_EQ(static_cast<std::int64_t>(r.left.size()), k.frames) << k.what;
+        EXPECT_EQ(energy(r.left) > 0.0, k.sounds) << k.what;
+    }
+
+    // Every one of forty tracks gets channels and sounds on its own.
+    Conductor c("Document");
+    prepare(c, many);
+    for (int m = 0; m < 40; ++m)
+        EXPECT_FALSE(c.getMusician(m)->channels().empty()) << m;
+    c.getMusician(0)->setPlaybackState(PlaybackState::Solo);
+    const Render solo = pull(c);
+    EXPECT_GT(energy(solo.left), 0.0);
+}
+
+} // namespace
