@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 using namespace wyn;
@@ -88,6 +89,14 @@ Timeline denseScore()
     return t;
 }
 
+// CPU time of this thread: a block's own cost, without the time the scheduler took it away.
+double threadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
 void report(benchmark::State& state, double audioSeconds, double wallSeconds, double worst)
 {
     state.counters["realtime_x"] = audioSeconds / wallSeconds;
@@ -103,17 +112,22 @@ void BM_Engine(benchmark::State& state)
     c.flushSample();
     std::vector<float> l(kBlock), r(kBlock);
     float* ch[2] = {l.data(), r.data()};
-    double worst = 0.0, wall = 0.0, audio = 0.0;
+    double worst = 0.0, wall = 0.0, audio = 0.0, first = 0.0, worstCpu = 0.0;
     for (auto _ : state) {
         c.setBarRange(-1, -1, 0, 0);
         c.play();
-        for (;;) {
+        for (bool starting = true;; starting = false) {
             const auto t0 = std::chrono::steady_clock::now();
+            const double cpu0 = threadCpuSeconds();
             const int n = c(ch, 2, kBlock);
+            const double cpu = threadCpuSeconds() - cpu0;
             const double spent =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             if (n <= 0)
                 break;
+            worstCpu = std::max(worstCpu, cpu);
+            if (starting)
+                first = std::max(first, spent);
             worst = std::max(worst, spent);
             wall += spent;
             audio += n / 44100.0;
@@ -121,6 +135,8 @@ void BM_Engine(benchmark::State& state)
         benchmark::DoNotOptimize(l.data());
     }
     report(state, audio, wall, worst);
+    state.counters["first_block_ms"] = first * 1000.0; // includes the synth reset at play()
+    state.counters["worst_cpu_ms"] = worstCpu * 1000.0;
 }
 
 // The same events on a synth of its own, one stereo output, no mixer or effects.
@@ -167,11 +183,12 @@ void BM_BareFluidSynth(benchmark::State& state)
         }
     }
     std::vector<float> l(kBlock), r(kBlock);
-    double worst = 0.0, wall = 0.0, audio = 0.0;
+    double worst = 0.0, wall = 0.0, audio = 0.0, worstCpu = 0.0;
     for (auto _ : state) {
         std::size_t next = 0;
         for (std::int64_t frame = 0; frame < length;) {
             const auto t0 = std::chrono::steady_clock::now();
+            const double cpu0 = threadCpuSeconds();
             const int n = int(std::min<std::int64_t>(kBlock, length - frame));
             std::fill(l.begin(), l.end(), 0.0f);
             std::fill(r.begin(), r.end(), 0.0f);
@@ -204,6 +221,7 @@ void BM_BareFluidSynth(benchmark::State& state)
                 pos = until;
             }
             frame += n;
+            worstCpu = std::max(worstCpu, threadCpuSeconds() - cpu0);
             const double spent =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             worst = std::max(worst, spent);
@@ -214,6 +232,7 @@ void BM_BareFluidSynth(benchmark::State& state)
         benchmark::DoNotOptimize(l.data());
     }
     report(state, audio, wall, worst);
+    state.counters["worst_cpu_ms"] = worstCpu * 1000.0;
     delete_fluid_synth(synth);
     delete_fluid_settings(settings);
 }
