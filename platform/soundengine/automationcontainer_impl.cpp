@@ -1,5 +1,6 @@
 #include "wyn/automationcontainer_impl.h"
 
+#include <memory>
 #include <thread>
 
 namespace wyn {
@@ -25,10 +26,10 @@ int AutomationContainer_impl::installEventFilter(int processType, Callback callb
     if (!callback)
         return 0;
     const FilterSet* current = m_filters.load();
-    auto next = new FilterSet(current ? *current : FilterSet());
+    auto next = std::make_unique<FilterSet>(current ? *current : FilterSet());
     const int id = m_nextId++;
     next->push_back({id, processType, std::move(callback)});
-    publish(next);
+    publish(next.release()); // owned by m_filters from here on
     return id;
 }
 
@@ -37,7 +38,7 @@ bool AutomationContainer_impl::removeEventFilter(int processType, int id)
     const FilterSet* current = m_filters.load();
     if (!current)
         return false;
-    auto next = new FilterSet;
+    auto next = std::make_unique<FilterSet>();
     bool found = false;
     for (const Filter& f : *current) {
         if (f.id == id && f.processType == processType)
@@ -45,15 +46,9 @@ bool AutomationContainer_impl::removeEventFilter(int processType, int id)
         else
             next->push_back(f);
     }
-    if (!found) {
-        delete next;
+    if (!found)
         return false;
-    }
-    if (next->empty()) {
-        delete next;
-        next = nullptr;
-    }
-    publish(next);
+    publish(next->empty() ? nullptr : next.release());
     return true;
 }
 
