@@ -62,7 +62,6 @@ bool Conductor::setTimeline(Timeline timeline, QString* error)
     }
     destroy();
     m_timeline = std::move(timeline);
-    emit hasChanged(true);
     return true;
 }
 

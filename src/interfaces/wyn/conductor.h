@@ -86,6 +86,8 @@ public:
     MasterTrack_impl* masterTrack() const { return m_masterTrack.get(); }
 
 signals:
+    // The engine changed settings that belong to the document (its owner marks it modified).
+    // Loading and rebuilding never emit it.
     void hasChanged(bool changed);
 
 private:
