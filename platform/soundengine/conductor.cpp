@@ -1,6 +1,12 @@
 #include "wyn/conductor.h"
 
+#include "effects/devirozoeffect.h"
+#include "kv/mastertrack.h"
+#include "kv/score.h"
+#include "kv/scoreevents.h"
+#include "kv/track.h"
 #include "soundengine/conductorrenderer.h"
+#include "soundengine/scorecompiler.h"
 #include "soundengine/synthhost.h"
 #include "wyn/effectschain.h"
 #include "wyn/master.h"
@@ -48,7 +54,41 @@ Conductor::Conductor(const QString& name, QObject* parent)
 {
 }
 
-Conductor::~Conductor() = default;
+Conductor::~Conductor()
+{
+    connectToScore(nullptr);
+}
+
+void Conductor::connectToScore(kv::Score* score)
+{
+    if (m_score == score)
+        return;
+    if (m_score)
+        m_score->signalContainer().disconnect<kv::evt::TrackPlayback>(this);
+    m_score = score;
+    if (m_score)
+        m_score->signalContainer().connect<kv::evt::TrackPlayback>(this);
+}
+
+void Conductor::setMasterTrack(kv::MasterTrack* masterTrack)
+{
+    m_modelMasterTrack = masterTrack;
+    if (masterTrack && !m_score)
+        connectToScore(masterTrack->score());
+}
+
+void Conductor::onEvent(const kv::evt::TrackPlayback& event)
+{
+    if (!m_score)
+        return;
+    // A solo or mute change may touch several tracks: take every state afresh.
+    for (int i = 0; i < m_score->trackCount() && i < getNbMusicians(); ++i) {
+        if (const kv::Track* track = m_score->track(i))
+            m_musicians[i]->setPlaybackState(
+                ScoreCompiler::playbackStateOf(track->playbackState()));
+    }
+    (void)event;
+}
 
 bool Conductor::setTimeline(Timeline timeline, QString* error)
 {
@@ -72,6 +112,11 @@ const Timeline& Conductor::timeline() const
 
 void Conductor::build()
 {
+    if (m_score) {
+        Timeline compiled = ScoreCompiler::compile(*m_score);
+        if (!setTimeline(std::move(compiled)))
+            setTimeline(Timeline{{kTicksPerQuarter * 4}, {}, {}, {}}); // silent, one bar
+    }
     destroy();
     QString error;
     SynthHost::instance().ensureLoaded(&error); // an unusable bank leaves the conductor silent
@@ -81,6 +126,8 @@ void Conductor::build()
         const TimelineTrack& track = m_timeline.tracks[m];
         m_musicians.push_back(std::make_unique<Musician>(m, track, channelsFor(m, count, track)));
     }
+    m_master->getVolumeAndPan()->setParameter(0, m_timeline.masterVolume);
+    m_master->getVolumeAndPan()->setParameter(1, m_timeline.masterPan);
 }
 
 void Conductor::flushSample()

@@ -10,6 +10,14 @@
 #include <mutex>
 #include <vector>
 
+namespace kv {
+class MasterTrack;
+class Score;
+namespace evt {
+struct TrackPlayback;
+}
+} // namespace kv
+
 namespace wyn {
 
 class Master;
@@ -38,7 +46,19 @@ public:
     bool setTimeline(Timeline timeline, QString* error = nullptr);
     const Timeline& timeline() const;
 
-    // Creates the master track, the musicians and their effects chains. GUI thread.
+    // The score to play: build() compiles it into the timeline. The conductor follows the
+    // score's track playback states (solo, mute) from then on. The score must outlive the
+    // conductor or be disconnected (null) first. GUI thread.
+    void connectToScore(kv::Score* score);
+    // The score's master track; connects its score when none is connected yet.
+    void setMasterTrack(kv::MasterTrack* masterTrack);
+    kv::Score* score() const { return m_score; }
+    // Score event: a track's solo/mute state changed. GUI thread.
+    void onEvent(const kv::evt::TrackPlayback& event);
+
+    // Compiles the connected score (when there is one), then creates the master track, the
+    // musicians and their effects chains. A score that cannot be played leaves the conductor
+    // silent and empty. GUI thread.
     void build();
     // Turns the timeline into scheduled synth events; afterwards ready() is 1. Worker thread.
     void flushSample();
@@ -95,6 +115,8 @@ private:
     std::int64_t firstOccurrence(int bar) const;
 
     Timeline m_timeline;
+    kv::Score* m_score = nullptr;
+    kv::MasterTrack* m_modelMasterTrack = nullptr;
     std::unique_ptr<Master> m_master;
     std::unique_ptr<MasterTrack_impl> m_masterTrack;
     std::vector<std::unique_ptr<Musician>> m_musicians;

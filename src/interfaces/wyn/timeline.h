@@ -110,6 +110,8 @@ struct Timeline
     std::vector<int> playOrder;      // score bar indices in the order they sound; empty = in order
     std::vector<TempoChange> tempos; // sorted by tick; a missing change at tick 0 means 120
     std::vector<TimelineTrack> tracks;
+    float masterVolume = 0.5f; // master volume-and-pan, normalised
+    float masterPan = 0.5f;
 
     // Total ticks along the played order.
     std::int64_t totalTicks() const;
