@@ -29,6 +29,7 @@ static_assert(static_cast<int>(kv::Direction::DaDoubleCoda) ==
 
 constexpr int kGraceTicks = kTicksPerQuarter / 8; // a grace note takes a 32nd before its beat
 constexpr int kMaxVoices = 4;
+constexpr int kStrumTicks = 12; // between two strings of a brushed or arpeggiated chord
 
 std::int64_t ticksOf(const utils::rational& quarters)
 {
@@ -188,13 +189,31 @@ void compileTrack(const kv::Track& track, const std::vector<int>& order,
                         continue;
                     const int tremolo =
                         beat->hasTremolo() ? static_cast<int>(ticksOf(beat->tremolo())) : 0;
-                    for (const kv::Note* note : beat->notes()) {
+                    // A brushed or arpeggiated chord sounds string after string: downwards from
+                    // the lowest string, upwards from the highest.
+                    const int strum = beat->isBrushed() ? beat->brushDirection() : beat->arpeggio();
+                    std::vector<kv::Note*> chord = beat->notes();
+                    if (strum != kv::Beat::NoDirection) {
+                        std::stable_sort(chord.begin(), chord.end(), [strum](auto* a, auto* b) {
+                            return strum == kv::Beat::Down ? a->pitch() < b->pitch()
+                                                           : a->pitch() > b->pitch();
+                        });
+                    }
+                    const std::int64_t strumStep =
+                        strum == kv::Beat::NoDirection
+                            ? 0
+                            : std::min<std::int64_t>(
+                                  kStrumTicks,
+                                  length / (2 * std::max<std::size_t>(1, chord.size())));
+                    std::int64_t delay = 0;
+                    for (const kv::Note* note : chord) {
                         const int pitch = note->pitch();
                         if (pitch < 0 || pitch > 127)
                             continue;
                         TimelineNote n;
-                        n.start = start;
-                        n.length = static_cast<std::int32_t>(length);
+                        n.start = start + delay;
+                        n.length = static_cast<std::int32_t>(length - delay);
+                        delay += strumStep;
                         n.pitch = pitch;
                         n.velocity = velocityOf(*beat, *note);
                         n.string = note->string() >= 0 && note->string() < 16 ? note->string() : -1;

@@ -134,3 +134,27 @@ TEST(ScoreCompiler, ConductorPlaysAConnectedScoreAndFollowsItsSoloAndMute)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ScoreCompiler, BrushedChordsSoundStringAfterString)
+{
+    auto score =
+        ScoreBuilder().bars(1).track("e-gtr6").at(0).beats("2@0:0,1:2,2:2 2@0:0,1:2,2:2").build();
+    kv::Voice* voice = score->track(0)->bar(0)->voice(0);
+    voice->beat(0)->setBrushDirection(kv::Beat::Down);
+    voice->beat(1)->setBrushDirection(kv::Beat::Up);
+    const Timeline t = ScoreCompiler::compile(*score);
+    const auto& notes = t.tracks[0].notes;
+    ASSERT_EQ(notes.size(), 6u);
+    // Down: lowest first; up: highest first. Each string a little later, all ending together.
+    EXPECT_EQ(notes[0].start, 0);
+    EXPECT_EQ(notes[0].pitch, 40);
+    EXPECT_GT(notes[2].start, notes[1].start);
+    EXPECT_EQ(notes[2].start + notes[2].length, 2 * Q);
+    EXPECT_EQ(notes[3].start, 2 * Q);
+    EXPECT_EQ(notes[3].pitch, 52);
+    EXPECT_EQ(notes[5].pitch, 40);
+}
+
+} // namespace
