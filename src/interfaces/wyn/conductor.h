@@ -1,0 +1,140 @@
+#pragma once
+
+#include "events/rational.h"
+#include "wyn/audiofeeder.h"
+#include "wyn/timeline.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace kv {
+class MasterTrack;
+class Score;
+namespace evt {
+struct TrackPlayback;
+}
+} // namespace kv
+
+namespace wyn {
+
+class Master;
+class MasterTrack_impl;
+class Musician;
+struct ConductorRenderer;
+
+// The document's feeder: plays a compiled Timeline on the process-wide synth, one stem per
+// track, through the musicians' effects chains and the master section.
+//
+// Life: setTimeline() and build() on the GUI thread, flushSample() on a worker (nothing else
+// touches the conductor meanwhile), then ready() is non-zero. Playing: play(), then operator()
+// on the audio thread. The GUI-side setters below may run while the audio thread renders: they
+// only store atomics (positions and ranges are taken up at the start of the next block), and
+// readings come from atomics, so they never tear. Rebuilding (setTimeline, build, flushSample,
+// destroy) must not overlap operator(): stop the output first.
+class Conductor : public AudioFeeder
+{
+    Q_OBJECT
+public:
+    explicit Conductor(const QString& name, QObject* parent = nullptr);
+    ~Conductor() override;
+
+    // Takes the timeline to play. On bad data returns false, leaves the conductor as it was and
+    // puts the reason into error. GUI thread, not while rendering.
+    bool setTimeline(Timeline timeline, QString* error = nullptr);
+    const Timeline& timeline() const;
+
+    // The score to play: build() compiles it into the timeline. The conductor follows the
+    // score's track playback states (solo, mute) from then on. The score must outlive the
+    // conductor or be disconnected (null) first. GUI thread.
+    void connectToScore(kv::Score* score);
+    // The score's master track; connects its score when none is connected yet.
+    void setMasterTrack(kv::MasterTrack* masterTrack);
+    kv::Score* score() const { return m_score; }
+    // Score event: a track's solo/mute state changed. GUI thread.
+    void onEvent(const kv::evt::TrackPlayback& event);
+
+    // Compiles the connected score (when there is one), then creates the master track, the
+    // musicians and their effects chains. A score that cannot be played leaves the conductor
+    // silent and empty. GUI thread.
+    void build();
+    // Turns the timeline into scheduled synth events; afterwards ready() is 1. Worker thread.
+    void flushSample();
+    // Drops what build() and flushSample() made; ready() becomes 0.
+    void destroy();
+    // 0 until built and filled.
+    int ready() const { return m_ready.load(std::memory_order_acquire); }
+
+    // While held, operator() renders silence instead of touching the engine. GUI thread.
+    void enterSafeSection();
+    void leaveSafeSection();
+
+    // AudioFeeder
+    int operator()(float** channels, int channelCount, int frames) override;
+    bool songEnded() const override;
+    void play() override;
+    void stop() override;
+    void fadeout() override;
+    bool isConductor() const override { return true; }
+    std::int64_t currentPosInSample() const override;
+
+    // Positions. Bars are score bar indices; offsets are in quarter notes within the bar.
+    // Returns false (and changes nothing) for a bar outside the score. Synchronous: the position
+    // reads back at once; the audio thread jumps at its next block.
+    bool seekTo(int bar, utils::rational offset);
+    // The same, for following the cursor while stopped; may be called often.
+    bool asynchSeekTo(int bar, utils::rational offset);
+    // Plays from offset `from` in firstBar to offset `to` in lastBar (to <= 0: the bar's end);
+    // (-1, -1, 0, 0) plays the whole score. Moves the position to the range's start.
+    bool setBarRange(int firstBar, int lastBar, utils::rational from, utils::rational to);
+    // Score bar and tick within it of the current position. Any thread.
+    void getCurrentPos(int& bar, int& tick) const;
+    void getCurrentPosition(int& minutes, float& seconds) const;
+    void getScoreLen(int& minutes, float& seconds) const;
+    std::int64_t scoreLengthInSamples() const;
+
+    bool isPlaying() const;
+    // Render time over real time of the last blocks, 0..1 (more when overloaded).
+    float cpuLoad() const;
+
+    int getNbMusicians() const;
+    // Null for an index out of range.
+    Musician* getMusician(int trackIndex) const;
+    Master* getMaster() const { return m_master.get(); }
+    MasterTrack_impl* masterTrack() const { return m_masterTrack.get(); }
+
+signals:
+    // The engine changed settings that belong to the document (its owner marks it modified).
+    // Loading and rebuilding never emit it.
+    void hasChanged(bool changed);
+
+private:
+    bool seekToTick(std::int64_t tick);
+    std::int64_t firstOccurrence(int bar) const;
+
+    Timeline m_timeline;
+    kv::Score* m_score = nullptr;
+    kv::MasterTrack* m_modelMasterTrack = nullptr;
+    std::unique_ptr<Master> m_master;
+    std::unique_ptr<MasterTrack_impl> m_masterTrack;
+    std::vector<std::unique_ptr<Musician>> m_musicians;
+    std::unique_ptr<ConductorRenderer> m_renderer;
+    std::mutex m_safeSection;
+
+    std::atomic<int> m_ready{0};
+    std::atomic<bool> m_playing{false};
+    std::atomic<bool> m_stopRequested{false};
+    std::atomic<bool> m_fadeRequested{false};
+    std::atomic<bool> m_ended{false};
+    std::atomic<std::int64_t> m_position{0};     // published frame
+    std::atomic<std::int64_t> m_seekRequest{-1}; // frame to jump to, -1 none
+    std::atomic<std::int64_t> m_rangeStart{0};
+    std::atomic<std::int64_t> m_rangeEnd{0};
+    std::atomic<float> m_cpuLoad{0.0f};
+    // Set by play(), taken up by the audio thread: reset the synth and send the programs.
+    std::atomic<bool> m_needsSetUp{false};
+};
+
+} // namespace wyn

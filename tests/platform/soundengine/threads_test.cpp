@@ -1,0 +1,68 @@
+#include "enginefixtures.h"
+
+#include "effects/devirozoeffect.h"
+#include "wyn/conductor.h"
+#include "wyn/effectschain.h"
+#include "wyn/master.h"
+#include "wyn/musician.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace wyn;
+
+namespace {
+
+// The GUI side changes and reads everything it may while another thread renders. Run under
+// ThreadSanitizer (a -fsanitize=thread build) this shows the contract holds.
+TEST(ConductorThreads, GuiSettersWhileRendering)
+{
+    Conductor c("Document");
+    enginetest::prepare(c, enginetest::twoTrackFixture());
+    std::atomic<bool> done{false};
+    std::atomic<int> notes{0};
+    std::int64_t rendered = 0;
+
+    std::thread audio([&] {
+        std::vector<float> l(1024), r(1024);
+        float* ch[2] = {l.data(), r.data()};
+        int n = 0;
+        while ((n = c(ch, 2, 1024)) > 0)
+            rendered += n;
+        done.store(true);
+    });
+
+    int round = 0;
+    while (!done.load()) {
+        ++round;
+        Musician* m = c.getMusician(round % 2);
+        m->setPlaybackState(round % 7 == 0 ? PlaybackState::Mute : PlaybackState::Default);
+        DevirozoEffect* strip = m->getActiveEffectsChain()->getChannelStrip();
+        strip->setParameter(11, float(round % 10) / 10.0f);
+        strip->setParameter(12, 0.4f + float(round % 3) / 10.0f);
+        c.getMaster()->getVolumeAndPan()->setParameter(0, 0.5f);
+        c.getMaster()->getReverb()->setBypassed(round % 2 == 0);
+        float a, b;
+        strip->rms(a, b);
+        int bar, tick;
+        c.getCurrentPos(bar, tick);
+        EXPECT_GE(bar, 0);
+        EXPECT_LT(bar, 4);
+        (void)c.cpuLoad();
+        (void)c.isPlaying();
+        if (round % 50 == 0) {
+            const int id = m->installEventFilter(4, [&](Automation_impl*, AutomationCallBackState) {
+                notes.fetch_add(1, std::memory_order_relaxed);
+            });
+            std::this_thread::yield();
+            m->removeEventFilter(4, id);
+        }
+    }
+    audio.join();
+    EXPECT_EQ(rendered, c.scoreLengthInSamples());
+    EXPECT_GT(round, 0);
+}
+
+} // namespace
