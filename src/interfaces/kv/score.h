@@ -62,6 +62,10 @@ public:
     // Fills the score from an open file through the importer that recognises it. Throws
     // CoreException when no importer reads the file or the importer fails.
     void load(filesystem::FileHandle& handle);
+    // Writes the score as a native container ("/score.kvif") into the handle, replacing its
+    // content. Throws CoreException when it cannot be written. Implemented by the scoreio library
+    // (platform/scoreio/nativeimporter.cpp), which users of save() link.
+    void save(filesystem::FileHandle& handle) const;
 
     ScoreModel* modelPrivate() const { return m_model.get(); }
     MasterTrack* masterTrack() const;

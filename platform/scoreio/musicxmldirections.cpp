@@ -1,0 +1,453 @@
+#include "scoreio/musicxmlreader.h"
+
+#include "kv/automation.h"
+#include "kv/bar.h"
+#include "kv/beat.h"
+#include "kv/chorddiagram.h"
+#include "kv/masterbar.h"
+#include "kv/mastertrack.h"
+#include "kv/note.h"
+#include "kv/score.h"
+#include "kv/track.h"
+#include "kv/voice.h"
+#include "scoreio/musicxmlutil.h"
+
+#include <algorithm>
+
+namespace kv {
+
+using namespace musicxml;
+
+namespace {
+
+// Navigation mark written as words ("D.S. al Coda", "Fine" ...), or Count for other words.
+Direction directionOfWords(const std::string& words)
+{
+    std::string w;
+    for (char c : lowerCase(words)) {
+        if (c != '.' && c != ' ')
+            w += c;
+    }
+    struct Entry
+    {
+        const char* text;
+        Direction d;
+    };
+    static const Entry entries[] = {
+        {"dcalfine", Direction::DaCapoAlFine},
+        {"dacapoalfine", Direction::DaCapoAlFine},
+        {"dcalcoda", Direction::DaCapoAlCoda},
+        {"dacapoalcoda", Direction::DaCapoAlCoda},
+        {"dc", Direction::DaCapo},
+        {"dacapo", Direction::DaCapo},
+        {"dsalfine", Direction::DaSegnoAlFine},
+        {"dalsegnoalfine", Direction::DaSegnoAlFine},
+        {"dsalcoda", Direction::DaSegnoAlCoda},
+        {"dalsegnoalcoda", Direction::DaSegnoAlCoda},
+        {"ds", Direction::DaSegno},
+        {"dalsegno", Direction::DaSegno},
+        {"fine", Direction::Fine},
+        {"tocoda", Direction::DaCoda},
+    };
+    for (const Entry& e : entries) {
+        if (w == e.text)
+            return e.d;
+    }
+    return Direction::Count;
+}
+
+bool isPalmMute(const std::string& words)
+{
+    const std::string w = lowerCase(words);
+    return w == "p.m." || w == "pm" || w == "p.m" || w == "palm mute" || w == "palm muting";
+}
+
+bool isLetRing(const std::string& words)
+{
+    const std::string w = lowerCase(words);
+    return w == "let ring" || w == "let ring..." || w == "l.r.";
+}
+
+std::string kindSuffix(const pugi::xml_node& kind)
+{
+    if (kind.attribute("text"))
+        return kind.attribute("text").value();
+    const std::string k = trimmed(kind.child_value());
+    struct Entry
+    {
+        const char* kind;
+        const char* suffix;
+    };
+    static const Entry entries[] = {
+        {"major", ""},
+        {"minor", "m"},
+        {"augmented", "aug"},
+        {"diminished", "dim"},
+        {"dominant", "7"},
+        {"major-seventh", "maj7"},
+        {"minor-seventh", "m7"},
+        {"diminished-seventh", "dim7"},
+        {"augmented-seventh", "aug7"},
+        {"half-diminished", "m7b5"},
+        {"major-minor", "m(maj7)"},
+        {"major-sixth", "6"},
+        {"minor-sixth", "m6"},
+        {"dominant-ninth", "9"},
+        {"major-ninth", "maj9"},
+        {"minor-ninth", "m9"},
+        {"dominant-11th", "11"},
+        {"major-11th", "maj11"},
+        {"minor-11th", "m11"},
+        {"dominant-13th", "13"},
+        {"major-13th", "maj13"},
+        {"minor-13th", "m13"},
+        {"suspended-second", "sus2"},
+        {"suspended-fourth", "sus4"},
+        {"power", "5"},
+    };
+    for (const Entry& e : entries) {
+        if (k == e.kind)
+            return e.suffix;
+    }
+    return {};
+}
+
+std::string noteName(const std::string& step, double alter)
+{
+    std::string name = step;
+    if (alter > 0.5)
+        name += "#";
+    else if (alter < -0.5)
+        name += "b";
+    return name;
+}
+
+} // namespace
+
+void MusicXmlReader::openSpan(PartState& state, int kind, const utils::rational& at, int value)
+{
+    closeSpan(state, kind, at);
+    state.spans[kind] = {true, at, value};
+}
+
+void MusicXmlReader::closeSpan(PartState& state, int kind, const utils::rational& at)
+{
+    Span& span = state.spans[kind];
+    if (!span.open)
+        return;
+    state.intervals.push_back({kind, span.value, span.start, at, false});
+    span.open = false;
+}
+
+void MusicXmlReader::readDirection(const pugi::xml_node& direction, PartState& state, int bar,
+                                   const utils::rational& position, std::vector<PendingMark>& marks)
+{
+    utils::rational at = position;
+    if (direction.child("offset"))
+        at = at + toOffset(childInt(direction, "offset", 0, -(1 << 16), 1 << 16), state);
+    if (at < 0)
+        at = 0;
+    MasterBar* master = m_score.masterTrack()->masterBar(bar);
+    PendingMark mark;
+    mark.offset = at;
+    mark.staff = modelStaff(childInt(direction, "staff", 1, 1, 16), state);
+    int spanWords = -1; // the span that dashes or a bracket in this direction continue
+    bool hasMark = false;
+
+    for (pugi::xml_node type : direction.children("direction-type")) {
+        for (pugi::xml_node item : type.children()) {
+            const std::string name = item.name();
+            if (name == "rehearsal") {
+                const std::string text = trimmed(item.child_value());
+                if (text.empty())
+                    continue;
+                ++m_sectionCount;
+                BarSection section;
+                if (text.size() <= 2) {
+                    section.letter = text;
+                } else {
+                    section.letter = std::string(1, char('A' + (m_sectionCount - 1) % 26));
+                    section.text = text;
+                }
+                master->setSection(section);
+            } else if (name == "segno") {
+                master->setDirection(Direction::Segno, true);
+            } else if (name == "coda") {
+                master->setDirection(Direction::Coda, true);
+            } else if (name == "words") {
+                const std::string text = trimmed(item.child_value());
+                const Direction d = directionOfWords(text);
+                if (d != Direction::Count) {
+                    master->setDirection(d, true);
+                } else if (isPalmMute(text)) {
+                    spanWords = PalmMuteSpan;
+                    mark.palmMute = true;
+                    hasMark = true;
+                } else if (isLetRing(text)) {
+                    spanWords = LetRingSpan;
+                    mark.letRing = true;
+                    hasMark = true;
+                } else if (!text.empty()) {
+                    mark.text = mark.text.empty() ? text : mark.text + " " + text;
+                    hasMark = true;
+                }
+            } else if (name == "dynamics") {
+                if (pugi::xml_node d = item.first_child()) {
+                    mark.dynamic = dynamicValue(d.name());
+                    hasMark = hasMark || mark.dynamic != 0;
+                }
+            } else if (name == "wedge") {
+                const std::string t = item.attribute("type").value();
+                if (t == "crescendo")
+                    openSpan(state, WedgeSpan, at, 1);
+                else if (t == "diminuendo")
+                    openSpan(state, WedgeSpan, at, 2);
+                else if (t == "stop")
+                    closeSpan(state, WedgeSpan, at);
+            } else if (name == "metronome") {
+                const std::string unit = childText(item, "beat-unit");
+                const bool dotted = bool(item.child("beat-unit-dot"));
+                const double perMinute = childDouble(item, "per-minute", 0.0);
+                int u = Automation::QuarterUnit;
+                if (unit == "eighth")
+                    u = Automation::EighthUnit;
+                else if (unit == "half")
+                    u = dotted ? Automation::DottedHalfUnit : Automation::HalfUnit;
+                else if (unit == "quarter" && dotted)
+                    u = Automation::DottedQuarterUnit;
+                if (perMinute > 0)
+                    setTempo(bar, at, perMinute, u);
+            } else if (name == "dashes" || name == "bracket") {
+                const std::string t = item.attribute("type").value();
+                if (t == "start" && spanWords >= 0) {
+                    openSpan(state, spanWords, at, 0);
+                    if (spanWords == PalmMuteSpan)
+                        mark.palmMute = false;
+                    else
+                        mark.letRing = false;
+                } else if (t == "stop") {
+                    closeSpan(state, PalmMuteSpan, at);
+                    closeSpan(state, LetRingSpan, at);
+                }
+            }
+        }
+    }
+    if (pugi::xml_node sound = direction.child("sound"))
+        readSound(sound, bar, at);
+    if (hasMark)
+        marks.push_back(mark);
+}
+
+void MusicXmlReader::setTempo(int bar, const utils::rational& position, double bpm, int unit)
+{
+    MasterTrack* master = m_score.masterTrack();
+    const double length = master->masterBar(bar)->theoricDuration().toDouble();
+    double fraction = length > 0 ? position.toDouble() / length : 0.0;
+    fraction = std::clamp(fraction, 0.0, 0.999);
+    bpm = std::clamp(bpm, 1.0, 999.0);
+    if (bar == 0 && fraction == 0.0) {
+        master->setTempo(bpm, unit);
+        return;
+    }
+    if (Automation* a = master->automations().setAutomation(Automation::Tempo, bar, fraction, bpm))
+        a->setUnit(unit);
+}
+
+void MusicXmlReader::readSound(const pugi::xml_node& sound, int bar,
+                               const utils::rational& position)
+{
+    MasterBar* master = m_score.masterTrack()->masterBar(bar);
+    if (sound.attribute("tempo")) {
+        const double tempo = sound.attribute("tempo").as_double(0.0);
+        // A metronome mark of the same direction already set the value with its unit.
+        if (tempo > 0 &&
+            !(bar == 0 && position == 0 && m_score.masterTrack()->tempoValue() != 120.0))
+            setTempo(bar, position, tempo, Automation::QuarterUnit);
+    }
+    const auto on = [&](const char* attribute) { return bool(sound.attribute(attribute)); };
+    if (on("segno"))
+        master->setDirection(Direction::Segno, true);
+    if (on("coda"))
+        master->setDirection(Direction::Coda, true);
+    if (on("fine"))
+        master->setDirection(Direction::Fine, true);
+    if (on("tocoda"))
+        master->setDirection(Direction::DaCoda, true);
+    const unsigned jumps = master->directions();
+    const auto anyOf = [&](std::initializer_list<Direction> ds) {
+        for (Direction d : ds) {
+            if (jumps & directionBit(d))
+                return true;
+        }
+        return false;
+    };
+    if (std::string(sound.attribute("dacapo").value()) == "yes" &&
+        !anyOf({Direction::DaCapo, Direction::DaCapoAlCoda, Direction::DaCapoAlFine}))
+        master->setDirection(Direction::DaCapo, true);
+    if (on("dalsegno") &&
+        !anyOf({Direction::DaSegno, Direction::DaSegnoAlCoda, Direction::DaSegnoAlFine}))
+        master->setDirection(Direction::DaSegno, true);
+}
+
+void MusicXmlReader::readBarline(const pugi::xml_node& barline, PartState& state, int bar)
+{
+    MasterBar* master = m_score.masterTrack()->masterBar(bar);
+    const std::string location = barline.attribute("location").value();
+    if (pugi::xml_node repeat = barline.child("repeat")) {
+        const std::string dir = repeat.attribute("direction").value();
+        if (dir == "forward") {
+            master->setRepeatStart(true);
+        } else if (dir == "backward") {
+            const int times = repeat.attribute("times").as_int(2);
+            master->setRepeatCount(std::clamp(times, 2, 99));
+        }
+    }
+    const std::string style = childText(barline, "bar-style");
+    if (style == "light-light" && location != "left")
+        master->setDoubleBar(true);
+    if (pugi::xml_node ending = barline.child("ending")) {
+        const std::string type = ending.attribute("type").value();
+        unsigned mask = 0;
+        for (char c : std::string(ending.attribute("number").value())) {
+            if (c >= '1' && c <= '8')
+                mask |= 1u << (c - '1');
+        }
+        if (type == "start" && mask != 0) {
+            state.endingMask = mask;
+            master->setAlternateEndingMask(mask);
+        } else if (type == "stop" || type == "discontinue") {
+            if (mask != 0 || state.endingMask != 0)
+                master->setAlternateEndingMask(mask != 0 ? mask : state.endingMask);
+            state.endingMask = 0;
+        }
+    }
+}
+
+void MusicXmlReader::readHarmony(const pugi::xml_node& harmony, PartState& state, int /*bar*/,
+                                 const utils::rational& position, std::vector<PendingMark>& marks)
+{
+    std::string name;
+    if (pugi::xml_node root = harmony.child("root"))
+        name = noteName(childText(root, "root-step"), childDouble(root, "root-alter", 0.0));
+    if (name.empty()) {
+        if (childText(harmony, "kind") == "none")
+            name = "N.C.";
+        else
+            return;
+    } else {
+        name += kindSuffix(harmony.child("kind"));
+        if (pugi::xml_node bass = harmony.child("bass"))
+            name +=
+                "/" + noteName(childText(bass, "bass-step"), childDouble(bass, "bass-alter", 0.0));
+    }
+    if (name.size() > 64)
+        return;
+    utils::rational at = position;
+    if (harmony.child("offset"))
+        at = at + toOffset(childInt(harmony, "offset", 0, -(1 << 16), 1 << 16), state);
+    PendingMark mark;
+    mark.offset = at < 0 ? utils::rational(0) : at;
+    mark.chord = name;
+    marks.push_back(mark);
+    state.track->addChord(name);
+
+    const pugi::xml_node frame = harmony.child("frame");
+    if (!frame || !state.track->isStringed() || state.track->diagramCollection().find(name))
+        return;
+    const int strings = childInt(frame, "frame-strings", 0, 0, 99);
+    if (strings != state.track->stringCount())
+        return;
+    const int firstFret = childInt(frame, "first-fret", 1, 1, 99);
+    const int rows = childInt(frame, "frame-frets", 4, 1, 12);
+    chord::Diagram diagram(strings, firstFret > 1 ? firstFret - 1 : 0, std::max(rows, 4));
+    chord::Fingering fingering;
+    for (pugi::xml_node fn : frame.children("frame-note")) {
+        const int s = childInt(fn, "string", 0, 0, 99);
+        const int fret = childInt(fn, "fret", -1, -1, 99);
+        if (s < 1 || s > strings || fret < 0)
+            continue;
+        const int string = strings - s;
+        const int row = fret == 0 ? 0 : fret - diagram.baseFret();
+        if (!diagram.setFret(string, row))
+            continue;
+        const std::string finger = childText(fn, "fingering");
+        if (!finger.empty() && row > 0)
+            fingering.addPosition({unsigned(row), unsigned(string), std::atoi(finger.c_str())});
+    }
+    if (!fingering.isEmpty())
+        diagram.setFingering(fingering);
+    state.track->setDiagram(name, diagram);
+}
+
+void MusicXmlReader::applyMarks(PartState& state, int bar, std::vector<PendingMark>& marks)
+{
+    for (const PendingMark& mark : marks) {
+        Bar* b = state.track->bar(bar, mark.staff);
+        if (!b)
+            continue;
+        Beat* beat = nullptr;
+        // The beat that starts at the mark, or the one sounding there.
+        for (int v = 0; v < Bar::VoiceCount && !beat; ++v) {
+            Voice* voice = b->voice(v);
+            for (int i = 0; i < voice->beatCount() && !beat; ++i) {
+                Beat* candidate = voice->beat(i);
+                if (!candidate->isGraced() && candidate->soundingOffset() >= mark.offset)
+                    beat = candidate;
+            }
+        }
+        if (!beat)
+            beat = b->findBeatAtSoundingOffset(mark.offset, 0);
+        if (!beat)
+            continue;
+        if (mark.dynamic != 0)
+            beat->setDynamic(mark.dynamic);
+        if (!mark.text.empty())
+            beat->setFreeText(beat->hasFreeText() ? beat->freeText() + " " + mark.text : mark.text);
+        if (!mark.chord.empty())
+            beat->setChord(mark.chord);
+        for (Note* n : beat->notes()) {
+            if (mark.palmMute)
+                n->setPalmMute(true);
+            if (mark.letRing)
+                n->setLetRing(true);
+        }
+    }
+}
+
+void MusicXmlReader::applySpans(PartState& state, int bar)
+{
+    for (int kind = 0; kind < SpanKinds; ++kind) {
+        Span& span = state.spans[kind];
+        if (span.open) {
+            state.intervals.push_back({kind, span.value, span.start, 0, true});
+            span.start = 0;
+        }
+    }
+    for (const Interval& interval : state.intervals) {
+        for (int staff = 0; staff < state.track->staffCount(); ++staff) {
+            Bar* b = state.track->bar(bar, staff);
+            for (int v = 0; b && v < Bar::VoiceCount; ++v) {
+                Voice* voice = b->voice(v);
+                for (int i = 0; i < voice->beatCount(); ++i) {
+                    Beat* beat = voice->beat(i);
+                    const utils::rational at = beat->soundingOffset();
+                    if (at < interval.from || (!interval.toEnd && at >= interval.to))
+                        continue;
+                    if (interval.kind == WedgeSpan) {
+                        beat->setHairpin(interval.value);
+                        continue;
+                    }
+                    for (Note* n : beat->notes()) {
+                        if (interval.kind == PalmMuteSpan)
+                            n->setPalmMute(true);
+                        else
+                            n->setLetRing(true);
+                    }
+                }
+            }
+        }
+    }
+    state.intervals.clear();
+}
+
+} // namespace kv

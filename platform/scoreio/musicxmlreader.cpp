@@ -1,0 +1,439 @@
+#include "scoreio/musicxmlreader.h"
+
+#include "kv/bar.h"
+#include "kv/beat.h"
+#include "kv/coreexception.h"
+#include "kv/masterbar.h"
+#include "kv/mastertrack.h"
+#include "kv/note.h"
+#include "kv/score.h"
+#include "kv/scoreproperty.h"
+#include "kv/track.h"
+#include "kv/voice.h"
+#include "scoreio/musicxmlutil.h"
+
+#include <algorithm>
+
+namespace kv {
+
+using namespace musicxml;
+
+namespace {
+
+bool contains(const std::string& haystack, const char* needle)
+{
+    return haystack.find(needle) != std::string::npos;
+}
+
+// Catalogue instrument for a stringed part with this many strings.
+std::string stringedInstrumentId(int strings, const std::string& name)
+{
+    const std::string n = lowerCase(name);
+    switch (strings) {
+    case 4:
+        if (contains(n, "ukulele"))
+            return "ukulele";
+        if (contains(n, "mandolin"))
+            return "mandolin";
+        return contains(n, "acoustic") ? "a-bass4" : "e-bass4";
+    case 5:
+        return contains(n, "banjo") ? "bnj5" : "e-bass5";
+    case 6:
+        if (contains(n, "bass"))
+            return "e-bass6";
+        if (contains(n, "classical") || contains(n, "nylon"))
+            return "n-gtr6";
+        if (contains(n, "acoustic") || contains(n, "steel"))
+            return "s-gtr6";
+        return "e-gtr6";
+    case 7:
+        return "e-gtr7";
+    case 8:
+        return "e-gtr8";
+    case 12:
+        return "s-gtr12";
+    default:
+        return {};
+    }
+}
+
+// Catalogue instrument for a part without tablature, from its General-MIDI program and name.
+std::string pitchedInstrumentId(int program, const std::string& name)
+{
+    const std::string n = lowerCase(name);
+    if (contains(n, "bass") && !contains(n, "clarinet") && !contains(n, "voice"))
+        return "e-bass4";
+    if (contains(n, "guitar"))
+        return contains(n, "classical") ? "n-gtr6" : contains(n, "acoustic") ? "s-gtr6" : "e-gtr6";
+    if (program >= 24 && program <= 31)
+        return program <= 24 ? "n-gtr6" : program == 25 ? "s-gtr6" : "e-gtr6";
+    if (program >= 32 && program <= 39)
+        return "e-bass4";
+    struct Range
+    {
+        int first, last;
+        const char* id;
+    };
+    static const Range ranges[] = {{0, 3, "piano"},    {4, 7, "e-piano"},   {16, 23, "organ"},
+                                   {40, 41, "violin"}, {42, 43, "cello"},   {48, 51, "strings"},
+                                   {52, 54, "voice"},  {56, 63, "trumpet"}, {64, 71, "saxophone"},
+                                   {72, 79, "flute"},  {104, 104, "bnj5"}};
+    for (const Range& r : ranges) {
+        if (program >= r.first && program <= r.last)
+            return r.id;
+    }
+    for (const char* word : {"voice", "vocal", "soprano", "alto", "tenor", "baritone", "sing"}) {
+        if (contains(n, word))
+            return "voice";
+    }
+    for (const char* id : {"violin", "cello", "trumpet", "flute", "organ"}) {
+        if (contains(n, id))
+            return id;
+    }
+    if (contains(n, "sax"))
+        return "saxophone";
+    return "piano";
+}
+
+} // namespace
+
+MusicXmlReader::MusicXmlReader(const pugi::xml_node& root, Score& score)
+    : m_root(root), m_score(score)
+{
+}
+
+void MusicXmlReader::read()
+{
+    std::vector<pugi::xml_node> parts;
+    for (pugi::xml_node part : m_root.children("part")) {
+        if (int(parts.size()) == MaxParts)
+            KV_THROW("The MusicXML file has more than " + std::to_string(MaxParts) + " parts");
+        parts.push_back(part);
+    }
+    if (parts.empty())
+        KV_THROW("The MusicXML file holds no part");
+
+    readHeader();
+    readMasterBars(parts);
+
+    const std::vector<PartInfo> infos = readPartList();
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string id = parts[i].attribute("id").value();
+        PartInfo info;
+        info.id = id;
+        for (const PartInfo& candidate : infos) {
+            if (candidate.id == id)
+                info = candidate;
+        }
+        if (info.name.empty())
+            info.name = "Part " + std::to_string(i + 1);
+        m_masterPart = i == 0;
+        readPart(parts[i], info);
+    }
+
+    // An implicit first measure shorter than its metre is a pick-up bar.
+    MasterTrack* master = m_score.masterTrack();
+    const pugi::xml_node first = parts[0].child("measure");
+    if (master->masterBarCount() > 1 && std::string(first.attribute("implicit").value()) == "yes") {
+        MasterBar* bar = master->masterBar(0);
+        if (bar->totalLength() < bar->theoricDuration())
+            master->setAnacrusis(true);
+    }
+}
+
+void MusicXmlReader::readHeader()
+{
+    const std::string work = childText(m_root.child("work"), "work-title");
+    const std::string movement = childText(m_root, "movement-title");
+    if (!movement.empty()) {
+        m_score.setProperty(Title, movement);
+        if (!work.empty() && work != movement)
+            m_score.setProperty(Subtitle, work);
+    } else if (!work.empty()) {
+        m_score.setProperty(Title, work);
+    }
+    const pugi::xml_node identification = m_root.child("identification");
+    for (pugi::xml_node creator : identification.children("creator")) {
+        const std::string type = creator.attribute("type").value();
+        const std::string text = trimmed(creator.child_value());
+        if (type == "composer") {
+            m_score.setProperty(Music, text);
+            if (m_score.property(Artist).empty())
+                m_score.setProperty(Artist, text);
+        } else if (type == "lyricist" || type == "poet") {
+            m_score.setProperty(Words, text);
+        } else if (type == "arranger" || type == "transcriber") {
+            m_score.setProperty(Transcriber, text);
+        }
+    }
+    const std::string rights = childText(identification, "rights");
+    if (!rights.empty())
+        m_score.setProperty(Copyright, rights);
+}
+
+std::vector<MusicXmlReader::PartInfo> MusicXmlReader::readPartList() const
+{
+    std::vector<PartInfo> infos;
+    for (pugi::xml_node sp : m_root.child("part-list").children("score-part")) {
+        if (int(infos.size()) == MaxParts)
+            break;
+        PartInfo info;
+        info.id = sp.attribute("id").value();
+        info.name = childText(sp, "part-name");
+        info.shortName = childText(sp, "part-abbreviation");
+        info.instrumentName = childText(sp.child("score-instrument"), "instrument-name");
+        for (pugi::xml_node midi : sp.children("midi-instrument")) {
+            if (info.midiProgram < 0 && midi.child("midi-program"))
+                info.midiProgram = childInt(midi, "midi-program", 1, 1, 128) - 1;
+            if (midi.child("midi-unpitched"))
+                info.unpitchedKeys[midi.attribute("id").value()] =
+                    childInt(midi, "midi-unpitched", 39, 1, 128) - 1;
+        }
+        infos.push_back(std::move(info));
+    }
+    return infos;
+}
+
+MusicXmlReader::PartKind MusicXmlReader::scanPart(const pugi::xml_node& part) const
+{
+    PartKind kind;
+    int tuningLines = 0;
+    for (pugi::xml_node measure : part.children("measure")) {
+        for (pugi::xml_node attributes : measure.children("attributes")) {
+            kind.staves = std::max(kind.staves, childInt(attributes, "staves", 1, 1, 16));
+            for (pugi::xml_node clef : attributes.children("clef")) {
+                const std::string sign = childText(clef, "sign");
+                if (sign == "percussion")
+                    kind.drums = true;
+                if (sign == "TAB" && kind.tabStaff == 0)
+                    kind.tabStaff = clef.attribute("number").as_int(1);
+            }
+            for (pugi::xml_node details : attributes.children("staff-details")) {
+                if (!details.child("staff-tuning") || !kind.tuning.empty())
+                    continue;
+                const int lines = childInt(details, "staff-lines", 6, 1, 12);
+                std::vector<int> tuning(std::size_t(lines), -1);
+                for (pugi::xml_node st : details.children("staff-tuning")) {
+                    const int line = st.attribute("line").as_int(0);
+                    const int step = stepSemitone(childText(st, "tuning-step"));
+                    if (line < 1 || line > lines || step < 0)
+                        continue;
+                    tuning[std::size_t(line - 1)] =
+                        (childInt(st, "tuning-octave", 4, 0, 9) + 1) * 12 + step +
+                        childInt(st, "tuning-alter", 0, -2, 2);
+                }
+                if (std::find_if(tuning.begin(), tuning.end(),
+                                 [](int p) { return p < 0 || p > 127; }) == tuning.end()) {
+                    kind.tuning = tuning;
+                    tuningLines = lines;
+                    kind.capo = childInt(details, "capo", 0, 0, Track::MaxCapoFret);
+                    if (kind.tabStaff == 0)
+                        kind.tabStaff = details.attribute("number").as_int(1);
+                }
+            }
+        }
+        if (!kind.drums && measure.child("note").child("unpitched"))
+            kind.drums = true;
+    }
+    kind.stringed = !kind.drums && tuningLines > 0;
+    if (!kind.stringed)
+        kind.tabStaff = 0;
+    return kind;
+}
+
+void MusicXmlReader::readMasterBars(const std::vector<pugi::xml_node>& parts)
+{
+    int count = 0;
+    for (const pugi::xml_node& part : parts) {
+        int n = 0;
+        for (pugi::xml_node measure = part.child("measure"); measure;
+             measure = measure.next_sibling("measure")) {
+            if (++n > MaxMeasures)
+                KV_THROW("The MusicXML file has more than " + std::to_string(MaxMeasures) +
+                         " measures");
+        }
+        count = std::max(count, n);
+    }
+    if (count == 0)
+        KV_THROW("The MusicXML file holds no measure");
+    m_score.insertBars(0, count);
+
+    // Metre and key follow the first part; later parts only fill bars it leaves open.
+    MasterTrack* master = m_score.masterTrack();
+    TimeSignature time;
+    KeySignature key;
+    int bar = 0;
+    for (pugi::xml_node measure : parts[0].children("measure")) {
+        bool freeTime = false;
+        for (pugi::xml_node attributes : measure.children("attributes")) {
+            if (pugi::xml_node k = attributes.child("key")) {
+                if (k.child("fifths"))
+                    key = KeySignature(childInt(k, "fifths", 0, -7, 7),
+                                       childText(k, "mode") == "minor");
+            }
+            if (pugi::xml_node t = attributes.child("time")) {
+                if (t.child("senza-misura")) {
+                    freeTime = true;
+                } else {
+                    // Compound numerators such as "3+2" add up.
+                    int numerator = 0;
+                    for (pugi::xml_node beats : t.children("beats")) {
+                        const std::string text = beats.child_value();
+                        std::size_t start = 0;
+                        while (start <= text.size()) {
+                            const std::size_t plus = text.find('+', start);
+                            const std::string piece = text.substr(start, plus - start);
+                            numerator += std::clamp(std::atoi(piece.c_str()), 0, 64);
+                            if (plus == std::string::npos)
+                                break;
+                            start = plus + 1;
+                        }
+                    }
+                    const int denominator = childInt(t, "beat-type", 4, 1, 64);
+                    const std::string symbol = t.attribute("symbol").value();
+                    const auto sym = symbol == "common" ? TimeSignature::Symbol::Common
+                                     : symbol == "cut"  ? TimeSignature::Symbol::Cut
+                                                        : TimeSignature::Symbol::None;
+                    if (TimeSignature::isValid(numerator, denominator))
+                        time = TimeSignature(numerator, denominator, sym);
+                }
+            }
+        }
+        master->setTimeSignature(bar, bar, time);
+        master->setKeySignature(bar, bar, key);
+        if (freeTime)
+            master->masterBar(bar)->setFreeTime(true);
+        ++bar;
+    }
+    for (; bar < count; ++bar) {
+        master->setTimeSignature(bar, bar, time);
+        master->setKeySignature(bar, bar, key);
+    }
+}
+
+Track* MusicXmlReader::createTrack(const PartInfo& info, const PartKind& kind)
+{
+    const std::string naming = info.name + " " + info.instrumentName;
+    std::string id;
+    if (kind.drums)
+        id = "drums";
+    else if (kind.stringed)
+        id = stringedInstrumentId(int(kind.tuning.size()), naming);
+    if (id.empty())
+        id = pitchedInstrumentId(info.midiProgram, naming);
+    Track* track = m_score.addTrack(id, info.name);
+    if (!track)
+        KV_THROW("Cannot create a track for part \"" + info.name + "\"");
+    track->setShortName(info.shortName);
+    if (kind.stringed && track->isStringed()) {
+        track->setTuning(GuitarTuning(kind.tuning));
+        track->setCapoFret(kind.capo);
+    }
+    if (!track->isStringed())
+        track->setTablature(false);
+    const int staves = kind.tabStaff > 0 ? 1 : std::min(kind.staves, Track::MaxStaves);
+    track->setStaffCount(staves);
+    return track;
+}
+
+utils::rational MusicXmlReader::toOffset(long long divisions, const PartState& state) const
+{
+    // Offsets of a bar are far below the 32-bit range; clamp anything else.
+    const long long bounded = std::clamp(divisions, -(1LL << 20), 1LL << 20);
+    return utils::rational(int(bounded), state.divisions);
+}
+
+int MusicXmlReader::modelStaff(int xmlStaff, const PartState& state) const
+{
+    if (state.kind.tabStaff > 0)
+        return 0;
+    return std::clamp(xmlStaff - 1, 0, state.track->staffCount() - 1);
+}
+
+void MusicXmlReader::readAttributes(const pugi::xml_node& attributes, PartState& state, int bar)
+{
+    if (attributes.child("divisions"))
+        state.divisions = childInt(attributes, "divisions", state.divisions, 1, 1 << 16);
+    if (pugi::xml_node transpose = attributes.child("transpose"))
+        state.transpose = childInt(transpose, "chromatic", 0, -48, 48) +
+                          12 * childInt(transpose, "octave-change", 0, -4, 4);
+    for (pugi::xml_node clef : attributes.children("clef")) {
+        const int number = clef.attribute("number").as_int(1);
+        if (state.kind.tabStaff > 0 && number != state.kind.tabStaff)
+            continue;
+        const std::string sign = childText(clef, "sign");
+        const int line = childInt(clef, "line", 0, 0, 5);
+        int model = Bar::Treble;
+        if (sign == "F")
+            model = Bar::Bass;
+        else if (sign == "C")
+            model = line == 4 ? Bar::Tenor : Bar::Alto;
+        else if (sign == "percussion" || sign == "TAB" || sign == "none")
+            model = Bar::Neutral;
+        if (state.kind.tabStaff > 0)
+            model = Bar::Treble;
+        if (Bar* b = state.track->bar(bar, modelStaff(number, state))) {
+            // The clef holds until the next change.
+            for (int i = bar; i < state.track->barCount(); ++i)
+                state.track->bar(i, b->staffIndex())->setClef(model);
+        }
+    }
+}
+
+void MusicXmlReader::readPart(const pugi::xml_node& part, const PartInfo& info)
+{
+    PartState state;
+    state.kind = scanPart(part);
+    state.track = createTrack(info, state.kind);
+    m_unpitchedKeys = info.unpitchedKeys;
+    // Notes before the first divisions (a contradictory file) use the part's first value.
+    for (pugi::xml_node measure : part.children("measure")) {
+        if (pugi::xml_node d = measure.child("attributes").child("divisions")) {
+            state.divisions = childInt(d, nullptr, 1, 1, 1 << 16);
+            break;
+        }
+    }
+
+    int bar = 0;
+    const int barCount = m_score.barCount();
+    for (pugi::xml_node measure = part.child("measure"); measure && bar < barCount;
+         measure = measure.next_sibling("measure"), ++bar) {
+        if (state.endingMask != 0)
+            m_score.masterTrack()->masterBar(bar)->setAlternateEndingMask(state.endingMask);
+        std::vector<PendingMark> marks;
+        long long position = 0;
+        long long lastStart = 0;
+        for (pugi::xml_node child : measure.children()) {
+            const std::string name = child.name();
+            if (name == "note") {
+                const bool chord = bool(child.child("chord"));
+                const bool grace = bool(child.child("grace"));
+                const long long start = chord ? lastStart : position;
+                readNote(child, state, bar, toOffset(start, state));
+                if (!chord)
+                    lastStart = start;
+                if (!chord && !grace)
+                    position = start + childInt(child, "duration", 0, 0, 1 << 20);
+            } else if (name == "backup") {
+                position = std::max(0LL, position - childInt(child, "duration", 0, 0, 1 << 20));
+            } else if (name == "forward") {
+                position += childInt(child, "duration", 0, 0, 1 << 20);
+            } else if (name == "attributes") {
+                readAttributes(child, state, bar);
+            } else if (name == "direction") {
+                readDirection(child, state, bar, toOffset(position, state), marks);
+            } else if (name == "harmony") {
+                readHarmony(child, state, bar, toOffset(position, state), marks);
+            } else if (name == "barline") {
+                readBarline(child, state, bar);
+            } else if (name == "sound") {
+                readSound(child, bar, toOffset(position, state));
+            }
+            position = std::min(position, 1LL << 20);
+        }
+        applyMarks(state, bar, marks);
+        applySpans(state, bar);
+    }
+}
+
+} // namespace kv

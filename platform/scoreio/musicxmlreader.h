@@ -1,0 +1,151 @@
+#pragma once
+
+#include "events/rational.h"
+
+#include <pugixml.hpp>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+class Bar;
+class Beat;
+class Note;
+class Score;
+class Track;
+
+// Builds a score from a parsed partwise MusicXML document. musicxmlreader.cpp holds the score,
+// part and measure structure, musicxmlnotes.cpp the notes and their notations,
+// musicxmldirections.cpp directions, barlines and harmonies.
+class MusicXmlReader
+{
+public:
+    static constexpr int MaxParts = 64;
+    static constexpr int MaxMeasures = 20000;
+    static constexpr int MaxBeatsPerVoice = 512;
+    static constexpr int MaxNotesPerBeat = 16;
+
+    MusicXmlReader(const pugi::xml_node& root, Score& score);
+    // Throws CoreException when the document holds no usable part.
+    void read();
+
+private:
+    struct PartInfo
+    {
+        std::string id;
+        std::string name;
+        std::string shortName;
+        std::string instrumentName;
+        int midiProgram = -1;
+        // score-instrument id to General-MIDI percussion key.
+        std::map<std::string, int> unpitchedKeys;
+    };
+
+    // What a part is played on, found before its notes are read.
+    struct PartKind
+    {
+        bool drums = false;
+        bool stringed = false;
+        int tabStaff = 0; // 1-based staff that holds the tablature, 0 = none
+        int staves = 1;
+        std::vector<int> tuning; // lowest string first
+        int capo = 0;
+    };
+
+    // A mark that lasts over beats: palm mute, let ring, a hairpin.
+    enum SpanKind
+    {
+        PalmMuteSpan,
+        LetRingSpan,
+        WedgeSpan,
+        SpanKinds
+    };
+    struct Span
+    {
+        bool open = false;
+        utils::rational start; // in the current bar
+        int value = 0;         // hairpin kind
+    };
+    struct Interval
+    {
+        int kind = 0;
+        int value = 0;
+        utils::rational from;
+        utils::rational to;
+        bool toEnd = false;
+    };
+
+    // Per-part state while its measures are read.
+    struct PartState
+    {
+        Track* track = nullptr;
+        PartKind kind;
+        int divisions = 1;
+        int transpose = 0;
+        std::map<std::string, int> voiceIndex[4];
+        int voiceCount[4] = {0, 0, 0, 0};
+        Beat* lastBeat[4][4] = {};
+        Span spans[SpanKinds];
+        std::vector<Interval> intervals; // of the current bar
+        int lyricNumbers = 0;
+        std::map<std::string, int> lyricLines;
+        unsigned endingMask = 0;
+    };
+
+    // Beat-level marks collected from directions and applied once the measure's beats exist.
+    struct PendingMark
+    {
+        utils::rational offset;
+        int staff = 0;
+        int dynamic = 0;
+        std::string text;
+        std::string chord;
+        bool palmMute = false;
+        bool letRing = false;
+    };
+
+    // musicxmlreader.cpp
+    void readHeader();
+    std::vector<PartInfo> readPartList() const;
+    PartKind scanPart(const pugi::xml_node& part) const;
+    void readMasterBars(const std::vector<pugi::xml_node>& parts);
+    Track* createTrack(const PartInfo& info, const PartKind& kind);
+    void readPart(const pugi::xml_node& part, const PartInfo& info);
+    void readAttributes(const pugi::xml_node& attributes, PartState& state, int bar);
+    utils::rational toOffset(long long divisions, const PartState& state) const;
+    int modelStaff(int xmlStaff, const PartState& state) const;
+    void applyMarks(PartState& state, int bar, std::vector<PendingMark>& marks);
+    void applySpans(PartState& state, int bar);
+
+    // musicxmlnotes.cpp
+    void readNote(const pugi::xml_node& note, PartState& state, int bar,
+                  const utils::rational& position);
+    Beat* placeBeat(PartState& state, Bar* modelBar, int voice, const utils::rational& position,
+                    const pugi::xml_node& note, bool grace);
+    Note* addNote(const pugi::xml_node& note, PartState& state, Beat* beat);
+    void readNotations(const pugi::xml_node& note, const PartState& state, Beat* beat,
+                       Note* modelNote);
+    void readLyrics(const pugi::xml_node& note, PartState& state, Beat* beat);
+
+    // musicxmldirections.cpp
+    void readDirection(const pugi::xml_node& direction, PartState& state, int bar,
+                       const utils::rational& position, std::vector<PendingMark>& marks);
+    void readSound(const pugi::xml_node& sound, int bar, const utils::rational& position);
+    void readBarline(const pugi::xml_node& barline, PartState& state, int bar);
+    void readHarmony(const pugi::xml_node& harmony, PartState& state, int bar,
+                     const utils::rational& position, std::vector<PendingMark>& marks);
+    void setTempo(int bar, const utils::rational& position, double bpm, int unit);
+    void openSpan(PartState& state, int kind, const utils::rational& at, int value);
+    void closeSpan(PartState& state, int kind, const utils::rational& at);
+
+    pugi::xml_node m_root;
+    Score& m_score;
+    bool m_masterPart = false; // the part being read sets the master bars' marks
+    int m_sectionCount = 0;
+    int m_tempoCount = 0;
+    std::map<std::string, int> m_unpitchedKeys; // of the part being read
+};
+
+} // namespace kv

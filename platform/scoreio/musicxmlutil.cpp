@@ -1,0 +1,88 @@
+#include "scoreio/musicxmlutil.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+namespace kv::musicxml {
+
+namespace {
+
+const char* textOf(const pugi::xml_node& node, const char* name)
+{
+    return (name && *name) ? node.child(name).child_value() : node.child_value();
+}
+
+} // namespace
+
+int childInt(const pugi::xml_node& node, const char* name, int fallback, int low, int high)
+{
+    const char* text = textOf(node, name);
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end == text || !std::isfinite(value))
+        return fallback;
+    return int(std::clamp(std::lround(value), long(low), long(high)));
+}
+
+double childDouble(const pugi::xml_node& node, const char* name, double fallback)
+{
+    const char* text = textOf(node, name);
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    return (end == text || !std::isfinite(value)) ? fallback : value;
+}
+
+std::string childText(const pugi::xml_node& node, const char* name)
+{
+    return trimmed(textOf(node, name));
+}
+
+std::string trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+std::string lowerCase(std::string text)
+{
+    for (char& c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+int stepSemitone(const std::string& step)
+{
+    static const int semitones[] = {9, 11, 0, 2, 4, 5, 7}; // A..G
+    if (step.size() != 1 || step[0] < 'A' || step[0] > 'G')
+        return -1;
+    return semitones[step[0] - 'A'];
+}
+
+int stepIndex(const std::string& step)
+{
+    static const int indices[] = {5, 6, 0, 1, 2, 3, 4}; // A..G
+    if (step.size() != 1 || step[0] < 'A' || step[0] > 'G')
+        return -1;
+    return indices[step[0] - 'A'];
+}
+
+int dynamicValue(const std::string& name)
+{
+    static const char* names[] = {"ppp", "pp", "p", "mp", "mf", "f", "ff", "fff"};
+    if (name == "pppp" || name == "ppppp" || name == "pppppp")
+        return 5;
+    if (name == "ffff" || name == "fffff" || name == "ffffff")
+        return 12;
+    for (int i = 0; i < 8; ++i) {
+        if (name == names[i])
+            return 5 + i;
+    }
+    return 0;
+}
+
+} // namespace kv::musicxml

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <string>
+
+namespace kv::musicxml {
+
+// Integer content of a child element (or of the node itself when name is empty), clamped to
+// low..high; fallback when it is missing or not a number.
+int childInt(const pugi::xml_node& node, const char* name, int fallback, int low, int high);
+double childDouble(const pugi::xml_node& node, const char* name, double fallback);
+std::string childText(const pugi::xml_node& node, const char* name);
+// Leading and trailing white space removed.
+std::string trimmed(const std::string& text);
+std::string lowerCase(std::string text);
+// Semitone of a step letter ("C" 0 ... "B" 11), -1 for anything else.
+int stepSemitone(const std::string& step);
+// Diatonic index of a step letter ("C" 0 ... "B" 6), -1 for anything else.
+int stepIndex(const std::string& step);
+
+// Beat dynamic of a marking ("ppp" 5 ... "fff" 12), 0 for anything else.
+int dynamicValue(const std::string& name);
+
+} // namespace kv::musicxml

@@ -1,0 +1,165 @@
+#include "kv/scoredump.h"
+
+#include "kv/automation.h"
+#include "kv/bar.h"
+#include "kv/beat.h"
+#include "kv/masterbar.h"
+#include "kv/mastertrack.h"
+#include "kv/note.h"
+#include "kv/score.h"
+#include "kv/scoreproperty.h"
+#include "kv/track.h"
+#include "kv/voice.h"
+
+#include <sstream>
+
+namespace kv {
+
+namespace {
+
+std::string fraction(const utils::rational& r)
+{
+    return r.denominator() == 1
+               ? std::to_string(r.numerator())
+               : std::to_string(r.numerator()) + "/" + std::to_string(r.denominator());
+}
+
+void flag(std::ostream& out, bool on, const char* name)
+{
+    if (on)
+        out << ' ' << name;
+}
+
+void value(std::ostream& out, int v, const char* name, int fallback = 0)
+{
+    if (v != fallback)
+        out << ' ' << name << '=' << v;
+}
+
+void dumpNote(std::ostream& out, const Note& n)
+{
+    out << "      note";
+    if (n.string() >= 0)
+        out << " s" << n.string() << ":f" << n.fret();
+    out << " pitch=" << n.pitch();
+    flag(out, n.isTieDestination(), "tie");
+    flag(out, n.isDead(), "dead");
+    value(out, n.antiAccent(), "ghost");
+    value(out, n.accentFlags(), "accents");
+    flag(out, n.hasLetRing(), "let-ring");
+    flag(out, n.hasPalmMute(), "palm-mute");
+    flag(out, n.isHopoOrigin(), "hopo");
+    value(out, n.slideFlags(), "slide");
+    value(out, n.glide(), "glide");
+    value(out, n.leftHandFingering(), "lh");
+    value(out, n.rightHandFingering(), "rh");
+    value(out, n.ornament(), "ornament");
+    value(out, n.vibrato(), "vibrato");
+    value(out, n.trillFret(), "trill", -1);
+    flag(out, n.isTapped(), "tap");
+    flag(out, n.isLeftHandTapped(), "lh-tap");
+    if (n.isBended())
+        out << " bend=" << n.bend().type << ':' << n.bend().origin << ':' << n.bend().middle << ':'
+            << n.bend().destination;
+    if (n.isHarmonic())
+        out << " harmonic=" << n.harmonic().type << ':' << n.harmonic().fret;
+    out << '\n';
+}
+
+void dumpBeat(std::ostream& out, const Beat& b)
+{
+    const RhythmValue& r = b.rhythm();
+    out << "    beat @" << fraction(b.soundingOffset()) << " len=" << fraction(b.length())
+        << " value=" << r.getNoteValue();
+    value(out, r.getAugmentationDot(), "dots");
+    if (r.hasPrimaryTuplet())
+        out << " tuplet=" << (r.getPrimaryTupletRatio() & 0xff) << ':'
+            << (r.getPrimaryTupletRatio() >> 8);
+    value(out, b.graceType(), "grace");
+    flag(out, b.isRest(), "rest");
+    value(out, b.dynamic(), "dynamic");
+    value(out, b.hairpin(), "hairpin");
+    value(out, b.arpeggio(), "arpeggio");
+    if (b.hasTremolo())
+        out << " tremolo=" << fraction(b.tremolo());
+    if (b.hasChord())
+        out << " chord=\"" << b.chord() << '"';
+    if (b.hasFreeText())
+        out << " text=\"" << b.freeText() << '"';
+    for (int line = 0; line < Beat::LyricsLines; ++line) {
+        if (!b.lyrics(line).empty())
+            out << " lyric" << line + 1 << "=\"" << b.lyrics(line) << '"';
+    }
+    out << '\n';
+    for (Note* n : b.notes())
+        dumpNote(out, *n);
+}
+
+} // namespace
+
+std::string dumpScore(const Score& score)
+{
+    std::ostringstream out;
+    for (int id = 0; id < PropertyCount; ++id) {
+        if (!score.property(id).empty())
+            out << scorePropertyToString(id) << ": " << score.property(id) << '\n';
+    }
+    const MasterTrack& master = *score.masterTrack();
+    out << "tempo " << master.tempoValue() << " unit=" << master.tempoUnit();
+    flag(out, master.hasAnacrusis(), "anacrusis");
+    out << '\n';
+    for (Automation* a : master.automations().automations(0, 1 << 30, Automation::Tempo))
+        out << "tempo-change bar=" << a->index() + 1 << " at=" << a->position()
+            << " value=" << a->value() << " unit=" << a->unit() << '\n';
+    for (int t = 0; t < score.trackCount(); ++t) {
+        const Track& track = *score.track(t);
+        out << "track " << t + 1 << " \"" << track.name()
+            << "\" instrument=" << track.instrument()->id() << " staves=" << track.staffCount();
+        if (track.isStringed()) {
+            out << " tuning=";
+            for (int s = 0; s < track.stringCount(); ++s)
+                out << (s ? "," : "") << track.tuning().tuning(s);
+            value(out, track.capoFret(), "capo");
+        }
+        out << '\n';
+        for (const auto& d : track.diagramCollection().items()) {
+            out << "  diagram \"" << d.name << "\" base=" << d.diagram.baseFret() << " frets=";
+            for (int s = 0; s < d.diagram.stringCount(); ++s)
+                out << (s ? "," : "") << d.diagram.fret(s);
+            out << '\n';
+        }
+    }
+    for (int i = 0; i < master.masterBarCount(); ++i) {
+        const MasterBar& mb = *master.masterBar(i);
+        out << "bar " << i + 1 << " time=" << mb.timeSignature().numerator() << '/'
+            << mb.timeSignature().denominator() << " key=" << mb.keySignature().getNbAccidentals();
+        flag(out, mb.keySignature().isMinor(), "minor");
+        flag(out, mb.hasFreeTime(), "free");
+        flag(out, mb.hasRepeatStart(), "repeat-start");
+        value(out, mb.repeatCount(), "repeat-end");
+        flag(out, mb.hasDoubleBar(), "double-bar");
+        value(out, int(mb.alternateEndingMask()), "endings");
+        value(out, int(mb.directions()), "directions");
+        if (const BarSection* s = mb.section())
+            out << " section=\"" << s->letter << "\":\"" << s->text << '"';
+        out << '\n';
+        for (int t = 0; t < score.trackCount(); ++t) {
+            const Track& track = *score.track(t);
+            for (int staff = 0; staff < track.staffCount(); ++staff) {
+                const Bar* bar = track.bar(i, staff);
+                for (int v = 0; bar && v < Bar::VoiceCount; ++v) {
+                    const Voice* voice = bar->voice(v);
+                    if (voice->isEmpty())
+                        continue;
+                    out << "  track " << t + 1 << " staff " << staff + 1 << " voice " << v + 1
+                        << " clef=" << bar->clef() << '\n';
+                    for (Beat* beat : voice->beats())
+                        dumpBeat(out, *beat);
+                }
+            }
+        }
+    }
+    return out.str();
+}
+
+} // namespace kv

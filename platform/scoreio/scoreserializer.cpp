@@ -1,0 +1,505 @@
+#include "kv/scoreserializer.h"
+
+#include "kv/automation.h"
+#include "kv/bar.h"
+#include "kv/beat.h"
+#include "kv/coreexception.h"
+#include "kv/masterbar.h"
+#include "kv/mastertrack.h"
+#include "kv/note.h"
+#include "kv/score.h"
+#include "kv/scoremodel.h"
+#include "kv/scoreproperty.h"
+#include "kv/track.h"
+#include "kv/voice.h"
+#include "scoreio/xmlfields.h"
+
+#include <pugixml.hpp>
+
+#include <sstream>
+
+namespace kv {
+
+using namespace xmlfields;
+
+namespace {
+
+void writeAutomations(pugi::xml_node parent, const AutomationContainer& automations)
+{
+    for (Automation* a : automations.automations(0, 1 << 30)) {
+        pugi::xml_node n = parent.append_child("automation");
+        put(n, "type", a->type(), -1);
+        put(n, "bar", a->index(), -1);
+        put(n, "position", a->position(), -1.0);
+        put(n, "value", a->value(), -1e300);
+        put(n, "text", a->text());
+        put(n, "linear", a->isLinear(), false);
+        put(n, "visible", a->isVisible(), true);
+        put(n, "unit", a->unit(), int(Automation::QuarterUnit));
+    }
+}
+
+void readAutomations(const pugi::xml_node& parent, AutomationContainer& automations)
+{
+    for (pugi::xml_node n : parent.children("automation")) {
+        Automation* a = automations.setAutomation(get(n, "type", 0), get(n, "bar", 0),
+                                                  get(n, "position", 0.0), get(n, "value", 0.0));
+        if (!a)
+            KV_THROW("The score file holds an invalid automation");
+        a->setText(get(n, "text", std::string()));
+        a->setLinear(get(n, "linear", false));
+        a->setVisible(get(n, "visible", true));
+        a->setUnit(get(n, "unit", int(Automation::QuarterUnit)));
+    }
+}
+
+void writeMasterBar(pugi::xml_node n, const MasterBar& mb)
+{
+    const TimeSignature& ts = mb.timeSignature();
+    put(n, "time", std::to_string(ts.numerator()) + "/" + std::to_string(ts.denominator()));
+    put(n, "symbol", int(ts.symbol()), 0);
+    put(n, "key", mb.keySignature().getNbAccidentals(), 0);
+    put(n, "minor", mb.keySignature().isMinor(), false);
+    put(n, "free", mb.hasFreeTime(), false);
+    put(n, "repeat-start", mb.hasRepeatStart(), false);
+    put(n, "repeat-count", mb.repeatCount(), 0);
+    put(n, "double-bar", mb.hasDoubleBar(), false);
+    put(n, "endings", int(mb.alternateEndingMask()), 0);
+    put(n, "triplet-feel", mb.tripletFeel(), 0);
+    put(n, "directions", int(mb.directions()), 0);
+    if (const BarSection* s = mb.section()) {
+        pugi::xml_node section = n.append_child("section");
+        section.append_attribute("letter") = s->letter.c_str();
+        section.append_attribute("text") = s->text.c_str();
+    }
+    for (const MasterBar::FermataInfo& f : mb.fermatas()) {
+        pugi::xml_node fermata = n.append_child("fermata");
+        put(fermata, "type", f.type, -1);
+        put(fermata, "position", f.position);
+    }
+}
+
+void readMasterBar(const pugi::xml_node& n, MasterTrack& master, int index)
+{
+    MasterBar& mb = *master.masterBar(index);
+    int num = 4, den = 4;
+    if (!parseFraction(get(n, "time", std::string("4/4")), num, den) ||
+        !TimeSignature::isValid(num, den))
+        KV_THROW("The score file holds an invalid time signature in bar " +
+                 std::to_string(index + 1));
+    const int symbol = get(n, "symbol", 0);
+    master.setTimeSignature(
+        index, index,
+        TimeSignature(num, den, TimeSignature::Symbol(symbol >= 0 && symbol <= 2 ? symbol : 0)));
+    master.setKeySignature(index, index, KeySignature(get(n, "key", 0), get(n, "minor", false)));
+    mb.setFreeTime(get(n, "free", false));
+    mb.setRepeatStart(get(n, "repeat-start", false));
+    mb.setRepeatCount(get(n, "repeat-count", 0));
+    mb.setDoubleBar(get(n, "double-bar", false));
+    mb.setAlternateEndingMask(unsigned(get(n, "endings", 0)) & 0xff);
+    mb.setTripletFeel(get(n, "triplet-feel", 0));
+    const unsigned directions = unsigned(get(n, "directions", 0));
+    for (int d = 0; d < int(Direction::Count); ++d) {
+        if (directions & (1u << d))
+            mb.setDirection(Direction(d), true);
+    }
+    if (pugi::xml_node s = n.child("section"))
+        mb.setSection({s.attribute("letter").value(), s.attribute("text").value()});
+    for (pugi::xml_node f : n.children("fermata"))
+        mb.addFermata({get(f, "type", 0), get(f, "position", utils::rational())});
+}
+
+void writeNote(pugi::xml_node n, const Note& note)
+{
+    put(n, "string", note.string(), -1);
+    if (note.string() >= 0)
+        put(n, "fret", note.fret(), -1);
+    else
+        put(n, "pitch", note.pitch(), -2);
+    put(n, "dead", note.isDead(), false);
+    put(n, "anti-accent", note.antiAccent(), 0);
+    put(n, "accents", note.accentFlags(), 0);
+    put(n, "tie", note.isTieDestination(), false);
+    put(n, "let-ring", note.hasLetRing(), false);
+    put(n, "palm-mute", note.hasPalmMute(), false);
+    put(n, "left-finger", note.leftHandFingering(), 0);
+    put(n, "right-finger", note.rightHandFingering(), 0);
+    put(n, "ornament", note.ornament(), 0);
+    put(n, "vibrato", note.vibrato(), 0);
+    put(n, "trill-fret", note.trillFret(), -1);
+    put(n, "slides", note.slideFlags(), 0);
+    put(n, "glide", note.glide(), 0);
+    put(n, "tapped", note.isTapped(), false);
+    put(n, "left-tapped", note.isLeftHandTapped(), false);
+    put(n, "show-string", note.showStringNumber(), false);
+    put(n, "hopo", note.isHopoOrigin(), false);
+    if (note.isBended()) {
+        const Note::Bend& b = note.bend();
+        pugi::xml_node bend = n.append_child("bend");
+        put(bend, "type", b.type, -1);
+        put(bend, "origin", b.origin, -1000);
+        put(bend, "middle", b.middle, -1000);
+        put(bend, "destination", b.destination, -1000);
+        put(bend, "stopper", b.stopper, false);
+    }
+    if (note.isHarmonic()) {
+        pugi::xml_node h = n.append_child("harmonic");
+        put(h, "type", note.harmonic().type, -2);
+        put(h, "fret", double(note.harmonic().fret), -1.0);
+    }
+}
+
+void readNote(const pugi::xml_node& n, Beat& beat)
+{
+    Note* note = n.attribute("string")
+                     ? beat.addStringedNote(get(n, "string", 0), get(n, "fret", 0))
+                     : beat.addPitchedNote(get(n, "pitch", -1));
+    if (!note)
+        KV_THROW("The score file holds a note that does not fit its track");
+    note->setDead(get(n, "dead", false));
+    note->setAntiAccent(get(n, "anti-accent", 0));
+    note->setAccentFlags(get(n, "accents", 0));
+    note->setTieDestination(get(n, "tie", false));
+    note->setLetRing(get(n, "let-ring", false));
+    note->setPalmMute(get(n, "palm-mute", false));
+    note->setLeftHandFingering(get(n, "left-finger", 0));
+    note->setRightHandFingering(get(n, "right-finger", 0));
+    note->setOrnament(get(n, "ornament", 0));
+    note->setVibrato(get(n, "vibrato", 0));
+    note->setTrillFret(get(n, "trill-fret", -1));
+    note->setSlideFlags(get(n, "slides", 0));
+    note->setGlide(get(n, "glide", 0));
+    note->setTapped(get(n, "tapped", false));
+    note->setLeftHandTapped(get(n, "left-tapped", false));
+    note->setShowStringNumber(get(n, "show-string", false));
+    note->setHopoOrigin(get(n, "hopo", false));
+    if (pugi::xml_node b = n.child("bend"))
+        note->setBend({get(b, "type", 0), get(b, "origin", 0), get(b, "middle", 0),
+                       get(b, "destination", 0), get(b, "stopper", false)});
+    if (pugi::xml_node h = n.child("harmonic"))
+        note->setHarmonic({get(h, "type", -1), float(get(h, "fret", 0.0))});
+}
+
+void writeBeat(pugi::xml_node n, const Beat& beat)
+{
+    const RhythmValue& r = beat.rhythm();
+    put(n, "value", r.getNoteValue(), -1);
+    put(n, "dots", r.getAugmentationDot(), 0);
+    put(n, "tuplet", int(r.getPrimaryTupletRatio()), 0);
+    put(n, "tuplet2", int(r.getSecondaryTupletRatio()), 0);
+    put(n, "grace", beat.graceType(), 0);
+    put(n, "slashed", beat.isSlashed(), false);
+    put(n, "ottava", beat.ottavia(), 0);
+    put(n, "tremolo", beat.tremolo());
+    put(n, "arpeggio", beat.arpeggio(), 0);
+    put(n, "text", beat.freeText());
+    put(n, "timer", beat.timer(), -1);
+    put(n, "variation", beat.variation(), -1);
+    put(n, "chord", beat.chord());
+    put(n, "wah", beat.wahWah(), 0);
+    put(n, "fade", beat.fadding(), 0);
+    put(n, "dynamic", beat.dynamic(), 0);
+    put(n, "hairpin", beat.hairpin(), 0);
+    put(n, "bank", beat.bank());
+    put(n, "pick-stroke", beat.pickStroke(), 0);
+    put(n, "rasgueado", beat.hasRasgueado(), false);
+    put(n, "trem-vibrato", beat.vibratoWTremBar(), 0);
+    put(n, "brush", beat.brushDirection(), 0);
+    put(n, "barre-fret", beat.barreFret(), 0);
+    put(n, "barre-string", beat.barreString(), 0);
+    put(n, "slap", beat.isSlapped(), false);
+    put(n, "pop", beat.isPopped(), false);
+    put(n, "pickup", beat.pickupPosition(), -1);
+    for (int line = 0; line < Beat::LyricsLines; ++line) {
+        if (!beat.lyrics(line).empty()) {
+            pugi::xml_node l = n.append_child("lyric");
+            l.append_attribute("line") = line;
+            l.append_attribute("text") = beat.lyrics(line).c_str();
+        }
+    }
+    if (beat.hasWhammyBar()) {
+        const Beat::WhammyBar& w = beat.whammyBar();
+        pugi::xml_node wb = n.append_child("whammy");
+        put(wb, "type", w.type, -1);
+        put(wb, "extend", w.extend, false);
+        put(wb, "origin", double(w.origin), -1e30);
+        put(wb, "middle", double(w.middle), -1e30);
+        put(wb, "destination", double(w.destination), -1e30);
+    }
+    for (Note* note : beat.notes())
+        writeNote(n.append_child("note"), *note);
+}
+
+void readBeat(const pugi::xml_node& n, Voice& voice)
+{
+    RhythmValue r;
+    const int t1 = get(n, "tuplet", 0), t2 = get(n, "tuplet2", 0);
+    if (!r.setNoteValue(get(n, "value", 0)) || !r.setAugmentationDot(get(n, "dots", 0)) ||
+        (t1 && !r.setPrimaryTuplet(t1 & 0xff, t1 >> 8)) ||
+        (t2 && !r.setSecondaryTuplet(t2 & 0xff, t2 >> 8)))
+        KV_THROW("The score file holds an invalid rhythm");
+    if (voice.beatCount() >= 4096)
+        KV_THROW("The score file holds too many beats in one bar");
+    Beat& beat = *voice.appendBeat(r);
+    beat.setGraceType(get(n, "grace", 0));
+    beat.setSlashed(get(n, "slashed", false));
+    beat.setOttavia(get(n, "ottava", 0));
+    beat.setTremolo(get(n, "tremolo", utils::rational()));
+    beat.setArpeggio(get(n, "arpeggio", 0));
+    beat.setFreeText(get(n, "text", std::string()));
+    beat.setTimer(get(n, "timer", -1));
+    beat.setVariation(get(n, "variation", -1));
+    beat.setChord(get(n, "chord", std::string()));
+    beat.setWahWah(get(n, "wah", 0));
+    beat.setFadding(get(n, "fade", 0));
+    beat.setDynamic(get(n, "dynamic", 0));
+    beat.setHairpin(get(n, "hairpin", 0));
+    beat.setBank(get(n, "bank", std::string()));
+    beat.setPickStroke(get(n, "pick-stroke", 0));
+    beat.setRasgueado(get(n, "rasgueado", false));
+    beat.setVibratoWTremBar(get(n, "trem-vibrato", 0));
+    beat.setBrushDirection(get(n, "brush", 0));
+    beat.setBarre(get(n, "barre-fret", 0), get(n, "barre-string", 0));
+    beat.setSlapped(get(n, "slap", false));
+    beat.setPopped(get(n, "pop", false));
+    beat.setPickupPosition(get(n, "pickup", -1));
+    for (pugi::xml_node l : n.children("lyric"))
+        beat.setLyrics(get(l, "line", 0), get(l, "text", std::string()));
+    if (pugi::xml_node w = n.child("whammy"))
+        beat.setWhammyBar({get(w, "type", 0), get(w, "extend", false), float(get(w, "origin", 0.0)),
+                           float(get(w, "middle", 0.0)), float(get(w, "destination", 0.0))});
+    int notes = 0;
+    for (pugi::xml_node note : n.children("note")) {
+        if (++notes > 64)
+            KV_THROW("The score file holds too many notes in one beat");
+        readNote(note, beat);
+    }
+}
+
+void writeTrack(pugi::xml_node n, const Track& track)
+{
+    put(n, "instrument", track.instrument()->id());
+    put(n, "name", track.name());
+    put(n, "short-name", track.shortName());
+    const auto& c = track.color();
+    put(n, "color", int(c[0]) << 16 | int(c[1]) << 8 | int(c[2]), -1);
+    if (track.isStringed()) {
+        std::string pitches;
+        for (int p : track.tuning().pitches())
+            pitches += (pitches.empty() ? "" : " ") + std::to_string(p);
+        pugi::xml_node tuning = n.append_child("tuning");
+        tuning.append_attribute("pitches") = pitches.c_str();
+        put(tuning, "name", track.tuning().name());
+        put(tuning, "flat", track.tuning().isFlat(), false);
+    }
+    put(n, "capo", track.capoFret(), 0);
+    put(n, "partial-capo", track.partialCapoFret(), 0);
+    put(n, "partial-capo-strings", int(track.partialCapoStringFlags()), 0);
+    put(n, "playback", track.playbackState(), 0);
+    put(n, "let-ring", track.hasLetRingThroughout(), false);
+    put(n, "bank", track.bankId());
+    put(n, "sounding-text", track.standardNotationSounding().text);
+    put(n, "sounding", track.standardNotationSounding().semitones, 0);
+    put(n, "notation", track.hasStandardNotation(), true);
+    put(n, "tablature", track.hasTablature(), true);
+    put(n, "slash", track.hasSlash(), false);
+    put(n, "staves", track.staffCount(), 1);
+    writeAutomations(n, track.automations());
+    for (const chord::DiagramEntry& e : track.diagramCollection().items()) {
+        pugi::xml_node d = n.append_child("diagram");
+        d.append_attribute("name") = e.name.c_str();
+        put(d, "strings", e.diagram.stringCount(), -1);
+        put(d, "base", e.diagram.baseFret(), 0);
+        put(d, "span", e.diagram.spanLimit(), -1);
+        std::string frets;
+        for (int s = 0; s < e.diagram.stringCount(); ++s)
+            frets += (s ? " " : "") + std::to_string(e.diagram.fret(s));
+        d.append_attribute("frets") = frets.c_str();
+        if (e.diagram.fingering()) {
+            for (const auto& p : e.diagram.fingering()->positions()) {
+                pugi::xml_node f = d.append_child("finger");
+                f.append_attribute("row") = p.fret;
+                f.append_attribute("string") = p.string;
+                f.append_attribute("finger") = p.finger;
+            }
+        }
+    }
+    for (const chord::ChordEntry& e : track.chordCollection().items())
+        n.append_child("chord").append_attribute("name") = e.name.c_str();
+    for (int staff = 0; staff < track.staffCount(); ++staff) {
+        for (int b = 0; b < track.barCount(); ++b) {
+            const Bar* bar = track.bar(b, staff);
+            if (bar->isEmpty() && bar->clef() == track.instrument()->defaultClef() &&
+                bar->ottavia() == 0 && bar->simileMark() == 0)
+                continue;
+            pugi::xml_node bn = n.append_child("bar");
+            bn.append_attribute("index") = b;
+            put(bn, "staff", staff, 0);
+            bn.append_attribute("clef") = bar->clef();
+            put(bn, "ottava", bar->ottavia(), 0);
+            put(bn, "simile", bar->simileMark(), 0);
+            for (int v = 0; v < Bar::VoiceCount; ++v) {
+                const Voice* voice = bar->voice(v);
+                if (voice->isEmpty())
+                    continue;
+                pugi::xml_node vn = bn.append_child("voice");
+                vn.append_attribute("index") = v;
+                for (Beat* beat : voice->beats())
+                    writeBeat(vn.append_child("beat"), *beat);
+            }
+        }
+    }
+}
+
+void readTrack(const pugi::xml_node& n, Score& score)
+{
+    const std::string id = get(n, "instrument", std::string());
+    Track* track = score.addTrack(id, get(n, "name", std::string()));
+    if (!track)
+        KV_THROW("The score file names an unknown instrument \"" + id + "\"");
+    track->setShortName(get(n, "short-name", std::string()));
+    const int color = get(n, "color", 0x808080);
+    track->setColor(std::uint8_t(color >> 16), std::uint8_t(color >> 8), std::uint8_t(color));
+    if (pugi::xml_node t = n.child("tuning")) {
+        std::vector<int> pitches;
+        std::istringstream in(t.attribute("pitches").value());
+        for (int p; in >> p && pitches.size() <= GuitarTuning::MaxStrings;)
+            pitches.push_back(p);
+        if (!GuitarTuning::isValid(pitches) ||
+            !track->setTuning(
+                GuitarTuning(pitches, get(t, "name", std::string()), get(t, "flat", false))))
+            KV_THROW("The score file holds an invalid tuning");
+    }
+    track->setCapoFret(get(n, "capo", 0));
+    track->setPartialCapo(get(n, "partial-capo", 0), unsigned(get(n, "partial-capo-strings", 0)));
+    track->setPlaybackState(get(n, "playback", 0));
+    track->setLetRingThroughout(get(n, "let-ring", false));
+    track->setBankId(get(n, "bank", std::string()));
+    track->setStandardNotationSounding(
+        {get(n, "sounding-text", std::string()), get(n, "sounding", 0)});
+    track->setStandardNotation(get(n, "notation", true));
+    track->setTablature(get(n, "tablature", true));
+    track->setSlash(get(n, "slash", false));
+    if (!track->setStaffCount(get(n, "staves", 1)))
+        KV_THROW("The score file holds an invalid staff count");
+    readAutomations(n, track->automations());
+    for (pugi::xml_node d : n.children("diagram")) {
+        chord::Diagram diagram(get(d, "strings", 6), get(d, "base", 0), get(d, "span", 4));
+        std::istringstream in(d.attribute("frets").value());
+        int s = 0;
+        for (int f; in >> f && s < diagram.stringCount(); ++s)
+            diagram.setFret(s, f);
+        chord::Fingering fingering;
+        for (pugi::xml_node f : d.children("finger"))
+            fingering.addPosition({f.attribute("row").as_uint(), f.attribute("string").as_uint(),
+                                   f.attribute("finger").as_int(-1)});
+        if (!fingering.isEmpty())
+            diagram.setFingering(fingering);
+        track->setDiagram(d.attribute("name").value(), diagram);
+    }
+    for (pugi::xml_node c : n.children("chord"))
+        track->addChord(c.attribute("name").value());
+    for (pugi::xml_node bn : n.children("bar")) {
+        Bar* bar = track->bar(get(bn, "index", -1), get(bn, "staff", 0));
+        if (!bar)
+            KV_THROW("The score file holds a bar outside its score");
+        bar->setClef(get(bn, "clef", int(Bar::Treble)));
+        bar->setOttavia(get(bn, "ottava", 0));
+        bar->setSimileMark(get(bn, "simile", 0));
+        for (pugi::xml_node vn : bn.children("voice")) {
+            Voice* voice = bar->voice(get(vn, "index", -1));
+            if (!voice)
+                KV_THROW("The score file holds an invalid voice");
+            for (pugi::xml_node beat : vn.children("beat"))
+                readBeat(beat, *voice);
+        }
+    }
+}
+
+} // namespace
+
+QByteArray ScoreSerializer::write(const Score& score)
+{
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("kvif");
+    root.append_attribute("version") = Version;
+
+    pugi::xml_node info = root.append_child("properties");
+    for (int id = 0; id < PropertyCount; ++id) {
+        const std::string value = score.property(id);
+        if (!value.empty())
+            info.append_child(scorePropertyToString(id).c_str()).text() = value.c_str();
+    }
+    const ScoreModel& model = *score.modelPrivate();
+    pugi::xml_node settings = root.append_child("settings");
+    put(settings, "concert-tone", model.concertTone(), false);
+    put(settings, "ignore-capo", model.ignoreCapo(), false);
+    put(settings, "tuning-offset", model.useTuningOffset(), false);
+
+    const MasterTrack& master = *score.masterTrack();
+    pugi::xml_node mt = root.append_child("master");
+    put(mt, "anacrusis", master.hasAnacrusis(), false);
+    put(mt, "tempo-label", master.tempoLabel());
+    writeAutomations(mt, master.automations());
+    for (int i = 0; i < master.masterBarCount(); ++i)
+        writeMasterBar(mt.append_child("bar"), *master.masterBar(i));
+
+    for (int t = 0; t < score.trackCount(); ++t)
+        writeTrack(root.append_child("track"), *score.track(t));
+
+    std::ostringstream out;
+    doc.save(out, "  ", pugi::format_indent, pugi::encoding_utf8);
+    return QByteArray::fromStdString(out.str());
+}
+
+void ScoreSerializer::read(const QByteArray& xml, Score& score)
+{
+    pugi::xml_document doc;
+    const pugi::xml_parse_result parsed = doc.load_buffer(xml.constData(), std::size_t(xml.size()));
+    if (!parsed)
+        KV_THROW(std::string("The score entry is not valid XML: ") + parsed.description());
+    const pugi::xml_node root = doc.child("kvif");
+    if (!root)
+        KV_THROW("The score entry holds no score");
+    const int version = root.attribute("version").as_int(0);
+    if (version < 1 || version > Version)
+        KV_THROW("The score file has format version " + std::to_string(version) +
+                 ", this program reads up to " + std::to_string(Version));
+
+    for (pugi::xml_node p : root.child("properties").children()) {
+        const ScoreProperty id = stringToScoreProperty(p.name());
+        if (id != NoProperty)
+            score.setProperty(id, p.child_value());
+    }
+    ScoreModel& model = *score.modelPrivate();
+    const pugi::xml_node settings = root.child("settings");
+    model.setConcertTone(get(settings, "concert-tone", false));
+    model.setIgnoreCapo(get(settings, "ignore-capo", false));
+    model.setUseTuningOffset(get(settings, "tuning-offset", false));
+
+    const pugi::xml_node mt = root.child("master");
+    int bars = 0;
+    for (pugi::xml_node b = mt.child("bar"); b; b = b.next_sibling("bar")) {
+        if (++bars > MaxBars)
+            KV_THROW("The score file has more than " + std::to_string(MaxBars) + " bars");
+    }
+    if (bars > 0)
+        score.insertBars(0, bars);
+    MasterTrack& master = *score.masterTrack();
+    int index = 0;
+    for (pugi::xml_node b : mt.children("bar"))
+        readMasterBar(b, master, index++);
+    readAutomations(mt, master.automations());
+    if (Automation* tempo = master.automation(Automation::Tempo, 0, 0.0))
+        master.setTempo(tempo->value(), tempo->unit(), get(mt, "tempo-label", std::string()));
+    master.setAnacrusis(get(mt, "anacrusis", false));
+
+    int tracks = 0;
+    for (pugi::xml_node t : root.children("track")) {
+        if (++tracks > MaxTracks)
+            KV_THROW("The score file has more than " + std::to_string(MaxTracks) + " tracks");
+        readTrack(t, score);
+    }
+}
+
+} // namespace kv

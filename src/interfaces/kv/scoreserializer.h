@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace kv {
+
+class Score;
+
+// The score as the XML text of the container entry "/score.kvif": one element per model object,
+// one attribute per field that differs from its default, so files diff well. The root element
+// "kvif" carries the format version; readers refuse versions newer than their own.
+class ScoreSerializer
+{
+public:
+    static constexpr int Version = 1;
+    static constexpr int MaxBars = 20000;
+    static constexpr int MaxTracks = 64;
+
+    static QByteArray write(const Score& score);
+    // Fills an empty score. Throws CoreException on text that is not a score of a known version.
+    static void read(const QByteArray& xml, Score& score);
+};
+
+} // namespace kv

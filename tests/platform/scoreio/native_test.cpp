@@ -1,0 +1,130 @@
+#include "filesystem/memorystream.h"
+#include "kv/bar.h"
+#include "kv/beat.h"
+#include "kv/coreexception.h"
+#include "kv/masterbar.h"
+#include "kv/mastertrack.h"
+#include "kv/note.h"
+#include "kv/score.h"
+#include "kv/scoredump.h"
+#include "kv/scoreio.h"
+#include "kv/scoreproperty.h"
+#include "kv/scoreserializer.h"
+#include "kv/track.h"
+#include "kv/voice.h"
+#include "support/scorebuilder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::unique_ptr<kv::Score> richScore()
+{
+    testsupport::ScoreBuilder b;
+    b.bars(3)
+        .timeSignature(2, 6, 8)
+        .keySignature(1, -3)
+        .repeat(0, 1, 3)
+        .section(0, "A", "Intro")
+        .direction(2, kv::Direction::Fine)
+        .tempo(132)
+        .property(kv::Title, "Round trip")
+        .track("e-gtr6", "Lead")
+        .at(0)
+        .beats("4@0:3 8 8 g16@1:2 4. 8@5:0,4:2")
+        .at(1, 1)
+        .beats("2t3@2:7 2t3 2t3")
+        .track("drums", "Kit")
+        .fill(0, 1, "4@36,42 4@38 4@36 4@38");
+    auto score = b.build();
+    kv::Track* lead = score->track(0);
+    lead->setCapoFret(3);
+    kv::chord::Diagram d(6, 0, 4);
+    d.setFret(0, 0);
+    d.setFret(1, 2);
+    lead->setDiagram("Em", d);
+    kv::MasterBar* mb = score->masterTrack()->masterBar(1);
+    mb->setAlternateEndingMask(2);
+    mb->addFermata({1, utils::rational(1, 2)});
+    score->masterTrack()->automations().setAutomation(kv::Automation::Tempo, 2, 0.5, 90);
+    kv::Beat* beat = lead->bar(0)->voice(0)->beat(0);
+    beat->setDynamic(10);
+    beat->setLyrics(1, "la");
+    beat->setChord("Em");
+    beat->setFreeText("P.M.");
+    kv::Note* n = beat->note(0);
+    n->setBend({2, 0, 100, 0, false});
+    n->setHarmonic({1, 12.0f});
+    n->setPalmMute(true);
+    n->setHopoOrigin(true);
+    n->setAccentFlags(kv::Note::Accent | kv::Note::Staccato);
+    n->setSlideFlags(kv::Note::LegatoSlide);
+    return score;
+}
+
+QByteArray saved(const kv::Score& score)
+{
+    filesystem::MemoryStream stream;
+    score.save(stream);
+    return stream.data();
+}
+
+std::unique_ptr<kv::Score> loaded(const QByteArray& bytes)
+{
+    auto score = std::make_unique<kv::Score>();
+    filesystem::MemoryStream stream(bytes, false);
+    score->load(stream);
+    return score;
+}
+
+class Native : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { kv::registerScoreImporters(); }
+};
+
+// The serialised text names every field that differs from its default, so a field that is saved
+// but not read back (or the reverse) shows as a difference of the two texts.
+TEST_F(Native, SaveThenLoadGivesAnEqualModel)
+{
+    auto original = richScore();
+    const QByteArray container = saved(*original);
+    ASSERT_TRUE(container.startsWith("BCF"));
+    auto copy = loaded(container);
+    EXPECT_EQ(kv::ScoreSerializer::write(*copy).toStdString(),
+              kv::ScoreSerializer::write(*original).toStdString());
+    EXPECT_EQ(kv::dumpScore(*copy), kv::dumpScore(*original));
+    EXPECT_EQ(copy->track(0)->bar(0)->voice(0)->beat(0)->note(0)->bend().middle, 100);
+    EXPECT_DOUBLE_EQ(copy->masterTrack()->tempoValue(), 132.0);
+}
+
+TEST_F(Native, BadEntriesAreRefused)
+{
+    const std::string good = kv::ScoreSerializer::write(*richScore()).toStdString();
+    const struct
+    {
+        const char* name;
+        std::string xml;
+    } cases[] = {
+        {"not xml", "<kvif version=\"1\"><master>"},
+        {"newer version", "<kvif version=\"99\"/>"},
+        {"unknown instrument",
+         "<kvif version=\"1\"><master><bar/></master><track instrument=\"harp\"/></kvif>"},
+        {"bad time", "<kvif version=\"1\"><master><bar time=\"0/3\"/></master></kvif>"},
+        {"bar outside", "<kvif version=\"1\"><master><bar/></master><track "
+                        "instrument=\"piano\"><bar index=\"7\"/></track></kvif>"},
+        {"bad rhythm",
+         "<kvif version=\"1\"><master><bar/></master><track instrument=\"piano\"><bar "
+         "index=\"0\"><voice index=\"0\"><beat value=\"99\"/></voice></bar></track></kvif>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kv::Score score;
+        EXPECT_THROW(kv::ScoreSerializer::read(QByteArray::fromStdString(c.xml), score),
+                     kv::CoreException);
+    }
+    // A container without the score entry, and bytes that only start like one.
+    EXPECT_THROW(loaded(QByteArray("BCF\x01garbage")), kv::CoreException);
+}
+
+} // namespace
