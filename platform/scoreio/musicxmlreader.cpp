@@ -359,9 +359,10 @@ void MusicXmlReader::readAttributes(const pugi::xml_node& attributes, PartState&
                           12 * childInt(transpose, "octave-change", 0, -4, 4);
     for (pugi::xml_node clef : attributes.children("clef")) {
         const int number = clef.attribute("number").as_int(1);
-        if (state.kind.tabStaff > 0 && number != state.kind.tabStaff)
-            continue;
         const std::string sign = childText(clef, "sign");
+        // A tablature staff is drawn from the track's strings; its clef says nothing more.
+        if (sign == "TAB" && state.kind.tabStaff > 0)
+            continue;
         const int line = childInt(clef, "line", 0, 0, 5);
         int model = Bar::Treble;
         if (sign == "F")
@@ -370,8 +371,6 @@ void MusicXmlReader::readAttributes(const pugi::xml_node& attributes, PartState&
             model = line == 4 ? Bar::Tenor : Bar::Alto;
         else if (sign == "percussion" || sign == "TAB" || sign == "none")
             model = Bar::Neutral;
-        if (state.kind.tabStaff > 0)
-            model = Bar::Treble;
         if (Bar* b = state.track->bar(bar, modelStaff(number, state))) {
             // The clef holds until the next change.
             for (int i = bar; i < state.track->barCount(); ++i)

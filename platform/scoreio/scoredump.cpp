@@ -108,9 +108,12 @@ std::string dumpScore(const Score& score)
     out << "tempo " << master.tempoValue() << " unit=" << master.tempoUnit();
     flag(out, master.hasAnacrusis(), "anacrusis");
     out << '\n';
-    for (Automation* a : master.automations().automations(0, 1 << 30, Automation::Tempo))
+    for (Automation* a : master.automations().automations(0, 1 << 30, Automation::Tempo)) {
+        if (a->index() == 0 && a->position() == 0.0)
+            continue; // the tempo above
         out << "tempo-change bar=" << a->index() + 1 << " at=" << a->position()
             << " value=" << a->value() << " unit=" << a->unit() << '\n';
+    }
     for (int t = 0; t < score.trackCount(); ++t) {
         const Track& track = *score.track(t);
         out << "track " << t + 1 << " \"" << track.name()

@@ -28,8 +28,8 @@ QByteArray generatedScore(int bars, int tracks, int* noteCount)
                        "beat-type></time><staff-details><staff-lines>6</staff-lines>";
                 for (int s = 0; s < 6; ++s)
                     xml += "<staff-tuning line=\"" + std::to_string(s + 1) + "\"><tuning-step>" +
-                           steps[s] + "</tuning-step><tuning-octave>" +
-                           std::to_string(octaves[s]) + "</tuning-octave></staff-tuning>";
+                           steps[s] + "</tuning-step><tuning-octave>" + std::to_string(octaves[s]) +
+                           "</tuning-octave></staff-tuning>";
                 xml += "</staff-details></attributes>";
             }
             for (int e = 0; e < 8; ++e) {
