@@ -153,6 +153,7 @@ void MusicXmlReader::readDirection(const pugi::xml_node& direction, PartState& s
     mark.staff = modelStaff(childInt(direction, "staff", 1, 1, 16), state);
     int spanWords = -1; // the span that dashes or a bracket in this direction continue
     bool hasMark = false;
+    bool metronome = false;
 
     for (pugi::xml_node type : direction.children("direction-type")) {
         for (pugi::xml_node item : type.children()) {
@@ -215,8 +216,10 @@ void MusicXmlReader::readDirection(const pugi::xml_node& direction, PartState& s
                     u = dotted ? Automation::DottedHalfUnit : Automation::HalfUnit;
                 else if (unit == "quarter" && dotted)
                     u = Automation::DottedQuarterUnit;
-                if (perMinute > 0)
+                if (perMinute > 0) {
                     setTempo(bar, at, perMinute, u);
+                    metronome = true;
+                }
             } else if (name == "dashes" || name == "bracket") {
                 const std::string t = item.attribute("type").value();
                 if (t == "start" && spanWords >= 0) {
@@ -233,7 +236,7 @@ void MusicXmlReader::readDirection(const pugi::xml_node& direction, PartState& s
         }
     }
     if (pugi::xml_node sound = direction.child("sound"))
-        readSound(sound, bar, at);
+        readSound(sound, bar, at, !metronome);
     if (hasMark)
         marks.push_back(mark);
 }
@@ -254,16 +257,12 @@ void MusicXmlReader::setTempo(int bar, const utils::rational& position, double b
 }
 
 void MusicXmlReader::readSound(const pugi::xml_node& sound, int bar,
-                               const utils::rational& position)
+                               const utils::rational& position, bool withTempo)
 {
     MasterBar* master = m_score.masterTrack()->masterBar(bar);
-    if (sound.attribute("tempo")) {
-        const double tempo = sound.attribute("tempo").as_double(0.0);
-        // A metronome mark of the same direction already set the value with its unit.
-        if (tempo > 0 &&
-            !(bar == 0 && position == 0 && m_score.masterTrack()->tempoValue() != 120.0))
-            setTempo(bar, position, tempo, Automation::QuarterUnit);
-    }
+    const double tempo = sound.attribute("tempo").as_double(0.0);
+    if (withTempo && tempo > 0)
+        setTempo(bar, position, tempo, Automation::QuarterUnit);
     const auto on = [&](const char* attribute) { return bool(sound.attribute(attribute)); };
     if (on("segno"))
         master->setDirection(Direction::Segno, true);

@@ -127,7 +127,6 @@ void MusicXmlReader::read()
         }
         if (info.name.empty())
             info.name = "Part " + std::to_string(i + 1);
-        m_masterPart = i == 0;
         readPart(parts[i], info);
     }
 

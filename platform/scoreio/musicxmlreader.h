@@ -132,7 +132,9 @@ private:
     // musicxmldirections.cpp
     void readDirection(const pugi::xml_node& direction, PartState& state, int bar,
                        const utils::rational& position, std::vector<PendingMark>& marks);
-    void readSound(const pugi::xml_node& sound, int bar, const utils::rational& position);
+    // withTempo false when a metronome mark of the same direction gave the tempo with its unit.
+    void readSound(const pugi::xml_node& sound, int bar, const utils::rational& position,
+                   bool withTempo = true);
     void readBarline(const pugi::xml_node& barline, PartState& state, int bar);
     void readHarmony(const pugi::xml_node& harmony, PartState& state, int bar,
                      const utils::rational& position, std::vector<PendingMark>& marks);
@@ -142,9 +144,7 @@ private:
 
     pugi::xml_node m_root;
     Score& m_score;
-    bool m_masterPart = false; // the part being read sets the master bars' marks
     int m_sectionCount = 0;
-    int m_tempoCount = 0;
     std::map<std::string, int> m_unpitchedKeys; // of the part being read
 };
 
