@@ -7,6 +7,7 @@
 #include "kv/masterbar.h"
 #include "kv/mastertrack.h"
 #include "kv/note.h"
+#include "kv/pagesetup.h"
 #include "kv/score.h"
 #include "kv/scoremodel.h"
 #include "kv/scoreproperty.h"
@@ -16,6 +17,8 @@
 
 #include <pugixml.hpp>
 
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 namespace kv {
@@ -23,6 +26,59 @@ namespace kv {
 using namespace xmlfields;
 
 namespace {
+
+void writeAttributes(pugi::xml_node parent, const AttributeContainer& container)
+{
+    static const char* types[] = {"null", "bool", "int", "uint", "double", "string"};
+    for (const auto& [id, value] : container.attributes()) {
+        pugi::xml_node a = parent.append_child("attribute");
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%08X", id);
+        a.append_attribute("id") = hex;
+        a.append_attribute("type") = types[int(value.type())];
+        a.append_attribute("value") = value.getString().c_str();
+    }
+}
+
+void readAttributes(const pugi::xml_node& parent, AttributeContainer& container)
+{
+    for (pugi::xml_node a : parent.children("attribute")) {
+        const std::uint32_t id =
+            std::uint32_t(std::strtoul(a.attribute("id").value(), nullptr, 16));
+        const std::string type = a.attribute("type").value();
+        const pugi::xml_attribute v = a.attribute("value");
+        utils::Variant value;
+        if (type == "bool")
+            value = v.as_bool();
+        else if (type == "int")
+            value = v.as_int();
+        else if (type == "uint")
+            value = v.as_uint();
+        else if (type == "double")
+            value = v.as_double();
+        else if (type == "string")
+            value = std::string(v.value());
+        if (!container.setAttribute(id, value))
+            KV_THROW("The score file holds an invalid attribute");
+    }
+}
+
+std::string joinCounts(const QList<int>& counts)
+{
+    std::string text;
+    for (int c : counts)
+        text += (text.empty() ? "" : " ") + std::to_string(c);
+    return text;
+}
+
+QList<int> splitCounts(const char* text)
+{
+    QList<int> counts;
+    std::istringstream in(text);
+    for (int c; in >> c && counts.size() < 100000;)
+        counts.append(c);
+    return counts;
+}
 
 void writeAutomations(pugi::xml_node parent, const AutomationContainer& automations)
 {
@@ -77,6 +133,7 @@ void writeMasterBar(pugi::xml_node n, const MasterBar& mb)
         put(fermata, "type", f.type, -1);
         put(fermata, "position", f.position);
     }
+    writeAttributes(n, mb);
 }
 
 void readMasterBar(const pugi::xml_node& n, MasterTrack& master, int index)
@@ -107,6 +164,7 @@ void readMasterBar(const pugi::xml_node& n, MasterTrack& master, int index)
         mb.setSection({s.attribute("letter").value(), s.attribute("text").value()});
     for (pugi::xml_node f : n.children("fermata"))
         mb.addFermata({get(f, "type", 0), get(f, "position", utils::rational())});
+    readAttributes(n, mb);
 }
 
 void writeNote(pugi::xml_node n, const Note& note)
@@ -226,6 +284,7 @@ void writeBeat(pugi::xml_node n, const Beat& beat)
         put(wb, "middle", double(w.middle), -1e30);
         put(wb, "destination", double(w.destination), -1e30);
     }
+    writeAttributes(n, beat);
     for (Note* note : beat.notes())
         writeNote(n.append_child("note"), *note);
 }
@@ -268,6 +327,7 @@ void readBeat(const pugi::xml_node& n, Voice& voice)
     if (pugi::xml_node w = n.child("whammy"))
         beat.setWhammyBar({get(w, "type", 0), get(w, "extend", false), float(get(w, "origin", 0.0)),
                            float(get(w, "middle", 0.0)), float(get(w, "destination", 0.0))});
+    readAttributes(n, beat);
     int notes = 0;
     for (pugi::xml_node note : n.children("note")) {
         if (++notes > 64)
@@ -304,6 +364,7 @@ void writeTrack(pugi::xml_node n, const Track& track)
     put(n, "tablature", track.hasTablature(), true);
     put(n, "slash", track.hasSlash(), false);
     put(n, "staves", track.staffCount(), 1);
+    put(n, "systems", joinCounts(track.systemsLayout()));
     writeAutomations(n, track.automations());
     for (const chord::DiagramEntry& e : track.diagramCollection().items()) {
         pugi::xml_node d = n.append_child("diagram");
@@ -330,7 +391,7 @@ void writeTrack(pugi::xml_node n, const Track& track)
         for (int b = 0; b < track.barCount(); ++b) {
             const Bar* bar = track.bar(b, staff);
             if (bar->isEmpty() && bar->clef() == track.instrument()->defaultClef() &&
-                bar->ottavia() == 0 && bar->simileMark() == 0)
+                bar->ottavia() == 0 && bar->simileMark() == 0 && bar->attributes().empty())
                 continue;
             pugi::xml_node bn = n.append_child("bar");
             bn.append_attribute("index") = b;
@@ -338,6 +399,7 @@ void writeTrack(pugi::xml_node n, const Track& track)
             bn.append_attribute("clef") = bar->clef();
             put(bn, "ottava", bar->ottavia(), 0);
             put(bn, "simile", bar->simileMark(), 0);
+            writeAttributes(bn, *bar);
             for (int v = 0; v < Bar::VoiceCount; ++v) {
                 const Voice* voice = bar->voice(v);
                 if (voice->isEmpty())
@@ -382,6 +444,8 @@ void readTrack(const pugi::xml_node& n, Score& score)
     track->setSlash(get(n, "slash", false));
     if (!track->setStaffCount(get(n, "staves", 1)))
         KV_THROW("The score file holds an invalid staff count");
+    if (!track->setSystemsLayout(splitCounts(n.attribute("systems").value())))
+        KV_THROW("The score file holds an invalid systems layout");
     readAutomations(n, track->automations());
     for (pugi::xml_node d : n.children("diagram")) {
         chord::Diagram diagram(get(d, "strings", 6), get(d, "base", 0), get(d, "span", 4));
@@ -406,6 +470,7 @@ void readTrack(const pugi::xml_node& n, Score& score)
         bar->setClef(get(bn, "clef", int(Bar::Treble)));
         bar->setOttavia(get(bn, "ottava", 0));
         bar->setSimileMark(get(bn, "simile", 0));
+        readAttributes(bn, *bar);
         for (pugi::xml_node vn : bn.children("voice")) {
             Voice* voice = bar->voice(get(vn, "index", -1));
             if (!voice)
@@ -435,6 +500,25 @@ QByteArray ScoreSerializer::write(const Score& score)
     put(settings, "concert-tone", model.concertTone(), false);
     put(settings, "ignore-capo", model.ignoreCapo(), false);
     put(settings, "tuning-offset", model.useTuningOffset(), false);
+    put(settings, "systems", joinCounts(model.fullScoreSystemsLayout()));
+    put(settings, "bars-per-system", model.fullScoreDefaultBarCountBySystem(), -1);
+    const PageSetup& page = model.pageSetup();
+    pugi::xml_node paper = settings.append_child("page");
+    put(paper, "width", double(page.paperWidth), -1.0);
+    put(paper, "height", double(page.paperHeight), -1.0);
+    put(paper, "orientation", page.orientation, 0);
+    put(paper, "top", int(page.marginTop), -1);
+    put(paper, "left", int(page.marginLeft), -1);
+    put(paper, "right", int(page.marginRight), -1);
+    put(paper, "bottom", int(page.marginBottom), -1);
+    for (int kind = ScoreModel::FirstPageHeader; kind <= ScoreModel::Footer; ++kind) {
+        const std::string text = model.headerAndFooter(kind);
+        if (!text.empty()) {
+            pugi::xml_node hf = settings.append_child("header-footer");
+            hf.append_attribute("kind") = kind;
+            hf.append_attribute("text") = text.c_str();
+        }
+    }
 
     const MasterTrack& master = *score.masterTrack();
     pugi::xml_node mt = root.append_child("master");
@@ -476,6 +560,20 @@ void ScoreSerializer::read(const QByteArray& xml, Score& score)
     model.setConcertTone(get(settings, "concert-tone", false));
     model.setIgnoreCapo(get(settings, "ignore-capo", false));
     model.setUseTuningOffset(get(settings, "tuning-offset", false));
+    if (pugi::xml_node paper = settings.child("page")) {
+        PageSetup page;
+        page.paperWidth = float(get(paper, "width", 210.0));
+        page.paperHeight = float(get(paper, "height", 297.0));
+        page.orientation = get(paper, "orientation", 0);
+        page.marginTop = std::uint32_t(get(paper, "top", 15));
+        page.marginLeft = std::uint32_t(get(paper, "left", 15));
+        page.marginRight = std::uint32_t(get(paper, "right", 15));
+        page.marginBottom = std::uint32_t(get(paper, "bottom", 15));
+        if (!model.setPageSetup(page))
+            KV_THROW("The score file holds an invalid page setup");
+    }
+    for (pugi::xml_node hf : settings.children("header-footer"))
+        model.setHeaderAndFooter(get(hf, "kind", -1), get(hf, "text", std::string()));
 
     const pugi::xml_node mt = root.child("master");
     int bars = 0;
@@ -493,6 +591,10 @@ void ScoreSerializer::read(const QByteArray& xml, Score& score)
     if (Automation* tempo = master.automation(Automation::Tempo, 0, 0.0))
         master.setTempo(tempo->value(), tempo->unit(), get(mt, "tempo-label", std::string()));
     master.setAnacrusis(get(mt, "anacrusis", false));
+    if (get(settings, "bars-per-system", -1) > 0)
+        model.setFullScoreDefaultBarCountBySystem(get(settings, "bars-per-system", 4));
+    if (!model.setFullScoreSystemsLayout(splitCounts(settings.attribute("systems").value())))
+        KV_THROW("The score file holds an invalid systems layout");
 
     int tracks = 0;
     for (pugi::xml_node t : root.children("track")) {

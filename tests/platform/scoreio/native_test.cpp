@@ -1,13 +1,16 @@
 #include "filesystem/memorystream.h"
+#include "kv/attributeids.h"
 #include "kv/bar.h"
 #include "kv/beat.h"
 #include "kv/coreexception.h"
 #include "kv/masterbar.h"
 #include "kv/mastertrack.h"
 #include "kv/note.h"
+#include "kv/pagesetup.h"
 #include "kv/score.h"
 #include "kv/scoredump.h"
 #include "kv/scoreio.h"
+#include "kv/scoremodel.h"
 #include "kv/scoreproperty.h"
 #include "kv/scoreserializer.h"
 #include "kv/track.h"
@@ -59,6 +62,18 @@ std::unique_ptr<kv::Score> richScore()
     n->setHopoOrigin(true);
     n->setAccentFlags(kv::Note::Accent | kv::Note::Staccato);
     n->setSlideFlags(kv::Note::LegatoSlide);
+    // Layout data the renderers read.
+    beat->setAttribute(kv::attr::BeatBeaming, 2);
+    lead->bar(1)->setAttribute(kv::attr::BarWidthRatio, 1.5);
+    mb->setAttribute(kv::attr::MasterBarWidthRatio, 0.75);
+    lead->setSystemsLayout({2, 1});
+    kv::ScoreModel& model = *score->modelPrivate();
+    model.setFullScoreSystemsLayout({3});
+    kv::PageSetup page;
+    page.orientation = 1;
+    page.marginTop = 20;
+    model.setPageSetup(page);
+    model.setHeaderAndFooter(kv::ScoreModel::Footer, "Page %page%");
     return score;
 }
 
@@ -96,6 +111,8 @@ TEST_F(Native, SaveThenLoadGivesAnEqualModel)
     EXPECT_EQ(kv::dumpScore(*copy), kv::dumpScore(*original));
     EXPECT_EQ(copy->track(0)->bar(0)->voice(0)->beat(0)->note(0)->bend().middle, 100);
     EXPECT_DOUBLE_EQ(copy->masterTrack()->tempoValue(), 132.0);
+    EXPECT_EQ(copy->modelPrivate()->pageSetup(), original->modelPrivate()->pageSetup());
+    EXPECT_EQ(copy->track(0)->bar(1)->attribute(kv::attr::BarWidthRatio).getDouble(), 1.5);
 }
 
 TEST_F(Native, BadEntriesAreRefused)
