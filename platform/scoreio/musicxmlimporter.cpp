@@ -99,7 +99,7 @@ std::vector<std::string> MusicXmlImporter::visibleExtensions() const
 
 bool MusicXmlImporter::canRead(filesystem::FileHandle& handle)
 {
-    const QByteArray head = readHead(handle, 4096);
+    const QByteArray head = readHead(handle, 16384);
     return !isZip(head) && looksLikeMusicXml(head);
 }
 
