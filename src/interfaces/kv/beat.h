@@ -93,6 +93,10 @@ public:
     Note* addPitchedNote(int pitch);
     bool removeNote(int index);
 
+    // The bar's line range with this beat's ottava added (Bar::highLine ...).
+    int highLine() const;
+    int lowLine() const;
+    int limitLine(int line) const;
     // Beats before and after this one (WalkFlags); null at the ends.
     Beat* previousBeat(int flags = InsideBar) const;
     Beat* nextBeat(int flags = InsideBar) const;
