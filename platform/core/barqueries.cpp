@@ -107,3 +107,14 @@ int Beat::limitLine(int line) const
 }
 
 } // namespace kv
+
+namespace kv {
+
+void Beat::buildModelIndex(ScoreModelIndex& index) const
+{
+    const Bar* b = bar();
+    index = ScoreModelIndex(score(), b->parentTrack()->index(), b->index(), this->index(),
+                            parentVoice()->index(), b->staffIndex());
+}
+
+} // namespace kv

@@ -3,6 +3,7 @@
 #include "events/rational.h"
 #include "kv/attributecontainer.h"
 #include "kv/rhythmvalue.h"
+#include "kv/scoremodelindex.h"
 
 #include <array>
 #include <memory>
@@ -92,6 +93,9 @@ public:
     Note* addStringedNote(int string, int fret);
     Note* addPitchedNote(int pitch);
     bool removeNote(int index);
+
+    // Fills index with this beat's position (score, track, bar, beat, voice, staff).
+    void buildModelIndex(ScoreModelIndex& index) const;
 
     // The bar's line range with this beat's ottava added (Bar::highLine ...).
     int highLine() const;
