@@ -57,3 +57,25 @@ bool GuitarTuning::firstStringAndFret(int pitch, int startString, int maxFret, i
 }
 
 } // namespace kv
+
+namespace kv {
+
+GuitarTuning GuitarTuning::standard(int stringCount)
+{
+    switch (stringCount) {
+    case 4:
+        return GuitarTuning({28, 33, 38, 43}, "Standard");
+    case 5:
+        return GuitarTuning({23, 28, 33, 38, 43}, "Standard");
+    case 6:
+        return GuitarTuning({40, 45, 50, 55, 59, 64}, "Standard");
+    case 7:
+        return GuitarTuning({35, 40, 45, 50, 55, 59, 64}, "Standard");
+    case 8:
+        return GuitarTuning({30, 35, 40, 45, 50, 55, 59, 64}, "Standard");
+    default:
+        return GuitarTuning();
+    }
+}
+
+} // namespace kv

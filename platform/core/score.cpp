@@ -2,22 +2,33 @@
 
 #include "filesystem/filehandle.h"
 #include "kv/bar.h"
+#include "kv/beat.h"
+#include "kv/commandstack.h"
 #include "kv/core.h"
 #include "kv/coreexception.h"
 #include "kv/importer.h"
 #include "kv/masterbar.h"
 #include "kv/mastertrack.h"
+#include "kv/scorecursor.h"
 #include "kv/scoremodel.h"
+#include "kv/scoreviewcollection.h"
 #include "kv/track.h"
+#include "kv/voice.h"
 
 namespace kv {
 
-Score::Score() : m_model(std::make_unique<ScoreModel>(this)) {}
+Score::Score()
+    : m_model(std::make_unique<ScoreModel>(this)), m_cursor(std::make_unique<ScoreCursor>(this)),
+      m_views(std::make_unique<ScoreViewCollection>(this)),
+      m_commandStack(std::make_unique<CommandStack>(this))
+{
+}
 
 Score::~Score()
 {
     // Nothing is announced while the model goes away.
     m_notificationsBlocked = true;
+    m_commandStack.reset();
     m_model.reset();
 }
 
@@ -26,6 +37,7 @@ void Score::load(filesystem::FileHandle& handle)
     Importer* importer = Core::instance().importerByHandle(handle);
     if (!importer)
         KV_THROW("No importer recognises this file");
+    m_commandStack->clear();
     m_model->clear();
     handle.seek(0);
     const bool blocked = m_notificationsBlocked;
@@ -80,9 +92,15 @@ bool Score::swapTracks(int a, int b)
     return m_model->swapTracks(a, b);
 }
 
-bool Score::createBar(int index)
+void Score::initCursor()
 {
-    return m_model->createBar(index);
+    *m_cursor = ScoreCursor(this);
+    if (!hasTracks() || barCount() == 0)
+        return;
+    const bool blocked = m_cursor->blockSignals(true);
+    m_cursor->moveToTrackAndBarIndex(0, 0, false);
+    m_cursor->firstBeat();
+    m_cursor->blockSignals(blocked);
 }
 
 bool Score::insertBars(int index, int count)
@@ -97,6 +115,7 @@ bool Score::removeBars(int first, int count)
 
 void Score::clear()
 {
+    m_commandStack->clear();
     m_model->clear();
 }
 
@@ -113,83 +132,6 @@ bool Score::setProperty(int id, const std::string& value)
 bool Score::setHeaderAndFooter(int kind, const std::string& text)
 {
     return m_model->setHeaderAndFooter(kind, text);
-}
-
-void Score::setConcertTone(bool on)
-{
-    m_model->setConcertTone(on);
-}
-
-bool Score::setTrackName(int track, const std::string& name)
-{
-    Track* t = m_model->track(track);
-    if (t)
-        t->setName(name);
-    return t != nullptr;
-}
-
-bool Score::setTrackShortName(int track, const std::string& name)
-{
-    Track* t = m_model->track(track);
-    if (t)
-        t->setShortName(name);
-    return t != nullptr;
-}
-
-bool Score::setTrackColor(int track, std::uint8_t r, std::uint8_t g, std::uint8_t b)
-{
-    Track* t = m_model->track(track);
-    if (t)
-        t->setColor(r, g, b);
-    return t != nullptr;
-}
-
-bool Score::setTrackInstrument(int track, const std::string& instrumentId)
-{
-    Track* t = m_model->track(track);
-    return t && t->setInstrument(instrumentId);
-}
-
-bool Score::setTrackPlaybackSolo(int track)
-{
-    Track* t = m_model->track(track);
-    return t && t->setPlaybackState(Track::PlaybackSolo);
-}
-
-bool Score::setTrackPlaybackMute(int track)
-{
-    Track* t = m_model->track(track);
-    return t && t->setPlaybackState(Track::PlaybackMute);
-}
-
-bool Score::setTrackPlaybackDefault(int track)
-{
-    Track* t = m_model->track(track);
-    return t && t->setPlaybackState(Track::PlaybackDefault);
-}
-
-bool Score::setStdNotation(int track, bool on)
-{
-    Track* t = m_model->track(track);
-    if (t)
-        t->setStandardNotation(on);
-    return t != nullptr;
-}
-
-bool Score::setTablature(int track, bool on)
-{
-    Track* t = m_model->track(track);
-    if (t)
-        t->setTablature(on);
-    return t != nullptr;
-}
-
-bool Score::setSlash(int track, bool on)
-{
-    Track* t = m_model->track(track);
-    if (t)
-        t->setSlash(on);
-    return t != nullptr;
 }
 
 bool Score::setFullScoreSystemsLayoutNotUndoable(const QList<int>& counts)

@@ -82,6 +82,20 @@ public:
     Beat* findBeatAtDrawingOffset(const utils::rational& offset, int voice) const;
     // The non-grace beat of a voice that sounds at offset (started at or before it), or null.
     Beat* findBeatAtSoundingOffset(const utils::rational& offset, int voice) const;
+    // The beat of a voice starting at offset, else the nearest one in a direction (1 later, -1
+    // earlier, 0 either, the earlier on a tie); grace beats are passed over when skipGraces.
+    // Null when none lies that way (barqueries.cpp).
+    Beat* findNearestBeatAtSoundingOffset(const utils::rational& offset, int direction,
+                                          bool skipGraces, int voice = 0) const;
+    // Staff lines reachable on this bar: from the line of the highest pitch of the track's
+    // range (highLine) to the lowest (lowLine), written in the bar's clef with its ottava plus
+    // the extra ottava; limitLine clamps a line into that range.
+    int highLine(int ottavia = 0) const;
+    int lowLine(int ottavia = 0) const;
+    int limitLine(int line, int ottavia = 0) const;
+    // Written pitch of a sounding pitch on this bar's track (instrument and notation
+    // transposition; the latter not in concert tone).
+    int writtenPitch(int pitch) const;
     // Last beat of the first non-empty voice from voice 0, or null.
     Beat* lastBeat() const;
 

@@ -3,6 +3,7 @@
 #include "events/rational.h"
 #include "kv/attributecontainer.h"
 #include "kv/rhythmvalue.h"
+#include "kv/scoremodelindex.h"
 
 #include <array>
 #include <memory>
@@ -93,6 +94,13 @@ public:
     Note* addPitchedNote(int pitch);
     bool removeNote(int index);
 
+    // Fills index with this beat's position (score, track, bar, beat, voice, staff).
+    void buildModelIndex(ScoreModelIndex& index) const;
+
+    // The bar's line range with this beat's ottava added (Bar::highLine ...).
+    int highLine() const;
+    int lowLine() const;
+    int limitLine(int line) const;
     // Beats before and after this one (WalkFlags); null at the ends.
     Beat* previousBeat(int flags = InsideBar) const;
     Beat* nextBeat(int flags = InsideBar) const;

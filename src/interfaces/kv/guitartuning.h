@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kv/tone.h"
+
 #include <string>
 #include <vector>
 
@@ -33,6 +35,13 @@ public:
     int fret(int string, int pitch, int maxFret = 24) const;
     // First string from startString upwards on which pitch can be played.
     bool firstStringAndFret(int pitch, int startString, int maxFret, int* string, int* fret) const;
+
+    // The sounding tone of a fret on a string (pitch -1 for an unknown string).
+    Tone tone(int string, int fret) const { return Tone(pitch(string, fret)); }
+
+    // Standard tuning for a string count: 4 and 5 strings as a bass (E1 A1 D2 G2, low B), 6 to
+    // 8 as a guitar (E2 A2 D3 G3 B3 E4, low B1, low F#1). Empty for other counts.
+    static GuitarTuning standard(int stringCount);
 
     bool operator==(const GuitarTuning&) const = default;
 

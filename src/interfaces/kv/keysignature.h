@@ -14,6 +14,12 @@ public:
     bool isMinor() const { return m_minor; }
     bool isFlat() const { return m_accidentals < 0; }
 
+    // Staff line (half spaces down from the top line, see Music) of accidental i (0-based, in
+    // the order sharps or flats are written) for a clef; 0 for an index outside the key.
+    int getStaffLineForAccidental(int index, int clef) const;
+    // The accidental the key gives a letter step (0 C .. 6 B): Sharp, Flat or Natural.
+    int getAccidentalForNote(int step) const;
+
     bool operator==(const KeySignature&) const = default;
 
 private:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kv/beat.h"
+
 #include <cstdint>
 
 namespace kv {
@@ -129,6 +131,30 @@ public:
     // Hammer-on or pull-off to the same string of the next beat.
     bool isHopoOrigin() const { return m_hopoOrigin; }
     void setHopoOrigin(bool on);
+
+    // Chains (notequeries.cpp). The next / previous note is the note on the same string (or
+    // pitch, off stringed tracks) in the next / previous beat of the voice (Beat::WalkFlags).
+    Note* nextNote(int flags = Beat::CrossBars | Beat::SkipGraces) const;
+    Note* previousNote(int flags = Beat::CrossBars | Beat::SkipGraces) const;
+    // The note whose tie ends on this one, and both ends of the tie chain through this note.
+    Note* tieOrigin() const;
+    Note* firstNoteOfTieChain() const;
+    Note* lastNoteOfTieChain() const;
+    // Hammer-on / pull-off: its destination is the next note; null without one.
+    Note* hopoDestination() const;
+    bool isHopoDestination() const;
+    bool hasLegatoSlide() const { return (m_slideFlags & LegatoSlide) != 0; }
+    // Shift and legato slides go to the next note: its end, and the note that slides into this.
+    Note* slideEnd() const;
+    Note* slideBegin() const;
+    bool isLegatoSlideDestination() const;
+    // A shift or legato slide without a next note, or to a note on the same fret (pitch).
+    bool hasSlideError() const;
+    // The last note reached through hammer-ons and legato slides from this one (this note
+    // when it starts no chain).
+    Note* legatoChainEnd() const;
+    // Staff line of the written note in its bar's clef and ottava (see Music).
+    int staffLine() const;
 
 private:
     void changed();

@@ -7,7 +7,9 @@
 #include <QList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,12 +27,19 @@ class FileHandle;
 
 namespace kv {
 
+class CommandStack;
 class MasterTrack;
+class ScoreCursor;
 class ScoreModel;
+class ScoreViewCollection;
 class Track;
 
-// One score: owns its model and the signal container on which every change is announced,
-// synchronously, with the score as sender. GUI thread only.
+// One score: owns its model, its cursor, its view collection, its undo history and the signal
+// container on which every change is announced, synchronously, with the score as sender. GUI
+// thread only.
+//
+// score.cpp holds structure and plain access; scorecommands.cpp the undoable setters (each one
+// command on the command stack).
 class Score
 {
 public:
@@ -68,6 +77,12 @@ public:
     void save(filesystem::FileHandle& handle) const;
 
     ScoreModel* modelPrivate() const { return m_model.get(); }
+    ScoreCursor* cursor() const { return m_cursor.get(); }
+    // Puts the cursor on the first beat of track 0, bar 0 (or leaves it empty without tracks),
+    // without announcing the move.
+    void initCursor();
+    ScoreViewCollection& views() const { return *m_views; }
+    CommandStack& commandStack() const { return *m_commandStack; }
     MasterTrack* masterTrack() const;
     int trackCount() const;
     Track* track(int index) const;
@@ -77,6 +92,7 @@ public:
     Track* addTrack(const std::string& instrumentId, const std::string& name = {}, int index = -1);
     bool removeTrack(int index);
     bool swapTracks(int a, int b);
+    // Undoable: inserts one bar (index == bar count appends).
     bool createBar(int index);
     bool insertBars(int index, int count);
     bool removeBars(int first, int count);
@@ -85,9 +101,11 @@ public:
     std::string property(int id) const;
     bool setProperty(int id, const std::string& value);
     bool setHeaderAndFooter(int kind, const std::string& text);
+    // Undoable.
     void setConcertTone(bool on);
 
-    // Track setters by index; false for an unknown track or a refused value.
+    // Undoable track setters by index; false (and nothing recorded) for an unknown track or a
+    // refused value.
     bool setTrackName(int track, const std::string& name);
     bool setTrackShortName(int track, const std::string& name);
     bool setTrackColor(int track, std::uint8_t r, std::uint8_t g, std::uint8_t b);
@@ -99,9 +117,21 @@ public:
     bool setTablature(int track, bool on);
     bool setSlash(int track, bool on);
 
-    // Stored system layouts (bar counts per system). Undoable forms come with the command stack.
+    // Stored system layouts (bar counts per system). The AndResetAttributes forms also unset
+    // the width attributes of bars firstBar..lastBar (master bars for the full score, the
+    // track's bars on every staff for a track), in the same command.
+    bool setFullScoreSystemsLayout(const QList<int>& counts);
     bool setFullScoreSystemsLayoutNotUndoable(const QList<int>& counts);
+    bool setFullScoreSystemsLayoutAndResetAttributes(const QList<int>& counts, int firstBar,
+                                                     int lastBar);
+    bool setFullScoreSystemsLayoutAndResetAttributesNotUndoable(const QList<int>& counts,
+                                                                int firstBar, int lastBar);
+    bool setTrackSystemsLayout(Track* track, const QList<int>& counts);
     bool setTrackSystemsLayoutNotUndoable(Track* track, const QList<int>& counts);
+    bool setTrackSystemsLayoutAndResetAttributes(Track* track, const QList<int>& counts,
+                                                 int firstBar, int lastBar);
+    bool setTrackSystemsLayoutAndResetAttributesNotUndoable(Track* track, const QList<int>& counts,
+                                                            int firstBar, int lastBar);
 
     // Attributes over the bars of a range: master bars, or the bars of the range's track and
     // staff. The list forms give one value per bar. Nothing changes when the range or a value is
@@ -117,13 +147,36 @@ public:
     bool setBarAttributesNotUndoable(std::uint32_t id, const std::vector<utils::Variant>& values,
                                      const ScoreModelRange& range);
     bool unsetBarAttributeNotUndoable(std::uint32_t id, const ScoreModelRange& range);
+    // Undoable forms: undo restores each bar's earlier value or its absence.
+    bool setMasterBarAttribute(std::uint32_t id, const utils::Variant& value,
+                               const ScoreModelRange& range);
+    bool setMasterBarAttributes(std::uint32_t id, const std::vector<utils::Variant>& values,
+                                const ScoreModelRange& range);
+    bool unsetMasterBarAttribute(std::uint32_t id, const ScoreModelRange& range);
+    bool setBarAttribute(std::uint32_t id, const utils::Variant& value,
+                         const ScoreModelRange& range);
+    bool setBarAttributes(std::uint32_t id, const std::vector<utils::Variant>& values,
+                          const ScoreModelRange& range);
+    bool unsetBarAttribute(std::uint32_t id, const ScoreModelRange& range);
 
 private:
+    // Runs a change through the command stack: apply() makes the change, restore() undoes it.
+    void pushCommand(const std::string& text, std::function<void()> apply,
+                     std::function<void()> restore);
+    bool setTrackValue(int track, const std::string& text, const std::function<bool(Track&)>& apply,
+                       const std::function<void(Track&)>& restore);
+    bool setAttributeValues(bool master, std::uint32_t id,
+                            const std::vector<std::optional<utils::Variant>>& values,
+                            const ScoreModelRange& range);
+
     bool validMasterRange(const ScoreModelRange& range) const;
     bool validBarRange(const ScoreModelRange& range) const;
 
     SignalContainer m_signals;
     std::unique_ptr<ScoreModel> m_model;
+    std::unique_ptr<ScoreCursor> m_cursor;
+    std::unique_ptr<ScoreViewCollection> m_views;
+    std::unique_ptr<CommandStack> m_commandStack;
     bool m_notificationsBlocked = false;
 };
 

@@ -219,6 +219,10 @@ struct Recorder
     template <typename E>
     void onEvent(const E& e)
     {
+        // Undoable setters also announce the change of the undo history, which is no model
+        // change.
+        if constexpr (std::is_same_v<E, CommandStackChanged>)
+            return;
         if constexpr (std::is_same_v<E, ScoreChanged>)
             ++scoreChanged;
         else

@@ -1,0 +1,110 @@
+#include "kv/music.h"
+
+#include "kv/bar.h"
+#include "kv/masterbar.h"
+#include "kv/note.h"
+#include "kv/scoremodel.h"
+#include "kv/track.h"
+
+namespace kv {
+
+namespace {
+
+// Pitch class → step and accidental, spelled with sharps and with flats.
+constexpr int SharpSteps[12] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
+constexpr int FlatSteps[12] = {0, 1, 1, 2, 2, 3, 4, 4, 5, 5, 6, 6};
+constexpr int StepPitchClass[7] = {0, 2, 4, 5, 7, 9, 11};
+constexpr char Letters[] = "CDEFGAB";
+
+int floorDiv(int a, int b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// Diatonic number (octave * 7 + step) of a clef's top line.
+int topLineDiatonic(int clef)
+{
+    switch (clef) {
+    case Bar::Bass:
+        return 3 * 7 + 5; // A3
+    case Bar::Alto:
+        return 4 * 7 + 4; // G4
+    case Bar::Tenor:
+        return 4 * 7 + 2; // E4
+    default:
+        return 5 * 7 + 3; // F5
+    }
+}
+
+} // namespace
+
+NoteName Music::noteNameFromPitch(int pitch, bool sharps, int* accidental)
+{
+    const int pc = ((pitch % 12) + 12) % 12;
+    NoteName name;
+    name.step = sharps ? SharpSteps[pc] : FlatSteps[pc];
+    const int diff = pc - StepPitchClass[name.step];
+    name.accidental = diff > 0 ? Sharp : diff < 0 ? Flat : Natural;
+    name.octave = floorDiv(pitch, 12) - 1;
+    if (accidental)
+        *accidental = name.accidental;
+    return name;
+}
+
+std::string Music::noteNameToString(const NoteName& name)
+{
+    if (name.step < 0 || name.step > 6)
+        return {};
+    std::string s(1, Letters[name.step]);
+    switch (name.accidental) {
+    case DoubleFlat:
+        return s + "bb";
+    case Flat:
+        return s + "b";
+    case Sharp:
+        return s + "#";
+    case DoubleSharp:
+        return s + "x";
+    default:
+        return s;
+    }
+}
+
+int Music::staffLineFromPitch(int pitch, int clef, int ottavia)
+{
+    const int written = pitch + 12 * ottavia;
+    const NoteName n = noteNameFromPitch(written, true);
+    const int diatonic = (n.octave + 1) * 7 + n.step - 7;
+    return topLineDiatonic(clef) - diatonic;
+}
+
+int Music::pitchFromStaffLine(int line, int clef, int ottavia)
+{
+    const int diatonic = topLineDiatonic(clef) - line;
+    const int octave = floorDiv(diatonic, 7);
+    const int step = diatonic - octave * 7;
+    const int written = (octave + 1) * 12 + StepPitchClass[step];
+    return written - 12 * ottavia;
+}
+
+KeySignature Music::keySignatureForBar(const Bar* bar)
+{
+    const MasterBar* mb = bar ? bar->masterBar() : nullptr;
+    if (!mb)
+        return KeySignature();
+    const KeySignature key = mb->keySignature();
+    const Track* track = bar->parentTrack();
+    const int semitones = track->standardNotationSounding().semitones;
+    if (semitones == 0 || track->model()->concertTone())
+        return key;
+    // Each semitone up adds seven sharps; keep the spelling with at most six accidentals.
+    const int shifted = key.getNbAccidentals() + 7 * semitones;
+    return KeySignature(((shifted % 12) + 12 + 6) % 12 - 6, key.isMinor());
+}
+
+int Music::midi(const Note& note)
+{
+    return note.pitch();
+}
+
+} // namespace kv

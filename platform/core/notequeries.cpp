@@ -1,0 +1,118 @@
+// Chains of kv::Note: ties, hammer-ons, slides and the written staff line.
+#include "kv/note.h"
+
+#include "kv/bar.h"
+#include "kv/beat.h"
+#include "kv/music.h"
+
+namespace kv {
+
+Note* Note::nextNote(int flags) const
+{
+    const Beat* next = m_beat ? m_beat->nextBeat(flags) : nullptr;
+    if (!next)
+        return nullptr;
+    for (int i = 0; i < next->noteCount(); ++i) {
+        if (sameLine(*next->note(i)))
+            return next->note(i);
+    }
+    return nullptr;
+}
+
+Note* Note::previousNote(int flags) const
+{
+    const Beat* previous = m_beat ? m_beat->previousBeat(flags) : nullptr;
+    if (!previous)
+        return nullptr;
+    for (int i = 0; i < previous->noteCount(); ++i) {
+        if (sameLine(*previous->note(i)))
+            return previous->note(i);
+    }
+    return nullptr;
+}
+
+Note* Note::tieOrigin() const
+{
+    return m_tieDestination ? previousNote() : nullptr;
+}
+
+Note* Note::firstNoteOfTieChain() const
+{
+    const Note* n = this;
+    // Bounded by the number of beats before this one: every step goes back one beat.
+    while (Note* origin = n->tieOrigin())
+        n = origin;
+    return const_cast<Note*>(n);
+}
+
+Note* Note::lastNoteOfTieChain() const
+{
+    const Note* n = this;
+    while (Note* destination = n->tieDestination())
+        n = destination;
+    return const_cast<Note*>(n);
+}
+
+Note* Note::hopoDestination() const
+{
+    return m_hopoOrigin ? nextNote() : nullptr;
+}
+
+bool Note::isHopoDestination() const
+{
+    const Note* previous = previousNote();
+    return previous && previous->isHopoOrigin();
+}
+
+Note* Note::slideEnd() const
+{
+    return (m_slideFlags & (ShiftSlide | LegatoSlide)) ? nextNote() : nullptr;
+}
+
+Note* Note::slideBegin() const
+{
+    Note* previous = previousNote();
+    return previous && (previous->slideFlags() & (ShiftSlide | LegatoSlide)) ? previous : nullptr;
+}
+
+bool Note::isLegatoSlideDestination() const
+{
+    const Note* previous = previousNote();
+    return previous && previous->hasLegatoSlide();
+}
+
+bool Note::hasSlideError() const
+{
+    if (!(m_slideFlags & (ShiftSlide | LegatoSlide)))
+        return false;
+    const Note* end = slideEnd();
+    if (!end)
+        return true;
+    if (m_string != NoString)
+        return end->fret() == m_fret;
+    return end->pitch() == pitch();
+}
+
+Note* Note::legatoChainEnd() const
+{
+    const Note* n = this;
+    for (;;) {
+        Note* next = n->isHopoOrigin() ? n->hopoDestination()
+                                       : (n->hasLegatoSlide() ? n->slideEnd() : nullptr);
+        if (!next)
+            return const_cast<Note*>(n);
+        n = next;
+    }
+}
+
+int Note::staffLine() const
+{
+    const Bar* b = bar();
+    const int p = pitch();
+    if (!b || p < 0)
+        return 0;
+    return Music::staffLineFromPitch(b->writtenPitch(p), b->clef(),
+                                     b->ottavia() + m_beat->ottavia());
+}
+
+} // namespace kv
