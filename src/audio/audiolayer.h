@@ -1,15 +1,13 @@
 #pragma once
 
+#include "wyn/audiofeeder.h"
+
 #include <QObject>
 #include <QPointer>
 
 #include <memory>
 
 class AudioLayerPrivateInterface;
-
-namespace wyn {
-class AudioFeeder;
-}
 
 // The program's single audio output: plays one feeder at a time through its back end. Created
 // once by the application object, without a parent. All operations run on the GUI thread.

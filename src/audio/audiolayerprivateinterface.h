@@ -1,10 +1,8 @@
 #pragma once
 
-#include <functional>
+#include "wyn/audiofeeder.h"
 
-namespace wyn {
-class AudioFeeder;
-}
+#include <functional>
 
 // The output device behind AudioLayer. The layer calls every operation on the GUI thread; the
 // back end pulls its feeder on its own audio thread.

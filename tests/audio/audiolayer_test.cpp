@@ -72,11 +72,23 @@ private:
     std::thread m_stopper;
 };
 
+// A silent source; the layer and the back ends here only pass it on.
+class SilentFeeder : public wyn::AudioFeeder
+{
+public:
+    SilentFeeder() : wyn::AudioFeeder(QStringLiteral("silent")) {}
+    int operator()(float**, int, int) override { return 0; }
+    bool songEnded() const override { return true; }
+    void play() override {}
+    void stop() override {}
+    void fadeout() override {}
+    std::int64_t currentPosInSample() const override { return 0; }
+};
+
 wyn::AudioFeeder* fakeFeeder()
 {
-    // Never dereferenced: the layer and the back ends only pass the pointer on.
-    static int token;
-    return reinterpret_cast<wyn::AudioFeeder*>(&token);
+    static SilentFeeder feeder;
+    return &feeder;
 }
 
 TEST(AudioLayerTest, WithoutADeviceNothingPlays)
