@@ -1,10 +1,151 @@
 #include "document/document.h"
 
+#include "app/featurecontext.h"
+#include "app/korvalin.h"
+#include "app/korvalinwindow.h"
+#include "app/messagepresenter.h"
+#include "audio/audiolayer.h"
+#include "document/documentview.h"
+#include "document/miscentry.h"
+#include "filesystem/containerfilesystem.h"
+#include "filesystem/filehandle.h"
+#include "filesystem/memorystream.h"
+#include "kv/core.h"
+#include "kv/coreexception.h"
+#include "kv/importer.h"
+#include "kv/score.h"
+#include "kv/scorecursor.h"
+#include "kv/scoreevents.h"
+#include "utils/timer.h"
+#include "wyn/conductor.h"
+
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cstdio>
+
+namespace {
+
+KorvalinWindow* mainWindow()
+{
+    Korvalin* app = Korvalin::instance();
+    return app ? qobject_cast<KorvalinWindow*>(app->mainWindow()) : nullptr;
+}
+
+void writeInterval(const utils::Timer& timer)
+{
+    std::printf("%llu ms\n", static_cast<unsigned long long>(timer.interval()));
+    std::fflush(stdout);
+}
+
+} // namespace
 
 Document::Document() = default;
 
-Document::~Document() = default;
+Document::~Document()
+{
+    stop();
+    closeForced();
+}
+
+bool Document::load(filesystem::FileHandle* handle)
+{
+    bool loaded = false;
+    m_nativeFile = false;
+    try {
+        if (!handle)
+            KV_THROW("No file to load");
+        m_score = new kv::Score;
+        loadScore(*handle, *m_score);
+        m_score->initCursor();
+        subscribe();
+        buildConductor();
+        loaded = true;
+    } catch (...) {
+        MessagePresenter::information(mainWindow(), tr("Load Error"),
+                                      tr("Error loading KVX file !"), QMessageBox::Ok,
+                                      QMessageBox::NoButton);
+    }
+    m_modified = false;
+    emit documentModified(false);
+    return loaded;
+}
+
+void Document::loadScore(filesystem::FileHandle& handle, kv::Score& score)
+{
+    kv::Importer* importer = kv::Core::instance().importerByHandle(handle);
+    if (!importer)
+        KV_THROW("Cannot find importer");
+    const bool native = importer->formatCode() == NativeFormatCode;
+    if (native && handle.size() > MaxNativeFileSize)
+        KV_THROW("KVX file too large");
+    handle.seek(0);
+    score.load(handle);
+    if (!native)
+        return;
+
+    const qint64 size = handle.size();
+    handle.seek(0);
+    QByteArray bytes = handle.readBytes(size);
+    if (bytes.size() < size)
+        KV_THROW("Cannot read KVX file content");
+    m_rawBytes = std::move(bytes);
+
+    filesystem::MemoryStream stream(m_rawBytes, false);
+    filesystem::ContainerFileSystem container(&stream, true);
+    filesystem::FileHandle* misc = nullptr;
+    if (!container.open(QString::fromLatin1(MiscEntry::Path), &misc,
+                        filesystem::FileSystem::Read) ||
+        !misc)
+        KV_THROW("Cannot read KVX file content");
+    const MiscEntry::Result result = MiscEntry::read(*misc);
+    container.close(misc);
+    if (result.preferredTrackCount)
+        m_preferredTrackCount = *result.preferredTrackCount;
+}
+
+void Document::buildConductor()
+{
+    m_conductor = new wyn::Conductor(QStringLiteral("Document"));
+    m_conductor->setMasterTrack(m_score->masterTrack());
+    m_conductor->connectToScore(m_score);
+    connect(m_conductor, &wyn::Conductor::hasChanged, this, &Document::setModified);
+
+    utils::Timer timer;
+    timer.start();
+    m_conductor->build();
+    timer.stop();
+    writeInterval(timer);
+
+    // Filling the conductor takes long: it runs on the thread pool while the GUI thread keeps
+    // the waiting widget alive. Nothing else touches the conductor meanwhile.
+    timer.start();
+    wyn::Conductor* conductor = m_conductor;
+    QFuture<void> filling = QtConcurrent::run([conductor] { conductor->flushSample(); });
+    while (!filling.isFinished())
+        kv::Core::updateWaitingWidget();
+    filling.waitForFinished(); // rethrows what the worker threw
+    timer.stop();
+    writeInterval(timer);
+}
+
+void Document::subscribe()
+{
+    m_score->signalContainer().connect<kv::evt::ScoreChanged>(this);
+    m_score->signalContainer().connect<kv::evt::ScoreCursorMoved>(this);
+}
+
+void Document::unsubscribe()
+{
+    m_score->signalContainer().disconnect<kv::evt::ScoreChanged>(this);
+    m_score->signalContainer().disconnect<kv::evt::ScoreCursorMoved>(this);
+}
+
+void Document::onEvent(const kv::evt::ScoreChanged&) {}
+
+void Document::onEvent(const kv::evt::ScoreCursorMoved&) {}
 
 QString Document::fullFileName() const
 {
@@ -17,10 +158,16 @@ QString Document::fullFileName() const
 
 void Document::enterPlaybackMode()
 {
-    if (!m_stopped)
-        return;
+    const bool wasStopped = m_stopped;
     m_stopped = false;
-    emit playChanged(true);
+    if (m_score && m_score->cursor())
+        m_score->cursor()->show(false);
+    if (KorvalinWindow* window = mainWindow()) {
+        window->setContext(Playing);
+        window->updateUi(false);
+    }
+    if (wasStopped)
+        emit playChanged(true);
 }
 
 void Document::leavePlaybackMode()
@@ -28,7 +175,39 @@ void Document::leavePlaybackMode()
     if (m_stopped)
         return;
     m_stopped = true;
+    if (m_score && m_score->cursor())
+        m_score->cursor()->show(true);
+    if (m_score) {
+        // Back to the end of the cursor-move subscribers.
+        m_score->signalContainer().disconnect<kv::evt::ScoreCursorMoved>(this);
+        m_score->signalContainer().connect<kv::evt::ScoreCursorMoved>(this);
+    }
+    if (KorvalinWindow* window = mainWindow()) {
+        window->setContext(DocumentActive);
+        window->attachFeaturesToActiveView();
+        if (DocumentView* view = window->activeDocumentView()) {
+            if (view->renderer())
+                view->renderer()->setFocus(Qt::OtherFocusReason);
+        }
+        window->updateUi(false);
+    }
     emit playChanged(false);
+}
+
+void Document::stop()
+{
+    leavePlaybackMode();
+    if (!m_conductor || !m_score)
+        return;
+    kv::ScoreCursor* cursor = m_score->cursor();
+    if (!cursor || !cursor->isBarValid())
+        return;
+    if (!moveCursorToConductor())
+        return;
+    cursor->show(true);
+    m_score->signalContainer().emitEvent(this,
+                                         kv::evt::ScoreCursorMoved{kv::ScoreCursor::SeekConductor});
+    emit stoppedEvent();
 }
 
 void Document::addView(DocumentView* view)
@@ -42,7 +221,39 @@ void Document::removeView(DocumentView* view)
     m_views.removeAll(view);
 }
 
+void Document::close()
+{
+    closeForced();
+}
+
+void Document::closeForced()
+{
+    if (m_score)
+        unsubscribe();
+    // A conductor that the audio output still plays is taken off it first.
+    Korvalin* app = Korvalin::instance();
+    AudioLayer* audio = app ? app->audioLayer() : nullptr;
+    if (m_conductor && audio && audio->currentFeeder() == m_conductor) {
+        audio->stop(true);
+        audio->setFeeder(nullptr, nullptr);
+    }
+    delete m_conductor;
+    m_conductor = nullptr;
+    delete m_score;
+    m_score = nullptr;
+}
+
 bool Document::save()
+{
+    return false;
+}
+
+bool Document::saveAs(const QString&)
+{
+    return false;
+}
+
+bool Document::saveAsTemplate()
 {
     return false;
 }
@@ -57,6 +268,15 @@ void Document::setFullFileName(const QString& path)
 {
     const QFileInfo info(path);
     m_fileName = info.fileName();
-    m_absolutePath = info.isAbsolute() ? info.absolutePath() : QString();
+    m_absolutePath = QDir::isRelativePath(path) ? QString() : info.absolutePath();
+    updateNativeFileFlag();
     emit fileNameChanged(m_fileName);
+}
+
+void Document::updateNativeFileFlag()
+{
+    const bool nativeName = m_fileName.endsWith(QLatin1String(".kvx"), Qt::CaseInsensitive) ||
+                            m_fileName.endsWith(QLatin1String(".kvt"), Qt::CaseInsensitive);
+    m_nativeFile = nativeName && !m_absolutePath.isEmpty() &&
+                   !QDir::isRelativePath(m_absolutePath) && QFile::exists(m_absolutePath);
 }

@@ -1,22 +1,32 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
+
 class DocumentView;
 
+namespace filesystem {
+class FileHandle;
+}
 namespace kv {
 class Score;
-}
+namespace evt {
+struct ScoreChanged;
+struct ScoreCursorMoved;
+} // namespace evt
+} // namespace kv
 namespace wyn {
 class Conductor;
 }
 
-// One open score: where it came from, its file names, whether it is modified and whether
-// playback mode is on, and the views that show it. The score model and its conductor are
-// created by loading; until loading exists a document carries names and flags only, and
-// score() and conductor() stay null. Created without a parent; its views own it.
+// One open score: owns the score model and the conductor that plays it, knows where the score
+// came from (origin, file names, the raw bytes of a native container), whether it is modified
+// and whether playback mode is on, and lists the views that show it. Created without a parent;
+// its views own it. GUI thread only; loading alone hands the conductor to a worker for a while.
 class Document : public QObject
 {
     Q_OBJECT
@@ -38,8 +48,19 @@ public:
         Saved = 3,
     };
 
+    // Format code of the native container importer ("kvx").
+    static constexpr std::uint32_t NativeFormatCode = 0x6B767800;
+    // Native containers above this size are refused.
+    static constexpr qint64 MaxNativeFileSize = qint64(256) << 20;
+
     Document();
     ~Document() override;
+
+    // Builds the score through the core's importers from an open file, then the conductor,
+    // filled on the thread pool while the GUI thread keeps the waiting widget alive. On failure
+    // shows "Load Error" and answers false; whatever was created stays owned by the document.
+    // The modified flag is false afterwards in both cases.
+    bool load(filesystem::FileHandle* handle);
 
     kv::Score* score() const { return m_score; }
     wyn::Conductor* conductor() const { return m_conductor; }
@@ -52,6 +73,10 @@ public:
     QString tmpFileName() const { return m_tmpFileName; }
     void setOriginalPath(const QString& path) { m_originalPath = path; }
     void setTmpFileName(const QString& name) { m_tmpFileName = name; }
+    // True for a ".kvx" or ".kvt" file in an existing absolute folder.
+    bool isNativeFile() const { return m_nativeFile; }
+    // The whole content of a loaded native container.
+    const QByteArray& rawBytes() const { return m_rawBytes; }
 
     bool isModified() const { return m_modified; }
     bool isSaved() const { return m_state == Saved; }
@@ -60,39 +85,77 @@ public:
     bool isLibraryScore() const { return m_origin == LibraryScore; }
     void setState(int state) { m_state = state; }
     int state() const { return m_state; }
+    int preferredTrackCount() const { return m_preferredTrackCount; }
+    void setPreferredTrackCount(int count) { m_preferredTrackCount = count; }
+    int savedCursorTrackIndex() const { return -1; }
 
     // False only while playback mode is on.
     bool isStopped() const { return m_stopped; }
     void enterPlaybackMode();
     void leavePlaybackMode();
+    // Leaves playback mode and puts the score cursor where the conductor stands, then announces
+    // the cursor move (SeekConductor) and emits stoppedEvent().
+    void stop();
 
     // The views that show this document, in the order they attached; not owned.
     const QList<DocumentView*>& views() const { return m_views; }
     void addView(DocumentView* view);
     void removeView(DocumentView* view);
 
+    // Score events the document listens to; they change nothing here.
+    void onEvent(const kv::evt::ScoreChanged& event);
+    void onEvent(const kv::evt::ScoreCursorMoved& event);
+
 public slots:
+    // Unsubscribes from the score, then deletes the conductor and the score. A second call does
+    // nothing.
+    void close();
+    void closeForced();
     // Saving scores is not available in this program: always false, nothing is written.
     bool save();
+    bool saveAs(const QString& fileName);
+    bool saveAsTemplate();
     void setModified(bool modified);
     // Splits `path` into the folder (only when absolute) and the file name.
     void setFullFileName(const QString& path);
 
 signals:
+    void tempoModifierChanged(float modifier);
+    void aboutToPlayEvent();
+    void pausedEvent();
+    void stoppedEvent();
+    void playBeatRequest();
     void playChanged(bool playing);
+    void stopChanged();
+    void seekChanged(int bar, int beat);
     void fileNameChanged(const QString& fileName);
     void documentModified(bool modified);
+    void documentSaved();
+    void commandPushed();
 
 private:
+    // Fills the score through the importer that recognises the file; keeps the bytes of a
+    // native container. Throws kv::CoreException.
+    void loadScore(filesystem::FileHandle& handle, kv::Score& score);
+    void buildConductor();
+    void subscribe();
+    void unsubscribe();
+    void updateNativeFileFlag();
+    // Places the cursor on the conductor's position; false when that position has no bar.
+    bool moveCursorToConductor();
+
     kv::Score* m_score = nullptr;
     wyn::Conductor* m_conductor = nullptr;
     int m_state = New;
     bool m_modified = false;
+    bool m_nativeFile = false;
     int m_origin = 0;
     bool m_stopped = true;
+    int m_preferredTrackCount = 0;
     QString m_fileName;
     QString m_absolutePath;
     QString m_originalPath;
     QString m_tmpFileName;
+    QByteArray m_rawBytes;
     QList<DocumentView*> m_views;
 };

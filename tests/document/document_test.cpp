@@ -1,0 +1,324 @@
+#include "document/document.h"
+
+#include "app/scriptedmessagepresenter.h"
+#include "filesystem/containerfilesystem.h"
+#include "filesystem/memorystream.h"
+#include "kv/scorecursor.h"
+#include "kv/scoreevents.h"
+#include "kv/scoreio.h"
+#include "support/scorebuilder.h"
+#include "wyn/conductor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+QByteArray exampleBytes(const QString& name)
+{
+    QFile file(qEnvironmentVariable("PLENORA_SOURCE_DIR") + "/src/resources/examples/" + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A native container header followed by zeros, reporting a size it never stores.
+class HugeHandle : public filesystem::FileHandle
+{
+public:
+    explicit HugeHandle(qint64 size) : m_size(size) {}
+    qint64 size() const override { return m_size; }
+    qint64 pos() const override { return m_pos; }
+    bool isWritable() const override { return false; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 n = qMin(maxSize, m_size - m_pos);
+        std::memset(data, 0, size_t(n));
+        static const char header[] = {'B', 'C', 'F', 1};
+        for (qint64 i = 0; i < n && m_pos + i < 4; ++i)
+            data[i] = header[m_pos + i];
+        m_pos += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+    bool seekTo(qint64 position) override
+    {
+        m_pos = position;
+        return true;
+    }
+
+private:
+    qint64 m_size;
+    qint64 m_pos = 0;
+};
+
+// A 4/4 bar of four quarter notes, then a 3/4 bar of three, as a native container whose
+// "misc.xml" holds `misc` (no entry when null).
+QByteArray containerFixture(const char* misc)
+{
+    auto score = testsupport::ScoreBuilder()
+                     .bars(1, 4, 4)
+                     .bars(1, 3, 4)
+                     .track("e-gtr6", "Lead")
+                     .at(0)
+                     .beats("4@1:0 4@1:2 4@1:3 4@1:5")
+                     .at(1)
+                     .beats("4@1:0 4@1:2 4@1:3")
+                     .build();
+    filesystem::MemoryStream stream;
+    score->save(stream);
+    if (misc) {
+        stream.seek(0);
+        filesystem::ContainerFileSystem container(&stream, true, filesystem::FileSystem::ReadWrite);
+        filesystem::FileHandle* entry = nullptr;
+        if (container.open("/misc.xml", &entry, filesystem::FileSystem::Write) && entry) {
+            entry->write(QByteArray(misc));
+            container.close(entry);
+        }
+        container.save();
+    }
+    return stream.data();
+}
+
+struct CursorProbe
+{
+    QList<int> flags;
+    void onEvent(const kv::evt::ScoreCursorMoved& event) { flags.append(event.flags); }
+};
+
+class DocumentTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { kv::registerScoreImporters(); }
+    ScriptedMessagePresenter presenter;
+};
+
+class ExampleLoad : public DocumentTest, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(ExampleLoad, BuildsScoreAndReadyConductor)
+{
+    const QString name = GetParam();
+    const QByteArray bytes = exampleBytes(name);
+    ASSERT_FALSE(bytes.isEmpty()) << name.toStdString();
+    filesystem::MemoryStream stream(bytes, false);
+    Document document;
+    document.setModified(true);
+    QSignalSpy modified(&document, &Document::documentModified);
+
+    ASSERT_TRUE(document.load(&stream));
+    EXPECT_TRUE(presenter.shown().isEmpty());
+    ASSERT_NE(document.score(), nullptr);
+    EXPECT_TRUE(document.score()->hasTracks());
+    EXPECT_TRUE(document.score()->cursor()->isBarValid());
+    ASSERT_NE(document.conductor(), nullptr);
+    EXPECT_NE(document.conductor()->ready(), 0);
+    EXPECT_FALSE(document.isModified());
+    ASSERT_EQ(modified.count(), 1);
+    EXPECT_FALSE(modified.at(0).at(0).toBool());
+    // Only a native container keeps its bytes.
+    EXPECT_EQ(document.rawBytes(), name.endsWith(".kvx") ? bytes : QByteArray());
+
+    document.closeForced();
+    EXPECT_EQ(document.score(), nullptr);
+    EXPECT_EQ(document.conductor(), nullptr);
+    document.closeForced();
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleLoad,
+                         ::testing::Values("ember-road.kvx", "harbour-lights.kvx",
+                                           "study-in-a-minor.musicxml",
+                                           "backbeat-groove.musicxml"));
+
+TEST_F(DocumentTest, UnreadableFilesGiveLoadErrorAndLeaveNothingModified)
+{
+    const QByteArray container = exampleBytes("ember-road.kvx");
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"no importer", QByteArray("just some text, not a score\n")},
+        {"empty file", QByteArray()},
+        {"truncated container", container.left(container.size() / 2)},
+        {"container header only", QByteArray("BCF\x01", 4)},
+        {"MusicXML without parts", QByteArray("<?xml version=\"1.0\"?><score-partwise/>")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        presenter.clear();
+        filesystem::MemoryStream stream(c.bytes, false);
+        Document document;
+        document.setModified(true);
+        EXPECT_FALSE(document.load(&stream));
+        EXPECT_FALSE(document.isModified());
+        ASSERT_EQ(presenter.shown().size(), 1);
+        const MessagePresenter::Message& box = presenter.shown().first();
+        EXPECT_EQ(box.icon, MessagePresenter::Icon::Information);
+        EXPECT_EQ(box.title, "Load Error");
+        EXPECT_EQ(box.text, "Error loading KVX file !");
+        EXPECT_EQ(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        EXPECT_EQ(box.defaultButton, QMessageBox::NoButton);
+        EXPECT_EQ(document.conductor(), nullptr);
+    }
+}
+
+TEST_F(DocumentTest, NativeFileOver256MegabytesIsRefused)
+{
+    HugeHandle handle(Document::MaxNativeFileSize + 1);
+    Document document;
+    EXPECT_FALSE(document.load(&handle));
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown().first().title, "Load Error");
+    EXPECT_TRUE(document.rawBytes().isEmpty());
+    EXPECT_FALSE(document.isModified());
+}
+
+TEST_F(DocumentTest, NullHandleGivesLoadError)
+{
+    Document document;
+    EXPECT_FALSE(document.load(nullptr));
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown().first().title, "Load Error");
+}
+
+TEST_F(DocumentTest, PreferredTrackCountFromMiscEntry)
+{
+    const struct
+    {
+        const char* misc;
+        bool loads;
+        int count;
+    } cases[] = {
+        {"<MISC><TracksView><PreferredTrackCount>5</PreferredTrackCount></TracksView></MISC>", true,
+         5},
+        {"<MISC><TracksView><PreferredTrackCount>12ab</PreferredTrackCount></TracksView></MISC>",
+         true, 12},
+        {"<MISC><TracksView><PreferredTrackCount></PreferredTrackCount></TracksView></MISC>", true,
+         0},
+        {"<OTHER><TracksView><PreferredTrackCount>5</PreferredTrackCount></TracksView></OTHER>",
+         true, 0},
+        {"not xml at all", true, 0},
+        {nullptr, false, 0}, // a container without "misc.xml" is refused
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.misc ? c.misc : "no entry");
+        presenter.clear();
+        filesystem::MemoryStream stream(containerFixture(c.misc), false);
+        Document document;
+        EXPECT_EQ(document.load(&stream), c.loads);
+        EXPECT_EQ(presenter.shown().size(), c.loads ? 0 : 1);
+        EXPECT_EQ(document.preferredTrackCount(), c.count);
+    }
+
+    filesystem::MemoryStream example(exampleBytes("ember-road.kvx"), false);
+    Document document;
+    ASSERT_TRUE(document.load(&example));
+    EXPECT_EQ(document.preferredTrackCount(), 3);
+}
+
+// A 3/4 bar of three quarter notes after a 4/4 bar: the engine's ticks of the 3/4 bar must map
+// onto its own length, not onto a whole note.
+TEST_F(DocumentTest, StopPlacesCursorOnTheBeatSoundingInA34Bar)
+{
+    filesystem::MemoryStream stream(containerFixture("<MISC/>"), false);
+    Document document;
+    ASSERT_TRUE(document.load(&stream));
+
+    const struct
+    {
+        utils::rational position; // quarter notes into the 3/4 bar
+        int beat;
+    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {utils::rational(1, 2), 1}, {utils::rational(5, 2), 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.beat);
+        CursorProbe probe;
+        document.score()->signalContainer().connect<kv::evt::ScoreCursorMoved>(&probe);
+        QSignalSpy stopped(&document, &Document::stoppedEvent);
+        document.enterPlaybackMode();
+        EXPECT_FALSE(document.isStopped());
+        ASSERT_TRUE(document.conductor()->seekTo(1, c.position));
+
+        document.stop();
+        EXPECT_TRUE(document.isStopped());
+        kv::ScoreCursor* cursor = document.score()->cursor();
+        EXPECT_EQ(cursor->barIndex(), 1);
+        EXPECT_EQ(cursor->beatIndex(), c.beat);
+        EXPECT_TRUE(cursor->visible());
+        // The last announcement asks the views to follow with the conductor.
+        ASSERT_FALSE(probe.flags.isEmpty());
+        EXPECT_EQ(probe.flags.last(), kv::ScoreCursor::SeekConductor);
+        EXPECT_EQ(probe.flags.count(kv::ScoreCursor::SeekConductor), 1);
+        EXPECT_EQ(stopped.count(), 1);
+        document.score()->signalContainer().disconnect<kv::evt::ScoreCursorMoved>(&probe);
+    }
+}
+
+TEST_F(DocumentTest, StopWithoutConductorAnnouncesNothing)
+{
+    Document document;
+    QSignalSpy stopped(&document, &Document::stoppedEvent);
+    document.enterPlaybackMode();
+    document.stop();
+    EXPECT_TRUE(document.isStopped());
+    EXPECT_EQ(stopped.count(), 0);
+}
+
+TEST_F(DocumentTest, SavingAnswersFalseAndWritesNothing)
+{
+    filesystem::MemoryStream stream(exampleBytes("ember-road.kvx"), false);
+    Document document;
+    ASSERT_TRUE(document.load(&stream));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString target = folder.filePath("saved.kvx");
+    document.setFullFileName(target);
+    document.setModified(true);
+    QSignalSpy saved(&document, &Document::documentSaved);
+
+    EXPECT_FALSE(document.save());
+    EXPECT_FALSE(document.saveAs(target));
+    EXPECT_FALSE(document.saveAs(folder.filePath("other.musicxml")));
+    EXPECT_FALSE(document.saveAsTemplate());
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_TRUE(document.isModified());
+}
+
+TEST_F(DocumentTest, FileNamesAndNativeFlag)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const struct
+    {
+        QString path;
+        QString fileName;
+        QString fullName;
+        bool native;
+    } cases[] = {
+        {folder.filePath("Song.KVX"), "Song.KVX", folder.filePath("Song.KVX"), true},
+        {folder.filePath("tpl.kvt"), "tpl.kvt", folder.filePath("tpl.kvt"), true},
+        {folder.filePath("song.musicxml"), "song.musicxml", folder.filePath("song.musicxml"),
+         false},
+        {"relative/Song.kvx", "Song.kvx", QString(), false},
+        {"/no/such/folder/x.kvx", "x.kvx", "/no/such/folder/x.kvx", false},
+        {"/", "", QString(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        Document document;
+        document.setFullFileName(c.path);
+        EXPECT_EQ(document.fileName(), c.fileName);
+        EXPECT_EQ(document.fullFileName(), c.fullName);
+        EXPECT_EQ(document.isNativeFile(), c.native);
+    }
+}
+
+} // namespace
