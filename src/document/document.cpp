@@ -54,6 +54,10 @@ bool Document::load(filesystem::FileHandle* handle)
 {
     bool loaded = false;
     m_nativeFile = false;
+    // Loading again replaces the score and conductor instead of leaking them.
+    if (m_score || m_conductor)
+        closeForced();
+    m_rawBytes.clear();
     try {
         if (!handle)
             KV_THROW("No file to load");
