@@ -231,7 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
             [](auto& s) { s.setColorValue("Global/shadowColorBegin", QColor(Qt::red)); },
             [](auto& s) { s.setColorValue("Global/shadowColorBegin", QColor(Qt::red).toHsv()); },
             [](const auto& s) {
-                return s.colorValue("Global/shadowColorBegin").spec() == QColor::Hsv;
+                // QColor equality includes the colour model.
+                return s.colorValue("Global/shadowColorBegin") == QColor(Qt::red).toHsv();
             }}),
     [](const auto& info) { return std::string(info.param.name); });
 
