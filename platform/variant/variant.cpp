@@ -81,42 +81,20 @@ double Variant::getDouble(double defaultValue) const
     return defaultValue;
 }
 
+// Values of another type go through getDouble, which already parses strings and falls back to
+// the default for null and unparsable values; the result is clamped to the target's range.
 int Variant::getInt(int defaultValue) const
 {
-    switch (type()) {
-    case Type::Int:
+    if (type() == Type::Int)
         return std::get<int>(m_value);
-    case Type::UInt:
-        return clampedFromDouble<int>(std::get<unsigned>(m_value), defaultValue);
-    case Type::Null:
-        return defaultValue;
-    case Type::String: {
-        double d = 0;
-        if (!parseNumber(std::get<std::string>(m_value), d))
-            return defaultValue;
-        return clampedFromDouble<int>(d, defaultValue);
-    }
-    default:
-        return clampedFromDouble<int>(getDouble(defaultValue), defaultValue);
-    }
+    return clampedFromDouble<int>(getDouble(defaultValue), defaultValue);
 }
 
 unsigned Variant::getUInt(unsigned defaultValue) const
 {
-    switch (type()) {
-    case Type::UInt:
+    if (type() == Type::UInt)
         return std::get<unsigned>(m_value);
-    case Type::Null:
-        return defaultValue;
-    case Type::String: {
-        double d = 0;
-        if (!parseNumber(std::get<std::string>(m_value), d))
-            return defaultValue;
-        return clampedFromDouble<unsigned>(d, defaultValue);
-    }
-    default:
-        return clampedFromDouble<unsigned>(getDouble(defaultValue), defaultValue);
-    }
+    return clampedFromDouble<unsigned>(getDouble(defaultValue), defaultValue);
 }
 
 bool Variant::getBool(bool defaultValue) const
