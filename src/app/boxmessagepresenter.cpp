@@ -21,6 +21,12 @@ QMessageBox::Icon boxIcon(MessagePresenter::Icon icon)
 
 } // namespace
 
+QString BoxMessagePresenter::presentSaveFileDialog(const FileDialog& dialog)
+{
+    return QFileDialog::getSaveFileName(dialog.parent, dialog.caption, dialog.directory,
+                                        dialog.filter, dialog.selectedFilter, dialog.options);
+}
+
 QMessageBox::StandardButton BoxMessagePresenter::present(const Message& message)
 {
     QMessageBox box(boxIcon(message.icon), message.title, message.text, message.buttons,

@@ -7,4 +7,5 @@ class BoxMessagePresenter : public MessagePresenter
 {
 public:
     QMessageBox::StandardButton present(const Message& message) override;
+    QString presentSaveFileDialog(const FileDialog& dialog) override;
 };

@@ -4,17 +4,15 @@
 #include "app/korvalinwindow.h"
 #include "document/document.h"
 
-namespace {
-KorvalinWindow* mainWindow()
+KorvalinWindow* korvalinWindow()
 {
     Korvalin* app = Korvalin::instance();
     return app ? qobject_cast<KorvalinWindow*>(app->mainWindow()) : nullptr;
 }
-} // namespace
 
 Document* activeDocument()
 {
-    KorvalinWindow* window = mainWindow();
+    KorvalinWindow* window = korvalinWindow();
     return window ? window->activeDocument() : nullptr;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 class Document;
+class KorvalinWindow;
 
 namespace kv {
 class Score;
@@ -13,6 +14,8 @@ class Conductor;
 // Shortcuts to the main window's state, each going through the application object's window.
 // All of them answer null (false) when there is no application object or main window.
 
+// The application's main window, or null.
+KorvalinWindow* korvalinWindow();
 // The active document, or null.
 Document* activeDocument();
 // The active document's conductor, or null when no document is active.

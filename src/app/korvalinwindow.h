@@ -123,6 +123,8 @@ public:
                                   const QString& filter, QString* selectedFilter = nullptr,
                                   QFileDialog::Options options = {});
     static QString openSaveDirectory();
+    // The path proposed when saving `document` with `extension` in the open/save folder.
+    static QString defaultSaveFileName(const Document* document, const QString& extension);
     static void setOpenSaveDirectory(const QString& directory);
 
     // The two-letter language of the help pages for an application language code: "fr", "en"
@@ -164,6 +166,8 @@ public slots:
     void associateToPlenoraWeblinks();
     void setActionsEnabled(bool on);
     void showLicenceAgreement();
+    // Opens a new empty document in a tab of its own.
+    void newDocument();
     void tabMoved(int from, int to);
     void mainSplitterMoved();
     void menuAboutToShow();

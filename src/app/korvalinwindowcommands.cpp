@@ -3,7 +3,10 @@
 #include "app/korvalinwindow.h"
 #include "app/korvalinwindowform.h"
 #include "app/messagepresenter.h"
+#include "document/document.h"
+#include "document/documentnaming.h"
 #include "document/documentview.h"
+#include "renderer/kvrendererstylesheet.h"
 #include "widgets/licenceagreementdialog.h"
 
 #include <QCoreApplication>
@@ -101,8 +104,32 @@ QString KorvalinWindow::saveFileDialog(QWidget* parent, const QString& caption,
                                        const QString& directory, const QString& filter,
                                        QString* selectedFilter, QFileDialog::Options options)
 {
-    return QFileDialog::getSaveFileName(parent, caption, directory, filter, selectedFilter,
-                                        options);
+    return MessagePresenter::saveFileName(
+        {parent, caption, directory, filter, selectedFilter, options});
+}
+
+QString KorvalinWindow::defaultSaveFileName(const Document* document, const QString& extension)
+{
+    return document ? ::defaultSaveFileName(*document, extension, openSaveDirectory()) : QString();
+}
+
+void KorvalinWindow::newDocument()
+{
+    auto document = std::make_unique<Document>();
+    document->newDocument();
+    const bool defaultStyle =
+        QSettings()
+            .value(QStringLiteral("Dialogs/Preferences/DefaultStyleWhenNewFileActivated"), false)
+            .toBool();
+    Korvalin* app = Korvalin::instance();
+    const QString stylePath = defaultStyle && app ? app->defaultStyle()
+                                                  : QStringLiteral(":/styles/Classic Style.kvs");
+    const std::unique_ptr<KVRendererStylesheet> style = KVRendererStylesheet::load(stylePath);
+    DocumentView* view = addDocumentView(document.get(), style.get());
+    if (!view)
+        return;
+    document.release(); // the view owns it now
+    view->shouldUpdateDocumentName();
 }
 
 QString KorvalinWindow::openSaveDirectory()

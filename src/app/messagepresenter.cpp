@@ -38,6 +38,11 @@ QMessageBox::StandardButton MessagePresenter::show(const Message& message)
     return current().present(message);
 }
 
+QString MessagePresenter::saveFileName(const FileDialog& dialog)
+{
+    return current().presentSaveFileDialog(dialog);
+}
+
 QMessageBox::StandardButton MessagePresenter::information(QWidget* parent, const QString& title,
                                                           const QString& text,
                                                           QMessageBox::StandardButtons buttons,

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QString>
 
 class QWidget;
 
-// The one way the shell shows a modal message box. Production code calls the static helpers;
+// The one way the shell shows a modal message box or file dialog. Production code calls the static helpers;
 // they hand the box to the installed presenter, by default one that shows a real QMessageBox.
 // Tests install a ScriptedMessagePresenter, which records the boxes and answers them.
 class MessagePresenter
@@ -30,16 +31,29 @@ public:
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     };
 
+    struct FileDialog
+    {
+        QWidget* parent = nullptr;
+        QString caption;
+        QString directory;
+        QString filter;
+        QString* selectedFilter = nullptr;
+        QFileDialog::Options options;
+    };
+
     virtual ~MessagePresenter();
 
     // Shows the box and returns the button chosen. GUI thread only.
     virtual QMessageBox::StandardButton present(const Message& message) = 0;
+    // Asks for a file name to save to; empty when the user cancels. GUI thread only.
+    virtual QString presentSaveFileDialog(const FileDialog& dialog) = 0;
 
     // Routes every later box to `presenter` (not owned); null restores the real boxes.
     static void install(MessagePresenter* presenter);
     static MessagePresenter& current();
 
     static QMessageBox::StandardButton show(const Message& message);
+    static QString saveFileName(const FileDialog& dialog);
     static QMessageBox::StandardButton
     information(QWidget* parent, const QString& title, const QString& text,
                 QMessageBox::StandardButtons buttons = QMessageBox::Ok,

@@ -10,6 +10,12 @@ ScriptedMessagePresenter::~ScriptedMessagePresenter()
     MessagePresenter::install(m_previous);
 }
 
+QString ScriptedMessagePresenter::presentSaveFileDialog(const FileDialog& dialog)
+{
+    m_fileDialogs.append(dialog);
+    return m_fileNames.isEmpty() ? QString() : m_fileNames.takeFirst();
+}
+
 QMessageBox::StandardButton ScriptedMessagePresenter::present(const Message& message)
 {
     m_shown.append(message);

@@ -6,7 +6,8 @@
 
 // A presenter for tests: installs itself for its lifetime, records every box and answers from a
 // queue of scripted buttons. With the queue empty it takes the box's escape choice (Cancel,
-// Abort, No, Close or Ok, the first one the box offers), so an unscripted box never loops.
+// Abort, No, Close or Ok, the first one the box offers), so an unscripted box never loops. File
+// dialogs are recorded too and answered from a queue of names (empty: cancelled).
 class ScriptedMessagePresenter : public MessagePresenter
 {
 public:
@@ -14,13 +15,22 @@ public:
     ~ScriptedMessagePresenter() override;
 
     void enqueue(QMessageBox::StandardButton answer) { m_answers.append(answer); }
+    void enqueueFileName(const QString& name) { m_fileNames.append(name); }
     const QList<Message>& shown() const { return m_shown; }
-    void clear() { m_shown.clear(); }
+    const QList<FileDialog>& fileDialogs() const { return m_fileDialogs; }
+    void clear()
+    {
+        m_shown.clear();
+        m_fileDialogs.clear();
+    }
 
     QMessageBox::StandardButton present(const Message& message) override;
+    QString presentSaveFileDialog(const FileDialog& dialog) override;
 
 private:
     MessagePresenter* m_previous = nullptr;
     QList<QMessageBox::StandardButton> m_answers;
     QList<Message> m_shown;
+    QList<QString> m_fileNames;
+    QList<FileDialog> m_fileDialogs;
 };

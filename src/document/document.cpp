@@ -1,6 +1,7 @@
 #include "document/document.h"
 
 #include "app/featurecontext.h"
+#include "app/globalaccessors.h"
 #include "app/korvalin.h"
 #include "app/korvalinwindow.h"
 #include "app/messagepresenter.h"
@@ -15,6 +16,11 @@
 #include "kv/importer.h"
 #include "kv/score.h"
 #include "kv/scorecursor.h"
+#include "kv/scoreview.h"
+#include "kv/scoreviewcollection.h"
+#include "kv/trackviewgroup.h"
+#include "renderer/kvrendererstylesheet.h"
+#include "utils/properties/register.h"
 #include "kv/scoreevents.h"
 #include "utils/timer.h"
 #include "wyn/conductor.h"
@@ -28,12 +34,6 @@
 
 namespace {
 
-KorvalinWindow* mainWindow()
-{
-    Korvalin* app = Korvalin::instance();
-    return app ? qobject_cast<KorvalinWindow*>(app->mainWindow()) : nullptr;
-}
-
 void writeInterval(const utils::Timer& timer)
 {
     std::printf("%llu ms\n", static_cast<unsigned long long>(timer.interval()));
@@ -42,7 +42,16 @@ void writeInterval(const utils::Timer& timer)
 
 } // namespace
 
-Document::Document() = default;
+Document::Document()
+{
+    auto& properties = utils::properties::_Register::getInstance();
+    const std::string key = "/core/debug/dump_notifications";
+    if (!properties.propertyExists(key)) {
+        properties.addGroup("/core/debug", utils::properties::_Register::UserScope);
+        properties.writeBool(this, key, false, utils::properties::_Register::UserScope);
+        properties.save();
+    }
+}
 
 Document::~Document()
 {
@@ -62,13 +71,13 @@ bool Document::load(filesystem::FileHandle* handle)
         if (!handle)
             KV_THROW("No file to load");
         m_score = new kv::Score;
-        loadScore(*handle, *m_score);
+        _loadScore(*handle, *m_score);
         m_score->initCursor();
         subscribe();
         buildConductor();
         loaded = true;
     } catch (...) {
-        MessagePresenter::information(mainWindow(), tr("Load Error"),
+        MessagePresenter::information(korvalinWindow(), tr("Load Error"),
                                       tr("Error loading KVX file !"), QMessageBox::Ok,
                                       QMessageBox::NoButton);
     }
@@ -77,7 +86,7 @@ bool Document::load(filesystem::FileHandle* handle)
     return loaded;
 }
 
-void Document::loadScore(filesystem::FileHandle& handle, kv::Score& score)
+void Document::_loadScore(filesystem::FileHandle& handle, kv::Score& score)
 {
     kv::Importer* importer = kv::Core::instance().importerByHandle(handle);
     if (!importer)
@@ -87,8 +96,10 @@ void Document::loadScore(filesystem::FileHandle& handle, kv::Score& score)
         KV_THROW("KVX file too large");
     handle.seek(0);
     score.load(handle);
-    if (!native)
+    if (!native) {
+        applyDefaultStyleToViews();
         return;
+    }
 
     const qint64 size = handle.size();
     handle.seek(0);
@@ -108,6 +119,42 @@ void Document::loadScore(filesystem::FileHandle& handle, kv::Score& score)
     container.close(misc);
     if (result.preferredTrackCount)
         m_preferredTrackCount = *result.preferredTrackCount;
+    for (DocumentView* view : std::as_const(m_views))
+        view->readContainerEntries(&container);
+}
+
+bool Document::newDocument()
+{
+    static int counter = 0;
+    if (m_score || m_conductor)
+        closeForced();
+    m_fileName = QStringLiteral("No Name %1").arg(++counter);
+    updateNativeFileFlag();
+
+    m_score = new kv::Score;
+    m_score->initCursor();
+    subscribe();
+
+    m_conductor = new wyn::Conductor(QStringLiteral("EmptyDocument"));
+    m_conductor->setMasterTrack(m_score->masterTrack());
+    m_conductor->connectToScore(m_score);
+    m_conductor->build();
+    connect(m_conductor, &wyn::Conductor::hasChanged, this, &Document::documentModified);
+    m_origin = NewEmpty;
+    return true;
+}
+
+void Document::applyDefaultStyleToViews()
+{
+    Korvalin* app = Korvalin::instance();
+    if (!app || m_views.isEmpty())
+        return;
+    const std::unique_ptr<KVRendererStylesheet> style =
+        KVRendererStylesheet::load(app->defaultStyle());
+    if (!style)
+        return;
+    for (DocumentView* view : std::as_const(m_views))
+        view->setStylesheet(*style);
 }
 
 void Document::buildConductor()
@@ -162,16 +209,13 @@ QString Document::fullFileName() const
 
 void Document::enterPlaybackMode()
 {
-    const bool wasStopped = m_stopped;
     m_stopped = false;
     if (m_score && m_score->cursor())
         m_score->cursor()->show(false);
-    if (KorvalinWindow* window = mainWindow()) {
+    if (KorvalinWindow* window = korvalinWindow()) {
         window->setContext(Playing);
         window->updateUi(false);
     }
-    if (wasStopped)
-        emit playChanged(true);
 }
 
 void Document::leavePlaybackMode()
@@ -186,7 +230,7 @@ void Document::leavePlaybackMode()
         m_score->signalContainer().disconnect<kv::evt::ScoreCursorMoved>(this);
         m_score->signalContainer().connect<kv::evt::ScoreCursorMoved>(this);
     }
-    if (KorvalinWindow* window = mainWindow()) {
+    if (KorvalinWindow* window = korvalinWindow()) {
         window->setContext(DocumentActive);
         window->attachFeaturesToActiveView();
         if (DocumentView* view = window->activeDocumentView()) {
@@ -195,7 +239,6 @@ void Document::leavePlaybackMode()
         }
         window->updateUi(false);
     }
-    emit playChanged(false);
 }
 
 void Document::stop()
@@ -216,8 +259,57 @@ void Document::stop()
 
 void Document::addView(DocumentView* view)
 {
-    if (view && !m_views.contains(view))
-        m_views.append(view);
+    if (!view)
+        return;
+    if (m_fileName.endsWith(QLatin1String(".kvx"), Qt::CaseInsensitive) ||
+        m_fileName.endsWith(QLatin1String(".kvt"), Qt::CaseInsensitive)) {
+        // A container that cannot be read leaves the view with its defaults.
+        try {
+            filesystem::ContainerFileSystem container(fullFileName(), filesystem::FileSystem::Read,
+                                                      true);
+            view->readContainerEntries(&container);
+        } catch (...) {
+        }
+    } else if (hasNativeContainerBytes()) {
+        try {
+            filesystem::MemoryStream stream(m_rawBytes, false);
+            filesystem::ContainerFileSystem container(&stream, true);
+            view->readContainerEntries(&container);
+        } catch (...) {
+        }
+    }
+    m_views.append(view);
+}
+
+bool Document::hasNativeContainerBytes() const
+{
+    return m_rawBytes.size() > 255 && m_rawBytes.startsWith("BCF");
+}
+
+void Document::moveCursorToTrack(int track, bool extendSelection)
+{
+    if (!m_score || !m_score->cursor())
+        return;
+    showTrackForCursor(track);
+    m_score->cursor()->moveToTrackIndex(track, extendSelection);
+}
+
+void Document::moveCursorToTrackAndBar(int track, int bar, bool extendSelection)
+{
+    if (!m_score || !m_score->cursor())
+        return;
+    showTrackForCursor(track);
+    m_score->cursor()->moveToTrackAndBarIndex(track, bar, extendSelection);
+}
+
+void Document::showTrackForCursor(int track)
+{
+    DocumentView* view = m_views.isEmpty() ? nullptr : m_views.first();
+    if (!view || view->displayedViewIndex() != 0 || m_score->views().count() == 0)
+        return;
+    const kv::TrackViewGroup* group = m_score->views().view(0)->trackViewGroupOfTrack(track);
+    if (group && !group->isVisible())
+        view->setDisplayedView(track + 1);
 }
 
 void Document::removeView(DocumentView* view)
@@ -252,6 +344,28 @@ bool Document::save()
     return false;
 }
 
+bool Document::saveAs()
+{
+    KorvalinWindow* window = korvalinWindow();
+    const QString kvx = QStringLiteral("kvx");
+    QString proposed;
+    if (m_nativeFile) {
+        const QString full = fullFileName();
+        const int dot = full.lastIndexOf(QLatin1Char('.'));
+        proposed = dot > 0 ? full.left(dot) : full;
+    } else {
+        proposed = KorvalinWindow::defaultSaveFileName(this, kvx);
+    }
+    QString name = KorvalinWindow::saveFileDialog(
+        window, tr("Save File"), proposed, QStringLiteral("%1 (*.%2)").arg(tr("Korvalin File"), kvx));
+    if (!name.isEmpty()) {
+        if (!name.endsWith(QLatin1String(".kvx"), Qt::CaseInsensitive))
+            name += QLatin1String(".kvx");
+        KorvalinWindow::setOpenSaveDirectory(QFileInfo(name).absolutePath());
+    }
+    return false;
+}
+
 bool Document::saveAs(const QString&)
 {
     return false;
@@ -260,6 +374,29 @@ bool Document::saveAs(const QString&)
 bool Document::saveAsTemplate()
 {
     return false;
+}
+
+void Document::createTmpFile()
+{
+    Korvalin* app = Korvalin::instance();
+    const QString folder = app ? app->tempPath() : QString();
+    // Without a private temporary folder no file may be written.
+    if (folder.isEmpty() || m_tmpFileName.isEmpty())
+        return;
+    const QString fileName = m_fileName;
+    const QString absolutePath = m_absolutePath;
+    const QString originalPath = m_originalPath;
+    m_fileName = m_tmpFileName;
+    m_absolutePath = folder;
+    const bool blocked = blockSignals(true);
+    try {
+        _saveScore();
+    } catch (const kv::CoreException&) {
+    }
+    blockSignals(blocked);
+    m_fileName = fileName;
+    m_absolutePath = absolutePath;
+    m_originalPath = originalPath;
 }
 
 void Document::setModified(bool modified)
@@ -274,7 +411,6 @@ void Document::setFullFileName(const QString& path)
     m_fileName = info.fileName();
     m_absolutePath = QDir::isRelativePath(path) ? QString() : info.absolutePath();
     updateNativeFileFlag();
-    emit fileNameChanged(m_fileName);
 }
 
 void Document::updateNativeFileFlag()

@@ -61,6 +61,9 @@ public:
     // shows "Load Error" and answers false; whatever was created stays owned by the document.
     // The modified flag is false afterwards in both cases.
     bool load(filesystem::FileHandle* handle);
+    // Replaces the document with an empty score and its conductor, named "No Name <n>" with a
+    // process-wide counter. Always true.
+    bool newDocument();
 
     kv::Score* score() const { return m_score; }
     wyn::Conductor* conductor() const { return m_conductor; }
@@ -99,8 +102,23 @@ public:
 
     // The views that show this document, in the order they attached; not owned.
     const QList<DocumentView*>& views() const { return m_views; }
+    // Appends the view; a view of a native document first reads its settings from the
+    // container (the file when the document names one, else the kept bytes).
     void addView(DocumentView* view);
     void removeView(DocumentView* view);
+    // The kept bytes are a native container.
+    bool hasNativeContainerBytes() const;
+    // Gives every attached view the user's default style.
+    void applyDefaultStyleToViews();
+
+    // Moves the score cursor to a track (and bar); when the first view shows the full score and
+    // hides that track, it first shows the track's own view.
+    void moveCursorToTrack(int track, bool extendSelection);
+    void moveCursorToTrackAndBar(int track, int bar, bool extendSelection);
+
+    // Copies the conductor's master and per-track effect settings into the score. The output must
+    // not be playing the conductor.
+    void copyEngineSettingsToScore();
 
     // Score events the document listens to; they change nothing here.
     void onEvent(const kv::evt::ScoreChanged& event);
@@ -113,8 +131,13 @@ public slots:
     void closeForced();
     // Saving scores is not available in this program: always false, nothing is written.
     bool save();
+    // Asks for a file name and remembers its folder, but saves nothing either.
+    bool saveAs();
     bool saveAs(const QString& fileName);
     bool saveAsTemplate();
+    // Writes the score to the temporary file name in the program's temporary folder, with the
+    // document's signals blocked; failures are dropped. The names are restored afterwards.
+    void createTmpFile();
     void setModified(bool modified);
     // Splits `path` into the folder (only when absolute) and the file name.
     void setFullFileName(const QString& path);
@@ -136,11 +159,17 @@ signals:
 private:
     // Fills the score through the importer that recognises the file; keeps the bytes of a
     // native container. Throws kv::CoreException.
-    void loadScore(filesystem::FileHandle& handle, kv::Score& score);
+    void _loadScore(filesystem::FileHandle& handle, kv::Score& score);
+    // Writes the score to the full file name: a native container with its side entries for
+    // ".kvx" and ".kvt", the score alone otherwise. The file is replaced only once everything
+    // was written. Throws kv::CoreException.
+    void _saveScore();
     void buildConductor();
     void subscribe();
     void unsubscribe();
     void updateNativeFileFlag();
+    // Shows the track's own view in the first view when its full score hides the track.
+    void showTrackForCursor(int track);
     // Places the cursor on the conductor's position; false when that position has no bar.
     bool moveCursorToConductor();
 

@@ -2,8 +2,13 @@
 
 #include "document/document.h"
 
+#include "kv/score.h"
+#include "kv/scoreproperty.h"
+
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 namespace {
 QString withoutLast(const QString& text, qsizetype count)
@@ -39,4 +44,27 @@ QString documentDisplayName(const Document& document)
     default:
         return document.fileName();
     }
+}
+
+QString defaultSaveFileName(const Document& document, const QString& extension,
+                            const QString& directory)
+{
+    QString name = document.fileName();
+    QString title;
+    if (const kv::Score* score = document.score())
+        title = QString::fromStdString(score->property(kv::ScoreProperty::Title));
+    if (name.isEmpty() || (document.origin() == 1 && !document.isSaved() && !title.isEmpty())) {
+        static const QRegularExpression forbidden(QStringLiteral("[\\\\/:*?\"<>|]"));
+        title.remove(forbidden);
+        name = title.isEmpty() ? QStringLiteral("untitled") : title;
+    } else {
+        static const QRegularExpression knownExtension(
+            QStringLiteral("\\.(kvo|kv3|kv4|kv5|kvif|kvt|kvx|tef|ptb|xml|mid|txt)$"),
+            QRegularExpression::CaseInsensitiveOption);
+        name.remove(knownExtension);
+    }
+    QString folder = directory;
+    if (!QDir(folder).exists())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QStringLiteral("%1/%2.%3").arg(folder, name, extension);
 }

@@ -1,16 +1,30 @@
 #include "document/documentview.h"
 
+#include "app/korvalinwindow.h"
 #include "document/document.h"
 #include "document/documentnaming.h"
+#include "document/standardscoreviews.h"
+#include "kv/core.h"
+#include "kv/score.h"
+#include "kv/scorecursor.h"
+#include "kv/scoreview.h"
+#include "kv/scoreviewcollection.h"
+#include "kv/track.h"
+#include "kv/trackviewgroup.h"
 #include "renderer/kvrendererstylesheet.h"
 #include "widgets/customscrollbar.h"
 
 #include <QGridLayout>
 #include <QPalette>
 
+#include <cmath>
+
 namespace {
 bool g_smoothScrolling = false;
 }
+
+const std::array<float, 11> DocumentView::ZoomTable = {0.25f, 0.5f, 0.75f, 0.9f, 1.0f, 1.1f,
+                                                       1.25f, 1.5f, 2.0f,  4.0f, 8.0f};
 
 DocumentView::DocumentView(Document* document, KorvalinWindow* window,
                            const KVRendererStylesheet* stylesheet)
@@ -41,19 +55,62 @@ DocumentView::DocumentView(Document* document, KorvalinWindow* window,
     m_layout->addWidget(m_horizontalBar, 1, 0);
     m_layout->addWidget(m_verticalBar, 0, 1);
 
-    if (m_document) {
-        m_document->addView(this);
-        connect(m_document.get(), &Document::documentModified, this,
-                &DocumentView::shouldUpdateDocumentName);
-        connect(m_document.get(), &Document::fileNameChanged, this,
-                &DocumentView::shouldUpdateDocumentName);
+    if (!m_document)
+        return;
+    connect(m_document.get(), &Document::documentModified, this,
+            &DocumentView::shouldUpdateDocumentName);
+    connect(m_document.get(), &Document::documentSaved, this,
+            &DocumentView::shouldUpdateDocumentName);
+    connect(m_document.get(), &Document::fileNameChanged, this,
+            &DocumentView::shouldUpdateDocumentName);
+
+    createScoreViews();
+    if (kv::ScoreCursor* cursor = scoreCursor()) {
+        cursor->moveToTrackAndBarIndex(0, 0, false);
+        cursor->firstBeat();
     }
+    zoomFactorValueChanged(1.0f);
+    m_document->addView(this);
+    m_multiVoiceEdition = kv::Core::isMultiVoiceEdition();
+
+    // A stringed cursor track starts on the staff the full score shows first.
+    kv::ScoreCursor* cursor = scoreCursor();
+    kv::Score* score = m_document->score();
+    if (cursor && cursor->isTrackValid() && cursor->track()->isStringed() &&
+        score->views().count() > 0) {
+        const kv::TrackViewGroup* group = score->views().view(0)->trackViewGroup(0);
+        if (group)
+            cursor->setTrackViewType(group->hasTablature()          ? 2
+                                     : group->hasStandardNotation() ? 1
+                                                                    : 4);
+    }
+    // The stored view when the container named one, otherwise the first track's own view.
+    if (m_shownView < 0)
+        setDisplayedView(score && score->hasTracks() ? 1 : 0);
 }
 
 DocumentView::~DocumentView()
 {
+    clearScoreViews();
     if (m_document)
         m_document->removeView(this);
+}
+
+void DocumentView::setStylesheet(const KVRendererStylesheet& stylesheet)
+{
+    *m_stylesheet = stylesheet;
+}
+
+kv::ScoreCursor* DocumentView::scoreCursor() const
+{
+    kv::Score* score = m_document ? m_document->score() : nullptr;
+    return score ? score->cursor() : nullptr;
+}
+
+kv::ScoreView* DocumentView::activeScoreView() const
+{
+    kv::Score* score = m_document ? m_document->score() : nullptr;
+    return score ? score->views().activeView() : nullptr;
 }
 
 void DocumentView::setScrollBarsVisible(bool visible)
@@ -82,7 +139,124 @@ void DocumentView::shouldUpdateDocumentName()
     if (!m_document)
         return;
     QString name = documentDisplayName(*m_document);
+    if (name.isEmpty())
+        name = tr("[New score]");
     if (m_document->isModified())
         name += QLatin1Char('*');
     emit tabNameChanged(this, name);
+}
+
+int DocumentView::zoomIndexForFactor(float factor)
+{
+    float best = 0.0f;
+    int index = -1;
+    for (int i = 0; i < int(ZoomTable.size()); ++i) {
+        if (std::fabs(ZoomTable[size_t(i)] - factor) < std::fabs(best - factor)) {
+            best = ZoomTable[size_t(i)];
+            index = i;
+        }
+    }
+    return index < 0 ? 3 : index;
+}
+
+void DocumentView::zoomFactorValueChanged(float factor)
+{
+    const int index = zoomIndexForFactor(factor);
+    if (factor == ZoomTable[size_t(index)]) {
+        zoomFactorIndexChanged(index);
+        return;
+    }
+    m_zoomIndex = FreeZoom;
+    m_zoomFactor = factor;
+}
+
+void DocumentView::zoomFactorIndexChanged(int index)
+{
+    if (index == FreeZoom)
+        return;
+    m_zoomIndex = index;
+    // The fit indices follow the page size, which the renderer lays out; until then they zoom
+    // to 1.0.
+    m_zoomFactor = index >= 0 && index < int(ZoomTable.size()) ? ZoomTable[size_t(index)] : 1.0f;
+}
+
+void DocumentView::setPageMode()
+{
+    applyDisplayMode(PageMode, 1);
+}
+
+void DocumentView::setPageModeTwoByColumn()
+{
+    applyDisplayMode(PageMode, 2);
+}
+
+void DocumentView::setParchmentMode()
+{
+    applyDisplayMode(ParchmentMode, m_pageColumns);
+}
+
+void DocumentView::setVerticalScreenMode()
+{
+    applyDisplayMode(VerticalScreenMode, m_pageColumns);
+}
+
+void DocumentView::setHorizontalScreenMode()
+{
+    applyDisplayMode(HorizontalScreenMode, m_pageColumns);
+}
+
+void DocumentView::applyDisplayMode(int mode, int pageColumns)
+{
+    const bool changed = mode != m_displayMode || pageColumns != m_pageColumns;
+    m_displayMode = mode;
+    m_pageColumns = pageColumns;
+    if (unsigned(m_zoomIndex) > unsigned(ZoomTable.size() - 1))
+        zoomFactorIndexChanged(m_zoomIndex);
+    if (m_window)
+        m_window->updateUi(true);
+    if (changed && m_document)
+        m_document->setModified(true);
+}
+
+void DocumentView::setDisplayedView(int n)
+{
+    kv::Score* score = m_document ? m_document->score() : nullptr;
+    if (n < 0 || !score) {
+        m_shownView = -1;
+    } else {
+        if (kv::ScoreCursor* cursor = score->cursor()) {
+            cursor->setTrackViewType(cursor->trackViewType());
+            cursor->setStaffIndex(cursor->staffIndex());
+        }
+        kv::ScoreViewCollection& views = score->views();
+        const int shown = n < views.count() ? n : 0;
+        const bool changed = shown != m_shownView;
+        m_shownView = shown;
+        views.setActiveView(shown);
+        if (unsigned(m_zoomIndex) > unsigned(ZoomTable.size() - 1))
+            zoomFactorIndexChanged(m_zoomIndex);
+        m_renderer->setFocus(Qt::OtherFocusReason);
+        if (changed)
+            m_document->setModified(true);
+    }
+    if (m_window)
+        m_window->updateUi(true);
+}
+
+void DocumentView::createScoreViews()
+{
+    kv::Score* score = m_document ? m_document->score() : nullptr;
+    if (!score)
+        return;
+    clearScoreViews();
+    StandardScoreViews::create(*score);
+    if (m_window)
+        m_window->updateUi(true);
+}
+
+void DocumentView::clearScoreViews()
+{
+    m_shownView = -1;
+    if (kv::Score* score = m_document ? m_document->score() : nullptr)
+        StandardScoreViews::deleteAll(*score);
 }

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "document/layoutconfigurationentry.h"
+#include "document/partconfigurationentry.h"
+
 #include <QWidget>
 
+#include <array>
 #include <memory>
 
 class CustomScrollBar;
@@ -10,14 +14,45 @@ class KorvalinWindow;
 class KVRendererStylesheet;
 class QGridLayout;
 
+namespace filesystem {
+class FileSystem;
+}
+namespace kv {
+class ScoreCursor;
+class ScoreView;
+} // namespace kv
+
 // One score tab of the main window: shows one Document through the score view widget with a
-// vertical and a horizontal scroll bar. The view owns its document and its own copy of the
-// renderer stylesheet. Until the renderer exists, renderer() is a plain placeholder widget.
+// vertical and a horizontal scroll bar. The view owns its document, its own copy of the renderer
+// stylesheet and the score views it creates in the score. It keeps the zoom index, the display
+// mode and the shown score view, which are stored per view in a score container. Until the
+// renderer exists, renderer() is a plain placeholder widget and the view only keeps these values.
+//
+// Operations are spread over documentview.cpp (construction, names, zoom, display modes, score
+// views) and documentviewentries.cpp (the per-view container entries).
 class DocumentView : public QWidget
 {
     Q_OBJECT
 public:
+    // Zoom indices beyond the table.
+    static constexpr int FreeZoom = -1;
+    static constexpr int FitWidth = 11;
+    static constexpr int FitHeight = 12;
+    static constexpr int FitPage = 13;
+    static const std::array<float, 11> ZoomTable;
+
+    // The renderer's display modes.
+    enum DisplayMode
+    {
+        PageMode = 0,
+        ParchmentMode = 1,
+        HorizontalScreenMode = 2,
+        VerticalScreenMode = 3,
+    };
+
     // Takes ownership of `document`; `stylesheet` is copied (null gives a default stylesheet).
+    // Creates the standard score views of the document's score and attaches to the document,
+    // which lets the view read its settings from the document's container.
     DocumentView(Document* document, KorvalinWindow* window,
                  const KVRendererStylesheet* stylesheet);
     ~DocumentView() override;
@@ -26,9 +61,15 @@ public:
     KorvalinWindow* window() const { return m_window; }
     QWidget* renderer() const { return m_renderer; }
     const KVRendererStylesheet& stylesheet() const { return *m_stylesheet; }
+    // The view's stylesheet becomes a copy of `stylesheet`.
+    void setStylesheet(const KVRendererStylesheet& stylesheet);
     CustomScrollBar* verticalScrollBar() const { return m_verticalBar; }
     CustomScrollBar* horizontalScrollBar() const { return m_horizontalBar; }
     bool isMultiVoiceEdition() const { return m_multiVoiceEdition; }
+    // The document score's cursor, or null without a score.
+    kv::ScoreCursor* scoreCursor() const;
+    // The score's active view, or null.
+    kv::ScoreView* activeScoreView() const;
 
     void setScrollBarsVisible(bool visible);
 
@@ -39,15 +80,66 @@ public:
     static void setSmoothScrolling(bool on);
     static bool smoothScrolling();
 
+    // Zoom: 0-10 the zoom table, 11 fit width, 12 fit height, 13 fit page, -1 a free factor.
+    int zoomFactorIndex() const { return m_zoomIndex; }
+    float zoomFactor() const { return m_zoomFactor; }
+    // The nearest table index (ties keep the smaller); 3 for factors up to 0.125.
+    static int zoomIndexForFactor(float factor);
+
+    int displayMode() const { return m_displayMode; }
+    int pageColumnCount() const { return m_pageColumns; }
+
+    // Index of the shown score view in the score's collection (0 the full score, n track n - 1
+    // alone), -1 none.
+    int displayedViewIndex() const { return m_shownView; }
+    // Shows score view n (0 for an index beyond the collection, none for a negative one); a
+    // change of view marks the document modified.
+    void setDisplayedView(int n);
+    // Rebuilds the score's standard views; none is shown until setDisplayedView().
+    void createScoreViews();
+    // Deletes every score view of the score; none is shown afterwards.
+    void clearScoreViews();
+
+    // The stylesheet stored in a score container's "/BinaryStylesheet", or null when the entry
+    // is missing or cannot be opened. A music font it names is kept only from the program's
+    // fonts folder or the user's data folder.
+    static std::unique_ptr<KVRendererStylesheet> loadStylesheet(filesystem::FileSystem* container);
+    // Applies "/PartConfiguration" and "/LayoutConfiguration" of a container to the score views,
+    // the zoom, the display mode and the shown view. Nothing happens without a score.
+    void readContainerEntries(filesystem::FileSystem* container);
+    // Writes the view's "/BinaryStylesheet", "/PartConfiguration" and "/LayoutConfiguration"
+    // (the last two only when the document has a score), replacing existing entries. False when
+    // an entry could not be written; the entries after it are then not written.
+    bool writeContainerEntries(filesystem::FileSystem* container) const;
+    // What writeContainerEntries() stores in "/PartConfiguration" and "/LayoutConfiguration";
+    // empty without a score.
+    PartConfiguration partConfiguration() const;
+    LayoutConfiguration layoutConfiguration() const;
+    // The folders a container's music font may come from: the program's fonts folder and the
+    // user's data folder.
+    static QStringList musicFontFolders();
+
 public slots:
     // Recomputes the tab name and emits tabNameChanged.
     void shouldUpdateDocumentName();
+    // The table index of `factor` when it is a table entry, otherwise the free factor.
+    void zoomFactorValueChanged(float factor);
+    // Applies a zoom index; -1 changes nothing.
+    void zoomFactorIndexChanged(int index);
+    // Display modes; a change of mode or page columns marks the document modified.
+    void setPageMode();
+    void setPageModeTwoByColumn();
+    void setParchmentMode();
+    void setVerticalScreenMode();
+    void setHorizontalScreenMode();
 
 signals:
     void tabNameChanged(DocumentView* view, const QString& name);
     void cursorMoved();
 
 private:
+    void applyDisplayMode(int mode, int pageColumns);
+
     std::unique_ptr<Document> m_document;
     KorvalinWindow* m_window;
     std::unique_ptr<KVRendererStylesheet> m_stylesheet;
@@ -56,4 +148,9 @@ private:
     CustomScrollBar* m_verticalBar;
     CustomScrollBar* m_horizontalBar;
     bool m_multiVoiceEdition = false;
+    int m_shownView = -1;
+    int m_zoomIndex = 2;
+    float m_zoomFactor = 1.0f;
+    int m_displayMode = PageMode;
+    int m_pageColumns = 1;
 };

@@ -1,0 +1,27 @@
+#pragma once
+
+namespace kv {
+class Score;
+class Track;
+} // namespace kv
+
+// The score views a document view shows, kept in the score's view collection: view 0 the full
+// score with one track view group per track, view n (n >= 1) track n - 1 alone. Whoever creates
+// them owns them and deletes them with deleteAll() before the score goes.
+class StandardScoreViews
+{
+public:
+    // Track-view type bits of a new group for the track: the older native format's display
+    // bytes when the track carries them (notation from byte 1, tablature from byte 2 for a
+    // stringed track), otherwise notation, plus tablature for a stringed track.
+    static int trackViewTypes(const kv::Track& track);
+    // The rule for tracks added later: notation and tablature for a stringed track, else
+    // notation.
+    static int newTrackViewTypes(const kv::Track& track);
+
+    // Deletes the collection's views, then creates the standard ones. A score without tracks
+    // gets one empty "Full score" view. The active view is left unset.
+    static void create(kv::Score& score);
+    // Takes every view out of the collection and deletes it.
+    static void deleteAll(kv::Score& score);
+};
