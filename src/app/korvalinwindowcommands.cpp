@@ -122,8 +122,8 @@ void KorvalinWindow::newDocument()
             .value(QStringLiteral("Dialogs/Preferences/DefaultStyleWhenNewFileActivated"), false)
             .toBool();
     Korvalin* app = Korvalin::instance();
-    const QString stylePath = defaultStyle && app ? app->defaultStyle()
-                                                  : QStringLiteral(":/styles/Classic Style.kvs");
+    const QString stylePath =
+        defaultStyle && app ? app->defaultStyle() : QStringLiteral(":/styles/Classic Style.kvs");
     const std::unique_ptr<KVRendererStylesheet> style = KVRendererStylesheet::load(stylePath);
     DocumentView* view = addDocumentView(document.get(), style.get());
     if (!view)

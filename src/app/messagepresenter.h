@@ -6,9 +6,9 @@
 
 class QWidget;
 
-// The one way the shell shows a modal message box or file dialog. Production code calls the static helpers;
-// they hand the box to the installed presenter, by default one that shows a real QMessageBox.
-// Tests install a ScriptedMessagePresenter, which records the boxes and answers them.
+// The one way the shell shows a modal message box or file dialog. Production code calls the static
+// helpers; they hand the box to the installed presenter, by default one that shows a real
+// QMessageBox. Tests install a ScriptedMessagePresenter, which records the boxes and answers them.
 class MessagePresenter
 {
 public:

@@ -16,12 +16,12 @@
 #include "kv/importer.h"
 #include "kv/score.h"
 #include "kv/scorecursor.h"
+#include "kv/scoreevents.h"
 #include "kv/scoreview.h"
 #include "kv/scoreviewcollection.h"
 #include "kv/trackviewgroup.h"
 #include "renderer/kvrendererstylesheet.h"
 #include "utils/properties/register.h"
-#include "kv/scoreevents.h"
 #include "utils/timer.h"
 #include "wyn/conductor.h"
 
@@ -356,8 +356,9 @@ bool Document::saveAs()
     } else {
         proposed = KorvalinWindow::defaultSaveFileName(this, kvx);
     }
-    QString name = KorvalinWindow::saveFileDialog(
-        window, tr("Save File"), proposed, QStringLiteral("%1 (*.%2)").arg(tr("Korvalin File"), kvx));
+    QString name =
+        KorvalinWindow::saveFileDialog(window, tr("Save File"), proposed,
+                                       QStringLiteral("%1 (*.%2)").arg(tr("Korvalin File"), kvx));
     if (!name.isEmpty()) {
         if (!name.endsWith(QLatin1String(".kvx"), Qt::CaseInsensitive))
             name += QLatin1String(".kvx");
@@ -381,7 +382,7 @@ void Document::createTmpFile()
     Korvalin* app = Korvalin::instance();
     const QString folder = app ? app->tempPath() : QString();
     // Without a private temporary folder no file may be written.
-    if (folder.isEmpty() || m_tmpFileName.isEmpty())
+    if (folder.isEmpty() || m_tmpFileName.isEmpty() || !QDir().mkpath(folder))
         return;
     const QString fileName = m_fileName;
     const QString absolutePath = m_absolutePath;

@@ -5,9 +5,11 @@
 #include "document/documentview.h"
 #include "document/nativecontainerwriter.h"
 #include "features/openfilefeature.h"
+#include "filesystem/filehandle.h"
 #include "filesystem/memorystream.h"
 #include "kv/coreexception.h"
 #include "kv/score.h"
+#include "kv/scoreserializer.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -33,8 +35,8 @@ void Document::_saveScore()
         layouts.reserve(size_t(m_views.size()));
         NativeContainerWriter::Content content;
         content.writeScore = [this](filesystem::FileHandle& handle) {
-            m_score->save(handle);
-            return true;
+            const QByteArray xml = kv::ScoreSerializer::write(*m_score);
+            return handle.write(xml) == xml.size();
         };
         content.preferredTrackCount = m_preferredTrackCount;
         for (const DocumentView* view : std::as_const(m_views)) {
@@ -49,8 +51,8 @@ void Document::_saveScore()
         filesystem::MemoryStream stream;
         m_score->save(stream);
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(stream.data()) != stream.data().size() || !file.commit())
+        if (!file.open(QIODevice::WriteOnly) || file.write(stream.data()) != stream.data().size() ||
+            !file.commit())
             KV_THROW(
                 QStringLiteral("Can't open bundle %1 to save the score").arg(path).toStdString());
     }

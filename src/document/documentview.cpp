@@ -84,9 +84,7 @@ DocumentView::DocumentView(Document* document, KorvalinWindow* window,
                                      : group->hasStandardNotation() ? 1
                                                                     : 4);
     }
-    // The stored view when the container named one, otherwise the first track's own view.
-    if (m_shownView < 0)
-        setDisplayedView(score && score->hasTracks() ? 1 : 0);
+    showTrack(0);
 }
 
 DocumentView::~DocumentView()
@@ -241,6 +239,19 @@ void DocumentView::setDisplayedView(int n)
     }
     if (m_window)
         m_window->updateUi(true);
+}
+
+void DocumentView::showTrack(int track)
+{
+    kv::Score* score = m_document ? m_document->score() : nullptr;
+    if (!score)
+        return;
+    if (m_shownView >= 0) {
+        const kv::ScoreView* view = score->views().view(m_shownView);
+        if (view && view->containsTrackIndex(track))
+            return;
+    }
+    setDisplayedView(score->hasTracks() ? track + 1 : 0);
 }
 
 void DocumentView::createScoreViews()

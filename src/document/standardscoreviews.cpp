@@ -48,7 +48,8 @@ void StandardScoreViews::create(kv::Score& score)
         const kv::Track* track = score.track(i);
         if (!track)
             continue;
-        kv::TrackViewGroup* group = fullScore->insertAccordingToTrackIndex(i, trackViewTypes(*track));
+        kv::TrackViewGroup* group =
+            fullScore->insertAccordingToTrackIndex(i, trackViewTypes(*track));
         if (group && track->kv5TrackInfo())
             group->setVisible(track->kv5TrackInfo()[0] != 0);
     }

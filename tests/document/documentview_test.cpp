@@ -1,0 +1,374 @@
+#include "document/documentview.h"
+
+#include "app/scriptedmessagepresenter.h"
+#include "document/document.h"
+#include "document/layoutconfigurationentry.h"
+#include "document/partconfigurationentry.h"
+#include "filesystem/containerfilesystem.h"
+#include "filesystem/filehandle.h"
+#include "filesystem/memorystream.h"
+#include "kv/scorecursor.h"
+#include "kv/scoreio.h"
+#include "kv/scoreview.h"
+#include "kv/scoreviewcollection.h"
+#include "kv/track.h"
+#include "kv/trackviewgroup.h"
+#include "renderer/kvrendererstylesheet.h"
+#include "support/scorebuilder.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+// Guitar, piano and bass over two bars.
+std::unique_ptr<kv::Score> threeTrackScore()
+{
+    return testsupport::ScoreBuilder()
+        .bars(2)
+        .track("e-gtr6", "Lead")
+        .fill(0, 1, "2@1:0 2@2:3")
+        .track("piano", "Keys")
+        .fill(0, 1, "1@60")
+        .track("e-bass4", "Bass")
+        .fill(0, 1, "1@3:0")
+        .build();
+}
+
+using EntryWriter = std::function<void(filesystem::FileSystem&)>;
+
+// The score as a native container with "misc.xml" and whatever `extra` writes.
+QByteArray container(const kv::Score& score, const EntryWriter& extra = {})
+{
+    filesystem::MemoryStream stream;
+    score.save(stream);
+    stream.seek(0);
+    filesystem::ContainerFileSystem files(&stream, true, filesystem::FileSystem::ReadWrite);
+    filesystem::FileHandle* handle = nullptr;
+    if (files.open("/misc.xml", &handle, filesystem::FileSystem::Write) && handle) {
+        handle->write(QByteArray("<MISC/>"));
+        files.close(handle);
+    }
+    if (extra)
+        extra(files);
+    files.save();
+    return stream.data();
+}
+
+void writeLayout(filesystem::FileSystem& files, const LayoutConfiguration& layout)
+{
+    filesystem::FileHandle* handle = nullptr;
+    ASSERT_TRUE(files.open(LayoutConfigurationEntry::Path, &handle, filesystem::FileSystem::Write));
+    LayoutConfigurationEntry::write(*handle, layout);
+    files.close(handle);
+}
+
+void writeParts(filesystem::FileSystem& files, const PartConfiguration& parts)
+{
+    filesystem::FileHandle* handle = nullptr;
+    ASSERT_TRUE(files.open(PartConfigurationEntry::Path, &handle, filesystem::FileSystem::Write));
+    PartConfigurationEntry::write(*handle, parts);
+    files.close(handle);
+}
+
+class DocumentViewTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { kv::registerScoreImporters(); }
+
+    // A document loaded from bytes; null when loading failed.
+    std::unique_ptr<Document> load(const QByteArray& bytes)
+    {
+        filesystem::MemoryStream stream(bytes, false);
+        auto document = std::make_unique<Document>();
+        if (!document->load(&stream))
+            return nullptr;
+        return document;
+    }
+
+    std::unique_ptr<DocumentView> viewOf(const QByteArray& bytes)
+    {
+        std::unique_ptr<Document> document = load(bytes);
+        if (!document)
+            return nullptr;
+        return std::make_unique<DocumentView>(document.release(), nullptr, nullptr);
+    }
+
+    ScriptedMessagePresenter presenter;
+};
+
+TEST_F(DocumentViewTest, CreatesFullScoreAndOneViewPerTrack)
+{
+    auto view = viewOf(container(*threeTrackScore()));
+    ASSERT_TRUE(view);
+    const kv::ScoreViewCollection& views = view->document()->score()->views();
+    ASSERT_EQ(views.count(), 4);
+    const char* names[] = {"Full score", "Lead", "Keys", "Bass"};
+    const int groupTypes[] = {3, 1, 3}; // stringed tracks show notation and tablature
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const kv::ScoreView* scoreView = views.view(i);
+        EXPECT_EQ(scoreView->name(), names[i]);
+        EXPECT_EQ(scoreView->parentScore(), view->document()->score());
+        ASSERT_EQ(scoreView->trackViewGroupCount(), i == 0 ? 3 : 1);
+        for (int g = 0; g < scoreView->trackViewGroupCount(); ++g) {
+            const int track = i == 0 ? g : i - 1;
+            EXPECT_EQ(scoreView->trackViewGroup(g)->trackIndex(), track);
+            EXPECT_EQ(scoreView->trackViewGroup(g)->types(), groupTypes[track]);
+        }
+    }
+    // A container without view settings shows the full score, in page mode at 100 %.
+    EXPECT_EQ(view->displayedViewIndex(), 0);
+    EXPECT_EQ(views.activeView(), views.view(0));
+    EXPECT_EQ(view->zoomFactorIndex(), 4);
+    EXPECT_EQ(view->displayMode(), DocumentView::PageMode);
+
+    // The view deletes its score views before the document goes.
+    view->clearScoreViews();
+    EXPECT_EQ(views.count(), 0);
+    EXPECT_EQ(view->displayedViewIndex(), -1);
+
+    // Any other file shows its first track's own view.
+    QFile example(qEnvironmentVariable("PLENORA_SOURCE_DIR") +
+                  "/src/resources/examples/study-in-a-minor.musicxml");
+    ASSERT_TRUE(example.open(QIODevice::ReadOnly));
+    auto other = viewOf(example.readAll());
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->displayedViewIndex(), 1);
+}
+
+TEST_F(DocumentViewTest, ScoreWithoutTracksShowsAnEmptyFullScore)
+{
+    auto document = std::make_unique<Document>();
+    document->newDocument();
+    DocumentView view(document.release(), nullptr, nullptr);
+    const kv::ScoreViewCollection& views = view.document()->score()->views();
+    ASSERT_EQ(views.count(), 1);
+    EXPECT_EQ(views.view(0)->name(), "Full score");
+    EXPECT_EQ(views.view(0)->trackViewGroupCount(), 0);
+    EXPECT_EQ(view.displayedViewIndex(), 0);
+}
+
+TEST_F(DocumentViewTest, DisplayedViewFallsBackAndMarksChanges)
+{
+    auto view = viewOf(container(*threeTrackScore()));
+    ASSERT_TRUE(view);
+    Document* document = view->document();
+    document->setModified(false);
+
+    view->setDisplayedView(0); // already shown
+    EXPECT_FALSE(document->isModified());
+    view->setDisplayedView(2);
+    EXPECT_TRUE(document->isModified());
+    view->setDisplayedView(9);
+    EXPECT_EQ(view->displayedViewIndex(), 0);
+    view->setDisplayedView(-1);
+    EXPECT_EQ(view->displayedViewIndex(), -1);
+
+    // A view that holds the track stays; otherwise the track's own view comes up.
+    view->setDisplayedView(0);
+    view->showTrack(2);
+    EXPECT_EQ(view->displayedViewIndex(), 0);
+    view->setDisplayedView(1);
+    view->showTrack(2);
+    EXPECT_EQ(view->displayedViewIndex(), 3);
+}
+
+TEST_F(DocumentViewTest, ZoomIndexForFactor)
+{
+    const struct
+    {
+        float factor;
+        int index;
+    } cases[] = {{1.1f, 5},  {1.0f, 4},  {0.1f, 3},  {0.125f, 3},  {0.375f, 0},
+                 {0.95f, 3}, {1.05f, 4}, {8.0f, 10}, {100.0f, 10}, {0.26f, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(DocumentView::zoomIndexForFactor(c.factor), c.index) << c.factor;
+
+    auto view = viewOf(container(*threeTrackScore()));
+    ASSERT_TRUE(view);
+    view->zoomFactorValueChanged(1.1f);
+    EXPECT_EQ(view->zoomFactorIndex(), 5);
+    EXPECT_FLOAT_EQ(view->zoomFactor(), 1.1f);
+    view->zoomFactorValueChanged(1.05f);
+    EXPECT_EQ(view->zoomFactorIndex(), DocumentView::FreeZoom);
+    EXPECT_FLOAT_EQ(view->zoomFactor(), 1.05f);
+    view->zoomFactorIndexChanged(8);
+    view->zoomFactorIndexChanged(-1);
+    EXPECT_EQ(view->zoomFactorIndex(), 8);
+    EXPECT_FLOAT_EQ(view->zoomFactor(), 2.0f);
+}
+
+TEST_F(DocumentViewTest, DisplayModeFromLayoutEntry)
+{
+    const struct
+    {
+        std::optional<quint8> byte; // none: no layout entry at all
+        int mode;
+        int columns;
+    } cases[] = {
+        {std::nullopt, DocumentView::PageMode, 1},
+        {0, DocumentView::PageMode, 1},
+        {1, DocumentView::PageMode, 2},
+        {2, DocumentView::ParchmentMode, 1},
+        {3, DocumentView::VerticalScreenMode, 1},
+        {4, DocumentView::HorizontalScreenMode, 1},
+        {5, DocumentView::PageMode, 1}, // unknown: no mode applied, the defaults stay
+    };
+    const auto score = threeTrackScore();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.byte ? int(*c.byte) : -1);
+        auto view = viewOf(container(*score, [&](filesystem::FileSystem& files) {
+            if (!c.byte)
+                return;
+            LayoutConfiguration layout;
+            layout.zoomIndex = 12;
+            layout.visibility = {{true, true, true}};
+            writeLayout(files, layout);
+            // A byte the writer would refuse, patched in after the zoom index.
+            filesystem::FileHandle* handle = nullptr;
+            ASSERT_TRUE(files.open(LayoutConfigurationEntry::Path, &handle,
+                                   filesystem::FileSystem::ReadWrite));
+            handle->seek(4);
+            handle->writeByte(*c.byte);
+            files.close(handle);
+        }));
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->displayMode(), c.mode);
+        EXPECT_EQ(view->pageColumnCount(), c.columns);
+        EXPECT_EQ(view->zoomFactorIndex(), c.byte ? 12 : 4);
+    }
+}
+
+TEST_F(DocumentViewTest, HiddenGroupInFullScoreShowsTrackView)
+{
+    const auto score = threeTrackScore();
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden);
+        auto view = viewOf(container(*score, [&](filesystem::FileSystem& files) {
+            PartConfiguration parts;
+            parts.views = {{true, {0x3, 0x1, 0x2}}, {false, {0x2}}, {false, {0x1}}, {false, {0x5}}};
+            parts.shownView = 0;
+            writeParts(files, parts);
+            LayoutConfiguration layout;
+            layout.zoomIndex = 7;
+            layout.displayMode = LayoutConfiguration::PageOneColumn;
+            // Any non-zero byte reads as visible.
+            layout.visibility = {{true, !hidden, true}, {true}, {true}, {true}};
+            writeLayout(files, layout);
+        }));
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->displayedViewIndex(), hidden ? 1 : 0);
+        const kv::ScoreViewCollection& views = view->document()->score()->views();
+        EXPECT_TRUE(views.view(0)->isMultiRest());
+        EXPECT_EQ(views.view(0)->trackViewGroup(2)->types(), 0x2);
+        EXPECT_EQ(views.view(1)->trackViewGroup(0)->types(), 0x2);
+        EXPECT_EQ(views.view(3)->trackViewGroup(0)->types(), 0x5);
+        EXPECT_EQ(views.view(0)->trackViewGroup(1)->isVisible(), !hidden);
+        EXPECT_EQ(view->zoomFactorIndex(), 7);
+    }
+}
+
+// What one view writes, a view of the reloaded document reads back.
+TEST_F(DocumentViewTest, ContainerEntriesRoundTrip)
+{
+    auto view = viewOf(container(*threeTrackScore()));
+    ASSERT_TRUE(view);
+    const kv::ScoreViewCollection& views = view->document()->score()->views();
+    views.view(2)->trackViewGroup(0)->setSlash(true);
+    views.view(0)->setMultiRest(true);
+    views.view(0)->trackViewGroup(2)->setVisible(false);
+    view->zoomFactorIndexChanged(9);
+    view->setPageModeTwoByColumn();
+    view->setDisplayedView(3);
+    KVRendererStylesheet style;
+    style.setIntValue("Test/Count", 7);
+    view->setStylesheet(style);
+
+    const QByteArray bytes =
+        container(*view->document()->score(), [&](filesystem::FileSystem& files) {
+            EXPECT_TRUE(view->writeContainerEntries(&files));
+        });
+    filesystem::MemoryStream stream(bytes, false);
+    filesystem::ContainerFileSystem files(&stream, true);
+    const std::unique_ptr<KVRendererStylesheet> stored = DocumentView::loadStylesheet(&files);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->intValue("Test/Count", 0), 7);
+
+    auto reloaded = viewOf(bytes);
+    ASSERT_TRUE(reloaded);
+    EXPECT_EQ(reloaded->zoomFactorIndex(), 9);
+    EXPECT_EQ(reloaded->displayMode(), DocumentView::PageMode);
+    EXPECT_EQ(reloaded->pageColumnCount(), 2);
+    // The stored view 3 does not hold the first track, which a new view shows.
+    EXPECT_EQ(reloaded->displayedViewIndex(), 1);
+    EXPECT_EQ(reloaded->partConfiguration().views, view->partConfiguration().views);
+    EXPECT_EQ(reloaded->layoutConfiguration().visibility, view->layoutConfiguration().visibility);
+}
+
+TEST_F(DocumentViewTest, MissingStylesheetEntryGivesNull)
+{
+    filesystem::MemoryStream stream(container(*threeTrackScore()), false);
+    filesystem::ContainerFileSystem files(&stream, true);
+    EXPECT_EQ(DocumentView::loadStylesheet(&files), nullptr);
+    EXPECT_EQ(DocumentView::loadStylesheet(nullptr), nullptr);
+}
+
+// A document named after a native file reads its views' settings from that file.
+TEST_F(DocumentViewTest, NamedNativeFileIsReadWhenAViewAttaches)
+{
+    const auto score = threeTrackScore();
+    const QByteArray bytes = container(*score, [](filesystem::FileSystem& files) {
+        LayoutConfiguration layout;
+        layout.zoomIndex = 2;
+        layout.displayMode = LayoutConfiguration::Parchment;
+        writeLayout(files, layout);
+    });
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile file(folder.filePath("Song.KVX"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    std::unique_ptr<Document> document = load(container(*score));
+    ASSERT_TRUE(document);
+    document->setFullFileName(file.fileName());
+    DocumentView view(document.release(), nullptr, nullptr);
+    EXPECT_EQ(view.zoomFactorIndex(), 2);
+    EXPECT_EQ(view.displayMode(), DocumentView::ParchmentMode);
+
+    // A name whose file is missing leaves the defaults.
+    std::unique_ptr<Document> other = load(bytes);
+    ASSERT_TRUE(other);
+    other->setFullFileName(folder.filePath("missing.kvx"));
+    DocumentView defaults(other.release(), nullptr, nullptr);
+    EXPECT_EQ(defaults.zoomFactorIndex(), 4);
+    EXPECT_EQ(defaults.displayMode(), DocumentView::PageMode);
+}
+
+TEST_F(DocumentViewTest, CursorMoveToHiddenTrackShowsItsView)
+{
+    auto view = viewOf(container(*threeTrackScore()));
+    ASSERT_TRUE(view);
+    Document* document = view->document();
+    kv::ScoreView* fullScore = document->score()->views().view(0);
+    fullScore->trackViewGroup(2)->setVisible(false);
+
+    view->setDisplayedView(0);
+    document->moveCursorToTrack(1, false);
+    EXPECT_EQ(view->displayedViewIndex(), 0);
+    EXPECT_EQ(document->score()->cursor()->trackIndex(), 1);
+
+    document->moveCursorToTrackAndBar(2, 1, false);
+    EXPECT_EQ(view->displayedViewIndex(), 3);
+    EXPECT_EQ(document->score()->cursor()->trackIndex(), 2);
+    EXPECT_EQ(document->score()->cursor()->barIndex(), 1);
+}
+
+} // namespace
