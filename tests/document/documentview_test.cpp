@@ -372,3 +372,29 @@ TEST_F(DocumentViewTest, CursorMoveToHiddenTrackShowsItsView)
 }
 
 } // namespace
+
+namespace {
+
+// The bundled native examples carry the entries a saved view writes.
+TEST_F(DocumentViewTest, BundledExamplesCarryViewEntries)
+{
+    for (const char* name : {"ember-road.kvx", "harbour-lights.kvx"}) {
+        SCOPED_TRACE(name);
+        QFile file(qEnvironmentVariable("PLENORA_SOURCE_DIR") + "/src/resources/examples/" + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        filesystem::MemoryStream stream(bytes, false);
+        filesystem::ContainerFileSystem files(&stream, true);
+        EXPECT_NE(DocumentView::loadStylesheet(&files), nullptr);
+        EXPECT_TRUE(files.exists(PartConfigurationEntry::Path));
+        EXPECT_TRUE(files.exists(LayoutConfigurationEntry::Path));
+
+        auto view = viewOf(bytes);
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->displayedViewIndex(), 0);
+        EXPECT_EQ(view->partConfiguration().views.size(),
+                  size_t(view->document()->score()->trackCount() + 1));
+    }
+}
+
+} // namespace

@@ -1,8 +1,12 @@
 // score-dump [--kvx OUT.kvx] FILE
 // Imports FILE (any format the core reads) and prints the canonical dump of its model. With
-// --kvx the score is also written as a native container with its "misc.xml" side entry.
+// --kvx the score is also written as a native container with every side entry.
 
-#include "filesystem/containerfilesystem.h"
+#include "document/layoutconfigurationentry.h"
+#include "document/nativecontainerwriter.h"
+#include "document/partconfigurationentry.h"
+#include "document/scoreviewsettings.h"
+#include "document/standardscoreviews.h"
 #include "filesystem/filehandle.h"
 #include "filesystem/memorystream.h"
 #include "kv/core.h"
@@ -11,30 +15,41 @@
 #include "kv/scoredump.h"
 #include "kv/scoreio.h"
 #include "kv/scoreserializer.h"
+#include "kv/scoreview.h"
+#include "kv/scoreviewcollection.h"
+#include "renderer/kvrendererstylesheet.h"
 
 #include <QFile>
 
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 
 namespace {
 
-void writeContainer(const kv::Score& score, const QString& path)
+// The container a document view would save: the score, "misc.xml" and one view's entries with
+// the default stylesheet, the standard score views and the full score shown at 100 %.
+void writeContainer(kv::Score& score, const QString& path)
 {
-    filesystem::ContainerFileSystem container(path, filesystem::FileSystem::Write);
-    const auto writeEntry = [&](const QString& name, const QByteArray& bytes) {
-        filesystem::FileHandle* entry = nullptr;
-        if (!container.open(name, &entry, filesystem::FileSystem::Write) || !entry)
-            throw std::runtime_error("cannot create " + name.toStdString());
-        entry->write(bytes);
-        container.close(entry);
+    StandardScoreViews::create(score);
+    const KVRendererStylesheet stylesheet;
+    const PartConfiguration parts = ScoreViewSettings::partConfiguration(score.views(), 0);
+    LayoutConfiguration layout;
+    layout.zoomIndex = 4;
+    layout.displayMode = LayoutConfiguration::PageOneColumn;
+    layout.visibility = ScoreViewSettings::visibility(score.views());
+    StandardScoreViews::deleteAll(score);
+
+    NativeContainerWriter::Content content;
+    content.writeScore = [&score](filesystem::FileHandle& handle) {
+        const QByteArray xml = kv::ScoreSerializer::write(score);
+        return handle.write(xml) == xml.size();
     };
-    writeEntry("/score.kvif", kv::ScoreSerializer::write(score));
-    writeEntry("/misc.xml", QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<MISC>\n"
-                                       "\t<TracksView>\n\t\t<PreferredTrackCount>") +
-                                QByteArray::number(score.trackCount()) +
-                                "</PreferredTrackCount>\n\t</TracksView>\n</MISC>\n");
-    container.save();
+    content.preferredTrackCount = score.trackCount();
+    content.views = {{&stylesheet, &parts, &layout}};
+    QString error;
+    if (!NativeContainerWriter::save(path, content, &error))
+        throw std::runtime_error(error.toStdString());
 }
 
 } // namespace
