@@ -237,6 +237,22 @@ TEST_F(KorvalinWindowTest, StoredGeometryIsFittedToTheScreensPresent)
     EXPECT_TRUE(large->windowState() & Qt::WindowMaximized);
 }
 
+TEST_F(KorvalinWindowTest, NewDocumentsOpenInNumberedTabs)
+{
+    window->newDocument();
+    window->newDocument();
+    ASSERT_EQ(window->tabWidget()->count(), 2);
+    DocumentView* second = window->activeDocumentView();
+    ASSERT_NE(second, nullptr);
+    const QString first = window->tabWidget()->tabText(0);
+    ASSERT_TRUE(first.startsWith("No Name ")) << first.toStdString();
+    EXPECT_EQ(window->tabWidget()->tabText(1),
+              QStringLiteral("No Name %1").arg(first.mid(8).toInt() + 1));
+    EXPECT_EQ(second->document()->origin(), Document::NewEmpty);
+    EXPECT_FALSE(second->document()->isModified());
+    EXPECT_EQ(second->displayedViewIndex(), 0);
+}
+
 TEST_F(KorvalinWindowTest, TabsNameTheWindowAndCloseTowardsTheRight)
 {
     qRegisterMetaType<DocumentView*>();
