@@ -12,11 +12,48 @@ EffectsChain::EffectsChain(std::string name)
 
 EffectsChain::~EffectsChain() = default;
 
+int EffectsChain::categoryOf(const std::string& effectId)
+{
+    switch (effectId.empty() ? '\0' : effectId.front()) {
+    case 'E':
+        return 0;
+    case 'A':
+        return 1;
+    case 'M':
+        return 2;
+    default:
+        return 3;
+    }
+}
+
 DevirozoEffect* EffectsChain::effect(int index) const
 {
     if (index < 0 || index >= effectCount())
         return nullptr;
     return m_inserts[index].get();
+}
+
+int EffectsChain::effectCount(int category) const
+{
+    if (category < 0 || category >= CategoryCount)
+        return 0;
+    int count = 0;
+    for (const auto& e : m_inserts) {
+        if (categoryOf(e->getEffectId()) == category)
+            ++count;
+    }
+    return count;
+}
+
+DevirozoEffect* EffectsChain::effect(int category, int index) const
+{
+    if (category < 0 || category >= CategoryCount || index < 0)
+        return nullptr;
+    for (const auto& e : m_inserts) {
+        if (categoryOf(e->getEffectId()) == category && index-- == 0)
+            return e.get();
+    }
+    return nullptr;
 }
 
 void EffectsChain::addEffect(std::unique_ptr<DevirozoEffect> effect)

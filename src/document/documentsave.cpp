@@ -3,6 +3,7 @@
 #include "app/globalaccessors.h"
 #include "app/korvalinwindow.h"
 #include "document/documentview.h"
+#include "document/enginesettingscopy.h"
 #include "document/nativecontainerwriter.h"
 #include "features/openfilefeature.h"
 #include "filesystem/filehandle.h"
@@ -65,5 +66,6 @@ void Document::_saveScore()
 
 void Document::copyEngineSettingsToScore()
 {
-    // ENGINE-COPY
+    if (m_conductor && m_score)
+        EngineSettingsCopy::copy(*m_conductor, *m_score);
 }
