@@ -8,6 +8,7 @@
 #include "audio/audiolayer.h"
 #include "document/documentview.h"
 #include "document/miscentry.h"
+#include "playback/trackscontroler.h"
 #include "filesystem/containerfilesystem.h"
 #include "filesystem/filehandle.h"
 #include "filesystem/memorystream.h"
@@ -236,6 +237,10 @@ void Document::leavePlaybackMode()
         if (DocumentView* view = window->activeDocumentView()) {
             if (view->renderer())
                 view->renderer()->setFocus(Qt::OtherFocusReason);
+            // The tracks panel's bar overview follows the cursor back.
+            kv::ScoreCursor* cursor = m_score ? m_score->cursor() : nullptr;
+            if (window->tracksControler() && cursor)
+                window->tracksControler()->setCurrentBar(cursor->barIndex());
         }
         window->updateUi(false);
     }
