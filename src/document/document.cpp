@@ -8,7 +8,6 @@
 #include "audio/audiolayer.h"
 #include "document/documentview.h"
 #include "document/miscentry.h"
-#include "playback/trackscontroler.h"
 #include "filesystem/containerfilesystem.h"
 #include "filesystem/filehandle.h"
 #include "filesystem/memorystream.h"
@@ -21,6 +20,7 @@
 #include "kv/scoreview.h"
 #include "kv/scoreviewcollection.h"
 #include "kv/trackviewgroup.h"
+#include "playback/trackscontroler.h"
 #include "renderer/kvrendererstylesheet.h"
 #include "utils/properties/register.h"
 #include "utils/timer.h"
@@ -386,8 +386,12 @@ void Document::createTmpFile()
 {
     Korvalin* app = Korvalin::instance();
     const QString folder = app ? app->tempPath() : QString();
-    // Without a private temporary folder no file may be written.
-    if (folder.isEmpty() || m_tmpFileName.isEmpty() || !QDir().mkpath(folder))
+    // Without a private temporary folder no file may be written. The name comes from the stored
+    // list of open files: only a plain file name inside that folder is taken.
+    const QString name = m_tmpFileName;
+    const bool plainName = !name.isEmpty() && QFileInfo(name).fileName() == name &&
+                           name != QLatin1String(".") && name != QLatin1String("..");
+    if (folder.isEmpty() || !plainName || !QDir().mkpath(folder))
         return;
     const QString fileName = m_fileName;
     const QString absolutePath = m_absolutePath;

@@ -123,6 +123,16 @@ TEST_F(DocumentSaveTest, TemporaryCopyNeedsAName)
     view->document()->setTmpFileName("a");
     view->document()->createTmpFile();
     EXPECT_EQ(folder.entryList(QDir::Files), before);
+
+    // A stored name that is a path stays out of the folder's parent.
+    const QDir parent(folder.absoluteFilePath(".."));
+    const QStringList parentBefore = parent.entryList(QDir::Files);
+    for (const char* name : {"../escape.kvx", "sub/dir.kvx", ".."}) {
+        view->document()->setTmpFileName(name);
+        view->document()->createTmpFile();
+    }
+    EXPECT_EQ(folder.entryList(QDir::Files), before);
+    EXPECT_EQ(parent.entryList(QDir::Files), parentBefore);
 }
 
 TEST_F(DocumentSaveTest, SaveAsAsksButWritesNothing)
