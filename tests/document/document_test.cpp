@@ -6,6 +6,7 @@
 #include "kv/scorecursor.h"
 #include "kv/scoreevents.h"
 #include "kv/scoreio.h"
+#include "nativecontainerfixture.h"
 #include "support/scorebuilder.h"
 #include "wyn/conductor.h"
 
@@ -71,19 +72,7 @@ QByteArray containerFixture(const char* misc)
                      .at(1)
                      .beats("4@1:0 4@1:2 4@1:3")
                      .build();
-    filesystem::MemoryStream stream;
-    score->save(stream);
-    if (misc) {
-        stream.seek(0);
-        filesystem::ContainerFileSystem container(&stream, true, filesystem::FileSystem::ReadWrite);
-        filesystem::FileHandle* entry = nullptr;
-        if (container.open("/misc.xml", &entry, filesystem::FileSystem::Write) && entry) {
-            entry->write(QByteArray(misc));
-            container.close(entry);
-        }
-        container.save();
-    }
-    return stream.data();
+    return testsupport::nativeContainer(*score, misc);
 }
 
 struct CursorProbe

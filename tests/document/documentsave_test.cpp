@@ -15,6 +15,7 @@
 #include "kv/scoreview.h"
 #include "kv/scoreviewcollection.h"
 #include "kv/trackviewgroup.h"
+#include "nativecontainerfixture.h"
 #include "renderer/kvrendererstylesheet.h"
 #include "support/scorebuilder.h"
 
@@ -46,19 +47,7 @@ std::unique_ptr<DocumentView> loadedView()
                      .track("e-bass4", "Bass")
                      .fill(0, 1, "1@3:0")
                      .build();
-    filesystem::MemoryStream stream;
-    score->save(stream);
-    stream.seek(0);
-    {
-        filesystem::ContainerFileSystem files(&stream, true, filesystem::FileSystem::ReadWrite);
-        filesystem::FileHandle* misc = nullptr;
-        if (!files.open("/misc.xml", &misc, filesystem::FileSystem::Write) || !misc)
-            return nullptr;
-        misc->write(QByteArray("<MISC/>"));
-        files.close(misc);
-        files.save();
-    }
-    filesystem::MemoryStream input(stream.data(), false);
+    filesystem::MemoryStream input(testsupport::nativeContainer(*score), false);
     auto document = std::make_unique<Document>();
     if (!document->load(&input))
         return nullptr;

@@ -13,6 +13,7 @@
 #include "kv/scoreviewcollection.h"
 #include "kv/track.h"
 #include "kv/trackviewgroup.h"
+#include "nativecontainerfixture.h"
 #include "renderer/kvrendererstylesheet.h"
 #include "support/scorebuilder.h"
 
@@ -45,19 +46,7 @@ using EntryWriter = std::function<void(filesystem::FileSystem&)>;
 // The score as a native container with "misc.xml" and whatever `extra` writes.
 QByteArray container(const kv::Score& score, const EntryWriter& extra = {})
 {
-    filesystem::MemoryStream stream;
-    score.save(stream);
-    stream.seek(0);
-    filesystem::ContainerFileSystem files(&stream, true, filesystem::FileSystem::ReadWrite);
-    filesystem::FileHandle* handle = nullptr;
-    if (files.open("/misc.xml", &handle, filesystem::FileSystem::Write) && handle) {
-        handle->write(QByteArray("<MISC/>"));
-        files.close(handle);
-    }
-    if (extra)
-        extra(files);
-    files.save();
-    return stream.data();
+    return testsupport::nativeContainer(score, "<MISC/>", extra);
 }
 
 void writeLayout(filesystem::FileSystem& files, const LayoutConfiguration& layout)
