@@ -1,9 +1,66 @@
 #include "renderer/recordingpaintdevice.h"
 
+#include "renderer/kvglyphsource.h"
+
 #include <QPixmap>
+#include <QStringList>
 #include <QTextItem>
 
 #include <climits>
+
+namespace {
+
+QString point(const QPointF& p)
+{
+    return QStringLiteral("(%1,%2)").arg(p.x()).arg(p.y());
+}
+
+} // namespace
+
+QString RecordedCall::toString() const
+{
+    switch (kind) {
+    case Lines:
+        return QStringLiteral("line %1-%2").arg(point(points.value(0)), point(points.value(1)));
+    case Rects:
+        return QStringLiteral("rect (%1,%2 %3x%4)")
+            .arg(rect.x())
+            .arg(rect.y())
+            .arg(rect.width())
+            .arg(rect.height());
+    case Ellipse:
+        return QStringLiteral("ellipse (%1,%2 %3x%4)")
+            .arg(rect.x())
+            .arg(rect.y())
+            .arg(rect.width())
+            .arg(rect.height());
+    case Path: {
+        QStringList elements;
+        for (int i = 0; i < path.elementCount(); ++i)
+            elements << point(path.elementAt(i));
+        return QStringLiteral("path ") + elements.join(QLatin1Char(' '));
+    }
+    case Polygon: {
+        QStringList corners;
+        for (const QPointF& p : points)
+            corners << point(p);
+        return QStringLiteral("polygon ") + corners.join(QLatin1Char(' '));
+    }
+    case Pixmap:
+        if (glyph >= 0)
+            return QStringLiteral("%1 %2 at %3")
+                .arg(grayed ? QStringLiteral("grayed glyph") : QStringLiteral("glyph"))
+                .arg(glyph)
+                .arg(point(rect.topLeft()));
+        return QStringLiteral("pixmap %1x%2 at %3")
+            .arg(pixmapSize.width())
+            .arg(pixmapSize.height())
+            .arg(point(rect.topLeft()));
+    case Text:
+        return QStringLiteral("text \"%1\" at %2").arg(text, point(points.value(0)));
+    }
+    return {};
+}
 
 class RecordingPaintDevice::Engine : public QPaintEngine
 {
@@ -89,15 +146,22 @@ public:
         RecordedCall& c = add(RecordedCall::Pixmap);
         c.rect = m_transform.mapRect(target);
         c.pixmapSize = pixmap.size();
+        const auto named = glyphPixmaps.constFind(pixmap.cacheKey());
+        if (named != glyphPixmaps.constEnd()) {
+            c.glyph = named->first;
+            c.grayed = named->second;
+        }
     }
     void drawTextItem(const QPointF& p, const QTextItem& item) override
     {
         RecordedCall& c = add(RecordedCall::Text);
         c.points << map(p);
         c.text = item.text();
+        c.font = item.font();
     }
 
     std::vector<RecordedCall> calls;
+    QHash<qint64, std::pair<int, bool>> glyphPixmaps;
 
 private:
     QPointF map(const QPointF& p) const { return m_transform.map(p); }
@@ -139,6 +203,24 @@ const std::vector<RecordedCall>& RecordingPaintDevice::calls() const
 void RecordingPaintDevice::clear()
 {
     m_engine->calls.clear();
+}
+
+QStringList RecordingPaintDevice::log() const
+{
+    QStringList lines;
+    for (const RecordedCall& call : m_engine->calls)
+        lines << call.toString();
+    return lines;
+}
+
+void RecordingPaintDevice::nameGlyphPixmaps(KVGlyphSource* source, float scale)
+{
+    for (int id = 0; id <= 190; ++id) {
+        for (bool grayed : {false, true}) {
+            if (const QPixmap* pixmap = source->glyphPixmap(scale, id, grayed))
+                m_engine->glyphPixmaps.insert(pixmap->cacheKey(), {id, grayed});
+        }
+    }
 }
 
 int RecordingPaintDevice::metric(PaintDeviceMetric metric) const

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QBrush>
+#include <QFont>
+#include <QHash>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
@@ -8,6 +10,7 @@
 #include <QPen>
 #include <QPolygonF>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -34,10 +37,19 @@ struct RecordedCall
     QPaintEngine::PolygonDrawMode polygonMode = QPaintEngine::OddEvenMode;
     QSizeF pixmapSize;
     QString text;
+    QFont font;     // font of a text
+    int glyph = -1; // glyph id of a pixmap named with nameGlyphPixmaps
+    bool grayed = false;
     QPen pen;
     QBrush brush;
     QPainter::RenderHints hints;
+
+    // One line for test messages and comparisons: "glyph 33 at (10,20)", "text \"7\" at
+    // (1,2)", "line (0,0)-(5,0)", "path (1,2) (3,4) ...", "rect (x,y wxh)", ...
+    QString toString() const;
 };
+
+class KVGlyphSource;
 
 // A paint device whose engine draws nothing and logs every call, so that tests can assert on
 // the exact geometry a painter produced instead of on pixels.
@@ -50,6 +62,11 @@ public:
     QPaintEngine* paintEngine() const override;
     const std::vector<RecordedCall>& calls() const;
     void clear();
+    // Every call as RecordedCall::toString, in order.
+    QStringList log() const;
+    // Loads every glyph of source at scale and remembers its pixmaps, so that pixmap calls that
+    // draw one carry its id.
+    void nameGlyphPixmaps(KVGlyphSource* source, float scale = 1.0f);
 
 protected:
     int metric(PaintDeviceMetric metric) const override;

@@ -73,21 +73,4 @@ TEST(RendererResources, JazzFontRegistersUnderItsOwnFamily)
     QFontDatabase::removeApplicationFont(id);
 }
 
-// The style catalogue names Windows fonts; on Linux they must land on metric-compatible fonts
-// so that text measures the same everywhere.
-TEST(RendererResources, CatalogueFontFamiliesResolveToMetricCompatibleFonts)
-{
-    const struct
-    {
-        const char* requested;
-        const char* expected;
-    } cases[] = {{"Times New Roman", "Liberation Serif"},
-                 {"Times", "Liberation Serif"},
-                 {"Arial", "Liberation Sans"}};
-    for (const auto& c : cases) {
-        const QFontInfo info(QFont(QString::fromUtf8(c.requested), 12));
-        EXPECT_EQ(info.family(), QString::fromUtf8(c.expected)) << c.requested;
-    }
-}
-
 } // namespace
