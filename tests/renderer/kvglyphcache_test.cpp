@@ -414,6 +414,61 @@ TEST(GlyphCacheFont, BuiltInFontsLoadEveryGlyph)
     }
 }
 
+// The ink's bounding box inside area, in image pixels.
+QRect inkBounds(const QImage& image, const QRect& area)
+{
+    QRect bounds;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 64)
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+// On screen glyphs come from pixmaps, in print from vector pictures: both must land in the same
+// place. The two images are written next to the test for a person to compare.
+TEST(GlyphCacheFont, PixmapsAndVectorPicturesPutGlyphsInTheSamePlace)
+{
+    TestRenderContext context;
+    context.zoomValue = 2.0f;
+    KVGlyphCache cache(&context);
+    cache.reloadSVGFont(kDefaultFont);
+    const int ids[] = {2, 1, 33, 31, 5, 7, 49, 50, 54, 55, 76, 85, 96, 139, 142, 153, 129};
+    constexpr int step = 30;
+    auto draw = [&](bool vector) {
+        cache.clearCaches();
+        cache.setVectorMode(vector);
+        QImage image = transparentImage(int(std::size(ids)) * step * 2 + 40, 200);
+        image.fill(Qt::white);
+        QPainter qp(&image);
+        KVPainter painter(&qp, 2.0f, 96, true, false);
+        for (size_t i = 0; i < std::size(ids); ++i)
+            cache.drawGlyph(&painter, 1.0f, 10 + double(i) * step, 30, ids[i], false);
+        return image;
+    };
+    const QImage pixmaps = draw(false);
+    const QImage vectors = draw(true);
+    pixmaps.save(QStringLiteral("glyphs-pixmaps.png"));
+    vectors.save(QStringLiteral("glyphs-vectors.png"));
+    auto ink = [](const QImage& image, const QRect& area) {
+        QImage alpha(image.size(), QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                alpha.setPixel(x, y, qRgba(0, 0, 0, 255 - qGray(image.pixel(x, y))));
+        return inkBounds(alpha, area);
+    };
+    for (size_t i = 0; i < std::size(ids); ++i) {
+        const QRect area(int(10 + double(i) * step) * 2 - 10, 0, step * 2, 200);
+        const QRect a = ink(pixmaps, area);
+        const QRect b = ink(vectors, area);
+        ASSERT_FALSE(a.isEmpty()) << ids[i];
+        EXPECT_NEAR(a.left(), b.left(), 2) << ids[i];
+        EXPECT_NEAR(a.top(), b.top(), 2) << ids[i];
+        EXPECT_NEAR(a.right(), b.right(), 2) << ids[i];
+        EXPECT_NEAR(a.bottom(), b.bottom(), 2) << ids[i];
+    }
+}
+
 TEST(GlyphCacheFont, UnusableFontFallsBackToTheDefaultWithAWarning)
 {
     TestRenderContext context;
