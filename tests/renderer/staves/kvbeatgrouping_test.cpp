@@ -1,13 +1,18 @@
 #include "renderer/staves/kvbeatgrouping.h"
 
+#include "filesystem/memorystream.h"
 #include "kv/attributeids.h"
 #include "kv/bar.h"
 #include "kv/beat.h"
 #include "kv/masterbar.h"
 #include "kv/mastertrack.h"
+#include "kv/scoreio.h"
 #include "kv/track.h"
 #include "kv/voice.h"
 #include "support/scorebuilder.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -337,6 +342,98 @@ TEST(BeamEdits, SimpleDurationsAndCommonTuplets)
     EXPECT_TRUE(KVBeatGrouping::isCommonTuplet(13, 8));
     EXPECT_FALSE(KVBeatGrouping::isCommonTuplet(8, 6));
     EXPECT_FALSE(KVBeatGrouping::isCommonTuplet(3, 4));
+}
+
+// Checks that every bar of score groups into well-formed beams, brackets and grace groups;
+// returns the number of beam groups.
+int expectWellFormedGroups(const kv::Score& score, const std::string& name)
+{
+    int beamGroups = 0;
+    for (int t = 0; t < score.trackCount(); ++t) {
+        const kv::Track& track = *score.track(t);
+        for (int staff = 0; staff < track.staffCount(); ++staff) {
+            for (int b = 0; b < track.barCount(); ++b) {
+                BeatLayoutVoices voices;
+                KVBeatGrouping::buildBeatLayouts(*track.bar(b, staff), voices);
+                for (const BeatLayoutRecords& records : voices) {
+                    const std::string where = name + " track " + std::to_string(t) + " bar " +
+                                              std::to_string(b) + " " + beams(records);
+                    bool open = false;
+                    size_t length = 0;
+                    for (const BeatLayoutRecord& r : records) {
+                        if (r.beamed) {
+                            EXPECT_GE(r.noteValue, 5) << where;
+                            EXPECT_EQ(r.beamStart, !open) << where;
+                            open = true;
+                            ++length;
+                            if (r.beamStart || r.beamEnd) {
+                                EXPECT_FALSE(r.beat->isRest() || r.beat->isGraced()) << where;
+                            }
+                            if (r.beamEnd) {
+                                EXPECT_GE(length, 2u) << where;
+                                open = false;
+                                length = 0;
+                                ++beamGroups;
+                            }
+                        } else {
+                            EXPECT_FALSE(open || r.beamStart || r.beamEnd) << where;
+                        }
+                        if (r.tupletStart || r.tupletEnd) {
+                            EXPECT_TRUE(r.hasTuplet) << where;
+                        }
+                        if (r.graceStart || r.graceEnd) {
+                            EXPECT_TRUE(r.inGraceGroup) << where;
+                        }
+                    }
+                    EXPECT_FALSE(open) << where;
+                }
+            }
+        }
+    }
+    return beamGroups;
+}
+
+std::unique_ptr<kv::Score> loadScore(const QString& path)
+{
+    kv::registerScoreImporters();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    filesystem::MemoryStream stream(file.readAll(), false);
+    auto score = std::make_unique<kv::Score>();
+    score->load(stream);
+    return score;
+}
+
+TEST(BeatGrouping, ExampleScoresGiveWellFormedGroups)
+{
+    int beamGroups = 0;
+    for (const char* name :
+         {"ember-road", "study-in-a-minor", "harbour-lights", "backbeat-groove"}) {
+        const auto score = loadScore(qEnvironmentVariable("PLENORA_SOURCE_DIR") +
+                                     "/src/resources/examples/" + name + ".kvx");
+        ASSERT_TRUE(score && score->trackCount() > 0) << name;
+        beamGroups += expectWellFormedGroups(*score, name);
+    }
+    EXPECT_GT(beamGroups, 20);
+}
+
+TEST(BeatGrouping, CorpusScoresGiveWellFormedGroups)
+{
+    const QString root = qEnvironmentVariable("PLENORA_CORPUS_DIR");
+    const QDir dir(root + "/musicxml-testsuite");
+    if (root.isEmpty() || !dir.exists())
+        GTEST_SKIP() << "no corpus";
+    int beamGroups = 0;
+    for (const QString& name : dir.entryList({"*.xml", "*.mxl", "*.musicxml"}, QDir::Files)) {
+        try {
+            if (const auto score = loadScore(dir.filePath(name)))
+                beamGroups += expectWellFormedGroups(*score, name.toStdString());
+        } catch (const std::exception&) {
+            // Files the importer refuses are the import tests' concern.
+        }
+    }
+    EXPECT_GT(beamGroups, 100);
 }
 
 } // namespace
