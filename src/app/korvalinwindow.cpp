@@ -66,6 +66,7 @@ KorvalinWindow::KorvalinWindow() : m_registry(this)
     setWindowIcon(QIcon());
     // Features created from now on are children of this window.
     FeatureHost::setCurrent(this);
+    WidgetsHost::setCurrent(this);
 }
 
 KorvalinWindow::~KorvalinWindow()

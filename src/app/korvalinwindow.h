@@ -3,6 +3,7 @@
 #include "app/featurehost.h"
 #include "app/featureregistry.h"
 #include "widgets/dockablewidgetcontainer.h"
+#include "widgets/widgetshost.h"
 
 #include <QFileDialog>
 #include <QMainWindow>
@@ -39,7 +40,7 @@ class KorvalinWindow;
 // The implementation is spread over three files: korvalinwindow.cpp (set-up, features, loading,
 // closing, geometry, drag and drop), korvalinwindowtabs.cpp (pages, views, tab names and the
 // Window menu) and korvalinwindowcommands.cpp (the command slots). GUI thread only.
-class KorvalinWindow : public QMainWindow, public FeatureHost
+class KorvalinWindow : public QMainWindow, public FeatureHost, public WidgetsHost
 {
     Q_OBJECT
 public:
@@ -139,6 +140,14 @@ public:
     QObject* activeRenderer() const override;
     bool isTransportAction(QObject* watched) const override;
     void clearCurrentBarMessages() override;
+
+    // WidgetsHost (korvalinwindowtabs.cpp).
+    TransportState transportState() const override;
+    void stopPlayback() override;
+    int activeDocumentViewIndex() const override { return indexOfDocumentView(m_activeView); }
+    void showDocumentsPage() override { setCurrentPage(m_documentsPage); }
+    wyn::Conductor* activeConductor() const override;
+    TabBar* documentTabBar() const override;
 
 public slots:
     void loadWindowProperties();

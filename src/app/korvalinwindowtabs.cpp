@@ -323,3 +323,35 @@ void KorvalinWindow::saveOpenedFiles()
     if (written == 0)
         settings.remove(QStringLiteral("Opened files"));
 }
+
+WidgetsHost::TransportState KorvalinWindow::transportState() const
+{
+    const TransportFeature* transport = feature<TransportFeature>();
+    if (!transport)
+        return TransportState::Missing;
+    switch (transport->context()) {
+    case Playing:
+        return TransportState::Playing;
+    case Loading:
+        return TransportState::Loading;
+    default:
+        return TransportState::Stopped;
+    }
+}
+
+void KorvalinWindow::stopPlayback()
+{
+    if (TransportFeature* transport = feature<TransportFeature>())
+        transport->switchPlayPause(false);
+}
+
+wyn::Conductor* KorvalinWindow::activeConductor() const
+{
+    Document* document = activeDocument();
+    return document ? document->conductor() : nullptr;
+}
+
+TabBar* KorvalinWindow::documentTabBar() const
+{
+    return m_tabWidget ? m_tabWidget->tabBar() : nullptr;
+}

@@ -2,7 +2,8 @@
 
 #include "widgets/customtoolbutton.h"
 
-// Checkable tool button with separate images for the unchecked and the checked state.
+// Tool button with a second image set for the checked state. The clicked image of the base
+// class is the checked state's normal image.
 class Custom2ImgStateToolButton : public CustomToolButton
 {
     Q_OBJECT
@@ -14,7 +15,7 @@ public:
     void setCheckedClickedPixmap(const QPixmap& pixmap);
 
 protected:
-    const QPixmap& currentPixmap() const override;
+    const QPixmap& pixmapForState() const override;
 
 private:
     QPixmap m_uncheckedClicked;

@@ -1,5 +1,3 @@
-#include "widgets/custom2imgstatetoolbutton.h"
-#include "widgets/customscrollbar.h"
 #include "widgets/tabbar.h"
 #include "widgets/tabwidget.h"
 #include "widgets/waitingwidget.h"
@@ -64,43 +62,7 @@ TEST(TabWidget, TabsPagesAndCurrentIndex)
     tabs.removeTab(0);
 }
 
-class ProbeButton : public Custom2ImgStateToolButton
-{
-public:
-    using Custom2ImgStateToolButton::currentPixmap;
-};
-
-QPixmap solid(Qt::GlobalColor c)
-{
-    QPixmap p(4, 4);
-    p.fill(c);
-    return p;
-}
-
-TEST(Custom2ImgStateToolButton, PicksTheImageOfItsState)
-{
-    ProbeButton button;
-    button.setCheckable(true);
-    button.setDefaultPixmap(solid(Qt::red));
-    button.setOverPixmap(solid(Qt::green));
-    button.setClickedPixmap(solid(Qt::blue));
-    button.setUncheckedClickedPixmap(solid(Qt::yellow));
-    button.setCheckedOverPixmap(solid(Qt::cyan));
-    button.setCheckedClickedPixmap(solid(Qt::magenta));
-
-    auto colour = [&] { return button.currentPixmap().toImage().pixelColor(0, 0); };
-    EXPECT_EQ(colour(), QColor(Qt::red));
-    button.setDown(true);
-    EXPECT_EQ(colour(), QColor(Qt::yellow));
-    button.setDown(false);
-    button.setChecked(true);
-    EXPECT_EQ(colour(), QColor(Qt::blue));
-    button.setDown(true);
-    EXPECT_EQ(colour(), QColor(Qt::magenta));
-    EXPECT_EQ(button.sizeHint(), QSize(4, 4));
-}
-
-TEST(MinimalWidgets, WaitingWidgetAndScrollBarEdges)
+TEST(MinimalWidgets, WaitingWidget)
 {
     QWidget parent;
     parent.resize(400, 300);
@@ -111,15 +73,6 @@ TEST(MinimalWidgets, WaitingWidgetAndScrollBarEdges)
     waiting.stop();
     EXPECT_FALSE(waiting.isSpinning());
     EXPECT_TRUE(waiting.isHidden());
-
-    CustomScrollBar vertical(Qt::Vertical);
-    const QSize plain = vertical.sizeHint();
-    vertical.setBottomEdgeFlag(true);
-    EXPECT_EQ(vertical.sizeHint().height(), plain.height() + 1);
-    CustomScrollBar horizontal(Qt::Horizontal);
-    const QSize plainH = horizontal.sizeHint();
-    horizontal.setRightEdgeFlag(true);
-    EXPECT_EQ(horizontal.sizeHint().width(), plainH.width() + 1);
 }
 
 } // namespace

@@ -1,0 +1,3 @@
+#include "widgets/customcombobox.h"
+
+CustomComboBox::CustomComboBox(QWidget* parent) : QComboBox(parent) {}
