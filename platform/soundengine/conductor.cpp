@@ -9,9 +9,11 @@
 #include "soundengine/scorecompiler.h"
 #include "soundengine/synthhost.h"
 #include "wyn/effectschain.h"
+#include "wyn/instrument.h"
 #include "wyn/master.h"
 #include "wyn/mastertrack_impl.h"
 #include "wyn/musician.h"
+#include "wyn/tempomanager.h"
 
 #include <algorithm>
 #include <chrono>
@@ -47,10 +49,21 @@ std::vector<int> channelsFor(int m, int count, const TimelineTrack& track)
     return channels;
 }
 
+constexpr float kMinSpeed = 0.1f;
+constexpr float kMaxSpeed = 4.0f;
+constexpr int kMaxTransposition = 12;
+
+float clampedSpeed(float factor, float fallback)
+{
+    return std::isfinite(factor) ? std::clamp(factor, kMinSpeed, kMaxSpeed) : fallback;
+}
+
 } // namespace
 
 Conductor::Conductor(const QString& name, QObject* parent)
-    : AudioFeeder(name, parent), m_master(std::make_unique<Master>())
+    : AudioFeeder(name, parent), m_master(std::make_unique<Master>()),
+      m_metronome(std::make_unique<Instrument>(QStringLiteral("Metronome"))),
+      m_tempoManager(std::make_unique<TempoManager>(m_position))
 {
 }
 
@@ -114,8 +127,11 @@ void Conductor::build()
 {
     if (m_score) {
         Timeline compiled = ScoreCompiler::compile(*m_score);
-        if (!setTimeline(std::move(compiled)))
-            setTimeline(Timeline{{kTicksPerQuarter * 4}, {}, {}, {}}); // silent, one bar
+        if (!setTimeline(std::move(compiled))) {
+            Timeline silent; // one bar
+            silent.barTicks = {kTicksPerQuarter * 4};
+            setTimeline(std::move(silent));
+        }
     }
     destroy();
     QString error;
@@ -134,7 +150,10 @@ void Conductor::flushSample()
 {
     if (!m_masterTrack)
         build();
-    m_renderer = std::make_unique<ConductorRenderer>(m_timeline, m_musicians);
+    m_tempoManager->setTempoMap(nullptr);
+    m_renderer = std::make_unique<ConductorRenderer>(m_timeline, m_musicians, *m_metronome);
+    m_tempoManager->setTempoMap(&m_renderer->tempo);
+    m_rangeSet.store(false);
     m_rangeStart.store(0);
     m_rangeEnd.store(m_renderer->lengthFrames);
     m_position.store(0);
@@ -147,6 +166,7 @@ void Conductor::destroy()
 {
     m_ready.store(0, std::memory_order_release);
     m_playing.store(false);
+    m_tempoManager->setTempoMap(nullptr);
     m_renderer.reset();
     m_musicians.clear();
     m_masterTrack.reset();
@@ -178,6 +198,8 @@ void Conductor::play()
     if (at >= m_rangeEnd.load() || at < m_rangeStart.load())
         at = m_rangeStart.load();
     m_seekRequest.store(at);
+    m_lap.store(0);
+    m_restartTrainer.store(false);
     m_needsSetUp = true;
     m_playing.store(true);
 }
@@ -223,37 +245,79 @@ int Conductor::operator()(float** channels, int channelCount, int frames)
     }
     if (!ready() || m_stopRequested.load() || m_ended.load())
         return 0;
-    fluid_synth_t* synth = SynthHost::instance().synth();
     std::unique_lock safe(m_safeSection, std::try_to_lock);
-    if (!safe.owns_lock() || !synth || !m_renderer) {
+    std::unique_lock rendering(SynthHost::instance().renderMutex(), std::defer_lock);
+    if (safe.owns_lock())
+        rendering.try_lock();
+    fluid_synth_t* synth = SynthHost::instance().synth();
+    if (!safe.owns_lock() || !rendering.owns_lock() || !synth || !m_renderer) {
         // Being changed from the GUI: hand out silence and keep the stream going.
         for (int c = 0; c < channelCount; ++c)
             std::memset(channels[c], 0, sizeof(float) * frames);
         return frames;
     }
     const auto started = std::chrono::steady_clock::now();
+    const int done = renderBlock(synth, channels, channelCount, frames);
+    if (done <= 0)
+        return 0;
+    const double spent =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const float load = static_cast<float>(spent / (done / kRate));
+    const float previous = m_cpuLoad.load(std::memory_order_relaxed);
+    m_cpuLoad.store(previous * 0.8f + load * 0.2f, std::memory_order_relaxed);
+    return done;
+}
+
+int Conductor::renderBlock(fluid_synth_t* synth, float** channels, int channelCount, int frames)
+{
     ConductorRenderer& r = *m_renderer;
-    if (m_needsSetUp) {
-        m_needsSetUp = false;
+    const bool setUp = m_needsSetUp.exchange(false);
+    if (setUp) {
         r.setUpSynth(synth, m_timeline);
         m_master->reset();
+    } else if (r.synthGeneration != SynthHost::instance().generation()) {
+        // A new synth: its channels need their programs again.
+        r.setUpSynth(synth, m_timeline);
+        r.seek(synth, m_timeline, r.frame(), true);
     }
     const std::int64_t seek = m_seekRequest.exchange(-1);
     if (seek >= 0)
-        r.seek(synth, seek);
-    const std::int64_t end = std::min(m_rangeEnd.load(), r.lengthFrames);
-    if (r.frame >= end) {
-        m_ended.store(true);
-        m_playing.store(false);
-        return 0;
-    }
+        r.seek(synth, m_timeline, seek, true);
+    if (m_restartTrainer.exchange(false))
+        m_lap.store(0);
+    int lap = m_lap.load();
+    if (setUp && m_countIn.load())
+        r.startCountIn(m_timeline, speedFor(lap));
 
     const bool fading = m_fadeRequested.exchange(false);
+    ConductorRenderer::Settings settings;
+    settings.transposition = m_transposition.load(std::memory_order_relaxed);
+    settings.metronome = m_metronomeOn.load(std::memory_order_relaxed);
+    settings.clickVolume = m_metronome->volume();
     int done = 0;
-    while (done < frames && r.frame < end) {
-        const int n = static_cast<int>(
-            std::min<std::int64_t>({frames - done, ConductorRenderer::kMaxBlock, end - r.frame}));
-        r.render(synth, m_timeline, n);
+    bool ended = false;
+    while (done < frames) {
+        const double end = static_cast<double>(std::min(m_rangeEnd.load(), r.lengthFrames));
+        if (!r.countingIn() && r.position + 1e-6 >= end) {
+            if (!(m_loop.load() && m_rangeSet.load())) {
+                ended = true;
+                break;
+            }
+            // The end of a lap: round again from the range's start.
+            m_lap.store(++lap);
+            r.seek(synth, m_timeline, m_rangeStart.load(), false);
+            if (m_repeatedCountIn.load())
+                r.startCountIn(m_timeline, speedFor(lap));
+            continue;
+        }
+        settings.speed = speedFor(lap);
+        const int n =
+            r.render(synth, m_timeline, std::min(frames - done, ConductorRenderer::kMaxBlock),
+                     settings, end);
+        if (n <= 0) {
+            ended = true;
+            break;
+        }
         m_master->process(r.mixLeft.get(), r.mixRight.get(), n);
         if (channelCount == 1) {
             for (int i = 0; i < n; ++i)
@@ -263,6 +327,19 @@ int Conductor::operator()(float** channels, int channelCount, int frames)
             std::memcpy(channels[1] + done, r.mixRight.get(), sizeof(float) * n);
         }
         done += n;
+    }
+    m_position.store(r.frame(), std::memory_order_relaxed);
+    const bool atEnd =
+        !r.countingIn() &&
+        r.position + 1e-6 >= static_cast<double>(std::min(m_rangeEnd.load(), r.lengthFrames));
+    if (atEnd && !(m_loop.load() && m_rangeSet.load()))
+        ended = true;
+    if (ended) {
+        m_ended.store(true);
+        if (done == 0) {
+            m_playing.store(false);
+            return 0;
+        }
     }
     for (int c = 0; c < channelCount; ++c) {
         if (c >= 2)
@@ -278,16 +355,124 @@ int Conductor::operator()(float** channels, int channelCount, int frames)
         m_stopRequested.store(true);
         m_playing.store(false);
     }
-    m_position.store(r.frame, std::memory_order_relaxed);
-    if (r.frame >= end)
-        m_ended.store(true);
-
-    const double spent =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const float load = static_cast<float>(spent / (done / kRate));
-    const float previous = m_cpuLoad.load(std::memory_order_relaxed);
-    m_cpuLoad.store(previous * 0.8f + load * 0.2f, std::memory_order_relaxed);
     return done;
+}
+
+float Conductor::trainerFactor(int lap) const
+{
+    if (!m_trainer.load(std::memory_order_relaxed))
+        return 1.0f;
+    const float from = m_trainerFrom.load(std::memory_order_relaxed);
+    const float to = m_trainerTo.load(std::memory_order_relaxed);
+    const float step = m_trainerStep.load(std::memory_order_relaxed);
+    const int laps = m_trainerLaps.load(std::memory_order_relaxed);
+    const float raised = step * static_cast<float>(lap / laps);
+    return from <= to ? std::min(from + raised, to) : std::max(from - raised, to);
+}
+
+double Conductor::speedFor(int lap) const
+{
+    return static_cast<double>(getTempoCoeff()) * trainerFactor(lap);
+}
+
+void Conductor::enableLoop(bool on)
+{
+    m_loop.store(on);
+}
+
+bool Conductor::isLoopEnabled() const
+{
+    return m_loop.load();
+}
+
+void Conductor::enableSpeedTrainer(bool on)
+{
+    if (m_trainer.exchange(on) != on)
+        m_restartTrainer.store(true);
+}
+
+bool Conductor::isSpeedTrainerEnabled() const
+{
+    return m_trainer.load();
+}
+
+void Conductor::setSpeedTrainer(float from, float to, float step, unsigned laps)
+{
+    m_trainerFrom.store(clampedSpeed(from, 0.5f));
+    m_trainerTo.store(clampedSpeed(to, 1.0f));
+    m_trainerStep.store(std::isfinite(step) ? std::clamp(step, 0.01f, kMaxSpeed) : 0.1f);
+    m_trainerLaps.store(static_cast<int>(std::clamp(laps, 1u, 1000u)));
+    m_restartTrainer.store(true);
+}
+
+float Conductor::speedTrainerCurrentFactor() const
+{
+    return trainerFactor(m_restartTrainer.load() ? 0 : m_lap.load());
+}
+
+void Conductor::enableMetronome(bool on)
+{
+    m_metronomeOn.store(on);
+}
+
+bool Conductor::isMetronomeEnabled() const
+{
+    return m_metronomeOn.load();
+}
+
+void Conductor::setCountDownEnabled(bool on)
+{
+    m_countIn.store(on);
+}
+
+bool Conductor::countDown() const
+{
+    return m_countIn.load();
+}
+
+void Conductor::setRepeatedCountDownEnabled(bool on)
+{
+    m_repeatedCountIn.store(on);
+}
+
+bool Conductor::isRepeatedCountDownEnabled() const
+{
+    return m_repeatedCountIn.load();
+}
+
+void Conductor::enableRelativeTempo(bool on)
+{
+    m_relativeTempo.store(on);
+}
+
+bool Conductor::isRelativeTempoEnabled() const
+{
+    return m_relativeTempo.load();
+}
+
+void Conductor::setTempoCoeff(float coefficient)
+{
+    m_tempoCoeff.store(clampedSpeed(coefficient, m_tempoCoeff.load()));
+}
+
+float Conductor::getTempoCoeff() const
+{
+    return m_relativeTempo.load(std::memory_order_relaxed)
+               ? m_tempoCoeff.load(std::memory_order_relaxed)
+               : 1.0f;
+}
+
+void Conductor::setPitchTransposition(float semitones)
+{
+    if (!std::isfinite(semitones))
+        return;
+    m_transposition.store(static_cast<int>(
+        std::clamp<long>(std::lround(semitones), -kMaxTransposition, kMaxTransposition)));
+}
+
+float Conductor::pitchTransposition() const
+{
+    return static_cast<float>(m_transposition.load());
 }
 
 std::int64_t Conductor::firstOccurrence(int bar) const
@@ -333,6 +518,7 @@ bool Conductor::setBarRange(int firstBar, int lastBar, utils::rational from, uti
     if (!m_renderer)
         return false;
     if (firstBar == -1 && lastBar == -1) {
+        m_rangeSet.store(false);
         m_rangeStart.store(0);
         m_rangeEnd.store(m_renderer->lengthFrames);
         return seekToTick(0);
@@ -359,6 +545,7 @@ bool Conductor::setBarRange(int firstBar, int lastBar, utils::rational from, uti
     const std::int64_t endTick = starts[kLast] + toTicks;
     if (endTick <= startTick)
         return false;
+    m_rangeSet.store(true);
     m_rangeStart.store(std::llround(m_renderer->tempo.frameAt(static_cast<double>(startTick))));
     m_rangeEnd.store(std::llround(m_renderer->tempo.frameAt(static_cast<double>(endTick))));
     return seekToTick(startTick);

@@ -11,15 +11,29 @@ typedef struct _fluid_synth_t fluid_synth_t;
 
 namespace wyn {
 
-class Master;
+class Instrument;
 class Musician;
 struct Timeline;
 
-// What the conductor's audio thread works on: the scheduled events, the stems and the mixer
-// state. Built once by flushSample(); afterwards only the audio thread touches it.
+// What the conductor's audio thread works on: the scheduled events, the metronome's clicks, the
+// stems and the mixer state. Built once by flushSample(); afterwards only the audio thread
+// touches it.
+//
+// Time: events and clicks are placed in score frames (frames at the score's own tempo). The
+// playing position advances by `speed` score frames per output frame, so a relative tempo or a
+// speed-trainer lap stretches the time between events without touching the notes themselves.
 struct ConductorRenderer
 {
     static constexpr int kMaxBlock = 1024; // larger requests are rendered in pieces
+
+    // What the GUI has set, taken up at the start of each block.
+    struct Settings
+    {
+        double speed = 1.0;       // score frames per output frame
+        int transposition = 0;    // semitones added to every key of pitched tracks
+        bool metronome = false;   // click on the beats while the music plays
+        float clickVolume = 0.5f; // the metronome instrument's volume
+    };
 
     struct Stem
     {
@@ -30,32 +44,80 @@ struct ConductorRenderer
 
     // Builds the schedule and buffers. Not on the audio thread.
     ConductorRenderer(const Timeline& timeline,
-                      const std::vector<std::unique_ptr<Musician>>& musicians);
+                      const std::vector<std::unique_ptr<Musician>>& musicians,
+                      const Instrument& metronome);
 
     // Resets the synth and sends every musician's programs and channel settings.
     void setUpSynth(fluid_synth_t* synth, const Timeline& timeline);
-    // Jumps to frame: silences the channels and finds the next event.
-    void seek(fluid_synth_t* synth, std::int64_t frame);
-    // Renders frames (<= kMaxBlock) from the current frame into mixLeft/mixRight.
-    void render(fluid_synth_t* synth, const Timeline& timeline, int frames);
+    // Jumps to a score frame and finds the next event and click. `cut` silences what sounds at
+    // once (a seek); otherwise sounding notes are released (a loop going round). The note
+    // filters are told that the notes they saw start have ended.
+    void seek(fluid_synth_t* synth, const Timeline& timeline, std::int64_t frame, bool cut);
+    // Starts a bar of clicks in the metre and tempo of the bar at the position, during which
+    // the position stands still.
+    void startCountIn(const Timeline& timeline, double speed);
+    bool countingIn() const { return m_countInLeft > 0; }
+    // Renders up to `frames` (<= kMaxBlock) output frames into mixLeft/mixRight, stopping early
+    // at score frame `end` (not during a count-in). Returns the frames rendered.
+    int render(fluid_synth_t* synth, const Timeline& timeline, int frames, const Settings& settings,
+               double end);
 
+    // Score frame of the playing position.
+    std::int64_t frame() const { return static_cast<std::int64_t>(position + 1e-6); }
+
+    struct Click
+    {
+        std::int64_t frame = 0; // score frame
+        bool firstBeat = false;
+    };
+
+    int synthGeneration = -1; // of the synth set up last
     TempoMap tempo;
     std::vector<PerformanceEvent> events;     // sorted by frame, then kind
+    std::vector<Click> clicks;                // every beat of every played bar, in order
     std::vector<int> playedBars;              // score bar index of each played bar
     std::vector<std::int64_t> playedBarStart; // tick of each played bar, plus the end
     std::int64_t lengthFrames = 0;
-    std::int64_t frame = 0;
+    double position = 0.0; // score frame, fractional while the speed is not 1
     std::size_t next = 0;
+    std::size_t nextClick = 0;
 
     const std::vector<std::unique_ptr<Musician>>& musicians;
+    const Instrument& metronome;
     std::vector<Stem> stems;    // one per output group in use
     std::vector<int> stemOwner; // the musician whose strip processes each stem
     std::unique_ptr<float[]> mixLeft;
     std::unique_ptr<float[]> mixRight;
 
 private:
-    void apply(fluid_synth_t* synth, const Timeline& timeline, const PerformanceEvent& e);
+    void apply(fluid_synth_t* synth, const Timeline& timeline, const PerformanceEvent& e,
+               int transposition);
+    void noteStarts(const Timeline& timeline, const PerformanceEvent& e, int key);
+    void noteEnds(const Timeline& timeline, int musician, int note);
+    void endAllNotes(const Timeline& timeline);
     bool silenced(int musician, bool anySolo) const;
+    void startClick(bool firstBeat);
+    void playClick(int from, int to);
+
+    // The key each (channel, key) was struck with, so that its note-off reaches it even when
+    // the transposition changed meanwhile.
+    std::vector<std::uint8_t> m_struck;
+    // Per musician: the key reported to the filters for each note that started and has not
+    // ended (-1 otherwise), and those notes.
+    std::vector<std::vector<std::int16_t>> m_reportedKey;
+    std::vector<std::vector<std::int32_t>> m_sounding;
+
+    // The click being played: its sound and how far it got.
+    const std::vector<float>* m_click = nullptr;
+    std::size_t m_clickAt = 0;
+    std::unique_ptr<float[]> m_clickBuffer;
+
+    // The count-in, in output frames.
+    std::int64_t m_countInLeft = 0;
+    std::int64_t m_countInElapsed = 0;
+    double m_countInBeat = 0.0;
+    int m_countInBeats = 0;
+    int m_countInNextBeat = 0;
 };
 
 } // namespace wyn

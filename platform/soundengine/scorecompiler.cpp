@@ -110,37 +110,158 @@ void applySlides(int flags, TimelineNote& n)
         n.slideOut = SlideOut::Up;
 }
 
+// The score's tempo as a function of the place in the score: the master track's tempo
+// automations in score order, each holding until the next one, or moving linearly (in ticks)
+// towards the next one when it is linear.
+class TempoCurve
+{
+public:
+    TempoCurve(const kv::MasterTrack& master, const std::vector<int>& barTicks)
+        : m_barTicks(barTicks)
+    {
+        std::int64_t start = 0;
+        for (int ticks : barTicks) {
+            m_barStart.push_back(start);
+            start += ticks;
+        }
+        m_initial.bpm = quarterBpm(master.tempoValue(), master.tempoUnit());
+        m_initial.unit = master.tempoUnit();
+        if (!usable(m_initial.bpm))
+            m_initial.bpm = 120.0;
+        const int last = static_cast<int>(barTicks.size()) - 1;
+        for (const kv::Automation* a : master.automations(0, last, kv::Automation::Tempo)) {
+            const double bpm = quarterBpm(a->value(), a->unit());
+            if (!usable(bpm) || a->index() < 0 || a->index() > last)
+                continue;
+            m_points.push_back({tickOf(a->index(), a->position()), std::clamp(bpm, 1.0, 1000.0),
+                                a->unit(), a->isLinear()});
+        }
+        std::stable_sort(m_points.begin(), m_points.end(),
+                         [](const Point& x, const Point& y) { return x.tick < y.tick; });
+    }
+
+    // Score tick of a place (bar, fraction of the bar).
+    double tickOf(int bar, double position) const
+    {
+        return static_cast<double>(m_barStart[bar]) + position * m_barTicks[bar];
+    }
+    // Tempo automations inside a bar, after its start: their fractions of the bar.
+    std::vector<double> innerPositions(int bar) const
+    {
+        std::vector<double> inner;
+        const double from = tickOf(bar, 0.0), to = from + m_barTicks[bar];
+        for (const Point& p : m_points) {
+            if (p.tick > from && p.tick < to)
+                inner.push_back((p.tick - from) / m_barTicks[bar]);
+        }
+        return inner;
+    }
+
+    // The tempo change that starts at a place: its tempo there, the tempo it ramps to by
+    // `until` (same bar) when it lies on a ramp, and the written tempo in effect.
+    TempoChange at(int bar, double position, double until) const
+    {
+        const double tick = tickOf(bar, position);
+        const std::size_t k = inEffect(tick);
+        const Point& p = k == kNone ? m_initial : m_points[k];
+        TempoChange c;
+        c.quarterBpm = bpmAt(tick);
+        c.writtenBpm = p.bpm;
+        c.unit = p.unit;
+        if (k != kNone && p.linear && k + 1 < m_points.size())
+            c.rampToBpm = bpmAt(std::min(tickOf(bar, until), m_points[k + 1].tick));
+        return c;
+    }
+
+private:
+    struct Point
+    {
+        double tick = 0.0;
+        double bpm = 120.0;
+        int unit = kv::Automation::QuarterUnit;
+        bool linear = false;
+    };
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    static bool usable(double bpm) { return bpm > 0.0 && std::isfinite(bpm); }
+
+    std::size_t inEffect(double tick) const
+    {
+        std::size_t found = kNone;
+        for (std::size_t k = 0; k < m_points.size() && m_points[k].tick <= tick + 1e-6; ++k)
+            found = k;
+        return found;
+    }
+
+    double bpmAt(double tick) const
+    {
+        const std::size_t k = inEffect(tick);
+        if (k == kNone)
+            return m_initial.bpm;
+        const Point& p = m_points[k];
+        if (!p.linear || k + 1 >= m_points.size())
+            return p.bpm;
+        const Point& next = m_points[k + 1];
+        if (next.tick <= p.tick)
+            return p.bpm;
+        const double t = std::clamp((tick - p.tick) / (next.tick - p.tick), 0.0, 1.0);
+        return p.bpm + (next.bpm - p.bpm) * t;
+    }
+
+    const std::vector<int>& m_barTicks;
+    std::vector<std::int64_t> m_barStart;
+    Point m_initial;
+    std::vector<Point> m_points;
+};
+
 std::vector<TempoChange> tempoChanges(const kv::MasterTrack& master, const std::vector<int>& order,
                                       const std::vector<int>& barTicks)
 {
+    if (barTicks.empty())
+        return {TempoChange{}};
+    const TempoCurve curve(master, barTicks);
     std::vector<TempoChange> changes;
-    auto add = [&](std::int64_t tick, double bpm) {
-        if (!(bpm > 0.0) || !std::isfinite(bpm))
-            return;
-        bpm = std::clamp(bpm, 1.0, 1000.0);
-        if (!changes.empty() && changes.back().quarterBpm == bpm)
-            return;
-        if (!changes.empty() && changes.back().tick == tick)
-            changes.back().quarterBpm = bpm;
-        else
-            changes.push_back({tick, bpm});
+    auto add = [&](std::int64_t tick, TempoChange c) {
+        c.tick = tick;
+        if (!changes.empty()) {
+            const TempoChange& last = changes.back();
+            const bool same = last.rampToBpm == 0.0 && c.rampToBpm == 0.0 &&
+                              last.quarterBpm == c.quarterBpm && last.writtenBpm == c.writtenBpm &&
+                              last.unit == c.unit;
+            if (same)
+                return;
+            if (last.tick == tick) {
+                changes.back() = c;
+                return;
+            }
+        }
+        changes.push_back(c);
     };
-    const double initial = quarterBpm(master.tempoValue(), master.tempoUnit());
+    // Every played bar restates its tempo at its start (a jump may come from another tempo);
+    // a ramp is cut into pieces at bar starts and automations, each linear in ticks.
     std::int64_t start = 0;
     for (int bar : order) {
-        const kv::Automation* active =
-            master.automations().activeAutomation(kv::Automation::Tempo, bar, 0.0);
-        add(start, active ? quarterBpm(active->value(), active->unit()) : initial);
-        for (const kv::Automation* a : master.automations(bar, bar, kv::Automation::Tempo)) {
-            if (a->position() > 0.0)
-                add(start + static_cast<std::int64_t>(a->position() * barTicks[bar]),
-                    quarterBpm(a->value(), a->unit()));
+        const std::vector<double> inner = curve.innerPositions(bar);
+        add(start, curve.at(bar, 0.0, inner.empty() ? 1.0 : inner.front()));
+        for (std::size_t k = 0; k < inner.size(); ++k) {
+            const double until = k + 1 < inner.size() ? inner[k + 1] : 1.0;
+            add(start + static_cast<std::int64_t>(inner[k] * barTicks[bar]),
+                curve.at(bar, inner[k], until));
         }
         start += barTicks[bar];
     }
     if (changes.empty())
-        changes.push_back({0, initial > 0.0 ? initial : 120.0});
+        changes.push_back(curve.at(0, 0.0, 1.0));
     return changes;
+}
+
+// The metronome beat of a metre: its note value, or three of them in compound metres (6/8,
+// 9/8, 12/16 ...).
+int metronomeBeat(const kv::TimeSignature& ts)
+{
+    const int unit = 4 * kTicksPerQuarter / std::max(1, ts.denominator());
+    const bool compound = ts.numerator() > 3 && ts.numerator() % 3 == 0 && ts.denominator() >= 8;
+    return std::max(1, compound ? 3 * unit : unit);
 }
 
 float normalised(const kv::AutomationContainer& automations, int type, float fallback)
@@ -291,6 +412,7 @@ Timeline ScoreCompiler::compile(const kv::Score& score)
             ticks = ticksOf(bar->theoricDuration());
         t.barTicks.push_back(
             static_cast<int>(std::clamp<std::int64_t>(ticks, 1, 64 * kTicksPerQuarter)));
+        t.beatTicks.push_back(metronomeBeat(bar->timeSignature()));
         BarNavigation nav;
         nav.repeatStart = bar->hasRepeatStart();
         nav.repeatEnd = bar->hasRepeatEnd() ? std::max(2, bar->repeatCount()) : 0;

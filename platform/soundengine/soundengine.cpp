@@ -7,7 +7,27 @@
 
 namespace wyn {
 
+namespace {
+std::atomic<filesystem::FileSystem*> engineFileSystem{nullptr};
+} // namespace
+
 SoundEngine::SoundEngine() = default;
+
+void SoundEngine::setFileSystem(filesystem::FileSystem* fileSystem)
+{
+    engineFileSystem.store(fileSystem);
+}
+
+filesystem::FileSystem* SoundEngine::fileSystem()
+{
+    return engineFileSystem.load();
+}
+
+void SoundEngine::setMultiThreadingEnabled(bool enabled)
+{
+    if (m_multiThreading.exchange(enabled) != enabled)
+        SynthHost::instance().recreate();
+}
 
 SoundEngine& SoundEngine::getInstance()
 {

@@ -23,11 +23,22 @@ public:
 
     static SynthHost& instance();
 
-    // Creates the synth and loads the chosen SoundFont when not done yet. Not on the audio
-    // thread (it reads the file). Returns false with the reason in error.
+    // Creates the synth and loads the chosen SoundFont when not done yet: the one given to
+    // loadSoundFont(), else the engine's file system's "Data/Soundbanks/default.sf2" when it
+    // has one, else the system's General MIDI bank. Not on the audio thread (it reads the
+    // file). Returns false with the reason in error.
     bool ensureLoaded(QString* error = nullptr);
-    // Replaces the SoundFont; the old one is dropped once the new one loaded.
+    // Replaces the SoundFont; the old one is dropped once the new one loaded. A relative path
+    // is read through the engine's file system (SoundEngine::setFileSystem).
     bool loadSoundFont(const QString& path, QString* error = nullptr);
+    // Creates the synth afresh with the engine's multi-threading setting and the same
+    // SoundFont. Renderers see a new generation() and set their channels up again. GUI thread.
+    bool recreate(QString* error = nullptr);
+    // Changes with every new synth. Any thread.
+    int generation() const { return m_generation.load(std::memory_order_acquire); }
+    // Held by the audio thread while it renders (try_lock only, never waiting) and by
+    // recreate() while it swaps the synth.
+    std::mutex& renderMutex() { return m_renderMutex; }
     QString soundFontPath() const;
     // Null until ensureLoaded() succeeded. Any thread.
     fluid_synth_t* synth() const { return m_synth.load(std::memory_order_acquire); }
@@ -42,14 +53,19 @@ public:
 private:
     SynthHost() = default;
     ~SynthHost();
-    bool createSynth(QString* error);
+    fluid_synth_t* createSynth(QString* error);
+    // Loads into synth s; returns the SoundFont id or -1.
+    static int load(fluid_synth_t* s, const QString& path, QString* error);
 
     mutable std::mutex m_mutex;
+    std::mutex m_renderMutex;
+    std::atomic<int> m_generation{0};
     fluid_settings_t* m_settings = nullptr;
     std::atomic<fluid_synth_t*> m_synth{nullptr};
     std::atomic<int> m_soundFontId{-1};
     std::int64_t m_renderedFrames = 0; // since creation; the synth renders in blocks of 64
-    QString m_path;
+    QString m_path;                    // as given
+    QString m_loadedName;              // as handed to the synth
 };
 
 } // namespace wyn

@@ -27,6 +27,13 @@ std::vector<int> Timeline::effectiveOrder() const
     return order;
 }
 
+int Timeline::beatTicksOf(int bar) const
+{
+    if (bar >= 0 && bar < static_cast<int>(beatTicks.size()) && beatTicks[bar] > 0)
+        return beatTicks[bar];
+    return kTicksPerQuarter;
+}
+
 std::int64_t Timeline::totalTicks() const
 {
     std::int64_t total = 0;
@@ -56,6 +63,10 @@ std::string Timeline::validate() const
         if (barTicks[i] <= 0 || barTicks[i] > kMaxBarTicks)
             return "bar " + std::to_string(i + 1) + " has an impossible length";
     }
+    for (int beat : beatTicks) {
+        if (beat < 0 || beat > kMaxBarTicks)
+            return "a metronome beat has an impossible length";
+    }
     for (int bar : playOrder) {
         if (bar < 0 || bar >= static_cast<int>(barTicks.size()))
             return "the play order names bar " + std::to_string(bar + 1) + ", which does not exist";
@@ -64,7 +75,11 @@ std::string Timeline::validate() const
     for (const TempoChange& t : tempos) {
         if (t.tick < 0 || t.tick > total)
             return "a tempo change lies outside the score";
-        if (!(t.quarterBpm > 0.0) || t.quarterBpm > kMaxBpm || !std::isfinite(t.quarterBpm))
+        // A ramp target or written tempo of 0 means "none".
+        const bool inRange = t.quarterBpm > 0.0 && t.quarterBpm <= kMaxBpm && t.rampToBpm >= 0.0 &&
+                             t.rampToBpm <= kMaxBpm && t.writtenBpm >= 0.0 &&
+                             t.writtenBpm <= kMaxBpm;
+        if (!inRange)
             return "a tempo is out of range";
     }
     for (std::size_t ti = 0; ti < tracks.size(); ++ti) {

@@ -1,12 +1,16 @@
-// Renders a score offline to a 16-bit stereo WAV file with the sound engine alone (no sound card).
-// Until score files can be read here, it renders the built-in demo piece.
+// Renders a score offline to a 16-bit stereo WAV file with the sound engine alone (no sound card):
+// a score file in any format the importers read, or the built-in demo piece without one.
 //
-//   renderwav [--soundfont FILE] [--block FRAMES] [--mute TRACK]... OUTPUT.wav
+//   renderwav [options] [SCORE] OUTPUT.wav     (see --help for the playing options)
 
 #include "demoscore.h"
 
+#include "filesystem/memorystream.h"
+#include "kv/score.h"
+#include "kv/scoreio.h"
 #include "wyn/audioringbuffer.h"
 #include "wyn/conductor.h"
+#include "wyn/instrument.h"
 #include "wyn/musician.h"
 #include "wyn/soundengine.h"
 
@@ -17,6 +21,8 @@
 #include <QtEndian>
 
 #include <cstdio>
+#include <exception>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -60,21 +66,84 @@ int fail(const QString& message)
     return 1;
 }
 
+constexpr qint64 kMaxScoreBytes = 256ll * 1024 * 1024;
+
+// Reads a score file with the registered importers; null with the reason in error.
+std::unique_ptr<kv::Score> loadScore(const QString& path, QString& error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QString("cannot open %1: %2").arg(path, file.errorString());
+        return nullptr;
+    }
+    if (file.size() > kMaxScoreBytes) {
+        error = QString("%1 is too large to be a score").arg(path);
+        return nullptr;
+    }
+    filesystem::MemoryStream stream(file.readAll(), false);
+    kv::registerScoreImporters();
+    auto score = std::make_unique<kv::Score>();
+    try {
+        score->load(stream);
+    } catch (const std::exception& e) {
+        error = QString("%1: %2").arg(path, QString::fromLocal8Bit(e.what()));
+        return nullptr;
+    }
+    return score;
+}
+
+// "a-b" with 1-based bars (or "a" alone) into 0-based first and last.
+bool parseBars(const QString& text, int& first, int& last)
+{
+    const QStringList parts = text.split('-');
+    bool ok1 = false, ok2 = true;
+    first = parts.value(0).toInt(&ok1) - 1;
+    last = parts.size() > 1 ? parts.value(1).toInt(&ok2) - 1 : first;
+    return ok1 && ok2 && parts.size() <= 2 && first >= 0 && last >= first;
+}
+
+// "from,to,step,laps".
+bool parseTrainer(const QString& text, float values[3], unsigned& laps)
+{
+    const QStringList parts = text.split(',');
+    if (parts.size() != 4)
+        return false;
+    bool ok = true;
+    for (int i = 0; i < 3 && ok; ++i)
+        values[i] = parts[i].toFloat(&ok);
+    if (ok)
+        laps = parts[3].toUInt(&ok);
+    return ok && laps > 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription("Renders the demo score to a WAV file with the sound engine.");
+    parser.setApplicationDescription(
+        "Renders a score file (or the demo piece) to a WAV file with the sound engine.");
     parser.addHelpOption();
     parser.addOption({"soundfont", "General MIDI SoundFont to use.", "file"});
     parser.addOption({"block", "Frames pulled per block (default 1024).", "frames", "1024"});
     parser.addOption({"mute", "Mute a track (1-based); may be repeated.", "track"});
+    parser.addOption({"tempo", "Relative tempo coefficient (0.1 to 4).", "factor"});
+    parser.addOption({"transpose", "Transpose pitched tracks by semitones (-12 to 12).", "n"});
+    parser.addOption({"metronome", "Click on every beat."});
+    parser.addOption({"metronome-volume", "Volume of the clicks, 0 to 1 (default 0.5).", "v"});
+    parser.addOption({"count-in", "One bar of clicks before the music."});
+    parser.addOption({"bars", "Play only bars A to B (1-based), e.g. 3-4.", "A-B"});
+    parser.addOption({"loop", "Play the bars given with --bars this many times.", "laps"});
+    parser.addOption({"repeat-count-in", "With --loop: the count-in again before every lap."});
+    parser.addOption(
+        {"trainer", "With --loop: speed trainer from,to,step,laps (e.g. 0.5,1,0.25,1).", "spec"});
+    parser.addPositionalArgument("score", "The score file to play (optional).", "[score]");
     parser.addPositionalArgument("output", "The WAV file to write.");
     parser.process(app);
-    if (parser.positionalArguments().size() != 1)
-        return fail("give exactly one output file (see --help)");
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() < 1 || positional.size() > 2)
+        return fail("give an optional score file and one output file (see --help)");
 
     bool ok = false;
     const int block = parser.value("block").toInt(&ok);
@@ -88,8 +157,15 @@ int main(int argc, char** argv)
 
     wyn::Conductor conductor("Document");
     QString error;
-    if (!conductor.setTimeline(demoScore(), &error))
+    std::unique_ptr<kv::Score> score;
+    if (positional.size() == 2) {
+        score = loadScore(positional.first(), error);
+        if (!score)
+            return fail(error);
+        conductor.connectToScore(score.get());
+    } else if (!conductor.setTimeline(demoScore(), &error)) {
         return fail(error);
+    }
     conductor.build();
     conductor.flushSample();
     for (const QString& value : parser.values("mute")) {
@@ -97,6 +173,50 @@ int main(int argc, char** argv)
         if (!m)
             return fail(QString("there is no track %1").arg(value));
         m->setPlaybackState(wyn::PlaybackState::Mute);
+    }
+    if (parser.isSet("tempo")) {
+        const float coefficient = parser.value("tempo").toFloat(&ok);
+        if (!ok || coefficient < 0.1f || coefficient > 4.0f)
+            return fail("--tempo wants a factor from 0.1 to 4");
+        conductor.enableRelativeTempo(true);
+        conductor.setTempoCoeff(coefficient);
+    }
+    if (parser.isSet("transpose")) {
+        const int semitones = parser.value("transpose").toInt(&ok);
+        if (!ok || semitones < -12 || semitones > 12)
+            return fail("--transpose wants semitones from -12 to 12");
+        conductor.setPitchTransposition(static_cast<float>(semitones));
+    }
+    if (parser.isSet("metronome-volume")) {
+        const float volume = parser.value("metronome-volume").toFloat(&ok);
+        if (!ok || volume < 0.0f || volume > 1.0f)
+            return fail("--metronome-volume wants a value from 0 to 1");
+        conductor.metronome()->setVolume(volume);
+    }
+    conductor.enableMetronome(parser.isSet("metronome"));
+    conductor.setCountDownEnabled(parser.isSet("count-in"));
+    conductor.setRepeatedCountDownEnabled(parser.isSet("repeat-count-in"));
+    int laps = 1;
+    if (parser.isSet("bars")) {
+        int first = 0, last = 0;
+        if (!parseBars(parser.value("bars"), first, last) ||
+            !conductor.setBarRange(first, last, 0, 0))
+            return fail(
+                QString("--bars %1 does not name bars of the score").arg(parser.value("bars")));
+    }
+    if (parser.isSet("loop")) {
+        laps = parser.value("loop").toInt(&ok);
+        if (!ok || laps < 1 || laps > 1000 || !parser.isSet("bars"))
+            return fail("--loop wants --bars and a lap count from 1 to 1000");
+        conductor.enableLoop(true);
+    }
+    if (parser.isSet("trainer")) {
+        float values[3] = {};
+        unsigned trainerLaps = 0;
+        if (!parseTrainer(parser.value("trainer"), values, trainerLaps) || !parser.isSet("loop"))
+            return fail("--trainer wants --loop and from,to,step,laps");
+        conductor.enableSpeedTrainer(true);
+        conductor.setSpeedTrainer(values[0], values[1], values[2], trainerLaps);
     }
     conductor.play();
 
@@ -107,14 +227,24 @@ int main(int argc, char** argv)
     std::vector<std::int16_t> interleaved(2 * static_cast<std::size_t>(block));
     quint32 frames = 0;
     int n = 0;
-    while ((n = conductor(channels, 2, block)) > 0) {
+    int lapsDone = 0;
+    std::int64_t lastPosition = conductor.currentPosInSample();
+    // A loop never ends by itself: stop after the laps asked for (the position jumps back at
+    // the end of each; the block that jumps is kept).
+    while (lapsDone < laps && (n = conductor(channels, 2, block)) > 0) {
         ring.store(channels, n);
         const int got = ring.fetch(interleaved.data(), n, 2);
         pcm.append(reinterpret_cast<const char*>(interleaved.data()), got * 4);
         frames += static_cast<quint32>(got);
+        const std::int64_t position = conductor.currentPosInSample();
+        if (position < lastPosition)
+            ++lapsDone;
+        lastPosition = position;
+        if (pcm.size() > (1ll << 31) - 64)
+            return fail("the render would not fit into a WAV file");
     }
 
-    QSaveFile out(parser.positionalArguments().first());
+    QSaveFile out(positional.last());
     if (!out.open(QIODevice::WriteOnly))
         return fail(QString("cannot write %1: %2").arg(out.fileName(), out.errorString()));
     out.write(wavHeader(frames));

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <vector>
 
+typedef struct _fluid_synth_t fluid_synth_t;
+
 namespace kv {
 class MasterTrack;
 class Score;
@@ -20,9 +22,11 @@ struct TrackPlayback;
 
 namespace wyn {
 
+class Instrument;
 class Master;
 class MasterTrack_impl;
 class Musician;
+class TempoManager;
 struct ConductorRenderer;
 
 // The document's feeder: plays a compiled Timeline on the process-wide synth, one stem per
@@ -95,6 +99,49 @@ public:
     void getScoreLen(int& minutes, float& seconds) const;
     std::int64_t scoreLengthInSamples() const;
 
+    // Playing settings. Each may be changed while the audio thread renders; it is taken up at
+    // the next block (the speed-trainer lap and the count-in at the next lap or start). GUI
+    // thread; the readings from any thread.
+
+    // Plays the bar range set with setBarRange() again and again. Without a range the score
+    // plays once to its end.
+    void enableLoop(bool on);
+    bool isLoopEnabled() const;
+    // Each lap of the loop a little faster: `laps` laps at `from` times the score's tempo, then
+    // `laps` at from + step, and so on until `to` is reached, which then holds. (from > to
+    // slows down instead.) Factors are limited to 0.1 .. 4, the step to at least 0.01, laps to
+    // at least 1. Changing the trainer, or play(), starts again at `from`.
+    void enableSpeedTrainer(bool on);
+    bool isSpeedTrainerEnabled() const;
+    void setSpeedTrainer(float from, float to, float step, unsigned laps);
+    // The trainer's factor for the lap being played; 1 when the trainer is off.
+    float speedTrainerCurrentFactor() const;
+    // Clicks on every beat while the music plays.
+    void enableMetronome(bool on);
+    bool isMetronomeEnabled() const;
+    // The metronome's instrument (its volume also applies to the count-in).
+    Instrument* metronome() const { return m_metronome.get(); }
+    // One bar of clicks, in the metre and tempo of the bar where playback starts, before
+    // play() starts the music; with the repeated count-in also before every lap of the loop.
+    void setCountDownEnabled(bool on);
+    bool countDown() const;
+    void setRepeatedCountDownEnabled(bool on);
+    bool isRepeatedCountDownEnabled() const;
+    // The tempo coefficient multiplies the score's tempo while relative tempo is on (limited
+    // to 0.1 .. 4). getTempoCoeff() and relativeTempo() give the coefficient in effect: 1 while
+    // relative tempo is off.
+    void enableRelativeTempo(bool on);
+    bool isRelativeTempoEnabled() const;
+    void setTempoCoeff(float coefficient);
+    float getTempoCoeff() const;
+    float relativeTempo() const { return getTempoCoeff(); }
+    // The score's tempo at the playing position.
+    const TempoManager* tempoManager() const { return m_tempoManager.get(); }
+    // Semitones added to every note of the pitched tracks (drum kits keep their keys), rounded
+    // to whole semitones and limited to -12 .. +12. Notes already sounding keep their pitch.
+    void setPitchTransposition(float semitones);
+    float pitchTransposition() const;
+
     bool isPlaying() const;
     // Render time over real time of the last blocks, 0..1 (more when overloaded).
     float cpuLoad() const;
@@ -113,6 +160,11 @@ signals:
 private:
     bool seekToTick(std::int64_t tick);
     std::int64_t firstOccurrence(int bar) const;
+    // The playing speed for a lap: the tempo coefficient times the trainer's factor.
+    double speedFor(int lap) const;
+    float trainerFactor(int lap) const;
+    // Renders one block into channels; returns the frames written. Audio thread.
+    int renderBlock(fluid_synth_t* synth, float** channels, int channelCount, int frames);
 
     Timeline m_timeline;
     kv::Score* m_score = nullptr;
@@ -121,6 +173,8 @@ private:
     std::unique_ptr<MasterTrack_impl> m_masterTrack;
     std::vector<std::unique_ptr<Musician>> m_musicians;
     std::unique_ptr<ConductorRenderer> m_renderer;
+    std::unique_ptr<Instrument> m_metronome;
+    std::unique_ptr<TempoManager> m_tempoManager;
     std::mutex m_safeSection;
 
     std::atomic<int> m_ready{0};
@@ -135,6 +189,22 @@ private:
     std::atomic<float> m_cpuLoad{0.0f};
     // Set by play(), taken up by the audio thread: reset the synth and send the programs.
     std::atomic<bool> m_needsSetUp{false};
+    std::atomic<bool> m_rangeSet{false}; // a bar range, not the whole score
+
+    std::atomic<bool> m_loop{false};
+    std::atomic<bool> m_trainer{false};
+    std::atomic<float> m_trainerFrom{0.5f};
+    std::atomic<float> m_trainerTo{1.0f};
+    std::atomic<float> m_trainerStep{0.1f};
+    std::atomic<int> m_trainerLaps{1};
+    std::atomic<int> m_lap{0};                 // laps completed since the start
+    std::atomic<bool> m_restartTrainer{false}; // the next block starts again at lap 0
+    std::atomic<bool> m_metronomeOn{false};
+    std::atomic<bool> m_countIn{false};
+    std::atomic<bool> m_repeatedCountIn{false};
+    std::atomic<bool> m_relativeTempo{false};
+    std::atomic<float> m_tempoCoeff{1.0f};
+    std::atomic<int> m_transposition{0};
 };
 
 } // namespace wyn

@@ -8,6 +8,10 @@
 
 class MidiOutBackend;
 
+namespace filesystem {
+class FileSystem;
+}
+
 namespace wyn {
 
 class WavCache;
@@ -19,6 +23,11 @@ public:
     static SoundEngine& getInstance();
 
     static QString defaultSoundFontPath();
+    // Where the engine finds its data: a relative SoundFont path is read through it, and its
+    // "Data/Soundbanks/default.sf2", when present, replaces the system's General MIDI bank
+    // (both when the synth loads its first bank). Not owned; must outlive the engine's use of it.
+    static void setFileSystem(filesystem::FileSystem* fileSystem);
+    static filesystem::FileSystem* fileSystem();
     // Chooses the General MIDI SoundFont; takes effect at once when the synth is loaded.
     // Returns false with the reason in error when the file cannot be used.
     bool setSoundFontPath(const QString& path, QString* error = nullptr);
@@ -31,8 +40,9 @@ public:
     void setMidiMode(bool enabled) { m_midiMode.store(enabled); }
     void setWynEnabled(bool enabled) { m_wynEnabled.store(enabled); }
     bool isWynEnabled() const { return m_wynEnabled.load(); }
-    // Takes effect when the synth is next created.
-    void setMultiThreadingEnabled(bool enabled) { m_multiThreading.store(enabled); }
+    // Lets the synth render on two processor cores. A change re-creates the synth at once
+    // (playback gives a moment of silence). GUI thread.
+    void setMultiThreadingEnabled(bool enabled);
     bool isMultiThreadingEnabled() const { return m_multiThreading.load(); }
     void blacklist(const std::string& name) { m_blacklist.push_back(name); }
     const std::vector<std::string>& blacklisted() const { return m_blacklist; }

@@ -102,17 +102,30 @@ struct TempoChange
 {
     std::int64_t tick = 0;     // absolute tick along the played order
     double quarterBpm = 120.0; // quarter notes per minute
+    // When > 0 the tempo moves linearly (in ticks) from quarterBpm to this value, reached at the
+    // next change; 0 keeps quarterBpm until then.
+    double rampToBpm = 0.0;
+    // The tempo as the score writes it where this change takes effect (the start of a ramp),
+    // in quarter notes per minute (0: quarterBpm), and the unit it is written in (1 eighth,
+    // 2 quarter, 3 dotted quarter, 4 half, 5 dotted half).
+    double writtenBpm = 0.0;
+    int unit = 2;
 };
 
 struct Timeline
 {
-    std::vector<int> barTicks;       // tick count of every score bar, by score bar index
+    std::vector<int> barTicks; // tick count of every score bar, by score bar index
+    // Length of one metronome beat of every score bar in ticks; a missing or 0 entry is a
+    // quarter note.
+    std::vector<int> beatTicks;
     std::vector<int> playOrder;      // score bar indices in the order they sound; empty = in order
     std::vector<TempoChange> tempos; // sorted by tick; a missing change at tick 0 means 120
     std::vector<TimelineTrack> tracks;
     float masterVolume = 0.5f; // master volume-and-pan, normalised
     float masterPan = 0.5f;
 
+    // The metronome beat of a score bar.
+    int beatTicksOf(int bar) const;
     // Total ticks along the played order.
     std::int64_t totalTicks() const;
     // The played order, made explicit.

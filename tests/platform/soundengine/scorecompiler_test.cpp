@@ -12,7 +12,11 @@
 #include "wyn/conductor.h"
 #include "wyn/musician.h"
 
+#include "wyn/tempomanager.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace wyn;
 using testsupport::ScoreBuilder;
@@ -93,6 +97,54 @@ TEST(ScoreCompiler, TechniquesTempoChangesAndJumps)
     EXPECT_DOUBLE_EQ(t.tempos[1].quarterBpm, 60.0);
     EXPECT_EQ(t.tempos.back().tick, 3 * 4 * Q);
     EXPECT_DOUBLE_EQ(t.tempos.back().quarterBpm, 120.0);
+}
+
+TEST(ScoreCompiler, LinearTempoAutomationsRampAndTheTempoManagerReadsThem)
+{
+    ScoreBuilder builder;
+    builder.bars(4).tempo(60).timeSignature(3, 6, 8).track("e-gtr6").at(0).beats("1@2:5");
+    auto score = builder.build();
+    kv::AutomationContainer& automations = score->masterTrack()->automations();
+    automations.automation(kv::Automation::Tempo, 0, 0.0)->setLinear(true);
+    kv::Automation* target = automations.setAutomation(kv::Automation::Tempo, 2, 0.0, 80.0);
+    target->setUnit(kv::Automation::DottedQuarterUnit); // 80 dotted quarters: 120 quarters
+
+    const Timeline t = ScoreCompiler::compile(*score);
+    EXPECT_EQ(t.beatTicks, (std::vector<int>{Q, Q, Q, 3 * Q / 2}));
+    // 60 rising to 120 over two bars, cut at the bar line, then 120 held.
+    ASSERT_EQ(t.tempos.size(), 3u);
+    struct Expected
+    {
+        std::int64_t tick;
+        double bpm, rampTo, written;
+        int unit;
+    };
+    const Expected expected[] = {
+        {0, 60.0, 90.0, 60.0, 2}, {4 * Q, 90.0, 120.0, 60.0, 2}, {8 * Q, 120.0, 0.0, 120.0, 3}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(t.tempos[i].tick, expected[i].tick) << i;
+        EXPECT_DOUBLE_EQ(t.tempos[i].quarterBpm, expected[i].bpm) << i;
+        EXPECT_DOUBLE_EQ(t.tempos[i].rampToBpm, expected[i].rampTo) << i;
+        EXPECT_DOUBLE_EQ(t.tempos[i].writtenBpm, expected[i].written) << i;
+        EXPECT_EQ(t.tempos[i].unit, expected[i].unit) << i;
+    }
+
+    // Halfway up the ramp the manager reads the written 60 and a factor of 1.5.
+    Conductor c("Document");
+    c.connectToScore(score.get());
+    c.build();
+    c.flushSample();
+    ASSERT_NE(c.tempoManager(), nullptr);
+    ASSERT_TRUE(c.seekTo(1, 0));
+    EXPECT_NEAR(c.tempoManager()->tempo(), 60.0, 1e-9);
+    EXPECT_EQ(c.tempoManager()->unit(), 2);
+    EXPECT_NEAR(c.tempoManager()->factor(), 1.5, 1e-3);
+    ASSERT_TRUE(c.seekTo(3, 0));
+    EXPECT_NEAR(c.tempoManager()->tempo(), 120.0, 1e-9);
+    EXPECT_EQ(c.tempoManager()->unit(), 3);
+    EXPECT_NEAR(c.tempoManager()->factor(), 1.0, 1e-9);
+    // Bars 1 and 2 take 8 s x ln 2 (5.5 s) instead of the 8 s they would take at 60.
+    EXPECT_NEAR(double(c.scoreLengthInSamples()), 44100.0 * (8 * std::log(2.0) + 2 + 1.5), 2.0);
 }
 
 TEST(ScoreCompiler, ConductorPlaysAConnectedScoreAndFollowsItsSoloAndMute)

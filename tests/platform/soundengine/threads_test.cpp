@@ -3,8 +3,10 @@
 #include "effects/devirozoeffect.h"
 #include "wyn/conductor.h"
 #include "wyn/effectschain.h"
+#include "wyn/instrument.h"
 #include "wyn/master.h"
 #include "wyn/musician.h"
+#include "wyn/tempomanager.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +65,60 @@ TEST(ConductorThreads, GuiSettersWhileRendering)
     audio.join();
     EXPECT_EQ(rendered, c.scoreLengthInSamples());
     EXPECT_GT(round, 0);
+}
+
+// The playing settings change while the audio thread loops a range with the metronome,
+// count-in and trainer on; the loop is switched off after a while so that the render ends.
+TEST(ConductorThreads, PlayingSettingsWhileLooping)
+{
+    Conductor c("Document");
+    c.setTimeline(enginetest::twoTrackFixture());
+    c.build();
+    c.flushSample();
+    ASSERT_TRUE(c.setBarRange(1, 2, 0, 0));
+    c.enableLoop(true);
+    c.enableSpeedTrainer(true);
+    c.setSpeedTrainer(1.5f, 4.0f, 0.5f, 1);
+    c.setCountDownEnabled(true);
+    c.setRepeatedCountDownEnabled(true);
+    c.enableMetronome(true);
+    c.play();
+    std::atomic<bool> done{false};
+    std::atomic<std::int64_t> rendered{0};
+
+    std::thread audio([&] {
+        std::vector<float> l(1024), r(1024);
+        float* ch[2] = {l.data(), r.data()};
+        int n = 0;
+        while ((n = c(ch, 2, 1024)) > 0)
+            rendered.fetch_add(n);
+        done.store(true);
+    });
+
+    int round = 0;
+    while (!done.load()) {
+        ++round;
+        c.setTempoCoeff(1.0f + float(round % 4) * 0.5f);
+        c.enableRelativeTempo(round % 3 != 0);
+        c.setPitchTransposition(float(round % 5) - 2.0f);
+        c.enableMetronome(round % 2 == 0);
+        c.metronome()->setVolume(float(round % 10) / 10.0f);
+        c.setCountDownEnabled(round % 7 != 0);
+        if (round % 40 == 0)
+            c.setSpeedTrainer(1.5f, 4.0f, 0.5f, 1 + round % 2);
+        (void)c.speedTrainerCurrentFactor();
+        (void)c.getTempoCoeff();
+        (void)c.pitchTransposition();
+        const TempoManager* tempo = c.tempoManager();
+        EXPECT_GT(tempo->tempo() * tempo->factor(), 0.0);
+        (void)tempo->unit();
+        if (rendered.load() > 10 * enginetest::kFramesPerBar)
+            c.enableLoop(false);
+        std::this_thread::yield();
+    }
+    audio.join();
+    EXPECT_FALSE(c.isLoopEnabled());
+    EXPECT_GT(rendered.load(), 10 * enginetest::kFramesPerBar);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 using namespace wyn;
@@ -66,6 +67,36 @@ TEST(TempoMap, FollowsTempoChanges)
     }
     EXPECT_DOUBLE_EQ(map.quarterBpmAt(5000), 60.0);
     EXPECT_DOUBLE_EQ(TempoMap().frameAt(960), 22050); // no tempo: 120
+}
+
+TEST(TempoMap, RampsChangeTheTempoSmoothly)
+{
+    // 60 rising linearly to 120 over four quarters, then 120.
+    TempoChange ramp{0, 60.0};
+    ramp.rampToBpm = 120.0;
+    const TempoMap map({ramp, {4 * kTicksPerQuarter, 120.0}});
+    // frames(t) = 44100 * 60 / 960 * ln(bpm(t) / 60) / slope, slope = 60 / 3840 bpm per tick.
+    const double scale = 44100.0 * 60.0 / 960.0 / (60.0 / 3840.0);
+    const double rampFrames = scale * std::log(2.0);
+    struct Case
+    {
+        double tick;
+        double frame;
+        double bpm;
+    };
+    for (const Case& c : {Case{0, 0, 60}, Case{1920, scale * std::log(1.5), 90},
+                          Case{3840, rampFrames, 120}, Case{4800, rampFrames + 22050, 120}}) {
+        EXPECT_NEAR(map.frameAt(c.tick), c.frame, 1e-6) << c.tick;
+        EXPECT_NEAR(map.tickAt(c.frame), c.tick, 1e-6) << c.tick;
+        EXPECT_NEAR(map.quarterBpmAt(c.tick), c.bpm, 1e-9) << c.tick;
+    }
+    // Slower than 120 throughout, faster than 60: between the two step timings.
+    EXPECT_GT(rampFrames, 4 * 22050.0);
+    EXPECT_LT(rampFrames, 4 * 44100.0);
+    // A ramp on the last change has nothing to reach and holds its tempo.
+    TempoChange last{0, 90.0};
+    last.rampToBpm = 200.0;
+    EXPECT_DOUBLE_EQ(TempoMap({last}).quarterBpmAt(1e6), 90.0);
 }
 
 } // namespace
