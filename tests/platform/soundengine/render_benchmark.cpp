@@ -1,5 +1,6 @@
 // Rendering speed of the engine against bare FluidSynth playing the same MIDI events.
-// Not a CTest test: run build/bin/bench_soundengine and read the counters:
+// Not a CTest test: run build/bin/bench_soundengine and read the counters (BM_Engine/1 plays with
+// the loop, speed trainer, metronome and count-in on):
 //   realtime_x   seconds of audio rendered per second of wall time
 //   worst_ms     slowest 1024-frame block (its deadline is 23.2 ms)
 
@@ -7,6 +8,7 @@
 #include "soundengine/synthhost.h"
 #include "soundengine/tempomap.h"
 #include "wyn/conductor.h"
+#include "wyn/instrument.h"
 #include "wyn/soundengine.h"
 
 #include <benchmark/benchmark.h>
@@ -104,19 +106,37 @@ void report(benchmark::State& state, double audioSeconds, double wallSeconds, do
     state.counters["worst_pct_of_deadline"] = 100.0 * worst / (double(kBlock) / 44100.0);
 }
 
+// state.range(0) = 1: the whole score looped three times with the metronome on and the speed
+// trainer going 0.75, 1.0, 1.25 (on average the score's own tempo), the count-in before each
+// lap. 0: the score played once, nothing else on.
 void BM_Engine(benchmark::State& state)
 {
+    const bool extras = state.range(0) != 0;
     Conductor c("Document");
     c.setTimeline(denseScore());
     c.build();
     c.flushSample();
+    if (extras) {
+        c.enableLoop(true);
+        c.enableSpeedTrainer(true);
+        c.setSpeedTrainer(0.75f, 1.25f, 0.25f, 1);
+        c.enableMetronome(true);
+        c.metronome()->setVolume(0.5f);
+        c.setCountDownEnabled(true);
+        c.setRepeatedCountDownEnabled(true);
+    }
     std::vector<float> l(kBlock), r(kBlock);
     float* ch[2] = {l.data(), r.data()};
     double worst = 0.0, wall = 0.0, audio = 0.0, first = 0.0, worstCpu = 0.0;
     for (auto _ : state) {
-        c.setBarRange(-1, -1, 0, 0);
+        if (extras)
+            c.setBarRange(0, kBars - 1, 0, 0);
+        else
+            c.setBarRange(-1, -1, 0, 0);
         c.play();
-        for (bool starting = true;; starting = false) {
+        int laps = 0;
+        std::int64_t last = c.currentPosInSample();
+        for (bool starting = true; laps < 3; starting = false) {
             const auto t0 = std::chrono::steady_clock::now();
             const double cpu0 = threadCpuSeconds();
             const int n = c(ch, 2, kBlock);
@@ -131,6 +151,9 @@ void BM_Engine(benchmark::State& state)
             worst = std::max(worst, spent);
             wall += spent;
             audio += n / 44100.0;
+            const std::int64_t now = c.currentPosInSample();
+            laps += now < last;
+            last = now;
         }
         benchmark::DoNotOptimize(l.data());
     }
@@ -238,7 +261,7 @@ void BM_BareFluidSynth(benchmark::State& state)
 }
 
 BENCHMARK(BM_BareFluidSynth)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Engine)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Engine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
