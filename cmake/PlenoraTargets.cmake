@@ -8,6 +8,10 @@
 #   One test executable registered with CTest under the dotted name. It links GoogleTest's main,
 #   or with QAPP a GoogleTest main that first creates a QApplication (timers, widgets, painting),
 #   or with QT nothing (QtTest tests bring their own main).
+#
+# plenora_add_folders(<folders...>)
+#   Adds each listed sub-folder. Every listed folder must exist with a CMakeLists.txt: a folder
+#   that is listed but missing stops the configuration instead of being skipped.
 
 function(plenora_add_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
@@ -22,6 +26,15 @@ function(plenora_add_library name)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     target_compile_options(${name} PRIVATE ${PLENORA_WARNINGS})
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
+function(plenora_add_folders)
+    foreach(dir ${ARGN})
+        if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+            message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt is missing")
+        endif()
+        add_subdirectory(${dir})
+    endforeach()
 endfunction()
 
 function(plenora_add_test name)
