@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Fails when a source file includes a header of a layer above its own.
+#
+#   tools/check-layering.sh [<repository root>]   checks the tree (default: this script's repo)
+#   tools/check-layering.sh --self-test           plants one upward include per rule in a
+#                                                 scratch tree and fails unless each is caught
+#
+# Layers, from the bottom: platform/, src/interfaces, src/events, src/resources; src/renderer
+# (with its sub-folders), src/audio, src/widgets; src/document; src/app, src/features,
+# src/playback, src/online (the top layer is not checked). Includes are rooted at src/,
+# src/interfaces or platform/, so the first path component of an include names the folder it
+# comes from; a "../" include is refused because it hides that folder.
+set -euo pipefail
+
+TOP="app features playback online"
+# <folder, relative to the root> <folders whose headers it must not include>
+RULES=(
+    "platform|$TOP document renderer audio widgets"
+    "src/interfaces|$TOP document renderer audio widgets"
+    "src/events|$TOP document renderer audio widgets"
+    "src/resources|$TOP document renderer audio widgets"
+    "src/renderer|$TOP document audio widgets"
+    "src/audio|$TOP document"
+    "src/widgets|$TOP document"
+)
+
+# Prints one line per offending include below <root>; returns 1 when there is any.
+check_tree() {
+    local root="$1" found=0 rule folder
+    for rule in "${RULES[@]}"; do
+        folder="${rule%%|*}"
+        [ -d "$root/$folder" ] || continue
+        find "$root/$folder" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' \) \
+            -print0 | sort -z | xargs -0 -r awk -v root="$root/" -v folder="$folder" \
+            -v banned=" ${rule#*|} " '
+            /^[ \t]*#[ \t]*include[ \t]*[<"]/ {
+                header = $0
+                sub(/^[^<"]*[<"]/, "", header)
+                sub(/[">].*$/, "", header)
+                first = header
+                sub(/\/.*$/, "", first)
+                file = substr(FILENAME, length(root) + 1)
+                if (header ~ /(^|\/)\.\.\//) {
+                    printf "%s:%d: \"%s\": includes are rooted at src/ or platform/\n", file, FNR, header
+                    bad = 1
+                } else if (header ~ /\// && index(banned, " " first " ")) {
+                    printf "%s:%d: \"%s\": %s must not include %s/\n", file, FNR, header, folder, first
+                    bad = 1
+                }
+            }
+            END { exit bad }' || found=1
+    done
+    return $found
+}
+
+self_test() {
+    local failed=0 rule folder target report
+    scratch="$(mktemp -d)"
+    trap 'rm -rf "$scratch"' EXIT
+    # A tree that obeys every rule passes.
+    mkdir -p "$scratch/clean/src/renderer/staves" "$scratch/clean/src/document"
+    printf '#include "renderer/kvpainter.h"\n#include <QString>\n' \
+        >"$scratch/clean/src/renderer/staves/clean.h"
+    printf '#include "audio/audiolayer.h"\n#include "kv/score.h"\n' \
+        >"$scratch/clean/src/document/clean.cpp"
+    if ! check_tree "$scratch/clean" >/dev/null; then
+        echo "self-test: a clean tree was refused"
+        failed=1
+    fi
+    # Each banned folder of each rule, planted in a sub-folder, is caught.
+    mkdir -p "$scratch/plant"
+    for rule in "${RULES[@]}"; do
+        folder="${rule%%|*}"
+        mkdir -p "$scratch/plant/$folder/sub"
+        for target in ${rule#*|} ..; do
+            printf '#include <QObject>\n  #  include <%s/x.h>\n' "$target" \
+                >"$scratch/plant/$folder/sub/${target//./dot}.h"
+        done
+    done
+    report="$(check_tree "$scratch/plant" || true)"
+    for rule in "${RULES[@]}"; do
+        folder="${rule%%|*}"
+        for target in ${rule#*|} ..; do
+            if ! grep -q "^$folder/sub/${target//./dot}.h:2: " <<<"$report"; then
+                echo "self-test: $folder including $target/ was not caught"
+                failed=1
+            fi
+        done
+    done
+    [ $failed -eq 0 ] && echo "self-test: every planted include was caught"
+    return $failed
+}
+
+if [ "${1:-}" = "--self-test" ]; then
+    self_test
+    exit
+fi
+root="$(cd "${1:-$(dirname "${BASH_SOURCE[0]}")/..}" && pwd)"
+if check_tree "$root"; then
+    echo "layering: no upward include"
+else
+    echo "layering: the includes above go up a layer; report up through signals or a host interface"
+    exit 1
+fi
