@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
     # build
-    cmake ninja-build pkg-config ccache g++
+    cmake ninja-build pkg-config ccache g++ clang-format
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
     # Qt 6
