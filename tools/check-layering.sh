@@ -22,6 +22,7 @@ RULES=(
     "src/renderer|$TOP document audio widgets"
     "src/audio|$TOP document"
     "src/widgets|$TOP document"
+    "src/document|$TOP"
 )
 
 # Prints one line per offending include below <root>; returns 1 when there is any.

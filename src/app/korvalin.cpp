@@ -2,9 +2,9 @@
 
 #include "app/datafolders.h"
 #include "app/kvtranslator.h"
-#include "app/messagepresenter.h"
 #include "app/privatefolders.h"
 #include "filesystem/filesystemunion.h"
+#include "widgets/messagepresenter.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,6 +52,7 @@ Korvalin::Korvalin(int& argc, char** argv, const QString& socketPath)
     : SingleApplication(argc, argv, socketPath)
 {
     setObjectName(QStringLiteral("Korvalin"));
+    DocumentHost::setCurrent(this);
     initDataDirectories(ApplicationName);
     setOrganizationName(OrganisationName);
     setOrganizationDomain(QStringLiteral("velmora-music.com"));

@@ -2,6 +2,7 @@
 
 #include "app/shortcutshandler.h"
 #include "app/singleapplication.h"
+#include "document/documenthost.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -21,8 +22,12 @@ class FileSystemUnion;
 // user setting is stored. It owns the translators, the data folders and the shortcuts handler,
 // keeps the user state that outlives a window (default template and style, recent files, the
 // library link to open), watches every event for the main window, and writes that state back
-// when it is destroyed. Every part of the program reaches the shell through instance().
-class Korvalin : public SingleApplication
+// when it is destroyed. Every part of the program reaches the shell through instance(); documents
+// reach it as their DocumentHost.
+//
+// Operations are spread over korvalin.cpp (settings, folders, translators, links, events) and
+// korvalindocumenthost.cpp (the DocumentHost side, forwarded to the main window where it is one).
+class Korvalin : public SingleApplication, public DocumentHost
 {
     Q_OBJECT
 
@@ -99,6 +104,20 @@ public:
     }
 
     bool notify(QObject* receiver, QEvent* event) override;
+
+    // DocumentHost.
+    QWidget* dialogParent() const override;
+    QString temporaryFolder() const override { return tempPath(); }
+    QString defaultStylePath() const override { return m_defaultStyle; }
+    QString userDataFolder() const override { return userDataPath(); }
+    AudioLayer* audioOutput() const override { return m_audioLayer; }
+    QString openSaveDirectory() const override;
+    void setOpenSaveDirectory(const QString& directory) override;
+    // The main window takes the playing context and refreshes its features.
+    void playbackModeEntered(Document& document) override;
+    // The main window takes the document context back, reattaches its features, gives the active
+    // view's renderer the focus and moves the tracks panel's bar overview to the cursor's bar.
+    void playbackModeLeft(Document& document) override;
 
 public slots:
     // Shows one critical box per run; later calls do nothing.

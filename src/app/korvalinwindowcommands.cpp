@@ -2,12 +2,12 @@
 #include "app/korvalin.h"
 #include "app/korvalinwindow.h"
 #include "app/korvalinwindowform.h"
-#include "app/messagepresenter.h"
 #include "document/document.h"
 #include "document/documentnaming.h"
 #include "document/documentview.h"
 #include "renderer/kvrendererstylesheet.h"
 #include "widgets/licenceagreementdialog.h"
+#include "widgets/messagepresenter.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -4,13 +4,14 @@
 #include "app/korvalinmainframeform.h"
 #include "app/korvalinwindow.h"
 #include "app/korvalinwindowform.h"
-#include "app/messagepresenter.h"
 #include "document/document.h"
 #include "document/documentnaming.h"
 #include "document/documentview.h"
+#include "features/openfilefeature.h"
 #include "features/plenorafeature.h"
 #include "playback/trackscontroler.h"
 #include "playback/transportfeature.h"
+#include "widgets/messagepresenter.h"
 #include "widgets/tabbar.h"
 #include "widgets/tabbarframe.h"
 #include "widgets/tabwidget.h"
@@ -59,8 +60,13 @@ DocumentView* KorvalinWindow::addDocumentView(Document* document,
     if (!document || !m_ui)
         return nullptr;
     const bool wasModified = document->isModified();
-    auto* view = new DocumentView(document, this, stylesheet);
+    auto* view = new DocumentView(document, stylesheet);
     m_views.append(view);
+    connect(view, &DocumentView::displayChanged, this, [this] { updateUi(true); });
+    connect(document, &Document::documentSaved, this, [this](const QString& path) {
+        if (OpenFileFeature* openFile = feature<OpenFileFeature>())
+            openFile->setActiveDocFilePath(path);
+    });
 
     document->setModified(false);
 

@@ -1,8 +1,8 @@
 #include "app/realmain.h"
 
 #include "app/korvalin.h"
-#include "app/messagepresenter.h"
 #include "app/processutils.h"
+#include "widgets/messagepresenter.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,11 +1,8 @@
 #include "document/document.h"
 
-#include "app/featurecontext.h"
-#include "app/globalaccessors.h"
-#include "app/korvalin.h"
-#include "app/korvalinwindow.h"
-#include "app/messagepresenter.h"
 #include "audio/audiolayer.h"
+#include "document/documenthost.h"
+#include "document/documentnaming.h"
 #include "document/documentview.h"
 #include "document/miscentry.h"
 #include "filesystem/containerfilesystem.h"
@@ -20,10 +17,10 @@
 #include "kv/scoreview.h"
 #include "kv/scoreviewcollection.h"
 #include "kv/trackviewgroup.h"
-#include "playback/trackscontroler.h"
 #include "renderer/kvrendererstylesheet.h"
 #include "utils/properties/register.h"
 #include "utils/timer.h"
+#include "widgets/messagepresenter.h"
 #include "wyn/conductor.h"
 
 #include <QDir>
@@ -78,7 +75,8 @@ bool Document::load(filesystem::FileHandle* handle)
         buildConductor();
         loaded = true;
     } catch (...) {
-        MessagePresenter::information(korvalinWindow(), tr("Load Error"),
+        DocumentHost* host = DocumentHost::current();
+        MessagePresenter::information(host ? host->dialogParent() : nullptr, tr("Load Error"),
                                       tr("Error loading KVX file !"), QMessageBox::Ok,
                                       QMessageBox::NoButton);
     }
@@ -147,11 +145,11 @@ bool Document::newDocument()
 
 void Document::applyDefaultStyleToViews()
 {
-    Korvalin* app = Korvalin::instance();
-    if (!app || m_views.isEmpty())
+    DocumentHost* host = DocumentHost::current();
+    if (!host || m_views.isEmpty())
         return;
     const std::unique_ptr<KVRendererStylesheet> style =
-        KVRendererStylesheet::load(app->defaultStyle());
+        KVRendererStylesheet::load(host->defaultStylePath());
     if (!style)
         return;
     for (DocumentView* view : std::as_const(m_views))
@@ -213,10 +211,8 @@ void Document::enterPlaybackMode()
     m_stopped = false;
     if (m_score && m_score->cursor())
         m_score->cursor()->show(false);
-    if (KorvalinWindow* window = korvalinWindow()) {
-        window->setContext(Playing);
-        window->updateUi(false);
-    }
+    if (DocumentHost* host = DocumentHost::current())
+        host->playbackModeEntered(*this);
 }
 
 void Document::leavePlaybackMode()
@@ -231,19 +227,8 @@ void Document::leavePlaybackMode()
         m_score->signalContainer().disconnect<kv::evt::ScoreCursorMoved>(this);
         m_score->signalContainer().connect<kv::evt::ScoreCursorMoved>(this);
     }
-    if (KorvalinWindow* window = korvalinWindow()) {
-        window->setContext(DocumentActive);
-        window->attachFeaturesToActiveView();
-        if (DocumentView* view = window->activeDocumentView()) {
-            if (view->renderer())
-                view->renderer()->setFocus(Qt::OtherFocusReason);
-            // The tracks panel's bar overview follows the cursor back.
-            kv::ScoreCursor* cursor = m_score ? m_score->cursor() : nullptr;
-            if (window->tracksControler() && cursor)
-                window->tracksControler()->setCurrentBar(cursor->barIndex());
-        }
-        window->updateUi(false);
-    }
+    if (DocumentHost* host = DocumentHost::current())
+        host->playbackModeLeft(*this);
 }
 
 void Document::stop()
@@ -332,8 +317,8 @@ void Document::closeForced()
     if (m_score)
         unsubscribe();
     // A conductor that the audio output still plays is taken off it first.
-    Korvalin* app = Korvalin::instance();
-    AudioLayer* audio = app ? app->audioLayer() : nullptr;
+    DocumentHost* host = DocumentHost::current();
+    AudioLayer* audio = host ? host->audioOutput() : nullptr;
     if (m_conductor && audio && audio->currentFeeder() == m_conductor) {
         audio->stop(true);
         audio->setFeeder(nullptr, nullptr);
@@ -351,7 +336,7 @@ bool Document::save()
 
 bool Document::saveAs()
 {
-    KorvalinWindow* window = korvalinWindow();
+    DocumentHost* host = DocumentHost::current();
     const QString kvx = QStringLiteral("kvx");
     QString proposed;
     if (m_nativeFile) {
@@ -359,15 +344,20 @@ bool Document::saveAs()
         const int dot = full.lastIndexOf(QLatin1Char('.'));
         proposed = dot > 0 ? full.left(dot) : full;
     } else {
-        proposed = KorvalinWindow::defaultSaveFileName(this, kvx);
+        proposed = defaultSaveFileName(*this, kvx, host ? host->openSaveDirectory() : QString());
     }
     QString name =
-        KorvalinWindow::saveFileDialog(window, tr("Save File"), proposed,
-                                       QStringLiteral("%1 (*.%2)").arg(tr("Korvalin File"), kvx));
+        MessagePresenter::saveFileName({host ? host->dialogParent() : nullptr,
+                                        tr("Save File"),
+                                        proposed,
+                                        QStringLiteral("%1 (*.%2)").arg(tr("Korvalin File"), kvx),
+                                        nullptr,
+                                        {}});
     if (!name.isEmpty()) {
         if (!name.endsWith(QLatin1String(".kvx"), Qt::CaseInsensitive))
             name += QLatin1String(".kvx");
-        KorvalinWindow::setOpenSaveDirectory(QFileInfo(name).absolutePath());
+        if (host)
+            host->setOpenSaveDirectory(QFileInfo(name).absolutePath());
     }
     return false;
 }
@@ -384,8 +374,8 @@ bool Document::saveAsTemplate()
 
 void Document::createTmpFile()
 {
-    Korvalin* app = Korvalin::instance();
-    const QString folder = app ? app->tempPath() : QString();
+    DocumentHost* host = DocumentHost::current();
+    const QString folder = host ? host->temporaryFolder() : QString();
     // Without a private temporary folder no file may be written. The name comes from the stored
     // list of open files: only a plain file name inside that folder is taken.
     const QString name = m_tmpFileName;

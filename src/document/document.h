@@ -153,7 +153,8 @@ signals:
     void seekChanged(int bar, int beat);
     void fileNameChanged(const QString& fileName);
     void documentModified(bool modified);
-    void documentSaved();
+    // The score was written to `path` (not announced for the temporary copy).
+    void documentSaved(const QString& path);
     void commandPushed();
 
 private:

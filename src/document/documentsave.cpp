@@ -1,11 +1,8 @@
 #include "document/document.h"
 
-#include "app/globalaccessors.h"
-#include "app/korvalinwindow.h"
 #include "document/documentview.h"
 #include "document/enginesettingscopy.h"
 #include "document/nativecontainerwriter.h"
-#include "features/openfilefeature.h"
 #include "filesystem/filehandle.h"
 #include "filesystem/memorystream.h"
 #include "kv/coreexception.h"
@@ -58,10 +55,7 @@ void Document::_saveScore()
                 QStringLiteral("Can't open bundle %1 to save the score").arg(path).toStdString());
     }
 
-    emit documentSaved();
-    KorvalinWindow* window = korvalinWindow();
-    if (OpenFileFeature* openFile = window ? window->feature<OpenFileFeature>() : nullptr)
-        openFile->setActiveDocFilePath(path);
+    emit documentSaved(path);
 }
 
 void Document::copyEngineSettingsToScore()

@@ -1,6 +1,5 @@
 #include "document/documentview.h"
 
-#include "app/korvalinwindow.h"
 #include "document/document.h"
 #include "document/documentnaming.h"
 #include "document/standardscoreviews.h"
@@ -26,9 +25,8 @@ bool g_smoothScrolling = false;
 const std::array<float, 11> DocumentView::ZoomTable = {0.25f, 0.5f, 0.75f, 0.9f, 1.0f, 1.1f,
                                                        1.25f, 1.5f, 2.0f,  4.0f, 8.0f};
 
-DocumentView::DocumentView(Document* document, KorvalinWindow* window,
-                           const KVRendererStylesheet* stylesheet)
-    : m_document(document), m_window(window),
+DocumentView::DocumentView(Document* document, const KVRendererStylesheet* stylesheet)
+    : m_document(document),
       m_stylesheet(stylesheet ? std::make_unique<KVRendererStylesheet>(*stylesheet)
                               : std::make_unique<KVRendererStylesheet>())
 {
@@ -210,8 +208,7 @@ void DocumentView::applyDisplayMode(int mode, int pageColumns)
     m_pageColumns = pageColumns;
     if (unsigned(m_zoomIndex) > unsigned(ZoomTable.size() - 1))
         zoomFactorIndexChanged(m_zoomIndex);
-    if (m_window)
-        m_window->updateUi(true);
+    emit displayChanged();
     if (changed && m_document)
         m_document->setModified(true);
 }
@@ -237,8 +234,7 @@ void DocumentView::setDisplayedView(int n)
         if (changed)
             m_document->setModified(true);
     }
-    if (m_window)
-        m_window->updateUi(true);
+    emit displayChanged();
 }
 
 void DocumentView::showTrack(int track)
@@ -261,8 +257,7 @@ void DocumentView::createScoreViews()
         return;
     clearScoreViews();
     StandardScoreViews::create(*score);
-    if (m_window)
-        m_window->updateUi(true);
+    emit displayChanged();
 }
 
 void DocumentView::clearScoreViews()

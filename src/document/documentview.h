@@ -10,7 +10,6 @@
 
 class CustomScrollBar;
 class Document;
-class KorvalinWindow;
 class KVRendererStylesheet;
 class QGridLayout;
 
@@ -53,12 +52,10 @@ public:
     // Takes ownership of `document`; `stylesheet` is copied (null gives a default stylesheet).
     // Creates the standard score views of the document's score and attaches to the document,
     // which lets the view read its settings from the document's container.
-    DocumentView(Document* document, KorvalinWindow* window,
-                 const KVRendererStylesheet* stylesheet);
+    DocumentView(Document* document, const KVRendererStylesheet* stylesheet);
     ~DocumentView() override;
 
     Document* document() const { return m_document.get(); }
-    KorvalinWindow* window() const { return m_window; }
     QWidget* renderer() const { return m_renderer; }
     const KVRendererStylesheet& stylesheet() const { return *m_stylesheet; }
     // The view's stylesheet becomes a copy of `stylesheet`.
@@ -139,12 +136,14 @@ public slots:
 signals:
     void tabNameChanged(DocumentView* view, const QString& name);
     void cursorMoved();
+    // The display mode, the shown score view or the set of score views changed: the window
+    // refreshes its features.
+    void displayChanged();
 
 private:
     void applyDisplayMode(int mode, int pageColumns);
 
     std::unique_ptr<Document> m_document;
-    KorvalinWindow* m_window;
     std::unique_ptr<KVRendererStylesheet> m_stylesheet;
     QGridLayout* m_layout;
     QWidget* m_renderer;

@@ -1,7 +1,7 @@
 #include "document/documentview.h"
 
-#include "app/korvalin.h"
 #include "document/document.h"
+#include "document/documenthost.h"
 #include "document/scoreviewsettings.h"
 #include "document/viewcontainerentries.h"
 #include "kv/core.h"
@@ -13,8 +13,9 @@
 
 QStringList DocumentView::musicFontFolders()
 {
+    const DocumentHost* host = DocumentHost::current();
     return {QCoreApplication::applicationDirPath() + QStringLiteral("/Data/Fonts"),
-            Korvalin::userDataPath()};
+            host ? host->userDataFolder() : QString()};
 }
 
 std::unique_ptr<KVRendererStylesheet>

@@ -1,6 +1,6 @@
 #include "features/openfilefeature.h"
 
-#include "app/messagepresenter.h"
+#include "widgets/messagepresenter.h"
 
 #include <QSettings>
 #include <QWidget>

@@ -3,8 +3,8 @@
 // runs the real main with scripted message boxes.
 #include "app/korvalin.h"
 #include "app/realmain.h"
-#include "app/scriptedmessagepresenter.h"
 #include "app/singleinstancechannel.h"
+#include "widgets/scriptedmessagepresenter.h"
 
 #include <QCoreApplication>
 #include <QFile>

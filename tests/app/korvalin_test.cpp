@@ -2,8 +2,8 @@
 #include "app/korvalin.h"
 #include "app/kvtranslator.h"
 #include "app/privatefolders.h"
-#include "app/scriptedmessagepresenter.h"
 #include "isolatedenvironment.h"
+#include "widgets/scriptedmessagepresenter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,5 @@
 #include "document/document.h"
 
-#include "app/scriptedmessagepresenter.h"
 #include "filesystem/containerfilesystem.h"
 #include "filesystem/memorystream.h"
 #include "kv/scorecursor.h"
@@ -8,6 +7,7 @@
 #include "kv/scoreio.h"
 #include "nativecontainerfixture.h"
 #include "support/scorebuilder.h"
+#include "widgets/scriptedmessagepresenter.h"
 #include "wyn/conductor.h"
 
 #include <QDir>

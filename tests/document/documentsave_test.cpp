@@ -3,7 +3,6 @@
 #include "app/isolatedenvironment.h"
 #include "app/korvalin.h"
 #include "app/korvalinwindow.h"
-#include "app/scriptedmessagepresenter.h"
 #include "document/documentnaming.h"
 #include "document/documentview.h"
 #include "filesystem/containerfilesystem.h"
@@ -18,6 +17,7 @@
 #include "nativecontainerfixture.h"
 #include "renderer/kvrendererstylesheet.h"
 #include "support/scorebuilder.h"
+#include "widgets/scriptedmessagepresenter.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,7 +51,7 @@ std::unique_ptr<DocumentView> loadedView()
     auto document = std::make_unique<Document>();
     if (!document->load(&input))
         return nullptr;
-    return std::make_unique<DocumentView>(document.release(), nullptr, nullptr);
+    return std::make_unique<DocumentView>(document.release(), nullptr);
 }
 
 class DocumentSaveTest : public ::testing::Test
@@ -92,7 +92,7 @@ TEST_F(DocumentSaveTest, TemporaryCopyIsACompleteContainer)
     ASSERT_TRUE(copy->load(&stream));
     EXPECT_EQ(copy->preferredTrackCount(), 2);
     EXPECT_EQ(kv::dumpScore(*copy->score()), kv::dumpScore(*document->score()));
-    DocumentView copyView(copy.release(), nullptr, nullptr);
+    DocumentView copyView(copy.release(), nullptr);
     EXPECT_EQ(copyView.zoomFactorIndex(), 6);
     EXPECT_EQ(copyView.displayMode(), DocumentView::VerticalScreenMode);
     EXPECT_FALSE(copyView.document()->score()->views().view(0)->trackViewGroup(1)->isVisible());

@@ -1,6 +1,5 @@
 #include "document/documentview.h"
 
-#include "app/scriptedmessagepresenter.h"
 #include "document/document.h"
 #include "document/layoutconfigurationentry.h"
 #include "document/partconfigurationentry.h"
@@ -16,6 +15,7 @@
 #include "nativecontainerfixture.h"
 #include "renderer/kvrendererstylesheet.h"
 #include "support/scorebuilder.h"
+#include "widgets/scriptedmessagepresenter.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -85,7 +85,7 @@ protected:
         std::unique_ptr<Document> document = load(bytes);
         if (!document)
             return nullptr;
-        return std::make_unique<DocumentView>(document.release(), nullptr, nullptr);
+        return std::make_unique<DocumentView>(document.release(), nullptr);
     }
 
     ScriptedMessagePresenter presenter;
@@ -135,7 +135,7 @@ TEST_F(DocumentViewTest, ScoreWithoutTracksShowsAnEmptyFullScore)
 {
     auto document = std::make_unique<Document>();
     document->newDocument();
-    DocumentView view(document.release(), nullptr, nullptr);
+    DocumentView view(document.release(), nullptr);
     const kv::ScoreViewCollection& views = view.document()->score()->views();
     ASSERT_EQ(views.count(), 1);
     EXPECT_EQ(views.view(0)->name(), "Full score");
@@ -328,7 +328,7 @@ TEST_F(DocumentViewTest, NamedNativeFileIsReadWhenAViewAttaches)
     std::unique_ptr<Document> document = load(container(*score));
     ASSERT_TRUE(document);
     document->setFullFileName(file.fileName());
-    DocumentView view(document.release(), nullptr, nullptr);
+    DocumentView view(document.release(), nullptr);
     EXPECT_EQ(view.zoomFactorIndex(), 2);
     EXPECT_EQ(view.displayMode(), DocumentView::ParchmentMode);
 
@@ -336,7 +336,7 @@ TEST_F(DocumentViewTest, NamedNativeFileIsReadWhenAViewAttaches)
     std::unique_ptr<Document> other = load(bytes);
     ASSERT_TRUE(other);
     other->setFullFileName(folder.filePath("missing.kvx"));
-    DocumentView defaults(other.release(), nullptr, nullptr);
+    DocumentView defaults(other.release(), nullptr);
     EXPECT_EQ(defaults.zoomFactorIndex(), 4);
     EXPECT_EQ(defaults.displayMode(), DocumentView::PageMode);
 }

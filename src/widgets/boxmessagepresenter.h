@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/messagepresenter.h"
+#include "widgets/messagepresenter.h"
 
 // Shows each message as a real modal QMessageBox.
 class BoxMessagePresenter : public MessagePresenter

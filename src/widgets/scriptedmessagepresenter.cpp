@@ -1,4 +1,4 @@
-#include "app/scriptedmessagepresenter.h"
+#include "widgets/scriptedmessagepresenter.h"
 
 ScriptedMessagePresenter::ScriptedMessagePresenter() : m_previous(&MessagePresenter::current())
 {

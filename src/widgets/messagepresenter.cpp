@@ -1,6 +1,6 @@
-#include "app/messagepresenter.h"
+#include "widgets/messagepresenter.h"
 
-#include "app/boxmessagepresenter.h"
+#include "widgets/boxmessagepresenter.h"
 
 namespace {
 

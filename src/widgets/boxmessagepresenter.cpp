@@ -1,4 +1,4 @@
-#include "app/boxmessagepresenter.h"
+#include "widgets/boxmessagepresenter.h"
 
 namespace {
 

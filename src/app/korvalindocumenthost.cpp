@@ -1,0 +1,51 @@
+#include "app/korvalin.h"
+
+#include "app/featurecontext.h"
+#include "app/globalaccessors.h"
+#include "app/korvalinwindow.h"
+#include "document/document.h"
+#include "document/documentview.h"
+#include "kv/score.h"
+#include "kv/scorecursor.h"
+#include "playback/trackscontroler.h"
+
+QWidget* Korvalin::dialogParent() const
+{
+    return korvalinWindow();
+}
+
+QString Korvalin::openSaveDirectory() const
+{
+    return KorvalinWindow::openSaveDirectory();
+}
+
+void Korvalin::setOpenSaveDirectory(const QString& directory)
+{
+    KorvalinWindow::setOpenSaveDirectory(directory);
+}
+
+void Korvalin::playbackModeEntered(Document&)
+{
+    if (KorvalinWindow* window = korvalinWindow()) {
+        window->setContext(Playing);
+        window->updateUi(false);
+    }
+}
+
+void Korvalin::playbackModeLeft(Document& document)
+{
+    KorvalinWindow* window = korvalinWindow();
+    if (!window)
+        return;
+    window->setContext(DocumentActive);
+    window->attachFeaturesToActiveView();
+    if (DocumentView* view = window->activeDocumentView()) {
+        if (view->renderer())
+            view->renderer()->setFocus(Qt::OtherFocusReason);
+        // The tracks panel's bar overview follows the cursor back.
+        kv::ScoreCursor* cursor = document.score() ? document.score()->cursor() : nullptr;
+        if (window->tracksControler() && cursor)
+            window->tracksControler()->setCurrentBar(cursor->barIndex());
+    }
+    window->updateUi(false);
+}

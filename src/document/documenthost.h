@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+class AudioLayer;
+class Document;
+class QWidget;
+
+// The application side of the document layer: what documents and their views need of the program
+// around them. The application object implements it and registers itself as current; without a
+// current host (tools, tests without an application) documents work alone: no temporary folder,
+// no default style, no audio output, no window to tell. GUI thread only.
+class DocumentHost
+{
+public:
+    virtual ~DocumentHost();
+
+    // Parent of the message boxes and file dialogs a document shows (the main window), or null.
+    virtual QWidget* dialogParent() const = 0;
+    // The private folder of temporary document files; empty when there is none, and then no
+    // temporary file may be written.
+    virtual QString temporaryFolder() const = 0;
+    // Path of the user's default style file.
+    virtual QString defaultStylePath() const = 0;
+    // The per-user data folder, one of the folders a container's music font may come from.
+    virtual QString userDataFolder() const = 0;
+    // The audio output, or null. A document takes its conductor off it before deleting it.
+    virtual AudioLayer* audioOutput() const = 0;
+    // The folder the save dialog starts in, and the folder of the user's last choice.
+    virtual QString openSaveDirectory() const = 0;
+    virtual void setOpenSaveDirectory(const QString& directory) = 0;
+    // `document` entered playback mode; its cursor is already hidden.
+    virtual void playbackModeEntered(Document& document) = 0;
+    // `document` left playback mode; its cursor is shown again.
+    virtual void playbackModeLeft(Document& document) = 0;
+
+    static DocumentHost* current();
+    static void setCurrent(DocumentHost* host);
+};
