@@ -12,6 +12,10 @@
 # plenora_add_folders(<folders...>)
 #   Adds each listed sub-folder. Every listed folder must exist with a CMakeLists.txt: a folder
 #   that is listed but missing stops the configuration instead of being skipped.
+#
+# plenora_check_folders(<roots...>)
+#   Stops the configuration when a folder below one of the roots has a CMakeLists.txt that no
+#   plenora_add_folders() call listed (a new folder left out of its parent's list).
 
 function(plenora_add_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
@@ -34,6 +38,20 @@ function(plenora_add_folders)
             message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt is missing")
         endif()
         add_subdirectory(${dir})
+        set_property(GLOBAL APPEND PROPERTY PLENORA_ADDED_FOLDERS ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+    endforeach()
+endfunction()
+
+function(plenora_check_folders)
+    get_property(added GLOBAL PROPERTY PLENORA_ADDED_FOLDERS)
+    foreach(root ${ARGN})
+        file(GLOB_RECURSE lists ${PROJECT_SOURCE_DIR}/${root}/*/CMakeLists.txt)
+        foreach(list ${lists})
+            get_filename_component(dir ${list} DIRECTORY)
+            if(NOT dir IN_LIST added)
+                message(FATAL_ERROR "${dir} has a CMakeLists.txt but no folder list names it")
+            endif()
+        endforeach()
     endforeach()
 endfunction()
 
