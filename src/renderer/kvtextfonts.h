@@ -31,7 +31,8 @@ public:
 
     // Builds the 36 fonts of the scale unless they are built.
     void ensureFonts(float scale);
-    // A role outside 0..35 gives a default font.
+    // A role outside 0..35 gives a default font. The reference is valid until the next request
+    // at another scale or role, or clearCaches.
     QFont& font(TextFontRole role, float scale);
     void applyFont(TextFontRole role, KVPainter* painter, float scale);
     QRectF textRect(TextFontRole role, float scale, const QString& text);
