@@ -1,57 +1,190 @@
 #include "audio/audiolayer.h"
 
 #include "audio/audiolayernullbackend.h"
+#include "audio/audiolayerprivatertaudiobackend.h"
+#include "audio/midioutbackend.h"
+#include "audio/wavfeeder.h"
+#include "kv/core.h"
+#include "wyn/soundengine.h"
 
 #include <QElapsedTimer>
+#include <QSettings>
 #include <QThread>
 
-AudioLayer::AudioLayer() : AudioLayer(std::make_unique<AudioLayerNullBackend>()) {}
+#include <algorithm>
+
+namespace {
+
+QSettings userSettings()
+{
+    return QSettings(QStringLiteral("Velmora Music"), QStringLiteral("Plenora Player"));
+}
+
+} // namespace
+
+AudioLayer::AudioLayer() : AudioLayer(std::make_unique<AudioLayerPrivateRtAudioBackend>()) {}
 
 AudioLayer::AudioLayer(std::unique_ptr<AudioLayerPrivateInterface> backend)
-    : m_backend(backend ? std::move(backend) : std::make_unique<AudioLayerNullBackend>())
+    : m_backend(backend ? std::move(backend) : std::make_unique<AudioLayerNullBackend>()),
+      m_midi(std::make_unique<MidiOutBackend>())
 {
-    m_backend->setNotifier([this] { emit notify(); });
+    wyn::SoundEngine::getInstance().setMidiCore(m_midi.get());
+    attachBackend();
+    if (m_backend->noDeviceFound())
+        fallBackToNullBackend();
+    else
+        selectStoredDevice();
+    if (userSettings().value(QStringLiteral("Dialogs/Preferences/JingleActivated"), true).toBool())
+        playJingle();
 }
 
 AudioLayer::~AudioLayer()
 {
-    if (m_backend->isRunning()) {
+    if (m_backend->state() == AudioLayerPrivateInterface::Playing) {
         m_backend->stop();
-        waitUntilStopped();
+        waitForEnd();
     }
+    if (wyn::SoundEngine::getInstance().midiBackend() == m_midi.get())
+        wyn::SoundEngine::getInstance().setMidiCore(nullptr);
+    m_midi.reset();
     m_backend.reset();
+    m_jingle.reset();
+}
+
+void AudioLayer::attachBackend()
+{
+    connect(m_backend.get(), &AudioLayerPrivateInterface::notify, this, &AudioLayer::notify);
+    connect(m_backend.get(), &AudioLayerPrivateInterface::feederEnded, this,
+            &AudioLayer::proxy_notifyStop, Qt::DirectConnection);
+}
+
+void AudioLayer::selectStoredDevice()
+{
+    const QString stored = userSettings().value(QStringLiteral("wyn/device_name")).toString();
+    if (stored.isEmpty())
+        return;
+    const QList<int> devices = m_backend->deviceList();
+    for (int index : devices) {
+        if (m_backend->deviceName(index) == stored) {
+            m_backend->setCurrentDevice(index);
+            return;
+        }
+    }
+}
+
+void AudioLayer::setFeeder(QObject* target, wyn::AudioFeeder* feeder)
+{
+    if (m_backend->state() == AudioLayerPrivateInterface::Playing) {
+        m_backend->stop();
+        waitForEnd();
+    }
+    if (feeder) {
+        QMutexLocker lock(&m_targetsLock);
+        m_targets[feeder] = target;
+    }
+    m_feeder = feeder;
+    m_backend->setFeeder(feeder);
+}
+
+void AudioLayer::play()
+{
+    m_backend->resume();
+    if (m_backend->openFailed())
+        fallBackToNullBackend();
 }
 
 void AudioLayer::stop(bool wait)
 {
     m_backend->stop();
     if (wait)
-        waitUntilStopped();
-}
-
-void AudioLayer::setFeeder(QObject* owner, wyn::AudioFeeder* feeder)
-{
-    if (m_backend->isRunning())
-        stop(true);
-    m_owner = feeder ? owner : nullptr;
-    m_feeder = feeder;
-    m_backend->setFeeder(feeder);
-}
-
-bool AudioLayer::start()
-{
-    return m_backend->start();
+        waitForEnd();
 }
 
 bool AudioLayer::isPlaying() const
 {
-    return m_backend->isRunning();
+    return m_backend->state() == AudioLayerPrivateInterface::Playing;
 }
 
-void AudioLayer::waitUntilStopped()
+void AudioLayer::playJingle()
 {
+    auto jingle = std::make_unique<Wavfeeder>();
+    setFeeder(this, jingle.get());
+    // An earlier jingle is no longer current: it goes once the new one is in place.
+    m_jingle = std::move(jingle);
+    play();
+}
+
+int AudioLayer::stopWaitLimitMs() const
+{
+    return std::max(MinStopWaitMs, 4 * m_backend->bufferPeriodMs());
+}
+
+void AudioLayer::waitForEnd()
+{
+    const int limit = stopWaitLimitMs();
     QElapsedTimer timer;
     timer.start();
-    while (m_feeder && m_backend->isRunning() && timer.elapsed() < MaxStopWaitMs)
+    while (m_feeder && m_backend->state() == AudioLayerPrivateInterface::Playing) {
+        if (timer.elapsed() >= limit) {
+            kv::Core::instance().writeToLog(
+                QStringLiteral("[AudioLayer] The audio output did not stop within %1 ms; the "
+                               "stream is aborted")
+                    .arg(limit));
+            if (wyn::AudioFeeder* cut = m_backend->abandonFeeder())
+                proxy_notifyStop(cut);
+            return;
+        }
         QThread::msleep(1);
+    }
 }
+
+void AudioLayer::fallBackToNullBackend()
+{
+    kv::Core::instance().writeToLog(
+        QStringLiteral("[AudioLayer] No audio output device could be opened; playing without "
+                       "sound"));
+    auto silent = std::make_unique<AudioLayerNullBackend>();
+    silent->setFeeder(m_feeder);
+    m_backend = std::move(silent);
+    attachBackend();
+}
+
+void AudioLayer::proxy_notifyStop(wyn::AudioFeeder* feeder)
+{
+    QPointer<QObject> target;
+    {
+        QMutexLocker lock(&m_targetsLock);
+        auto entry = m_targets.find(feeder);
+        if (entry == m_targets.end() || !entry->second)
+            return;
+        // Only the entry of the feeder that ended is cleared, so one end is passed on once and a
+        // feeder made current meanwhile keeps its target.
+        target = entry->second;
+        entry->second = nullptr;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [target, feeder] {
+            if (target)
+                QMetaObject::invokeMethod(target.data(), "feederNotifyTerminate",
+                                          Qt::DirectConnection, Q_ARG(wyn::AudioFeeder*, feeder));
+        },
+        Qt::QueuedConnection);
+}
+
+void AudioLayer::feederNotifyTerminate(wyn::AudioFeeder* feeder)
+{
+    if (!m_jingle || feeder != m_jingle.get())
+        return;
+    if (m_feeder == m_jingle.get()) {
+        m_feeder = nullptr;
+        m_backend->setFeeder(nullptr);
+    }
+    {
+        QMutexLocker lock(&m_targetsLock);
+        m_targets.erase(m_jingle.get());
+    }
+    m_jingle.reset();
+}
+
+void AudioLayer::beatStopped() {}

@@ -2,52 +2,84 @@
 
 #include "wyn/audiofeeder.h"
 
+#include <QMutex>
 #include <QObject>
 #include <QPointer>
 
+#include <map>
 #include <memory>
 
 class AudioLayerPrivateInterface;
+class MidiOutBackend;
+class Wavfeeder;
 
-// The program's single audio output: plays one feeder at a time through its back end. Created
-// once by the application object, without a parent. All operations run on the GUI thread.
+// The program's single audio output: plays one feeder at a time through its back end and tells
+// the object registered with each feeder when that feeder ends, by calling its slot
+// "feederNotifyTerminate(wyn::AudioFeeder*)" on the GUI thread. Created once by the application
+// object, without a parent; it owns the back end and the MIDI output.
+//
+// Threads: every operation runs on the GUI thread, except proxy_notifyStop, which the back end
+// calls on the audio thread. The feeder-to-target map has its own lock.
 class AudioLayer : public QObject
 {
     Q_OBJECT
 
 public:
-    // How long stop(true) and the destructor wait for the back end to come to rest.
-    static constexpr int MaxStopWaitMs = 5000;
+    // The shortest time stop(true) waits for the audio thread before it cuts the feeder off.
+    static constexpr int MinStopWaitMs = 200;
 
-    // An output without a device (the null back end).
+    // The output on the sound system's devices (RtAudio), on the device stored in the settings.
+    // Without any usable device the layer goes on without sound (one log line).
     AudioLayer();
+    // The output on the given back end (null: no device).
     explicit AudioLayer(std::unique_ptr<AudioLayerPrivateInterface> backend);
-    // Stops the output, waits for it and deletes the back end.
+    // Stops the output, waits for it, then deletes the MIDI output and the back end.
     ~AudioLayer() override;
 
-    // Stops the output; with wait, polls every 1 ms while a feeder is set and the back end still
-    // runs (at most MaxStopWaitMs).
+    // Stops a running feeder and waits for it; then makes feeder current (null clears it), with
+    // target as the object told of its end. Does not start playback.
+    void setFeeder(QObject* target, wyn::AudioFeeder* feeder);
+    // Opens the stream when needed, tells the current feeder to play and starts the stream. When
+    // no device can be opened the layer goes on without sound (one log line).
+    void play();
+    // Tells the current feeder to stop; with wait, blocks until the audio thread has ended it,
+    // at most a few device buffers (at least MinStopWaitMs), after which the stream is aborted.
     void stop(bool wait);
-    // Stops a running output (waiting as stop(true) does), then makes feeder the current one
-    // (null clears it). owner receives the feeder's end and is remembered only with a feeder.
-    void setFeeder(QObject* owner, wyn::AudioFeeder* feeder);
-    // Starts the output with the current feeder; false when the back end cannot.
-    bool start();
-    // True while the back end runs with a live feeder.
+    // True while the stream runs with a live feeder.
     bool isPlaying() const;
     wyn::AudioFeeder* currentFeeder() const { return m_feeder; }
-    // The object told when the current feeder ends (null when none or deleted).
-    QObject* feederOwner() const { return m_owner; }
+    // Plays the start-up jingle once; the layer deletes it when it ends.
+    void playJingle();
+
+    AudioLayerPrivateInterface* backend() const { return m_backend.get(); }
+    MidiOutBackend* midiBackend() const { return m_midi.get(); }
+    // How long stop(true) waits for the audio thread.
+    int stopWaitLimitMs() const;
 
 signals:
-    // Every 50 ms of audio. Emitted on the audio thread; connect with the default connection
-    // type so that it arrives queued on the GUI thread.
+    void stateChanged();
+    // After about every 50 ms of audio; emitted on the GUI thread.
     void notify();
+    void notifyStop();
+
+public slots:
+    // The jingle's end: deletes it. GUI thread.
+    void feederNotifyTerminate(wyn::AudioFeeder* feeder);
+    void beatStopped();
+    // A feeder's end, reported by the back end on the audio thread: passes it once to the target
+    // registered with that feeder, on the GUI thread.
+    void proxy_notifyStop(wyn::AudioFeeder* feeder);
 
 private:
-    void waitUntilStopped();
+    void attachBackend();
+    void selectStoredDevice();
+    void waitForEnd();
+    void fallBackToNullBackend();
 
-    std::unique_ptr<AudioLayerPrivateInterface> m_backend;
     wyn::AudioFeeder* m_feeder = nullptr;
-    QPointer<QObject> m_owner;
+    std::unique_ptr<AudioLayerPrivateInterface> m_backend;
+    std::unique_ptr<MidiOutBackend> m_midi;
+    QMutex m_targetsLock;
+    std::map<wyn::AudioFeeder*, QPointer<QObject>> m_targets;
+    std::unique_ptr<Wavfeeder> m_jingle;
 };

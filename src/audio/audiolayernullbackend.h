@@ -2,14 +2,17 @@
 
 #include "audio/audiolayerprivateinterface.h"
 
-// A back end without a device: it keeps the feeder it is given, never starts and never pulls.
+// A back end without a device: it keeps the feeder it is given, never plays and never pulls.
 class AudioLayerNullBackend : public AudioLayerPrivateInterface
 {
+    Q_OBJECT
+
 public:
     void setFeeder(wyn::AudioFeeder* feeder) override { m_feeder = feeder; }
-    bool start() override { return false; }
+    int state() override { return Stopped; }
     void stop() override {}
-    bool isRunning() const override { return false; }
+    void suspend() override {}
+    void resume() override {}
 
     wyn::AudioFeeder* feeder() const { return m_feeder; }
 

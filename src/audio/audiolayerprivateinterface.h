@@ -2,37 +2,68 @@
 
 #include "wyn/audiofeeder.h"
 
-#include <functional>
+#include <QList>
+#include <QObject>
+#include <QString>
 
-// The output device behind AudioLayer. The layer calls every operation on the GUI thread; the
-// back end pulls its feeder on its own audio thread.
-class AudioLayerPrivateInterface
+// The output device behind AudioLayer. Every operation runs on the GUI thread; the back end pulls
+// its feeder on its own audio thread and emits its signals there.
+class AudioLayerPrivateInterface : public QObject
 {
+    Q_OBJECT
+
 public:
-    virtual ~AudioLayerPrivateInterface() = default;
+    enum State
+    {
+        Suspended = 1,
+        Playing = 3, // the stream runs with a live feeder
+        Stopped = 5
+    };
 
-    // The feeder the audio thread pulls from now on (null: silence). The layer stops the
-    // output before it changes the feeder.
+    ~AudioLayerPrivateInterface() override;
+
+    // The feeder the audio thread pulls from now on; null plays silence.
     virtual void setFeeder(wyn::AudioFeeder* feeder) = 0;
-    // Starts the output stream; false when there is no device or it cannot start.
-    virtual bool start() = 0;
-    // Asks the stream to stop; it may keep running for a moment. Any thread.
+    // Recomputes the state from the stream, the feeder and its end. Any thread.
+    virtual int state() = 0;
+    virtual void shutdown();
+    // Asks the feeder to stop; the audio thread then ends it and stops the stream.
     virtual void stop() = 0;
-    // True while the stream runs with a live feeder. Any thread.
-    virtual bool isRunning() const = 0;
+    virtual void suspend() = 0;
+    // Opens the stream when needed, tells the feeder to play and starts the stream.
+    virtual void resume() = 0;
+    // Indices of the usable output devices, ascending.
+    virtual QList<int> deviceList();
+    virtual QString deviceName(int index);
+    // The first index of deviceList() named name; -1 when none.
+    int deviceIndex(const QString& name);
+    virtual bool openCurrentDevice();
+    virtual bool closeStream();
+    // Selects a device (-1: the system's default output); the stream opens on it next time.
+    void setCurrentDevice(int index);
+    int currentDevice() const { return m_currentDevice; }
+    bool isStreamOpen() const { return m_streamOpen; }
+    // A text describing every device.
+    virtual QString report();
 
-    // Set once by the layer before the first start: the back end calls it on the audio thread
-    // after every 50 ms of audio.
-    void setNotifier(std::function<void()> notifier) { m_notifier = std::move(notifier); }
+    // Ends the current feeder at once when the audio thread does not: aborts the stream and
+    // marks the feeder ended without waiting for the audio thread. Answers that feeder (null
+    // when none).
+    virtual wyn::AudioFeeder* abandonFeeder() { return nullptr; }
+    // True when the back end works on devices and finds none it could use.
+    virtual bool noDeviceFound() { return false; }
+    // True when the last resume() could not open the stream.
+    virtual bool openFailed() const { return false; }
+    // Length of one device buffer in milliseconds; 0 while no stream is open.
+    virtual int bufferPeriodMs() const { return 0; }
+
+signals:
+    // After about every 50 ms of audio. Emitted on the audio thread.
+    void notify();
+    // The feeder ran dry or was stopped, and is no longer pulled. Emitted on the audio thread.
+    void feederEnded(wyn::AudioFeeder* feeder);
 
 protected:
-    // Called on the audio thread.
-    void notifyElapsed() const
-    {
-        if (m_notifier)
-            m_notifier();
-    }
-
-private:
-    std::function<void()> m_notifier;
+    int m_currentDevice = -1;
+    bool m_streamOpen = false;
 };

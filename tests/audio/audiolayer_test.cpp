@@ -1,183 +1,315 @@
 #include "audio/audiolayer.h"
 
-#include "audio/audiolayerprivateinterface.h"
+#include "audio/audiolayernullbackend.h"
+#include "audio/audiolayerprivatertaudiobackend.h"
+#include "fakeaudiodevice.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QThread>
 
-#include <atomic>
+#include <functional>
 #include <memory>
-#include <string>
 #include <thread>
-#include <vector>
 
 namespace {
 
-// A back end that runs when started and comes to rest stopDelayMs after stop(), on a thread
-// of its own, as a real stream does. It records the calls it receives.
-class ScriptedBackend : public AudioLayerPrivateInterface
+// The user settings live in a folder of this test run.
+class SettingsEnvironment : public testing::Environment
 {
 public:
-    explicit ScriptedBackend(std::vector<std::string>* calls, int stopDelayMs = 0)
-        : m_calls(calls), m_stopDelayMs(stopDelayMs)
-    {
-    }
-    ~ScriptedBackend() override
-    {
-        if (m_stopper.joinable())
-            m_stopper.join();
-        m_calls->push_back("destroyed");
-    }
-
-    void setFeeder(wyn::AudioFeeder* feeder) override
-    {
-        m_calls->push_back(std::string("setFeeder ") + (feeder ? "feeder" : "null") +
-                           " running=" + (m_running ? "1" : "0"));
-    }
-    bool start() override
-    {
-        m_calls->push_back("start");
-        m_running = true;
-        return true;
-    }
-    void stop() override
-    {
-        m_calls->push_back("stop");
-        if (m_stopper.joinable())
-            m_stopper.join();
-        m_stopper = std::thread([this] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(m_stopDelayMs));
-            m_running = false;
-        });
-    }
-    bool isRunning() const override { return m_running; }
-
-    // Plays as the audio thread would: one notification per 50 ms block.
-    void pullBlocks(int blocks)
-    {
-        std::thread audio([this, blocks] {
-            for (int i = 0; i < blocks; ++i)
-                notifyElapsed();
-        });
-        audio.join();
-    }
+    void SetUp() override { qputenv("XDG_CONFIG_HOME", m_dir.path().toLocal8Bit()); }
 
 private:
-    std::vector<std::string>* m_calls;
-    int m_stopDelayMs;
-    std::atomic<bool> m_running{false};
-    std::thread m_stopper;
+    QTemporaryDir m_dir;
 };
+const auto* const settingsEnvironment = testing::AddGlobalTestEnvironment(new SettingsEnvironment);
 
-// A silent source; the layer and the back ends here only pass it on.
-class SilentFeeder : public wyn::AudioFeeder
+QSettings userSettings()
 {
-public:
-    SilentFeeder() : wyn::AudioFeeder(QStringLiteral("silent")) {}
-    int operator()(float**, int, int) override { return 0; }
-    bool songEnded() const override { return true; }
-    void play() override {}
-    void stop() override {}
-    void fadeout() override {}
-    std::int64_t currentPosInSample() const override { return 0; }
-};
-
-wyn::AudioFeeder* fakeFeeder()
-{
-    static SilentFeeder feeder;
-    return &feeder;
+    return QSettings(QStringLiteral("Velmora Music"), QStringLiteral("Plenora Player"));
 }
+
+void setJingle(bool on)
+{
+    userSettings().setValue(QStringLiteral("Dialogs/Preferences/JingleActivated"), on);
+}
+
+// Runs the GUI thread's events until done() or five seconds have passed.
+bool processEventsUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+// The object told of a feeder's end: counts the ends per feeder and where they arrived.
+class Target : public QObject
+{
+    Q_OBJECT
+
+public:
+    std::vector<wyn::AudioFeeder*> ends;
+    bool onGuiThread = true;
+
+public slots:
+    void feederNotifyTerminate(wyn::AudioFeeder* feeder)
+    {
+        onGuiThread = onGuiThread && QThread::currentThread() == qApp->thread();
+        ends.push_back(feeder);
+    }
+};
+
+// A layer over a fake device whose stream pulls 1024 and 333 frames in turn on its own thread.
+struct Rig
+{
+    explicit Rig(std::function<void(FakeAudioDevice&)> setUp = {})
+    {
+        auto fake = std::make_unique<FakeAudioDevice>();
+        fake->devices = {FakeAudioDevice::device("first", {44100}),
+                         FakeAudioDevice::device("second", {48000})};
+        fake->threadBlocks = {1024, 333};
+        if (setUp)
+            setUp(*fake);
+        device = fake.get();
+        layer = std::make_unique<AudioLayer>(
+            std::make_unique<AudioLayerPrivateRtAudioBackend>(std::move(fake)));
+    }
+
+    FakeAudioDevice* device = nullptr;
+    std::unique_ptr<AudioLayer> layer;
+};
 
 TEST(AudioLayerTest, WithoutADeviceNothingPlays)
 {
-    AudioLayer layer;
-    EXPECT_FALSE(layer.start());
+    setJingle(true);
+    AudioLayer layer(nullptr);
+    EXPECT_NE(dynamic_cast<AudioLayerNullBackend*>(layer.backend()), nullptr);
+    TestFeeder feeder;
+    Target target;
+    layer.setFeeder(&target, &feeder);
+    EXPECT_EQ(layer.currentFeeder(), &feeder);
+    layer.play();
     EXPECT_FALSE(layer.isPlaying());
-    QObject owner;
-    layer.setFeeder(&owner, fakeFeeder());
-    EXPECT_EQ(layer.currentFeeder(), fakeFeeder());
     layer.stop(true);
-    EXPECT_FALSE(layer.isPlaying());
+    EXPECT_EQ(feeder.requests, 0);
 }
 
-TEST(AudioLayerTest, SetFeederStopsARunningOutputAndWaitsFirst)
+TEST(AudioLayerTest, AnEndReachesItsTargetOnceOnTheGuiThread)
 {
-    std::vector<std::string> calls;
-    auto backend = std::make_unique<ScriptedBackend>(&calls, 20);
-    AudioLayer layer(std::move(backend));
-    QObject owner;
-    layer.setFeeder(&owner, fakeFeeder());
-    ASSERT_TRUE(layer.start());
-    EXPECT_TRUE(layer.isPlaying());
+    setJingle(false);
+    TestFeeder withTarget(5000), withoutTarget(5000);
+    Target target;
+    Rig rig;
+    rig.layer->setFeeder(&target, &withTarget);
+    rig.layer->play();
+    ASSERT_TRUE(processEventsUntil([&] { return !target.ends.empty(); }));
+    EXPECT_TRUE(target.onGuiThread);
+    EXPECT_FALSE(rig.layer->isPlaying());
+    EXPECT_EQ(rig.layer->currentFeeder(), &withTarget);
 
-    layer.setFeeder(nullptr, nullptr);
-    EXPECT_FALSE(layer.isPlaying());
-    EXPECT_EQ(layer.currentFeeder(), nullptr);
-    EXPECT_EQ(layer.feederOwner(), nullptr);
-    EXPECT_EQ(calls, (std::vector<std::string>{"setFeeder feeder running=0", "start", "stop",
-                                               "setFeeder null running=0"}));
+    // A feeder without a target ends silently; the earlier end is not passed on again.
+    rig.layer->setFeeder(nullptr, &withoutTarget);
+    rig.layer->play();
+    ASSERT_TRUE(processEventsUntil([&] { return !rig.layer->isPlaying(); }));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(target.ends, std::vector<wyn::AudioFeeder*>{&withTarget});
 }
 
-TEST(AudioLayerTest, StopWaitsOnlyWhenAsked)
+// setFeeder on a playing feeder stops it and returns once the audio thread has ended it; that
+// end still goes to the old feeder's target, and the new feeder's end to the new target.
+TEST(AudioLayerTest, ChangingTheFeederWhilePlayingKeepsEachEndWithItsTarget)
 {
-    std::vector<std::string> calls;
-    AudioLayer layer(std::make_unique<ScriptedBackend>(&calls, 50));
-    layer.setFeeder(nullptr, fakeFeeder());
-    layer.start();
-    layer.stop(false);
-    EXPECT_TRUE(layer.isPlaying()); // still coming to rest
-    layer.start();
-    layer.stop(true);
-    EXPECT_FALSE(layer.isPlaying());
+    setJingle(false);
+    TestFeeder endless, finite(20000);
+    Target first, second;
+    Rig rig;
+    rig.layer->setFeeder(&first, &endless);
+    rig.layer->play();
+    ASSERT_TRUE(processEventsUntil([&] { return endless.requests > 2; }));
+    ASSERT_TRUE(rig.layer->isPlaying());
+
+    rig.layer->setFeeder(&second, &finite);
+    EXPECT_EQ(rig.layer->backend()->state(), AudioLayerPrivateInterface::Stopped);
+    EXPECT_EQ(rig.layer->currentFeeder(), &finite);
+    rig.layer->play();
+    ASSERT_TRUE(processEventsUntil([&] { return !second.ends.empty(); }));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(first.ends, std::vector<wyn::AudioFeeder*>{&endless});
+    EXPECT_EQ(second.ends, std::vector<wyn::AudioFeeder*>{&finite});
+    EXPECT_EQ(finite.currentPosInSample(), 20000);
 }
 
-TEST(AudioLayerTest, OwnerIsForgottenWhenDeleted)
+// A back end whose audio thread the test plays: it reports ends when told to.
+class ScriptedBackend : public AudioLayerPrivateInterface
 {
-    AudioLayer layer;
-    auto owner = std::make_unique<QObject>();
-    layer.setFeeder(owner.get(), fakeFeeder());
-    EXPECT_EQ(layer.feederOwner(), owner.get());
-    owner.reset();
-    EXPECT_EQ(layer.feederOwner(), nullptr);
-    // Without a feeder no owner is kept.
-    QObject other;
-    layer.setFeeder(&other, nullptr);
-    EXPECT_EQ(layer.feederOwner(), nullptr);
+public:
+    void setFeeder(wyn::AudioFeeder*) override {}
+    int state() override { return Stopped; }
+    void stop() override {}
+    void suspend() override {}
+    void resume() override {}
+
+    void endOnAudioThread(wyn::AudioFeeder* feeder)
+    {
+        std::thread([this, feeder] { emit feederEnded(feeder); }).join();
+    }
+};
+
+// The audio thread's report of an end can come after the GUI thread has already made the next
+// feeder current: it must clear the entry of the feeder that ended, not the current one.
+TEST(AudioLayerTest, ALateEndDoesNotSilenceTheNextFeeder)
+{
+    setJingle(false);
+    auto scripted = std::make_unique<ScriptedBackend>();
+    ScriptedBackend* backend = scripted.get();
+    AudioLayer layer(std::move(scripted));
+    TestFeeder a, b;
+    Target targetA, targetB;
+    layer.setFeeder(&targetA, &a);
+    layer.setFeeder(&targetB, &b);
+    backend->endOnAudioThread(&a);
+    backend->endOnAudioThread(&a); // a second report of the same end is not passed on
+    ASSERT_TRUE(processEventsUntil([&] { return !targetA.ends.empty(); }));
+    backend->endOnAudioThread(&b);
+    ASSERT_TRUE(processEventsUntil([&] { return !targetB.ends.empty(); }));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(targetA.ends, std::vector<wyn::AudioFeeder*>{&a});
+    EXPECT_EQ(targetB.ends, std::vector<wyn::AudioFeeder*>{&b});
+}
+
+TEST(AudioLayerTest, StopGivesUpOnAStalledCallbackAfterItsLimit)
+{
+    setJingle(false);
+    TestFeeder feeder;
+    Target target;
+    Rig rig;
+    rig.layer->setFeeder(&target, &feeder);
+    rig.layer->play();
+    ASSERT_TRUE(processEventsUntil([&] { return feeder.requests > 0; }));
+    feeder.stallNextRequest();
+    feeder.waitUntilStalled();
+
+    CoreLogCapture log;
+    QElapsedTimer timer;
+    timer.start();
+    rig.layer->stop(true);
+    // A hang guard, not a speed check: the limit is a fraction of a second.
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_GE(timer.elapsed(), AudioLayer::MinStopWaitMs);
+    EXPECT_FALSE(rig.layer->isPlaying());
+    EXPECT_EQ(rig.device->aborts, 1);
+    EXPECT_EQ(log.linesStartingWith(QStringLiteral("[AudioLayer]")),
+              QStringList{"[AudioLayer] The audio output did not stop within 200 ms; the stream "
+                          "is aborted"});
+
+    feeder.release();
+    ASSERT_TRUE(processEventsUntil([&] { return !target.ends.empty(); }));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(target.ends, std::vector<wyn::AudioFeeder*>{&feeder});
+}
+
+TEST(AudioLayerTest, TheJinglePlaysAtStartOnlyWhenActivated)
+{
+    for (bool activated : {false, true}) {
+        SCOPED_TRACE(activated);
+        setJingle(activated);
+        Rig rig;
+        EXPECT_EQ(rig.device->starts, activated ? 1 : 0);
+        EXPECT_EQ(rig.device->opens, activated ? 1 : 0);
+        if (!activated) {
+            EXPECT_EQ(rig.layer->currentFeeder(), nullptr);
+            continue;
+        }
+        ASSERT_NE(rig.layer->currentFeeder(), nullptr);
+        EXPECT_EQ(rig.layer->currentFeeder()->objectName(), QStringLiteral("JingleFeeder"));
+        // Once it has ended and been deleted it is no longer the current feeder.
+        EXPECT_TRUE(processEventsUntil([&] { return rig.layer->currentFeeder() == nullptr; }));
+        EXPECT_FALSE(rig.layer->isPlaying());
+    }
+}
+
+TEST(AudioLayerTest, TheStoredDeviceNameSelectsThatDevice)
+{
+    setJingle(false);
+    const struct
+    {
+        QString stored;
+        int device;
+    } cases[] = {{QStringLiteral("second"), 1}, {QStringLiteral("unplugged"), -1}, {{}, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        userSettings().setValue(QStringLiteral("wyn/device_name"), c.stored);
+        TestFeeder feeder(100);
+        Rig rig;
+        EXPECT_EQ(rig.layer->backend()->currentDevice(), c.device);
+        rig.layer->setFeeder(nullptr, &feeder);
+        rig.layer->play();
+        EXPECT_EQ(rig.device->openedDevice, c.device == -1 ? 0 : c.device);
+    }
+    userSettings().remove(QStringLiteral("wyn/device_name"));
+}
+
+TEST(AudioLayerTest, WhenNoDeviceOpensTheLayerGoesOnSilently)
+{
+    setJingle(true);
+    const QString fallBack = QStringLiteral(
+        "[AudioLayer] No audio output device could be opened; playing without sound");
+    const struct
+    {
+        const char* name;
+        std::function<void(FakeAudioDevice&)> setUp;
+        QStringList log; // the lines beginning with "[Audio"
+    } cases[] = {
+        {"no device", [](FakeAudioDevice& device) { device.devices.clear(); }, {fallBack}},
+        {"stream refused",
+         [](FakeAudioDevice& device) { device.failures["openStream"] = "no server"; },
+         {"[AudioEngine]Can't open STREAM",
+          "[AudioEngine] Error in AudioLayerPrivateRtAudioBackend::openCurrentDevice : no server",
+          "[AudioLayer] Failed to resume stream", fallBack}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFeeder feeder;
+        Target target;
+        CoreLogCapture log;
+        Rig rig(c.setUp);
+        EXPECT_NE(dynamic_cast<AudioLayerNullBackend*>(rig.layer->backend()), nullptr);
+        rig.layer->setFeeder(&target, &feeder);
+        rig.layer->play();
+        EXPECT_FALSE(rig.layer->isPlaying());
+        rig.layer->stop(true);
+        EXPECT_EQ(log.linesStartingWith(QStringLiteral("[Audio")), c.log);
+    }
 }
 
 TEST(AudioLayerTest, NotificationsFromTheAudioThreadArriveOnTheGuiThread)
 {
-    std::vector<std::string> calls;
-    auto backend = std::make_unique<ScriptedBackend>(&calls);
-    ScriptedBackend* audio = backend.get();
-    AudioLayer layer(std::move(backend));
+    setJingle(false);
+    TestFeeder feeder;
+    Rig rig;
     QObject receiver;
     int received = 0;
-    QObject::connect(&layer, &AudioLayer::notify, &receiver, [&] {
-        EXPECT_EQ(QThread::currentThread(), receiver.thread());
+    bool onGuiThread = true;
+    QObject::connect(rig.layer.get(), &AudioLayer::notify, &receiver, [&] {
+        onGuiThread = onGuiThread && QThread::currentThread() == receiver.thread();
         ++received;
     });
-    audio->pullBlocks(3);
-    QElapsedTimer timer;
-    timer.start();
-    while (received < 3 && timer.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_EQ(received, 3);
-}
-
-TEST(AudioLayerTest, DestructorStopsTheOutputBeforeDeletingTheBackend)
-{
-    std::vector<std::string> calls;
-    {
-        AudioLayer layer(std::make_unique<ScriptedBackend>(&calls, 10));
-        layer.setFeeder(nullptr, fakeFeeder());
-        layer.start();
-    }
-    EXPECT_EQ(calls, (std::vector<std::string>{"setFeeder feeder running=0", "start", "stop",
-                                               "destroyed"}));
+    rig.layer->setFeeder(nullptr, &feeder);
+    rig.layer->play();
+    EXPECT_TRUE(processEventsUntil([&] { return received >= 3; }));
+    EXPECT_TRUE(onGuiThread);
+    // The destructor stops the feeder and waits for the audio thread.
+    rig.layer.reset();
+    EXPECT_EQ(feeder.largestRequest, 1024);
 }
 
 } // namespace
+
+#include "audiolayer_test.moc"

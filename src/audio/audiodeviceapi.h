@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// What the output back end learns of one device.
+struct AudioDeviceInfo
+{
+    bool probed = false;
+    QString name;
+    unsigned outputChannels = 0;
+    unsigned inputChannels = 0;
+    unsigned duplexChannels = 0;
+    bool isDefaultOutput = false;
+    bool isDefaultInput = false;
+    std::vector<unsigned> sampleRates;
+    unsigned long nativeFormats = 0;
+};
+
+// A failure of the device layer, with its message.
+class AudioDeviceError : public std::runtime_error
+{
+public:
+    explicit AudioDeviceError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// The receiver of a running stream's buffers.
+class AudioStreamClient
+{
+public:
+    virtual ~AudioStreamClient() = default;
+    // Fills frames frames of signed 16-bit interleaved stereo; answers AudioDeviceApi::Continue
+    // or AudioDeviceApi::Abort. Called on the device's audio thread.
+    virtual int render(std::int16_t* output, unsigned frames) = 0;
+};
+
+// The sound system as the output back end uses it: devices, and one 16-bit stereo output stream
+// at a time. Every operation except the client's render runs on the GUI thread; failures throw
+// AudioDeviceError.
+class AudioDeviceApi
+{
+public:
+    enum CallbackAnswer
+    {
+        Continue = 0,
+        Abort = 2 // the stream stops at once; the client is not called again
+    };
+    // Stream flag: ask for realtime scheduling of the audio thread.
+    static constexpr unsigned RealtimeScheduling = 0x8;
+
+    virtual ~AudioDeviceApi() = default;
+
+    virtual unsigned deviceCount() = 0;
+    virtual AudioDeviceInfo deviceInfo(unsigned device) = 0;
+    virtual unsigned defaultOutputDevice() = 0;
+    // Opens the stream: 2 channels from channel 0, signed 16-bit. *frames holds the frames per
+    // buffer asked for and receives those granted.
+    virtual void openStream(unsigned device, unsigned rate, unsigned* frames, unsigned flags,
+                            AudioStreamClient* client) = 0;
+    virtual void closeStream() = 0;
+    virtual void startStream() = 0;
+    virtual void stopStream() = 0;
+    virtual void abortStream() = 0;
+    virtual bool isStreamOpen() const = 0;
+    virtual bool isStreamRunning() const = 0;
+    virtual unsigned streamSampleRate() = 0;
+};

@@ -1,0 +1,374 @@
+#include "audio/audiolayerprivatertaudiobackend.h"
+
+#include "audio/midioutbackend.h"
+#include "audio/rtaudiodeviceapi.h"
+#include "kv/core.h"
+#include "wyn/soundengine.h"
+
+#include <QSettings>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+constexpr unsigned PreferredRates[] = {44100, 48000, 96000};
+
+void writeLog(const QString& line)
+{
+    kv::Core::instance().writeToLog(line);
+}
+
+MidiOutBackend* midiBackend()
+{
+    return wyn::SoundEngine::getInstance().midiBackend();
+}
+
+bool midiEnabled()
+{
+    return wyn::SoundEngine::getInstance().isMidiEnabled();
+}
+
+unsigned firstUsableRate(const AudioDeviceInfo& info)
+{
+    if (!info.probed || info.outputChannels < 2)
+        return 0;
+    for (unsigned rate : PreferredRates)
+        if (std::find(info.sampleRates.begin(), info.sampleRates.end(), rate) !=
+            info.sampleRates.end())
+            return rate;
+    return 0;
+}
+
+} // namespace
+
+AudioLayerPrivateRtAudioBackend::AudioLayerPrivateRtAudioBackend(
+    std::unique_ptr<AudioDeviceApi> api)
+    : m_api(api ? std::move(api) : std::make_unique<RtAudioDeviceApi>()),
+      m_leftInput(std::make_unique<float[]>(AudioResampleStage::Capacity)),
+      m_rightInput(std::make_unique<float[]>(AudioResampleStage::Capacity))
+{
+}
+
+AudioLayerPrivateRtAudioBackend::~AudioLayerPrivateRtAudioBackend()
+{
+    try {
+        if (m_api->isStreamRunning())
+            m_api->stopStream();
+        if (m_api->isStreamOpen())
+            m_api->closeStream();
+    } catch (const AudioDeviceError& error) {
+        logError("~AudioLayerPrivateRtAudioBackend", error);
+    }
+}
+
+void AudioLayerPrivateRtAudioBackend::logError(const char* operation,
+                                               const AudioDeviceError& error) const
+{
+    writeLog(QStringLiteral("[AudioEngine] Error in AudioLayerPrivateRtAudioBackend::%1 : %2")
+                 .arg(QLatin1String(operation), QString::fromStdString(error.what())));
+}
+
+bool AudioLayerPrivateRtAudioBackend::isRunning() const
+{
+    return m_api->isStreamRunning();
+}
+
+void AudioLayerPrivateRtAudioBackend::setFeeder(wyn::AudioFeeder* feeder)
+{
+    QMutexLocker lock(&m_mutex);
+    m_feeder = feeder;
+    if (!feeder)
+        m_state = Stopped;
+}
+
+int AudioLayerPrivateRtAudioBackend::state()
+{
+    int state = isRunning() ? Playing : Stopped;
+    if (!m_feeder.load() || m_ended.load())
+        state = Stopped;
+    m_state = state;
+    return state;
+}
+
+void AudioLayerPrivateRtAudioBackend::stop()
+{
+    if (m_state == Stopped)
+        return;
+    // Without the mutex: a callback stuck inside the feeder must not hold up the GUI thread.
+    // The feeder cannot go away meanwhile, since only the GUI thread deletes feeders.
+    if (midiEnabled())
+        midiBackend()->resetAll();
+    if (wyn::AudioFeeder* feeder = m_feeder.load())
+        feeder->stop();
+    m_sinceNotify = 0;
+}
+
+void AudioLayerPrivateRtAudioBackend::suspend()
+{
+    if (midiEnabled()) {
+        midiBackend()->allSoundOff();
+        midiBackend()->resetAll();
+    }
+    try {
+        if (isRunning())
+            m_api->stopStream();
+    } catch (const AudioDeviceError& error) {
+        logError("suspend", error);
+    }
+    m_state = Suspended;
+}
+
+void AudioLayerPrivateRtAudioBackend::resume()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_ended = false;
+        m_openFailed = !m_api->isStreamOpen() && !openCurrentDevice();
+        if (m_openFailed) {
+            writeLog(QStringLiteral("[AudioLayer] Failed to resume stream"));
+            return;
+        }
+        if (!isRunning()) {
+            // A feeder that ended left its last incomplete block behind.
+            m_stage.reset();
+        }
+        if (wyn::AudioFeeder* feeder = m_feeder.load())
+            feeder->play();
+    }
+    m_state = Playing;
+    try {
+        if (isRunning())
+            m_api->abortStream();
+        m_api->startStream();
+    } catch (const AudioDeviceError& error) {
+        logError("resume", error);
+    }
+}
+
+void AudioLayerPrivateRtAudioBackend::shutdown()
+{
+    if (midiEnabled())
+        midiBackend()->resetAll();
+    try {
+        if (isRunning())
+            m_api->stopStream();
+    } catch (const AudioDeviceError& error) {
+        logError("shutdown", error);
+    }
+}
+
+QList<int> AudioLayerPrivateRtAudioBackend::deviceList()
+{
+    QList<int> devices;
+    try {
+        const unsigned count = m_api->deviceCount();
+        for (unsigned i = 0; i < count; ++i)
+            if (firstUsableRate(m_api->deviceInfo(i)) != 0)
+                devices.append(int(i));
+    } catch (const AudioDeviceError& error) {
+        logError("deviceList", error);
+    }
+    return devices;
+}
+
+QString AudioLayerPrivateRtAudioBackend::deviceName(int index)
+{
+    try {
+        if (index >= 0) {
+            const AudioDeviceInfo info = m_api->deviceInfo(unsigned(index));
+            if (info.probed)
+                return info.name;
+        }
+    } catch (const AudioDeviceError&) {
+    }
+    return QStringLiteral("<none>");
+}
+
+unsigned AudioLayerPrivateRtAudioBackend::bestSampleRate(int device)
+{
+    try {
+        return device < 0 ? 0 : firstUsableRate(m_api->deviceInfo(unsigned(device)));
+    } catch (const AudioDeviceError& error) {
+        logError("bestSampleRate", error);
+        return 0;
+    }
+}
+
+bool AudioLayerPrivateRtAudioBackend::openCurrentDevice()
+{
+    try {
+        int device = int(m_api->defaultOutputDevice());
+        unsigned rate = bestSampleRate(device);
+        if (m_currentDevice != -1) {
+            if (unsigned(m_currentDevice) >= m_api->deviceCount())
+                return false;
+            device = m_currentDevice;
+            if (const unsigned own = bestSampleRate(device); own != 0) {
+                rate = own;
+            } else {
+                device = int(m_api->defaultOutputDevice());
+                setCurrentDevice(device);
+            }
+        }
+        if (rate == 0) {
+            writeLog(
+                QStringLiteral("[AudioEngine]Stream SampleRate 0 for dev_id : %1").arg(device));
+            rate = 44100;
+        }
+        const QSettings settings(QStringLiteral("Velmora Music"), QStringLiteral("Plenora Player"));
+        const unsigned flags =
+            settings.value(QStringLiteral("wyn/schedule_realtime"), 0).toInt() != 0
+                ? AudioDeviceApi::RealtimeScheduling
+                : 0;
+        unsigned frames = RequestedBufferFrames;
+        try {
+            if (m_api->isStreamOpen())
+                m_api->closeStream();
+            m_api->openStream(unsigned(device), rate, &frames, flags, this);
+            m_bufferFrames = frames;
+            m_stage.reset();
+            m_streamRate = m_api->streamSampleRate();
+            m_stage.setDeviceRate(m_streamRate);
+        } catch (const AudioDeviceError&) {
+            writeLog(QStringLiteral("[AudioEngine]Can't open STREAM"));
+            throw;
+        }
+        writeLog(report());
+        writeLog(QStringLiteral("[AudioEngine]Stream SampleRate : %1").arg(m_streamRate));
+        writeLog(QStringLiteral("[AudioEngine]Stream BufferFrameCount : %1").arg(m_bufferFrames));
+        return true;
+    } catch (const AudioDeviceError& error) {
+        logError("openCurrentDevice", error);
+        return false;
+    }
+}
+
+bool AudioLayerPrivateRtAudioBackend::closeStream()
+{
+    try {
+        if (m_api->isStreamOpen())
+            m_api->closeStream();
+    } catch (const AudioDeviceError& error) {
+        logError("closeStream", error);
+    }
+    return true;
+}
+
+QString AudioLayerPrivateRtAudioBackend::report()
+{
+    QString text;
+    const QString indent(34, QLatin1Char(' '));
+    auto line = [&](const char* label, const QString& value, const char* end = "") {
+        text += indent + QString::fromLatin1(label).leftJustified(15) + QStringLiteral(": ") +
+                value + QLatin1String(end) + QLatin1Char('\n');
+    };
+    try {
+        const unsigned count = m_api->deviceCount();
+        for (unsigned i = 0; i < count; ++i) {
+            text += QStringLiteral("\n====== device %1 : ========\n").arg(i);
+            const AudioDeviceInfo info = m_api->deviceInfo(i);
+            if (!info.probed) {
+                text += QStringLiteral("can't be probbed\n");
+                continue;
+            }
+            line("probed", QStringLiteral("1"), " ");
+            text += QLatin1Char(' ');
+            line("name", info.name);
+            line("outputChannels", QString::number(info.outputChannels));
+            line("inputChannels", QString::number(info.inputChannels), ";");
+            line("duplexChannels", QString::number(info.duplexChannels), ";");
+            line("isDefaultOutput", QString::number(int(info.isDefaultOutput)), ";");
+            line("isDefaultInput", QString::number(int(info.isDefaultInput)), ";");
+            text += QStringLiteral("supported samplerates : ");
+            for (unsigned rate : info.sampleRates)
+                text += QStringLiteral("%1 ").arg(rate);
+            text += QStringLiteral("\nnativeformat%1\n").arg(info.nativeFormats);
+        }
+    } catch (const AudioDeviceError& error) {
+        logError("report", error);
+    }
+    return text;
+}
+
+wyn::AudioFeeder* AudioLayerPrivateRtAudioBackend::abandonFeeder()
+{
+    try {
+        if (isRunning())
+            m_api->abortStream();
+    } catch (const AudioDeviceError& error) {
+        logError("abandonFeeder", error);
+    }
+    // The audio thread may still be stuck inside the feeder holding the mutex: the end is
+    // marked without it, so state() answers Stopped from here on.
+    m_ended = true;
+    return m_feeder.exchange(nullptr);
+}
+
+int AudioLayerPrivateRtAudioBackend::bufferPeriodMs() const
+{
+    return m_streamRate ? int(1000u * m_bufferFrames / m_streamRate) : 0;
+}
+
+int AudioLayerPrivateRtAudioBackend::render(std::int16_t* output, unsigned frames)
+{
+    const float rateKHz = float(m_streamRate) / 1000.0f;
+    const unsigned sent = m_sinceNotify.fetch_add(frames) + frames;
+    if (rateKHz * 50.0f < float(sent)) {
+        m_sinceNotify = 0;
+        emit notify();
+    }
+    std::fill(output, output + std::size_t(frames) * 2, std::int16_t(0));
+
+    m_mutex.lock();
+    wyn::AudioFeeder* feeder = m_feeder.load();
+    if (!feeder || m_ended) {
+        m_mutex.unlock();
+        return AudioDeviceApi::Continue;
+    }
+    const std::int64_t reported = feeder->currentPosInSample();
+    if (std::llabs(reported - m_position) >= std::int64_t(frames))
+        m_position = reported;
+
+    // Never ask for more than the output ring can take beside what it holds.
+    const int wanted = std::min(int(frames), AudioResampleStage::Capacity / 2);
+    const int chunk = std::min(wanted, MaxFeederFrames);
+    float* channels[2] = {m_leftInput.get(), m_rightInput.get()};
+    std::int64_t fed = 0;
+    bool ended = false;
+    while (m_stage.output().size() < wanted) {
+        const int answer = (*feeder)(channels, 2, chunk);
+        if (answer <= 0) {
+            ended = true;
+            break;
+        }
+        const int taken = std::min(answer, chunk);
+        m_stage.input().store(channels, taken);
+        fed += taken;
+        m_stage.process();
+    }
+
+    if (midiEnabled()) {
+        MidiOutBackend* midi = midiBackend();
+        const auto toMs = [](std::int64_t frame) {
+            return int(frame * 1000 / AudioResampleStage::SourceRate);
+        };
+        midi->setWindow(toMs(m_position), toMs(m_position + fed));
+        midi->processWindow();
+        m_position += fed;
+    } else if (MidiOutBackend* midi = midiBackend()) {
+        midi->resetAll();
+    }
+
+    if (!ended) {
+        m_mutex.unlock();
+        m_stage.output().fetch(output, wanted, 2);
+        return AudioDeviceApi::Continue;
+    }
+    m_stage.output().fetch(output, wanted, 2);
+    m_ended = true;
+    m_feeder = nullptr;
+    m_mutex.unlock();
+    emit feederEnded(feeder);
+    return AudioDeviceApi::Abort;
+}

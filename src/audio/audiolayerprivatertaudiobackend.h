@@ -1,0 +1,77 @@
+#pragma once
+
+#include "audio/audiodeviceapi.h"
+#include "audio/audiolayerprivateinterface.h"
+#include "audio/audioresamplestage.h"
+
+#include <QMutex>
+
+#include <atomic>
+#include <memory>
+
+// The output back end over the sound system: lists and names the devices, opens one 16-bit stereo
+// stream on the chosen device at the best of 44100, 48000 and 96000 Hz, and on the audio thread
+// pulls the feeder's 44100 Hz frames through the resampling stage into the stream. Failures are
+// written to the core log, never shown.
+//
+// Threads: every operation runs on the GUI thread except render(), which runs on the device's
+// audio thread. The mutex guards the feeder, its end and the stage; the audio thread holds it
+// only while it renders and resamples.
+class AudioLayerPrivateRtAudioBackend : public AudioLayerPrivateInterface, private AudioStreamClient
+{
+    Q_OBJECT
+
+public:
+    static constexpr unsigned RequestedBufferFrames = 1024;
+    // The most frames a feeder is asked for at once, whatever buffer the device grants.
+    static constexpr int MaxFeederFrames = 1024;
+
+    // api: the device layer (RtAudio when null).
+    explicit AudioLayerPrivateRtAudioBackend(std::unique_ptr<AudioDeviceApi> api = nullptr);
+    // Stops and closes the stream.
+    ~AudioLayerPrivateRtAudioBackend() override;
+
+    void setFeeder(wyn::AudioFeeder* feeder) override;
+    int state() override;
+    void shutdown() override;
+    void stop() override;
+    void suspend() override;
+    void resume() override;
+    QList<int> deviceList() override;
+    QString deviceName(int index) override;
+    bool openCurrentDevice() override;
+    bool closeStream() override;
+    QString report() override;
+    wyn::AudioFeeder* abandonFeeder() override;
+    int bufferPeriodMs() const override;
+    bool openFailed() const override { return m_openFailed; }
+    bool noDeviceFound() override { return deviceList().isEmpty(); }
+
+    // The stream's rate on a device: the first of 44100, 48000, 96000 it supports, or 0.
+    unsigned bestSampleRate(int device);
+    // Frames per buffer granted by the stream at its last opening.
+    unsigned bufferFrames() const { return m_bufferFrames; }
+    unsigned streamRate() const { return m_streamRate; }
+    // The feeder position, in 44100 Hz frames, at the start of the next buffer.
+    std::int64_t position() const { return m_position; }
+
+private:
+    int render(std::int16_t* output, unsigned frames) override;
+    void logError(const char* operation, const AudioDeviceError& error) const;
+    bool isRunning() const;
+
+    std::atomic<bool> m_ended{false};
+    bool m_openFailed = false;
+    unsigned m_bufferFrames = 0;
+    std::atomic<wyn::AudioFeeder*> m_feeder{nullptr};
+    std::atomic<int> m_state{Suspended};
+    std::unique_ptr<AudioDeviceApi> m_api;
+    QMutex m_mutex;
+    std::int64_t m_position = 0;
+    AudioResampleStage m_stage;
+    unsigned m_streamRate = AudioResampleStage::SourceRate;
+    // Frames sent since the last notify().
+    std::atomic<unsigned> m_sinceNotify{0};
+    std::unique_ptr<float[]> m_leftInput;
+    std::unique_ptr<float[]> m_rightInput;
+};

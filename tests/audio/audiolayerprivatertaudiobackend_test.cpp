@@ -1,0 +1,334 @@
+#include "audio/audiolayerprivatertaudiobackend.h"
+
+#include "audio/midioutbackend.h"
+#include "fakeaudiodevice.h"
+#include "wyn/soundengine.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Backend = AudioLayerPrivateRtAudioBackend;
+
+// A back end over a fake device whose stream is open at rate and started.
+struct Rig
+{
+    explicit Rig(unsigned rate = 44100, unsigned granted = 0)
+    {
+        auto fake = std::make_unique<FakeAudioDevice>();
+        fake->devices = {FakeAudioDevice::device("card", {rate})};
+        fake->grantedFrames = granted;
+        device = fake.get();
+        backend = std::make_unique<Backend>(std::move(fake));
+        QObject::connect(backend.get(), &Backend::feederEnded, backend.get(),
+                         [this](wyn::AudioFeeder* feeder) { ended.push_back(feeder); });
+        QObject::connect(backend.get(), &Backend::notify, backend.get(), [this] { ++notified; });
+    }
+    void play(wyn::AudioFeeder* feeder)
+    {
+        backend->setFeeder(feeder);
+        backend->resume();
+    }
+
+    FakeAudioDevice* device = nullptr;
+    std::unique_ptr<Backend> backend;
+    std::vector<wyn::AudioFeeder*> ended;
+    int notified = 0;
+};
+
+// A feeder that gives k frames and then runs dry: the frames it gave are played, the rest of that
+// buffer is silent, the end is reported once and the stream is aborted from the callback's answer.
+TEST(RtAudioBackendTest, AFeederThatRunsDryEndsOnceAfterItsLastFrames)
+{
+    for (int given : {0, 300, 1024 + 300}) {
+        SCOPED_TRACE(given);
+        Rig rig;
+        TestFeeder feeder(given);
+        rig.play(&feeder);
+        EXPECT_EQ(rig.backend->state(), AudioLayerPrivateInterface::Playing);
+        std::vector<std::int16_t> buffer;
+        int answer = AudioDeviceApi::Continue;
+        int played = 0, buffers = 0;
+        while (answer == AudioDeviceApi::Continue) {
+            answer = rig.device->pull(buffer, 1024);
+            ++buffers;
+            for (std::size_t i = 0; i < buffer.size(); ++i) {
+                const bool sounding = played + int(i / 2) < given;
+                ASSERT_EQ(buffer[i], sounding ? 16384 : 0) << i;
+            }
+            played += 1024;
+            ASSERT_LT(buffers, 10);
+        }
+        EXPECT_EQ(answer, AudioDeviceApi::Abort);
+        EXPECT_EQ(buffers, given / 1024 + 1);
+        EXPECT_EQ(rig.ended, std::vector<wyn::AudioFeeder*>{&feeder});
+        EXPECT_FALSE(rig.device->isStreamRunning());
+        EXPECT_EQ(rig.device->aborts, 0) << "no stream control from the callback";
+        EXPECT_EQ(rig.backend->state(), AudioLayerPrivateInterface::Stopped);
+    }
+}
+
+TEST(RtAudioBackendTest, NotifyGoesOutEveryThirdBufferOf1024Frames)
+{
+    for (unsigned rate : {44100u, 48000u}) {
+        SCOPED_TRACE(rate);
+        Rig rig(rate);
+        TestFeeder feeder;
+        rig.play(&feeder);
+        std::vector<std::int16_t> buffer;
+        std::vector<int> counts;
+        for (int i = 0; i < 7; ++i) {
+            rig.device->pull(buffer, 1024);
+            counts.push_back(rig.notified);
+        }
+        EXPECT_EQ(counts, (std::vector<int>{0, 0, 1, 1, 1, 2, 2}));
+        // stop() restarts the count.
+        rig.backend->stop();
+        rig.backend->setFeeder(nullptr);
+        for (int i = 0; i < 2; ++i)
+            rig.device->pull(buffer, 1024);
+        EXPECT_EQ(rig.notified, 2);
+    }
+}
+
+// However large the device's buffers, feeders are asked for at most 1024 frames at a time, and
+// the stream gets the same frames whatever the buffer sizes.
+TEST(RtAudioBackendTest, OddAndLargeBuffersCarryTheSameSignal)
+{
+    // A ramp feeder, to see every frame.
+    class Ramp : public TestFeeder
+    {
+    public:
+        int operator()(float** channels, int count, int frames) override
+        {
+            const int n = TestFeeder::operator()(channels, count, frames);
+            for (int i = 0; i < n; ++i)
+                channels[0][i] = channels[1][i] = float((m_at++ % 2000) - 1000) / 1000.0f;
+            return n;
+        }
+
+    private:
+        int m_at = 0;
+    };
+    for (unsigned rate : {44100u, 48000u, 96000u}) {
+        SCOPED_TRACE(rate);
+        std::vector<std::vector<std::int16_t>> streams;
+        for (const std::vector<unsigned>& sizes :
+             {std::vector<unsigned>{1024}, std::vector<unsigned>{333, 1, 4096, 517, 64}}) {
+            Rig rig(rate);
+            Ramp feeder;
+            rig.play(&feeder);
+            std::vector<std::int16_t> stream, buffer;
+            for (std::size_t i = 0; stream.size() < 2 * 20000; ++i) {
+                ASSERT_EQ(rig.device->pull(buffer, sizes[i % sizes.size()]),
+                          AudioDeviceApi::Continue);
+                stream.insert(stream.end(), buffer.begin(), buffer.end());
+            }
+            stream.resize(2 * 20000);
+            EXPECT_LE(feeder.largestRequest, Backend::MaxFeederFrames);
+            streams.push_back(stream);
+        }
+        EXPECT_EQ(streams[0], streams[1]);
+    }
+}
+
+TEST(RtAudioBackendTest, TheMidiWindowFollowsTheFramesTakenFromTheFeeder)
+{
+    MidiOutBackend midi;
+    wyn::SoundEngine& engine = wyn::SoundEngine::getInstance();
+    MidiOutBackend* previous = engine.midiBackend();
+    engine.setMidiCore(&midi);
+    engine.setMidiMode(true);
+    for (unsigned rate : {44100u, 48000u}) {
+        SCOPED_TRACE(rate);
+        Rig rig(rate);
+        TestFeeder feeder;
+        rig.play(&feeder);
+        std::vector<std::int16_t> buffer;
+        int lastEnd = 0;
+        for (int i = 0; i < 40; ++i) {
+            rig.device->pull(buffer, 1024);
+            EXPECT_EQ(midi.windowStart(), lastEnd);
+            lastEnd = midi.windowEnd();
+        }
+        EXPECT_EQ(rig.backend->position(), feeder.currentPosInSample());
+        EXPECT_EQ(lastEnd, int(feeder.currentPosInSample() * 1000 / 44100));
+    }
+    engine.setMidiMode(false);
+    engine.setMidiCore(previous);
+}
+
+TEST(RtAudioBackendTest, DevicesNeedTwoOutputsAndAUsableRate)
+{
+    const struct
+    {
+        AudioDeviceInfo info;
+        unsigned best;
+    } cases[] = {
+        {FakeAudioDevice::device("a", {44100, 48000}), 44100},
+        {FakeAudioDevice::device("b", {48000, 96000}), 48000},
+        {FakeAudioDevice::device("c", {96000}), 96000},
+        {FakeAudioDevice::device("mono", {44100}, 1), 0},
+        {FakeAudioDevice::device("busy", {44100}, 2, false), 0},
+        {FakeAudioDevice::device("odd", {22050, 192000}), 0},
+        {FakeAudioDevice::device("many", {32000, 96000, 44100}, 8), 44100},
+    };
+    auto fake = std::make_unique<FakeAudioDevice>();
+    for (const auto& c : cases)
+        fake->devices.push_back(c.info);
+    FakeAudioDevice* device = fake.get();
+    Backend backend(std::move(fake));
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        EXPECT_EQ(backend.bestSampleRate(i), cases[i].best) << i;
+    EXPECT_EQ(backend.deviceList(), (QList<int>{0, 1, 2, 6}));
+    EXPECT_EQ(backend.deviceName(1), QStringLiteral("b"));
+    EXPECT_EQ(backend.deviceName(4), QStringLiteral("<none>"));
+    EXPECT_EQ(backend.deviceName(99), QStringLiteral("<none>"));
+    EXPECT_EQ(backend.deviceIndex(QStringLiteral("c")), 2);
+    EXPECT_EQ(backend.deviceIndex(QStringLiteral("mono")), -1);
+
+    CoreLogCapture log;
+    device->failures["deviceInfo:2"] = "device gone";
+    EXPECT_EQ(backend.deviceList(), (QList<int>{0, 1}));
+    EXPECT_EQ(backend.bestSampleRate(2), 0u);
+    EXPECT_EQ(
+        log.linesStartingWith(QStringLiteral("[AudioEngine]")),
+        (QStringList{
+            "[AudioEngine] Error in AudioLayerPrivateRtAudioBackend::deviceList : device gone",
+            "[AudioEngine] Error in AudioLayerPrivateRtAudioBackend::bestSampleRate : device "
+            "gone"}));
+}
+
+TEST(RtAudioBackendTest, OpeningPicksTheDeviceAndRateAndLogsFailures)
+{
+    struct Case
+    {
+        const char* name;
+        int selected;
+        std::map<std::string, std::string> failures;
+        bool opens;
+        int device; // device and rate of the opened stream
+        unsigned rate;
+        int selectedAfter;
+        QStringList log; // lines of the core log beginning with "[Audio" (the report aside)
+    };
+    const Case cases[] = {
+        {"default device",
+         -1,
+         {},
+         true,
+         1,
+         48000,
+         -1,
+         {"[AudioEngine]Stream SampleRate : 48000", "[AudioEngine]Stream BufferFrameCount : 1024"}},
+        {"selected device",
+         2,
+         {},
+         true,
+         2,
+         96000,
+         2,
+         {"[AudioEngine]Stream SampleRate : 96000", "[AudioEngine]Stream BufferFrameCount : 1024"}},
+        {"selected device without a rate",
+         0,
+         {},
+         true,
+         1,
+         48000,
+         1,
+         {"[AudioEngine]Stream SampleRate : 48000", "[AudioEngine]Stream BufferFrameCount : 1024"}},
+        {"selected device gone", 7, {}, false, -1, 0, 7, {"[AudioLayer] Failed to resume stream"}},
+        {"stream refused",
+         -1,
+         {{"openStream", "no server"}},
+         false,
+         -1,
+         0,
+         -1,
+         {"[AudioEngine]Can't open STREAM",
+          "[AudioEngine] Error in AudioLayerPrivateRtAudioBackend::openCurrentDevice : no server",
+          "[AudioLayer] Failed to resume stream"}},
+        {"start refused",
+         -1,
+         {{"startStream", "busy"}},
+         true,
+         1,
+         48000,
+         -1,
+         {"[AudioEngine]Stream SampleRate : 48000", "[AudioEngine]Stream BufferFrameCount : 1024",
+          "[AudioEngine] Error in AudioLayerPrivateRtAudioBackend::resume : busy"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto fake = std::make_unique<FakeAudioDevice>();
+        fake->devices = {FakeAudioDevice::device("none", {22050}),
+                         FakeAudioDevice::device("default", {48000, 96000}),
+                         FakeAudioDevice::device("fast", {96000})};
+        fake->defaultDevice = 1;
+        fake->failures = c.failures;
+        FakeAudioDevice* device = fake.get();
+        Backend backend(std::move(fake));
+        backend.setCurrentDevice(c.selected);
+        TestFeeder feeder;
+        backend.setFeeder(&feeder);
+        CoreLogCapture log;
+        backend.resume();
+        EXPECT_EQ(device->isStreamOpen(), c.opens);
+        EXPECT_EQ(backend.openFailed(), !c.opens);
+        if (c.opens) {
+            EXPECT_EQ(device->openedDevice, c.device);
+            EXPECT_EQ(device->openedRate, c.rate);
+            EXPECT_EQ(backend.bufferFrames(), 1024u);
+        }
+        EXPECT_EQ(backend.currentDevice(), c.selectedAfter);
+        EXPECT_EQ(log.linesStartingWith(QStringLiteral("[Audio")), c.log);
+        EXPECT_EQ(backend.state(), c.opens && !c.failures.count("startStream")
+                                       ? AudioLayerPrivateInterface::Playing
+                                       : AudioLayerPrivateInterface::Stopped);
+    }
+}
+
+TEST(RtAudioBackendTest, ADefaultDeviceWithoutAUsableRateOpensAt44100)
+{
+    auto fake = std::make_unique<FakeAudioDevice>();
+    fake->devices = {FakeAudioDevice::device("odd", {22050})};
+    FakeAudioDevice* device = fake.get();
+    Backend backend(std::move(fake));
+    CoreLogCapture log;
+    EXPECT_TRUE(backend.openCurrentDevice());
+    EXPECT_EQ(device->openedRate, 44100u);
+    EXPECT_EQ(log.linesStartingWith(QStringLiteral("[AudioEngine]Stream SampleRate 0")),
+              QStringList{"[AudioEngine]Stream SampleRate 0 for dev_id : 0"});
+    // The report names every device.
+    const QString report = backend.report();
+    EXPECT_TRUE(report.contains(QStringLiteral("\n====== device 0 : ========\n")));
+    EXPECT_TRUE(
+        report.contains(QString(35, QLatin1Char(' ')) + QStringLiteral("name           : odd\n")));
+    EXPECT_TRUE(report.contains(QStringLiteral("supported samplerates : 22050 \nnativeformat2\n")));
+}
+
+TEST(RtAudioBackendTest, StopAsksTheFeederAndTheAudioThreadEndsIt)
+{
+    Rig rig;
+    TestFeeder feeder;
+    rig.play(&feeder);
+    std::vector<std::int16_t> buffer;
+    ASSERT_EQ(rig.device->pull(buffer, 1024), AudioDeviceApi::Continue);
+    rig.backend->stop();
+    EXPECT_EQ(rig.backend->state(), AudioLayerPrivateInterface::Playing);
+    EXPECT_EQ(rig.device->pull(buffer, 1024), AudioDeviceApi::Abort);
+    EXPECT_EQ(rig.backend->state(), AudioLayerPrivateInterface::Stopped);
+    EXPECT_EQ(rig.ended.size(), 1u);
+
+    // A null feeder plays silence and keeps the stream running.
+    rig.backend->setFeeder(nullptr);
+    rig.backend->resume();
+    EXPECT_EQ(rig.device->pull(buffer, 512), AudioDeviceApi::Continue);
+    EXPECT_EQ(buffer, std::vector<std::int16_t>(1024, 0));
+    EXPECT_EQ(rig.backend->state(), AudioLayerPrivateInterface::Stopped);
+}
+
+} // namespace

@@ -1,0 +1,249 @@
+#pragma once
+
+#include "audio/audiodeviceapi.h"
+#include "kv/core.h"
+#include "wyn/audiofeeder.h"
+
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A sound system for tests: a table of devices, failures on request, and a stream that a test
+// drives one buffer at a time with pull(), or that pulls buffers on a thread of its own once
+// started (when threadBlocks is not empty), cycling through threadBlocks' sizes.
+class FakeAudioDevice : public AudioDeviceApi
+{
+public:
+    static AudioDeviceInfo device(const char* name, std::vector<unsigned> rates,
+                                  unsigned outputChannels = 2, bool probed = true)
+    {
+        AudioDeviceInfo info;
+        info.probed = probed;
+        info.name = QString::fromLatin1(name);
+        info.outputChannels = outputChannels;
+        info.sampleRates = std::move(rates);
+        info.nativeFormats = 2;
+        return info;
+    }
+
+    ~FakeAudioDevice() override { joinThread(); }
+
+    std::vector<AudioDeviceInfo> devices;
+    unsigned defaultDevice = 0;
+    unsigned grantedFrames = 0; // 0: the frames asked for
+    std::vector<unsigned> threadBlocks;
+    // Operation ("deviceCount", "deviceInfo:<n>", "openStream", "startStream") -> error message.
+    std::map<std::string, std::string> failures;
+
+    int openedDevice = -1;
+    unsigned openedRate = 0;
+    unsigned openedFlags = 0;
+    int opens = 0;
+    int starts = 0;
+    std::atomic<int> aborts{0};
+
+    unsigned deviceCount() override
+    {
+        fail("deviceCount");
+        return unsigned(devices.size());
+    }
+    AudioDeviceInfo deviceInfo(unsigned index) override
+    {
+        fail("deviceInfo:" + std::to_string(index));
+        if (index >= devices.size())
+            throw AudioDeviceError("invalid device");
+        return devices[index];
+    }
+    unsigned defaultOutputDevice() override { return defaultDevice; }
+    void openStream(unsigned index, unsigned rate, unsigned* frames, unsigned flags,
+                    AudioStreamClient* client) override
+    {
+        fail("openStream");
+        if (m_open)
+            throw AudioDeviceError("a stream is already open");
+        m_open = true;
+        openedDevice = int(index);
+        openedRate = rate;
+        openedFlags = flags;
+        if (grantedFrames)
+            *frames = grantedFrames;
+        m_client = client;
+        ++opens;
+    }
+    void closeStream() override
+    {
+        m_running = false;
+        joinThread();
+        m_open = false;
+    }
+    void startStream() override
+    {
+        fail("startStream");
+        if (!m_open)
+            throw AudioDeviceError("no stream is open");
+        joinThread();
+        m_running = true;
+        ++starts;
+        if (!threadBlocks.empty())
+            m_thread = std::thread([this] { runThread(); });
+    }
+    void stopStream() override
+    {
+        m_running = false;
+        joinThread();
+    }
+    // Does not wait for the audio thread, which may be stuck.
+    void abortStream() override
+    {
+        m_running = false;
+        ++aborts;
+    }
+    bool isStreamOpen() const override { return m_open; }
+    bool isStreamRunning() const override { return m_running; }
+    unsigned streamSampleRate() override { return openedRate; }
+
+    // One buffer of the running stream; answers the client's answer (-1 when not running).
+    int pull(std::vector<std::int16_t>& buffer, unsigned frames)
+    {
+        if (!m_running)
+            return -1;
+        buffer.assign(std::size_t(frames) * 2, 12345);
+        const int answer = m_client->render(buffer.data(), frames);
+        if (answer == Abort)
+            m_running = false;
+        return answer;
+    }
+
+private:
+    void fail(const std::string& operation)
+    {
+        auto failure = failures.find(operation);
+        if (failure != failures.end())
+            throw AudioDeviceError(failure->second);
+    }
+    void runThread()
+    {
+        std::vector<std::int16_t> buffer;
+        for (std::size_t i = 0; m_running; ++i) {
+            if (pull(buffer, threadBlocks[i % threadBlocks.size()]) == Abort)
+                break;
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    }
+    void joinThread()
+    {
+        if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+            m_thread.join();
+    }
+
+    bool m_open = false;
+    std::atomic<bool> m_running{false};
+    AudioStreamClient* m_client = nullptr;
+    std::thread m_thread;
+};
+
+// A feeder of a constant level for a given number of frames (negative: forever). It records the
+// largest request, and can be made to hold the audio thread inside a request until released.
+class TestFeeder : public wyn::AudioFeeder
+{
+public:
+    explicit TestFeeder(std::int64_t frames = -1, float level = 0.5f)
+        : wyn::AudioFeeder(QStringLiteral("test")), m_frames(frames), m_level(level)
+    {
+    }
+
+    int operator()(float** channels, int, int frames) override
+    {
+        ++requests;
+        largestRequest = std::max(largestRequest.load(), frames);
+        if (m_stall) {
+            std::unique_lock lock(m_mutex);
+            m_stalled = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return !m_stall; });
+        }
+        if (m_stopped)
+            return 0;
+        const std::int64_t left = m_frames < 0 ? frames : m_frames - m_given;
+        const int n = int(std::min<std::int64_t>(frames, left));
+        for (int i = 0; i < n; ++i)
+            channels[0][i] = channels[1][i] = m_level;
+        m_given += n;
+        return n;
+    }
+    bool songEnded() const override { return false; }
+    void play() override { m_stopped = false; }
+    void stop() override { m_stopped = true; }
+    void fadeout() override {}
+    std::int64_t currentPosInSample() const override { return m_given; }
+
+    void stallNextRequest() { m_stall = true; }
+    void waitUntilStalled()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_stalled; });
+    }
+    void release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_stall = false;
+        m_changed.notify_all();
+    }
+
+    std::atomic<int> requests{0};
+    std::atomic<int> largestRequest{0};
+
+private:
+    std::int64_t m_frames;
+    float m_level;
+    std::atomic<std::int64_t> m_given{0};
+    std::atomic<bool> m_stopped{false};
+    std::atomic<bool> m_stall{false};
+    bool m_stalled = false;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+};
+
+// Collects the core log's lines while it lives (without their time stamps).
+class CoreLogCapture
+{
+public:
+    CoreLogCapture() { kv::Core::instance().initLogFiles(m_dir.path()); }
+    ~CoreLogCapture() { kv::Core::instance().closeLogFilesWithQuitTag(); }
+
+    QStringList lines() const
+    {
+        QFile file(m_dir.filePath(QString::fromLatin1(kv::Core::CoreLogName)));
+        QStringList result;
+        if (!file.open(QIODevice::ReadOnly))
+            return result;
+        const QStringList all = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        for (const QString& line : all) {
+            const int end =
+                line.startsWith(QLatin1Char('[')) ? line.indexOf(QStringLiteral("] ")) : -1;
+            result.append(end >= 0 ? line.mid(end + 2) : line);
+        }
+        return result;
+    }
+    // The lines that start with prefix.
+    QStringList linesStartingWith(const QString& prefix) const
+    {
+        QStringList result;
+        for (const QString& line : lines())
+            if (line.startsWith(prefix))
+                result.append(line);
+        return result;
+    }
+
+private:
+    QTemporaryDir m_dir;
+};

@@ -1,0 +1,177 @@
+// Plays a sine through PulseAudio's null sink and checks what its monitor recorded. Skips when
+// PulseAudio or its recorder is not installed, or its server cannot start here.
+#include "audio/audiolayerprivatertaudiobackend.h"
+#include "audio/rtaudiodeviceapi.h"
+#include "fakeaudiodevice.h"
+#include "filesystem/filehandle.h"
+#include "filesystem/ramfilesystem.h"
+#include "utils/wavfile.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+// A sine at 44100 Hz for a given number of frames.
+class SineFeeder : public wyn::AudioFeeder
+{
+public:
+    SineFeeder(double frequency, float amplitude, std::int64_t frames)
+        : wyn::AudioFeeder(QStringLiteral("sine")), m_frequency(frequency), m_amplitude(amplitude),
+          m_frames(frames)
+    {
+    }
+    int operator()(float** channels, int, int frames) override
+    {
+        const int n = int(std::min<std::int64_t>(frames, m_frames - m_at));
+        for (int i = 0; i < n; ++i, ++m_at)
+            channels[0][i] = channels[1][i] =
+                m_amplitude *
+                float(std::sin(2 * std::numbers::pi * m_frequency * double(m_at) / 44100.0));
+        return n;
+    }
+    bool songEnded() const override { return m_at >= m_frames; }
+    void play() override {}
+    void stop() override { m_frames = 0; }
+    void fadeout() override {}
+    std::int64_t currentPosInSample() const override { return m_at; }
+
+private:
+    double m_frequency;
+    float m_amplitude;
+    std::atomic<std::int64_t> m_frames;
+    std::int64_t m_at = 0;
+};
+
+// A child process ended by its own PID when the test ends.
+struct Child
+{
+    QProcess process;
+    ~Child()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.terminate();
+            if (!process.waitForFinished(3000)) {
+                process.kill();
+                process.waitForFinished(3000);
+            }
+        }
+    }
+};
+
+bool waitFor(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms)
+        QThread::msleep(10);
+    return done();
+}
+
+TEST(PulseAudioPlaybackTest, ASinePlayedThroughTheNullSinkIsRecordedIntact)
+{
+    const QString server = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
+    const QString recorder = QStandardPaths::findExecutable(QStringLiteral("parec"));
+    if (server.isEmpty() || recorder.isEmpty())
+        GTEST_SKIP() << "PulseAudio is not installed";
+
+    QTemporaryDir dir;
+    const QString runtime = dir.filePath(QStringLiteral("run"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString socket = runtime + QStringLiteral("/pulse/native");
+    // The server, the recorder and this process's client all meet in the private folder.
+    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    qputenv("HOME", dir.path().toLocal8Bit());
+    qputenv("PULSE_SERVER", ("unix:" + socket).toLocal8Bit());
+
+    Child pulse;
+    pulse.process.setStandardErrorFile(QProcess::nullDevice());
+    pulse.process.start(server, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+                                 QStringLiteral("--exit-idle-time=-1"),
+                                 QStringLiteral("--load=module-native-protocol-unix"),
+                                 QStringLiteral("--load=module-null-sink sink_name=test_sink "
+                                                "rate=48000")});
+    if (!pulse.process.waitForStarted(5000) ||
+        !waitFor([&] { return QFile::exists(socket); }, 5000))
+        GTEST_SKIP() << "PulseAudio cannot start here";
+
+    const QString recording = dir.filePath(QStringLiteral("rec.wav"));
+    Child parec;
+    parec.process.start(recorder,
+                        {QStringLiteral("--latency-msec=20"), QStringLiteral("-d"),
+                         QStringLiteral("test_sink.monitor"), QStringLiteral("--rate=48000"),
+                         QStringLiteral("--channels=2"), QStringLiteral("--format=s16le"),
+                         QStringLiteral("--file-format=wav"), recording});
+    ASSERT_TRUE(parec.process.waitForStarted(5000));
+    // The recorder needs about two seconds before it records without a stall.
+    QThread::msleep(2100);
+
+    CoreLogCapture log;
+    {
+        AudioLayerPrivateRtAudioBackend backend(
+            std::make_unique<RtAudioDeviceApi>(QStringLiteral("pulse")));
+        SineFeeder sine(1000.0, 0.5f, 44100 * 3 / 2);
+        backend.setFeeder(&sine);
+        backend.resume();
+        ASSERT_FALSE(backend.openFailed()) << log.lines().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(
+            waitFor([&] { return backend.state() != AudioLayerPrivateInterface::Playing; }, 10000));
+        EXPECT_TRUE(sine.songEnded());
+    }
+    QThread::msleep(500);
+    parec.process.terminate();
+    ASSERT_TRUE(parec.process.waitForFinished(5000));
+
+    QFile file(recording);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    filesystem::RAMFileSystem memory;
+    memory.setFileData(QStringLiteral("rec.wav"), file.readAll());
+    const utils::WavFile wav(&memory, QStringLiteral("rec.wav"));
+    ASSERT_EQ(wav.getNbChannels(), 2);
+    const float* samples = wav.getFloatDataPointer();
+    std::vector<float> left;
+    for (std::int64_t i = 0; i < wav.getLength(); ++i)
+        left.push_back(samples[2 * i]);
+
+    // The sounding part: from the first to the last sample above a tenth of the amplitude,
+    // trimmed by 50 ms at both ends.
+    auto loud = [](float v) { return std::abs(v) > 0.05f; };
+    const auto first = std::find_if(left.begin(), left.end(), loud);
+    const auto last = std::find_if(left.rbegin(), left.rend(), loud).base();
+    ASSERT_GT(last - first, 48000) << "less than a second of sound was recorded";
+    const std::vector<float> sound(first + 2400, last - 2400);
+
+    double sum = 0;
+    int crossings = 0;
+    double firstCrossing = -1, lastCrossing = -1;
+    for (std::size_t i = 1; i < sound.size(); ++i) {
+        sum += double(sound[i]) * sound[i];
+        if (sound[i - 1] < 0 && sound[i] >= 0) {
+            const double at = double(i - 1) + sound[i - 1] / (sound[i - 1] - sound[i]);
+            if (firstCrossing < 0)
+                firstCrossing = at;
+            lastCrossing = at;
+            ++crossings;
+        }
+    }
+    const double frequency = (crossings - 1) * 48000.0 / (lastCrossing - firstCrossing);
+    const double rms = std::sqrt(sum / double(sound.size()));
+    RecordProperty("frequency", std::to_string(frequency));
+    RecordProperty("rms", std::to_string(rms));
+    EXPECT_NEAR(frequency, 1000.0, 2.0);
+    EXPECT_NEAR(rms, 0.5 / std::sqrt(2.0), 0.05);
+}
+
+} // namespace
