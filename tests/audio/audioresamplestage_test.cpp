@@ -1,5 +1,7 @@
 #include "audio/audioresamplestage.h"
 
+#include "signalanalysis.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -34,25 +36,6 @@ void takeOutput(AudioResampleStage& stage, std::vector<float>& left, std::vector
         left.push_back(interleaved[2 * i]);
         right.push_back(interleaved[2 * i + 1]);
     }
-}
-
-// Frequency of a sampled sine from its rising zero crossings, placed by linear interpolation.
-double measuredFrequency(const std::vector<float>& samples, double rate)
-{
-    double first = -1, last = -1;
-    int crossings = 0;
-    for (std::size_t i = 1; i < samples.size(); ++i) {
-        if (samples[i - 1] < 0 && samples[i] >= 0) {
-            const double at = double(i - 1) + samples[i - 1] / (samples[i - 1] - samples[i]);
-            if (first < 0)
-                first = at;
-            last = at;
-            ++crossings;
-        }
-    }
-    if (crossings < 2)
-        return 0;
-    return (crossings - 1) * rate / (last - first);
 }
 
 TEST(AudioResampleStageTest, AtTheSourceRateFramesPassThroughUnchanged)

@@ -5,6 +5,7 @@
 #include "fakeaudiodevice.h"
 #include "filesystem/filehandle.h"
 #include "filesystem/ramfilesystem.h"
+#include "signalanalysis.h"
 #include "utils/wavfile.h"
 
 #include <gtest/gtest.h>
@@ -153,21 +154,8 @@ TEST(PulseAudioPlaybackTest, ASinePlayedThroughTheNullSinkIsRecordedIntact)
     ASSERT_GT(last - first, 48000) << "less than a second of sound was recorded";
     const std::vector<float> sound(first + 2400, last - 2400);
 
-    double sum = 0;
-    int crossings = 0;
-    double firstCrossing = -1, lastCrossing = -1;
-    for (std::size_t i = 1; i < sound.size(); ++i) {
-        sum += double(sound[i]) * sound[i];
-        if (sound[i - 1] < 0 && sound[i] >= 0) {
-            const double at = double(i - 1) + sound[i - 1] / (sound[i - 1] - sound[i]);
-            if (firstCrossing < 0)
-                firstCrossing = at;
-            lastCrossing = at;
-            ++crossings;
-        }
-    }
-    const double frequency = (crossings - 1) * 48000.0 / (lastCrossing - firstCrossing);
-    const double rms = std::sqrt(sum / double(sound.size()));
+    const double frequency = measuredFrequency(sound, 48000.0);
+    const double rms = rootMeanSquare(sound);
     RecordProperty("frequency", std::to_string(frequency));
     RecordProperty("rms", std::to_string(rms));
     EXPECT_NEAR(frequency, 1000.0, 2.0);
