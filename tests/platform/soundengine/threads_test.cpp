@@ -6,6 +6,7 @@
 #include "wyn/instrument.h"
 #include "wyn/master.h"
 #include "wyn/musician.h"
+#include "wyn/soundengine.h"
 #include "wyn/tempomanager.h"
 
 #include <gtest/gtest.h>
@@ -67,8 +68,9 @@ TEST(ConductorThreads, GuiSettersWhileRendering)
     EXPECT_GT(round, 0);
 }
 
-// The playing settings change while the audio thread loops a range with the metronome,
-// count-in and trainer on; the loop is switched off after a while so that the render ends.
+// The playing settings change, and the synth is made anew twice, while the audio thread loops a
+// range with the metronome, count-in and trainer on; the loop is switched off after a while so
+// that the render ends.
 TEST(ConductorThreads, PlayingSettingsWhileLooping)
 {
     Conductor c("Document");
@@ -106,17 +108,22 @@ TEST(ConductorThreads, PlayingSettingsWhileLooping)
         c.setCountDownEnabled(round % 7 != 0);
         if (round % 40 == 0)
             c.setSpeedTrainer(1.5f, 4.0f, 0.5f, 1 + round % 2);
+        if (round == 50 || round == 120) // a new synth while the audio thread plays
+            SoundEngine::getInstance().setMultiThreadingEnabled(
+                !SoundEngine::getInstance().isMultiThreadingEnabled());
         (void)c.speedTrainerCurrentFactor();
         (void)c.getTempoCoeff();
         (void)c.pitchTransposition();
         const TempoManager* tempo = c.tempoManager();
         EXPECT_GT(tempo->tempo() * tempo->factor(), 0.0);
         (void)tempo->unit();
-        if (rendered.load() > 10 * enginetest::kFramesPerBar)
+        if (round > 120 && rendered.load() > 10 * enginetest::kFramesPerBar)
             c.enableLoop(false);
         std::this_thread::yield();
     }
     audio.join();
+    EXPECT_GT(round, 120);
+    EXPECT_FALSE(SoundEngine::getInstance().isMultiThreadingEnabled());
     EXPECT_FALSE(c.isLoopEnabled());
     EXPECT_GT(rendered.load(), 10 * enginetest::kFramesPerBar);
 }
