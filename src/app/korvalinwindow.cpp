@@ -94,7 +94,7 @@ void KorvalinWindow::initialize()
     m_tabWidget->setStyleSheet(QStringLiteral("QTabWidget::tab-bar {alignment: left;}"));
     connect(m_tabWidget.get(), &TabWidget::currentChanged, this,
             qOverload<int>(&KorvalinWindow::changeActiveDocumentView));
-    connect(m_tabWidget->tabBar(), &QTabBar::tabCloseRequested, this,
+    connect(m_tabWidget->tabBar(), &TabBar::tabCloseRequested, this,
             &KorvalinWindow::closeDocumentView);
 
     m_tracksControler = new TracksControler(this);

@@ -1,13 +1,19 @@
 #pragma once
 
 #include <QFrame>
+#include <QLine>
+#include <QList>
 
-// The document area of the main frame. Painted from its style sheet.
+// The document area under the tab strip. Its top line is interrupted under the current tab of
+// the window's strip, so that the tab opens into the page.
 class TabBarFrame : public QFrame
 {
     Q_OBJECT
 public:
     explicit TabBarFrame(QWidget* parent = nullptr);
+
+    // The parts of the top line the next paint draws.
+    QList<QLine> topLine() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,61 +1,49 @@
 #include "widgets/tabwidget.h"
 
 #include "widgets/tabbar.h"
+#include "widgets/widgetshost.h"
 
 #include <QStackedLayout>
 
-TabWidget::TabWidget()
-    : m_tabBar(new TabBar(this)), m_pages(new QStackedLayout), m_blankPage(new QWidget)
+namespace {
+int g_nextKey = 0;
+}
+
+TabWidget::TabWidget() : m_tabBar(new TabBar(this)), m_stack(new QStackedLayout)
 {
-    // The stack always holds a blank page, shown while no tab is current.
-    m_pages->addWidget(m_blankPage);
-    connect(m_tabBar, &QTabBar::currentChanged, this, [this](int index) {
-        if (index == m_current)
-            return;
-        m_current = index;
-        showPageOf(index);
-        if (!signalsBlocked())
-            emit currentChanged(index);
-    });
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    connect(m_tabBar, &TabBar::currentChanged, this, &TabWidget::tabBarIndexChanged);
 }
 
 TabWidget::~TabWidget()
 {
-    // The stack and its pages belong to whatever widget it was placed in; when it was never
-    // placed it is ours.
-    if (!m_pages->parent())
-        delete m_pages;
-    if (!m_blankPage->parent())
-        delete m_blankPage;
+    // The stack belongs to whatever widget it was placed in; when it was never placed it is ours.
+    if (!m_stack->parent())
+        delete m_stack;
 }
 
-int TabWidget::addTab(QWidget* page, const QString& text)
+void TabWidget::addTab(QWidget* page, const QString& text)
 {
-    const int key = m_nextKey++;
-    m_keyToPage.insert(key, page);
-    m_pages->addWidget(page);
-    const QSignalBlocker block(m_tabBar);
-    const int index = m_tabBar->addTab(text);
+    const int key = g_nextKey++;
+    m_pages.insert(key, page);
+    QFont font(QStringLiteral("arial"), 9);
+    font.setBold(true);
+    const int index = m_tabBar->addTab(text, font, Qt::white);
+    m_stack->addWidget(page);
     m_tabBar->setTabData(index, key);
-    if (m_current < 0)
-        m_tabBar->setCurrentIndex(-1);
-    else
-        m_tabBar->setCurrentIndex(m_current);
-    return index;
 }
 
 void TabWidget::removeTab(int index)
 {
-    if (index < 0 || index >= m_tabBar->count())
+    if (index < 0 || index >= count())
         return;
     const int key = m_tabBar->tabData(index).toInt();
-    QWidget* page = m_keyToPage.take(key);
-    if (page)
-        m_pages->removeWidget(page);
-    const QSignalBlocker block(m_tabBar);
+    const int before = count();
     m_tabBar->removeTab(index);
-    m_current = m_tabBar->currentIndex();
-    showPageOf(m_current);
+    if (count() == before)
+        return;
+    if (QWidget* page = m_pages.take(key))
+        m_stack->removeWidget(page);
 }
 
 void TabWidget::setTabText(int index, const QString& text)
@@ -75,43 +63,39 @@ int TabWidget::count() const
 
 int TabWidget::currentIndex() const
 {
-    return m_current;
+    return m_tabBar->currentIndex();
 }
 
 void TabWidget::setCurrentIndex(int index)
 {
-    if (index < -1 || index >= m_tabBar->count())
-        return;
-    if (index == m_current)
-        return;
-    {
-        const QSignalBlocker block(m_tabBar);
-        m_tabBar->setCurrentIndex(index);
+    tabBarIndexChanged(index);
+}
+
+void TabWidget::tabBarIndexChanged(int index)
+{
+    if (WidgetsHost* host = WidgetsHost::current();
+        host && host->transportState() == WidgetsHost::TransportState::Playing)
+        host->stopPlayback();
+    if (index >= 0) {
+        if (QWidget* page = m_pages.value(m_tabBar->tabData(index).toInt()))
+            m_stack->setCurrentWidget(page);
     }
-    m_current = index;
-    showPageOf(index);
-    if (!signalsBlocked())
-        emit currentChanged(index);
+    m_tabBar->setCurrentIndex(index);
+    emit currentChanged(index);
 }
 
 QWidget* TabWidget::widget(int index) const
 {
-    if (index < 0 || index >= m_tabBar->count())
+    if (index < 0 || index >= count())
         return nullptr;
-    return m_keyToPage.value(m_tabBar->tabData(index).toInt(), nullptr);
+    return m_pages.value(m_tabBar->tabData(index).toInt());
 }
 
 int TabWidget::indexOf(QWidget* page) const
 {
-    for (int i = 0; i < m_tabBar->count(); ++i) {
-        if (widget(i) == page)
+    for (int i = 0; i < count(); ++i) {
+        if (page && widget(i) == page)
             return i;
     }
     return -1;
-}
-
-void TabWidget::showPageOf(int index)
-{
-    QWidget* page = widget(index);
-    m_pages->setCurrentWidget(page ? page : m_blankPage);
 }

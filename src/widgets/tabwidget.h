@@ -1,13 +1,15 @@
 #pragma once
 
 #include <QMap>
+#include <QPointer>
 #include <QWidget>
 
 class QStackedLayout;
 class TabBar;
 
-// The document tabs: a tab bar and a page stack that the window places itself (the tab widget
-// is never shown). Pages follow their tabs when tabs are moved.
+// The document tabs: a tab strip and a stack of pages that the window places itself (the tab
+// widget is never shown). Each page is addressed by a key that its tab carries; keys come from
+// one counter for the whole process and are never reused.
 class TabWidget : public QWidget
 {
     Q_OBJECT
@@ -16,33 +18,35 @@ public:
     ~TabWidget() override;
 
     TabBar* tabBar() const { return m_tabBar; }
-    QStackedLayout* pageStack() const { return m_pages; }
+    QStackedLayout* pageStack() const { return m_stack; }
 
-    // Returns the new tab's index.
-    int addTab(QWidget* page, const QString& text);
-    // Removes the tab and its page from the stack; the page is not deleted.
+    // Adds a page with its tab ("arial" 9 point bold, white), which becomes the strip's current
+    // tab without a signal; the stack keeps showing its page until a page is chosen.
+    void addTab(QWidget* page, const QString& text);
+    // Removes the tab and takes its page off the stack; the page is not deleted. Nothing happens
+    // when the strip refuses (no transport, or a document loading).
     void removeTab(int index);
     void setTabText(int index, const QString& text);
     QString tabText(int index) const;
     int count() const;
     // -1 when no tab is current.
     int currentIndex() const;
-    // -1 selects no tab. Emits currentChanged unless signals are blocked.
+    // As tabBarIndexChanged: -1 selects no tab. Emits currentChanged unless signals are blocked.
     void setCurrentIndex(int index);
-    // The page of the tab, or null when index is out of range.
+    // The page of the tab; null when the index is out of range or its page is gone.
     QWidget* widget(int index) const;
     int indexOf(QWidget* page) const;
 
 signals:
     void currentChanged(int index);
 
-private:
-    void showPageOf(int index);
+public slots:
+    // The strip's current tab changed: stops playback, shows the tab's page, makes the tab
+    // current and emits currentChanged.
+    void tabBarIndexChanged(int index);
 
+private:
+    QMap<int, QPointer<QWidget>> m_pages;
     TabBar* m_tabBar;
-    QStackedLayout* m_pages;
-    QWidget* m_blankPage;
-    QMap<int, QWidget*> m_keyToPage;
-    int m_nextKey = 1;
-    int m_current = -1;
+    QStackedLayout* m_stack;
 };

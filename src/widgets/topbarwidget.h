@@ -1,9 +1,10 @@
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 
-// The top bar of the main frame: document tabs and the full-screen button. Painted from its style
-// sheet.
+// The strip at the top of the window, under the document tabs: a left cap, a stretched middle
+// and a right cap.
 class TopBarWidget : public QWidget
 {
     Q_OBJECT
@@ -12,4 +13,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPixmap m_left;
+    QPixmap m_middle;
+    QPixmap m_right;
 };

@@ -1,10 +1,13 @@
 // Shows the main window once on a real X server (run under xvfb-run) and writes its picture to
 // the file named by PLENORA_SCREENSHOT, for a person to look at.
+#include "filesystem/memorystream.h"
 #include "isolatedenvironment.h"
+#include "kv/scoreio.h"
 #include "windowtesthelper.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
@@ -17,6 +20,25 @@ QImage picture(KorvalinWindow& window)
 {
     QImage image = window.screen()->grabWindow(window.winId()).toImage();
     return image.isNull() ? window.grab().toImage() : image;
+}
+
+// One of the bundled example scores, loaded as the program loads a file; null when it cannot be.
+Document* loadExample(const QString& name, bool modified = false)
+{
+    const QString path = qEnvironmentVariable("PLENORA_SOURCE_DIR") +
+                         QStringLiteral("/src/resources/examples/") + name;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    filesystem::MemoryStream stream(file.readAll(), false);
+    auto document = std::make_unique<Document>();
+    if (!document->load(&stream))
+        return nullptr;
+    document->setFullFileName(path);
+    document->setOrigin(Document::OpenedFile);
+    document->setState(Document::Loaded);
+    document->setModified(modified);
+    return document.release();
 }
 
 int colourCount(const QImage& image)
@@ -48,9 +70,15 @@ TEST(WindowScreenshotTest, ShownWindowIsDrawn)
     ASSERT_TRUE(start.save(startOutput));
     EXPECT_GT(colourCount(start), 3);
 
-    // Two documents open, the second one modified.
-    window->addDocumentView(makeDocument("First Song.kvx"), nullptr);
-    window->addDocumentView(makeDocument("Second Song.kvx", true), nullptr);
+    // Two example scores open, the second one modified.
+    kv::registerScoreImporters();
+    Document* first = loadExample(QStringLiteral("ember-road.kvx"));
+    Document* second = loadExample(QStringLiteral("harbour-lights.kvx"), true);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    window->addDocumentView(first, nullptr);
+    window->addDocumentView(second, nullptr);
+    ASSERT_EQ(window->documentViewCount(), 2);
     QTest::qWait(200);
     const QImage documents = picture(*window);
     ASSERT_FALSE(documents.isNull());
