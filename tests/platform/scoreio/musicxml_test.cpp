@@ -345,6 +345,9 @@ TEST_F(MusicXml, PlacementFollowsDurations)
     const std::string nestedInner =
         "<type>16th</type><time-modification><actual-notes>15</actual-notes><normal-notes>4</"
         "normal-notes></time-modification>";
+    const std::string triplet =
+        "<type>eighth</type><time-modification><actual-notes>3</actual-notes><normal-notes>2</"
+        "normal-notes></time-modification>";
     const std::string twoStaves =
         "<divisions>1</divisions><time><beats>2</beats><beat-type>4</beat-type></time>"
         "<staves>2</staves>";
@@ -404,6 +407,14 @@ TEST_F(MusicXml, PlacementFollowsDurations)
              voiced("C3", 2, "2", "<chord/><staff>2</staff>") +
              voiced("E3", 2, "2", "<chord/><staff>2</staff>") + "</measure>",
          4, "b1s1v1: 0=3 | b1s2v1: 0=3"},
+        {"a voice that moves to another staff inside a triplet",
+         "<divisions>3</divisions><time><beats>3</beats><beat-type>4</beat-type></time>"
+         "<staves>2</staves>",
+         pitched("C4", 1, triplet + "<staff>1</staff>") +
+             pitched("D3", 1, triplet + "<staff>2</staff>") +
+             pitched("E4", 1, triplet + "<staff>1</staff>") +
+             pitched("F4", 6, "<type>half</type><staff>1</staff>") + "</measure>",
+         4, "b1s1v1: 0=5~3:2 1/3=5~3:2r 2/3=5~3:2 1=3 | b1s2v1: 0=5~3:2r 1/3=5~3:2"},
         {"more than four voice names over the piece",
          "<divisions>1</divisions><time><beats>2</beats><beat-type>4</beat-type></time>",
          voiced("C4", 2, "1") + "<backup><duration>2</duration></backup>" + voiced("E4", 2, "2") +
