@@ -90,6 +90,8 @@ void MasterBar::setFreeTime(bool on)
     if (m_freeTime == on)
         return;
     m_freeTime = on;
+    if (m_parent)
+        m_parent->invalidateOffsets();
     announce(evt::MasterBarFreeTime{m_index});
 }
 
@@ -222,6 +224,8 @@ utils::rational MasterBar::totalLength() const
 
 utils::rational MasterBar::duration() const
 {
+    if (m_freeTime)
+        return totalLength();
     if (!hasAnacrusis())
         return theoricDuration();
     const utils::rational content = totalLength();

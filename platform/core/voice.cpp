@@ -115,8 +115,9 @@ utils::rational Voice::drawingOffsetOf(int beatIndex) const
 void Voice::invalidate()
 {
     m_layoutValid.store(false, std::memory_order_release);
-    // The played length of a pick-up bar follows its content.
-    if (m_bar && m_bar->index() == 0) {
+    // The played length of a pick-up bar or of a free-time bar follows its content.
+    if (m_bar &&
+        (m_bar->index() == 0 || (m_bar->masterBar() && m_bar->masterBar()->hasFreeTime()))) {
         if (MasterTrack* mt = m_bar->masterTrack())
             mt->invalidateOffsets();
     }

@@ -143,10 +143,17 @@ void MusicXmlReader::readDirection(const pugi::xml_node& direction, PartState& s
                                    const utils::rational& position, std::vector<PendingMark>& marks)
 {
     utils::rational at = position;
-    if (direction.child("offset"))
-        at = at + toOffset(childInt(direction, "offset", 0, -(1 << 16), 1 << 16), state);
+    // An offset moves what is drawn; it moves what is heard only when it says so.
+    utils::rational soundAt = position;
+    if (pugi::xml_node offset = direction.child("offset")) {
+        at = at + toOffset(childInt(offset, nullptr, 0, -(1 << 16), 1 << 16), state);
+        if (offset.attribute("sound").as_bool())
+            soundAt = at;
+    }
     if (at < 0)
         at = 0;
+    if (soundAt < 0)
+        soundAt = 0;
     MasterBar* master = m_score.masterTrack()->masterBar(bar);
     PendingMark mark;
     mark.offset = at;
@@ -217,7 +224,7 @@ void MusicXmlReader::readDirection(const pugi::xml_node& direction, PartState& s
                 else if (unit == "quarter" && dotted)
                     u = Automation::DottedQuarterUnit;
                 if (perMinute > 0) {
-                    setTempo(bar, at, perMinute, u);
+                    setTempo(bar, soundAt, perMinute, u);
                     metronome = true;
                 }
             } else if (name == "dashes" || name == "bracket") {
@@ -236,7 +243,7 @@ void MusicXmlReader::readDirection(const pugi::xml_node& direction, PartState& s
         }
     }
     if (pugi::xml_node sound = direction.child("sound"))
-        readSound(sound, bar, at, !metronome);
+        readSound(sound, bar, soundAt, !metronome);
     if (hasMark)
         marks.push_back(mark);
 }

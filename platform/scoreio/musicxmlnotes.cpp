@@ -9,10 +9,12 @@
 #include "kv/score.h"
 #include "kv/track.h"
 #include "kv/voice.h"
+#include "scoreio/musicxmlrhythm.h"
 #include "scoreio/musicxmlutil.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace kv {
 
@@ -28,37 +30,55 @@ int noteValueOfType(const std::string& type)
         if (type == names[i])
             return RhythmValue::Whole + i;
     }
-    if (type == "breve" || type == "long" || type == "maxima")
-        return RhythmValue::Whole;
-    if (type == "512th" || type == "1024th")
-        return RhythmValue::TwoHundredFiftySixth;
     return 0;
 }
 
-// The longest plain or dotted value that fits in length (a 256th when nothing fits).
-RhythmValue largestFitting(const utils::rational& length)
+int dotCount(const pugi::xml_node& note)
 {
-    for (int value = RhythmValue::Whole; value <= RhythmValue::TwoHundredFiftySixth; ++value) {
-        for (int dots = RhythmValue::MaxDots; dots >= 0; --dots) {
-            const RhythmValue r(value, dots);
-            if (r.getLength() <= length)
-                return r;
-        }
-    }
-    return RhythmValue(RhythmValue::TwoHundredFiftySixth);
+    int dots = 0;
+    for (pugi::xml_node d = note.child("dot"); d; d = d.next_sibling("dot"))
+        ++dots;
+    return dots;
 }
 
-// A value of exactly length when one exists, with a triplet when that is what it takes.
-RhythmValue rhythmOfLength(const utils::rational& length)
+// The time modification of a note as a factor (2/3 for a triplet), 1 without one.
+utils::rational tupletFactor(const pugi::xml_node& note, int* actual = nullptr,
+                             int* normal = nullptr)
 {
-    RhythmValue r = largestFitting(length);
-    if (r.getLength() == length)
-        return r;
-    RhythmValue triplet = largestFitting(length * utils::rational(3, 2));
-    triplet.setPrimaryTuplet(3, 2);
-    if (triplet.getLength() == length)
-        return triplet;
-    return r;
+    const pugi::xml_node tm = note.child("time-modification");
+    const int a = tm ? childInt(tm, "actual-notes", 1, 1, 255) : 1;
+    const int n = tm ? childInt(tm, "normal-notes", 1, 1, 255) : 1;
+    if (actual)
+        *actual = a;
+    if (normal)
+        *normal = n;
+    return utils::rational(n, a);
+}
+
+// The value the file writes (type, dots and tuplet), when the model can hold it.
+std::optional<RhythmValue> writtenRhythm(const pugi::xml_node& note)
+{
+    const int value = noteValueOfType(childText(note, "type"));
+    const int dots = dotCount(note);
+    if (value == 0 || dots > RhythmValue::MaxDots)
+        return std::nullopt;
+    RhythmValue rhythm(value, dots);
+    int actual = 1;
+    int normal = 1;
+    tupletFactor(note, &actual, &normal);
+    if (actual != normal)
+        rhythm.setPrimaryTuplet(actual, normal);
+    return rhythm;
+}
+
+// The length the written value stands for, any type and number of dots; 0 without a type.
+utils::rational writtenLength(const pugi::xml_node& note)
+{
+    const utils::rational base = typeLength(childText(note, "type"));
+    if (base == 0)
+        return 0;
+    const int dots = std::min(dotCount(note), 8);
+    return base * utils::rational((2 << dots) - 1, 1 << dots) * tupletFactor(note);
 }
 
 // Percussion key of an unpitched note drawn at step/octave on the kit's staff.
@@ -75,8 +95,21 @@ int drumKeyOfPosition(const Track& track, const std::string& step, int octave)
 
 } // namespace
 
+utils::rational MusicXmlReader::noteLength(const pugi::xml_node& note, const PartState& state,
+                                           int bar) const
+{
+    if (note.child("grace"))
+        return 0;
+    const int duration = childInt(note, "duration", 0, 0, 1 << 20);
+    utils::rational length = duration > 0 ? toOffset(duration, state) : writtenLength(note);
+    // A whole-measure rest without a duration lasts the bar.
+    if (length == 0 && note.child("rest").attribute("measure").as_bool())
+        length = m_score.masterTrack()->masterBar(bar)->theoricDuration();
+    return std::min(length, utils::rational(MaxBarLength));
+}
+
 void MusicXmlReader::readNote(const pugi::xml_node& note, PartState& state, int bar,
-                              const utils::rational& position)
+                              const utils::rational& position, const utils::rational& length)
 {
     if (note.child("cue"))
         return;
@@ -88,30 +121,24 @@ void MusicXmlReader::readNote(const pugi::xml_node& note, PartState& state, int 
     if (!modelBar)
         return;
 
-    // Voices are numbered per part; each staff gives its first four voices model voices.
-    const std::string voiceName = note.child("voice") ? childText(note, "voice") : "1";
-    auto found = state.voiceIndex[staff].find(voiceName);
-    int voice = 0;
-    if (found != state.voiceIndex[staff].end()) {
-        voice = found->second;
-    } else {
-        if (state.voiceCount[staff] >= Bar::VoiceCount)
-            return;
-        voice = state.voiceCount[staff]++;
-        state.voiceIndex[staff][voiceName] = voice;
-    }
-
-    Beat* beat = nullptr;
-    if (note.child("chord")) {
-        beat = state.lastBeat[staff][voice];
-        if (!beat || beat->bar() != modelBar || beat->isRest())
-            return;
-    } else {
-        beat = placeBeat(state, modelBar, voice, position, note, bool(note.child("grace")));
-        state.lastBeat[staff][voice] = beat;
+    // A chord note joins the chord's beat on its own staff, whatever voice it names; on a staff
+    // the chord has not reached yet it starts a beat there.
+    const bool chord = bool(note.child("chord"));
+    Beat* beat = chord ? state.chordBeats[staff] : nullptr;
+    if (beat && beat->bar() != modelBar)
+        beat = nullptr;
+    if (!beat) {
+        if (!chord)
+            std::fill(std::begin(state.chordBeats), std::end(state.chordBeats), nullptr);
+        const std::string voiceName = note.child("voice") ? childText(note, "voice") : "1";
+        const int slot = voiceSlot(state, staff, voiceName);
+        beat = placeBeat(state, modelBar, slot, position, length, note, bool(note.child("grace")));
+        state.chordBeats[staff] = beat;
         if (!beat)
             return;
         readLyrics(note, state, beat);
+    } else if (beat->isRest()) {
+        return;
     }
     if (note.child("rest"))
         return;
@@ -122,67 +149,115 @@ void MusicXmlReader::readNote(const pugi::xml_node& note, PartState& state, int 
         readNotations(note, state, beat, modelNote);
 }
 
+int MusicXmlReader::voiceSlot(PartState& state, int staff, const std::string& name) const
+{
+    StaffVoices& voices = state.voices[staff];
+    if (const auto it = voices.inBar.find(name); it != voices.inBar.end())
+        return it->second;
+    const auto taken = [&voices](int slot) {
+        for (const auto& [other, s] : voices.inBar) {
+            if (s == slot)
+                return true;
+        }
+        return false;
+    };
+    // The slot the name had before, else the lowest one no other name holds in this bar.
+    int slot = -1;
+    if (const auto it = voices.preferred.find(name);
+        it != voices.preferred.end() && !taken(it->second))
+        slot = it->second;
+    for (int s = 0; slot < 0 && s < Bar::VoiceCount; ++s) {
+        if (!taken(s))
+            slot = s;
+    }
+    if (slot < 0)
+        return -1;
+    voices.inBar[name] = slot;
+    voices.preferred[name] = slot;
+    return slot;
+}
+
 Beat* MusicXmlReader::placeBeat(PartState& state, Bar* modelBar, int voice,
-                                const utils::rational& position, const pugi::xml_node& note,
-                                bool grace)
+                                const utils::rational& position, const utils::rational& length,
+                                const pugi::xml_node& note, bool grace)
+{
+    if (voice >= 0) {
+        if (Beat* beat = placeInVoice(state, modelBar, voice, position, length, note, grace))
+            return beat;
+    }
+    // Its voice is taken at that time (more voices than the model has, or an overlap): any
+    // voice of the staff that is free there takes the note.
+    for (int other = 0; other < Bar::VoiceCount; ++other) {
+        if (other == voice)
+            continue;
+        if (Beat* beat = placeInVoice(state, modelBar, other, position, length, note, grace))
+            return beat;
+    }
+    return nullptr;
+}
+
+Beat* MusicXmlReader::placeInVoice(PartState& state, Bar* modelBar, int voice,
+                                   const utils::rational& position, const utils::rational& length,
+                                   const pugi::xml_node& note, bool grace)
 {
     Voice* v = modelBar->voice(voice);
-    if (!v || v->beatCount() >= MaxBeatsPerVoice)
+    if (!v)
         return nullptr;
-    MasterBar* master = modelBar->masterBar();
-    const utils::rational barLength = master->theoricDuration();
-    const bool free = master->hasFreeTime();
+    utils::rational& fileEnd = state.voices[modelBar->staffIndex()].fileEnd[voice];
+    // A grace note may come before the end of its voice: it leans on the next beat.
+    if (position < fileEnd && !grace)
+        return nullptr;
 
-    // The written value; a note without one takes the value of its duration.
-    RhythmValue rhythm;
-    const int value = noteValueOfType(childText(note, "type"));
-    if (value != 0) {
-        int dots = 0;
-        for (pugi::xml_node d = note.child("dot"); d && dots < RhythmValue::MaxDots;
-             d = d.next_sibling("dot"))
-            ++dots;
-        rhythm = RhythmValue(value, dots);
-        if (pugi::xml_node tm = note.child("time-modification")) {
-            const int actual = childInt(tm, "actual-notes", 1, 1, 255);
-            const int normal = childInt(tm, "normal-notes", 1, 1, 255);
-            if (actual != normal)
-                rhythm.setPrimaryTuplet(actual, normal);
-        }
-    } else if (grace) {
-        rhythm = RhythmValue(RhythmValue::Eighth);
+    // The time comes from the duration; the written value is kept when it agrees with it (up to
+    // the rounding of the duration to divisions), else the value is derived from the duration.
+    RhythmValue rhythm(RhythmValue::Eighth);
+    std::vector<RhythmValue> tail;
+    const std::optional<RhythmValue> written = writtenRhythm(note);
+    if (grace) {
+        if (written)
+            rhythm = *written;
     } else {
-        const long long d = childInt(note, "duration", 0, 0, 1 << 20);
-        const utils::rational length = toOffset(d, state);
-        if (length <= 0)
-            return nullptr;
-        // A whole-measure rest lasts the bar.
-        rhythm = rhythmOfLength(
-            note.child("rest").attribute("measure").as_bool() && !free ? barLength : length);
-    }
-
-    utils::rational end = v->totalLength();
-    if (position > end) {
-        // A gap in the voice (forward, backup to a later voice start): fill it with rests.
-        if (!free && position > barLength)
-            return nullptr;
-        for (int guard = 0; end < position && guard < 16; ++guard) {
-            if (!v->appendBeat(largestFitting(position - end)))
-                return nullptr;
-            end = v->totalLength();
+        const utils::rational tolerance(1, state.divisions);
+        const utils::rational difference =
+            written ? written->getLength() - length : utils::rational(0);
+        const std::optional<RhythmValue> exact =
+            note.child("rest") && length > utils::rational(15, 2) ? std::nullopt
+                                                                  : exactRhythm(length, written);
+        if (written && difference < tolerance && -difference < tolerance) {
+            rhythm = *written;
+        } else if (exact) {
+            rhythm = *exact;
+        } else {
+            // No single value lasts that long: the longest that fits, then rests.
+            rhythm = largestFitting(length);
+            tail = restsFilling(length - rhythm.getLength());
         }
-        if (end != position)
-            return nullptr;
-    } else if (position < end && !grace) {
-        return nullptr; // overlaps the previous beat of the voice
     }
-    if (!grace && !free) {
-        const utils::rational room = barLength - end;
-        if (room <= 0)
-            return nullptr; // the bar is full
-        if (rhythm.getLength() > room)
-            rhythm = largestFitting(room);
+    // A gap in the file's time of the voice becomes rests of exactly its length; a gap shorter
+    // than a 256th or that no rest can fill is the rounding of tuplets and is closed.
+    std::vector<RhythmValue> gap;
+    if (position - fileEnd >= utils::rational(1, 64))
+        gap = restsFilling(position - fileEnd);
+    if (v->beatCount() + int(gap.size() + tail.size()) + 1 > MaxBeatsPerVoice)
+        return nullptr;
+
+    MasterBar* master = modelBar->masterBar();
+    if (!grace && !master->hasFreeTime()) {
+        utils::rational end = v->totalLength() + rhythm.getLength();
+        for (const RhythmValue& r : gap)
+            end += r.getLength();
+        for (const RhythmValue& r : tail)
+            end += r.getLength();
+        // An overfull bar grows instead of losing its last notes.
+        if (end > master->theoricDuration())
+            master->setFreeTime(true);
     }
+    for (const RhythmValue& r : gap)
+        v->appendBeat(r);
     Beat* beat = v->appendBeat(rhythm);
+    for (const RhythmValue& r : tail)
+        v->appendBeat(r);
+    fileEnd = std::max(fileEnd, position + length);
     if (beat && grace) {
         const std::string slash = note.child("grace").attribute("slash").value();
         beat->setGraceType(slash == "yes" ? Beat::Acciaccatura : Beat::Appoggiatura);

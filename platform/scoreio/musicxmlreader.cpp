@@ -13,6 +13,9 @@
 #include "scoreio/musicxmlutil.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <optional>
 
 namespace kv {
 
@@ -257,44 +260,50 @@ void MusicXmlReader::readMasterBars(const std::vector<pugi::xml_node>& parts)
         KV_THROW("The MusicXML file holds no measure");
     m_score.insertBars(0, count);
 
-    // Metre and key follow the first part; later parts only fill bars it leaves open.
+    // Metre and key follow the first part. They belong to a bar when written at its start (for
+    // the key, of the first staff); written later in the bar they start with the next one.
     MasterTrack* master = m_score.masterTrack();
     TimeSignature time;
     KeySignature key;
+    bool freeTime = false;
     int bar = 0;
     for (pugi::xml_node measure : parts[0].children("measure")) {
-        bool freeTime = false;
-        for (pugi::xml_node attributes : measure.children("attributes")) {
-            if (pugi::xml_node k = attributes.child("key")) {
-                if (k.child("fifths"))
-                    key = KeySignature(childInt(k, "fifths", 0, -7, 7),
-                                       childText(k, "mode") == "minor");
-            }
-            if (pugi::xml_node t = attributes.child("time")) {
-                if (t.child("senza-misura")) {
-                    freeTime = true;
-                } else {
-                    // Compound numerators such as "3+2" add up.
-                    int numerator = 0;
-                    for (pugi::xml_node beats : t.children("beats")) {
-                        const std::string text = beats.child_value();
-                        std::size_t start = 0;
-                        while (start <= text.size()) {
-                            const std::size_t plus = text.find('+', start);
-                            const std::string piece = text.substr(start, plus - start);
-                            numerator += std::clamp(std::atoi(piece.c_str()), 0, 64);
-                            if (plus == std::string::npos)
-                                break;
-                            start = plus + 1;
-                        }
+        std::optional<TimeSignature> nextTime;
+        std::optional<KeySignature> nextKey;
+        std::optional<bool> nextFree;
+        long long position = 0; // in the divisions of each element, enough to tell 0 apart
+        for (pugi::xml_node child : measure.children()) {
+            const std::string name = child.name();
+            if (name == "note" && !child.child("chord") && !child.child("grace")) {
+                position += childInt(child, "duration", 0, 0, 1 << 20);
+            } else if (name == "forward") {
+                position += childInt(child, "duration", 0, 0, 1 << 20);
+            } else if (name == "backup") {
+                position = std::max(0LL, position - childInt(child, "duration", 0, 0, 1 << 20));
+            } else if (name == "attributes") {
+                const bool atStart = position == 0;
+                for (pugi::xml_node k : child.children("key")) {
+                    const int number = k.attribute("number").as_int(1);
+                    if (number == 1 && k.child("fifths")) {
+                        const KeySignature ks(childInt(k, "fifths", 0, -7, 7),
+                                              childText(k, "mode") == "minor");
+                        (atStart ? key : nextKey.emplace()) = ks;
                     }
-                    const int denominator = childInt(t, "beat-type", 4, 1, 64);
-                    const std::string symbol = t.attribute("symbol").value();
-                    const auto sym = symbol == "common" ? TimeSignature::Symbol::Common
-                                     : symbol == "cut"  ? TimeSignature::Symbol::Cut
-                                                        : TimeSignature::Symbol::None;
-                    if (TimeSignature::isValid(numerator, denominator))
-                        time = TimeSignature(numerator, denominator, sym);
+                }
+                if (pugi::xml_node t = child.child("time")) {
+                    std::optional<TimeSignature> ts;
+                    const bool senza = bool(t.child("senza-misura"));
+                    if (!senza)
+                        ts = readTime(t);
+                    if (atStart) {
+                        if (ts)
+                            time = *ts;
+                        freeTime = senza || (!ts && freeTime);
+                    } else {
+                        nextTime = ts;
+                        if (senza || ts)
+                            nextFree = senza;
+                    }
                 }
             }
         }
@@ -302,12 +311,63 @@ void MusicXmlReader::readMasterBars(const std::vector<pugi::xml_node>& parts)
         master->setKeySignature(bar, bar, key);
         if (freeTime)
             master->masterBar(bar)->setFreeTime(true);
+        if (nextTime)
+            time = *nextTime;
+        if (nextKey)
+            key = *nextKey;
+        if (nextFree)
+            freeTime = *nextFree;
         ++bar;
     }
     for (; bar < count; ++bar) {
         master->setTimeSignature(bar, bar, time);
         master->setKeySignature(bar, bar, key);
     }
+}
+
+std::optional<TimeSignature> MusicXmlReader::readTime(const pugi::xml_node& time)
+{
+    // Pairs of beats and beat-type add up; a numerator such as "3+2" adds up too.
+    utils::rational length;
+    int denominator = 1;
+    int numerator = 0;
+    bool any = false;
+    for (pugi::xml_node child : time.children()) {
+        const std::string name = child.name();
+        if (name == "beats") {
+            const std::string text = child.child_value();
+            std::size_t start = 0;
+            while (start <= text.size()) {
+                const std::size_t plus = text.find('+', start);
+                numerator += std::clamp(std::atoi(text.substr(start, plus - start).c_str()), 0, 64);
+                if (plus == std::string::npos)
+                    break;
+                start = plus + 1;
+            }
+        } else if (name == "beat-type") {
+            const int type = childInt(child, nullptr, 4, 1, 64);
+            if (!TimeSignature::isValid(1, type))
+                return std::nullopt;
+            length += utils::rational(numerator * 4, type);
+            denominator = std::max(denominator, type);
+            numerator = 0;
+            any = true;
+        }
+    }
+    if (!any)
+        return std::nullopt;
+    const utils::rational total = length * utils::rational(denominator, 4);
+    if (total.denominator() != 1 || !TimeSignature::isValid(total.numerator(), denominator))
+        return std::nullopt;
+    // The symbols stand for 4/4 and 2/2 only.
+    const std::string symbol = time.attribute("symbol").value();
+    const int n = total.numerator();
+    auto sym = TimeSignature::Symbol::None;
+    if (symbol == "common" && n == 4 && denominator == 4)
+        sym = TimeSignature::Symbol::Common;
+    else if (symbol == "cut" && n == 2 && denominator == 2)
+        sym = TimeSignature::Symbol::Cut;
+    return TimeSignature(n, denominator, sym);
 }
 
 Track* MusicXmlReader::createTrack(const PartInfo& info, const PartKind& kind)
@@ -340,6 +400,21 @@ utils::rational MusicXmlReader::toOffset(long long divisions, const PartState& s
     // Offsets of a bar are far below the 32-bit range; clamp anything else.
     const long long bounded = std::clamp(divisions, -(1LL << 20), 1LL << 20);
     return utils::rational(int(bounded), state.divisions);
+}
+
+utils::rational MusicXmlReader::advance(const utils::rational& position,
+                                        const utils::rational& delta, const PartState& state) const
+{
+    const long long a = position.denominator();
+    const long long b = delta.denominator();
+    utils::rational sum;
+    if (a / std::gcd(a, b) * b <= (1LL << 20))
+        sum = position + delta;
+    else
+        sum = utils::rational(
+            int(std::llround((position.toDouble() + delta.toDouble()) * state.divisions)),
+            state.divisions);
+    return std::clamp(sum, utils::rational(0), utils::rational(MaxBarLength));
 }
 
 int MusicXmlReader::modelStaff(int xmlStaff, const PartState& state) const
@@ -398,36 +473,43 @@ void MusicXmlReader::readPart(const pugi::xml_node& part, const PartInfo& info)
          measure = measure.next_sibling("measure"), ++bar) {
         if (state.endingMask != 0)
             m_score.masterTrack()->masterBar(bar)->setAlternateEndingMask(state.endingMask);
+        for (StaffVoices& voices : state.voices) {
+            voices.inBar.clear();
+            std::fill(std::begin(voices.fileEnd), std::end(voices.fileEnd), utils::rational());
+        }
+        std::fill(std::begin(state.chordBeats), std::end(state.chordBeats), nullptr);
         std::vector<PendingMark> marks;
-        long long position = 0;
-        long long lastStart = 0;
+        utils::rational position;
+        utils::rational lastStart;
         for (pugi::xml_node child : measure.children()) {
             const std::string name = child.name();
             if (name == "note") {
                 const bool chord = bool(child.child("chord"));
                 const bool grace = bool(child.child("grace"));
-                const long long start = chord ? lastStart : position;
-                readNote(child, state, bar, toOffset(start, state));
+                const utils::rational start = chord ? lastStart : position;
+                const utils::rational length = noteLength(child, state, bar);
+                readNote(child, state, bar, start, length);
                 if (!chord)
                     lastStart = start;
                 if (!chord && !grace)
-                    position = start + childInt(child, "duration", 0, 0, 1 << 20);
+                    position = advance(start, length, state);
             } else if (name == "backup") {
-                position = std::max(0LL, position - childInt(child, "duration", 0, 0, 1 << 20));
+                position = advance(
+                    position, -toOffset(childInt(child, "duration", 0, 0, 1 << 20), state), state);
             } else if (name == "forward") {
-                position += childInt(child, "duration", 0, 0, 1 << 20);
+                position = advance(
+                    position, toOffset(childInt(child, "duration", 0, 0, 1 << 20), state), state);
             } else if (name == "attributes") {
                 readAttributes(child, state, bar);
             } else if (name == "direction") {
-                readDirection(child, state, bar, toOffset(position, state), marks);
+                readDirection(child, state, bar, position, marks);
             } else if (name == "harmony") {
-                readHarmony(child, state, bar, toOffset(position, state), marks);
+                readHarmony(child, state, bar, position, marks);
             } else if (name == "barline") {
                 readBarline(child, state, bar);
             } else if (name == "sound") {
-                readSound(child, bar, toOffset(position, state));
+                readSound(child, bar, position);
             }
-            position = std::min(position, 1LL << 20);
         }
         applyMarks(state, bar, marks);
         applySpans(state, bar);

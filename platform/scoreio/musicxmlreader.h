@@ -1,10 +1,13 @@
 #pragma once
 
 #include "events/rational.h"
+#include "kv/timesignature.h"
+#include "kv/track.h"
 
 #include <pugixml.hpp>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,8 @@ public:
     static constexpr int MaxMeasures = 20000;
     static constexpr int MaxBeatsPerVoice = 512;
     static constexpr int MaxNotesPerBeat = 16;
+    // Quarter notes; a longer bar or note is cut to this length.
+    static constexpr int MaxBarLength = 1024;
 
     MusicXmlReader(const pugi::xml_node& root, Score& score);
     // Throws CoreException when the document holds no usable part.
@@ -77,6 +82,16 @@ private:
         bool toEnd = false;
     };
 
+    // Which model voice of a staff each voice name of the file writes to.
+    struct StaffVoices
+    {
+        std::map<std::string, int> preferred; // the slot a name had last, over the whole part
+        std::map<std::string, int> inBar;     // the slots taken in the current bar
+        // Where the file's time of each slot's last beat ended; the model's end differs by the
+        // rounding of tuplet durations to divisions.
+        utils::rational fileEnd[4];
+    };
+
     // Per-part state while its measures are read.
     struct PartState
     {
@@ -84,9 +99,9 @@ private:
         PartKind kind;
         int divisions = 1;
         int transpose = 0;
-        std::map<std::string, int> voiceIndex[4];
-        int voiceCount[4] = {0, 0, 0, 0};
-        Beat* lastBeat[4][4] = {};
+        StaffVoices voices[Track::MaxStaves];
+        // The beats of the chord being read, per model staff.
+        Beat* chordBeats[Track::MaxStaves] = {};
         Span spans[SpanKinds];
         std::vector<Interval> intervals; // of the current bar
         int lyricNumbers = 0;
@@ -111,19 +126,31 @@ private:
     std::vector<PartInfo> readPartList() const;
     PartKind scanPart(const pugi::xml_node& part) const;
     void readMasterBars(const std::vector<pugi::xml_node>& parts);
+    // The metre of a <time> element; nothing when the model cannot hold it.
+    static std::optional<TimeSignature> readTime(const pugi::xml_node& time);
     Track* createTrack(const PartInfo& info, const PartKind& kind);
     void readPart(const pugi::xml_node& part, const PartInfo& info);
     void readAttributes(const pugi::xml_node& attributes, PartState& state, int bar);
     utils::rational toOffset(long long divisions, const PartState& state) const;
+    // position + delta, kept on the current divisions when the exact sum would need a
+    // denominator beyond any real file (divisions that change back and forth).
+    utils::rational advance(const utils::rational& position, const utils::rational& delta,
+                            const PartState& state) const;
     int modelStaff(int xmlStaff, const PartState& state) const;
     void applyMarks(PartState& state, int bar, std::vector<PendingMark>& marks);
     void applySpans(PartState& state, int bar);
 
     // musicxmlnotes.cpp
+    // length: the time the file gives the note (its duration, or its written value without one).
     void readNote(const pugi::xml_node& note, PartState& state, int bar,
-                  const utils::rational& position);
+                  const utils::rational& position, const utils::rational& length);
+    utils::rational noteLength(const pugi::xml_node& note, const PartState& state, int bar) const;
+    // The model voice of a file voice in the current bar, -1 when the staff has none free.
+    int voiceSlot(PartState& state, int staff, const std::string& name) const;
     Beat* placeBeat(PartState& state, Bar* modelBar, int voice, const utils::rational& position,
-                    const pugi::xml_node& note, bool grace);
+                    const utils::rational& length, const pugi::xml_node& note, bool grace);
+    Beat* placeInVoice(PartState& state, Bar* modelBar, int voice, const utils::rational& position,
+                       const utils::rational& length, const pugi::xml_node& note, bool grace);
     Note* addNote(const pugi::xml_node& note, PartState& state, Beat* beat);
     void readNotations(const pugi::xml_node& note, const PartState& state, Beat* beat,
                        Note* modelNote);

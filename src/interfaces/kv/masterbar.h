@@ -111,7 +111,8 @@ public:
     utils::rational theoricDuration() const { return m_timeSignature.duration(); }
     // Longest content among the tracks' bars; the nominal length when every bar is empty.
     utils::rational totalLength() const;
-    // Played length: the content of a pick-up bar, the nominal length otherwise.
+    // Played length: the content of a free-time bar (the nominal length when it is empty), the
+    // content of a pick-up bar when shorter than nominal, the nominal length otherwise.
     utils::rational duration() const;
 
     bool setAttribute(std::uint32_t id, const utils::Variant& value) override;

@@ -415,6 +415,32 @@ TEST(CoreModel, AnacrusisPlaysItsContent)
     EXPECT_EQ(mt->barStartOffset(2), 6);
 }
 
+TEST(CoreModel, FreeTimeBarPlaysItsContent)
+{
+    // Bar 1 holds five quarters in 4/4, bar 2 three; bar 3 is empty.
+    auto score = ScoreBuilder()
+                     .bars(4)
+                     .track("piano")
+                     .at(1)
+                     .beats("4@60 4@60 4@60 4@60 4@60")
+                     .at(2)
+                     .beats("4@60 4@60 4@60")
+                     .build();
+    kv::MasterTrack* mt = score->masterTrack();
+    EXPECT_EQ(mt->barStartOffset(2), 8);
+    mt->masterBar(1)->setFreeTime(true);
+    EXPECT_EQ(mt->barStartOffset(2), 9);
+    mt->masterBar(2)->setFreeTime(true);
+    mt->masterBar(3)->setFreeTime(true);
+    EXPECT_EQ(mt->masterBar(2)->duration(), 3);
+    EXPECT_EQ(mt->masterBar(3)->duration(), 4); // empty: the nominal length
+    // Content added to a free-time bar moves the later bars.
+    score->track(0)->bar(2)->voice(0)->appendBeat(kv::RhythmValue(kv::RhythmValue::Half));
+    EXPECT_EQ(mt->barStartOffset(3), 14);
+    mt->masterBar(1)->setFreeTime(false);
+    EXPECT_EQ(mt->barStartOffset(3), 13);
+}
+
 TEST(CoreModel, TracksAddRemoveSwap)
 {
     auto score = twoTrackScore();

@@ -13,10 +13,17 @@
 #include "kv/track.h"
 #include "kv/voice.h"
 
+#include "filesystem/containerfilesystem.h"
+#include "filesystem/filehandle.h"
+
 #include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include <set>
 
 namespace {
 
@@ -131,7 +138,7 @@ TEST_F(MusicXml, VoicesChordsAndContradictionsKeepBarsValid)
         "<divisions>1</divisions><time><beats>3</beats><beat-type>4</beat-type></time>";
     const std::string measures =
         note("C4", 2, "half") + note("E4", 2, "half", "<chord/>") +
-        // Overfull: a whole note in the last beat of a 3/4 bar is cut to fit.
+        // Overfull: a whole note in the last beat of a 3/4 bar grows the bar (free time).
         note("G4", 4, "whole") + "<backup><duration>9</duration></backup>" +
         "<note><pitch><step>C</step><octave>3</octave></pitch><duration>1</duration><voice>2</"
         "voice><type>quarter</type></note>"
@@ -144,7 +151,9 @@ TEST_F(MusicXml, VoicesChordsAndContradictionsKeepBarsValid)
     kv::Bar* bar = score->track(0)->bar(0);
     ASSERT_EQ(bar->voice(0)->beatCount(), 2);
     EXPECT_EQ(bar->voice(0)->beat(0)->noteCount(), 2);
-    EXPECT_EQ(bar->voice(0)->totalLength(), utils::rational(3));
+    EXPECT_EQ(bar->voice(0)->totalLength(), utils::rational(6));
+    EXPECT_TRUE(bar->masterBar()->hasFreeTime());
+    EXPECT_EQ(bar->masterBar()->duration(), utils::rational(6));
     ASSERT_EQ(bar->voice(1)->beatCount(), 3);
     EXPECT_TRUE(bar->voice(1)->beat(1)->isRest());
     EXPECT_EQ(bar->voice(1)->beat(2)->soundingOffset(), utils::rational(2));
@@ -249,6 +258,333 @@ TEST_F(MusicXml, BadInputRaisesReadableErrors)
     } catch (const kv::CoreException& e) {
         EXPECT_NE(std::string(e.what()).find("measures"), std::string::npos);
     }
+}
+
+std::string fraction(const utils::rational& r)
+{
+    return r.denominator() == 1
+               ? std::to_string(r.numerator())
+               : std::to_string(r.numerator()) + "/" + std::to_string(r.denominator());
+}
+
+int noteCount(const kv::Score& score)
+{
+    int count = 0;
+    for (int t = 0; t < score.trackCount(); ++t) {
+        const kv::Track* track = score.track(t);
+        for (int b = 0; b < track->barCount(); ++b) {
+            for (int s = 0; s < track->staffCount(); ++s) {
+                for (int v = 0; v < kv::Bar::VoiceCount; ++v) {
+                    for (kv::Beat* beat : track->bar(b, s)->voice(v)->beats())
+                        count += beat->noteCount();
+                }
+            }
+        }
+    }
+    return count;
+}
+
+// The beats of the first track: "b<bar>s<staff>v<voice>:" then per beat its offset, its written
+// value (note value, dots as '.', tuplet as ~n:m) and 'r' for a rest.
+std::string beatLayout(const kv::Score& score)
+{
+    std::string out;
+    const kv::Track* track = score.track(0);
+    for (int b = 0; b < track->barCount(); ++b) {
+        for (int s = 0; s < track->staffCount(); ++s) {
+            for (int v = 0; v < kv::Bar::VoiceCount; ++v) {
+                const kv::Voice* voice = track->bar(b, s)->voice(v);
+                if (voice->isEmpty())
+                    continue;
+                out += (out.empty() ? "" : " | ") + std::string("b") + std::to_string(b + 1) + "s" +
+                       std::to_string(s + 1) + "v" + std::to_string(v + 1) + ":";
+                for (kv::Beat* beat : voice->beats()) {
+                    const kv::RhythmValue& r = beat->rhythm();
+                    out += " " + fraction(beat->soundingOffset()) + "=" +
+                           std::to_string(r.getNoteValue()) +
+                           std::string(std::size_t(r.getAugmentationDot()), '.');
+                    if (r.hasPrimaryTuplet())
+                        out += "~" + std::to_string(r.getPrimaryTupletRatio() & 0xff) + ":" +
+                               std::to_string(r.getPrimaryTupletRatio() >> 8);
+                    if (beat->isRest())
+                        out += "r";
+                }
+            }
+        }
+    }
+    return out;
+}
+
+std::string pitched(const std::string& pitch, int duration, const std::string& inner)
+{
+    return "<note><pitch><step>" + pitch.substr(0, 1) + "</step><octave>" + pitch.substr(1) +
+           "</octave></pitch><duration>" + std::to_string(duration) + "</duration>" + inner +
+           "</note>";
+}
+
+std::string repeated(int times, const std::string& text)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+// One small file per way a consistent file used to lose notes or time: the notes all arrive,
+// at the positions their durations give, with written values that add up.
+TEST_F(MusicXml, PlacementFollowsDurations)
+{
+    const std::string fourFour =
+        "<divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>";
+    const std::string septuplet =
+        "<type>16th</type><time-modification><actual-notes>7</actual-notes><normal-notes>4</"
+        "normal-notes></time-modification>";
+    const std::string nestedOuter =
+        "<type>eighth</type><time-modification><actual-notes>3</actual-notes><normal-notes>2</"
+        "normal-notes><normal-type>quarter</normal-type></time-modification>";
+    const std::string nestedInner =
+        "<type>16th</type><time-modification><actual-notes>15</actual-notes><normal-notes>4</"
+        "normal-notes></time-modification>";
+    const std::string triplet =
+        "<type>eighth</type><time-modification><actual-notes>3</actual-notes><normal-notes>2</"
+        "normal-notes></time-modification>";
+    const std::string twoStaves =
+        "<divisions>1</divisions><time><beats>2</beats><beat-type>4</beat-type></time>"
+        "<staves>2</staves>";
+    const auto voiced = [](const std::string& pitch, int duration, const std::string& voice,
+                           const std::string& more = {}) {
+        return pitched(pitch, duration,
+                       more + "<voice>" + voice + "</voice><type>" +
+                           (duration == 2 ? "half" : "quarter") + "</type>");
+    };
+    const struct
+    {
+        const char* cause;
+        std::string attributes;
+        std::string measures;
+        int notes;
+        std::string layout;
+    } cases[] = {
+        {"tuplet durations rounded to the divisions",
+         "<divisions>480</divisions><time><beats>1</beats><beat-type>4</beat-type></time>",
+         pitched("C4", 69, septuplet) +
+             repeated(3, pitched("D4", 68, septuplet) + pitched("E4", 69, septuplet)) +
+             "</measure>",
+         7, "b1s1v1: 0=6~7:4 1/7=6~7:4 2/7=6~7:4 3/7=6~7:4 4/7=6~7:4 5/7=6~7:4 6/7=6~7:4"},
+        {"a written ratio that disagrees with the duration",
+         "<divisions>30</divisions><time><beats>1</beats><beat-type>4</beat-type></time>",
+         pitched("B4", 10, nestedOuter) + repeated(5, pitched("C5", 4, nestedInner)) + "</measure>",
+         6, "b1s1v1: 0=5~3:2 1/3=6~15:8 7/15=6~15:8 3/5=6~15:8 11/15=6~15:8 13/15=6~15:8"},
+        {"no type and irregular durations",
+         "<divisions>20</divisions><time><beats>4</beats><beat-type>4</beat-type></time>",
+         repeated(5, pitched("C4", 4, "")) + pitched("D4", 25, "") + pitched("E4", 15, "") +
+             pitched("F4", 20, "") + "</measure>",
+         8, "b1s1v1: 0=6~5:4 1/5=6~5:4 2/5=6~5:4 3/5=6~5:4 4/5=6~5:4 1=4 2=6r 9/4=5. 3=4"},
+        {"values beyond a whole and below a 256th",
+         "<divisions>128</divisions><time><beats>4</beats><beat-type>2</beat-type></time>",
+         pitched("C4", 1024, "<type>breve</type>") + "</measure><measure number=\"2\">" +
+             pitched("D4", 1, "<type>512th</type>") + pitched("E4", 1, "<type>512th</type>") +
+             pitched("F4", 2, "<type>256th</type>") + "</measure>",
+         4, "b1s1v1: 0=2~1:2 | b2s1v1: 0=10~2:1 1/128=10~2:1 1/64=10"},
+        {"a rest without a type longer than any value",
+         "<divisions>1</divisions><time><beats>6</beats><beat-type>4</beat-type></time>",
+         "<note><rest/><duration>5</duration></note>" + pitched("C4", 1, "") + "</measure>", 1,
+         "b1s1v1: 0=2r 4=4r 5=4"},
+        {"divisions that change in a measure", fourFour,
+         pitched("C4", 1, "<type>quarter</type>") +
+             "<attributes><divisions>2</divisions></attributes>" +
+             pitched("D4", 1, "<type>eighth</type>") + pitched("E4", 1, "<type>eighth</type>") +
+             pitched("F4", 4, "<type>half</type>") + "</measure>",
+         4, "b1s1v1: 0=4 1=5 3/2=5 2=3"},
+        {"a metre of mixed beat types",
+         "<divisions>2</divisions><time><beats>3</beats><beat-type>8</beat-type><beats>2</"
+         "beats><beat-type>4</beat-type></time>",
+         repeated(7, pitched("C4", 1, "<type>eighth</type>")) + "</measure>", 7,
+         "b1s1v1: 0=5 1/2=5 1=5 3/2=5 2=5 5/2=5 3=5"},
+        {"chord notes on another staff or in another voice", twoStaves,
+         voiced("C4", 2, "1", "<staff>1</staff>") +
+             voiced("E4", 2, "1", "<chord/><staff>1</staff>") +
+             voiced("C3", 2, "2", "<chord/><staff>2</staff>") +
+             voiced("E3", 2, "2", "<chord/><staff>2</staff>") + "</measure>",
+         4, "b1s1v1: 0=3 | b1s2v1: 0=3"},
+        {"a voice that moves to another staff inside a triplet",
+         "<divisions>3</divisions><time><beats>3</beats><beat-type>4</beat-type></time>"
+         "<staves>2</staves>",
+         pitched("C4", 1, triplet + "<staff>1</staff>") +
+             pitched("D3", 1, triplet + "<staff>2</staff>") +
+             pitched("E4", 1, triplet + "<staff>1</staff>") +
+             pitched("F4", 6, "<type>half</type><staff>1</staff>") + "</measure>",
+         4, "b1s1v1: 0=5~3:2 1/3=5~3:2r 2/3=5~3:2 1=3 | b1s2v1: 0=5~3:2r 1/3=5~3:2"},
+        {"more than four voice names over the piece",
+         "<divisions>1</divisions><time><beats>2</beats><beat-type>4</beat-type></time>",
+         voiced("C4", 2, "1") + "<backup><duration>2</duration></backup>" + voiced("E4", 2, "2") +
+             "</measure><measure number=\"2\">" + voiced("D4", 2, "3") +
+             "<backup><duration>2</duration></backup>" + voiced("F4", 2, "4") +
+             "</measure><measure number=\"3\">" + voiced("G4", 2, "5") +
+             "<backup><duration>2</duration></backup>" + voiced("B4", 2, "6") + "</measure>",
+         6, "b1s1v1: 0=3 | b1s1v2: 0=3 | b2s1v1: 0=3 | b2s1v2: 0=3 | b3s1v1: 0=3 | b3s1v2: 0=3"},
+        {"an overfull bar and a file without a metre", "<divisions>1</divisions>",
+         repeated(6, pitched("C4", 1, "<type>quarter</type>")) +
+             "</measure><measure number=\"2\">" + pitched("D4", 4, "<type>whole</type>") +
+             "</measure>",
+         7, "b1s1v1: 0=4 1=4 2=4 3=4 4=4 5=4 | b2s1v1: 0=2"},
+        {"a whole-measure rest in a pick-up bar", fourFour,
+         pitched("G4", 1, "<voice>1</voice><type>quarter</type>") +
+             "<backup><duration>1</duration></backup><note><rest "
+             "measure=\"yes\"/><duration>1</duration><voice>2</voice></note></measure>"
+             "<measure number=\"2\">" +
+             pitched("C4", 4, "<voice>1</voice><type>whole</type>") + "</measure>",
+         2, "b1s1v1: 0=4 | b1s1v2: 0=4r | b2s1v1: 0=2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause);
+        std::string text = part(c.attributes, c.measures);
+        if (std::string(c.cause).find("pick-up") != std::string::npos)
+            text.replace(text.find("<measure number=\"1\">"), 20,
+                         "<measure number=\"1\" implicit=\"yes\">");
+        auto score = load(text);
+        EXPECT_EQ(noteCount(*score), c.notes);
+        EXPECT_EQ(beatLayout(*score), c.layout);
+    }
+}
+
+// Metre, key and tempo marks are read where the file places them.
+TEST_F(MusicXml, SignaturesAndTempoFollowTheirPositions)
+{
+    const std::string measures =
+        "<direction><direction-type><words>Allegro</words></direction-type><offset "
+        "sound=\"no\">2</offset><sound tempo=\"150\"/></direction>" +
+        note("C4", 4, "whole") +
+        // A second staff's key after a backup, a key change late in the bar.
+        "<backup><duration>4</duration></backup><attributes><key number=\"2\"><fifths>3</fifths>"
+        "</key></attributes><forward><duration>2</duration></forward><attributes><key><fifths>-2</"
+        "fifths></key></attributes></measure>"
+        "<measure number=\"2\">" +
+        note("C4", 4, "whole") +
+        "</measure><measure number=\"3\"><attributes><time><senza-misura/></time></attributes>" +
+        note("C4", 6, "whole", "<dot/>") + "</measure><measure number=\"4\">" +
+        note("C4", 2, "half") +
+        "</measure><measure number=\"5\"><attributes><time><beats>3</beats><beat-type>4</"
+        "beat-type></time></attributes>" +
+        note("C4", 3, "half", "<dot/>") + "</measure>";
+    auto score = load(
+        part("<divisions>1</divisions><key><fifths>1</fifths></key><staves>2</staves>", measures));
+    kv::MasterTrack* m = score->masterTrack();
+    EXPECT_DOUBLE_EQ(m->tempoValue(), 150.0); // at the start of bar 1, not two beats later
+    EXPECT_EQ(m->masterBar(0)->keySignature().getNbAccidentals(), 1);
+    EXPECT_EQ(m->masterBar(1)->keySignature().getNbAccidentals(), -2);
+    const bool free[] = {false, false, true, true, false};
+    for (int bar = 0; bar < 5; ++bar)
+        EXPECT_EQ(m->masterBar(bar)->hasFreeTime(), free[bar]) << bar;
+    EXPECT_EQ(m->masterBar(2)->duration(), 6);
+    EXPECT_EQ(m->masterBar(3)->duration(), 2);
+    EXPECT_EQ(m->masterBar(4)->timeSignature(), kv::TimeSignature(3, 4));
+    EXPECT_EQ(noteCount(*score), 5);
+}
+
+// The notes of a file counted straight from its XML, with the importer's documented choices:
+// the notation staff of a part that also has a tablature staff repeats the tablature's notes,
+// a tablature beat holds one note per string, and cue notes are left out.
+int independentNoteCount(const pugi::xml_node& root)
+{
+    std::vector<std::vector<pugi::xml_node>> parts; // the measures of each part
+    if (pugi::xml_node timewise = root.child("score-timewise")) {
+        std::map<std::string, std::size_t> index;
+        for (pugi::xml_node measure : timewise.children("measure")) {
+            for (pugi::xml_node p : measure.children("part")) {
+                const auto [it, added] = index.emplace(p.attribute("id").value(), parts.size());
+                if (added)
+                    parts.emplace_back();
+                parts[it->second].push_back(p);
+            }
+        }
+    } else {
+        for (pugi::xml_node p : root.child("score-partwise").children("part"))
+            parts.emplace_back(p.children("measure").begin(), p.children("measure").end());
+    }
+    int count = 0;
+    for (const auto& measures : parts) {
+        int tabStaff = 0;
+        int staves = 1;
+        for (pugi::xml_node m : measures) {
+            for (pugi::xml_node a : m.children("attributes")) {
+                staves = std::max(staves, a.child("staves").text().as_int(1));
+                for (pugi::xml_node clef : a.children("clef")) {
+                    if (std::string(clef.child("sign").text().get()) == "TAB" && tabStaff == 0)
+                        tabStaff = clef.attribute("number").as_int(1);
+                }
+            }
+        }
+        for (pugi::xml_node m : measures) {
+            std::set<int> strings; // of the chord being read
+            for (pugi::xml_node n : m.children("note")) {
+                if (n.child("rest") || n.child("cue"))
+                    continue;
+                if (tabStaff > 0 && staves > 1 && n.child("staff").text().as_int(1) != tabStaff)
+                    continue;
+                if (!n.child("chord"))
+                    strings.clear();
+                const pugi::xml_node string =
+                    n.child("notations").child("technical").child("string");
+                if (tabStaff > 0 && string && !strings.insert(string.text().as_int()).second)
+                    continue;
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+QByteArray unpackedMusicXml(const QByteArray& bytes)
+{
+    if (!bytes.startsWith("PK"))
+        return bytes;
+    filesystem::MemoryStream stream(bytes, false);
+    filesystem::ContainerFileSystem archive(&stream, false);
+    const auto entry = [&archive](const QString& path) {
+        filesystem::FileHandle* handle = nullptr;
+        if (!archive.open(path, &handle, filesystem::FileSystem::Read) || !handle)
+            return QByteArray();
+        const QByteArray content = handle->readAll();
+        archive.close(handle);
+        return content;
+    };
+    pugi::xml_document container;
+    const QByteArray manifest = entry("META-INF/container.xml");
+    container.load_buffer(manifest.constData(), std::size_t(manifest.size()));
+    return entry(QString::fromUtf8(
+        container.select_node("//rootfile").node().attribute("full-path").value()));
+}
+
+// Every note of every file in the corpora arrives in the model.
+TEST_F(MusicXml, CorpusKeepsEveryNote)
+{
+    const QString root = qEnvironmentVariable("PLENORA_CORPUS_DIR");
+    if (root.isEmpty() || !QDir(root).exists())
+        GTEST_SKIP() << "no corpus";
+    int files = 0;
+    for (const QString& folder : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QDir dir(root + "/" + folder);
+        for (const QString& name : dir.entryList({"*.xml", "*.mxl", "*.musicxml"}, QDir::Files)) {
+            SCOPED_TRACE((folder + "/" + name).toStdString());
+            QFile f(dir.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QByteArray bytes = f.readAll();
+            if (bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff"))
+                continue; // UTF-16 files are not read
+            const QByteArray xml = unpackedMusicXml(bytes);
+            pugi::xml_document doc;
+            if (!doc.load_buffer(xml.constData(), std::size_t(xml.size())))
+                continue;
+            if (!doc.child("score-partwise") && !doc.child("score-timewise"))
+                continue;
+            auto score = load(bytes);
+            EXPECT_EQ(noteCount(*score), independentNoteCount(doc));
+            ++files;
+        }
+    }
+    if (files == 0)
+        GTEST_SKIP() << "no MusicXML file in the corpus";
 }
 
 // Every file of the public MusicXML test suite imports without crashing; the few the importer
