@@ -3,6 +3,7 @@
 #include "audio/midioutbackend.h"
 #include "audio/midioutbackendprivate.h"
 #include "audio/rtmidiportsystem.h"
+#include "childprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -19,21 +20,6 @@
 
 namespace {
 
-struct Child
-{
-    QProcess process;
-    ~Child()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.terminate();
-            if (!process.waitForFinished(5000)) {
-                process.kill();
-                process.waitForFinished(3000);
-            }
-        }
-    }
-};
-
 TEST(JackMidiLoopbackTest, MessagesReachAJackMidiPort)
 {
     const QString jackd = QStandardPaths::findExecutable(QStringLiteral("jackd"));
@@ -45,7 +31,7 @@ TEST(JackMidiLoopbackTest, MessagesReachAJackMidiPort)
         "plenora-test-" + QByteArray::number(QCoreApplication::applicationPid());
     qputenv("JACK_DEFAULT_SERVER", name);
     qputenv("JACK_NO_START_SERVER", "1");
-    Child server;
+    ChildProcess server;
     server.process.setStandardOutputFile(QProcess::nullDevice());
     server.process.setStandardErrorFile(QProcess::nullDevice());
     server.process.start(
