@@ -2,6 +2,7 @@
 
 #include "audio/audiolayernullbackend.h"
 #include "audio/audiolayerprivatertaudiobackend.h"
+#include "audio/midilayer.h"
 #include "audio/midioutbackend.h"
 #include "audio/wavfeeder.h"
 #include "kv/core.h"
@@ -26,9 +27,9 @@ AudioLayer::AudioLayer() : AudioLayer(std::make_unique<AudioLayerPrivateRtAudioB
 
 AudioLayer::AudioLayer(std::unique_ptr<AudioLayerPrivateInterface> backend)
     : m_backend(backend ? std::move(backend) : std::make_unique<AudioLayerNullBackend>()),
-      m_midi(std::make_unique<MidiOutBackend>())
+      m_midiLayer(std::make_unique<MidiLayer>())
 {
-    wyn::SoundEngine::getInstance().setMidiCore(m_midi.get());
+    wyn::SoundEngine::getInstance().setMidiCore(m_midiLayer->backend());
     attachBackend();
     if (m_backend->noDeviceFound())
         fallBackToNullBackend();
@@ -44,11 +45,16 @@ AudioLayer::~AudioLayer()
         m_backend->stop();
         waitForEnd();
     }
-    if (wyn::SoundEngine::getInstance().midiBackend() == m_midi.get())
+    if (wyn::SoundEngine::getInstance().midiBackend() == m_midiLayer->backend())
         wyn::SoundEngine::getInstance().setMidiCore(nullptr);
-    m_midi.reset();
+    m_midiLayer.reset();
     m_backend.reset();
     m_jingle.reset();
+}
+
+MidiOutBackend* AudioLayer::midiBackend() const
+{
+    return m_midiLayer->backend();
 }
 
 void AudioLayer::attachBackend()

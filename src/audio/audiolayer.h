@@ -10,13 +10,15 @@
 #include <memory>
 
 class AudioLayerPrivateInterface;
+class MidiLayer;
 class MidiOutBackend;
 class Wavfeeder;
 
 // The program's single audio output: plays one feeder at a time through its back end and tells
 // the object registered with each feeder when that feeder ends, by calling its slot
 // "feederNotifyTerminate(wyn::AudioFeeder*)" on the GUI thread. Created once by the application
-// object, without a parent; it owns the back end and the MIDI output.
+// object, without a parent; it owns the back end and the MIDI layer, whose MIDI output it gives
+// to the sound engine.
 //
 // Threads: every operation runs on the GUI thread, except proxy_notifyStop, which the back end
 // calls on the audio thread. The feeder-to-target map has its own lock.
@@ -52,7 +54,8 @@ public:
     void playJingle();
 
     AudioLayerPrivateInterface* backend() const { return m_backend.get(); }
-    MidiOutBackend* midiBackend() const { return m_midi.get(); }
+    MidiLayer* midiLayer() const { return m_midiLayer.get(); }
+    MidiOutBackend* midiBackend() const;
     // How long stop(true) waits for the audio thread.
     int stopWaitLimitMs() const;
 
@@ -78,7 +81,7 @@ private:
 
     wyn::AudioFeeder* m_feeder = nullptr;
     std::unique_ptr<AudioLayerPrivateInterface> m_backend;
-    std::unique_ptr<MidiOutBackend> m_midi;
+    std::unique_ptr<MidiLayer> m_midiLayer;
     QMutex m_targetsLock;
     std::map<wyn::AudioFeeder*, QPointer<QObject>> m_targets;
     std::unique_ptr<Wavfeeder> m_jingle;

@@ -4,6 +4,8 @@
 #include "audio/audiolayerprivatertaudiobackend.h"
 #include "fakeaudiodevice.h"
 
+#include "usersettingsfolder.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -18,16 +20,7 @@
 
 namespace {
 
-// The user settings live in a folder of this test run.
-class SettingsEnvironment : public testing::Environment
-{
-public:
-    void SetUp() override { qputenv("XDG_CONFIG_HOME", m_dir.path().toLocal8Bit()); }
-
-private:
-    QTemporaryDir m_dir;
-};
-const auto* const settingsEnvironment = testing::AddGlobalTestEnvironment(new SettingsEnvironment);
+const auto* const settingsEnvironment = testing::AddGlobalTestEnvironment(new UserSettingsFolder);
 
 QSettings userSettings()
 {

@@ -2,6 +2,7 @@
 // PulseAudio or its recorder is not installed, or its server cannot start here.
 #include "audio/audiolayerprivatertaudiobackend.h"
 #include "audio/rtaudiodeviceapi.h"
+#include "childprocess.h"
 #include "fakeaudiodevice.h"
 #include "filesystem/filehandle.h"
 #include "filesystem/ramfilesystem.h"
@@ -54,22 +55,6 @@ private:
     std::int64_t m_at = 0;
 };
 
-// A child process ended by its own PID when the test ends.
-struct Child
-{
-    QProcess process;
-    ~Child()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.terminate();
-            if (!process.waitForFinished(3000)) {
-                process.kill();
-                process.waitForFinished(3000);
-            }
-        }
-    }
-};
-
 bool waitFor(const std::function<bool()>& done, int ms)
 {
     QElapsedTimer timer;
@@ -97,7 +82,7 @@ TEST(PulseAudioPlaybackTest, ASinePlayedThroughTheNullSinkIsRecordedIntact)
     qputenv("HOME", dir.path().toLocal8Bit());
     qputenv("PULSE_SERVER", ("unix:" + socket).toLocal8Bit());
 
-    Child pulse;
+    ChildProcess pulse;
     pulse.process.setStandardErrorFile(QProcess::nullDevice());
     pulse.process.start(server, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
                                  QStringLiteral("--exit-idle-time=-1"),
@@ -109,7 +94,7 @@ TEST(PulseAudioPlaybackTest, ASinePlayedThroughTheNullSinkIsRecordedIntact)
         GTEST_SKIP() << "PulseAudio cannot start here";
 
     const QString recording = dir.filePath(QStringLiteral("rec.wav"));
-    Child parec;
+    ChildProcess parec;
     parec.process.start(recorder,
                         {QStringLiteral("--latency-msec=20"), QStringLiteral("-d"),
                          QStringLiteral("test_sink.monitor"), QStringLiteral("--rate=48000"),
