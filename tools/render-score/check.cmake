@@ -1,0 +1,15 @@
+# Runs render-score on one score for page 1 and checks the PNG and the summary line.
+file(REMOVE_RECURSE ${OUT})
+execute_process(COMMAND ${TOOL} ${SCORE} ${OUT} --pages 1
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "render-score failed (${status}): ${errors}")
+endif()
+if(NOT EXISTS ${OUT}/page-001.png)
+    message(FATAL_ERROR "no page-001.png in ${OUT}")
+endif()
+string(STRIP "${output}" output)
+string(REGEX MATCH "[^\n]*$" last "${output}")
+if(NOT last MATCHES "^pages=1 notes=[1-9][0-9]* load_ms=[0-9]+ layout_ms=[0-9]+ paint_ms=[0-9]+$")
+    message(FATAL_ERROR "unexpected last line: ${last}")
+endif()
