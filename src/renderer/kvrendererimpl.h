@@ -282,6 +282,13 @@ signals:
 
 private:
     void rebuildBuffers();
+    // The three content rectangles from the page size, margins and reserved heights.
+    void placePageContentRects();
+    // Stores a margin given in millimetres and lays everything out again.
+    void setMargin(int& margin, float mm, int dpi);
+    // Every shown staff rests in the bar, and no track has automations or a simile mark there
+    // (nor, with freeTextBreaks, a free text on a beat).
+    bool restsOnEveryStaff(int bar, bool freeTextBreaks) const;
     void deleteSystems();
     // Emits sizeChanged() when the scene rectangle differs from the one last announced.
     void announceSceneSize();

@@ -41,32 +41,31 @@ kv::ScoreModel* modelOf(const kv::ScoreView* view)
 
 } // namespace
 
-void KVRendererImpl::setLeftMargin(float mm)
+void KVRendererImpl::setMargin(int& margin, float mm, int dpi)
 {
-    m_leftMargin = mmToPixels(mm, m_dpi.width());
+    margin = mmToPixels(mm, dpi);
     updateAll();
     scheduleRepaint();
+}
+
+void KVRendererImpl::setLeftMargin(float mm)
+{
+    setMargin(m_leftMargin, mm, m_dpi.width());
 }
 
 void KVRendererImpl::setRightMargin(float mm)
 {
-    m_rightMargin = mmToPixels(mm, m_dpi.width());
-    updateAll();
-    scheduleRepaint();
+    setMargin(m_rightMargin, mm, m_dpi.width());
 }
 
 void KVRendererImpl::setTopMargin(float mm)
 {
-    m_topMargin = mmToPixels(mm, m_dpi.height());
-    updateAll();
-    scheduleRepaint();
+    setMargin(m_topMargin, mm, m_dpi.height());
 }
 
 void KVRendererImpl::setBottomMargin(float mm)
 {
-    m_bottomMargin = mmToPixels(mm, m_dpi.height());
-    updateAll();
-    scheduleRepaint();
+    setMargin(m_bottomMargin, mm, m_dpi.height());
 }
 
 QMargins KVRendererImpl::margins() const
@@ -182,6 +181,13 @@ void KVRendererImpl::computeContentAreas()
     }
     m_chordDiagramsReserve = chordDiagramsBlockHeight();
     m_tuningReserve = tuningBlockHeight();
+    placePageContentRects();
+}
+
+void KVRendererImpl::placePageContentRects()
+{
+    const int w = std::max(0, m_pageSize.width() - (m_leftMargin + m_rightMargin));
+    const int h = std::max(0, m_pageSize.height() - (m_topMargin + m_bottomMargin));
     const int left = m_leftMargin;
     const int right = m_leftMargin + w - 1;
     m_firstPageContentRect =
@@ -201,18 +207,7 @@ void KVRendererImpl::layoutHeaderAndFooter()
     // Header and footer texts are not drawn yet: their heights stay 0.
     m_firstHeaderHeight = m_firstFooterHeight = 0;
     m_oddHeaderHeight = m_evenHeaderHeight = m_oddFooterHeight = m_evenFooterHeight = 0;
-    const int w = std::max(0, m_pageSize.width() - (m_leftMargin + m_rightMargin));
-    const int h = std::max(0, m_pageSize.height() - (m_topMargin + m_bottomMargin));
-    const int left = m_leftMargin;
-    const int right = m_leftMargin + w - 1;
-    m_firstPageContentRect =
-        QRect(QPoint(left, m_topMargin + m_firstHeaderHeight + m_chordDiagramsReserve +
-                               m_tempoReserve + m_tuningReserve),
-              QPoint(right, m_topMargin + h - m_firstFooterHeight - 1));
-    m_oddPageContentRect = QRect(QPoint(left, m_topMargin + m_oddHeaderHeight),
-                                 QPoint(right, m_topMargin + h - m_oddFooterHeight - 1));
-    m_evenPageContentRect = QRect(QPoint(left, m_topMargin + m_evenHeaderHeight),
-                                  QPoint(right, m_topMargin + h - m_evenFooterHeight - 1));
+    placePageContentRects();
 }
 
 int KVRendererImpl::systemGap() const

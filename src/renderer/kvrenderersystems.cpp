@@ -93,27 +93,39 @@ bool KVRendererImpl::multiRestsShown() const
     return m_allowMultirests && m_scoreView && m_scoreView->isMultiRest();
 }
 
+bool KVRendererImpl::restsOnEveryStaff(int bar, bool freeTextBreaks) const
+{
+    const kv::ScoreModel* model = modelOf(m_scoreView);
+    int previousTrack = -1;
+    for (const StaffViewEntry& entry : m_staffEntries) {
+        const kv::Track* track = model ? model->track(entry.trackIndex) : nullptr;
+        const kv::Bar* b = track ? track->bar(bar, entry.staffIndex) : nullptr;
+        if (!b || !b->isEmptyOrFullOfRests())
+            return false;
+        // Track-wide checks on the first staff of each track.
+        if (entry.trackIndex == previousTrack)
+            continue;
+        previousTrack = entry.trackIndex;
+        if (!track->automations(bar, bar).empty() || b->isSimileBar())
+            return false;
+        for (int v = 0; freeTextBreaks && v < 4 && v < b->voiceCount(); ++v) {
+            const kv::Voice* voice = b->voice(v);
+            for (int i = 0; voice && i < voice->beatCount(); ++i) {
+                if (voice->beat(i)->hasFreeText())
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool KVRendererImpl::isMultiRestBeginCandidate(int bar) const
 {
     const kv::ScoreModel* model = modelOf(m_scoreView);
     if (!model || bar < 0 || bar >= barCount())
         return false;
     const kv::MasterBar* master = model->masterTrack()->masterBar(bar);
-    if (!master || master->hasRepeatEnd())
-        return false;
-    int previousTrack = -1;
-    for (const StaffViewEntry& entry : m_staffEntries) {
-        const kv::Track* track = model->track(entry.trackIndex);
-        const kv::Bar* b = track ? track->bar(bar, entry.staffIndex) : nullptr;
-        if (!b || !b->isEmptyOrFullOfRests())
-            return false;
-        if (entry.trackIndex != previousTrack) {
-            previousTrack = entry.trackIndex;
-            if (!track->automations(bar, bar).empty() || b->isSimileBar())
-                return false;
-        }
-    }
-    return true;
+    return master && !master->hasRepeatEnd() && restsOnEveryStaff(bar, false);
 }
 
 bool KVRendererImpl::isMultiRestCandidate(int bar) const
@@ -126,6 +138,7 @@ bool KVRendererImpl::isMultiRestCandidate(int bar) const
     if (!master || master->hasRepeatStart() || master->hasSection() ||
         master->hasAlternateEndings() || master->hasFermata())
         return false;
+    // Any automation, and any direction sign (coda, segno, fine, da capo, dal segno ...).
     if (!masterTrack->automations(bar, bar).empty() || masterTrack->barHasDirection(bar))
         return false;
     if (bar > 0) {
@@ -134,26 +147,7 @@ bool KVRendererImpl::isMultiRestCandidate(int bar) const
                          master->timeSignature() != previous->timeSignature()))
             return false;
     }
-    int previousTrack = -1;
-    for (const StaffViewEntry& entry : m_staffEntries) {
-        const kv::Track* track = model->track(entry.trackIndex);
-        const kv::Bar* b = track ? track->bar(bar, entry.staffIndex) : nullptr;
-        if (!b || !b->isEmptyOrFullOfRests())
-            return false;
-        if (entry.trackIndex == previousTrack)
-            continue;
-        previousTrack = entry.trackIndex;
-        if (!track->automations(bar, bar).empty() || b->isSimileBar())
-            return false;
-        for (int v = 0; v < 4 && v < b->voiceCount(); ++v) {
-            const kv::Voice* voice = b->voice(v);
-            for (int i = 0; voice && i < voice->beatCount(); ++i) {
-                if (voice->beat(i)->hasFreeText())
-                    return false;
-            }
-        }
-    }
-    return true;
+    return restsOnEveryStaff(bar, true);
 }
 
 bool KVRendererImpl::isBarHiddenInMultiRest(int bar) const
