@@ -17,6 +17,7 @@
 #include "kv/scoreview.h"
 #include "kv/scoreviewcollection.h"
 #include "kv/trackviewgroup.h"
+#include "renderer/kvrenderer.h"
 #include "renderer/kvrendererstylesheet.h"
 #include "utils/properties/register.h"
 #include "utils/timer.h"

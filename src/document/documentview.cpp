@@ -4,17 +4,23 @@
 #include "document/documentnaming.h"
 #include "document/standardscoreviews.h"
 #include "kv/core.h"
+#include "kv/pagesetup.h"
 #include "kv/score.h"
 #include "kv/scorecursor.h"
+#include "kv/scoremodel.h"
 #include "kv/scoreview.h"
 #include "kv/scoreviewcollection.h"
 #include "kv/track.h"
 #include "kv/trackviewgroup.h"
+#include "renderer/kvrenderer.h"
 #include "renderer/kvrendererstylesheet.h"
 #include "widgets/customscrollbar.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
-#include <QPalette>
+#include <QResizeEvent>
+#include <QSettings>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -40,14 +46,26 @@ DocumentView::DocumentView(Document* document, const KVRendererStylesheet* style
     m_horizontalBar = new CustomScrollBar(Qt::Horizontal);
     m_horizontalBar->setRightEdgeFlag(true);
 
-    // The score view: a blank page until the renderer takes this place.
-    m_renderer = new QWidget;
+    m_renderer = new KVRenderer(this, m_stylesheet.get());
     m_renderer->setObjectName(QStringLiteral("renderer"));
-    m_renderer->setFocusPolicy(Qt::StrongFocus);
-    m_renderer->setAutoFillBackground(true);
-    QPalette palette = m_renderer->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    m_renderer->setPalette(palette);
+    m_renderer->installEventFilter(this);
+    m_renderer->setMiniBrowserEnabled(
+        QSettings().value(QStringLiteral("MiniBrowserEnabled"), true).toBool());
+    if (kv::Score* score = m_document ? m_document->score() : nullptr) {
+        const kv::PageSetup& setup = score->modelPrivate()->pageSetup();
+        m_renderer->setPaperSize(setup.orientation == 1
+                                     ? QSizeF(setup.paperHeight, setup.paperWidth)
+                                     : QSizeF(setup.paperWidth, setup.paperHeight));
+        m_renderer->setTopMargin(float(setup.marginTop));
+        m_renderer->setLeftMargin(float(setup.marginLeft));
+        m_renderer->setRightMargin(float(setup.marginRight));
+        m_renderer->setBottomMargin(float(setup.marginBottom));
+    }
+    connect(m_renderer, &KVRenderer::sizeChanged, this, &DocumentView::rendererScrollUpdate);
+    connect(m_renderer, &KVRenderer::zoomChanged, this, &DocumentView::rendererScrollUpdate);
+    connect(m_renderer, &KVRenderer::viewportMoved, this, &DocumentView::rendererScrollUpdate);
+    connect(m_horizontalBar, &QScrollBar::valueChanged, this, &DocumentView::rendererMoveViewport);
+    connect(m_verticalBar, &QScrollBar::valueChanged, this, &DocumentView::rendererMoveViewport);
 
     m_layout->addWidget(m_renderer, 0, 0);
     m_layout->addWidget(m_horizontalBar, 1, 0);
@@ -83,6 +101,7 @@ DocumentView::DocumentView(Document* document, const KVRendererStylesheet* style
                                                                     : 4);
     }
     showTrack(0);
+    m_renderer->ensureCursorVisible(false);
 }
 
 DocumentView::~DocumentView()
@@ -90,6 +109,21 @@ DocumentView::~DocumentView()
     clearScoreViews();
     if (m_document)
         m_document->removeView(this);
+}
+
+float DocumentView::zoomFactor() const
+{
+    return m_renderer->zoom();
+}
+
+int DocumentView::displayMode() const
+{
+    return m_renderer->displayMode();
+}
+
+int DocumentView::pageColumnCount() const
+{
+    return m_renderer->pageColumnCount();
 }
 
 void DocumentView::setStylesheet(const KVRendererStylesheet& stylesheet)
@@ -123,6 +157,7 @@ bool DocumentView::isPlaying() const
 void DocumentView::setSmoothScrolling(bool on)
 {
     g_smoothScrolling = on;
+    KVRenderer::setSmoothScrolling(on);
 }
 
 bool DocumentView::smoothScrolling()
@@ -163,7 +198,8 @@ void DocumentView::zoomFactorValueChanged(float factor)
         return;
     }
     m_zoomIndex = FreeZoom;
-    m_zoomFactor = factor;
+    m_renderer->setZoom(factor);
+    rendererScrollUpdate();
 }
 
 void DocumentView::zoomFactorIndexChanged(int index)
@@ -171,46 +207,144 @@ void DocumentView::zoomFactorIndexChanged(int index)
     if (index == FreeZoom)
         return;
     m_zoomIndex = index;
-    // The fit indices follow the page size, which the renderer lays out; until then they zoom
-    // to 1.0.
-    m_zoomFactor = index >= 0 && index < int(ZoomTable.size()) ? ZoomTable[size_t(index)] : 1.0f;
+    float factor = 1.0f;
+    if (index >= 0 && index < int(ZoomTable.size())) {
+        factor = ZoomTable[size_t(index)];
+    } else if (m_renderer->displayMode() != VerticalScreenDisplay) {
+        const float w = float(m_renderer->width());
+        const float h = float(m_renderer->height());
+        const QSize page = m_renderer->pageSize();
+        const float pw = float(page.width() + 60);
+        const float ph = float(page.height() + 60);
+        const float fx = pw != 0.0f ? w / pw : 1.0f;
+        const float fy = ph != 0.0f ? h / ph : 1.0f;
+        if (index == FitWidth)
+            factor = fx;
+        else if (index == FitHeight)
+            factor = fy;
+        else if (index == FitPage)
+            factor = fy < fx ? fy : fx;
+        factor = std::trunc(factor * 100.0f) / 100.0f;
+    }
+    m_renderer->setZoom(factor);
+    rendererScrollUpdate();
 }
 
 void DocumentView::setPageMode()
 {
-    applyDisplayMode(PageMode, 1);
+    applyDisplayMode(&KVRenderer::setPageMode);
 }
 
 void DocumentView::setPageModeTwoByColumn()
 {
-    applyDisplayMode(PageMode, 2);
+    applyDisplayMode(&KVRenderer::setPageModeTwoByColumn);
 }
 
 void DocumentView::setParchmentMode()
 {
-    applyDisplayMode(ParchmentMode, m_pageColumns);
+    applyDisplayMode(&KVRenderer::setParchmentMode);
 }
 
 void DocumentView::setVerticalScreenMode()
 {
-    applyDisplayMode(VerticalScreenMode, m_pageColumns);
+    applyDisplayMode(&KVRenderer::setVerticalScreenMode);
 }
 
 void DocumentView::setHorizontalScreenMode()
 {
-    applyDisplayMode(HorizontalScreenMode, m_pageColumns);
+    applyDisplayMode(&KVRenderer::setHorizontalScreenMode);
 }
 
-void DocumentView::applyDisplayMode(int mode, int pageColumns)
+void DocumentView::applyDisplayMode(void (KVRenderer::*slot)())
 {
-    const bool changed = mode != m_displayMode || pageColumns != m_pageColumns;
-    m_displayMode = mode;
-    m_pageColumns = pageColumns;
+    const int mode = m_renderer->displayMode();
+    const int columns = m_renderer->pageColumnCount();
+    (m_renderer->*slot)();
     if (unsigned(m_zoomIndex) > unsigned(ZoomTable.size() - 1))
         zoomFactorIndexChanged(m_zoomIndex);
+    rendererScrollUpdate();
     emit displayChanged();
-    if (changed && m_document)
+    if (m_document &&
+        (mode != m_renderer->displayMode() || columns != m_renderer->pageColumnCount()))
         m_document->setModified(true);
+}
+
+void DocumentView::rendererScrollUpdate()
+{
+    const QPoint position = m_renderer->viewportPosition();
+    const QSize scene = m_renderer->sceneSize();
+    const QSize visible = m_renderer->visibleSceneSize();
+    const QSignalBlocker blockHorizontal(m_horizontalBar);
+    const QSignalBlocker blockVertical(m_verticalBar);
+    m_horizontalBar->setEnabled(scene.width() - visible.width() > 0);
+    m_verticalBar->setEnabled(scene.height() - visible.height() > 0);
+    m_horizontalBar->setPageStep(visible.width());
+    m_horizontalBar->setSingleStep(15);
+    m_horizontalBar->setRange(0, std::max(0, scene.width() - visible.width()));
+    m_horizontalBar->setValue(position.x());
+    m_verticalBar->setPageStep(visible.height());
+    m_verticalBar->setSingleStep(15);
+    m_verticalBar->setRange(0, std::max(0, scene.height() - visible.height()));
+    m_verticalBar->setValue(position.y());
+}
+
+void DocumentView::rendererMoveViewport(int)
+{
+    m_renderer->moveViewport(m_horizontalBar->value(), m_verticalBar->value(), true, false);
+}
+
+void DocumentView::requestDisplayUpdate(int bar)
+{
+    if (bar != -1)
+        m_renderer->updateBar(bar);
+    m_renderer->ensureCursorVisible(false);
+    m_renderer->update();
+}
+
+void DocumentView::requestDisplayFullUpdate()
+{
+    m_renderer->updateAll();
+    m_renderer->ensureCursorVisible(false);
+    m_renderer->update();
+}
+
+void DocumentView::setMiniBrowserEnabled(bool enabled)
+{
+    QSettings().setValue(QStringLiteral("MiniBrowserEnabled"), enabled);
+    m_renderer->setMiniBrowserEnabled(enabled);
+}
+
+void DocumentView::setDrawShadow(bool on)
+{
+    KVRenderer::setDrawShadow(on);
+    update();
+}
+
+void DocumentView::setDesignMode(bool on)
+{
+    const int flags = m_renderer->renderFlags();
+    m_renderer->setRenderFlags(on ? flags | RenderDesignMode : flags & ~int(RenderDesignMode));
+}
+
+bool DocumentView::eventFilter(QObject* object, QEvent* event)
+{
+    if (object == m_renderer && event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        QScrollBar* bar = wheel->angleDelta().x() != 0 && wheel->angleDelta().y() == 0
+                              ? static_cast<QScrollBar*>(m_horizontalBar)
+                              : static_cast<QScrollBar*>(m_verticalBar);
+        QCoreApplication::sendEvent(bar, event);
+        return true;
+    }
+    return QWidget::eventFilter(object, event);
+}
+
+void DocumentView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    rendererScrollUpdate();
+    if (unsigned(m_zoomIndex) > unsigned(ZoomTable.size() - 1))
+        zoomFactorIndexChanged(m_zoomIndex);
 }
 
 void DocumentView::setDisplayedView(int n)
@@ -218,6 +352,7 @@ void DocumentView::setDisplayedView(int n)
     kv::Score* score = m_document ? m_document->score() : nullptr;
     if (n < 0 || !score) {
         m_shownView = -1;
+        m_renderer->setScoreView(nullptr);
     } else {
         if (kv::ScoreCursor* cursor = score->cursor()) {
             cursor->setTrackViewType(cursor->trackViewType());
@@ -228,13 +363,16 @@ void DocumentView::setDisplayedView(int n)
         const bool changed = shown != m_shownView;
         m_shownView = shown;
         views.setActiveView(shown);
+        m_renderer->setScoreView(views.view(shown));
         if (unsigned(m_zoomIndex) > unsigned(ZoomTable.size() - 1))
             zoomFactorIndexChanged(m_zoomIndex);
         m_renderer->setFocus(Qt::OtherFocusReason);
+        m_renderer->ensureCursorVisible(changed);
         if (changed)
             m_document->setModified(true);
     }
     emit displayChanged();
+    rendererScrollUpdate();
 }
 
 void DocumentView::showTrack(int track)
@@ -263,6 +401,7 @@ void DocumentView::createScoreViews()
 void DocumentView::clearScoreViews()
 {
     m_shownView = -1;
+    m_renderer->setScoreView(nullptr);
     if (kv::Score* score = m_document ? m_document->score() : nullptr)
         StandardScoreViews::deleteAll(*score);
 }

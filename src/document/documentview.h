@@ -2,6 +2,7 @@
 
 #include "document/layoutconfigurationentry.h"
 #include "document/partconfigurationentry.h"
+#include "renderer/kvrenderer.h"
 
 #include <QWidget>
 
@@ -21,11 +22,11 @@ class ScoreCursor;
 class ScoreView;
 } // namespace kv
 
-// One score tab of the main window: shows one Document through the score view widget with a
-// vertical and a horizontal scroll bar. The view owns its document, its own copy of the renderer
-// stylesheet and the score views it creates in the score. It keeps the zoom index, the display
-// mode and the shown score view, which are stored per view in a score container. Until the
-// renderer exists, renderer() is a plain placeholder widget and the view only keeps these values.
+// One score tab of the main window: shows one Document through the score renderer with a
+// vertical and a horizontal scroll bar that follow the renderer's scene. The view owns its
+// document, its own copy of the renderer stylesheet and the score views it creates in the score.
+// It keeps the zoom index and the shown score view; zoom, display mode and page columns are the
+// renderer's. They are stored per view in a score container.
 //
 // Operations are spread over documentview.cpp (construction, names, zoom, display modes, score
 // views) and documentviewentries.cpp (the per-view container entries).
@@ -56,7 +57,7 @@ public:
     ~DocumentView() override;
 
     Document* document() const { return m_document.get(); }
-    QWidget* renderer() const { return m_renderer; }
+    KVRenderer* renderer() const { return m_renderer; }
     const KVRendererStylesheet& stylesheet() const { return *m_stylesheet; }
     // The view's stylesheet becomes a copy of `stylesheet`.
     void setStylesheet(const KVRendererStylesheet& stylesheet);
@@ -79,12 +80,12 @@ public:
 
     // Zoom: 0-10 the zoom table, 11 fit width, 12 fit height, 13 fit page, -1 a free factor.
     int zoomFactorIndex() const { return m_zoomIndex; }
-    float zoomFactor() const { return m_zoomFactor; }
+    float zoomFactor() const;
     // The nearest table index (ties keep the smaller); 3 for factors up to 0.125.
     static int zoomIndexForFactor(float factor);
 
-    int displayMode() const { return m_displayMode; }
-    int pageColumnCount() const { return m_pageColumns; }
+    int displayMode() const;
+    int pageColumnCount() const;
 
     // Index of the shown score view in the score's collection (0 the full score, n track n - 1
     // alone), -1 none.
@@ -132,6 +133,15 @@ public slots:
     void setParchmentMode();
     void setVerticalScreenMode();
     void setHorizontalScreenMode();
+    // The scroll bars follow the renderer's viewport and scene; moving them moves the viewport.
+    void rendererScrollUpdate();
+    void rendererMoveViewport(int value);
+    // Relayout of one bar (-1 none) or of everything, then the cursor is kept in view.
+    void requestDisplayUpdate(int bar);
+    void requestDisplayFullUpdate();
+    void setMiniBrowserEnabled(bool enabled);
+    void setDrawShadow(bool on);
+    void setDesignMode(bool on);
 
 signals:
     void tabNameChanged(DocumentView* view, const QString& name);
@@ -140,19 +150,21 @@ signals:
     // refreshes its features.
     void displayChanged();
 
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
-    void applyDisplayMode(int mode, int pageColumns);
+    // Runs a display-mode slot of the renderer and applies what depends on the mode.
+    void applyDisplayMode(void (KVRenderer::*slot)());
 
     std::unique_ptr<Document> m_document;
     std::unique_ptr<KVRendererStylesheet> m_stylesheet;
     QGridLayout* m_layout;
-    QWidget* m_renderer;
+    KVRenderer* m_renderer;
     CustomScrollBar* m_verticalBar;
     CustomScrollBar* m_horizontalBar;
     bool m_multiVoiceEdition = false;
     int m_shownView = -1;
     int m_zoomIndex = 2;
-    float m_zoomFactor = 1.0f;
-    int m_displayMode = PageMode;
-    int m_pageColumns = 1;
 };

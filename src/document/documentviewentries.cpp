@@ -79,7 +79,8 @@ LayoutConfiguration DocumentView::layoutConfiguration() const
     if (!score)
         return layout;
     layout.zoomIndex = m_zoomIndex;
-    layout.displayMode = LayoutConfiguration::displayModeByte(m_displayMode, m_pageColumns == 1);
+    layout.displayMode =
+        LayoutConfiguration::displayModeByte(displayMode(), pageColumnCount() == 1);
     layout.multiVoice = kv::Core::isMultiVoiceEdition();
     layout.visibility = ScoreViewSettings::visibility(score->views());
     layout.cursorTrack = score->cursor() ? score->cursor()->trackIndex() : 0;

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "events/rational.h"
+#include "renderer/kvrenderertypes.h"
+
+#include <QSizeF>
+#include <QWidget>
+
+class KVRendererImpl;
+class KVRendererStylesheet;
+
+namespace kv {
+class Note;
+class ScoreView;
+} // namespace kv
+
+// The score view widget: a thin facade over KVRendererImpl, which holds the view state. Every
+// operation, widget event and signal is relayed to or from the implementation; listeners
+// connect to the widget's signals. A 20 ms timer drives the implementation's animation tick
+// for the widget's whole life. GUI thread only.
+class KVRenderer : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // A null stylesheet selects the shared default stylesheet; the stylesheet is not owned.
+    explicit KVRenderer(QWidget* parent = nullptr, KVRendererStylesheet* stylesheet = nullptr);
+    ~KVRenderer() override;
+
+    KVRendererImpl* impl() const { return m_impl; }
+
+    // Score view.
+    void setScoreView(kv::ScoreView* view);
+    kv::ScoreView* scoreView() const;
+    void refreshScoreView();
+
+    // Display.
+    void setDisplayMode(DisplayMode mode);
+    DisplayMode displayMode() const;
+    void setPageColumnCount(int count);
+    int pageColumnCount() const;
+    void setPaperSize(const QSizeF& millimetres);
+    QSize pageSize() const;
+    int pageCount() const;
+    void setLeftMargin(float mm);
+    void setRightMargin(float mm);
+    void setTopMargin(float mm);
+    void setBottomMargin(float mm);
+
+    // Zoom and viewport.
+    void setZoom(float zoom);
+    float zoom() const;
+    QPoint viewportPosition() const;
+    void moveViewport(int x, int y, bool clamp, bool force);
+    QSize sceneSize() const;
+    QSize visibleSceneSize() const;
+
+    // Style and font.
+    void setStylesheet(KVRendererStylesheet* stylesheet);
+    KVRendererStylesheet* stylesheet() const;
+    void reloadSVGFont(const QString& path);
+    QString svgFontPath() const;
+    QByteArray svgFontData() const;
+
+    // Relayout.
+    void refresh();
+    void updateAll();
+    void updateBar(int bar);
+    void resetLayoutFromBar(int bar);
+    void setUpdatesBlocked(bool blocked);
+    void setRenderFlags(::RenderFlags flags);
+    ::RenderFlags renderFlags() const;
+
+    // Cursor.
+    void ensureCursorVisible(bool immediate);
+    void selectNote(kv::Note* note);
+    int cursorLine() const;
+    int cursorPage() const;
+
+    // Playback.
+    void setPlayingBar(int bar);
+    void setPlayingPosition(int trackFilter, int bar, const utils::rational& offset,
+                            PlayingMarkerStyle style, int markWidth);
+    void clearPlayingPosition();
+
+    // Process-wide switches.
+    static void setSmoothScrolling(bool on);
+    static void setDrawShadow(bool on);
+    static void setMouseEditingEnabled(bool on);
+
+public slots:
+    void setPageMode();
+    void setPageModeTwoByColumn();
+    void setParchmentMode();
+    void setVerticalScreenMode();
+    void setHorizontalScreenMode();
+    void setMiniBrowserEnabled(bool enabled);
+
+signals:
+    void spaceChanged();
+    void zoomChanged();
+    void sizeChanged();
+    void viewportMoved();
+    void click(QPoint position);
+    void clefDblClicked(QPoint position, int bar, int staff);
+    void tempoDblClicked(QPoint position, int bar, int staff);
+    void volumeDblClicked(QPoint position, int bar, int staff);
+    void fermataDblClicked(QPoint position, int bar, int staff);
+    void bankChangeDblClicked(QPoint position, int bar, int staff, int data);
+    void globalTempoDblClicked(QPoint position);
+
+protected:
+    bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    KVRendererImpl* m_impl;
+};

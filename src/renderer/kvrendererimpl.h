@@ -1,0 +1,412 @@
+#pragma once
+
+#include "events/rational.h"
+#include "renderer/kvglyphsource.h"
+#include "renderer/kvrenderertypes.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QElapsedTimer>
+#include <QFont>
+#include <QList>
+#include <QObject>
+#include <QPixmap>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QVector>
+
+#include <vector>
+
+class KVPainter;
+class KVRenderer;
+class KVRendererStylesheet;
+class KVScoreSystem;
+class QFocusEvent;
+class QKeyEvent;
+class QMouseEvent;
+class QPaintEvent;
+class QResizeEvent;
+class QThread;
+class QTimerEvent;
+class QWheelEvent;
+
+namespace kv {
+class Note;
+class ScoreView;
+} // namespace kv
+
+// The implementation behind the KVRenderer widget: the whole view state of one score view
+// (staff list, display mode, zoom and viewport, page geometry, systems, style values) and the
+// operations on it. Systems read it through its accessors. Created and used on the GUI thread.
+//
+// Operations are spread over:
+//   kvrendererimpl.cpp      construction, score view and staff list, zoom, resize, display
+//                           mode, stylesheet, note selection, render flags, coordinate mapping,
+//                           glyph source
+//   kvrendererstyle.cpp     style values read from the stylesheet and the relayout they need
+//   kvrendererviewport.cpp  viewport clamping and moves, the animation tick, cursor centring
+//   kvrendererpages.cpp     page geometry: content areas, justification, page distribution,
+//                           scene size, page and system rectangles, lookups
+//   kvrenderersystems.cpp   bar measurements, bar groups and multi-rests, system ranges and the
+//                           stored layout, full and partial updates
+//   kvrendererpaint.cpp     repaint requests and painting of pages and systems
+class KVRendererImpl : public QObject, public KVGlyphSource
+{
+    Q_OBJECT
+
+public:
+    // A null stylesheet selects the process-wide default stylesheet.
+    KVRendererImpl(KVRenderer* widget, KVRendererStylesheet* stylesheet);
+    ~KVRendererImpl() override;
+
+    KVRendererImpl(const KVRendererImpl&) = delete;
+    KVRendererImpl& operator=(const KVRendererImpl&) = delete;
+
+    // The stylesheet every renderer built without one shares; lives until the process ends.
+    static KVRendererStylesheet* defaultStylesheet();
+    // Process-wide switches.
+    static void setSmoothScrolling(bool on);
+    static bool smoothScrolling();
+    static void setDrawShadow(bool on);
+    static bool drawShadow();
+    static void setMouseEditingEnabled(bool on);
+    static bool mouseEditingEnabled();
+
+    // Score view and staff list.
+    void setScoreView(kv::ScoreView* view);
+    kv::ScoreView* scoreView() const { return m_scoreView; }
+    void refreshScoreView();
+    const QVector<StaffViewEntry>& staffEntries() const { return m_staffEntries; }
+    bool severalTracksShown() const { return m_severalTracksShown; }
+    void rebuildStaffEntries();
+
+    // View state.
+    KVRenderer* widget() const { return m_widget; }
+    KVRendererStylesheet* stylesheet() const { return m_stylesheet; }
+    void setStylesheet(KVRendererStylesheet* stylesheet);
+    float zoom() const { return m_zoom; }
+    void setZoom(float zoom);
+    DisplayMode displayMode() const { return m_displayMode; }
+    void setDisplayMode(DisplayMode mode);
+    RenderFlags renderFlags() const { return m_renderFlags; }
+    void setRenderFlags(RenderFlags flags);
+    bool updatesBlocked() const { return m_updatesBlocked; }
+    void setUpdatesBlocked(bool blocked) { m_updatesBlocked = blocked; }
+    bool isPrinting() const { return m_printing; }
+    bool hideEditingMarks() const { return m_hideEditingMarks; }
+    QSize dpi() const { return m_dpi; }
+    int spaceSize() const { return m_spaceSize; }
+    int cursorLine() const { return m_cursorLine; }
+    bool miniBrowserEnabled() const { return m_miniBrowserEnabled; }
+    void selectNote(kv::Note* note);
+    const QPixmap& morePixmap() const { return m_morePixmap; }
+    const QPixmap& lessPixmap() const { return m_lessPixmap; }
+    const QPixmap& zeroPixmap() const { return m_zeroPixmap; }
+    const QPixmap& pullPixmap() const { return m_pullPixmap; }
+
+    // Coordinate mapping between scene pixels and widget pixels (kvrendererimpl.cpp).
+    QPoint mapFromScene(const QPoint& p) const;
+    QRect mapFromScene(const QRect& r) const;
+    QRectF mapFromSceneF(const QRectF& r) const;
+    QPoint mapToScene(const QPoint& p) const;
+    QRect mapToScene(const QRect& r) const;
+    QRectF mapToSceneF(const QRectF& r) const;
+    QSize sceneSize() const;
+    QSize visibleSceneSize() const;
+
+    // Music font and glyphs. The glyph cache answers these; until it is attached there are no
+    // glyphs and every lookup gives an empty result.
+    void reloadSVGFont(const QString& path);
+    const QString& svgFontPath() const { return m_svgFontPath; }
+    QByteArray svgFontData() const;
+    bool isSvgFontLoaded() const { return m_svgFontLoaded; }
+    void clearCaches();
+    const QRectF& glyphBox(float scale, unsigned id) override;
+    const QPointF& glyphLeftAnchor(float scale, unsigned id) override;
+    const QPointF& glyphRightAnchor(float scale, unsigned id) override;
+    const QPointF& glyphTopLeftAnchor(float scale, unsigned id) override;
+    const QPointF& glyphTopRightAnchor(float scale, unsigned id) override;
+    const QPixmap* glyphPixmap(float scale, int id, bool grayed) override;
+    void drawGlyph(KVPainter* painter, float scale, double x, double y, int id,
+                   bool grayed) override;
+
+    // Style values (kvrendererstyle.cpp).
+    bool allowMultirests() const { return m_allowMultirests; }
+    int placementMargin() const { return m_placementMargin; }
+    int firstSystemMarginMM() const { return m_firstSystemMarginMM; }
+    bool useSystemSignSeparator() const { return m_useSystemSignSeparator; }
+
+    // Viewport (kvrendererviewport.cpp).
+    QPoint viewportPosition() const { return m_viewportPos; }
+    void moveViewport(int x, int y, bool clamp, bool force);
+    // Brings a viewport position into the scene; true when it changed.
+    bool clampViewport(QPoint& position) const;
+    void ensureCursorVisible(bool immediate);
+    QPoint cursorCenteredViewport();
+    QPoint viewportCenteredOn(int bar, int staffEntry);
+
+    // Page geometry (kvrendererpages.cpp).
+    void setLeftMargin(float mm);
+    void setRightMargin(float mm);
+    void setTopMargin(float mm);
+    void setBottomMargin(float mm);
+    QMargins margins() const;
+    void setPaperSize(const QSizeF& mm);
+    QSize paperSizePixels() const { return m_paperSizePixels; }
+    QSize pageSize() const { return m_pageSize; }
+    QSize millimetersToPixels(double width, double height) const;
+    int globalTempoHeight() const;
+    int barCount() const;
+    int pageColumnCount() const { return m_pageColumnCount; }
+    void setPageColumnCount(int count);
+    void computeContentAreas();
+    // Header and footer heights and the content rectangles from them; page and parchment only.
+    void layoutHeaderAndFooter();
+    int chordDiagramsBlockHeight() const { return 0; }
+    int tuningBlockHeight() const { return 0; }
+    void layoutPages();
+    int pageCount() const { return int(m_pages.size()); }
+    const std::vector<PageEntry>& pages() const { return m_pages; }
+    QRect pageRect(int page) const;
+    QPoint contentOrigin(int page) const;
+    QRect firstPageContentRect() const { return m_firstPageContentRect; }
+    QRect oddPageContentRect() const { return m_oddPageContentRect; }
+    QRect evenPageContentRect() const { return m_evenPageContentRect; }
+    QRect contentRectOfPage(int page) const;
+    QRect sceneRect() const { return m_sceneRect; }
+    int pageOffsetX() const { return m_pageOffsetX; }
+    int systemIndex(const KVScoreSystem* system) const;
+    int pageIndexOfSystemIndex(int system) const;
+    int pageOfSystem(const KVScoreSystem* system) const;
+    QRect systemRectInPage(int system) const;
+    QRect systemRect(int system) const;
+    // (x, y) relative to the viewport in scene pixels.
+    KVScoreSystem* systemAt(int x, int y) const;
+    KVScoreSystem* systemEndZoneAt(int x, int y) const;
+    bool cursorLocation(int& bar, int& trackViewIndex) const;
+    // The system showing a bar on a staff entry, or null.
+    KVScoreSystem* systemOfBar(int bar, int staffEntry) const;
+    int cursorPage() const;
+
+    // Systems (kvrenderersystems.cpp).
+    const std::vector<KVScoreSystem*>& systems() const { return m_systems; }
+    const QVector<BarMeasure>& barMeasures() const { return m_barMeasures; }
+    const QVector<SystemRange>& systemRanges() const { return m_systemRanges; }
+    BarMeasure measureBar(int bar);
+    void measureBars(int first, int last);
+    void remeasureAllBars();
+    bool multiRestsShown() const;
+    bool isMultiRestBeginCandidate(int bar) const;
+    bool isMultiRestCandidate(int bar) const;
+    bool isBarHiddenInMultiRest(int bar) const;
+    // Bars of the multi-rest that a bar begins; 0 when it begins none.
+    int multiRestLength(int bar) const;
+    QVector<BarGroup> barGroups() const;
+    QVector<SystemRange> buildSystemRanges(bool automatic, int fromBar);
+    void splitTallSystems();
+    void computeSystemRanges();
+    int defaultBarCountBySystem() const;
+    QList<int> storedSystemsLayout() const;
+    void setSystemsLayout(const QList<int>& counts, bool undoable);
+    void setSystemsLayoutAndResetAttributes(const QList<int>& counts, int firstBar, int lastBar);
+    int layoutIndexOfSystem(const KVScoreSystem* system) const;
+    void resetLayoutFromBar(int bar, bool undoable);
+    void applyFixedBarCountLayout(int fromBar, int groupsPerSystem, bool undoable);
+    void repairStoredLayout();
+    void rebuildSystems(bool remeasure);
+    void relayoutSystems();
+    void updateAll();
+    void updateAllUnlessBlocked();
+    void updateBarRange(int first, int last);
+    void updateBar(int bar);
+    void updateBars(int first, int last);
+    void relayoutSystemsVertically();
+    void updateSystemPositions();
+    void applyInvalidation(int level);
+    void selectNoteUnderCursor();
+    // Number of systems built by the last full or partial update.
+    int systemsBuiltByLastUpdate() const { return m_systemsBuilt; }
+
+    // Painting (kvrendererpaint.cpp).
+    void scheduleRepaint();
+    void refresh();
+    void clearSystemCache(KVScoreSystem* system = nullptr);
+    // Draws pages and systems meeting clip (scene coordinates relative to the viewport).
+    void paintPageContent(KVPainter* painter, const QRect& clip);
+    void drawPageBackground(KVPainter* painter, const QRect& page, const QRect& clip);
+    void setPlayingBar(int bar);
+    int playingBar() const { return m_playingBar; }
+    void setPlayingPosition(int trackFilter, int bar, const utils::rational& offset,
+                            PlayingMarkerStyle style, int markWidth);
+    void clearPlayingPosition();
+
+public slots:
+    virtual void updateAllAndRepaint();
+    virtual void updateBarAndRepaint(int bar);
+    virtual void repaint();
+    void setPageMode();
+    void setPageModeTwoByColumn();
+    void setParchmentMode();
+    void setVerticalScreenMode();
+    void setHorizontalScreenMode();
+    void setMiniBrowserEnabled(bool enabled);
+    void timerEvent(QTimerEvent* event) override;
+    void styleChanged();
+    // Widget events other than those with their own handler; true when consumed.
+    bool widgetEvent(QEvent* event);
+    void wheelEvent(QWheelEvent* event);
+    void mousePressEvent(QMouseEvent* event);
+    void mouseReleaseEvent(QMouseEvent* event);
+    void mouseMoveEvent(QMouseEvent* event);
+    void mouseDoubleClickEvent(QMouseEvent* event);
+    void keyPressEvent(QKeyEvent* event);
+    void resizeEvent(QResizeEvent* event);
+    void paintEvent(QPaintEvent* event);
+    void focusInEvent(QFocusEvent* event);
+    void focusOutEvent(QFocusEvent* event);
+
+signals:
+    void spaceChanged();
+    void zoomChanged();
+    void sizeChanged();
+    void viewportMoved();
+    void click(QPoint position);
+    void clefDblClicked(QPoint position, int bar, int staff);
+    void tempoDblClicked(QPoint position, int bar, int staff);
+    void volumeDblClicked(QPoint position, int bar, int staff);
+    void fermataDblClicked(QPoint position, int bar, int staff);
+    void bankChangeDblClicked(QPoint position, int bar, int staff, int data);
+    void globalTempoDblClicked(QPoint position);
+
+private:
+    void rebuildBuffers();
+    // The three content rectangles from the page size, margins and reserved heights.
+    void placePageContentRects();
+    // Stores a margin given in millimetres and lays everything out again.
+    void setMargin(int& margin, float mm, int dpi);
+    // Every shown staff rests in the bar, and no track has automations or a simile mark there
+    // (nor, with freeTextBreaks, a free text on a beat).
+    bool restsOnEveryStaff(int bar, bool freeTextBreaks) const;
+    void deleteSystems();
+    // Emits sizeChanged() when the scene rectangle differs from the one last announced.
+    void announceSceneSize();
+    int systemGap() const;
+    int indentOf(const KVScoreSystem* system) const;
+    QRect contentRectForPageIndex(int pageIndex) const;
+    KVScoreSystem* newSystem(const SystemRange& range);
+    QVector<SystemRange> splitTallRanges(const QVector<SystemRange>& ranges);
+    void writeRepairedLayout(const QList<int>& counts);
+    void unsetWidthRatios(int firstBar, int lastBar, bool undoable);
+    void scrollTick(bool smooth);
+
+    QElapsedTimer m_clock;
+    KVRenderer* m_widget;
+    RenderFlags m_renderFlags = 1;
+    QThread* m_ownerThread = nullptr;
+    QVector<BarMeasure> m_barMeasures;
+    QVector<SystemRange> m_systemRanges;
+    bool m_printing = false;
+
+    // Style values.
+    QString m_svgFontPath;
+    bool m_hideGlobalTempo = false;
+    int m_spaceSize = 6;
+    float m_stretchFactor = 0.0f;
+    float m_rhythmPower = 0.0f;
+    bool m_showClefAtEachSystemStart = false;
+    QColor m_backgroundColor;
+    QColor m_shadowColorBegin;
+    QColor m_shadowColorEnd;
+    int m_mouseClickMaxTime = 0;
+    int m_textTransitionTime = 0;
+    int m_widgetTransitionTime = 0;
+    int m_widgetWaitTime = 0;
+    float m_alphaSuggested = 0.0f;
+    float m_chordMarginMM = 0.0f;
+    float m_chordSizeMM = 0.0f;
+    float m_chordSpacingMM = 0.0f;
+    bool m_drawChords = false;
+    int m_tuningMode = 0;
+    float m_tuningSpaceInFrontOfStaff = 0.0f;
+    int m_tuningColumnCount = 0;
+    float m_tuningSpacingMM = 0.0f;
+    float m_tuningMarginMM = 0.0f;
+    float m_grayedOpacity = 0.0f;
+    int m_firstSystemMarginMM = 0;
+    float m_graceNoteScaleFactor = 0.0f;
+    float m_fontSizeAdjustment = 0.0f;
+    int m_renderingStyleMode = 0;
+    bool m_drawArpeggioArrow = false;
+    bool m_allowMultirests = false;
+    bool m_forceBarCountBySystem = false;
+    int m_barCountBySystem = 0;
+    int m_chordMode = 0;
+    int m_placementMargin = 40;
+    bool m_debugger = false;
+    bool m_codaSplit = false;
+    float m_codaSplitWidth = 0.0f;
+    int m_miniBrowserPosition = 0;
+    bool m_translateTunings = false;
+    bool m_useSystemSignSeparator = false;
+
+    QFont m_defaultFont;
+    bool m_svgFontLoaded = false;
+    KVRendererStylesheet* m_stylesheet = nullptr;
+    std::vector<KVScoreSystem*> m_systems;
+    std::vector<PageEntry> m_pages;
+    QSize m_pageRectSize{-1, -1};
+    QRect m_firstPageContentRect;
+    QRect m_oddPageContentRect;
+    QRect m_evenPageContentRect;
+    int m_pageSpacing = 40;
+    int m_pageOffsetX = 40;
+    bool m_cursorFollowRequested = false;
+    bool m_cursorFollowJump = false;
+    int m_pageColumnCount = 1;
+    bool m_miniBrowserEnabled = true;
+    int m_topMargin = 20;
+    int m_bottomMargin = 20;
+    int m_leftMargin = 30;
+    int m_rightMargin = 30;
+    int m_firstHeaderHeight = 0;
+    int m_firstFooterHeight = 0;
+    int m_oddHeaderHeight = 0;
+    int m_evenHeaderHeight = 0;
+    int m_oddFooterHeight = 0;
+    int m_evenFooterHeight = 0;
+    int m_tempoReserve = 0;
+    int m_chordDiagramsReserve = 0;
+    int m_tuningReserve = 0;
+    bool m_backBufferValid = false;
+    QPixmap m_backBuffer;
+    QPixmap m_backgroundPixmap;
+    QBrush m_paperBrush;
+    int m_playingBar = -1;
+    bool m_updatesBlocked = false;
+    bool m_repaintPending = false;
+    QList<QRect> m_playingMarkRects;
+    QList<QRect> m_playingBarRects;
+    QPixmap m_morePixmap;
+    QPixmap m_lessPixmap;
+    QPixmap m_zeroPixmap;
+    QPixmap m_pullPixmap;
+    QPoint m_viewportPos;
+    float m_zoom = 1.0f;
+    kv::ScoreView* m_scoreView = nullptr;
+    QVector<StaffViewEntry> m_staffEntries;
+    bool m_severalTracksShown = false;
+    QSize m_dpi{96, 96};
+    QSize m_paperSizePixels;
+    QSize m_pageSize;
+    DisplayMode m_displayMode = PageDisplay;
+    QRect m_sceneRect{0, 0, -1, -1};
+    QRect m_announcedSceneRect{0, 0, -1, -1};
+    QPoint m_scrollTarget;
+    QPoint m_scrollDone;
+    int m_cursorLine = 0;
+    bool m_selectingNote = false;
+    bool m_hideEditingMarks = false;
+    int m_systemsBuilt = 0;
+};

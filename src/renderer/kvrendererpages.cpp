@@ -1,0 +1,482 @@
+#include "renderer/kvrendererimpl.h"
+
+#include "kv/automation.h"
+#include "kv/bar.h"
+#include "kv/masterbar.h"
+#include "kv/mastertrack.h"
+#include "kv/score.h"
+#include "kv/scorecursor.h"
+#include "kv/scoremodel.h"
+#include "kv/scoreview.h"
+#include "kv/scoreviewcollection.h"
+#include "kv/track.h"
+#include "kv/trackview.h"
+#include "renderer/kvrenderer.h"
+#include "renderer/kvscoresystem.h"
+#include "utils/variant.h"
+
+#include <QMargins>
+
+#include <algorithm>
+
+namespace {
+
+// Millimetres to pixels with the divisor rounded to single precision, truncated.
+int mmToPixelsF(double mm, int dpi)
+{
+    return int(mm * dpi / double(25.4f));
+}
+
+// The same with the divisor in double precision (margin setters).
+int mmToPixels(double mm, int dpi)
+{
+    return int(mm * dpi / 25.4);
+}
+
+kv::ScoreModel* modelOf(const kv::ScoreView* view)
+{
+    kv::Score* score = view ? view->parentScore() : nullptr;
+    return score ? score->modelPrivate() : nullptr;
+}
+
+} // namespace
+
+void KVRendererImpl::setMargin(int& margin, float mm, int dpi)
+{
+    margin = mmToPixels(mm, dpi);
+    updateAll();
+    scheduleRepaint();
+}
+
+void KVRendererImpl::setLeftMargin(float mm)
+{
+    setMargin(m_leftMargin, mm, m_dpi.width());
+}
+
+void KVRendererImpl::setRightMargin(float mm)
+{
+    setMargin(m_rightMargin, mm, m_dpi.width());
+}
+
+void KVRendererImpl::setTopMargin(float mm)
+{
+    setMargin(m_topMargin, mm, m_dpi.height());
+}
+
+void KVRendererImpl::setBottomMargin(float mm)
+{
+    setMargin(m_bottomMargin, mm, m_dpi.height());
+}
+
+QMargins KVRendererImpl::margins() const
+{
+    return QMargins(m_leftMargin, m_topMargin, m_rightMargin, m_bottomMargin);
+}
+
+void KVRendererImpl::setPaperSize(const QSizeF& mm)
+{
+    const QSize pixels = millimetersToPixels(mm.width(), mm.height());
+    if (pixels == m_paperSizePixels)
+        return;
+    m_paperSizePixels = pixels;
+    m_pageSize = pixels;
+    updateAll();
+}
+
+QSize KVRendererImpl::millimetersToPixels(double width, double height) const
+{
+    return QSize(mmToPixelsF(width, m_dpi.width()), mmToPixelsF(height, m_dpi.height()));
+}
+
+int KVRendererImpl::globalTempoHeight() const
+{
+    const kv::ScoreModel* model = modelOf(m_scoreView);
+    if (!model || m_hideGlobalTempo)
+        return 0;
+    const kv::Automation* tempo = model->masterTrack()->automation(512, 0, 0.0);
+    return !tempo || tempo->isVisible() ? 4 * m_spaceSize : 0;
+}
+
+int KVRendererImpl::barCount() const
+{
+    const kv::ScoreModel* model = modelOf(m_scoreView);
+    if (!model || model->trackCount() == 0)
+        return 0;
+    return model->track(0)->barCount();
+}
+
+void KVRendererImpl::setPageMode()
+{
+    m_pageColumnCount = 1;
+    layoutPages();
+    m_viewportPos = cursorCenteredViewport();
+    scheduleRepaint();
+    setDisplayMode(PageDisplay);
+    scheduleRepaint();
+}
+
+void KVRendererImpl::setPageModeTwoByColumn()
+{
+    m_pageColumnCount = 2;
+    layoutPages();
+    m_viewportPos = cursorCenteredViewport();
+    scheduleRepaint();
+    setDisplayMode(PageDisplay);
+    scheduleRepaint();
+}
+
+void KVRendererImpl::setParchmentMode()
+{
+    setDisplayMode(ParchmentDisplay);
+    scheduleRepaint();
+}
+
+void KVRendererImpl::setHorizontalScreenMode()
+{
+    setDisplayMode(HorizontalScreenDisplay);
+    scheduleRepaint();
+}
+
+void KVRendererImpl::setVerticalScreenMode()
+{
+    setDisplayMode(VerticalScreenDisplay);
+    scheduleRepaint();
+}
+
+void KVRendererImpl::setPageColumnCount(int count)
+{
+    // A column count below 1 would divide by zero in the page grid.
+    m_pageColumnCount = std::max(1, count);
+    layoutPages();
+    m_viewportPos = cursorCenteredViewport();
+    scheduleRepaint();
+}
+
+void KVRendererImpl::computeContentAreas()
+{
+    m_tempoReserve = globalTempoHeight();
+    const int widgetWidth = m_widget ? m_widget->width() : 0;
+    const int widgetHeight = m_widget ? m_widget->height() : 0;
+    switch (m_displayMode) {
+    case PageDisplay:
+        m_pageSize = m_paperSizePixels;
+        break;
+    case ParchmentDisplay:
+        m_pageSize = QSize(m_paperSizePixels.width(), 0);
+        break;
+    case HorizontalScreenDisplay:
+        m_pageSize = QSize(0, widgetHeight + m_tempoReserve);
+        break;
+    case VerticalScreenDisplay:
+        m_pageSize = QSize(int(widgetWidth / m_zoom), 0);
+        break;
+    }
+    const int w = std::max(0, m_pageSize.width() - (m_leftMargin + m_rightMargin));
+    const int h = std::max(0, m_pageSize.height() - (m_topMargin + m_bottomMargin));
+    if (m_displayMode == HorizontalScreenDisplay || m_displayMode == VerticalScreenDisplay) {
+        const QRect area(QPoint(m_leftMargin, m_topMargin + m_tempoReserve),
+                         QPoint(m_leftMargin + w - 1, m_topMargin + h - 1));
+        m_firstPageContentRect = m_oddPageContentRect = m_evenPageContentRect = area;
+        return;
+    }
+    m_chordDiagramsReserve = chordDiagramsBlockHeight();
+    m_tuningReserve = tuningBlockHeight();
+    placePageContentRects();
+}
+
+void KVRendererImpl::placePageContentRects()
+{
+    const int w = std::max(0, m_pageSize.width() - (m_leftMargin + m_rightMargin));
+    const int h = std::max(0, m_pageSize.height() - (m_topMargin + m_bottomMargin));
+    const int left = m_leftMargin;
+    const int right = m_leftMargin + w - 1;
+    m_firstPageContentRect =
+        QRect(QPoint(left, m_topMargin + m_firstHeaderHeight + m_chordDiagramsReserve +
+                               m_tempoReserve + m_tuningReserve),
+              QPoint(right, m_topMargin + h - m_firstFooterHeight - 1));
+    m_oddPageContentRect = QRect(QPoint(left, m_topMargin + m_oddHeaderHeight),
+                                 QPoint(right, m_topMargin + h - m_oddFooterHeight - 1));
+    m_evenPageContentRect = QRect(QPoint(left, m_topMargin + m_evenHeaderHeight),
+                                  QPoint(right, m_topMargin + h - m_evenFooterHeight - 1));
+}
+
+void KVRendererImpl::layoutHeaderAndFooter()
+{
+    if (m_displayMode != PageDisplay && m_displayMode != ParchmentDisplay)
+        return;
+    // Header and footer texts are not drawn yet: their heights stay 0.
+    m_firstHeaderHeight = m_firstFooterHeight = 0;
+    m_oddHeaderHeight = m_evenHeaderHeight = m_oddFooterHeight = m_evenFooterHeight = 0;
+    placePageContentRects();
+}
+
+int KVRendererImpl::systemGap() const
+{
+    if (!m_useSystemSignSeparator || !m_scoreView || !m_scoreView->isMultiTrack())
+        return 0;
+    return int(const_cast<KVRendererImpl*>(this)->glyphBox(1.0f, 182).height());
+}
+
+int KVRendererImpl::indentOf(const KVScoreSystem* system) const
+{
+    return system && system->firstBar() == 0 ? mmToPixelsF(m_firstSystemMarginMM, m_dpi.width())
+                                             : 0;
+}
+
+void KVRendererImpl::layoutPages()
+{
+    if (m_scoreView) {
+        layoutHeaderAndFooter();
+        const int contentWidth = m_firstPageContentRect.width();
+        const bool pageLike = m_displayMode == PageDisplay || m_displayMode == ParchmentDisplay;
+        if (m_displayMode != HorizontalScreenDisplay) {
+            const int bars = barCount();
+            const kv::ScoreModel* model = modelOf(m_scoreView);
+            for (KVScoreSystem* system : m_systems) {
+                const int available = contentWidth - indentOf(system);
+                const bool last = system->lastBar() == bars - 1;
+                if (last && !system->sameSizeForAllBars() &&
+                    system->naturalSize().width() <= available) {
+                    system->setSoftHorizontalResize(true);
+                    system->setRequestedSize(0, 0);
+                    if (pageLike && !(m_renderFlags & RenderNaturalBarWidths) && model) {
+                        system->setSoftHorizontalResize(false);
+                        double fraction = 0.0;
+                        if (m_scoreView->isMultiTrack()) {
+                            if (const kv::MasterBar* master =
+                                    model->masterTrack()->masterBar(system->lastBar()))
+                                fraction =
+                                    master->attribute(0x43000201, utils::Variant(0.0)).getDouble();
+                        } else if (!m_staffEntries.isEmpty()) {
+                            const kv::Track* track =
+                                model->track(m_staffEntries.first().trackIndex);
+                            if (const kv::Bar* bar =
+                                    track ? track->bar(system->lastBar(), 0) : nullptr)
+                                fraction =
+                                    bar->attribute(0x43010201, utils::Variant(0.0)).getDouble();
+                        }
+                        if (fraction != 0.0)
+                            system->setRequestedWidth(int(fraction * available));
+                    }
+                } else {
+                    system->setSoftHorizontalResize(false);
+                    system->setRequestedSize(available, 0);
+                }
+            }
+        }
+    }
+
+    m_pages.clear();
+    const int count = int(m_systems.size());
+    const int gap = systemGap();
+    if (m_displayMode == PageDisplay) {
+        m_pageRectSize = m_pageSize;
+        layoutHeaderAndFooter();
+        int sum = 0;
+        int pageFirst = 0;
+        for (int i = 0; i < count; ++i) {
+            if (sum > 0)
+                sum += gap;
+            KVScoreSystem* system = m_systems[size_t(i)];
+            system->setRequestedHeight(0);
+            sum += system->size().height();
+            const QRect& area = m_pages.empty()           ? m_firstPageContentRect
+                                : m_pages.size() % 2 == 1 ? m_evenPageContentRect
+                                                          : m_oddPageContentRect;
+            const int available = area.bottom() - area.top() + 1;
+            if (sum > available) {
+                int last = i;
+                if (i > pageFirst)
+                    last = i - 1;
+                m_pages.push_back({pageFirst, last});
+                pageFirst = last + 1;
+                sum = 0;
+                if (last != i)
+                    --i; // system i starts the next page
+            }
+        }
+        // A last system alone on its page leaves nothing for a further page.
+        if (pageFirst < count || m_pages.empty())
+            m_pages.push_back({pageFirst, count - 1});
+    } else {
+        m_pages.push_back({0, count - 1});
+        int width = 0;
+        int height = 0;
+        for (KVScoreSystem* system : m_systems) {
+            if (m_displayMode == HorizontalScreenDisplay)
+                system->setRequestedSize(0, 0);
+            const QSize size = system->size();
+            width = std::max(width, size.width() + indentOf(system));
+            height += size.height();
+        }
+        m_firstPageContentRect = QRect(QPoint(m_leftMargin, m_topMargin),
+                                       QPoint(m_leftMargin + width - 1, m_topMargin + height - 1));
+        int pageWidth = width + m_leftMargin + m_rightMargin;
+        int pageHeight = height + m_topMargin + m_bottomMargin;
+        if (m_displayMode == ParchmentDisplay)
+            pageWidth = std::max(pageWidth, m_pageSize.width());
+        m_pageRectSize = m_pageSize = QSize(pageWidth, pageHeight);
+        layoutHeaderAndFooter();
+        const int shift =
+            m_displayMode == ParchmentDisplay
+                ? m_firstHeaderHeight + m_chordDiagramsReserve + m_tempoReserve + m_tuningReserve
+                : m_tempoReserve;
+        m_firstPageContentRect =
+            QRect(QPoint(m_leftMargin, m_topMargin),
+                  QPoint(pageWidth - m_rightMargin - 1, pageHeight - m_bottomMargin - 1))
+                .translated(0, shift);
+        pageHeight += m_displayMode == ParchmentDisplay ? shift + m_firstFooterHeight : shift;
+        m_pageRectSize = m_pageSize = QSize(pageWidth, pageHeight);
+    }
+
+    const int n = int(m_pages.size());
+    const int columns = std::min(m_pageColumnCount, n);
+    const int rows = (n + m_pageColumnCount - 1) / m_pageColumnCount;
+    const int pageWidth = m_pageRectSize.width();
+    const int pageHeight = m_pageRectSize.height();
+    int width = columns <= 1 ? pageWidth : columns * pageWidth + (columns - 1) * m_pageSpacing;
+    int height = rows * pageHeight + (rows - 1) * m_pageSpacing;
+    if (m_displayMode != VerticalScreenDisplay) {
+        m_pageOffsetX = m_pageSpacing;
+        const int visibleWidth = m_widget ? int(m_widget->width() / m_zoom) : 0;
+        if (width <= visibleWidth)
+            m_pageOffsetX = (visibleWidth - width) / 2;
+        width += 2 * m_pageOffsetX;
+        height += 2 * m_pageSpacing;
+    }
+    m_sceneRect = QRect(0, 0, width, height);
+    m_backBufferValid = false;
+    announceSceneSize();
+}
+
+void KVRendererImpl::announceSceneSize()
+{
+    if (m_sceneRect == m_announcedSceneRect)
+        return;
+    m_announcedSceneRect = m_sceneRect;
+    emit sizeChanged();
+}
+
+QRect KVRendererImpl::pageRect(int page) const
+{
+    const int column = page % m_pageColumnCount;
+    const int row = page / m_pageColumnCount;
+    const bool vertical = m_displayMode == VerticalScreenDisplay;
+    const int x =
+        (vertical ? 0 : m_pageOffsetX) + column * (m_pageSpacing + m_pageRectSize.width());
+    const int y = (vertical ? 0 : m_pageSpacing) + row * (m_pageSpacing + m_pageRectSize.height());
+    return QRect(QPoint(x, y), m_pageRectSize);
+}
+
+QRect KVRendererImpl::contentRectForPageIndex(int pageIndex) const
+{
+    if (pageIndex == 0)
+        return m_firstPageContentRect;
+    return pageIndex % 2 == 1 ? m_evenPageContentRect : m_oddPageContentRect;
+}
+
+QRect KVRendererImpl::contentRectOfPage(int page) const
+{
+    return contentRectForPageIndex(page);
+}
+
+QPoint KVRendererImpl::contentOrigin(int page) const
+{
+    return contentRectForPageIndex(page).topLeft();
+}
+
+int KVRendererImpl::systemIndex(const KVScoreSystem* system) const
+{
+    const auto it = std::find(m_systems.begin(), m_systems.end(), system);
+    return it == m_systems.end() ? -1 : int(it - m_systems.begin());
+}
+
+int KVRendererImpl::pageIndexOfSystemIndex(int system) const
+{
+    for (size_t p = 0; p < m_pages.size(); ++p) {
+        if (m_pages[p].firstSystem <= system && system <= m_pages[p].lastSystem)
+            return int(p);
+    }
+    return -1;
+}
+
+int KVRendererImpl::pageOfSystem(const KVScoreSystem* system) const
+{
+    const int index = systemIndex(system);
+    return index < 0 ? -1 : pageIndexOfSystemIndex(index);
+}
+
+QRect KVRendererImpl::systemRectInPage(int system) const
+{
+    const int page = pageIndexOfSystemIndex(system);
+    if (page < 0)
+        return {};
+    QPoint origin = contentOrigin(page);
+    const int gap = systemGap();
+    for (int j = m_pages[size_t(page)].firstSystem; j < system; ++j)
+        origin.ry() += gap + m_systems[size_t(j)]->size().height();
+    if (m_systems[size_t(system)]->firstBar() == 0)
+        origin.rx() += millimetersToPixels(m_firstSystemMarginMM, 0).width();
+    return QRect(origin, m_systems[size_t(system)]->size());
+}
+
+QRect KVRendererImpl::systemRect(int system) const
+{
+    const int page = pageIndexOfSystemIndex(system);
+    if (page < 0)
+        return {};
+    return systemRectInPage(system).translated(pageRect(page).topLeft());
+}
+
+KVScoreSystem* KVRendererImpl::systemAt(int x, int y) const
+{
+    const QPoint point = QPoint(x, y) + m_viewportPos;
+    for (size_t i = 0; i < m_systems.size(); ++i) {
+        if (systemRect(int(i)).contains(point))
+            return m_systems[i];
+    }
+    return nullptr;
+}
+
+KVScoreSystem* KVRendererImpl::systemEndZoneAt(int x, int y) const
+{
+    const QPoint point = QPoint(x, y) + m_viewportPos;
+    for (size_t i = 0; i < m_systems.size(); ++i) {
+        const QRect r = systemRect(int(i));
+        const QRect zone(QPoint(r.right() - 20, r.top() - 20), QPoint(r.right() + 19, r.bottom()));
+        if (zone.contains(point))
+            return m_systems[i];
+    }
+    return nullptr;
+}
+
+bool KVRendererImpl::cursorLocation(int& bar, int& trackViewIndex) const
+{
+    kv::Score* score = m_scoreView ? m_scoreView->parentScore() : nullptr;
+    const kv::ScoreCursor* cursor = score ? score->cursor() : nullptr;
+    if (!cursor || !score->views().activeView() || !cursor->trackView() || cursor->barIndex() == -1)
+        return false;
+    bar = cursor->barIndex();
+    trackViewIndex = cursor->trackView()->computeIndex();
+    return true;
+}
+
+KVScoreSystem* KVRendererImpl::systemOfBar(int bar, int staffEntry) const
+{
+    for (KVScoreSystem* system : m_systems) {
+        if (system->firstBar() <= bar && bar <= system->lastBar() &&
+            system->firstStaff() <= staffEntry && staffEntry <= system->lastStaff())
+            return system;
+    }
+    return nullptr;
+}
+
+int KVRendererImpl::cursorPage() const
+{
+    int bar = -1;
+    int entry = -1;
+    if (!m_scoreView || !cursorLocation(bar, entry))
+        return 0;
+    const int page = pageOfSystem(systemOfBar(bar, entry));
+    return std::max(0, page);
+}

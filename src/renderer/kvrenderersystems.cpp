@@ -1,0 +1,825 @@
+#include "renderer/kvrendererimpl.h"
+
+#include "kv/bar.h"
+#include "kv/beat.h"
+#include "kv/masterbar.h"
+#include "kv/mastertrack.h"
+#include "kv/score.h"
+#include "kv/scorecursor.h"
+#include "kv/scoremodel.h"
+#include "kv/scoremodelrange.h"
+#include "kv/scoreview.h"
+#include "kv/track.h"
+#include "kv/voice.h"
+#include "renderer/kvrenderer.h"
+#include "renderer/kvscoresystem.h"
+#include "utils/variant.h"
+
+#include <QSettings>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr std::uint32_t MasterBarWidthRatio = 0x43000200;
+constexpr std::uint32_t BarWidthRatio = 0x43010200;
+
+kv::ScoreModel* modelOf(const kv::ScoreView* view)
+{
+    kv::Score* score = view ? view->parentScore() : nullptr;
+    return score ? score->modelPrivate() : nullptr;
+}
+
+// Restores a flag when it goes out of scope, also on an exception.
+struct FlagGuard
+{
+    FlagGuard(bool& flag, bool value) : flag(flag), saved(flag) { flag = value; }
+    ~FlagGuard() { flag = saved; }
+    bool& flag;
+    bool saved;
+};
+
+} // namespace
+
+BarMeasure KVRendererImpl::measureBar(int bar)
+{
+    BarMeasure measure;
+    KVScoreSystem system(this, m_scoreView, m_staffEntries, false, bar, bar, -1, -1);
+    system.setRequestedSize(0, 0);
+    int start = 0;
+    int natural = 0;
+    system.barMetrics(bar, start, natural);
+    measure.startPartWidth = start;
+    measure.contentWidth = natural - start;
+    measure.height = system.size().height();
+    system.saveBarLayout(bar, measure.layoutCache);
+    const kv::ScoreModel* model = modelOf(m_scoreView);
+    const kv::MasterTrack* master = model ? model->masterTrack() : nullptr;
+    const kv::MasterBar* current = master ? master->masterBar(bar) : nullptr;
+    const kv::MasterBar* previous = master && bar > 0 ? master->masterBar(bar - 1) : nullptr;
+    measure.signatureChange =
+        bar == 0 ||
+        (current && previous &&
+         (current->timeSignature().numerator() != previous->timeSignature().numerator() ||
+          current->timeSignature().denominator() != previous->timeSignature().denominator() ||
+          current->keySignature() != previous->keySignature() ||
+          current->hasFreeTime() != previous->hasFreeTime()));
+    return measure;
+}
+
+void KVRendererImpl::measureBars(int first, int last)
+{
+    if (!m_scoreView || m_staffEntries.isEmpty())
+        return;
+    for (int bar = first; bar <= last; ++bar) {
+        const BarMeasure measure = measureBar(bar);
+        if (bar < m_barMeasures.size())
+            m_barMeasures[bar] = measure;
+        else
+            m_barMeasures.append(measure);
+    }
+}
+
+void KVRendererImpl::remeasureAllBars()
+{
+    m_barMeasures.clear();
+    measureBars(0, barCount() - 1);
+}
+
+bool KVRendererImpl::multiRestsShown() const
+{
+    return m_allowMultirests && m_scoreView && m_scoreView->isMultiRest();
+}
+
+bool KVRendererImpl::restsOnEveryStaff(int bar, bool freeTextBreaks) const
+{
+    const kv::ScoreModel* model = modelOf(m_scoreView);
+    int previousTrack = -1;
+    for (const StaffViewEntry& entry : m_staffEntries) {
+        const kv::Track* track = model ? model->track(entry.trackIndex) : nullptr;
+        const kv::Bar* b = track ? track->bar(bar, entry.staffIndex) : nullptr;
+        if (!b || !b->isEmptyOrFullOfRests())
+            return false;
+        // Track-wide checks on the first staff of each track.
+        if (entry.trackIndex == previousTrack)
+            continue;
+        previousTrack = entry.trackIndex;
+        if (!track->automations(bar, bar).empty() || b->isSimileBar())
+            return false;
+        for (int v = 0; freeTextBreaks && v < 4 && v < b->voiceCount(); ++v) {
+            const kv::Voice* voice = b->voice(v);
+            for (int i = 0; voice && i < voice->beatCount(); ++i) {
+                if (voice->beat(i)->hasFreeText())
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool KVRendererImpl::isMultiRestBeginCandidate(int bar) const
+{
+    const kv::ScoreModel* model = modelOf(m_scoreView);
+    if (!model || bar < 0 || bar >= barCount())
+        return false;
+    const kv::MasterBar* master = model->masterTrack()->masterBar(bar);
+    return master && !master->hasRepeatEnd() && restsOnEveryStaff(bar, false);
+}
+
+bool KVRendererImpl::isMultiRestCandidate(int bar) const
+{
+    const kv::ScoreModel* model = modelOf(m_scoreView);
+    if (!model || bar < 0 || bar >= barCount())
+        return false;
+    const kv::MasterTrack* masterTrack = model->masterTrack();
+    const kv::MasterBar* master = masterTrack->masterBar(bar);
+    if (!master || master->hasRepeatStart() || master->hasSection() ||
+        master->hasAlternateEndings() || master->hasFermata())
+        return false;
+    // Any automation, and any direction sign (coda, segno, fine, da capo, dal segno ...).
+    if (!masterTrack->automations(bar, bar).empty() || masterTrack->barHasDirection(bar))
+        return false;
+    if (bar > 0) {
+        const kv::MasterBar* previous = masterTrack->masterBar(bar - 1);
+        if (previous && (master->keySignature() != previous->keySignature() ||
+                         master->timeSignature() != previous->timeSignature()))
+            return false;
+    }
+    return restsOnEveryStaff(bar, true);
+}
+
+bool KVRendererImpl::isBarHiddenInMultiRest(int bar) const
+{
+    return bar > 0 && multiRestsShown() && isMultiRestBeginCandidate(bar - 1) &&
+           isMultiRestCandidate(bar);
+}
+
+int KVRendererImpl::multiRestLength(int bar) const
+{
+    if (!multiRestsShown() || isBarHiddenInMultiRest(bar) || !isMultiRestBeginCandidate(bar))
+        return 0;
+    const int bars = barCount();
+    int last = bar;
+    while (last + 1 < bars && isMultiRestCandidate(last + 1))
+        ++last;
+    return last > bar ? last - bar + 1 : 0;
+}
+
+QVector<BarGroup> KVRendererImpl::barGroups() const
+{
+    QVector<BarGroup> groups;
+    const kv::ScoreModel* model = modelOf(m_scoreView);
+    const int bars = barCount();
+    const bool multiRests = multiRestsShown();
+    int start = 0;
+    for (int i = 0; i < bars; ++i) {
+        bool joinsNext = false;
+        for (const StaffViewEntry& entry : m_staffEntries) {
+            const kv::Track* track = model ? model->track(entry.trackIndex) : nullptr;
+            const kv::Bar* bar = track ? track->bar(i, entry.staffIndex) : nullptr;
+            if (bar && bar->simileMark() == 33) {
+                joinsNext = true;
+                break;
+            }
+        }
+        // A simile bar stays with the next bar; the last bar has none and closes its group.
+        if (joinsNext && i + 1 < bars)
+            continue;
+        if (multiRests && isMultiRestBeginCandidate(i) && isMultiRestCandidate(i + 1)) {
+            while (i + 1 < bars && isMultiRestCandidate(i + 1))
+                ++i;
+        }
+        groups.append({start, i});
+        start = i + 1;
+    }
+    return groups;
+}
+
+QVector<SystemRange> KVRendererImpl::buildSystemRanges(bool automatic, int fromBar)
+{
+    QVector<SystemRange> ranges;
+    const int bars = barCount();
+    if (bars <= 0)
+        return ranges;
+    const QVector<BarGroup> groups = barGroups();
+    const int lastStaff = int(m_staffEntries.size()) - 1;
+    if (automatic) {
+        int f = int(groups.size());
+        for (int g = 0; g < groups.size(); ++g) {
+            if (groups[g].firstBar == fromBar) {
+                f = g;
+                break;
+            }
+        }
+        if (f >= groups.size())
+            return ranges;
+        const kv::ScoreModel* model = modelOf(m_scoreView);
+        const int available = m_firstPageContentRect.width() - m_placementMargin;
+        int running = millimetersToPixels(m_firstSystemMarginMM, 0).width();
+        int systemFirstGroup = f;
+        auto measureOf = [this](int bar) -> const BarMeasure* {
+            return bar < m_barMeasures.size() ? &m_barMeasures[bar] : nullptr;
+        };
+        for (int t = f; t < groups.size(); ++t) {
+            int w = 0;
+            for (int bar = groups[t].firstBar; bar <= groups[t].lastBar; ++bar) {
+                if (isBarHiddenInMultiRest(bar))
+                    continue;
+                const BarMeasure* m = measureOf(bar);
+                if (!m)
+                    continue;
+                w += m->contentWidth;
+                if (bar == groups[t].firstBar || m->signatureChange)
+                    w += m->startPartWidth;
+                if (m_codaSplit && model && model->masterTrack()->barHasCoda(bar))
+                    w += millimetersToPixels(int(m_codaSplitWidth), 0).width();
+            }
+            if (t == systemFirstGroup || running + w < available) {
+                running += w;
+                continue;
+            }
+            ranges.append({groups[systemFirstGroup].firstBar, groups[t - 1].lastBar, 0, lastStaff});
+            systemFirstGroup = t;
+            running = w;
+            const BarMeasure* first = measureOf(groups[t].firstBar);
+            if (first && !first->signatureChange)
+                running += first->startPartWidth;
+        }
+        ranges.append({groups[systemFirstGroup].firstBar, bars - 1, 0, lastStaff});
+        return ranges;
+    }
+
+    QList<int> counts = storedSystemsLayout();
+    if (counts.isEmpty())
+        counts = {defaultBarCountBySystem()};
+    const int covered = groups.isEmpty() ? 0 : groups.last().lastBar + 1;
+    int next = 0;
+    for (int n : counts) {
+        if (next >= groups.size())
+            break;
+        const int first = groups[next].firstBar;
+        int last = first + std::max(1, n) - 1;
+        if (last >= covered) {
+            last = covered - 1;
+        } else {
+            for (int g = next; g < groups.size(); ++g) {
+                if (groups[g].lastBar >= last) {
+                    last = groups[g].lastBar;
+                    break;
+                }
+            }
+        }
+        while (next < groups.size() && groups[next].lastBar <= last)
+            ++next;
+        ranges.append({first, last, 0, lastStaff});
+    }
+    return ranges;
+}
+
+void KVRendererImpl::splitTallSystems()
+{
+    if (m_displayMode != PageDisplay)
+        return;
+    m_systemRanges = splitTallRanges(m_systemRanges);
+}
+
+QVector<SystemRange> KVRendererImpl::splitTallRanges(const QVector<SystemRange>& ranges)
+{
+    layoutHeaderAndFooter();
+    QVector<SystemRange> result;
+    int avail = m_firstPageContentRect.height();
+    int pages = 0;
+    int onPage = 0;
+    const int separator = systemGap();
+    auto newPage = [&] {
+        ++pages;
+        avail = pages % 2 == 1 ? m_evenPageContentRect.height() : m_oddPageContentRect.height();
+        onPage = 0;
+    };
+    for (const SystemRange& range : ranges) {
+        for (;;) {
+            int h = 0;
+            for (int bar = range.firstBar; bar <= range.lastBar && bar < m_barMeasures.size();
+                 ++bar)
+                h = std::max(h, m_barMeasures[bar].height);
+            if (m_useSystemSignSeparator && onPage > 0)
+                h += separator;
+            if (h < avail) {
+                result.append(range);
+                ++onPage;
+                avail -= h;
+                break;
+            }
+            if (onPage > 0) {
+                newPage();
+                continue;
+            }
+            // Taller than an empty page: cut between tracks, never inside a track's staves.
+            int accFirst = range.firstStaff;
+            int accLast = -1;
+            int s = range.firstStaff;
+            while (s <= range.lastStaff) {
+                int groupLast = s;
+                while (groupLast + 1 <= range.lastStaff &&
+                       m_staffEntries[groupLast + 1].trackIndex == m_staffEntries[s].trackIndex)
+                    ++groupLast;
+                if (accLast >= accFirst) {
+                    KVScoreSystem probe(this, m_scoreView, m_staffEntries, false, range.firstBar,
+                                        range.lastBar, accFirst, groupLast);
+                    if (probe.size().height() >= avail) {
+                        result.append({range.firstBar, range.lastBar, accFirst, accLast});
+                        newPage();
+                        accFirst = s;
+                        accLast = -1;
+                        continue;
+                    }
+                }
+                accLast = groupLast;
+                s = groupLast + 1;
+            }
+            result.append({range.firstBar, range.lastBar, accFirst, range.lastStaff});
+            break;
+        }
+    }
+    return result;
+}
+
+void KVRendererImpl::computeSystemRanges()
+{
+    m_systemRanges.clear();
+    repairStoredLayout();
+    const int bars = barCount();
+    if (m_displayMode == HorizontalScreenDisplay) {
+        if (bars > 0)
+            m_systemRanges.append({0, bars - 1, 0, int(m_staffEntries.size()) - 1});
+    } else if (m_displayMode == VerticalScreenDisplay || (m_renderFlags & RenderNaturalBarWidths)) {
+        m_systemRanges = buildSystemRanges(true, 0);
+    } else {
+        m_systemRanges = buildSystemRanges(false, 0);
+    }
+    splitTallSystems();
+}
+
+int KVRendererImpl::defaultBarCountBySystem() const
+{
+    const kv::ScoreModel* model = modelOf(m_scoreView);
+    if (!model)
+        return 4;
+    if (m_scoreView->isMultiTrack())
+        return model->fullScoreDefaultBarCountBySystem();
+    const kv::Track* track =
+        m_staffEntries.isEmpty() ? nullptr : model->track(m_staffEntries.first().trackIndex);
+    return track ? track->defaultBarCountBySystem() : 4;
+}
+
+QList<int> KVRendererImpl::storedSystemsLayout() const
+{
+    const kv::ScoreModel* model = modelOf(m_scoreView);
+    if (!model)
+        return {};
+    if (m_scoreView->isMultiTrack())
+        return model->fullScoreSystemsLayout();
+    const kv::Track* track =
+        m_staffEntries.isEmpty() ? nullptr : model->track(m_staffEntries.first().trackIndex);
+    return track ? track->systemsLayout() : QList<int>();
+}
+
+void KVRendererImpl::setSystemsLayout(const QList<int>& counts, bool undoable)
+{
+    kv::Score* score = m_scoreView ? m_scoreView->parentScore() : nullptr;
+    if (!score)
+        return;
+    if (m_scoreView->isMultiTrack()) {
+        if (undoable)
+            score->setFullScoreSystemsLayout(counts);
+        else
+            score->setFullScoreSystemsLayoutNotUndoable(counts);
+        return;
+    }
+    kv::Track* track = m_staffEntries.isEmpty()
+                           ? nullptr
+                           : score->modelPrivate()->track(m_staffEntries.first().trackIndex);
+    if (!track)
+        return;
+    if (undoable)
+        score->setTrackSystemsLayout(track, counts);
+    else
+        score->setTrackSystemsLayoutNotUndoable(track, counts);
+}
+
+void KVRendererImpl::setSystemsLayoutAndResetAttributes(const QList<int>& counts, int firstBar,
+                                                        int lastBar)
+{
+    kv::Score* score = m_scoreView ? m_scoreView->parentScore() : nullptr;
+    if (!score || firstBar < 0 || lastBar < firstBar || lastBar >= barCount())
+        return;
+    if (m_scoreView->isMultiTrack()) {
+        score->setFullScoreSystemsLayoutAndResetAttributes(counts, firstBar, lastBar);
+        return;
+    }
+    if (kv::Track* track = m_staffEntries.isEmpty()
+                               ? nullptr
+                               : score->modelPrivate()->track(m_staffEntries.first().trackIndex))
+        score->setTrackSystemsLayoutAndResetAttributes(track, counts, firstBar, lastBar);
+}
+
+int KVRendererImpl::layoutIndexOfSystem(const KVScoreSystem* system) const
+{
+    int index = -1;
+    for (const KVScoreSystem* s : m_systems) {
+        if (s->firstStaff() == 0)
+            ++index;
+        if (s == system)
+            return index;
+    }
+    return -1;
+}
+
+void KVRendererImpl::unsetWidthRatios(int firstBar, int lastBar, bool undoable)
+{
+    kv::Score* score = m_scoreView ? m_scoreView->parentScore() : nullptr;
+    if (!score || m_staffEntries.isEmpty() || firstBar > lastBar)
+        return;
+    const kv::ScoreModelRange range(m_staffEntries.first().trackIndex, 0, firstBar, lastBar);
+    if (m_scoreView->isMultiTrack()) {
+        if (undoable)
+            score->unsetMasterBarAttribute(MasterBarWidthRatio, range);
+        else
+            score->unsetMasterBarAttributeNotUndoable(MasterBarWidthRatio, range);
+    } else if (undoable) {
+        score->unsetBarAttribute(BarWidthRatio, range);
+    } else {
+        score->unsetBarAttributeNotUndoable(BarWidthRatio, range);
+    }
+}
+
+void KVRendererImpl::resetLayoutFromBar(int bar, bool undoable)
+{
+    if (!m_scoreView)
+        return;
+    QList<int> counts;
+    int sum = 0;
+    for (int n : storedSystemsLayout()) {
+        if (sum >= bar)
+            break;
+        if (sum + n > bar)
+            n = bar - sum;
+        counts.append(n);
+        sum += n;
+    }
+    for (const SystemRange& range : buildSystemRanges(true, bar))
+        counts.append(range.lastBar - range.firstBar + 1);
+    setSystemsLayout(counts, undoable);
+    unsetWidthRatios(bar, barCount() - 1, undoable);
+}
+
+void KVRendererImpl::applyFixedBarCountLayout(int fromBar, int groupsPerSystem, bool undoable)
+{
+    kv::Score* score = m_scoreView ? m_scoreView->parentScore() : nullptr;
+    if (!score || m_staffEntries.isEmpty())
+        return;
+    groupsPerSystem = std::max(1, groupsPerSystem);
+    remeasureAllBars();
+    const QVector<BarGroup> groups = barGroups();
+    const QList<int> stored = storedSystemsLayout();
+    QList<int> counts;
+    // Keep the systems that end before the group holding fromBar.
+    int g = 0;
+    int bar = 0;
+    for (int n : stored) {
+        if (bar + n > fromBar)
+            break;
+        counts.append(n);
+        bar += n;
+        while (g < groups.size() && groups[g].lastBar < bar)
+            ++g;
+    }
+    while (g < groups.size() && groups[g].lastBar < fromBar)
+        ++g;
+    if (g < groups.size())
+        fromBar = groups[g].firstBar;
+    std::vector<utils::Variant> ratios;
+    while (g < groups.size()) {
+        const int first = groups[g].firstBar;
+        const int lastGroup = std::min(int(groups.size()) - 1, g + groupsPerSystem - 1);
+        const int last = groups[lastGroup].lastBar;
+        counts.append(last - first + 1);
+        auto widthOf = [this](int b) {
+            if (b >= m_barMeasures.size())
+                return 0;
+            const BarMeasure& m = m_barMeasures[b];
+            return m.contentWidth + (m.signatureChange ? m.startPartWidth : 0);
+        };
+        int total = 0;
+        for (int b = first; b <= last; ++b)
+            total += widthOf(b);
+        for (int b = first; b <= last; ++b)
+            ratios.emplace_back(total == 0 ? 1.0 : double(widthOf(b)) / total);
+        g = lastGroup + 1;
+    }
+    setSystemsLayout(counts, undoable);
+    const int bars = barCount();
+    if (ratios.empty() || fromBar >= bars)
+        return;
+    const kv::ScoreModelRange range(m_staffEntries.first().trackIndex, 0, fromBar, bars - 1);
+    if (m_scoreView->isMultiTrack()) {
+        if (undoable)
+            score->setMasterBarAttributes(MasterBarWidthRatio, ratios, range);
+        else
+            score->setMasterBarAttributesNotUndoable(MasterBarWidthRatio, ratios, range);
+    } else if (undoable) {
+        score->setBarAttributes(BarWidthRatio, ratios, range);
+    } else {
+        score->setBarAttributesNotUndoable(BarWidthRatio, ratios, range);
+    }
+}
+
+void KVRendererImpl::writeRepairedLayout(const QList<int>& counts)
+{
+    kv::ScoreModel* model = modelOf(m_scoreView);
+    if (!model)
+        return;
+    if (m_scoreView->isMultiTrack()) {
+        model->setFullScoreSystemsLayout(counts);
+    } else if (kv::Track* track = model->track(m_staffEntries.first().trackIndex)) {
+        track->setSystemsLayout(counts);
+    }
+}
+
+void KVRendererImpl::repairStoredLayout()
+{
+    const kv::ScoreModel* model = modelOf(m_scoreView);
+    if (!model || m_staffEntries.isEmpty() || (m_renderFlags & RenderNaturalBarWidths))
+        return;
+    QList<int> counts = storedSystemsLayout();
+    const int defaultCount = std::max(1, defaultBarCountBySystem());
+    const int bars = barCount();
+    // A count below 1 cannot describe a system: the stored list is not used.
+    const bool invalid = std::any_of(counts.begin(), counts.end(), [](int n) { return n < 1; });
+    if (invalid) {
+        resetLayoutFromBar(0, false);
+        return;
+    }
+    if (counts.isEmpty()) {
+        bool music = false;
+        for (int bar = 0; bar < bars && !music; ++bar) {
+            for (const StaffViewEntry& entry : m_staffEntries) {
+                const kv::Track* track = model->track(entry.trackIndex);
+                const kv::Bar* b = track ? track->bar(bar, entry.staffIndex) : nullptr;
+                if (b && !b->isEmptyOrFullOfRests()) {
+                    music = true;
+                    break;
+                }
+            }
+        }
+        if (music) {
+            resetLayoutFromBar(0, false);
+            return;
+        }
+        QSettings settings(QStringLiteral("Velmora Music"), QStringLiteral("Korvalin 6"));
+        bool ok = false;
+        int perSystem = settings.value(QStringLiteral("SystemBarCount"), 3).toInt(&ok);
+        if (!ok || perSystem < 1)
+            perSystem = 3;
+        applyFixedBarCountLayout(0, perSystem, false);
+        const QList<int> stored = storedSystemsLayout();
+        if (!stored.isEmpty())
+            unsetWidthRatios(std::max(0, bars - stored.last()), bars - 1, false);
+        return;
+    }
+    int sum = 0;
+    for (int n : counts)
+        sum += n;
+    if (sum < bars) {
+        int missing = bars - sum;
+        if (missing == 1 && counts.size() >= 2) {
+            if (counts.last() < counts[counts.size() - 2])
+                ++counts.last();
+            else
+                counts.append(1);
+        } else {
+            while (missing > 0) {
+                if (counts.isEmpty())
+                    counts.append(0);
+                const int d = defaultCount - counts.last();
+                if (d >= 1) {
+                    const int add = std::min(d, missing);
+                    counts.last() += add;
+                    missing -= add;
+                } else {
+                    const int add = std::min(missing, defaultCount);
+                    counts.append(add);
+                    missing -= add;
+                }
+            }
+        }
+    } else if (sum > bars) {
+        int excess = sum - bars;
+        while (excess > 0 && !counts.isEmpty()) {
+            const int cut = std::min(counts.last(), excess);
+            counts.last() -= cut;
+            excess -= cut;
+            if (counts.last() == 0)
+                counts.removeLast();
+        }
+    }
+    if (sum != bars)
+        writeRepairedLayout(counts);
+}
+
+KVScoreSystem* KVRendererImpl::newSystem(const SystemRange& range)
+{
+    QList<QVector<int>> caches;
+    for (int bar = range.firstBar; bar <= range.lastBar && bar < m_barMeasures.size(); ++bar)
+        caches.append(m_barMeasures[bar].layoutCache);
+    return new KVScoreSystem(this, m_scoreView, m_staffEntries, true, range.firstBar, range.lastBar,
+                             range.firstStaff, range.lastStaff, &caches);
+}
+
+void KVRendererImpl::rebuildSystems(bool remeasure)
+{
+    if (!m_scoreView)
+        return;
+    m_backBufferValid = false;
+    computeContentAreas();
+    if (remeasure)
+        remeasureAllBars();
+    computeSystemRanges();
+    deleteSystems();
+    if (!m_barMeasures.isEmpty()) {
+        for (const SystemRange& range : m_systemRanges)
+            m_systems.push_back(newSystem(range));
+    }
+    m_systemsBuilt = int(m_systems.size());
+    layoutPages();
+    selectNoteUnderCursor();
+}
+
+void KVRendererImpl::relayoutSystems()
+{
+    rebuildSystems(false);
+}
+
+void KVRendererImpl::updateAll()
+{
+    if (!m_scoreView)
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    rebuildStaffEntries();
+    rebuildSystems(true);
+    std::printf("[RENDERER] UpdateAll : %lldms\n", static_cast<long long>(timer.elapsed()));
+    std::fflush(stdout);
+}
+
+void KVRendererImpl::updateAllUnlessBlocked()
+{
+    if (!m_updatesBlocked)
+        updateAll();
+}
+
+void KVRendererImpl::updateBarRange(int first, int last)
+{
+    if (!m_scoreView)
+        return;
+    if (m_systemRanges.size() <= 1) {
+        updateAll();
+        return;
+    }
+    if (last == -1)
+        last = first;
+    for (KVScoreSystem* system : m_systems) {
+        const bool before = system->firstBar() <= first - 1 && first - 1 <= system->lastBar();
+        const bool after = system->firstBar() <= last + 1 && last + 1 <= system->lastBar();
+        if (before || after)
+            clearSystemCache(system);
+    }
+    int j = 0;
+    while (j < m_systemRanges.size() && m_systemRanges[j].firstBar < first)
+        ++j;
+    measureBars(first, std::min(last, int(m_barMeasures.size()) - 1));
+    if (m_barMeasures.size() <= last)
+        measureBars(int(m_barMeasures.size()), last);
+    measureBars(int(m_barMeasures.size()), barCount() - 1);
+
+    const QVector<SystemRange> oldRanges = m_systemRanges;
+    computeSystemRanges();
+    const QVector<SystemRange>& newRanges = m_systemRanges;
+
+    // The unchanged tail: old and new ranges equal from the end, all after the change.
+    int oldTail = int(oldRanges.size());
+    int newTail = int(newRanges.size());
+    while (oldTail > 0 && newTail > 0 && oldRanges[oldTail - 1].firstBar > last &&
+           oldRanges[oldTail - 1] == newRanges[newTail - 1]) {
+        --oldTail;
+        --newTail;
+    }
+    int n = std::min(j, int(newRanges.size()) - 1);
+    while (n > 0 && newRanges[n].firstBar > first)
+        --n;
+    n = std::max(0, std::min(n, newTail));
+    // Systems before n stay as long as their ranges are unchanged too.
+    int keep = 0;
+    while (keep < n && keep < int(m_systems.size()) && keep < oldRanges.size() &&
+           oldRanges[keep] == newRanges[keep])
+        ++keep;
+
+    std::vector<KVScoreSystem*> systems;
+    systems.reserve(size_t(newRanges.size()));
+    for (int i = 0; i < keep; ++i)
+        systems.push_back(m_systems[size_t(i)]);
+    int built = 0;
+    for (int i = keep; i < newTail; ++i) {
+        systems.push_back(newSystem(newRanges[i]));
+        ++built;
+    }
+    const int oldCount = int(m_systems.size());
+    for (int i = oldTail; i < oldCount; ++i)
+        systems.push_back(m_systems[size_t(i)]);
+    for (int i = keep; i < oldTail && i < oldCount; ++i) {
+        clearSystemCache(m_systems[size_t(i)]);
+        delete m_systems[size_t(i)];
+    }
+    m_systems = std::move(systems);
+    m_systemsBuilt = built;
+    m_backBufferValid = false;
+    layoutPages();
+    selectNoteUnderCursor();
+}
+
+void KVRendererImpl::updateBar(int bar)
+{
+    updateBarRange(bar, bar);
+    scheduleRepaint();
+}
+
+void KVRendererImpl::updateBars(int first, int last)
+{
+    updateBarRange(first, last);
+    scheduleRepaint();
+}
+
+void KVRendererImpl::relayoutSystemsVertically()
+{
+    clearSystemCache();
+    const std::vector<KVScoreSystem*> systems = m_systems;
+    for (KVScoreSystem* system : systems)
+        system->updateVerticalLayout();
+    layoutPages();
+    scheduleRepaint();
+}
+
+void KVRendererImpl::updateSystemPositions()
+{
+    for (KVScoreSystem* system : m_systems)
+        system->updatePositions();
+    scheduleRepaint();
+}
+
+void KVRendererImpl::applyInvalidation(int level)
+{
+    switch (level) {
+    case 0:
+        reloadSVGFont(m_svgFontPath);
+        break;
+    case 1:
+        updateAll();
+        break;
+    case 2:
+        relayoutSystems();
+        break;
+    case 3:
+        relayoutSystemsVertically();
+        break;
+    case 4:
+    case 5:
+        layoutPages();
+        break;
+    case 6:
+        updateSystemPositions();
+        break;
+    default:
+        break;
+    }
+    scheduleRepaint();
+}
+
+void KVRendererImpl::selectNoteUnderCursor()
+{
+    if (!m_scoreView || !m_widget || !m_widget->isVisible())
+        return;
+    kv::ScoreCursor* cursor = m_scoreView->cursor();
+    if (!cursor)
+        return;
+    FlagGuard guard(m_selectingNote, true);
+    if (!cursor->isBeatValid()) {
+        const bool blocked = cursor->blockSignals(true);
+        cursor->selectNote(nullptr);
+        cursor->blockSignals(blocked);
+        return;
+    }
+    if (!systemOfBar(cursor->barIndex(), cursor->trackViewIndex()))
+        cursor->selectNote(nullptr);
+}

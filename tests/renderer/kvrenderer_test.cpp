@@ -1,0 +1,321 @@
+#include "kv/score.h"
+#include "kv/scorecursor.h"
+#include "kv/scoremodel.h"
+#include "kv/scoreview.h"
+#include "kv/scoreviewcollection.h"
+#include "kv/track.h"
+#include "kv/trackviewgroup.h"
+#include "renderer/kvrenderer.h"
+#include "renderer/kvrendererimpl.h"
+#include "renderer/kvrendererstylesheet.h"
+#include "renderer/kvscoresystem.h"
+#include "support/scorebuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include <limits>
+#include <memory>
+
+namespace {
+
+// Millimetres that the renderer converts to exactly `pixels` at 96 dpi.
+double mmForPixels(int pixels)
+{
+    return (pixels + 0.5) * 25.4 / 96.0;
+}
+
+// A two-track, 40-bar score shown by one renderer: a guitar with notation and tablature and a
+// bass with tablature only.
+class RendererTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        score = testsupport::ScoreBuilder()
+                    .bars(40)
+                    .track("e-gtr6", "Lead")
+                    .fill(0, 39, "8@1:3 8@2:5 4@3:0 4@4:2 4")
+                    .track("e-bass4", "Bass")
+                    .fill(0, 39, "2@1:3 2@2:5")
+                    .build();
+        view = std::make_unique<kv::ScoreView>();
+        view->_setParentScore(score.get());
+        view->insertAccordingToTrackIndex(0, 3);
+        view->insertAccordingToTrackIndex(1, 2);
+        renderer = std::make_unique<KVRenderer>(nullptr, &stylesheet);
+        renderer->resize(1000, 800);
+        renderer->show();
+        impl = renderer->impl();
+    }
+
+    void TearDown() override { renderer.reset(); }
+
+    void showView() { renderer->setScoreView(view.get()); }
+
+    // Page content height made exactly `height` pixels by the paper height.
+    void setFirstContentHeight(int height)
+    {
+        const QRect content = impl->firstPageContentRect();
+        const int paper = impl->paperSizePixels().height() + height - content.height();
+        renderer->setPaperSize(QSizeF(210.0, mmForPixels(paper)));
+        ASSERT_EQ(impl->firstPageContentRect().height(), height);
+    }
+
+    KVRendererStylesheet stylesheet;
+    std::unique_ptr<kv::Score> score;
+    std::unique_ptr<kv::ScoreView> view;
+    std::unique_ptr<KVRenderer> renderer;
+    KVRendererImpl* impl = nullptr;
+};
+
+TEST_F(RendererTest, StaffListFollowsVisibleGroupsAndTheirTrackViews)
+{
+    showView();
+    const QVector<StaffViewEntry> expected = {{0, 0, 1}, {0, 0, 2}, {1, 0, 2}};
+    EXPECT_EQ(impl->staffEntries(), expected);
+    EXPECT_TRUE(impl->severalTracksShown());
+
+    view->trackViewGroup(1)->setVisible(false);
+    renderer->refreshScoreView();
+    EXPECT_EQ(impl->staffEntries().size(), 2);
+    EXPECT_FALSE(impl->severalTracksShown()) << "two staves of one track";
+
+    view->trackViewGroup(0)->setVisible(false);
+    renderer->refreshScoreView();
+    EXPECT_TRUE(impl->staffEntries().isEmpty());
+    EXPECT_FALSE(impl->severalTracksShown());
+
+    renderer->setScoreView(nullptr);
+    EXPECT_TRUE(impl->staffEntries().isEmpty());
+    EXPECT_TRUE(impl->systems().empty());
+}
+
+TEST_F(RendererTest, A4PageContentRectangles)
+{
+    showView();
+    // 210 x 297 mm at 96 dpi, default margins 30/30/20/20 pixels, a global tempo mark reserve
+    // of four staff spaces on the first page.
+    EXPECT_EQ(impl->paperSizePixels(), QSize(793, 1122));
+    EXPECT_EQ(impl->firstPageContentRect(), QRect(QPoint(30, 44), QPoint(762, 1101)));
+    EXPECT_EQ(impl->oddPageContentRect(), QRect(QPoint(30, 20), QPoint(762, 1101)));
+    EXPECT_EQ(impl->evenPageContentRect(), QRect(QPoint(30, 20), QPoint(762, 1101)));
+
+    renderer->setLeftMargin(10.0f); // trunc(10 * 96 / 25.4) = 37
+    renderer->setTopMargin(15.0f);  // 56
+    EXPECT_EQ(impl->firstPageContentRect(), QRect(QPoint(37, 80), QPoint(762, 1101)));
+
+    // Margins larger than the paper leave empty areas, never negative ones.
+    renderer->setLeftMargin(300.0f);
+    EXPECT_EQ(impl->firstPageContentRect().width(), 0);
+}
+
+TEST_F(RendererTest, SystemsAreJustifiedToTheContentWidth)
+{
+    showView();
+    ASSERT_GT(impl->systems().size(), 2u);
+    const int width = impl->firstPageContentRect().width();
+    const int indent = impl->millimetersToPixels(impl->firstSystemMarginMM(), 0).width();
+    for (size_t i = 0; i + 1 < impl->systems().size(); ++i) {
+        const KVScoreSystem* system = impl->systems()[i];
+        EXPECT_EQ(system->size().width(), width - (system->firstBar() == 0 ? indent : 0)) << i;
+        // Bars fill the system without gaps.
+        const int last = system->lastBar();
+        EXPECT_EQ(system->barX(last) - system->drawPosition().x() + system->barWidth(last),
+                  system->size().width())
+            << i;
+    }
+    // The first system is indented.
+    EXPECT_EQ(impl->systemRect(0).left() - impl->pageRect(0).left(),
+              impl->firstPageContentRect().left() + indent);
+}
+
+TEST_F(RendererTest, SystemsOfExactlyTheContentHeightFitOnePixelMoreMovesOn)
+{
+    score->modelPrivate()->setFullScoreSystemsLayout(QList<int>(10, 4));
+    showView();
+    const int systems = int(impl->systems().size());
+    ASSERT_EQ(systems, 10) << "the stored layout: 40 bars at four bars per system";
+    const int h = impl->systems()[0]->size().height();
+    for (const KVScoreSystem* system : impl->systems())
+        ASSERT_EQ(system->size().height(), h);
+
+    struct Case
+    {
+        int contentHeight;
+        int expectedPages;
+    };
+    const Case cases[] = {{2 * h, 5}, {2 * h - 1, 10}, {3 * h, 4}, {10 * h, 1}};
+    for (const Case& c : cases) {
+        setFirstContentHeight(c.contentHeight);
+        // Pages after the first are taller by the tempo reserve: count the first one only.
+        EXPECT_EQ(impl->pages().front(), (PageEntry{0, std::min(systems, c.contentHeight / h) - 1}))
+            << c.contentHeight;
+        int covered = 0;
+        for (const PageEntry& page : impl->pages())
+            covered += page.lastSystem - page.firstSystem + 1;
+        EXPECT_EQ(covered, systems) << c.contentHeight;
+    }
+}
+
+TEST_F(RendererTest, SystemsTallerThanAPageSplitBetweenTracksOnly)
+{
+    score->modelPrivate()->setFullScoreSystemsLayout(QList<int>(10, 4));
+    showView();
+    const int h = impl->systems()[0]->size().height();
+    setFirstContentHeight(h - 1 - impl->globalTempoHeight()); // every page h - 1 high
+    // Each system becomes the guitar's two staves and the bass's staff; every piece is alone
+    // on its page and no blank page follows the last.
+    ASSERT_EQ(impl->systems().size(), 20u);
+    for (size_t i = 0; i < impl->systems().size(); ++i) {
+        const KVScoreSystem* system = impl->systems()[i];
+        EXPECT_EQ(system->firstStaff(), i % 2 ? 2 : 0) << i;
+        EXPECT_EQ(system->lastStaff(), i % 2 ? 2 : 1) << i;
+        EXPECT_EQ(system->firstBar(), int(i / 2) * 4) << i;
+    }
+    EXPECT_EQ(impl->pageCount(), 20);
+    EXPECT_EQ(impl->pages().back(), (PageEntry{19, 19}));
+    // Staff-split pieces share one stored count.
+    EXPECT_EQ(impl->layoutIndexOfSystem(impl->systems()[3]), 1);
+}
+
+TEST_F(RendererTest, PagesUseFirstEvenAndOddContentAreas)
+{
+    score->modelPrivate()->setFullScoreSystemsLayout(QList<int>(10, 4));
+    showView();
+    const int h = impl->systems()[0]->size().height();
+    setFirstContentHeight(h);
+    ASSERT_GE(impl->pageCount(), 4);
+    // The first page's content starts below the tempo reserve, the others at the margin.
+    for (int page = 0; page < 4; ++page) {
+        const int system = impl->pages()[size_t(page)].firstSystem;
+        const QRect area = page == 0  ? impl->firstPageContentRect()
+                           : page % 2 ? impl->evenPageContentRect()
+                                      : impl->oddPageContentRect();
+        EXPECT_EQ(impl->systemRectInPage(system).top(), area.top()) << page;
+        EXPECT_EQ(impl->systemRect(system).top(), impl->pageRect(page).top() + area.top()) << page;
+        EXPECT_EQ(impl->pageOfSystem(impl->systems()[size_t(system)]), page);
+    }
+    // systemAt finds each system's rectangle relative to the viewport.
+    const QRect second = impl->systemRect(1).translated(-impl->viewportPosition());
+    EXPECT_EQ(impl->systemAt(second.left(), second.top()), impl->systems()[1]);
+    EXPECT_EQ(impl->systemAt(second.right(), second.bottom()), impl->systems()[1]);
+    EXPECT_EQ(impl->systemAt(-5000, -5000), nullptr);
+}
+
+TEST_F(RendererTest, TwoColumnSceneSizes)
+{
+    score->modelPrivate()->setFullScoreSystemsLayout(QList<int>(10, 4));
+    showView();
+    renderer->resize(400, 300);
+    const int h = impl->systems()[0]->size().height();
+
+    setFirstContentHeight(20 * h); // one page
+    renderer->setPageModeTwoByColumn();
+    ASSERT_EQ(impl->pageCount(), 1);
+    const QSize page = impl->pageSize();
+    EXPECT_EQ(impl->sceneSize(), QSize(page.width() + 80, page.height() + 80));
+
+    // Ten systems, four per page: three pages in two columns and two rows.
+    setFirstContentHeight(4 * h);
+    ASSERT_EQ(impl->pageCount(), 3);
+    const QSize sized = impl->pageSize();
+    EXPECT_EQ(impl->sceneSize(), QSize(2 * sized.width() + 40 + 80, 2 * sized.height() + 40 + 80));
+    EXPECT_EQ(impl->pageRect(1).left(), impl->pageRect(0).right() + 1 + 40);
+    EXPECT_EQ(impl->pageRect(2).top(), impl->pageRect(0).bottom() + 1 + 40);
+
+    // A scene narrower than the widget is centred.
+    renderer->resize(4000, 300);
+    EXPECT_EQ(impl->pageOffsetX(), (4000 - (2 * sized.width() + 40)) / 2);
+}
+
+TEST_F(RendererTest, SceneSizeChangesAreAnnounced)
+{
+    QSignalSpy spy(renderer.get(), &KVRenderer::sizeChanged);
+    showView();
+    EXPECT_EQ(spy.count(), 1);
+    renderer->updateAll();
+    EXPECT_EQ(spy.count(), 1) << "same scene size";
+    renderer->setPageModeTwoByColumn();
+    EXPECT_EQ(spy.count(), 2);
+}
+
+TEST_F(RendererTest, ZoomKeepsTheCentreAndDegenerateValuesAreHarmless)
+{
+    showView();
+    // Smaller than the page at every zoom below, so the viewport is never clamped.
+    renderer->resize(300, 200);
+    renderer->moveViewport(300, 500, true, true);
+    const QPoint centre((renderer->rect().left() + renderer->rect().right()) / 2,
+                        (renderer->rect().top() + renderer->rect().bottom()) / 2);
+    const QPointF before = QPointF(impl->viewportPosition()) + QPointF(centre) / impl->zoom();
+    QSignalSpy zoomSpy(renderer.get(), &KVRenderer::zoomChanged);
+    for (float zoom : {1.5f, 0.75f, 2.0f, 1.1f}) {
+        renderer->setZoom(zoom);
+        const QPointF after = QPointF(impl->viewportPosition()) + QPointF(centre) / zoom;
+        EXPECT_NEAR(after.x(), before.x(), 1.0) << zoom;
+        EXPECT_NEAR(after.y(), before.y(), 1.0) << zoom;
+    }
+    EXPECT_EQ(zoomSpy.count(), 4);
+    renderer->setZoom(1.1f);
+    EXPECT_EQ(zoomSpy.count(), 4) << "the same zoom changes nothing";
+
+    // A fit zoom computed on a widget of size 0 gives 0 or a NaN: the zoom stays positive and
+    // the mappings stay finite.
+    for (float zoom : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        renderer->setZoom(zoom);
+        EXPECT_GT(impl->zoom(), 0.0f);
+        EXPECT_LT(impl->mapToScene(QPoint(1000, 1000)).x(), 1000000);
+    }
+    renderer->setPageColumnCount(0);
+    EXPECT_EQ(renderer->pageColumnCount(), 1);
+    EXPECT_TRUE(impl->pageRect(3).isValid());
+
+    // A hidden renderer stores the zoom without announcing it.
+    renderer->hide();
+    renderer->setZoom(1.25f);
+    EXPECT_EQ(zoomSpy.count(), 5) << "one for the first degenerate zoom";
+    EXPECT_FLOAT_EQ(renderer->zoom(), 1.25f);
+}
+
+TEST_F(RendererTest, CoordinateMapping)
+{
+    renderer->setZoom(1.5f);
+    EXPECT_EQ(impl->mapFromScene(QPoint(3, 5)), QPoint(5, 8)); // 4.5 + 0.5, 7.5 + 0.5
+    EXPECT_EQ(impl->mapToScene(QPoint(5, 8)), QPoint(3, 5));
+    EXPECT_EQ(impl->mapFromScene(QRect(2, 2, 10, 4)), QRect(3, 3, 15, 6));
+    EXPECT_EQ(impl->mapToScene(QRect(3, 3, 15, 6)), QRect(2, 2, 10, 4));
+    EXPECT_EQ(impl->mapFromSceneF(QRectF(1, 2, 3, 4)), QRectF(1.5, 3, 4.5, 6));
+}
+
+TEST_F(RendererTest, DisplayModesGiveTheirPageAreas)
+{
+    showView();
+    renderer->setHorizontalScreenMode();
+    ASSERT_EQ(impl->systems().size(), 1u);
+    EXPECT_EQ(impl->pageCount(), 1);
+    const QSize natural = impl->systems()[0]->naturalSize();
+    const int indent = impl->millimetersToPixels(impl->firstSystemMarginMM(), 0).width();
+    EXPECT_EQ(impl->pageSize().width(), natural.width() + indent + 60);
+
+    renderer->setParchmentMode();
+    EXPECT_EQ(impl->pageCount(), 1);
+    EXPECT_GE(impl->pageSize().width(), impl->paperSizePixels().width());
+    int height = 0;
+    for (const KVScoreSystem* system : impl->systems())
+        height += system->size().height();
+    EXPECT_EQ(impl->pageSize().height(), height + 40 + impl->globalTempoHeight());
+
+    renderer->setVerticalScreenMode();
+    EXPECT_EQ(impl->firstPageContentRect().width(), 1000 - 60);
+
+    // Only bit 0x4 of the render flags relayouts: a width set by hand survives the others.
+    impl->systems()[0]->setRequestedSize(50, 0);
+    renderer->setRenderFlags(renderer->renderFlags() | RenderPlaying);
+    EXPECT_EQ(impl->systems()[0]->size().width(), 50);
+    renderer->setRenderFlags(renderer->renderFlags() | RenderNaturalBarWidths);
+    EXPECT_NE(impl->systems()[0]->size().width(), 50);
+}
+
+} // namespace

@@ -1,0 +1,267 @@
+// Renders the pages of a score file offscreen:
+//
+//   render-score SCORE OUTDIR [--zoom F] [--mode N] [--pages all|N|A-B] [--style FILE] [--pdf]
+//
+// writes OUTDIR/page-001.png, page-002.png ... (or OUTDIR/score.pdf with --pdf). A file that
+// cannot be read ends the tool with status 1 and one line on the standard error stream; bad
+// arguments with status 2. The last line written on success is
+// "pages=N notes=N load_ms=X layout_ms=Y paint_ms=Z". Other tools check that line: keep it.
+
+#include "document/standardscoreviews.h"
+#include "filesystem/memorystream.h"
+#include "kv/bar.h"
+#include "kv/beat.h"
+#include "kv/score.h"
+#include "kv/scoreio.h"
+#include "kv/scoremodel.h"
+#include "kv/scoreviewcollection.h"
+#include "kv/track.h"
+#include "kv/voice.h"
+#include "renderer/kvpainter.h"
+#include "renderer/kvrenderer.h"
+#include "renderer/kvrendererimpl.h"
+#include "renderer/kvrendererstylesheet.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+namespace {
+
+struct Options
+{
+    QString score;
+    QString outDir;
+    float zoom = 1.0f;
+    int mode = 0;
+    QString pages = QStringLiteral("all");
+    QString style;
+    bool pdf = false;
+};
+
+int usage(const char* message)
+{
+    std::fprintf(stderr,
+                 "render-score: %s\nusage: render-score SCORE OUTDIR [--zoom F] [--mode N] "
+                 "[--pages all|N|A-B] [--style FILE] [--pdf]\n",
+                 message);
+    return 2;
+}
+
+std::optional<Options> parse(const QStringList& args, const char** error)
+{
+    Options options;
+    QStringList positional;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        bool ok = true;
+        if (arg == QLatin1String("--pdf")) {
+            options.pdf = true;
+        } else if (arg == QLatin1String("--zoom") && hasValue) {
+            options.zoom = args[++i].toFloat(&ok);
+            ok = ok && options.zoom > 0.0f && options.zoom <= 16.0f;
+        } else if (arg == QLatin1String("--mode") && hasValue) {
+            options.mode = args[++i].toInt(&ok);
+            ok = ok && options.mode >= 0 && options.mode <= 3;
+        } else if (arg == QLatin1String("--pages") && hasValue) {
+            options.pages = args[++i];
+        } else if (arg == QLatin1String("--style") && hasValue) {
+            options.style = args[++i];
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            ok = false;
+        } else {
+            positional.append(arg);
+        }
+        if (!ok) {
+            *error = "bad option";
+            return std::nullopt;
+        }
+    }
+    if (positional.size() != 2) {
+        *error = "SCORE and OUTDIR are needed";
+        return std::nullopt;
+    }
+    options.score = positional[0];
+    options.outDir = positional[1];
+    return options;
+}
+
+// Pages first..last (0-based) of count chosen by "all", "N" or "A-B" (1-based); false when
+// the text is malformed.
+bool pageRange(const QString& text, int count, int& first, int& last)
+{
+    if (text == QLatin1String("all")) {
+        first = 0;
+        last = count - 1;
+        return true;
+    }
+    const QStringList parts = text.split(QLatin1Char('-'));
+    bool ok1 = false;
+    bool ok2 = true;
+    first = parts.value(0).toInt(&ok1) - 1;
+    last = parts.size() == 2 ? parts[1].toInt(&ok2) - 1 : first;
+    if (!ok1 || !ok2 || parts.size() > 2 || first < 0 || last < first)
+        return false;
+    last = std::min(last, count - 1);
+    return true;
+}
+
+int noteCount(const kv::Score& score)
+{
+    int notes = 0;
+    const kv::ScoreModel* model = score.modelPrivate();
+    for (int t = 0; t < model->trackCount(); ++t) {
+        const kv::Track* track = model->track(t);
+        for (int s = 0; s < track->staffCount(); ++s) {
+            for (int b = 0; b < track->barCount(); ++b) {
+                const kv::Bar* bar = track->bar(b, s);
+                for (int v = 0; bar && v < bar->voiceCount(); ++v) {
+                    const kv::Voice* voice = bar->voice(v);
+                    for (int i = 0; voice && i < voice->beatCount(); ++i)
+                        notes += voice->beat(i)->noteCount();
+                }
+            }
+        }
+    }
+    return notes;
+}
+
+// Paints one page with its top-left corner at the painter's origin.
+void paintPage(KVRendererImpl* impl, QPainter* painter, float scale, int page)
+{
+    const QRect rect = impl->pageRect(page);
+    impl->moveViewport(rect.left(), rect.top(), false, true);
+    KVPainter kvPainter(painter, scale, 96, true, false);
+    impl->paintPageContent(&kvPainter, QRect(QPoint(0, 0), rect.size()));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const char* error = nullptr;
+    const std::optional<Options> options = parse(app.arguments(), &error);
+    if (!options)
+        return usage(error);
+
+    QElapsedTimer timer;
+    timer.start();
+    QFile file(options->score);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "render-score: cannot read %s: %s\n", qPrintable(options->score),
+                     qPrintable(file.errorString()));
+        return 1;
+    }
+    filesystem::MemoryStream stream(file.readAll(), false);
+    kv::registerScoreImporters();
+    kv::Score score;
+    try {
+        score.setNotificationsBlocked(true);
+        score.load(stream);
+        score.setNotificationsBlocked(false);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "render-score: cannot read %s: %s\n", qPrintable(options->score),
+                     e.what());
+        return 1;
+    }
+    const qint64 loadMs = timer.restart();
+
+    std::unique_ptr<KVRendererStylesheet> stylesheet;
+    if (!options->style.isEmpty()) {
+        QString styleError;
+        stylesheet = KVRendererStylesheet::load(options->style, &styleError);
+        if (!stylesheet) {
+            std::fprintf(stderr, "render-score: %s\n", qPrintable(styleError));
+            return 1;
+        }
+    } else {
+        stylesheet = std::make_unique<KVRendererStylesheet>();
+    }
+    if (!QDir().mkpath(options->outDir)) {
+        std::fprintf(stderr, "render-score: cannot create %s\n", qPrintable(options->outDir));
+        return 1;
+    }
+
+    StandardScoreViews::create(score);
+    score.views().setActiveView(0);
+    timer.restart();
+    KVRenderer renderer(nullptr, stylesheet.get());
+    KVRendererImpl* impl = renderer.impl();
+    const kv::PageSetup& setup = score.modelPrivate()->pageSetup();
+    const bool landscape = setup.orientation == 1;
+    renderer.setUpdatesBlocked(true);
+    renderer.setPaperSize(landscape ? QSizeF(setup.paperHeight, setup.paperWidth)
+                                    : QSizeF(setup.paperWidth, setup.paperHeight));
+    renderer.setTopMargin(float(setup.marginTop));
+    renderer.setLeftMargin(float(setup.marginLeft));
+    renderer.setRightMargin(float(setup.marginRight));
+    renderer.setBottomMargin(float(setup.marginBottom));
+    const QSize paper = impl->paperSizePixels();
+    renderer.resize(paper.width() + 80, paper.height() + 80);
+    renderer.setZoom(options->zoom);
+    renderer.show();
+    renderer.setUpdatesBlocked(false);
+    renderer.setDisplayMode(DisplayMode(options->mode));
+    renderer.setScoreView(score.views().view(0));
+    const qint64 layoutMs = timer.restart();
+
+    int first = 0;
+    int last = 0;
+    if (!pageRange(options->pages, renderer.pageCount(), first, last)) {
+        StandardScoreViews::deleteAll(score);
+        return usage("bad page range");
+    }
+    int written = 0;
+    const float zoom = renderer.zoom();
+    if (options->pdf) {
+        const QString path = QDir(options->outDir).filePath(QStringLiteral("score.pdf"));
+        QPdfWriter writer(path);
+        const QSize page = impl->pageRect(0).size();
+        writer.setPageSize(QPageSize(QSizeF(page) * 25.4 / 96.0, QPageSize::Millimeter));
+        writer.setPageMargins(QMarginsF());
+        writer.setResolution(300);
+        QPainter painter(&writer);
+        for (int p = first; p <= last; ++p) {
+            if (p > first)
+                writer.newPage();
+            paintPage(impl, &painter, 300.0f / 96.0f, p);
+            ++written;
+        }
+    } else {
+        for (int p = first; p <= last; ++p) {
+            const QSize size = impl->pageRect(p).size() * zoom;
+            QImage image(size, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            paintPage(impl, &painter, zoom, p);
+            painter.end();
+            const QString name = QStringLiteral("page-%1.png").arg(p + 1, 3, 10, QLatin1Char('0'));
+            if (!image.save(QDir(options->outDir).filePath(name))) {
+                std::fprintf(stderr, "render-score: cannot write %s\n", qPrintable(name));
+                StandardScoreViews::deleteAll(score);
+                return 1;
+            }
+            ++written;
+        }
+    }
+    const qint64 paintMs = timer.elapsed();
+    renderer.setScoreView(nullptr);
+    StandardScoreViews::deleteAll(score);
+    std::printf("pages=%d notes=%d load_ms=%lld layout_ms=%lld paint_ms=%lld\n", written,
+                noteCount(score), static_cast<long long>(loadMs), static_cast<long long>(layoutMs),
+                static_cast<long long>(paintMs));
+    return 0;
+}
