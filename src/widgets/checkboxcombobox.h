@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QMap>
+#include <QMenu>
+#include <QPushButton>
+
+class QAction;
+class QActionGroup;
+
+// The transport's speed control: a button showing the relative-tempo coefficient that opens a
+// menu of coefficients (0.25 to 2.00) above itself and applies the chosen one to the active
+// document's conductor.
+class CheckBoxComboBox : public QPushButton
+{
+    Q_OBJECT
+public:
+    explicit CheckBoxComboBox(QWidget* parent = nullptr);
+    ~CheckBoxComboBox() override;
+
+    QSize sizeHint() const override;
+    // Shows a coefficient without applying it; a value that no entry has exactly changes nothing.
+    void setTempoCoeff(float coefficient);
+
+    QMenu* menu() { return &m_menu; }
+    // The entry with that text, or null.
+    QAction* entry(const QString& text) const;
+
+protected slots:
+    virtual void _openMenu();
+    virtual void _onTempoCoeffChanged();
+
+private:
+    void showEntry(QAction* entry);
+
+    QMenu m_menu;
+    QActionGroup* m_group;
+    QMap<QAction*, float> m_coefficients;
+};
