@@ -221,10 +221,16 @@ void ConductorRenderer::apply(fluid_synth_t* synth, const Timeline& timeline,
     case PerformanceKind::PitchBend:
         fluid_synth_pitch_bend(synth, channel, e.bend);
         break;
-    case PerformanceKind::NoteOn:
-        struck = static_cast<std::uint8_t>(std::clamp(e.key + shift, 0, 127));
+    case PerformanceKind::NoteOn: {
+        const auto key = static_cast<std::uint8_t>(std::clamp(e.key + shift, 0, 127));
+        // Striking a key again releases what it struck before, as the synth does for one key;
+        // after a transposition change that was another key, which would otherwise hang.
+        if (key != struck)
+            fluid_synth_noteoff(synth, channel, struck);
+        struck = key;
         fluid_synth_noteon(synth, channel, struck, e.value);
         break;
+    }
     case PerformanceKind::NoteStart:
         if (e.note >= 0)
             noteStarts(timeline, e, std::clamp(e.key + shift, 0, 127));

@@ -288,6 +288,29 @@ TEST(PlayingSettings, TranspositionMovesPitchedTracksOnly)
     }
 }
 
+// An organ holds a key over two bars while the same key is struck again, a transposition apart:
+// nothing may keep sounding once both have ended.
+TEST(PlayingSettings, ATranspositionChangeLeavesNoKeyHanging)
+{
+    Timeline t = sustainedNote(19, false);
+    t.barTicks.assign(3, kBar);
+    t.tracks[0].notes[0].length = 2 * kBar;
+    TimelineNote again = t.tracks[0].notes[0];
+    again.start = 2 * kTicksPerQuarter;
+    again.length = kTicksPerQuarter;
+    t.tracks[0].notes.push_back(again);
+    Conductor c("Document");
+    setUp(c, t);
+    c.play();
+    const Render first = pull(c, {1024}, kFramesPerBar / 4);
+    c.setPitchTransposition(3.0f);
+    const Render rest = pull(c);
+    ASSERT_EQ(first.left.size() + rest.left.size(), 3u * kFramesPerBar);
+    EXPECT_GT(energy(first.left), 0.0);
+    const std::size_t lastHalf = rest.left.size() - kFramesPerBar / 2;
+    EXPECT_LT(energy(rest.left, lastHalf), 1e-6 * energy(first.left));
+}
+
 TEST(PlayingSettings, NoteFiltersSeeEachNoteStartThenEndOnTheEngineThread)
 {
     struct Seen
