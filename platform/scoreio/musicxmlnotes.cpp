@@ -13,6 +13,7 @@
 #include "scoreio/musicxmlutil.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 
@@ -217,13 +218,12 @@ Beat* MusicXmlReader::placeInVoice(PartState& state, Bar* modelBar, int voice,
         if (written)
             rhythm = *written;
     } else {
-        const utils::rational tolerance(1, state.divisions);
-        const utils::rational difference =
-            written ? written->getLength() - length : utils::rational(0);
+        const double difference =
+            written ? std::abs(written->getLength().toDouble() - length.toDouble()) : 0.0;
         const std::optional<RhythmValue> exact =
             note.child("rest") && length > utils::rational(15, 2) ? std::nullopt
                                                                   : exactRhythm(length, written);
-        if (written && difference < tolerance && -difference < tolerance) {
+        if (written && difference * state.divisions < 1.0) {
             rhythm = *written;
         } else if (exact) {
             rhythm = *exact;
@@ -236,8 +236,9 @@ Beat* MusicXmlReader::placeInVoice(PartState& state, Bar* modelBar, int voice,
     // A gap in the file's time of the voice becomes rests of exactly its length; a gap shorter
     // than a 256th or that no rest can fill is the rounding of tuplets and is closed.
     std::vector<RhythmValue> gap;
-    if (position - fileEnd >= utils::rational(1, 64))
-        gap = restsFilling(position - fileEnd);
+    const utils::rational missing = advance(position, -fileEnd, state);
+    if (missing >= utils::rational(1, 64))
+        gap = restsFilling(missing);
     if (v->beatCount() + int(gap.size() + tail.size()) + 1 > MaxBeatsPerVoice)
         return nullptr;
 
@@ -257,7 +258,7 @@ Beat* MusicXmlReader::placeInVoice(PartState& state, Bar* modelBar, int voice,
     Beat* beat = v->appendBeat(rhythm);
     for (const RhythmValue& r : tail)
         v->appendBeat(r);
-    fileEnd = std::max(fileEnd, position + length);
+    fileEnd = std::max(fileEnd, advance(position, length, state));
     if (beat && grace) {
         const std::string slash = note.child("grace").attribute("slash").value();
         beat->setGraceType(slash == "yes" ? Beat::Acciaccatura : Beat::Appoggiatura);

@@ -137,7 +137,7 @@ std::vector<RhythmValue> restsFilling(const utils::rational& gap)
     if (odd == 1)
         return appendDyadic(gap, out) ? out : std::vector<RhythmValue>();
     // k:m tuplet rests, m the largest power of two below k: their written lengths are dyadic.
-    if (odd > 255)
+    if (odd > 255 || gap.numerator() > (1 << 22))
         return out;
     int normal = 1;
     while (normal * 2 < odd)

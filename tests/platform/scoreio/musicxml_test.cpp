@@ -448,6 +448,22 @@ TEST_F(MusicXml, PlacementFollowsDurations)
     }
 }
 
+// Divisions that change between large primes make exact positions outgrow 32-bit fractions:
+// the positions are rounded onto the current divisions and every note still arrives in order.
+TEST_F(MusicXml, DivisionsChangingBetweenLargePrimesKeepEveryNote)
+{
+    std::string measure;
+    for (int i = 0; i < 60; ++i) {
+        measure += "<attributes><divisions>" + std::to_string(i % 2 ? 65521 : 65519) +
+                   "</divisions></attributes>" + pitched("C4", 30000 + 997 * i, "");
+    }
+    auto score = load(part("<divisions>1</divisions>", measure + "</measure>"));
+    EXPECT_EQ(noteCount(*score), 60);
+    const kv::Voice* voice = score->track(0)->bar(0)->voice(0);
+    for (int i = 1; i < voice->beatCount(); ++i)
+        EXPECT_GT(voice->beat(i)->soundingOffset(), voice->beat(i - 1)->soundingOffset());
+}
+
 // Metre, key and tempo marks are read where the file places them.
 TEST_F(MusicXml, SignaturesAndTempoFollowTheirPositions)
 {
