@@ -7,7 +7,8 @@
 # plenora_add_test(<folder.topic> SOURCES <files...> [DEPS <targets...>] [QT | QAPP] [ENVIRONMENT <k=v...>])
 #   One test executable registered with CTest under the dotted name. It links GoogleTest's main,
 #   or with QAPP a GoogleTest main that first creates a QApplication (timers, widgets, painting),
-#   or with QT nothing (QtTest tests bring their own main).
+#   or with QT nothing (QtTest tests bring their own main). With PLENORA_TSAN the engine and audio
+#   tests are labelled "tsan" and built by the target tsan-tests.
 #
 # plenora_add_folders(<folders...>)
 #   Adds each listed sub-folder. Every listed folder must exist with a CMakeLists.txt: a folder
@@ -74,4 +75,15 @@ function(plenora_add_test name)
             "PLENORA_CORPUS_DIR=${PLENORA_CORPUS_DIR}"
             ${ARG_ENVIRONMENT})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+    # Under ThreadSanitizer the engine and audio tests carry the label "tsan" and their own
+    # suppressions; a reported race fails the test through the sanitizer's exit code.
+    if(PLENORA_TSAN AND name MATCHES "^(platform\\.soundengine|platform\\.effects|audio\\.)")
+        set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+            "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/platform/soundengine/tsan.supp")
+        set_property(TEST ${name} PROPERTY LABELS tsan)
+        if(NOT TARGET tsan-tests)
+            add_custom_target(tsan-tests)
+        endif()
+        add_dependencies(tsan-tests ${exe})
+    endif()
 endfunction()

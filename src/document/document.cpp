@@ -69,7 +69,7 @@ bool Document::load(filesystem::FileHandle* handle)
     try {
         if (!handle)
             KV_THROW("No file to load");
-        m_score = new kv::Score;
+        m_score = std::make_unique<kv::Score>();
         _loadScore(*handle, *m_score);
         m_score->initCursor();
         subscribe();
@@ -131,15 +131,15 @@ bool Document::newDocument()
     m_fileName = QStringLiteral("No Name %1").arg(++counter);
     updateNativeFileFlag();
 
-    m_score = new kv::Score;
+    m_score = std::make_unique<kv::Score>();
     m_score->initCursor();
     subscribe();
 
-    m_conductor = new wyn::Conductor(QStringLiteral("EmptyDocument"));
+    m_conductor = std::make_unique<wyn::Conductor>(QStringLiteral("EmptyDocument"));
     m_conductor->setMasterTrack(m_score->masterTrack());
-    m_conductor->connectToScore(m_score);
+    m_conductor->connectToScore(m_score.get());
     m_conductor->build();
-    connect(m_conductor, &wyn::Conductor::hasChanged, this, &Document::documentModified);
+    connect(m_conductor.get(), &wyn::Conductor::hasChanged, this, &Document::documentModified);
     m_origin = NewEmpty;
     return true;
 }
@@ -159,10 +159,10 @@ void Document::applyDefaultStyleToViews()
 
 void Document::buildConductor()
 {
-    m_conductor = new wyn::Conductor(QStringLiteral("Document"));
+    m_conductor = std::make_unique<wyn::Conductor>(QStringLiteral("Document"));
     m_conductor->setMasterTrack(m_score->masterTrack());
-    m_conductor->connectToScore(m_score);
-    connect(m_conductor, &wyn::Conductor::hasChanged, this, &Document::setModified);
+    m_conductor->connectToScore(m_score.get());
+    connect(m_conductor.get(), &wyn::Conductor::hasChanged, this, &Document::setModified);
 
     utils::Timer timer;
     timer.start();
@@ -173,7 +173,7 @@ void Document::buildConductor()
     // Filling the conductor takes long: it runs on the thread pool while the GUI thread keeps
     // the waiting widget alive. Nothing else touches the conductor meanwhile.
     timer.start();
-    wyn::Conductor* conductor = m_conductor;
+    wyn::Conductor* conductor = m_conductor.get();
     QFuture<void> filling = QtConcurrent::run([conductor] { conductor->flushSample(); });
     while (!filling.isFinished())
         kv::Core::updateWaitingWidget();
@@ -320,14 +320,12 @@ void Document::closeForced()
     // A conductor that the audio output still plays is taken off it first.
     DocumentHost* host = DocumentHost::current();
     AudioLayer* audio = host ? host->audioOutput() : nullptr;
-    if (m_conductor && audio && audio->currentFeeder() == m_conductor) {
+    if (m_conductor && audio && audio->currentFeeder() == m_conductor.get()) {
         audio->stop(true);
         audio->setFeeder(nullptr, nullptr);
     }
-    delete m_conductor;
-    m_conductor = nullptr;
-    delete m_score;
-    m_score = nullptr;
+    m_conductor.reset();
+    m_score.reset();
 }
 
 bool Document::save()

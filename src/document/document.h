@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 class DocumentView;
 
@@ -27,15 +28,28 @@ class Conductor;
 // came from (origin, file names, the raw bytes of a native container), whether it is modified
 // and whether playback mode is on, and lists the views that show it. Created without a parent;
 // its views own it. GUI thread only; loading alone hands the conductor to a worker for a while.
+// It reaches the application through DocumentHost::current() and announces through its signals.
+//
+// Operations are spread over document.cpp (loading, new documents, names, views, cursor moves,
+// playback mode, closing, the save slots and the temporary copy), documentsave.cpp (writing the
+// score and copying the engine settings into it) and documentstop.cpp (placing the cursor where
+// the conductor stands).
 class Document : public QObject
 {
     Q_OBJECT
 public:
-    // Origin kinds the shell tells apart.
+    // Origin kinds the shell tells apart. Nothing sets the kinds 7 to 9 yet; their names say how
+    // the window names such a document (documentnaming.h).
     enum Origin
     {
         FromTemplate = 1,
         NewEmpty = 6,
+        // The original path names the template file the score came from.
+        TemplateOriginal = 7,
+        // Named after the original path while loading, after the file name once loaded.
+        OriginalFileName = 8,
+        // The file name carries a 7-character prefix and a 4-character extension.
+        PrefixedFileName = 9,
         LibraryScore = 10,
         OpenedFile = 11,
     };
@@ -65,8 +79,8 @@ public:
     // process-wide counter. Always true.
     bool newDocument();
 
-    kv::Score* score() const { return m_score; }
-    wyn::Conductor* conductor() const { return m_conductor; }
+    kv::Score* score() const { return m_score.get(); }
+    wyn::Conductor* conductor() const { return m_conductor.get(); }
 
     const QString& fileName() const { return m_fileName; }
     const QString& absolutePath() const { return m_absolutePath; }
@@ -174,8 +188,9 @@ private:
     // Places the cursor on the conductor's position; false when that position has no bar.
     bool moveCursorToConductor();
 
-    kv::Score* m_score = nullptr;
-    wyn::Conductor* m_conductor = nullptr;
+    std::unique_ptr<kv::Score> m_score;
+    // Deleted before the score it plays.
+    std::unique_ptr<wyn::Conductor> m_conductor;
     int m_state = New;
     bool m_modified = false;
     bool m_nativeFile = false;

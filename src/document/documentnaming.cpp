@@ -22,24 +22,25 @@ QString documentDisplayName(const Document& document)
     if (document.isSaved())
         return document.fileName();
     const int state = document.state();
+    const bool loading = state == Document::New || state == Document::Loading;
     switch (document.origin()) {
-    case 1: // from a template
+    case Document::FromTemplate:
         return QFileInfo(document.originalPath()).completeBaseName();
-    case 7: {
+    case Document::TemplateOriginal: {
         QString name = QFileInfo(document.originalPath()).fileName();
         static const QRegularExpression templateSuffix(QStringLiteral("\\.kvt$"),
                                                        QRegularExpression::CaseInsensitiveOption);
         return name.remove(templateSuffix);
     }
-    case 8:
-        if (state == 0 || state == 1)
+    case Document::OriginalFileName:
+        if (loading)
             return QFileInfo(document.originalPath()).fileName();
-        return state == 2 ? document.fileName() : QString();
-    case 9:
-        if (state == 0 || state == 1)
+        return state == Document::Loaded ? document.fileName() : QString();
+    case Document::PrefixedFileName:
+        if (loading)
             return withoutLast(document.fileName().mid(7), 4);
-        return state == 2 ? withoutLast(document.fileName(), 4) : QString();
-    case 10: // online library: the original path holds the score's title
+        return state == Document::Loaded ? withoutLast(document.fileName(), 4) : QString();
+    case Document::LibraryScore: // the original path holds the score's title
         return document.originalPath();
     default:
         return document.fileName();
@@ -53,7 +54,8 @@ QString defaultSaveFileName(const Document& document, const QString& extension,
     QString title;
     if (const kv::Score* score = document.score())
         title = QString::fromStdString(score->property(kv::ScoreProperty::Title));
-    if (name.isEmpty() || (document.origin() == 1 && !document.isSaved() && !title.isEmpty())) {
+    if (name.isEmpty() ||
+        (document.origin() == Document::FromTemplate && !document.isSaved() && !title.isEmpty())) {
         static const QRegularExpression forbidden(QStringLiteral("[\\\\/:*?\"<>|]"));
         title.remove(forbidden);
         name = title.isEmpty() ? QStringLiteral("untitled") : title;
