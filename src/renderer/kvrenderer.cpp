@@ -150,7 +150,7 @@ QString KVRenderer::svgFontPath() const
     return m_impl->svgFontPath();
 }
 
-QByteArray KVRenderer::svgFontData() const
+QString KVRenderer::svgFontData() const
 {
     return m_impl->svgFontData();
 }

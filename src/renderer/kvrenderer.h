@@ -60,7 +60,7 @@ public:
     KVRendererStylesheet* stylesheet() const;
     void reloadSVGFont(const QString& path);
     QString svgFontPath() const;
-    QByteArray svgFontData() const;
+    QString svgFontData() const;
 
     // Relayout.
     void refresh();

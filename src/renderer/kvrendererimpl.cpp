@@ -8,9 +8,11 @@
 #include "kv/track.h"
 #include "kv/trackview.h"
 #include "kv/trackviewgroup.h"
+#include "renderer/kvglyphcache.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererstylesheet.h"
 #include "renderer/kvscoresystem.h"
+#include "renderer/kvtextfonts.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -41,18 +43,6 @@ void addJazzFont()
     const QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     if (QFontDatabase::addApplicationFontFromData(data) == -1)
         std::fputs("[RENDERER] WARNING, UNABLE TO ADD JAZZ FONT !\n", stderr);
-}
-
-const QRectF& emptyRect()
-{
-    static const QRectF rect;
-    return rect;
-}
-
-const QPointF& zeroPoint()
-{
-    static const QPointF point;
-    return point;
 }
 
 } // namespace
@@ -95,7 +85,9 @@ bool KVRendererImpl::mouseEditingEnabled()
 }
 
 KVRendererImpl::KVRendererImpl(KVRenderer* widget, KVRendererStylesheet* stylesheet)
-    : m_widget(widget), m_defaultFont(QStringLiteral("Times"), 12)
+    : m_widget(widget), m_defaultFont(QStringLiteral("Times"), 12),
+      m_glyphs(std::make_unique<KVGlyphCache>(this)),
+      m_textFonts(std::make_unique<KVTextFonts>(this))
 {
     addJazzFont();
     m_ownerThread = QThread::currentThread();
@@ -385,51 +377,100 @@ QSize KVRendererImpl::visibleSceneSize() const
 
 void KVRendererImpl::reloadSVGFont(const QString& path)
 {
+    m_glyphs->reloadSVGFont(path);
     m_svgFontPath = path;
-    m_svgFontLoaded = QFile::exists(path);
-    clearCaches();
+    m_textFonts->clearCaches();
     updateAll();
 }
 
-QByteArray KVRendererImpl::svgFontData() const
+QString KVRendererImpl::svgFontPath() const
 {
-    QFile file(m_svgFontPath);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return m_glyphs->svgFontPath();
 }
 
-void KVRendererImpl::clearCaches() {}
-
-const QRectF& KVRendererImpl::glyphBox(float, unsigned)
+QString KVRendererImpl::svgFontData() const
 {
-    return emptyRect();
+    return m_glyphs->svgFontData();
 }
 
-const QPointF& KVRendererImpl::glyphLeftAnchor(float, unsigned)
+bool KVRendererImpl::isSvgFontLoaded() const
 {
-    return zeroPoint();
+    return m_glyphs->isFontLoaded();
 }
 
-const QPointF& KVRendererImpl::glyphRightAnchor(float, unsigned)
+bool KVRendererImpl::isVectorMode() const
 {
-    return zeroPoint();
+    return m_glyphs->isVectorMode();
 }
 
-const QPointF& KVRendererImpl::glyphTopLeftAnchor(float, unsigned)
+void KVRendererImpl::setVectorMode(bool on, bool clear)
 {
-    return zeroPoint();
+    m_glyphs->setVectorMode(on);
+    if (clear)
+        clearCaches();
 }
 
-const QPointF& KVRendererImpl::glyphTopRightAnchor(float, unsigned)
+void KVRendererImpl::ensureGlyph(float scale, int id)
 {
-    return zeroPoint();
+    m_glyphs->ensureGlyph(scale, id);
 }
 
-const QPixmap* KVRendererImpl::glyphPixmap(float, int, bool)
+QFont& KVRendererImpl::font(TextFontRole role, float scale)
 {
-    return nullptr;
+    return m_textFonts->font(role, scale);
 }
 
-void KVRendererImpl::drawGlyph(KVPainter*, float, double, double, int, bool) {}
+QRectF KVRendererImpl::textRect(TextFontRole role, float scale, const QString& text)
+{
+    return m_textFonts->textRect(role, scale, text);
+}
+
+QRectF KVRendererImpl::numberRect(TextFontRole role, float scale, int number)
+{
+    return m_textFonts->numberRect(role, scale, number);
+}
+
+void KVRendererImpl::clearCaches()
+{
+    m_glyphs->clearCaches();
+    m_textFonts->clearCaches();
+}
+
+const QRectF& KVRendererImpl::glyphBox(float scale, unsigned id)
+{
+    return m_glyphs->glyphBox(scale, id);
+}
+
+const QPointF& KVRendererImpl::glyphLeftAnchor(float scale, unsigned id)
+{
+    return m_glyphs->glyphLeftAnchor(scale, id);
+}
+
+const QPointF& KVRendererImpl::glyphRightAnchor(float scale, unsigned id)
+{
+    return m_glyphs->glyphRightAnchor(scale, id);
+}
+
+const QPointF& KVRendererImpl::glyphTopLeftAnchor(float scale, unsigned id)
+{
+    return m_glyphs->glyphTopLeftAnchor(scale, id);
+}
+
+const QPointF& KVRendererImpl::glyphTopRightAnchor(float scale, unsigned id)
+{
+    return m_glyphs->glyphTopRightAnchor(scale, id);
+}
+
+const QPixmap* KVRendererImpl::glyphPixmap(float scale, int id, bool grayed)
+{
+    return m_glyphs->glyphPixmap(scale, id, grayed);
+}
+
+void KVRendererImpl::drawGlyph(KVPainter* painter, float scale, double x, double y, int id,
+                               bool grayed)
+{
+    m_glyphs->drawGlyph(painter, scale, x, y, id, grayed);
+}
 
 bool KVRendererImpl::widgetEvent(QEvent*)
 {

@@ -2,7 +2,9 @@
 
 #include "events/rational.h"
 #include "renderer/kvglyphsource.h"
+#include "renderer/kvrendercontext.h"
 #include "renderer/kvrenderertypes.h"
+#include "renderer/textfontrole.h"
 
 #include <QBrush>
 #include <QColor>
@@ -17,10 +19,13 @@
 #include <QString>
 #include <QVector>
 
+#include <memory>
 #include <vector>
 
+class KVGlyphCache;
 class KVPainter;
 class KVRenderer;
+class KVTextFonts;
 class KVRendererStylesheet;
 class KVScoreSystem;
 class QFocusEvent;
@@ -52,7 +57,7 @@ class ScoreView;
 //   kvrenderersystems.cpp   bar measurements, bar groups and multi-rests, system ranges and the
 //                           stored layout, full and partial updates
 //   kvrendererpaint.cpp     repaint requests and painting of pages and systems
-class KVRendererImpl : public QObject, public KVGlyphSource
+class KVRendererImpl : public QObject, public KVGlyphSource, public KVRenderContext
 {
     Q_OBJECT
 
@@ -84,9 +89,9 @@ public:
 
     // View state.
     KVRenderer* widget() const { return m_widget; }
-    KVRendererStylesheet* stylesheet() const { return m_stylesheet; }
+    KVRendererStylesheet* stylesheet() const override { return m_stylesheet; }
     void setStylesheet(KVRendererStylesheet* stylesheet);
-    float zoom() const { return m_zoom; }
+    float zoom() const override { return m_zoom; }
     void setZoom(float zoom);
     DisplayMode displayMode() const { return m_displayMode; }
     void setDisplayMode(DisplayMode mode);
@@ -94,10 +99,14 @@ public:
     void setRenderFlags(RenderFlags flags);
     bool updatesBlocked() const { return m_updatesBlocked; }
     void setUpdatesBlocked(bool blocked) { m_updatesBlocked = blocked; }
-    bool isPrinting() const { return m_printing; }
+    bool isPrinting() const override { return m_printing; }
     bool hideEditingMarks() const { return m_hideEditingMarks; }
-    QSize dpi() const { return m_dpi; }
-    int spaceSize() const { return m_spaceSize; }
+    QSize dpi() const override { return m_dpi; }
+    int spaceSize() const override { return m_spaceSize; }
+    float graceNoteScaleFactor() const override { return m_graceNoteScaleFactor; }
+    float grayedOpacity() const override { return m_grayedOpacity; }
+    float fontSizeAdjustment() const override { return m_fontSizeAdjustment; }
+    bool isDebugging() const override { return m_debugger; }
     int cursorLine() const { return m_cursorLine; }
     bool miniBrowserEnabled() const { return m_miniBrowserEnabled; }
     void selectNote(kv::Note* note);
@@ -116,12 +125,20 @@ public:
     QSize sceneSize() const;
     QSize visibleSceneSize() const;
 
-    // Music font and glyphs. The glyph cache answers these; until it is attached there are no
-    // glyphs and every lookup gives an empty result.
+    // Music font, glyphs and text fonts: forwarded to the glyph cache and the text fonts.
     void reloadSVGFont(const QString& path);
-    const QString& svgFontPath() const { return m_svgFontPath; }
-    QByteArray svgFontData() const;
-    bool isSvgFontLoaded() const { return m_svgFontLoaded; }
+    QString svgFontPath() const;
+    QString svgFontData() const;
+    bool isSvgFontLoaded() const;
+    bool isVectorMode() const;
+    void setVectorMode(bool on, bool clear);
+    void ensureGlyph(float scale, int id);
+    KVGlyphCache& glyphCache() { return *m_glyphs; }
+    KVTextFonts& textFonts() { return *m_textFonts; }
+    QFont& font(TextFontRole role, float scale);
+    QRectF textRect(TextFontRole role, float scale, const QString& text);
+    QRectF numberRect(TextFontRole role, float scale, int number);
+    // Empties the glyph and text caches.
     void clearCaches();
     const QRectF& glyphBox(float scale, unsigned id) override;
     const QPointF& glyphLeftAnchor(float scale, unsigned id) override;
@@ -352,7 +369,8 @@ private:
     bool m_useSystemSignSeparator = false;
 
     QFont m_defaultFont;
-    bool m_svgFontLoaded = false;
+    std::unique_ptr<KVGlyphCache> m_glyphs;
+    std::unique_ptr<KVTextFonts> m_textFonts;
     KVRendererStylesheet* m_stylesheet = nullptr;
     std::vector<KVScoreSystem*> m_systems;
     std::vector<PageEntry> m_pages;

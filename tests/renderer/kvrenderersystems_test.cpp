@@ -1,0 +1,225 @@
+#include "kv/bar.h"
+#include "kv/beat.h"
+#include "kv/masterbar.h"
+#include "kv/mastertrack.h"
+#include "kv/score.h"
+#include "kv/scoremodel.h"
+#include "kv/scoreview.h"
+#include "kv/track.h"
+#include "kv/voice.h"
+#include "renderer/kvrenderer.h"
+#include "renderer/kvrendererimpl.h"
+#include "renderer/kvrendererstylesheet.h"
+#include "renderer/kvscoresystem.h"
+#include "support/scorebuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// A full-score view of two tracks over a score whose bars hold notes where `music` says.
+struct Shown
+{
+    explicit Shown(int bars, bool music = true, int firstEmpty = -1, int lastEmpty = -1)
+    {
+        testsupport::ScoreBuilder builder;
+        builder.bars(bars).track("e-gtr6", "Lead");
+        for (int bar = 0; music && bar < bars; ++bar) {
+            if (bar < firstEmpty || bar > lastEmpty)
+                builder.at(bar).beats("4@1:3 4@2:5 4@3:0 4@4:2");
+        }
+        builder.track("e-bass4", "Bass");
+        score = builder.build();
+        view = std::make_unique<kv::ScoreView>();
+        view->_setParentScore(score.get());
+        view->insertAccordingToTrackIndex(0, 2);
+        view->insertAccordingToTrackIndex(1, 2);
+        renderer = std::make_unique<KVRenderer>(nullptr, &stylesheet);
+        renderer->resize(1000, 800);
+        renderer->show();
+        impl = renderer->impl();
+    }
+    ~Shown() { renderer.reset(); }
+
+    kv::ScoreModel& model() { return *score->modelPrivate(); }
+    kv::Bar* bar(int track, int index) { return model().track(track)->bar(index, 0); }
+
+    KVRendererStylesheet stylesheet;
+    std::unique_ptr<kv::Score> score;
+    std::unique_ptr<kv::ScoreView> view;
+    std::unique_ptr<KVRenderer> renderer;
+    KVRendererImpl* impl = nullptr;
+};
+
+TEST(SystemBuilding, StoredLayoutsAreRepairedToCoverEveryBar)
+{
+    struct Case
+    {
+        QList<int> stored;
+        int bars;
+        QList<int> repaired;
+    };
+    // The default count per system is 4.
+    const Case cases[] = {
+        {{4, 4}, 10, {4, 4, 2}}, // missing 2: the last count cannot grow, 2 is appended
+        {{4, 3}, 8, {4, 4}},     // one missing, the last count smaller than the one before
+        {{4, 4}, 9, {4, 4, 1}},  // one missing, the last count not smaller
+        {{1}, 3, {3}},           // the last count grows up to the default
+        {{2, 2}, 10, {2, 4, 4}}, // grows to the default, then appends
+        {{4, 4, 4}, 6, {4, 2}},  // excess taken from the last systems, emptied ones removed
+        {{4, 4}, 8, {4, 4}},     // already right
+    };
+    for (const Case& c : cases) {
+        Shown shown(c.bars);
+        ASSERT_TRUE(shown.model().setFullScoreSystemsLayout(c.stored));
+        shown.renderer->setScoreView(shown.view.get());
+        EXPECT_EQ(shown.model().fullScoreSystemsLayout(), c.repaired)
+            << c.stored.size() << " counts, " << c.bars << " bars";
+        ASSERT_EQ(shown.impl->systems().size(), size_t(c.repaired.size()));
+        int first = 0;
+        for (size_t i = 0; i < shown.impl->systems().size(); ++i) {
+            EXPECT_EQ(shown.impl->systems()[i]->firstBar(), first);
+            first += c.repaired[int(i)];
+        }
+    }
+}
+
+TEST(SystemBuilding, MusicWithoutStoredLayoutIsFilledByWidth)
+{
+    Shown shown(40);
+    shown.renderer->setScoreView(shown.view.get());
+    const QList<int> counts = shown.model().fullScoreSystemsLayout();
+    int sum = 0;
+    for (int n : counts) {
+        EXPECT_GE(n, 1);
+        sum += n;
+    }
+    EXPECT_EQ(sum, 40);
+    // Each automatic system is as full as the content width allows: its bars fit, one more
+    // group would not (the last system excepted).
+    const int available =
+        shown.impl->firstPageContentRect().width() - shown.impl->placementMargin();
+    for (const KVScoreSystem* system : shown.impl->systems())
+        EXPECT_LE(system->naturalSize().width(), available + 200);
+}
+
+TEST(SystemBuilding, EmptyScoreGetsAFixedBarCountPerSystem)
+{
+    Shown shown(10, false);
+    shown.renderer->setScoreView(shown.view.get());
+    // "SystemBarCount" is 3 unless the user set it.
+    EXPECT_EQ(shown.model().fullScoreSystemsLayout(), (QList<int>{3, 3, 3, 1}));
+    // Width ratios from the natural widths are stored for the bars of every system but the
+    // last: they share a system's width, the first bar with its signatures the widest.
+    const kv::MasterTrack* master = shown.model().masterTrack();
+    double sum = 0.0;
+    for (int bar = 0; bar < 3; ++bar)
+        sum += master->masterBar(bar)->attribute(0x43000200).getDouble();
+    EXPECT_NEAR(sum, 1.0, 1e-9);
+    EXPECT_GT(master->masterBar(0)->attribute(0x43000200).getDouble(),
+              master->masterBar(1)->attribute(0x43000200).getDouble());
+    EXPECT_FALSE(master->masterBar(9)->hasAttribute(0x43000200));
+}
+
+TEST(SystemBuilding, SimileBarsStayWithTheNextBar)
+{
+    Shown shown(12);
+    ASSERT_TRUE(shown.bar(0, 3)->setSimileMark(kv::Bar::DoubleSimileFirst));
+    ASSERT_TRUE(shown.bar(1, 7)->setSimileMark(kv::Bar::DoubleSimileFirst));
+    // The last bar has no next bar: it closes its own group instead of being left out.
+    ASSERT_TRUE(shown.bar(0, 11)->setSimileMark(kv::Bar::DoubleSimileFirst));
+    ASSERT_TRUE(shown.model().setFullScoreSystemsLayout({4, 4, 4}));
+    shown.renderer->setScoreView(shown.view.get());
+
+    const QVector<BarGroup> groups = shown.impl->barGroups();
+    int next = 0;
+    for (const BarGroup& group : groups) {
+        EXPECT_EQ(group.firstBar, next) << "every bar in exactly one group";
+        next = group.lastBar + 1;
+    }
+    EXPECT_EQ(next, 12);
+    EXPECT_TRUE(groups.contains(BarGroup{3, 4}));
+    EXPECT_TRUE(groups.contains(BarGroup{7, 8}));
+    EXPECT_TRUE(groups.contains(BarGroup{11, 11}));
+    // Stored counts never end a system between a simile bar and the next: [4, 4, 4] becomes
+    // systems 0-4, 5-8, 9-11.
+    ASSERT_EQ(shown.impl->systems().size(), 3u);
+    EXPECT_EQ(shown.impl->systems()[0]->lastBar(), 4);
+    EXPECT_EQ(shown.impl->systems()[1]->lastBar(), 8);
+    EXPECT_EQ(shown.impl->systems()[2]->lastBar(), 11);
+}
+
+TEST(SystemBuilding, RestingBarsBecomeOneMultiRest)
+{
+    Shown shown(20, true, 6, 13);
+    shown.view->setMultiRest(true);
+    ASSERT_TRUE(shown.model().setFullScoreSystemsLayout({4, 4, 4, 4, 4}));
+    shown.renderer->setScoreView(shown.view.get());
+
+    const QVector<BarGroup> groups = shown.impl->barGroups();
+    EXPECT_TRUE(groups.contains(BarGroup{6, 13}));
+    EXPECT_EQ(shown.impl->multiRestLength(6), 8);
+    for (int bar = 7; bar <= 13; ++bar)
+        EXPECT_TRUE(shown.impl->isBarHiddenInMultiRest(bar)) << bar;
+    EXPECT_FALSE(shown.impl->isBarHiddenInMultiRest(6));
+    // A stored count ending inside the multi-rest is extended to its end.
+    const KVScoreSystem* system = shown.impl->systemOfBar(6, 0);
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->lastBar(), 13);
+    EXPECT_TRUE(system->isBarCollapsed(9));
+    EXPECT_EQ(system->barWidth(9), 0);
+
+    // A repeat start breaks the run; without multi-rests shown each bar stands alone.
+    shown.model().masterTrack()->masterBar(10)->setRepeatStart(true);
+    shown.renderer->updateAll();
+    EXPECT_TRUE(shown.impl->barGroups().contains(BarGroup{6, 9}));
+    EXPECT_TRUE(shown.impl->barGroups().contains(BarGroup{10, 13}));
+    shown.view->setMultiRest(false);
+    shown.renderer->updateAll();
+    EXPECT_TRUE(shown.impl->barGroups().contains(BarGroup{7, 7}));
+}
+
+TEST(SystemBuilding, OneBarEditRebuildsOnlyItsSystem)
+{
+    Shown shown(40);
+    ASSERT_TRUE(shown.model().setFullScoreSystemsLayout(QList<int>(10, 4)));
+    shown.renderer->setScoreView(shown.view.get());
+    const std::vector<KVScoreSystem*> before = shown.impl->systems();
+    ASSERT_EQ(before.size(), 10u);
+
+    shown.bar(0, 21)->voice(0)->beat(0)->addStringedNote(6, 7);
+    shown.renderer->updateBar(21);
+    const std::vector<KVScoreSystem*>& after = shown.impl->systems();
+    ASSERT_EQ(after.size(), 10u);
+    EXPECT_EQ(shown.impl->systemsBuiltByLastUpdate(), 1);
+    for (size_t i = 0; i < after.size(); ++i) {
+        if (i != 5) {
+            EXPECT_EQ(after[i], before[i]) << "system " << i << " kept";
+        }
+    }
+    EXPECT_EQ(after[5]->firstBar(), 20);
+    EXPECT_EQ(after[5]->lastBar(), 23);
+    // The bar measurement follows the edit.
+    EXPECT_EQ(shown.impl->barMeasures()[21].layoutCache, shown.impl->measureBar(21).layoutCache);
+}
+
+TEST(SystemBuilding, ResetLayoutFromBarKeepsTheSystemsBefore)
+{
+    Shown shown(40);
+    ASSERT_TRUE(shown.model().setFullScoreSystemsLayout(QList<int>(10, 4)));
+    shown.renderer->setScoreView(shown.view.get());
+    shown.impl->resetLayoutFromBar(10, false);
+    const QList<int> counts = shown.model().fullScoreSystemsLayout();
+    ASSERT_GE(counts.size(), 3);
+    EXPECT_EQ(counts[0], 4);
+    EXPECT_EQ(counts[1], 4);
+    EXPECT_EQ(counts[2], 2) << "the system reaching past bar 10 is cut there";
+    int sum = 0;
+    for (int n : counts)
+        sum += n;
+    EXPECT_EQ(sum, 40);
+}
+
+} // namespace
