@@ -13,8 +13,10 @@
 #include "kv/track.h"
 #include "kv/trackviewgroup.h"
 #include "nativecontainerfixture.h"
+#include "renderer/kvrenderer.h"
 #include "renderer/kvrendererstylesheet.h"
 #include "support/scorebuilder.h"
+#include "widgets/customscrollbar.h"
 #include "widgets/scriptedmessagepresenter.h"
 
 #include <QFile>
@@ -191,6 +193,59 @@ TEST_F(DocumentViewTest, ZoomIndexForFactor)
     view->zoomFactorIndexChanged(-1);
     EXPECT_EQ(view->zoomFactorIndex(), 8);
     EXPECT_FLOAT_EQ(view->zoomFactor(), 2.0f);
+}
+
+TEST_F(DocumentViewTest, FitZoomsFollowTheRendererPageAndTruncate)
+{
+    auto view = viewOf(container(*threeTrackScore()));
+    ASSERT_TRUE(view);
+    KVRenderer* renderer = view->renderer();
+    // A page of 940 x 1000 pixels: fit zooms divide by the page plus 60.
+    renderer->setPaperSize(QSizeF(940.5 * 25.4 / 96.0, 1000.5 * 25.4 / 96.0));
+    ASSERT_EQ(renderer->pageSize(), QSize(940, 1000));
+    const struct
+    {
+        QSize widget;
+        int index;
+        float factor;
+    } cases[] = {
+        {{1000, 530}, DocumentView::FitWidth, 1.0f},
+        {{999, 530}, DocumentView::FitWidth, 0.99f}, // truncated, not rounded
+        {{1000, 530}, DocumentView::FitHeight, 0.5f},
+        {{1000, 530}, DocumentView::FitPage, 0.5f},
+        {{0, 0}, DocumentView::FitPage, 0.01f}, // an empty widget still zooms to a usable factor
+    };
+    for (const auto& c : cases) {
+        renderer->resize(c.widget);
+        view->zoomFactorIndexChanged(c.index);
+        EXPECT_EQ(view->zoomFactorIndex(), c.index);
+        EXPECT_FLOAT_EQ(view->zoomFactor(), c.factor) << c.widget.width() << " " << c.index;
+    }
+    // In vertical screen mode the fit zooms give 1.0.
+    view->setVerticalScreenMode();
+    EXPECT_EQ(view->displayMode(), DocumentView::VerticalScreenMode);
+    renderer->resize(500, 500);
+    view->zoomFactorIndexChanged(DocumentView::FitWidth);
+    EXPECT_FLOAT_EQ(view->zoomFactor(), 1.0f);
+}
+
+TEST_F(DocumentViewTest, RendererShowsTheDisplayedViewAndScrollBarsFollowItsScene)
+{
+    auto view = viewOf(container(*threeTrackScore()));
+    ASSERT_TRUE(view);
+    view->setDisplayedView(0);
+    KVRenderer* renderer = view->renderer();
+    EXPECT_EQ(renderer->scoreView(), view->activeScoreView());
+    renderer->resize(300, 200);
+    view->rendererScrollUpdate();
+    const QSize scene = renderer->sceneSize();
+    const QSize visible = renderer->visibleSceneSize();
+    EXPECT_EQ(view->verticalScrollBar()->maximum(), scene.height() - visible.height());
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), scene.width() - visible.width());
+    view->verticalScrollBar()->setValue(100);
+    EXPECT_EQ(renderer->viewportPosition().y(), 100);
+    view->setDisplayedView(-1);
+    EXPECT_EQ(renderer->scoreView(), nullptr);
 }
 
 TEST_F(DocumentViewTest, DisplayModeFromLayoutEntry)
