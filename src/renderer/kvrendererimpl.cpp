@@ -16,6 +16,7 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QThread>
 
 #include <cstdio>
@@ -108,6 +109,7 @@ KVRendererImpl::KVRendererImpl(KVRenderer* widget, KVRendererStylesheet* stylesh
 
 KVRendererImpl::~KVRendererImpl()
 {
+    closeEggAnimation();
     clearCaches();
     deleteSystems();
 }
@@ -479,15 +481,30 @@ bool KVRendererImpl::widgetEvent(QEvent*)
 
 void KVRendererImpl::wheelEvent(QWheelEvent*) {}
 
-void KVRendererImpl::mousePressEvent(QMouseEvent*) {}
+void KVRendererImpl::mousePressEvent(QMouseEvent*)
+{
+    if (m_widget && m_widget->isEnabled())
+        closeEggAnimation();
+}
 
 void KVRendererImpl::mouseReleaseEvent(QMouseEvent*) {}
 
 void KVRendererImpl::mouseMoveEvent(QMouseEvent*) {}
 
-void KVRendererImpl::mouseDoubleClickEvent(QMouseEvent*) {}
+void KVRendererImpl::mouseDoubleClickEvent(QMouseEvent*)
+{
+    if (m_widget && m_widget->isEnabled())
+        closeEggAnimation();
+}
 
-void KVRendererImpl::keyPressEvent(QKeyEvent*) {}
+void KVRendererImpl::keyPressEvent(QKeyEvent* event)
+{
+    if (!m_scoreView || !m_widget || !m_widget->isVisible() || !m_widget->isEnabled()) {
+        event->ignore();
+        return;
+    }
+    eggAnimationKey(event);
+}
 
 void KVRendererImpl::focusInEvent(QFocusEvent*)
 {

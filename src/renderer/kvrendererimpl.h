@@ -283,6 +283,8 @@ public slots:
     void paintEvent(QPaintEvent* event);
     void focusInEvent(QFocusEvent* event);
     void focusOutEvent(QFocusEvent* event);
+    // The hidden animation is shown over the view (kvrenderereggs.cpp).
+    bool isAnimationShown() const { return m_animationShown; }
 
 signals:
     void spaceChanged();
@@ -427,4 +429,14 @@ private:
     bool m_selectingNote = false;
     bool m_hideEditingMarks = false;
     int m_systemsBuilt = 0;
+
+    // Hidden animation (kvrenderereggs.cpp). Matches a key typed with Ctrl, Shift and Alt held
+    // against the hidden sequence and toggles the animation when the sequence is complete.
+    void eggAnimationKey(QKeyEvent* event);
+    void toggleEggAnimation();
+    // Removes the animation when it is shown.
+    void closeEggAnimation();
+    // While shown, a paint only places the animation and closes it once clicked; true then.
+    bool paintEggAnimation();
+    bool m_animationShown = false;
 };

@@ -40,6 +40,8 @@ void KVRendererImpl::paintEvent(QPaintEvent*)
 {
     if (m_updatesBlocked || !m_widget)
         return;
+    if (paintEggAnimation())
+        return;
     if (m_cursorFollowRequested) {
         m_cursorFollowRequested = false;
         if (m_cursorFollowJump) {

@@ -54,6 +54,10 @@ void KVRendererImpl::moveViewport(int x, int y, bool clamp, bool force)
 
 void KVRendererImpl::timerEvent(QTimerEvent*)
 {
+    if (m_animationShown) {
+        scheduleRepaint();
+        return;
+    }
     scrollTick(smoothScrolling());
 }
 
