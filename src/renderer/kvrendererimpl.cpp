@@ -8,6 +8,7 @@
 #include "kv/track.h"
 #include "kv/trackview.h"
 #include "kv/trackviewgroup.h"
+#include "renderer/kvfontfamilies.h"
 #include "renderer/kvglyphcache.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererstylesheet.h"
@@ -15,11 +16,9 @@
 #include "renderer/kvtextfonts.h"
 
 #include <QFile>
-#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QThread>
 
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -27,23 +26,11 @@ namespace {
 bool g_smoothScrolling = false;
 bool g_drawShadow = true;
 bool g_mouseEditing = true;
-bool g_jazzFontToAdd = true;
 
 // Scaled and rounded as the coordinate mapping wants it: plus one half, truncated toward zero.
 int scaled(double value, double factor)
 {
     return int(value * factor + 0.5);
-}
-
-void addJazzFont()
-{
-    if (!g_jazzFontToAdd)
-        return;
-    g_jazzFontToAdd = false;
-    QFile file(QStringLiteral(":/renderer/resources/Korvalin 6 Jazz.ttf"));
-    const QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    if (QFontDatabase::addApplicationFontFromData(data) == -1)
-        std::fputs("[RENDERER] WARNING, UNABLE TO ADD JAZZ FONT !\n", stderr);
 }
 
 } // namespace
@@ -90,7 +77,7 @@ KVRendererImpl::KVRendererImpl(KVRenderer* widget, KVRendererStylesheet* stylesh
       m_glyphs(std::make_unique<KVGlyphCache>(this)),
       m_textFonts(std::make_unique<KVTextFonts>(this))
 {
-    addJazzFont();
+    KVFontFamilies::registerShippedFonts();
     m_ownerThread = QThread::currentThread();
     m_paperSizePixels = millimetersToPixels(210.0, 297.0);
     m_pageSize = m_paperSizePixels;
