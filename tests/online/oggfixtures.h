@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <vector>
+
+// Ogg Vorbis files made in code for the preview tests.
+namespace oggfixtures {
+
+// A tone of `seconds` length: frequency hz on the first channel, 1.5 x hz on the second.
+QByteArray encodeTone(int channels, long rate, double seconds, double hz);
+
+// Stereo frames of a whole file decoded in one go (a mono stream on both channels), at the
+// file's own rate.
+struct Decoded
+{
+    std::vector<float> left, right;
+    long rate = 0;
+    int channels = 0;
+};
+Decoded decodeAll(const QByteArray& file);
+
+} // namespace oggfixtures
