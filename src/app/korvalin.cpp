@@ -64,6 +64,7 @@ Korvalin::Korvalin(int& argc, char** argv, const QString& socketPath)
 
 Korvalin::~Korvalin()
 {
+    m_ownedWindow.reset();
     if (m_userSettingsLoaded) {
         QSettings settings = userSettings();
         settings.setValue(QStringLiteral("Default template"), m_defaultTemplate);
@@ -75,8 +76,7 @@ Korvalin::~Korvalin()
         removeTranslator(m_qtTranslator.get());
     m_appTranslator.reset();
     m_qtTranslator.reset();
-    // The audio layer, once the audio start-up step creates it, is deleted here, before the
-    // core library's log files are closed.
+    shutDownEngines();
 }
 
 Korvalin* Korvalin::instance()

@@ -40,11 +40,12 @@ public:
 
     static Korvalin* instance();
 
-    // Objects that live for the whole run. The main window and the file-system union are kept,
-    // never deleted here; the audio layer is owned. Null until the start-up steps create them.
+    // Objects that live for the whole run, null until the start-up steps create them. The window
+    // made by initUserInterface, the audio layer and the file-system union are owned and deleted
+    // when the application object goes, in that order.
     QMainWindow* mainWindow() const { return m_mainWindow; }
     AudioLayer* audioLayer() const { return m_audioLayer; }
-    filesystem::FileSystemUnion* fileSystem() const { return m_fileSystem; }
+    filesystem::FileSystemUnion* fileSystem() const { return m_fileSystem.get(); }
     ShortcutsHandler* shortcutsHandler() { return &m_shortcutsHandler; }
 
     // Makes `window` the main window: the target of the shortcuts handler, of the window-state
@@ -87,12 +88,45 @@ public:
     // The score id of a well-formed library link, empty otherwise.
     static QString scoreIdFromLink(const QString& link);
 
+    // The start-up sequence: splash, the timed initialisation steps (one "Korvalin: Time for"
+    // debug line after each), the main window, the kept library link and the messages of later
+    // instances. True when the event loop may run. Defined in korvalinstartup.cpp with its steps.
+    bool start();
+    // Start-up step: the property register on the common and per-user data folders, with the
+    // program's default properties. Problems are written to standard error; true in every case.
+    bool initRegister();
+    // Start-up step: the file-system union and its five mounts; creates the user's templates,
+    // styles and presets folders. Problems are written to standard error; true in every case.
+    bool initFileSystem();
+    // Start-up step: hands the file-system union to the sound engine.
+    bool initSoundEngine();
+    // Start-up step: the score core library with its sound-bank folder and log files, then the
+    // working-folder line in the command-stack log. Throws kv::LogCrashException, after its log
+    // lines, when the previous run crashed.
+    bool initCore();
+    // Start-up step: creates the audio output (which may start the jingle).
+    bool initAudioLayer();
+    // Start-up step: the main window with its features, shown with the online-library page.
+    bool initUserInterface();
     // Start-up step: the built-in style names.
     bool initStyles();
     // Start-up step: default template, default style and recent files from the user settings.
     bool loadUserSettings();
     // True when no main-window position was ever stored.
     bool isFirstRun() const;
+
+    // The library-link scheme handler (korvalinlinks.cpp). Registered when the user's
+    // applications folder holds this program's desktop entry for "plenora:" links with a
+    // command; the entry's program is not compared with this one.
+    bool isWeblinkProtocolRegistered() const;
+    // Writes the desktop entry and makes it the user's default handler of "plenora:" links with
+    // xdg-mime (user level only). False when either fails.
+    bool registerWeblinkProtocol();
+    // Without `ask`: registers the handler silently when it is missing. With `ask`: asks the
+    // user, registers on Yes and reports the outcome.
+    void associateWeblinks(bool ask);
+    // The desktop entry's "Exec" value starting `program` with the link as its one argument.
+    static QString desktopExecLine(const QString& program);
 
     // Opens the score of a library link through the link opener; a malformed link is reported
     // to the user. False when the link was not handed on.
@@ -135,7 +169,11 @@ private:
 
     std::unique_ptr<KVTranslator> m_appTranslator;
     std::unique_ptr<KVTranslator> m_qtTranslator;
-    filesystem::FileSystemUnion* m_fileSystem = nullptr;
+    void writeCommandStackLine(const QString& line);
+    void shutDownEngines();
+
+    std::unique_ptr<filesystem::FileSystemUnion> m_fileSystem;
+    std::unique_ptr<QMainWindow> m_ownedWindow;
     QString m_defaultTemplate;
     QString m_templatesPath;
     QString m_userTemplatesPath;

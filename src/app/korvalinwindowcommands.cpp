@@ -57,9 +57,8 @@ void KorvalinWindow::enableSmoothScrolling(bool on)
 
 void KorvalinWindow::associateToPlenoraWeblinks()
 {
-    MessagePresenter::information(
-        this, tr("Plenora weblinks"),
-        tr("Opening Plenora weblinks with this program is not available yet on this system."));
+    if (Korvalin* app = Korvalin::instance())
+        app->associateWeblinks(true);
 }
 
 void KorvalinWindow::setActionsEnabled(bool on)

@@ -104,6 +104,31 @@ int runRealMain(int& argc, char** argv)
     return code;
 }
 
+// Runs the real main with the whole start-up sequence, the given link (if any) as the first
+// argument. The event loop ends at once, or, with PLENORA_TEST_WAIT_FOR_LINK set, when a library
+// link has been handed on ("opened:" and the score id on standard output).
+int runStart(int& argc, char** argv)
+{
+    const bool wait = qEnvironmentVariableIsSet("PLENORA_TEST_WAIT_FOR_LINK");
+    ScriptedMessagePresenter boxes;
+    const int code = realMain(argc, argv, [wait](Korvalin& app) {
+        app.setLinkOpener([&app, wait](const QString& id) {
+            say("opened:" + id.toUtf8());
+            if (wait)
+                QTimer::singleShot(0, &app, &QCoreApplication::quit);
+            return true;
+        });
+        const bool started = app.start();
+        say(started ? "started" : "failed");
+        if (!wait)
+            QTimer::singleShot(0, &app, &QCoreApplication::quit);
+        return started;
+    });
+    for (const MessagePresenter::Message& box : boxes.shown())
+        say("box:" + box.title.toUtf8() + "|" + box.text.toUtf8());
+    return code;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -123,8 +148,13 @@ int main(int argc, char** argv)
         static int count = argc;
         return runRealMain(count, argv);
     }
+    if (mode == "start") {
+        // The mode's name stands in for the program name, so that a link comes first.
+        static int count = argc - 1;
+        return runStart(count, argv + 1);
+    }
     std::fputs("usage: apptesthelper sleep MS | serve | send HEX | rawsend PATH HEX SIZE | "
-               "realmain\n",
+               "realmain | start [LINK]\n",
                stderr);
     return 64;
 }

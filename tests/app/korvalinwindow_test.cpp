@@ -27,6 +27,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace {
@@ -475,6 +476,38 @@ TEST_F(KorvalinWindowTest, OpenedFilesAreListedInTheSettings)
     EXPECT_TRUE(settings.contains("Dialogs/InstrumentPanel/Position"));
 }
 
+TEST_F(KorvalinWindowTest, WeblinkCommandAsksBeforeWritingTheLinkHandler)
+{
+    const QString entry = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                          QStringLiteral("/applications/plenora-player-weblinks.desktop");
+    ScriptedMessagePresenter presenter;
+    presenter.enqueue(QMessageBox::No);
+    ui().actionAssociate_to_Plenora_weblinks->trigger();
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown()[0].title, QStringLiteral("Plenora weblinks association"));
+    EXPECT_FALSE(QFile::exists(entry)) << "No changes nothing";
+
+    presenter.enqueue(QMessageBox::Yes);
+    ui().actionAssociate_to_Plenora_weblinks->trigger();
+    ASSERT_EQ(presenter.shown().size(), 3) << "the question, then the outcome";
+    EXPECT_EQ(presenter.shown()[2].title, QStringLiteral("Plenora weblink association"));
+    // Without xdg-mime the entry is written but the default cannot be set: that is a failure.
+    const bool xdgMime = !QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty();
+    EXPECT_EQ(presenter.shown()[2].text,
+              xdgMime ? QStringLiteral("Weblink association succeeded.")
+                      : QStringLiteral("Weblink association failed. Please try "
+                                       "again with the administrator rights."));
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("\nMimeType=x-scheme-handler/plenora;\n")));
+    EXPECT_TRUE(text.contains(
+        "\nExec=" + Korvalin::desktopExecLine(QCoreApplication::applicationFilePath()) + "\n"));
+    EXPECT_TRUE(Korvalin::instance()->isWeblinkProtocolRegistered());
+    QFile::remove(entry);
+    EXPECT_FALSE(Korvalin::instance()->isWeblinkProtocolRegistered());
+}
+
 TEST_F(KorvalinWindowTest, StoredFullScreenChecksTheFullScreenAction)
 {
     window->writeWindowBoolProperty("isFullscreen", true);
@@ -487,8 +520,6 @@ TEST_F(KorvalinWindowTest, CommandsWithoutTheirServicesSaySo)
 {
     const std::pair<QAction*, const char*> cases[] = {
         {ui().actionHelp, "The manual is not available in this version."},
-        {ui().actionAssociate_to_Plenora_weblinks,
-         "Opening Plenora weblinks with this program is not available yet on this system."},
     };
     for (const auto& [action, text] : cases) {
         SCOPED_TRACE(action->objectName().toStdString());

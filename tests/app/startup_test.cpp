@@ -1,0 +1,249 @@
+// The whole start-up sequence, run in the helper process with a fresh home and XDG folders: the
+// timed steps, the property register, the user folders, the core library's logs and the library
+// links given on the command line or by a later instance.
+#include "isolatedenvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+
+namespace {
+
+const QString Helper = qEnvironmentVariable("PLENORA_APP_HELPER");
+
+struct StartRun
+{
+    int exitCode = -1000;
+    QStringList out;
+    QString err;
+};
+
+QProcessEnvironment quietEnvironment(const IsolatedEnvironment& env)
+{
+    // No jingle and no splash: a test makes no sound and shows nothing.
+    QSettings stored(env.settingsFile(), QSettings::IniFormat);
+    stored.setValue(QStringLiteral("Dialogs/Preferences/JingleActivated"), false);
+    stored.setValue(QStringLiteral("Dialogs/Preferences/SplashVisibility"), false);
+    return env.environment();
+}
+
+void startHelper(QProcess& process, const IsolatedEnvironment& env, const QStringList& link,
+                 bool waitForLink = false)
+{
+    QProcessEnvironment vars = quietEnvironment(env);
+    if (waitForLink)
+        vars.insert(QStringLiteral("PLENORA_TEST_WAIT_FOR_LINK"), QStringLiteral("1"));
+    process.setProcessEnvironment(vars);
+    process.start(Helper, QStringList{QStringLiteral("start")} + link);
+}
+
+StartRun finish(QProcess& process)
+{
+    StartRun run;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput())
+                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+StartRun runStart(const IsolatedEnvironment& env, const QStringList& link = {})
+{
+    QProcess process;
+    startHelper(process, env, link);
+    return finish(process);
+}
+
+// The one file below `root` called `name`; empty when there is none or more than one.
+QString findFile(const QString& root, const QString& name)
+{
+    QStringList found;
+    QDirIterator it(root, {name}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next();
+    return found.size() == 1 ? found.first() : QString();
+}
+
+QString readText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void writeText(const QString& path, const QString& text)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
+}
+
+// The register's stored line of `key`: type, key and value separated by tabs.
+QString registerLine(const QString& registerText, const QString& key)
+{
+    for (const QString& line : registerText.split(QLatin1Char('\n'))) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() == 3 && fields.at(1) == key)
+            return line;
+    }
+    return {};
+}
+
+TEST(StartupTest, RunsTheTimedStepsInOrderAndWritesTheRegisterDefaults)
+{
+    IsolatedEnvironment env;
+    StartRun run = runStart(env);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("started")));
+
+    // The ten traced steps, in this order, each once.
+    const QStringList steps = {"Initializing Register",      "Initializing File System",
+                               "Initializing WYN Core",      "Initializing Audio Layer",
+                               "Initializing Console",       "Initializing KV6 Core",
+                               "Initializing Fonts",         "Initializing Styles",
+                               "Initializing User Settings", "Initializing User Interface"};
+    static const QRegularExpression trace(
+        QStringLiteral("^Korvalin: Time for \"([^\"]+)\": (\\d+)ms\\.$"),
+        QRegularExpression::MultilineOption);
+    QStringList traced;
+    for (auto it = trace.globalMatch(run.err); it.hasNext();)
+        traced << it.next().captured(1);
+    EXPECT_EQ(traced, steps) << run.err.toStdString();
+
+    // The register: every default is there, with its type.
+    const QString registerFile = findFile(env.path("data"), QStringLiteral("properties.txt"));
+    ASSERT_FALSE(registerFile.isEmpty());
+    const QString userFolder = QFileInfo(registerFile).absolutePath();
+    QString stored = readText(registerFile);
+    const QStringList defaults = {
+        "string\t/audio/drivers/default\tDriverDirectSound.dll",
+        "bool\t/ui/dialogs/opengl\ttrue",
+        "bool\t/ui/dialogs/widget/keyboard/show\ttrue",
+        "string\t/ui/dialogs/widget/keyboard/position\tright",
+        "string\t/filesystem/data/configuration\t././Data",
+        "string\t/filesystem/data/soundbanks\t././Data/Soundbanks",
+        "string\t/filesystem/data/templates\t././Data/Templates",
+        "string\t/filesystem/data/myTemplates\t" + userFolder + "/My Templates",
+        "string\t/filesystem/data/fonts\t././Data/Fonts",
+        "string\t/filesystem/dsp/bin\t././DSPs/Binaries",
+        "int\t/ui/widgets/tabbar/max_opened_files\t10",
+        "bool\t/ui/widgets/globalview/default_colors_enabled\ttrue",
+    };
+    for (const QString& line : defaults)
+        EXPECT_EQ(registerLine(stored, line.section(QLatin1Char('\t'), 1, 1)), line);
+    for (const char* folder : {"My Templates", "My Styles", "My Presets"})
+        EXPECT_TRUE(QFileInfo(userFolder + QLatin1Char('/') + QLatin1String(folder)).isDir())
+            << folder;
+
+    // The command-stack log: the working folder first, then the 24 features in registry order.
+    const QString commandLog = userFolder + QStringLiteral("/logs/commandstack.log");
+    QStringList logLines = readText(commandLog).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(logLines.size(), 25) << logLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(logLines.at(0),
+              QStringLiteral("[WORKING DIR %1]").arg(QFileInfo(Helper).absolutePath()));
+    EXPECT_EQ(logLines.at(1), QStringLiteral("[INSERTING FEATURE AntiStripFeature]"));
+    for (int i = 1; i < logLines.size(); ++i)
+        EXPECT_TRUE(logLines.at(i).startsWith(QStringLiteral("[INSERTING FEATURE "))) << i;
+    const QString coreLog = readText(userFolder + QStringLiteral("/logs/core.log"));
+    EXPECT_TRUE(coreLog.trimmed().endsWith(QStringLiteral("=== QUIT ==="))) << "a clean exit";
+
+    // A user's value of a default key stays; the keys written at every start are set back, and
+    // the user folders come back when deleted.
+    stored.replace(registerLine(stored, "/ui/widgets/tabbar/max_opened_files"),
+                   QStringLiteral("int\t/ui/widgets/tabbar/max_opened_files\t3"));
+    stored.replace(registerLine(stored, "/filesystem/data/soundbanks"),
+                   QStringLiteral("string\t/filesystem/data/soundbanks\t/elsewhere/banks"));
+    stored.replace(registerLine(stored, "/filesystem/data/myTemplates"),
+                   QStringLiteral("string\t/filesystem/data/myTemplates\t/moved"));
+    writeText(registerFile, stored);
+    QDir(userFolder + QStringLiteral("/My Styles")).removeRecursively();
+
+    run = runStart(env);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    stored = readText(registerFile);
+    EXPECT_EQ(registerLine(stored, "/ui/widgets/tabbar/max_opened_files"),
+              QStringLiteral("int\t/ui/widgets/tabbar/max_opened_files\t10"));
+    EXPECT_EQ(registerLine(stored, "/filesystem/data/soundbanks"),
+              QStringLiteral("string\t/filesystem/data/soundbanks\t/elsewhere/banks"));
+    EXPECT_EQ(registerLine(stored, "/filesystem/data/myTemplates"),
+              "string\t/filesystem/data/myTemplates\t" + userFolder + "/My Templates");
+    EXPECT_TRUE(QFileInfo(userFolder + QStringLiteral("/My Styles")).isDir());
+    logLines = readText(commandLog).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(logLines.size(), 50) << "the second run appends its own lines";
+}
+
+TEST(StartupTest, APreviousCrashDoesNotStopTheStart)
+{
+    IsolatedEnvironment env;
+    ASSERT_EQ(runStart(env).exitCode, 0);
+    const QString coreLog = findFile(env.path("data"), QStringLiteral("core.log"));
+    ASSERT_FALSE(coreLog.isEmpty());
+    // A run that ended without closing its log.
+    QString text = readText(coreLog);
+    text.truncate(text.lastIndexOf(QStringLiteral("=== QUIT ===")));
+    writeText(coreLog, text);
+
+    const StartRun run = runStart(env);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("started")));
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Time for \"Initializing User Interface\"")));
+    EXPECT_TRUE(readText(coreLog).contains(QStringLiteral("PREVIOUS RUN DID NOT QUIT CLEANLY")));
+}
+
+TEST(StartupTest, OpensALibraryLinkFromTheCommandLine)
+{
+    struct Case
+    {
+        const char* link;
+        const char* expected; // helper output line; null: nothing is opened or reported
+    };
+    // The link's own forms are tested with the application object; here the kept link goes
+    // through the start-up sequence.
+    const Case cases[] = {
+        {"PLENORA:SCORE:42", "opened:42"},
+        {"Plenora:Score:12x", "box:Open document from link|Malformed link Plenora:Score:12x"},
+        {"http://example.org/", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        IsolatedEnvironment env;
+        const StartRun run = runStart(env, {QString::fromUtf8(c.link)});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        QStringList reported;
+        for (const QString& line : run.out) {
+            if (line.startsWith(QStringLiteral("opened:")) ||
+                line.startsWith(QStringLiteral("box:")))
+                reported << line;
+        }
+        EXPECT_EQ(reported,
+                  c.expected ? QStringList{QString::fromUtf8(c.expected)} : QStringList{});
+    }
+}
+
+TEST(StartupTest, ALaterInstanceHandsItsLinkToTheRunningOne)
+{
+    IsolatedEnvironment env;
+    QProcess first;
+    startHelper(first, env, {}, true);
+    ASSERT_TRUE(first.waitForStarted());
+    QByteArray out;
+    while (!out.contains("started\n") && first.waitForReadyRead(60000))
+        out += first.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("started\n")) << first.readAllStandardError().toStdString();
+
+    const StartRun second = runStart(env, {QStringLiteral("Plenora:Score:99")});
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_FALSE(second.out.contains(QStringLiteral("started"))) << "the second one only hands on";
+
+    const StartRun run = finish(first);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE((QString::fromUtf8(out).split(QLatin1Char('\n')) + run.out)
+                    .contains(QStringLiteral("opened:99")));
+}
+
+} // namespace
