@@ -1,0 +1,83 @@
+#include "online/packageregistry.h"
+
+#include "utils/xmldocument.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+
+#include <optional>
+
+namespace {
+
+const QString packageSuffix = QStringLiteral(".kvpack");
+
+QString textOf(const utils::XMLElement& element)
+{
+    return QString::fromStdString(element.text());
+}
+
+// The record of one package file, or nothing when it cannot be read or lacks a required element.
+std::optional<InstalledPackageRecord> readPackageFile(const QString& path, const QString& fileName)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray content = file.readAll();
+    utils::XMLDocument document;
+    if (!document.parse(content.toStdString()))
+        return std::nullopt;
+    const utils::XMLElement root = document.rootElement();
+    if (root.isNull())
+        return std::nullopt;
+
+    const utils::XMLElement id = root.firstChild("Id");
+    const utils::XMLElement footprint = root.firstChild("Footprint");
+    const utils::XMLElement version = root.firstChild("Version");
+    const utils::XMLElement name = root.firstChild("Name");
+    if (id.isNull() || footprint.isNull() || version.isNull() || name.isNull()) {
+        qDebug() << fileName << "is not a valid kvpack";
+        return std::nullopt;
+    }
+
+    InstalledPackageRecord record;
+    record.id = textOf(id);
+    record.footprint = QByteArray::fromHex(QByteArray::fromStdString(footprint.text()));
+    record.version = textOf(version);
+    record.name = textOf(name);
+    if (const utils::XMLElement revision = root.firstChild("Revision"); !revision.isNull())
+        record.revision = textOf(revision).trimmed().toInt(); // 0 when not a number
+    if (const utils::XMLElement prefix = root.firstChild("InstallPrefix"); !prefix.isNull())
+        record.installPrefix = textOf(prefix);
+    return record;
+}
+
+} // namespace
+
+void PackageRegistry::scan(const QDir& folder)
+{
+    const QStringList names = folder.entryList({QLatin1Char('*') + packageSuffix});
+    for (const QString& name : names) {
+        std::optional<InstalledPackageRecord> record =
+            readPackageFile(folder.absolutePath() + QLatin1Char('/') + name, name);
+        if (!record)
+            continue;
+        if (name.chopped(packageSuffix.size()) != record->id) {
+            qDebug() << "Filename does not correspond to package id";
+            continue;
+        }
+        m_records.insert(record->id, *record);
+    }
+}
+
+bool PackageRegistry::isInstalledAtRevision(const QString& id, int revision) const
+{
+    const auto it = m_records.constFind(id);
+    return it != m_records.constEnd() && it->revision >= revision;
+}
+
+bool PackageRegistry::isInstalledWithFootprint(const QString& id, const QString& footprint) const
+{
+    const auto it = m_records.constFind(id);
+    return it != m_records.constEnd() && QString::fromLatin1(it->footprint.toHex()) == footprint;
+}
