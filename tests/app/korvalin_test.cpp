@@ -289,6 +289,20 @@ TEST(KorvalinTest, LaterInstanceMessageReachesReceiversThenRaisesTheWindow)
     EXPECT_FALSE(window.isMinimized());
 }
 
+TEST(KorvalinTest, LinkHandlerCommandPassesTheProgramAsOneArgument)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/opt/plenora/player", R"("/opt/plenora/player" %u)"},
+        {"/opt/My Player/player", R"("/opt/My Player/player" %u)"},
+        {"/opt/a$b`c\"d/player", R"("/opt/a\\$b\\`c\\"d/player" %u)"},
+        {"/opt/back\\slash/player", R"("/opt/back\\\\slash/player" %u)"},
+        {"/opt/100%/player", R"("/opt/100%%/player" %u)"},
+    };
+    for (const auto& [program, exec] : cases)
+        EXPECT_EQ(Korvalin::desktopExecLine(QString::fromUtf8(program)), QString::fromUtf8(exec))
+            << program;
+}
+
 TEST(KorvalinTest, OnlyTheFirstErrorAlertIsShown)
 {
     ScriptedMessagePresenter boxes;
