@@ -8,5 +8,5 @@ plenora_build() { # <build dir> <build type> [extra cmake args...]
     local dir="$1" type="$2"
     shift 2
     cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
-    cmake --build "$dir" --parallel "$(nproc)"
+    cmake --build "$dir" --parallel "${PLENORA_JOBS:-$(nproc)}"
 }
