@@ -10,9 +10,28 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <string>
 
 namespace {
+
+// The process's peak resident memory is reset before the measured import and reported after it
+// (Linux: /proc/self/clear_refs and VmHWM), so that building the input does not count.
+void resetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double peakMegabytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0;
+}
 
 std::string repeat(const std::string& text, int n)
 {
@@ -36,6 +55,7 @@ const char* const ContainerXml = "<container><rootfiles><rootfile full-path=\"sc
 
 void importOnce(benchmark::State& state, const QByteArray& bytes)
 {
+    resetPeakMemory();
     for (auto _ : state) {
         kv::Score score;
         score.setNotificationsBlocked(true);
@@ -46,6 +66,7 @@ void importOnce(benchmark::State& state, const QByteArray& bytes)
         benchmark::DoNotOptimize(score.barCount());
     }
     state.counters["bytes"] = double(bytes.size());
+    state.counters["peak_MB"] = peakMegabytes();
 }
 
 // 5,000 score-parts by 5,000 empty measures, timewise (about 160 KB): refused for its parts.
@@ -111,6 +132,7 @@ void BM_NativeWithLargeSideEntry(benchmark::State& state)
     const QByteArray bytes = filesystem::ContainerFileSystem::encode(entries);
     entries.clear();
     kv::NativeImporter importer;
+    resetPeakMemory();
     for (auto _ : state) {
         filesystem::MemoryStream file(bytes, false);
         kv::Score score;
@@ -119,6 +141,7 @@ void BM_NativeWithLargeSideEntry(benchmark::State& state)
         benchmark::DoNotOptimize(score.barCount());
     }
     state.counters["bytes"] = double(bytes.size());
+    state.counters["peak_MB"] = peakMegabytes();
 }
 BENCHMARK(BM_NativeWithLargeSideEntry)->Unit(benchmark::kMillisecond);
 
