@@ -12,12 +12,4 @@ export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=0:strict_strin
 export LSAN_OPTIONS="suppressions=$ROOT/scripts/sanitize-leaks.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
-export QT_QPA_PLATFORM=offscreen
-export QTWEBENGINE_DISABLE_SANDBOX=1
-XDG_RUNTIME_DIR="$(mktemp -d)"
-chmod 700 "$XDG_RUNTIME_DIR"
-export XDG_RUNTIME_DIR
-trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
-
-cd "$ROOT/build/sanitize"
-ctest --output-on-failure --parallel "${PLENORA_JOBS:-$(nproc)}" "$@"
+plenora_run_tests "$ROOT/build/sanitize" "$@"
