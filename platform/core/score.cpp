@@ -37,13 +37,18 @@ void Score::load(filesystem::FileHandle& handle)
     Importer* importer = Core::instance().importerByHandle(handle);
     if (!importer)
         KV_THROW("No importer recognises this file");
+    handle.seek(0);
+    loadWith([&] { importer->load(handle, *this); });
+}
+
+void Score::loadWith(const std::function<void()>& read)
+{
     m_commandStack->clear();
     m_model->clear();
-    handle.seek(0);
     const bool blocked = m_notificationsBlocked;
     m_notificationsBlocked = true;
     try {
-        importer->load(handle, *this);
+        read();
     } catch (const CoreException&) {
         m_notificationsBlocked = blocked;
         m_model->clear();

@@ -1,5 +1,6 @@
 #include "filesystem/containerfilesystem.h"
 
+#include "filesystem/containerarchive.h"
 #include "filesystem/filehandle.h"
 #include "filesystem/filesystemexception.h"
 #include "filesystem/pathnames.h"
@@ -77,20 +78,53 @@ void ContainerFileSystem::fail(const QString& reason) const
 void ContainerFileSystem::load(const QByteArray& bytes)
 {
     try {
-        decode(bytes, m_entries, m_withHeader);
+        m_archive = std::make_unique<ContainerArchive>(bytes, m_withHeader);
     } catch (const FileSystemException& e) {
         fail(QString::fromStdString(e.what()));
     }
 }
 
+void ContainerFileSystem::unpack(const QString& path)
+{
+    if (!m_archive)
+        return;
+    const std::optional<QString> name = normalizePath(path);
+    if (!name || !m_archive->contains(*name))
+        return;
+    try {
+        m_entries.setFileData(*name, m_archive->take(*name));
+    } catch (const FileSystemException& e) {
+        fail(QString::fromStdString(e.what()));
+    }
+}
+
+QStringList ContainerFileSystem::entries() const
+{
+    QStringList names = m_entries.files();
+    if (m_archive) {
+        names += m_archive->names();
+        names.sort();
+    }
+    return names;
+}
+
 bool ContainerFileSystem::exists(const QString& path) const
 {
-    return m_entries.exists(path);
+    if (m_entries.exists(path))
+        return true;
+    const std::optional<QString> name = normalizePath(path);
+    return m_archive && name && m_archive->contains(*name);
 }
 
 bool ContainerFileSystem::remove(const QString& path)
 {
-    if (m_mode == Read || !m_entries.remove(path))
+    if (m_mode == Read)
+        return false;
+    const std::optional<QString> name = normalizePath(path);
+    const bool packed = m_archive && name && m_archive->contains(*name);
+    if (packed)
+        m_archive->forget(*name);
+    if (!m_entries.remove(path) && !packed)
         return false;
     m_dirty = true;
     return true;
@@ -102,6 +136,14 @@ bool ContainerFileSystem::open(const QString& path, FileHandle** handle, int mod
         if (handle)
             *handle = nullptr;
         return false;
+    }
+    if (mode == Write) {
+        // The entry is emptied: its packed bytes are never needed.
+        const std::optional<QString> name = normalizePath(path);
+        if (m_archive && name)
+            m_archive->forget(*name);
+    } else {
+        unpack(path);
     }
     if (!m_entries.open(path, handle, mode))
         return false;
@@ -119,6 +161,10 @@ void ContainerFileSystem::save()
 {
     if (m_mode == Read)
         return;
+    if (m_archive) {
+        for (const QString& name : m_archive->names())
+            unpack(name);
+    }
     if (m_entries.files().size() > MaxEntries)
         fail(QStringLiteral("more than %1 entries").arg(MaxEntries));
     if (m_entries.totalSize() > MaxTotalSize)

@@ -1,5 +1,6 @@
 #include "utils/properties/register.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -111,8 +112,8 @@ void _Register::reset(const std::string& commonFolder, const std::string& userFo
     m_common = Layer{commonFolder, {}, {}, false};
     m_user = Layer{userFolder, {}, {}, false};
     m_warnings.clear();
-    loadLayer(m_common);
-    loadLayer(m_user);
+    m_common.unreadable = !loadLayer(m_common);
+    m_user.unreadable = !loadLayer(m_user);
 }
 
 bool _Register::initialize(const std::string& commonFolder, const std::string& userFolder)
@@ -182,6 +183,14 @@ bool _Register::saveLayer(Layer& layer)
 {
     if (!layer.dirty)
         return true;
+    if (layer.unreadable) {
+        // Writing only the new keys would lose whatever the stored file holds.
+        const std::string why = filePath(layer.folder).toStdString() +
+                                ": not saved, the stored file could not be loaded";
+        qWarning("Register: %s", why.c_str());
+        m_warnings.push_back(why);
+        return false;
+    }
     if (layer.folder.empty() || !QDir().mkpath(QString::fromStdString(layer.folder)))
         return false;
     std::string out = std::string(Header) + "\n";

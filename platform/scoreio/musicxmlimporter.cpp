@@ -9,6 +9,11 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
 namespace kv {
 
 namespace {
@@ -64,30 +69,64 @@ QByteArray unpackMxl(const QByteArray& bytes)
     }
 }
 
-// Regroups a timewise document (measures holding parts) as a partwise one.
-void convertTimewise(pugi::xml_document& doc)
+// Regroups a timewise document (measures holding parts) as a partwise one in `out`. The timewise
+// tree is left whole: a document frees its nodes page by page, whereas pugixml frees a removed
+// subtree recursively, which a deeply nested file turns into a stack overflow.
+void convertTimewise(const pugi::xml_node& timewise, pugi::xml_document& out)
 {
-    pugi::xml_node timewise = doc.child("score-timewise");
-    pugi::xml_node partwise = doc.append_child("score-partwise");
-    for (pugi::xml_node child : timewise.children()) {
-        const std::string name = child.name();
-        if (name != "measure" && child.type() == pugi::node_element)
-            partwise.append_copy(child);
-    }
+    // Every part repeats every measure: the reader's limits are checked before anything is copied.
+    std::vector<std::string> ids;
     for (pugi::xml_node sp : timewise.child("part-list").children("score-part")) {
         const std::string id = sp.attribute("id").value();
-        pugi::xml_node part = partwise.append_child("part");
-        part.append_attribute("id") = id.c_str();
-        for (pugi::xml_node measure : timewise.children("measure")) {
-            pugi::xml_node m = part.append_child("measure");
-            for (pugi::xml_attribute a : measure.attributes())
-                m.append_copy(a);
-            pugi::xml_node source = measure.find_child_by_attribute("part", "id", id.c_str());
+        // An id names one part; a repeated score-part adds none.
+        if (std::find(ids.begin(), ids.end(), id) != ids.end())
+            continue;
+        if (int(ids.size()) == MusicXmlReader::MaxParts)
+            KV_THROW("The MusicXML file has more than " + std::to_string(MusicXmlReader::MaxParts) +
+                     " parts");
+        ids.push_back(id);
+    }
+    int measureCount = 0;
+    for (pugi::xml_node measure = timewise.child("measure"); measure;
+         measure = measure.next_sibling("measure")) {
+        if (++measureCount > MusicXmlReader::MaxMeasures)
+            KV_THROW("The MusicXML file has more than " +
+                     std::to_string(MusicXmlReader::MaxMeasures) + " measures");
+    }
+
+    pugi::xml_node partwise = out.append_child("score-partwise");
+    for (pugi::xml_node child : timewise.children()) {
+        if (child.type() == pugi::node_element && std::string_view(child.name()) != "measure")
+            partwise.append_copy(child);
+    }
+    std::unordered_map<std::string, std::size_t> partIndex;
+    std::vector<pugi::xml_node> parts;
+    for (const std::string& id : ids) {
+        partIndex.emplace(id, parts.size());
+        parts.push_back(partwise.append_child("part"));
+        parts.back().append_attribute("id") = id.c_str();
+    }
+    // Only the measure attributes the reader uses are repeated in every part.
+    static const char* const measureAttributes[] = {"number", "implicit", "width"};
+    std::vector<pugi::xml_node> current(parts.size());
+    for (pugi::xml_node measure : timewise.children("measure")) {
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            current[i] = parts[i].append_child("measure");
+            for (const char* name : measureAttributes) {
+                if (pugi::xml_attribute a = measure.attribute(name))
+                    current[i].append_copy(a);
+            }
+        }
+        std::vector<bool> filled(parts.size(), false);
+        for (pugi::xml_node source : measure.children("part")) {
+            const auto it = partIndex.find(source.attribute("id").value());
+            if (it == partIndex.end() || filled[it->second])
+                continue;
+            filled[it->second] = true;
             for (pugi::xml_node c : source.children())
-                m.append_copy(c);
+                current[it->second].append_copy(c);
         }
     }
-    doc.remove_child(timewise);
 }
 
 } // namespace
@@ -139,9 +178,10 @@ void MusicXmlImporter::loadBytes(const QByteArray& raw, Score& score)
     if (!parsed)
         KV_THROW(std::string("The file is not valid XML: ") + parsed.description() + " at byte " +
                  std::to_string(parsed.offset));
-    if (doc.child("score-timewise"))
-        convertTimewise(doc);
-    const pugi::xml_node root = doc.child("score-partwise");
+    pugi::xml_document converted;
+    if (const pugi::xml_node timewise = doc.child("score-timewise"))
+        convertTimewise(timewise, converted);
+    const pugi::xml_node root = (converted.first_child() ? converted : doc).child("score-partwise");
     if (!root)
         KV_THROW("The file is not a MusicXML score (no score-partwise or score-timewise element)");
     MusicXmlReader(root, score).read();

@@ -116,8 +116,22 @@ void MusicXmlReader::read()
     if (parts.empty())
         KV_THROW("The MusicXML file holds no part");
 
+    // Each part becomes a track with a bar per measure on each of its staves: the whole is
+    // bounded before any of it is built.
+    std::vector<PartKind> kinds;
+    int staves = 0;
+    for (const pugi::xml_node& part : parts) {
+        kinds.push_back(scanPart(part));
+        staves += staffCount(kinds.back());
+    }
+    const int measures = measureCount(parts);
+    if (qint64(measures) * staves > MaxStaffBars)
+        KV_THROW("The MusicXML file is too large: " + std::to_string(measures) + " measures on " +
+                 std::to_string(staves) + " staves make more than " + std::to_string(MaxStaffBars) +
+                 " bars");
+
     readHeader();
-    readMasterBars(parts);
+    readMasterBars(parts, measures);
 
     const std::vector<PartInfo> infos = readPartList();
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -130,7 +144,7 @@ void MusicXmlReader::read()
         }
         if (info.name.empty())
             info.name = "Part " + std::to_string(i + 1);
-        readPart(parts[i], info);
+        readPart(parts[i], info, kinds[i]);
     }
 
     // An implicit first measure shorter than its metre is a pick-up bar.
@@ -243,7 +257,7 @@ MusicXmlReader::PartKind MusicXmlReader::scanPart(const pugi::xml_node& part) co
     return kind;
 }
 
-void MusicXmlReader::readMasterBars(const std::vector<pugi::xml_node>& parts)
+int MusicXmlReader::measureCount(const std::vector<pugi::xml_node>& parts)
 {
     int count = 0;
     for (const pugi::xml_node& part : parts) {
@@ -258,6 +272,16 @@ void MusicXmlReader::readMasterBars(const std::vector<pugi::xml_node>& parts)
     }
     if (count == 0)
         KV_THROW("The MusicXML file holds no measure");
+    return count;
+}
+
+int MusicXmlReader::staffCount(const PartKind& kind)
+{
+    return kind.tabStaff > 0 ? 1 : std::min(kind.staves, Track::MaxStaves);
+}
+
+void MusicXmlReader::readMasterBars(const std::vector<pugi::xml_node>& parts, int count)
+{
     m_score.insertBars(0, count);
 
     // Metre and key follow the first part. They belong to a bar when written at its start (for
@@ -390,8 +414,7 @@ Track* MusicXmlReader::createTrack(const PartInfo& info, const PartKind& kind)
     }
     if (!track->isStringed())
         track->setTablature(false);
-    const int staves = kind.tabStaff > 0 ? 1 : std::min(kind.staves, Track::MaxStaves);
-    track->setStaffCount(staves);
+    track->setStaffCount(staffCount(kind));
     return track;
 }
 
@@ -445,18 +468,33 @@ void MusicXmlReader::readAttributes(const pugi::xml_node& attributes, PartState&
             model = line == 4 ? Bar::Tenor : Bar::Alto;
         else if (sign == "percussion" || sign == "TAB" || sign == "none")
             model = Bar::Neutral;
-        if (Bar* b = state.track->bar(bar, modelStaff(number, state))) {
-            // The clef holds until the next change.
-            for (int i = bar; i < state.track->barCount(); ++i)
-                state.track->bar(i, b->staffIndex())->setClef(model);
+        // The last clef of a bar is the bar's; fillClefs() carries it to the next change.
+        state.clefChanges[std::size_t(modelStaff(number, state))][bar] = model;
+    }
+}
+
+void MusicXmlReader::fillClefs(PartState& state)
+{
+    for (int staff = 0; staff < state.track->staffCount(); ++staff) {
+        const std::map<int, int>& changes = state.clefChanges[std::size_t(staff)];
+        if (changes.empty())
+            continue;
+        auto next = changes.begin();
+        int clef = next->second;
+        for (int bar = next->first; bar < state.track->barCount(); ++bar) {
+            if (next != changes.end() && next->first == bar)
+                clef = (next++)->second;
+            if (Bar* b = state.track->bar(bar, staff))
+                b->setClef(clef);
         }
     }
 }
 
-void MusicXmlReader::readPart(const pugi::xml_node& part, const PartInfo& info)
+void MusicXmlReader::readPart(const pugi::xml_node& part, const PartInfo& info,
+                              const PartKind& kind)
 {
     PartState state;
-    state.kind = scanPart(part);
+    state.kind = kind;
     state.track = createTrack(info, state.kind);
     m_unpitchedKeys = info.unpitchedKeys;
     // Notes before the first divisions (a contradictory file) use the part's first value.
@@ -514,6 +552,7 @@ void MusicXmlReader::readPart(const pugi::xml_node& part, const PartInfo& info)
         applyMarks(state, bar, marks);
         applySpans(state, bar);
     }
+    fillClefs(state);
 }
 
 } // namespace kv

@@ -4,6 +4,8 @@
 #include "kv/timesignature.h"
 #include "kv/track.h"
 
+#include <QtGlobal>
+
 #include <pugixml.hpp>
 
 #include <map>
@@ -31,6 +33,8 @@ public:
     static constexpr int MaxNotesPerBeat = 16;
     // Quarter notes; a longer bar or note is cut to this length.
     static constexpr int MaxBarLength = 1024;
+    // Bars of all tracks and staves together (parts x measures x staves).
+    static constexpr qint64 MaxStaffBars = 250000;
 
     MusicXmlReader(const pugi::xml_node& root, Score& score);
     // Throws CoreException when the document holds no usable part.
@@ -107,6 +111,8 @@ private:
         int lyricNumbers = 0;
         std::map<std::string, int> lyricLines;
         unsigned endingMask = 0;
+        // Staff to the bars where its clef changes and the clef from there on.
+        std::map<int, int> clefChanges[Track::MaxStaves];
     };
 
     // Beat-level marks collected from directions and applied once the measure's beats exist.
@@ -125,11 +131,14 @@ private:
     void readHeader();
     std::vector<PartInfo> readPartList() const;
     PartKind scanPart(const pugi::xml_node& part) const;
-    void readMasterBars(const std::vector<pugi::xml_node>& parts);
+    // The measures of the longest part; throws when a part has none or too many.
+    static int measureCount(const std::vector<pugi::xml_node>& parts);
+    static int staffCount(const PartKind& kind);
+    void readMasterBars(const std::vector<pugi::xml_node>& parts, int count);
     // The metre of a <time> element; nothing when the model cannot hold it.
     static std::optional<TimeSignature> readTime(const pugi::xml_node& time);
     Track* createTrack(const PartInfo& info, const PartKind& kind);
-    void readPart(const pugi::xml_node& part, const PartInfo& info);
+    void readPart(const pugi::xml_node& part, const PartInfo& info, const PartKind& kind);
     void readAttributes(const pugi::xml_node& attributes, PartState& state, int bar);
     utils::rational toOffset(long long divisions, const PartState& state) const;
     // position + delta, kept on the current divisions when the exact sum would need a
@@ -139,6 +148,7 @@ private:
     int modelStaff(int xmlStaff, const PartState& state) const;
     void applyMarks(PartState& state, int bar, std::vector<PendingMark>& marks);
     void applySpans(PartState& state, int bar);
+    void fillClefs(PartState& state);
 
     // musicxmlnotes.cpp
     // length: the time the file gives the note (its duration, or its written value without one).

@@ -18,23 +18,48 @@ bool NativeImporter::canRead(filesystem::FileHandle& handle)
     return head == filesystem::ContainerFileSystem::Magic;
 }
 
+namespace {
+
+// Reads the score entry; throws FileSystemException when the container's bytes are damaged.
+QByteArray scoreEntry(filesystem::ContainerFileSystem& container)
+{
+    filesystem::FileHandle* entry = nullptr;
+    if (!container.open(NativeImporter::ScoreEntry, &entry, filesystem::FileSystem::Read) || !entry)
+        KV_THROW("The score file holds no score");
+    const QByteArray xml = entry->readAll();
+    container.close(entry);
+    return xml;
+}
+
+void readContainer(filesystem::ContainerFileSystem& container, Score& score)
+{
+    QByteArray xml;
+    try {
+        xml = scoreEntry(container);
+    } catch (const filesystem::FileSystemException& e) {
+        KV_THROW(std::string("The score file cannot be opened: ") + e.what());
+    }
+    ScoreSerializer::read(xml, score);
+}
+
+} // namespace
+
 void NativeImporter::load(filesystem::FileHandle& handle, Score& score)
 {
     if (handle.size() > filesystem::ContainerFileSystem::MaxContainerSize)
         KV_THROW("The score file is too large");
     handle.seek(0);
-    QByteArray xml;
     try {
         filesystem::ContainerFileSystem container(&handle, true);
-        filesystem::FileHandle* entry = nullptr;
-        if (!container.open(ScoreEntry, &entry, filesystem::FileSystem::Read) || !entry)
-            KV_THROW("The score file holds no score");
-        xml = entry->readAll();
-        container.close(entry);
+        readContainer(container, score);
     } catch (const filesystem::FileSystemException& e) {
         KV_THROW(std::string("The score file cannot be opened: ") + e.what());
     }
-    ScoreSerializer::read(xml, score);
+}
+
+void Score::load(filesystem::ContainerFileSystem& container)
+{
+    loadWith([&] { readContainer(container, *this); });
 }
 
 void Score::save(filesystem::FileHandle& handle) const

@@ -273,12 +273,12 @@ void Korvalin::alertErrorMessage(const QString& title, const QString& text)
     if (m_errorAlerted)
         return;
     m_errorAlerted = true;
-    MessagePresenter::critical(m_mainWindow, title, text);
+    MessagePresenter::critical(mainWindow(), title, text);
 }
 
 bool Korvalin::notify(QObject* receiver, QEvent* event)
 {
-    if (m_mainWindow && event)
+    if (event && m_mainWindow)
         watchWindowEvent(event);
     return SingleApplication::notify(receiver, event);
 }
@@ -294,13 +294,16 @@ void Korvalin::watchWindowEvent(QEvent* event)
     if (event->type() != QEvent::WindowStateChange)
         return;
     const auto* change = dynamic_cast<const QWindowStateChangeEvent*>(event);
-    if (m_mainWindow->isMinimized()) {
+    const QMainWindow* window = mainWindow();
+    if (!window)
+        return;
+    if (window->isMinimized()) {
         emit windowShowMinimizedTriggered();
     } else if (change && change->oldState().testFlag(Qt::WindowMinimized)) {
         emit windowShowNormalTriggered();
-    } else if (m_mainWindow->isMaximized()) {
+    } else if (window->isMaximized()) {
         QSettings settings = userSettings();
-        settings.setValue(QStringLiteral("MainWindow/Position"), m_mainWindow->pos());
-        settings.setValue(QStringLiteral("MainWindow/Size"), m_mainWindow->size());
+        settings.setValue(QStringLiteral("MainWindow/Position"), window->pos());
+        settings.setValue(QStringLiteral("MainWindow/Size"), window->size());
     }
 }

@@ -42,8 +42,9 @@ public:
 
     // Objects that live for the whole run, null until the start-up steps create them. The window
     // made by initUserInterface, the audio layer and the file-system union are owned and deleted
-    // when the application object goes, in that order.
-    QMainWindow* mainWindow() const { return m_mainWindow; }
+    // when the application object goes, in that order. The window is null while it is being
+    // destroyed: it is no longer a QMainWindow then.
+    QMainWindow* mainWindow() const { return qobject_cast<QMainWindow*>(m_mainWindow.data()); }
     AudioLayer* audioLayer() const { return m_audioLayer; }
     filesystem::FileSystemUnion* fileSystem() const { return m_fileSystem.get(); }
     ShortcutsHandler* shortcutsHandler() { return &m_shortcutsHandler; }
@@ -180,7 +181,9 @@ private:
     QString m_defaultStyle;
     QStringList m_recentFiles;
     QString m_linkToOpen;
-    QPointer<QMainWindow> m_mainWindow;
+    // Held as a QObject: reading a QPointer<QMainWindow> casts down to a type the window no longer
+    // has once its own destructor has run.
+    QPointer<QObject> m_mainWindow;
     std::function<void()> m_refreshFeatures;
     std::function<bool(const QString&)> m_linkOpener;
     ShortcutsHandler m_shortcutsHandler;

@@ -117,18 +117,18 @@ void Korvalin::associateWeblinks(bool ask)
         return;
     }
     const auto answer = MessagePresenter::question(
-        m_mainWindow, QObject::tr("Plenora weblinks association"),
+        mainWindow(), QObject::tr("Plenora weblinks association"),
         QObject::tr("Do you want to open your Plenora scores in this app when you surf %1?")
             .arg(LibraryAddress),
         QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
     if (registerWeblinkProtocol()) {
-        MessagePresenter::information(m_mainWindow, QObject::tr("Plenora weblink association"),
+        MessagePresenter::information(mainWindow(), QObject::tr("Plenora weblink association"),
                                       QObject::tr("Weblink association succeeded."));
     } else {
         MessagePresenter::critical(
-            m_mainWindow, QObject::tr("Plenora weblink association"),
+            mainWindow(), QObject::tr("Plenora weblink association"),
             QObject::tr("Weblink association failed. Please try again with the administrator "
                         "rights."));
     }

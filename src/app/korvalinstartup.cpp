@@ -262,14 +262,14 @@ bool Korvalin::start()
     initUserInterface();
     trace("Initializing User Interface");
 
-    m_mainWindow->show();
-    splash.finish(m_mainWindow);
+    mainWindow()->show();
+    splash.finish(mainWindow());
 
     // No update offer: this platform has no updater to launch.
     if (isLibraryLink(m_linkToOpen))
         openLink(m_linkToOpen);
 
-    setActivationWindow(m_mainWindow, true);
+    setActivationWindow(mainWindow(), true);
     connect(this, &SingleApplication::messageReceived, this, &Korvalin::onMessageFromNewInstance);
     return true;
 }

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QSettings>
 
+#include <cstdio>
+
 namespace {
 
 const QString InstallerDisplayName = QStringLiteral("ZU Virevurod");
@@ -72,8 +74,12 @@ int realMain(int& argc, char** argv, const StartSequence& start)
 
     const QStringList arguments = QCoreApplication::arguments();
     if (app.isRunning()) {
-        if (arguments.size() >= 2)
-            app.sendMessage(arguments.at(1), 5000);
+        if (arguments.size() >= 2 && !app.sendMessage(arguments.at(1), 5000)) {
+            // The running instance never got the link: say so instead of ending as if it had.
+            fprintf(stderr, "plenora-player: could not hand \"%s\" to the running instance\n",
+                    qPrintable(arguments.at(1).left(200)));
+            return 2;
+        }
         return 0;
     }
     if (arguments.size() >= 2)

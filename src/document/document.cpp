@@ -95,21 +95,21 @@ void Document::_loadScore(filesystem::FileHandle& handle, kv::Score& score)
     if (native && handle.size() > MaxNativeFileSize)
         KV_THROW("KVX file too large");
     handle.seek(0);
-    score.load(handle);
     if (!native) {
+        score.load(handle);
         applyDefaultStyleToViews();
         return;
     }
 
+    // The container is read and opened once; the score and the side entries come from it.
     const qint64 size = handle.size();
-    handle.seek(0);
     QByteArray bytes = handle.readBytes(size);
     if (bytes.size() < size)
         KV_THROW("Cannot read KVX file content");
-    m_rawBytes = std::move(bytes);
-
-    filesystem::MemoryStream stream(m_rawBytes, false);
+    filesystem::MemoryStream stream(bytes, false);
     filesystem::ContainerFileSystem container(&stream, true);
+    score.load(container);
+    m_rawBytes = bytes;
     filesystem::FileHandle* misc = nullptr;
     if (!container.open(QString::fromLatin1(MiscEntry::Path), &misc,
                         filesystem::FileSystem::Read) ||

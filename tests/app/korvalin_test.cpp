@@ -206,6 +206,27 @@ TEST(KorvalinTest, WindowStateChangesAreReportedAndMaximisedGeometryStored)
     app().setMainWindow(nullptr);
 }
 
+// Once its own destructor has run the window is no longer a main window: events and questions
+// reaching the application while its children go away must not treat it as one.
+TEST(KorvalinTest, TheMainWindowIsNullWhileItIsDestroyed)
+{
+    struct Probe : QWidget
+    {
+        Probe(QWidget* parent, QMainWindow** seen) : QWidget(parent), seen(seen) {}
+        ~Probe() override { *seen = app().mainWindow(); }
+        QMainWindow** seen;
+    };
+    QMainWindow* seen = nullptr;
+    auto* window = new QMainWindow;
+    new Probe(window, &seen);
+    app().setMainWindow(window);
+    ASSERT_EQ(app().mainWindow(), window);
+    seen = window;
+    delete window;
+    EXPECT_EQ(seen, nullptr);
+    EXPECT_EQ(app().mainWindow(), nullptr);
+}
+
 TEST(KorvalinTest, LibraryLinks)
 {
     QStringList opened;

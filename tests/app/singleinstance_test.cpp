@@ -206,6 +206,33 @@ TEST_F(ChannelTest, SecondChannelFindsTheFirst)
     EXPECT_FALSE(first.sendMessage(QStringLiteral("x"), 100)) << "the owner has nobody to send to";
 }
 
+// A later player that cannot hand its argument over says so and fails instead of ending as if the
+// running instance had got it. This process owns the channel but never runs its event loop
+// meanwhile, so it does not answer.
+TEST_F(ChannelTest, LaterPlayerThatCannotHandItsArgumentOverFails)
+{
+    SingleInstanceChannel first;
+    ASSERT_TRUE(first.isListening());
+    const struct
+    {
+        const char* name;
+        QString argument;
+    } cases[] = {
+        {"argument over 64 KiB", QString(SingleInstanceChannel::MaxMessageBytes + 1, 'x')},
+        {"running instance not answering", QStringLiteral("Plenora:Score:9")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess later;
+        later.setProcessEnvironment(env.environment());
+        later.start(Player, {c.argument});
+        ASSERT_TRUE(later.waitForFinished(20000));
+        EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
+        EXPECT_NE(later.exitCode(), 0);
+        EXPECT_TRUE(later.readAllStandardError().contains("could not hand"));
+    }
+}
+
 // Exit code of the hand-written frame sender, run by `uid` when not 0.
 int rawSend(const IsolatedEnvironment& env, const QString& path, const QByteArray& payload,
             quint32 declared, uid_t uid = 0)

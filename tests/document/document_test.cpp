@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -211,6 +212,49 @@ TEST_F(DocumentTest, PreferredTrackCountFromMiscEntry)
     Document document;
     ASSERT_TRUE(document.load(&example));
     EXPECT_EQ(document.preferredTrackCount(), 3);
+}
+
+// A stream that counts the bytes read from it.
+class CountingStream : public filesystem::MemoryStream
+{
+public:
+    using MemoryStream::MemoryStream;
+    qint64 bytesRead = 0;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 n = MemoryStream::readData(data, maxSize);
+        bytesRead += qMax<qint64>(n, 0);
+        return n;
+    }
+};
+
+// The loader reads a native container once and unpacks only the entries it uses: a damaged entry
+// that nothing reads does not stop the load.
+TEST_F(DocumentTest, NativeContainerIsReadOnceAndUnusedEntriesStayPacked)
+{
+    auto score = testsupport::ScoreBuilder().bars(1, 4, 4).track("e-gtr6", "Lead").build();
+    QByteArray noise(200000, Qt::Uninitialized);
+    QRandomGenerator random(7);
+    for (char& c : noise)
+        c = char(random.bounded(256));
+    QByteArray bytes = testsupport::nativeContainer(*score, "<MISC/>", [&](auto& files) {
+        filesystem::FileHandle* handle = nullptr;
+        ASSERT_TRUE(files.open("/unused.bin", &handle, filesystem::FileSystem::Write));
+        handle->write(noise);
+        files.close(handle);
+    });
+    const qsizetype damaged = bytes.indexOf("unused.bin") + 10 + 100000;
+    bytes[damaged] = char(bytes[damaged] ^ 0x55);
+
+    CountingStream stream(bytes, false);
+    Document document;
+    ASSERT_TRUE(document.load(&stream));
+    EXPECT_TRUE(presenter.shown().isEmpty());
+    EXPECT_EQ(document.score()->barCount(), 1);
+    ASSERT_GT(bytes.size(), 200000);
+    EXPECT_LT(stream.bytesRead, bytes.size() + 100000) << "the container was read more than once";
 }
 
 // A 3/4 bar of three quarter notes after a 4/4 bar: the engine's ticks of the 3/4 bar must map

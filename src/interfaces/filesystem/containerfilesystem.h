@@ -6,15 +6,21 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace filesystem {
+
+class ContainerArchive;
 
 // The native score container: the three bytes "BCF", one format-version byte, then a ZIP archive
 // whose entries are the container's files ("/score.kvif", "/misc.xml", ...).
 //
 // Reading takes the whole container into memory at construction and checks it there: the magic,
-// the version, the archive's structure, every entry's size and checksum, and the limits below.
-// Anything wrong throws FileSystemException with a message that begins "Can't access the bundle".
-// Entries are then served from memory.
+// the version, the archive's structure, every entry's name and announced size, and the limits
+// below. An entry is unpacked, and its length and checksum verified, when it is first opened, so
+// entries that nothing reads cost nothing. Anything wrong throws FileSystemException with a
+// message that begins "Can't access the bundle", from the constructor or from open(). Opened
+// entries are then served from memory. Not safe for use from several threads at once.
 //
 // Opened for writing (Write or ReadWrite), the container collects its entries in memory and
 // writes them on save(), or from the destructor when save() was not called after the last change.
@@ -44,7 +50,7 @@ public:
     void close(FileHandle* handle) override;
 
     // The entry paths, normalised ("misc.xml"), sorted.
-    QStringList entries() const { return m_entries.files(); }
+    QStringList entries() const;
     bool isWritable() const { return m_mode != Read; }
     // Writes the container. Throws FileSystemException when it cannot be written or when the
     // entries exceed the limits; does nothing for a container opened for reading.
@@ -57,9 +63,12 @@ public:
 
 private:
     void load(const QByteArray& bytes);
+    // Moves the entry from the archive into m_entries when it is still packed.
+    void unpack(const QString& path);
     [[noreturn]] void fail(const QString& reason) const;
 
-    RAMFileSystem m_entries;
+    RAMFileSystem m_entries;                     // entries opened or written
+    std::unique_ptr<ContainerArchive> m_archive; // entries still packed
     QString m_path;
     FileHandle* m_stream = nullptr;
     int m_mode;

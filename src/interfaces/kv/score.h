@@ -22,8 +22,9 @@
 #include "events/signalcontainer.h"
 
 namespace filesystem {
+class ContainerFileSystem;
 class FileHandle;
-}
+} // namespace filesystem
 
 namespace kv {
 
@@ -71,6 +72,10 @@ public:
     // Fills the score from an open file through the importer that recognises it. Throws
     // CoreException when no importer reads the file or the importer fails.
     void load(filesystem::FileHandle& handle);
+    // Fills the score from the "/score.kvif" entry of a native container that is already open,
+    // so that a caller who also reads its other entries unpacks it once. Throws CoreException.
+    // Implemented by the scoreio library, like save().
+    void load(filesystem::ContainerFileSystem& container);
     // Writes the score as a native container ("/score.kvif") into the handle, replacing its
     // content. Throws CoreException when it cannot be written. Implemented by the scoreio library
     // (platform/scoreio/nativeimporter.cpp), which users of save() link.
@@ -160,6 +165,9 @@ public:
     bool unsetBarAttribute(std::uint32_t id, const ScoreModelRange& range);
 
 private:
+    // Empties the score and runs `read` with notifications blocked; announces ScoreLoaded after
+    // it, or empties the score again and throws CoreException when it fails.
+    void loadWith(const std::function<void()>& read);
     // Runs a change through the command stack: apply() makes the change, restore() undoes it.
     void pushCommand(const std::string& text, std::function<void()> apply,
                      std::function<void()> restore);

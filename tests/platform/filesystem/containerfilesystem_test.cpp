@@ -217,7 +217,10 @@ TEST(ContainerFileSystem, RejectsMalformedContainersCleanly)
     for (const auto& c : cases) {
         MemoryStream stream(c.bytes, false);
         try {
+            // Damage inside an entry's bytes shows when the entry is opened.
             ContainerFileSystem container(&stream);
+            for (const QString& name : container.entries())
+                readEntry(container, name);
             ADD_FAILURE() << c.what << ": accepted";
         } catch (const FileSystemException& e) {
             const std::string message = e.what();
@@ -231,6 +234,46 @@ TEST(ContainerFileSystem, RejectsMalformedContainersCleanly)
         MemoryStream stream(small.left(n), false);
         EXPECT_THROW(ContainerFileSystem{&stream}, FileSystemException) << n;
     }
+}
+
+// Entries are unpacked when they are opened: a damaged entry that nothing opens does not keep the
+// others from being read, and one that is opened fails then with its reason.
+TEST(ContainerFileSystem, UnpacksAnEntryOnlyWhenItIsOpened)
+{
+    filesystem::RAMFileSystem entries;
+    entries.setFileData("a.xml", "first");
+    entries.setFileData("unused.bin", randomBytes(4000));
+    entries.setFileData("z.xml", "last");
+    QByteArray bytes = ContainerFileSystem::encode(entries);
+    const qsizetype damaged = bytes.indexOf("unused.bin") + 10 + 2000;
+    bytes[damaged] = char(bytes[damaged] ^ 0x55);
+
+    MemoryStream stream(bytes, false);
+    ContainerFileSystem container(&stream);
+    EXPECT_EQ(container.entries(), QStringList({"a.xml", "unused.bin", "z.xml"}));
+    EXPECT_TRUE(container.exists("/unused.bin"));
+    EXPECT_EQ(readEntry(container, "/a.xml"), "first");
+    EXPECT_EQ(readEntry(container, "z.xml"), "last");
+    EXPECT_EQ(readEntry(container, "z.xml"), "last") << "read twice";
+    try {
+        readEntry(container, "unused.bin");
+        ADD_FAILURE() << "the damaged entry was read";
+    } catch (const FileSystemException& e) {
+        EXPECT_NE(std::string(e.what()).find("unused.bin"), std::string::npos) << e.what();
+    }
+
+    // Updating a container in place carries its unopened entries over.
+    MemoryStream writable(ContainerFileSystem::encode(entries));
+    {
+        ContainerFileSystem update(&writable, true, FileSystem::ReadWrite);
+        writeEntry(update, "a.xml", "changed", FileSystem::Write);
+        EXPECT_TRUE(update.remove("z.xml"));
+        update.save();
+    }
+    ContainerFileSystem reread(&writable);
+    EXPECT_EQ(reread.entries(), QStringList({"a.xml", "unused.bin"}));
+    EXPECT_EQ(readEntry(reread, "a.xml"), "changed");
+    EXPECT_EQ(readEntry(reread, "unused.bin"), entries.fileData("unused.bin"));
 }
 
 TEST(ContainerFileSystem, FailsClearlyOnMissingFilesAndFolders)

@@ -153,6 +153,49 @@ TEST(Register, DamagedFilesLoseOnlyTheirBadLines)
         EXPECT_FALSE(reg.propertyExists(key)) << key;
 }
 
+// A layer file that cannot be loaded is never replaced by one holding only the new keys; the
+// other layer still saves.
+TEST(Register, AFileThatFailedToLoadIsNeverSavedOver)
+{
+    const QByteArray tooLarge =
+        "string\t/kept\tvalue\n" + QByteArray(int(_Register::MaxFileSize), '#');
+    const struct
+    {
+        const char* name;
+        QByteArray content;
+        bool readable;
+    } cases[] = {
+        {"larger than the limit", tooLarge, true},
+        {"not readable", "string\t/kept\tvalue\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folders folders;
+        writeFile(folders.userFile(), c.content);
+        QFile file(folders.userFile());
+        if (!c.readable) {
+            file.setPermissions(QFileDevice::WriteOwner);
+            if (file.open(QIODevice::ReadOnly)) {
+                file.close();
+                file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+                continue; // root reads anything
+            }
+        }
+        _Register reg(folders.common(), folders.user());
+        EXPECT_EQ(reg.loadWarnings().size(), 1u);
+        EXPECT_TRUE(reg.writeString(nullptr, "/new", "x", _Register::UserScope));
+        EXPECT_TRUE(reg.writeString(nullptr, "/common", "y", _Register::CommonScope));
+        EXPECT_FALSE(reg.save());
+        ASSERT_EQ(reg.loadWarnings().size(), 2u);
+        EXPECT_NE(reg.loadWarnings().back().find("not saved"), std::string::npos);
+
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), c.content) << "the stored file is kept";
+        EXPECT_TRUE(_Register(folders.common(), {}).propertyExists("/common"));
+    }
+}
+
 TEST(Register, TheProcessWideInstanceReloadsInPlace)
 {
     Folders folders;

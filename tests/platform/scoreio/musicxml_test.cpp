@@ -241,7 +241,7 @@ TEST_F(MusicXml, BadInputRaisesReadableErrors)
         {"not xml", "<score-partwise><part"},
         {"no part", "<score-partwise><part-list/></score-partwise>"},
         {"no measure", "<score-partwise><part id=\"P1\"/></score-partwise>"},
-        {"broken zip", std::string("PK\x03\x04garbage META-INF/container.xml", 37)},
+        {"broken zip", "PK\x03\x04garbage META-INF/container.xml"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -601,6 +601,95 @@ TEST_F(MusicXml, CorpusKeepsEveryNote)
     }
     if (files == 0)
         GTEST_SKIP() << "no MusicXML file in the corpus";
+}
+
+TEST_F(MusicXml, ClefsHoldUntilTheNextChange)
+{
+    const auto clef = [](int staff, const char* sign, int line = 0) {
+        return "<clef number=\"" + std::to_string(staff) + "\"><sign>" + sign + "</sign>" +
+               (line ? "<line>" + std::to_string(line) + "</line>" : "") + "</clef>";
+    };
+    const std::string measures =
+        "</measure><measure number=\"2\"/><measure number=\"3\"><attributes>" + clef(2, "C", 3) +
+        clef(2, "G") + "</attributes></measure>" + "<measure number=\"4\"><attributes>" +
+        clef(1, "F") + "</attributes></measure><measure number=\"5\"/>";
+    auto score = load(
+        part("<divisions>1</divisions><staves>2</staves>" + clef(1, "G") + clef(2, "F"), measures));
+    const kv::Track* track = score->track(0);
+    ASSERT_EQ(track->staffCount(), 2);
+    ASSERT_EQ(track->barCount(), 5);
+    const int expected[2][5] = {
+        {kv::Bar::Treble, kv::Bar::Treble, kv::Bar::Treble, kv::Bar::Bass, kv::Bar::Bass},
+        {kv::Bar::Bass, kv::Bar::Bass, kv::Bar::Treble, kv::Bar::Treble, kv::Bar::Treble}};
+    for (int staff = 0; staff < 2; ++staff) {
+        for (int bar = 0; bar < 5; ++bar)
+            EXPECT_EQ(track->bar(bar, staff)->clef(), expected[staff][bar])
+                << "staff " << staff << " bar " << bar;
+    }
+}
+
+// Files built to exhaust the stack, memory or time end in a clean import or a readable error.
+TEST_F(MusicXml, HostileFilesEndCleanly)
+{
+    const auto repeat = [](const std::string& text, int n) {
+        std::string out;
+        out.reserve(text.size() * std::size_t(n));
+        for (int i = 0; i < n; ++i)
+            out += text;
+        return out;
+    };
+    const auto scoreParts = [&](int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += "<score-part id=\"P" + std::to_string(i) + "\"/>";
+        return out;
+    };
+    const auto partwise = [&](int parts, const std::string& first, const std::string& rest,
+                              int measures) {
+        std::string out = "<score-partwise><part-list>" + scoreParts(parts) + "</part-list>";
+        for (int i = 0; i < parts; ++i)
+            out += "<part id=\"P" + std::to_string(i) + "\"><measure>" + first + "</measure>" +
+                   repeat("<measure>" + rest + "</measure>", measures - 1) + "</part>";
+        return out + "</score-partwise>";
+    };
+    const std::string deep = "<score-timewise><part-list><score-part id=\"A\"/></part-list>"
+                             "<measure number=\"1\"><part id=\"A\">" +
+                             repeat("<x>", 200000) + repeat("</x>", 200000) +
+                             "</part></measure></score-timewise>";
+    const std::string manyParts = "<score-timewise><part-list>" + scoreParts(5000) +
+                                  "</part-list>" + repeat("<measure/>", 5000) + "</score-timewise>";
+    const std::string longTimewise = "<score-timewise><part-list>" + scoreParts(2) +
+                                     "</part-list>" + repeat("<measure/>", 20001) +
+                                     "</score-timewise>";
+    const std::string clefs = "<attributes><clef><sign>F</sign><line>4</line></clef><clef><sign>G</"
+                              "sign></clef></attributes>";
+    const std::string staves = "<attributes><staves>4</staves></attributes>";
+    const struct
+    {
+        const char* name;
+        std::string text;
+        const char* error; // part of the message, or nullptr for a clean import
+        int bars;
+    } cases[] = {
+        {"timewise nested 200,000 deep", deep, nullptr, 1},
+        {"timewise with 5,000 parts", manyParts, "more than 64 parts", 0},
+        {"timewise with 20,001 measures", longTimewise, "more than 20000 measures", 0},
+        {"two clefs in each of 20,000 bars", partwise(1, clefs, clefs, 20000), nullptr, 20000},
+        {"64 parts of 1,000 bars on 4 staves", partwise(64, staves, {}, 1000),
+         "256 staves make more than 250000 bars", 0},
+        {"16 parts of 1,000 bars on 4 staves", partwise(16, staves, {}, 1000), nullptr, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            auto score = load(c.text);
+            EXPECT_EQ(c.error, nullptr) << "imported";
+            EXPECT_EQ(score->barCount(), c.bars);
+        } catch (const kv::CoreException& e) {
+            ASSERT_NE(c.error, nullptr) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+    }
 }
 
 // Every file of the public MusicXML test suite imports without crashing; the few the importer

@@ -17,7 +17,8 @@ namespace utils::properties {
 // the user folder. A read answers the user layer's value, else the common one. Writes name their
 // layer by scope; save() writes each changed layer to the file FileName in its folder. A stored
 // file that cannot be read is ignored line by line: a malformed line is skipped and reported in
-// loadWarnings(), never turned into a value.
+// loadWarnings(), never turned into a value. A layer whose file exists but cannot be loaded at all
+// (unreadable, larger than MaxFileSize) is never saved: its file is kept as it is.
 class _Register
 {
 public:
@@ -59,8 +60,9 @@ public:
     bool readInt(const std::string& key, int& value) const;
     bool readBool(const std::string& key, bool& value) const;
 
-    // Writes every changed layer. False when a file cannot be written or the register belongs to
-    // no folder.
+    // Writes every changed layer. False when a file cannot be written, when a changed layer's
+    // stored file could not be loaded (it is left untouched and the reason logged), or when the
+    // register belongs to no folder.
     bool save();
 
     std::vector<std::string> loadWarnings() const;
@@ -83,6 +85,7 @@ private:
         std::map<std::string, Property> properties;
         std::set<std::string> groups;
         bool dirty = false;
+        bool unreadable = false; // its file exists but could not be loaded
     };
 
     void reset(const std::string& commonFolder, const std::string& userFolder);

@@ -1,0 +1,168 @@
+#include "filesystem/containerarchive.h"
+
+#include "filesystem/containerfilesystem.h"
+#include "filesystem/filesystemexception.h"
+#include "filesystem/pathnames.h"
+
+#include <zip.h>
+
+#include <cstring>
+#include <memory>
+
+namespace filesystem {
+
+namespace {
+
+constexpr int HeaderSize = 4;
+
+[[noreturn]] void reject(const QString& reason)
+{
+    throw FileSystemException(reason.toStdString());
+}
+
+QString zipErrorText(zip_error_t* error)
+{
+    return QString::fromUtf8(zip_error_strerror(error));
+}
+
+struct EntryCloser
+{
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+struct SourceFreer
+{
+    void operator()(zip_source_t* source) const { zip_source_free(source); }
+};
+
+// Reads one entry completely and makes libzip verify its checksum and length.
+QByteArray readEntry(zip_t* archive, zip_uint64_t index, qint64 size, const QString& name)
+{
+    std::unique_ptr<zip_file_t, EntryCloser> file(zip_fopen_index(archive, index, 0));
+    if (!file)
+        reject(QStringLiteral("entry \"%1\": %2").arg(name, zipErrorText(zip_get_error(archive))));
+    QByteArray data(size, Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < size) {
+        const zip_int64_t n = zip_fread(file.get(), data.data() + got, zip_uint64_t(size - got));
+        if (n < 0)
+            reject(QStringLiteral("entry \"%1\": %2")
+                       .arg(name, QString::fromUtf8(zip_file_strerror(file.get()))));
+        if (n == 0)
+            break;
+        got += n;
+    }
+    if (got != size)
+        reject(QStringLiteral("entry \"%1\" is shorter than announced").arg(name));
+    // The checksum is compared when the end of the entry is reached.
+    char extra = 0;
+    const zip_int64_t more = zip_fread(file.get(), &extra, 1);
+    if (more < 0)
+        reject(QStringLiteral("entry \"%1\": %2")
+                   .arg(name, QString::fromUtf8(zip_file_strerror(file.get()))));
+    if (more > 0)
+        reject(QStringLiteral("entry \"%1\" is longer than announced").arg(name));
+    return data;
+}
+
+} // namespace
+
+ContainerArchive::ContainerArchive(const QByteArray& bytes, bool withHeader) : m_bytes(bytes)
+{
+    if (bytes.size() > ContainerFileSystem::MaxContainerSize)
+        reject(QStringLiteral("the container is larger than %1 bytes")
+                   .arg(ContainerFileSystem::MaxContainerSize));
+    qsizetype offset = 0;
+    if (withHeader) {
+        if (bytes.size() < HeaderSize ||
+            std::memcmp(bytes.constData(), ContainerFileSystem::Magic, 3) != 0)
+            reject(QStringLiteral("not a native container (no \"BCF\" signature)"));
+        const quint8 version = quint8(bytes[3]);
+        if (version != ContainerFileSystem::FormatVersion)
+            reject(QStringLiteral("unsupported container version %1").arg(version));
+        offset = HeaderSize;
+    }
+
+    zip_error_t error;
+    zip_error_init(&error);
+    const qsizetype length = bytes.size() - offset;
+    if (length == 0)
+        reject(QStringLiteral("the archive is missing"));
+    std::unique_ptr<zip_source_t, SourceFreer> source(
+        zip_source_buffer_create(m_bytes.constData() + offset, zip_uint64_t(length), 0, &error));
+    if (!source)
+        reject(QStringLiteral("the archive cannot be read: %1").arg(zipErrorText(&error)));
+    zip_t* archive = zip_open_from_source(source.get(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (!archive) {
+        const QString reason = zipErrorText(&error);
+        zip_error_fini(&error);
+        reject(QStringLiteral("the archive is damaged: %1").arg(reason));
+    }
+    source.release(); // the archive owns it now
+    m_zip = archive;
+
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    if (count < 0 || count > ContainerFileSystem::MaxEntries)
+        reject(QStringLiteral("the archive has more than %1 entries")
+                   .arg(ContainerFileSystem::MaxEntries));
+
+    // Every announced size is checked here; the bytes are unpacked when an entry is opened.
+    qint64 total = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
+            !(st.valid & ZIP_STAT_SIZE))
+            reject(QStringLiteral("entry %1 cannot be read").arg(i));
+        const QString raw = QString::fromUtf8(st.name);
+        if (raw.endsWith(QLatin1Char('/')))
+            continue; // folder entry
+        if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+            reject(QStringLiteral("entry \"%1\" is encrypted").arg(raw));
+        const std::optional<QString> name = normalizePath(raw);
+        if (!name || name->isEmpty())
+            reject(QStringLiteral("entry \"%1\" has an invalid name").arg(raw));
+        if (st.size > zip_uint64_t(ContainerFileSystem::MaxTotalSize) ||
+            total + qint64(st.size) > ContainerFileSystem::MaxTotalSize)
+            reject(QStringLiteral("the entries hold more than %1 bytes")
+                       .arg(ContainerFileSystem::MaxTotalSize));
+        total += qint64(st.size);
+        if (!m_entries.emplace(*name, Entry{zip_uint64_t(i), qint64(st.size)}).second)
+            reject(QStringLiteral("entry \"%1\" appears twice").arg(*name));
+    }
+}
+
+ContainerArchive::~ContainerArchive()
+{
+    if (m_zip)
+        zip_discard(m_zip);
+}
+
+QStringList ContainerArchive::names() const
+{
+    QStringList out;
+    for (const auto& entry : m_entries)
+        out.append(entry.first);
+    return out;
+}
+
+bool ContainerArchive::contains(const QString& name) const
+{
+    return m_entries.count(name) != 0;
+}
+
+QByteArray ContainerArchive::take(const QString& name)
+{
+    const auto it = m_entries.find(name);
+    if (it == m_entries.end())
+        return {};
+    QByteArray bytes = readEntry(m_zip, it->second.index, it->second.size, name);
+    m_entries.erase(it);
+    return bytes;
+}
+
+void ContainerArchive::forget(const QString& name)
+{
+    m_entries.erase(name);
+}
+
+} // namespace filesystem

@@ -1,0 +1,148 @@
+// Hostile files the importers must refuse or read quickly (part of bench_scoreio_import). Each
+// benchmark names the figure to watch: one import of the file, refused or not.
+#include "filesystem/containerfilesystem.h"
+#include "filesystem/memorystream.h"
+#include "filesystem/ramfilesystem.h"
+#include "kv/coreexception.h"
+#include "kv/musicxmlimporter.h"
+#include "kv/nativeimporter.h"
+#include "kv/score.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+// The process's peak resident memory is reset before the measured import and reported after it
+// (Linux: /proc/self/clear_refs and VmHWM), so that building the input does not count.
+void resetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double peakMegabytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0;
+}
+
+std::string repeat(const std::string& text, int n)
+{
+    std::string out;
+    out.reserve(text.size() * std::size_t(n));
+    for (int i = 0; i < n; ++i)
+        out += text;
+    return out;
+}
+
+std::string scoreParts(int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += "<score-part id=\"P" + std::to_string(i) + "\"/>";
+    return out;
+}
+
+const char* const ContainerXml = "<container><rootfiles><rootfile full-path=\"score.xml\"/>"
+                                 "</rootfiles></container>";
+
+void importOnce(benchmark::State& state, const QByteArray& bytes)
+{
+    resetPeakMemory();
+    for (auto _ : state) {
+        kv::Score score;
+        score.setNotificationsBlocked(true);
+        try {
+            kv::MusicXmlImporter::loadBytes(bytes, score);
+        } catch (const kv::CoreException&) {
+        }
+        benchmark::DoNotOptimize(score.barCount());
+    }
+    state.counters["bytes"] = double(bytes.size());
+    state.counters["peak_MB"] = peakMegabytes();
+}
+
+// 5,000 score-parts by 5,000 empty measures, timewise (about 160 KB): refused for its parts.
+void BM_TimewiseWithManyParts(benchmark::State& state)
+{
+    importOnce(state, QByteArray::fromStdString("<score-timewise><part-list>" + scoreParts(5000) +
+                                                "</part-list>" + repeat("<measure/>", 5000) +
+                                                "</score-timewise>"));
+}
+BENCHMARK(BM_TimewiseWithManyParts)->Unit(benchmark::kMillisecond);
+
+// 200,000 clefs, ten in each of 20,000 bars (about 8 MB): imported.
+void BM_TwoHundredThousandClefs(benchmark::State& state)
+{
+    const std::string clef = "<attributes><clef><sign>F</sign><line>4</line></clef></attributes>";
+    importOnce(
+        state,
+        QByteArray::fromStdString(
+            "<score-partwise><part-list><score-part id=\"P1\"/></part-list><part id=\"P1\">" +
+            repeat("<measure>" + repeat(clef, 10) + "</measure>", 20000) +
+            "</part></score-partwise>"));
+}
+BENCHMARK(BM_TwoHundredThousandClefs)->Unit(benchmark::kMillisecond);
+
+// 64 parts of 20,000 measures on four staves (about 12.8 MB): refused for its size.
+void BM_FiveMillionStaffBars(benchmark::State& state)
+{
+    std::string xml = "<score-partwise><part-list>" + scoreParts(64) + "</part-list>";
+    for (int p = 0; p < 64; ++p)
+        xml += "<part id=\"P" + std::to_string(p) +
+               "\"><measure><attributes><staves>4</staves></attributes></measure>" +
+               repeat("<measure/>", 19999) + "</part>";
+    importOnce(state, QByteArray::fromStdString(xml + "</score-partwise>"));
+}
+BENCHMARK(BM_FiveMillionStaffBars)->Unit(benchmark::kMillisecond);
+
+// A one-bar ".mxl" beside a 500 MB entry of zeros that nothing reads (about 500 KB): imported.
+void BM_CompressedWithUnusedEntry(benchmark::State& state)
+{
+    filesystem::RAMFileSystem entries;
+    entries.setFileData("META-INF/container.xml", ContainerXml);
+    entries.setFileData("score.xml", "<score-partwise><part-list><score-part id=\"P1\"/>"
+                                     "</part-list><part id=\"P1\"><measure/></part>"
+                                     "</score-partwise>");
+    entries.setFileData("unused.bin", QByteArray(500 << 20, '\0'));
+    const QByteArray bytes = filesystem::ContainerFileSystem::encode(entries, false);
+    entries.clear();
+    importOnce(state, bytes);
+}
+BENCHMARK(BM_CompressedWithUnusedEntry)->Unit(benchmark::kMillisecond);
+
+// A native container whose score sits beside a 200 MB side entry: the score alone is read.
+void BM_NativeWithLargeSideEntry(benchmark::State& state)
+{
+    kv::Score model;
+    model.insertBars(0, 1);
+    model.addTrack("e-gtr6", "Lead");
+    filesystem::MemoryStream stream;
+    model.save(stream);
+    filesystem::RAMFileSystem entries;
+    filesystem::ContainerFileSystem::decode(stream.data(), entries);
+    entries.setFileData("side.bin", QByteArray(200 << 20, '\0'));
+    const QByteArray bytes = filesystem::ContainerFileSystem::encode(entries);
+    entries.clear();
+    kv::NativeImporter importer;
+    resetPeakMemory();
+    for (auto _ : state) {
+        filesystem::MemoryStream file(bytes, false);
+        kv::Score score;
+        score.setNotificationsBlocked(true);
+        importer.load(file, score);
+        benchmark::DoNotOptimize(score.barCount());
+    }
+    state.counters["bytes"] = double(bytes.size());
+    state.counters["peak_MB"] = peakMegabytes();
+}
+BENCHMARK(BM_NativeWithLargeSideEntry)->Unit(benchmark::kMillisecond);
+
+} // namespace
