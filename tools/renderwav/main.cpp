@@ -137,7 +137,7 @@ int main(int argc, char** argv)
     parser.addOption({"loop", "Play the bars given with --bars this many times.", "laps"});
     parser.addOption({"repeat-count-in", "With --loop: the count-in again before every lap."});
     parser.addOption(
-        {"trainer", "With --loop: speed trainer from,to,step,laps (e.g. 0.5,1,0.25,1).", "spec"});
+        {"trainer", "With --loop: speed trainer from,to,step,laps (e.g. 0.5,1,0.25,1).", "values"});
     parser.addPositionalArgument("score", "The score file to play (optional).", "[score]");
     parser.addPositionalArgument("output", "The WAV file to write.");
     parser.process(app);
