@@ -246,7 +246,8 @@ TEST(BeatGrouping, GraceRunsGetAGroupAndASizeByTheirLength)
         {"g8@60 g8@60 g8@60 g8@60 g8@60 4@60 2.@60", "(---)..", 7},
     };
     for (const auto& c : cases) {
-        const BeatLayoutRecords records = bar(4, 4, c.rhythm).layout();
+        const Beats b = bar(4, 4, c.rhythm); // the records point into its score
+        const BeatLayoutRecords records = b.layout();
         std::string groups;
         for (const BeatLayoutRecord& r : records) {
             groups += !r.inGraceGroup ? '.' : r.graceStart ? '(' : r.graceEnd ? ')' : '-';
