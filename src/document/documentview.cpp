@@ -2,6 +2,7 @@
 
 #include "document/document.h"
 #include "document/documentnaming.h"
+#include "document/musicfontpath.h"
 #include "document/standardscoreviews.h"
 #include "kv/core.h"
 #include "kv/pagesetup.h"
@@ -48,6 +49,12 @@ DocumentView::DocumentView(Document* document, const KVRendererStylesheet* style
 
     m_renderer = new KVRenderer(this, m_stylesheet.get());
     m_renderer->setObjectName(QStringLiteral("renderer"));
+    // A style may name a music font of its own: only the allowed folders are read.
+    m_renderer->setFontFileReader([folders = musicFontFolders()](const QString& path) {
+        return MusicFontPath::read(path, folders);
+    });
+    if (m_renderer->svgFontPath() != m_stylesheet->svgFont())
+        m_renderer->reloadSVGFont(m_stylesheet->svgFont());
     m_renderer->installEventFilter(this);
     m_renderer->setMiniBrowserEnabled(
         QSettings().value(QStringLiteral("MiniBrowserEnabled"), true).toBool());

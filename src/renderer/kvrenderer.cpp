@@ -140,6 +140,11 @@ KVRendererStylesheet* KVRenderer::stylesheet() const
     return m_impl->stylesheet();
 }
 
+void KVRenderer::setFontFileReader(std::function<QByteArray(const QString& path)> reader)
+{
+    m_impl->setFontFileReader(std::move(reader));
+}
+
 void KVRenderer::reloadSVGFont(const QString& path)
 {
     m_impl->reloadSVGFont(path);

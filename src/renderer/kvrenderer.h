@@ -3,8 +3,11 @@
 #include "events/rational.h"
 #include "renderer/kvrenderertypes.h"
 
+#include <QByteArray>
 #include <QSizeF>
 #include <QWidget>
+
+#include <functional>
 
 class KVRendererImpl;
 class KVRendererStylesheet;
@@ -58,6 +61,8 @@ public:
     // Style and font.
     void setStylesheet(KVRendererStylesheet* stylesheet);
     KVRendererStylesheet* stylesheet() const;
+    // Decides which music font files may be read (compiled-in fonts only by default).
+    void setFontFileReader(std::function<QByteArray(const QString& path)> reader);
     void reloadSVGFont(const QString& path);
     QString svgFontPath() const;
     QString svgFontData() const;

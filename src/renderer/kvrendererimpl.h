@@ -7,6 +7,7 @@
 #include "renderer/textfontrole.h"
 
 #include <QBrush>
+#include <QByteArray>
 #include <QColor>
 #include <QElapsedTimer>
 #include <QFont>
@@ -19,6 +20,7 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -50,6 +52,8 @@ class ScoreView;
 //   kvrendererimpl.cpp      construction, score view and staff list, zoom, resize, display
 //                           mode, stylesheet, note selection, render flags, coordinate mapping,
 //                           glyph source
+//   kvrendererdrawing.cpp   font file reader, text fonts, text, number and curve drawing, page
+//                           brush
 //   kvrendererstyle.cpp     style values read from the stylesheet and the relayout they need
 //   kvrendererviewport.cpp  viewport clamping and moves, the animation tick, cursor centring
 //   kvrendererpages.cpp     page geometry: content areas, justification, page distribution,
@@ -125,7 +129,11 @@ public:
     QSize sceneSize() const;
     QSize visibleSceneSize() const;
 
-    // Music font, glyphs and text fonts: forwarded to the glyph cache and the text fonts.
+    // Music font, glyphs and text fonts: forwarded to the glyph cache and the text fonts
+    // (kvrendererimpl.cpp, kvrendererdrawing.cpp).
+    // Decides which music font files may be read; the default reads compiled-in fonts only.
+    // Takes effect from the next font load.
+    void setFontFileReader(std::function<QByteArray(const QString& path)> reader);
     void reloadSVGFont(const QString& path);
     QString svgFontPath() const;
     QString svgFontData() const;
@@ -138,8 +146,22 @@ public:
     QFont& font(TextFontRole role, float scale);
     QRectF textRect(TextFontRole role, float scale, const QString& text);
     QRectF numberRect(TextFontRole role, float scale, int number);
+    void ensureFonts(float scale);
+    void applyFont(TextFontRole role, KVPainter* painter, float scale);
+    QRectF measureText(const QString& text, const QFont& font) const;
+    // Rich text with its font sizes rescaled for the output resolution.
+    QString scaleHtmlFontSizes(const QString& html) const;
+    // Draw in the painter's current font (see applyFont) at a base-line origin in scene units.
+    void drawText(KVPainter* painter, const QPointF& point, const QString& text);
+    void drawNumber(KVPainter* painter, const QPointF& point, int number);
+    // Fills the crescent of a tie or slur in the pen's colour; weight grows with the resolution.
+    void drawCurve(KVPainter* painter, const QPointF& start, const QPointF& end,
+                   const QPointF& control1, const QPointF& control2, int weight);
+    // Solid white while printing, else the paper colour.
+    const QBrush& pageBrush() const;
     // Empties the glyph and text caches.
     void clearCaches();
+    const QRectF& glyphInkRect(float scale, unsigned id);
     const QRectF& glyphBox(float scale, unsigned id) override;
     const QPointF& glyphLeftAnchor(float scale, unsigned id) override;
     const QPointF& glyphRightAnchor(float scale, unsigned id) override;

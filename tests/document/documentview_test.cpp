@@ -1,6 +1,7 @@
 #include "document/documentview.h"
 
 #include "document/document.h"
+#include "document/documenthost.h"
 #include "document/layoutconfigurationentry.h"
 #include "document/partconfigurationentry.h"
 #include "filesystem/containerfilesystem.h"
@@ -439,6 +440,64 @@ TEST_F(DocumentViewTest, BundledExamplesCarryViewEntries)
         EXPECT_EQ(view->partConfiguration().views.size(),
                   size_t(view->document()->score()->trackCount() + 1));
     }
+}
+
+} // namespace
+
+namespace {
+
+// A host whose user data folder is a given folder; nothing else is used.
+class FolderHost : public DocumentHost
+{
+public:
+    explicit FolderHost(QString folder) : m_folder(std::move(folder)) { setCurrent(this); }
+    ~FolderHost() override { setCurrent(nullptr); }
+    QWidget* dialogParent() const override { return nullptr; }
+    QString temporaryFolder() const override { return {}; }
+    QString defaultStylePath() const override { return {}; }
+    QString userDataFolder() const override { return m_folder; }
+    AudioLayer* audioOutput() const override { return nullptr; }
+    QString openSaveDirectory() const override { return {}; }
+    void setOpenSaveDirectory(const QString&) override {}
+    void playbackModeEntered(Document&) override {}
+    void playbackModeLeft(Document&) override {}
+
+private:
+    QString m_folder;
+};
+
+// A style's own music font is read from the user's data folder and nowhere else, at
+// construction and when the style changes.
+TEST(DocumentViewMusicFont, StyleFontsAreReadOnlyFromTheAllowedFolders)
+{
+    QFile builtIn(":/renderer/resources/notes_jazz.svg");
+    ASSERT_TRUE(builtIn.open(QIODevice::ReadOnly));
+    const QByteArray font = builtIn.readAll();
+    QTemporaryDir data;
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(data.isValid() && elsewhere.isValid());
+    const QString allowed = data.filePath("mine.svg");
+    const QString outside = elsewhere.filePath("theirs.svg");
+    for (const QString& path : {allowed, outside}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(font);
+    }
+    FolderHost host(data.path());
+    const QString fallback = ":/renderer/resources/notes.svg";
+
+    KVRendererStylesheet style;
+    style.setStringValue("Global/SVGFont", allowed);
+    DocumentView view(nullptr, &style);
+    EXPECT_EQ(view.renderer()->svgFontPath(), allowed);
+    EXPECT_EQ(view.renderer()->svgFontData(), QString::fromLatin1(font));
+
+    style.setStringValue("Global/SVGFont", outside);
+    view.setStylesheet(style);
+    EXPECT_EQ(view.renderer()->svgFontPath(), fallback);
+
+    DocumentView refused(nullptr, &style);
+    EXPECT_EQ(refused.renderer()->svgFontPath(), fallback);
 }
 
 } // namespace
