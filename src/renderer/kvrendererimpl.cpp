@@ -96,6 +96,7 @@ KVRendererImpl::KVRendererImpl(KVRenderer* widget, KVRendererStylesheet* stylesh
 
 KVRendererImpl::~KVRendererImpl()
 {
+    disconnectFromDocumentSignals(m_subscribedScore);
     closeEggAnimation();
     clearCaches();
     deleteSystems();
@@ -119,11 +120,14 @@ void KVRendererImpl::rebuildBuffers()
 
 void KVRendererImpl::setScoreView(kv::ScoreView* view)
 {
+    disconnectFromDocumentSignals(m_subscribedScore);
     m_scoreView = view;
     rebuildStaffEntries();
     m_cursorFollowRequested = true;
     m_cursorFollowJump = true;
     scheduleRepaint();
+    if (view)
+        connectToDocumentSignals(view->parentScore());
     if (view && !m_updatesBlocked) {
         updateAll();
     } else if (!view) {
@@ -208,6 +212,7 @@ void KVRendererImpl::resizeEvent(QResizeEvent*)
 {
     if (m_printing)
         return;
+    processEvents();
     m_backBufferValid = false;
     rebuildBuffers();
     if (m_displayMode == VerticalScreenDisplay) {
@@ -256,6 +261,7 @@ void KVRendererImpl::selectNote(kv::Note* note)
     m_cursorLine = 0;
     kv::ScoreCursor* cursor = m_scoreView ? m_scoreView->cursor() : nullptr;
     if (note && cursor) {
+        processEvents();
         const kv::Bar* bar = note->bar();
         if (bar) {
             updateBarRange(bar->index(), bar->index());
@@ -470,13 +476,17 @@ void KVRendererImpl::wheelEvent(QWheelEvent*) {}
 
 void KVRendererImpl::mousePressEvent(QMouseEvent*)
 {
+    processEvents();
     if (m_widget && m_widget->isEnabled())
         closeEggAnimation();
 }
 
 void KVRendererImpl::mouseReleaseEvent(QMouseEvent*) {}
 
-void KVRendererImpl::mouseMoveEvent(QMouseEvent*) {}
+void KVRendererImpl::mouseMoveEvent(QMouseEvent*)
+{
+    processEvents();
+}
 
 void KVRendererImpl::mouseDoubleClickEvent(QMouseEvent*)
 {

@@ -4,6 +4,7 @@
 #include "renderer/kvglyphsource.h"
 #include "renderer/kvrendercontext.h"
 #include "renderer/kvrenderertypes.h"
+#include "renderer/renderereventqueue.h"
 #include "renderer/textfontrole.h"
 
 #include <QBrush>
@@ -41,6 +42,7 @@ class QWheelEvent;
 
 namespace kv {
 class Note;
+class Score;
 class ScoreView;
 } // namespace kv
 
@@ -61,6 +63,7 @@ class ScoreView;
 //   kvrenderersystems.cpp   bar measurements, bar groups and multi-rests, system ranges and the
 //                           stored layout, full and partial updates
 //   kvrendererpaint.cpp     repaint requests and painting of pages and systems
+//   kvrendererevents.cpp    score-event subscriptions, their handlers and the relayout queue
 class KVRendererImpl : public QObject, public KVGlyphSource, public KVRenderContext
 {
     Q_OBJECT
@@ -268,6 +271,29 @@ public:
     // Number of systems built by the last full or partial update.
     int systemsBuiltByLastUpdate() const { return m_systemsBuilt; }
 
+    // Score events and the relayout queue (kvrendererevents.cpp).
+    void connectToDocumentSignals(kv::Score* score);
+    void disconnectFromDocumentSignals(kv::Score* score);
+    // Handler of one followed score event: one specialisation per type of
+    // KVRendererSubscriptions (kvrenderersubscriptions.h).
+    template <typename E>
+    void onEvent(const E& event);
+    // Queues one relayout request, merged with the queue (RendererEvent's types).
+    void pushEvent(int type, int firstBar, int lastBar);
+    void coalesceEvents();
+    // Carries out the queued requests; requests pushed meanwhile wait for the next drain.
+    void processEvents();
+    const QVector<RendererEvent>& eventQueue() const { return m_eventQueue.events(); }
+    bool isProcessingEvents() const { return m_processingEvents; }
+    // Remembers the edit cursor's position, with which the next cursor move is compared.
+    void takeCursorSnapshot();
+    void onScoreCursorMoved();
+    void onNoteSelected(kv::Note* note);
+    // Brings the cursor line into the range of the cursor's staff.
+    void clampCursorLine();
+    // The level the last style change redid (0 font reload ... 6 positions only).
+    int lastInvalidationLevel() const { return m_lastInvalidationLevel; }
+
     // Painting (kvrendererpaint.cpp).
     void scheduleRepaint();
     void refresh();
@@ -449,6 +475,18 @@ private:
     QPoint m_scrollDone;
     int m_cursorLine = 0;
     bool m_selectingNote = false;
+    RendererEventQueue m_eventQueue;
+    bool m_processingEvents = false;
+    kv::Score* m_subscribedScore = nullptr;
+    int m_lastInvalidationLevel = -1;
+    kv::Note* m_lastCursorNote = nullptr;
+    bool m_lastCursorBeatValid = false;
+    bool m_lastCursorMultiSelection = false;
+    int m_lastCursorTrack = 0;
+    int m_lastCursorVoice = 0;
+    int m_lastCursorBar = -1;
+    bool m_lastCursorBarComplete = true;
+    utils::rational m_lastCursorOffset;
     bool m_hideEditingMarks = false;
     int m_systemsBuilt = 0;
 

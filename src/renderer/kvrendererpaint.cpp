@@ -26,6 +26,7 @@ void KVRendererImpl::scheduleRepaint()
 
 void KVRendererImpl::refresh()
 {
+    processEvents();
     clearSystemCache();
     scheduleRepaint();
 }
@@ -40,6 +41,8 @@ void KVRendererImpl::paintEvent(QPaintEvent*)
 {
     if (m_updatesBlocked || !m_widget)
         return;
+    if (!m_eventQueue.isEmpty())
+        processEvents();
     if (paintEggAnimation())
         return;
     if (m_cursorFollowRequested) {

@@ -104,5 +104,6 @@ void KVRendererImpl::styleChanged()
         level = std::min(level, system->applyStylesheet(m_stylesheet));
     clearSystemCache();
     clearCaches();
+    m_lastInvalidationLevel = level;
     applyInvalidation(level);
 }

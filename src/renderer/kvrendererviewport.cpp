@@ -123,6 +123,7 @@ QPoint KVRendererImpl::viewportCenteredOn(int bar, int staffEntry)
 
 QPoint KVRendererImpl::cursorCenteredViewport()
 {
+    processEvents();
     int bar = -1;
     int entry = -1;
     if (cursorLocation(bar, entry))
