@@ -215,6 +215,11 @@ int KVRenderer::cursorPage() const
     return m_impl->cursorPage();
 }
 
+int KVRenderer::pageOfCursor(const kv::ScoreCursor* cursor) const
+{
+    return m_impl->pageOfCursor(cursor);
+}
+
 void KVRenderer::setPlayingBar(int bar)
 {
     m_impl->setPlayingBar(bar);

@@ -14,6 +14,7 @@ class KVRendererStylesheet;
 
 namespace kv {
 class Note;
+class ScoreCursor;
 class ScoreView;
 } // namespace kv
 
@@ -81,6 +82,7 @@ public:
     void selectNote(kv::Note* note);
     int cursorLine() const;
     int cursorPage() const;
+    int pageOfCursor(const kv::ScoreCursor* cursor) const;
 
     // Playback.
     void setPlayingBar(int bar);

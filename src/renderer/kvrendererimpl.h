@@ -43,6 +43,7 @@ class QWheelEvent;
 namespace kv {
 class Note;
 class Score;
+class ScoreCursor;
 class ScoreView;
 } // namespace kv
 
@@ -58,6 +59,7 @@ class ScoreView;
 //                           brush
 //   kvrendererstyle.cpp     style values read from the stylesheet and the relayout they need
 //   kvrendererviewport.cpp  viewport clamping and moves, the animation tick, cursor centring
+//   kvrendererhittests.cpp  bar rectangles, hit zones, bar and position lookups, visibility
 //   kvrendererpages.cpp     page geometry: content areas, justification, page distribution,
 //                           scene size, page and system rectangles, lookups
 //   kvrenderersystems.cpp   bar measurements, bar groups and multi-rests, system ranges and the
@@ -230,7 +232,33 @@ public:
     bool cursorLocation(int& bar, int& trackViewIndex) const;
     // The system showing a bar on a staff entry, or null.
     KVScoreSystem* systemOfBar(int bar, int staffEntry) const;
+
+    // Hit tests and geometry lookups (kvrendererhittests.cpp). A point "relative to the
+    // viewport" is a widget position divided by the zoom.
+    int systemIndexOfBar(int bar, int staffEntry) const;
+    // A bar of a staff entry relative to its page, and in scene coordinates; null when no system
+    // shows it.
+    QRect barRectInPage(int bar, int staffEntry) const;
+    QRect barRect(int bar, int staffEntry) const;
+    // The page's zones first, then the zones of the system under the point.
+    const HitZone* hitZoneAt(const QPoint& point) const;
+    // The system under a point and the bar and staff entry there, or the nearest staff above or
+    // below (ties to the upper staff); bar and staff -1 when the point lies beside every bar.
+    // Null, leaving bar and staff alone, outside every system.
+    KVScoreSystem* barAt(int x, int y, int& bar, int& staffEntry) const;
+    // x relative to the viewport of a position in a bar of a staff entry.
+    int xAtPosition(int staffEntry, int bar, const utils::rational& offset);
+    // 1-based page of the cursor's system, 0 when no system shows it.
+    int pageOfCursor(const kv::ScoreCursor* cursor) const;
     int cursorPage() const;
+    bool isBarVisible(int bar, int staffEntry, int margin) const;
+    // Every staff of the track shows the bar strictly inside the visible area less margin.
+    bool isTrackBarFullyVisible(int bar, int track, int margin) const;
+    bool isStaffBarFullyVisible(int bar, int staffEntry) const;
+    // Zones of the page decoration (the global tempo mark), in scene coordinates; recorded
+    // while a page is painted.
+    const QVector<HitZone>& rendererHitZones() const { return m_rendererHitZones; }
+    void addRendererHitZone(const HitZone& zone);
 
     // Systems (kvrenderersystems.cpp).
     const std::vector<KVScoreSystem*>& systems() const { return m_systems; }
@@ -489,6 +517,9 @@ private:
     utils::rational m_lastCursorOffset;
     bool m_hideEditingMarks = false;
     int m_systemsBuilt = 0;
+    QVector<HitZone> m_rendererHitZones;
+    // The system drawn directly on a painter at the moment, or null.
+    KVScoreSystem* m_systemBeingDrawn = nullptr;
 
     // Hidden animation (kvrenderereggs.cpp). Matches a key typed with Ctrl, Shift and Alt held
     // against the hidden sequence and toggles the animation when the sequence is complete.

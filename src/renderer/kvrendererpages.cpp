@@ -470,13 +470,3 @@ KVScoreSystem* KVRendererImpl::systemOfBar(int bar, int staffEntry) const
     }
     return nullptr;
 }
-
-int KVRendererImpl::cursorPage() const
-{
-    int bar = -1;
-    int entry = -1;
-    if (!m_scoreView || !cursorLocation(bar, entry))
-        return 0;
-    const int page = pageOfSystem(systemOfBar(bar, entry));
-    return std::max(0, page);
-}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QVector>
 
 // Value types shared by the renderer, its layout driver and the score systems.
@@ -86,4 +87,29 @@ struct BarGroup
     int lastBar = -1;
 
     bool operator==(const BarGroup&) const = default;
+};
+
+// What a clickable mark is: a clef, a tempo or volume automation, a fermata, a bank change (of a
+// system) or the global tempo mark of the page.
+enum HitZoneType : int
+{
+    ClefZone = 0,
+    TempoZone = 1,
+    VolumeZone = 2,
+    FermataZone = 3,
+    BankChangeZone = 4,
+    GlobalTempoZone = 5,
+};
+
+// A clickable mark recorded while drawing. A system's zones are relative to the system, the
+// renderer's page zones are in scene coordinates; staffIndex is negative for page zones, data
+// carries the bank of a bank change.
+struct HitZone
+{
+    int type = ClefZone;
+    QRect rect;
+    int staffIndex = -1;
+    int data = 0;
+
+    bool operator==(const HitZone&) const = default;
 };

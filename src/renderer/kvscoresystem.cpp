@@ -500,7 +500,8 @@ void KVScoreSystem::drawBeats(KVPainter* painter, const Staff& staff, int barInd
     painter->setBrush(QBrush(Qt::black));
     for (int b = 0; b < count; ++b) {
         const kv::Beat* beat = voice->beat(b);
-        const double bx = left + room * (b + 0.5) / count;
+        const double bx = beat ? x - m_origin.x() + offsetX(barIndex, beat->drawingOffset())
+                               : left + room * (b + 0.5) / count;
         if (!beat || beat->isRest()) {
             painter->fillRect(QRectF(bx - m_space / 2.0, top + staff.height / 2.0 - m_space / 2.0,
                                      m_space, m_space / 2.0),
@@ -525,4 +526,84 @@ void KVScoreSystem::drawBeats(KVPainter* painter, const Staff& staff, int barInd
             }
         }
     }
+}
+
+QVector<utils::rational> KVScoreSystem::drawingOffsets(int barIndex) const
+{
+    QVector<utils::rational> offsets;
+    const Bar* placed = barAt(barIndex);
+    if (!placed || placed->collapsed || placed->multiRest > 1)
+        return offsets;
+    for (int s = m_firstStaff; s <= m_lastStaff && s < m_entries.size(); ++s) {
+        const StaffViewEntry& entry = m_entries[s];
+        const kv::Track* track = trackOf(m_view, entry.trackIndex);
+        const kv::Bar* bar = track ? track->bar(barIndex, entry.staffIndex) : nullptr;
+        const kv::Voice* voice = bar ? bar->voice(0) : nullptr;
+        for (int b = 0; voice && b < voice->beatCount(); ++b) {
+            if (const kv::Beat* beat = voice->beat(b))
+                offsets.append(beat->drawingOffset());
+        }
+    }
+    std::sort(offsets.begin(), offsets.end());
+    offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+    return offsets;
+}
+
+bool KVScoreSystem::hasDrawingOffsets(int bar) const
+{
+    return !drawingOffsets(bar).isEmpty();
+}
+
+utils::rational KVScoreSystem::floorDrawingOffset(int bar, const utils::rational& offset) const
+{
+    const QVector<utils::rational> offsets = drawingOffsets(bar);
+    if (offsets.isEmpty())
+        return offset;
+    auto it = std::upper_bound(offsets.begin(), offsets.end(), offset);
+    return it == offsets.begin() ? offsets.front() : *(it - 1);
+}
+
+bool KVScoreSystem::hasNextDrawingOffset(int bar, const utils::rational& offset) const
+{
+    const QVector<utils::rational> offsets = drawingOffsets(bar);
+    return std::upper_bound(offsets.begin(), offsets.end(), offset) != offsets.end();
+}
+
+utils::rational KVScoreSystem::nextDrawingOffset(int bar, const utils::rational& offset) const
+{
+    const QVector<utils::rational> offsets = drawingOffsets(bar);
+    const auto it = std::upper_bound(offsets.begin(), offsets.end(), offset);
+    return it == offsets.end() ? offset : *it;
+}
+
+int KVScoreSystem::offsetX(int bar, const utils::rational& offset) const
+{
+    const Bar* placed = barAt(bar);
+    const QVector<utils::rational> offsets = drawingOffsets(bar);
+    if (!placed || offsets.isEmpty())
+        return barX(bar);
+    const auto it = std::lower_bound(offsets.begin(), offsets.end(), offset);
+    const int rank = int(it - offsets.begin());
+    const double left = barX(bar) + placed->startPart + m_space;
+    const double room = std::max(1, placed->width - placed->startPart - 2 * m_space);
+    return int(left + room * (rank + 0.5) / offsets.size());
+}
+
+const HitZone* KVScoreSystem::hitZoneAt(const QPoint& point) const
+{
+    for (const HitZone& zone : m_hitZones) {
+        if (zone.rect.contains(point))
+            return &zone;
+    }
+    return nullptr;
+}
+
+void KVScoreSystem::drawCursor(KVPainter* painter, const kv::ScoreCursor* cursor, int x,
+                               int y) const
+{
+    if (!painter || !cursor || cursor != (m_view ? m_view->cursor() : nullptr))
+        return;
+    const QRect rect = cursorRect();
+    if (!rect.isEmpty())
+        painter->fillRect(rect.translated(x, y), QBrush(QColor(255, 255, 0, 64)));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "events/rational.h"
 #include "renderer/kvrenderertypes.h"
 
 #include <QList>
@@ -15,6 +16,7 @@ class KVRendererStylesheet;
 
 namespace kv {
 class Note;
+class ScoreCursor;
 class ScoreView;
 } // namespace kv
 
@@ -93,6 +95,23 @@ public:
     // Line of a note on a staff: the string counted from the top on tablature, the staff line
     // (half spaces down from the top line) on notation.
     int lineOfNote(const kv::Note* note, int staffEntry) const;
+
+    // Drawing offsets of a bar: where the system places beats, in musical time from the bar's
+    // start. Here these are the offsets of the first voice's beats on any of the system's staves,
+    // spread evenly over the bar's content. None in a collapsed bar.
+    bool hasDrawingOffsets(int bar) const;
+    // offset itself when it is a drawing offset, else the one before it, else the first one. The
+    // bar must have drawing offsets.
+    utils::rational floorDrawingOffset(int bar, const utils::rational& offset) const;
+    bool hasNextDrawingOffset(int bar, const utils::rational& offset) const;
+    utils::rational nextDrawingOffset(int bar, const utils::rational& offset) const;
+    // x of a drawing offset from the drawing origin, like barX.
+    int offsetX(int bar, const utils::rational& offset) const;
+    // The hit zone containing a point relative to the system, or null; this plain system records
+    // no zones.
+    const HitZone* hitZoneAt(const QPoint& point) const;
+    // Fills the edit cursor's bar on the cursor's staff with the system's origin at (x, y).
+    void drawCursor(KVPainter* painter, const kv::ScoreCursor* cursor, int x, int y) const;
     bool dragInProgress() const { return false; }
 
     // Draws the system with its drawing origin at (x, y) (scene coordinates of the painter);
@@ -134,6 +153,8 @@ private:
     std::pair<int, int> lineRange(int staffEntry) const;
     void drawLedger(KVPainter* painter, double x, double y) const;
     void drawBeats(KVPainter* painter, const Staff& staff, int bar, int x, int y) const;
+    // The bar's drawing offsets, ascending.
+    QVector<utils::rational> drawingOffsets(int bar) const;
 
     KVRendererImpl* m_renderer;
     kv::ScoreView* m_view;
@@ -152,5 +173,6 @@ private:
     int m_naturalHeight = 0;
     QVector<Bar> m_bars;
     QVector<Staff> m_staves;
+    QVector<HitZone> m_hitZones;
     QPoint m_origin;
 };

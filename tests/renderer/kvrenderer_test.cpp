@@ -1,3 +1,7 @@
+#include "kv/bar.h"
+#include "kv/beat.h"
+#include "kv/masterbar.h"
+#include "kv/mastertrack.h"
 #include "kv/score.h"
 #include "kv/scorecursor.h"
 #include "kv/scoremodel.h"
@@ -5,6 +9,7 @@
 #include "kv/scoreviewcollection.h"
 #include "kv/track.h"
 #include "kv/trackviewgroup.h"
+#include "kv/voice.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
 #include "renderer/kvrendererstylesheet.h"
@@ -316,6 +321,161 @@ TEST_F(RendererTest, DisplayModesGiveTheirPageAreas)
     EXPECT_EQ(impl->systems()[0]->size().width(), 50);
     renderer->setRenderFlags(renderer->renderFlags() | RenderNaturalBarWidths);
     EXPECT_NE(impl->systems()[0]->size().width(), 50);
+}
+
+// The staff entry nearest to a point between two staves wins; at equal distance the upper one.
+TEST_F(RendererTest, BarAtFindsTheBarOrTheNearestStaff)
+{
+    showView();
+    const QRect upper = impl->barRect(1, 0);
+    const QRect lower = impl->barRect(1, 1);
+    ASSERT_GT(lower.top() - upper.bottom(), 4);
+    const QPoint view = impl->viewportPosition();
+    const int x = upper.center().x();
+    const struct
+    {
+        int y;
+        int staff;
+    } cases[] = {
+        {upper.center().y(), 0},
+        {lower.center().y(), 1},
+        {upper.bottom() + 1, 0},
+        {lower.top() - 1, 1},
+        // Half-way: equally far from both edges.
+        {upper.bottom() + (lower.top() - upper.bottom()) / 2, 0},
+    };
+    for (const auto& c : cases) {
+        int bar = 99;
+        int staff = 99;
+        const KVScoreSystem* system = impl->barAt(x - view.x(), c.y - view.y(), bar, staff);
+        EXPECT_EQ(system, impl->systemOfBar(1, 0)) << c.y;
+        EXPECT_EQ(bar, 1) << c.y;
+        EXPECT_EQ(staff, c.staff) << c.y;
+    }
+    // Outside every system nothing is found and the answers are left alone.
+    int bar = 99;
+    int staff = 99;
+    EXPECT_EQ(impl->barAt(-view.x() - 5, -view.y() - 5, bar, staff), nullptr);
+    EXPECT_EQ(bar, 99);
+    EXPECT_EQ(staff, 99);
+}
+
+TEST_F(RendererTest, BarRectanglesAndPagesOfTheCursor)
+{
+    showView();
+    const int last = impl->barCount() - 1;
+    const int system = impl->systemIndexOfBar(last, 2);
+    const int page = impl->pageIndexOfSystemIndex(system);
+    ASSERT_GT(page, 0);
+    EXPECT_EQ(impl->barRect(last, 2),
+              impl->barRectInPage(last, 2).translated(impl->pageRect(page).topLeft()));
+    EXPECT_EQ(impl->barRectInPage(last, 2),
+              impl->systems()[size_t(system)]->barRect(last, 2).translated(
+                  impl->systemRectInPage(system).topLeft()));
+    EXPECT_TRUE(impl->barRect(last + 1, 0).isNull());
+    EXPECT_EQ(impl->systemIndexOfBar(last + 1, 0), -1);
+
+    // The cursor finds its staff through the score's active view.
+    score->views().add(view.get());
+    score->views().setActiveView(view.get());
+    kv::ScoreCursor* cursor = view->cursor();
+    cursor->moveToTrackAndBarIndex(0, 0, false);
+    EXPECT_EQ(impl->cursorPage(), 1);
+    cursor->moveToTrackAndBarIndex(0, last, false);
+    EXPECT_EQ(impl->pageOfCursor(cursor), page + 1);
+    renderer->setScoreView(nullptr);
+    EXPECT_EQ(impl->cursorPage(), 0);
+    // No system shows the cursor's bar any more.
+    EXPECT_EQ(impl->pageOfCursor(cursor), 0);
+    score->views().remove(view.get());
+}
+
+TEST_F(RendererTest, VisibilityOfBarsFollowsTheViewport)
+{
+    showView();
+    renderer->moveViewport(0, 0, true, true);
+    EXPECT_TRUE(impl->isBarVisible(0, 0, 0));
+    EXPECT_TRUE(impl->isStaffBarFullyVisible(0, 0));
+    const int last = impl->barCount() - 1;
+    EXPECT_FALSE(impl->isBarVisible(last, 2, 0));
+    EXPECT_FALSE(impl->isStaffBarFullyVisible(last, 2));
+    EXPECT_FALSE(impl->isBarVisible(-1, 0, 0));
+    EXPECT_FALSE(impl->isBarVisible(last + 1, 0, 0));
+    // A track without a staff entry is never fully visible.
+    EXPECT_FALSE(impl->isTrackBarFullyVisible(0, 7, 0));
+
+    const QRect rect = impl->barRect(last, 2);
+    renderer->moveViewport(rect.left() - 10, rect.top() - 10, false, true);
+    EXPECT_TRUE(impl->isBarVisible(last, 2, 0));
+    EXPECT_TRUE(impl->isStaffBarFullyVisible(last, 2));
+    // The margin shrinks the visible area past the bar's top-left corner.
+    EXPECT_FALSE(impl->isTrackBarFullyVisible(last, 1, 10));
+}
+
+TEST_F(RendererTest, HitZonesOfThePageComeFirst)
+{
+    showView();
+    EXPECT_EQ(impl->hitZoneAt(QPoint(100, 100)), nullptr);
+    const QPoint view = impl->viewportPosition();
+    const QRect system = impl->systemRect(0);
+    impl->addRendererHitZone({GlobalTempoZone, QRect(system.topLeft(), QSize(20, 10)), -1, 0});
+    const HitZone* zone = impl->hitZoneAt(system.topLeft() - view + QPoint(19, 9));
+    ASSERT_NE(zone, nullptr);
+    EXPECT_EQ(zone->type, GlobalTempoZone);
+    EXPECT_EQ(impl->hitZoneAt(system.topLeft() - view + QPoint(20, 9)), nullptr);
+}
+
+// Positions between beats move linearly from one beat to the next; the bar's end is its right
+// edge less one.
+TEST_F(RendererTest, XAtPositionFollowsTheBeatsOfTheBar)
+{
+    showView();
+    renderer->moveViewport(0, 0, true, true);
+    const kv::Voice* voice = score->modelPrivate()->track(0)->bar(2, 0)->voice(0);
+    ASSERT_GE(voice->beatCount(), 2);
+    const utils::rational first = voice->beat(0)->drawingOffset();
+    const utils::rational second = voice->beat(1)->drawingOffset();
+    KVScoreSystem* system = impl->systemOfBar(2, 0);
+    const int x0 = impl->xAtPosition(0, 2, first);
+    // The position is relative to the viewport: the system's origin was moved there.
+    EXPECT_EQ(system->drawPosition(),
+              impl->systemRect(impl->systemIndex(system)).topLeft() - impl->viewportPosition());
+    EXPECT_EQ(x0, system->offsetX(2, first));
+    const int x1 = impl->xAtPosition(0, 2, second);
+    EXPECT_EQ(x1, system->offsetX(2, second));
+    const int half = impl->xAtPosition(0, 2, (first + second) / 2);
+    EXPECT_EQ(half, x0 + (x1 - x0 - 1) / 2);
+    const utils::rational end =
+        score->modelPrivate()->masterTrack()->masterBar(2)->theoricDuration();
+    EXPECT_EQ(impl->xAtPosition(0, 2, end), system->barX(2) + system->barWidth(2) - 1);
+}
+
+TEST(RendererPositions, EmptyBarsSpreadTheirDurationAfterTheStartPart)
+{
+    auto score = testsupport::ScoreBuilder()
+                     .bars(4)
+                     .track("e-gtr6", "Lead")
+                     .fill(0, 1, "4@1:3 4@2:5 4@3:0 4@4:2")
+                     .build();
+    kv::ScoreView view;
+    view._setParentScore(score.get());
+    view.insertAccordingToTrackIndex(0, 2);
+    KVRendererStylesheet style;
+    KVRenderer renderer(nullptr, &style);
+    renderer.resize(1000, 800);
+    renderer.show();
+    renderer.setScoreView(&view);
+    KVRendererImpl* impl = renderer.impl();
+    KVScoreSystem* system = impl->systemOfBar(3, 0);
+    ASSERT_NE(system, nullptr);
+    ASSERT_FALSE(system->hasDrawingOffsets(3));
+    const utils::rational whole(4);
+    const int start = impl->xAtPosition(0, 3, utils::rational(0));
+    EXPECT_EQ(start, system->barX(3) + system->signatureSpacing(3));
+    const int right = system->barX(3) + system->barWidth(3) - 1;
+    EXPECT_EQ(impl->xAtPosition(0, 3, whole / 2), int((right - start) * 0.5f + start));
+    EXPECT_EQ(impl->xAtPosition(0, 3, whole * 3), right);
+    EXPECT_EQ(impl->xAtPosition(0, 3, utils::rational(-1)), start);
 }
 
 } // namespace
