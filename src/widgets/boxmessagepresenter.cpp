@@ -27,6 +27,12 @@ QString BoxMessagePresenter::presentSaveFileDialog(const FileDialog& dialog)
                                         dialog.filter, dialog.selectedFilter, dialog.options);
 }
 
+QString BoxMessagePresenter::presentOpenFileDialog(const FileDialog& dialog)
+{
+    return QFileDialog::getOpenFileName(dialog.parent, dialog.caption, dialog.directory,
+                                        dialog.filter, dialog.selectedFilter, dialog.options);
+}
+
 QMessageBox::StandardButton BoxMessagePresenter::present(const Message& message)
 {
     QMessageBox box(boxIcon(message.icon), message.title, message.text, message.buttons,

@@ -8,4 +8,5 @@ class BoxMessagePresenter : public MessagePresenter
 public:
     QMessageBox::StandardButton present(const Message& message) override;
     QString presentSaveFileDialog(const FileDialog& dialog) override;
+    QString presentOpenFileDialog(const FileDialog& dialog) override;
 };

@@ -43,6 +43,11 @@ QString MessagePresenter::saveFileName(const FileDialog& dialog)
     return current().presentSaveFileDialog(dialog);
 }
 
+QString MessagePresenter::openFileName(const FileDialog& dialog)
+{
+    return current().presentOpenFileDialog(dialog);
+}
+
 QMessageBox::StandardButton MessagePresenter::information(QWidget* parent, const QString& title,
                                                           const QString& text,
                                                           QMessageBox::StandardButtons buttons,

@@ -47,6 +47,8 @@ public:
     virtual QMessageBox::StandardButton present(const Message& message) = 0;
     // Asks for a file name to save to; empty when the user cancels. GUI thread only.
     virtual QString presentSaveFileDialog(const FileDialog& dialog) = 0;
+    // Asks for an existing file to open; empty when the user cancels. GUI thread only.
+    virtual QString presentOpenFileDialog(const FileDialog& dialog) = 0;
 
     // Routes every later box to `presenter` (not owned); null restores the real boxes.
     static void install(MessagePresenter* presenter);
@@ -54,6 +56,7 @@ public:
 
     static QMessageBox::StandardButton show(const Message& message);
     static QString saveFileName(const FileDialog& dialog);
+    static QString openFileName(const FileDialog& dialog);
     static QMessageBox::StandardButton
     information(QWidget* parent, const QString& title, const QString& text,
                 QMessageBox::StandardButtons buttons = QMessageBox::Ok,

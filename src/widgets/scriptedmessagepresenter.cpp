@@ -16,6 +16,11 @@ QString ScriptedMessagePresenter::presentSaveFileDialog(const FileDialog& dialog
     return m_fileNames.isEmpty() ? QString() : m_fileNames.takeFirst();
 }
 
+QString ScriptedMessagePresenter::presentOpenFileDialog(const FileDialog& dialog)
+{
+    return presentSaveFileDialog(dialog);
+}
+
 QMessageBox::StandardButton ScriptedMessagePresenter::present(const Message& message)
 {
     m_shown.append(message);

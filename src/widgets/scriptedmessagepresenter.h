@@ -7,7 +7,8 @@
 // A presenter for tests: installs itself for its lifetime, records every box and answers from a
 // queue of scripted buttons. With the queue empty it takes the box's escape choice (Cancel,
 // Abort, No, Close or Ok, the first one the box offers), so an unscripted box never loops. File
-// dialogs are recorded too and answered from a queue of names (empty: cancelled).
+// dialogs, to save or to open, are recorded too and answered from one queue of names (empty:
+// cancelled).
 class ScriptedMessagePresenter : public MessagePresenter
 {
 public:
@@ -26,6 +27,7 @@ public:
 
     QMessageBox::StandardButton present(const Message& message) override;
     QString presentSaveFileDialog(const FileDialog& dialog) override;
+    QString presentOpenFileDialog(const FileDialog& dialog) override;
 
 private:
     MessagePresenter* m_previous = nullptr;
