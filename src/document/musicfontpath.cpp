@@ -4,6 +4,17 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace {
+
+// Canonical paths of the files the user chose.
+QStringList& chosenFiles()
+{
+    static QStringList files;
+    return files;
+}
+
+} // namespace
+
 QStringList MusicFontPath::builtInFonts()
 {
     return {QStringLiteral(":/renderer/resources/notes.svg"),
@@ -30,6 +41,8 @@ bool MusicFontPath::isAcceptable(const QString& path, const QStringList& allowed
     const QFileInfo target(canonical);
     if (!target.isFile() || target.size() > MaxFileSize)
         return false;
+    if (chosenFiles().contains(canonical))
+        return true;
 
     for (const QString& folder : allowedFolders) {
         if (folder.isEmpty())
@@ -41,6 +54,13 @@ bool MusicFontPath::isAcceptable(const QString& path, const QStringList& allowed
             return true;
     }
     return false;
+}
+
+void MusicFontPath::allowFile(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (!canonical.isEmpty() && !chosenFiles().contains(canonical))
+        chosenFiles().append(canonical);
 }
 
 QString MusicFontPath::checked(const QString& path, const QStringList& allowedFolders)
