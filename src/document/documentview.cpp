@@ -56,6 +56,7 @@ DocumentView::DocumentView(Document* document, const KVRendererStylesheet* style
     if (m_renderer->svgFontPath() != m_stylesheet->svgFont())
         m_renderer->reloadSVGFont(m_stylesheet->svgFont());
     m_renderer->installEventFilter(this);
+    setMusicFontPath(m_renderer->svgFontPath());
     m_renderer->setMiniBrowserEnabled(
         QSettings().value(QStringLiteral("MiniBrowserEnabled"), true).toBool());
     if (kv::Score* score = m_document ? m_document->score() : nullptr) {

@@ -29,7 +29,8 @@ class ScoreView;
 // renderer's. They are stored per view in a score container.
 //
 // Operations are spread over documentview.cpp (construction, names, zoom, display modes, score
-// views) and documentviewentries.cpp (the per-view container entries).
+// views), documentviewentries.cpp (the per-view container entries) and documentviewfont.cpp
+// (the music font).
 class DocumentView : public QWidget
 {
     Q_OBJECT
@@ -77,6 +78,11 @@ public:
     // Process-wide smooth scrolling of the score views.
     static void setSmoothScrolling(bool on);
     static bool smoothScrolling();
+
+    // The process-wide music font that reloadSVGFont() loads: every new view sets it from its
+    // renderer, the window's font and style commands set it too.
+    static QString musicFontPath();
+    static void setMusicFontPath(const QString& path);
 
     // Zoom: 0-10 the zoom table, 11 fit width, 12 fit height, 13 fit page, -1 a free factor.
     int zoomFactorIndex() const { return m_zoomIndex; }
@@ -142,6 +148,9 @@ public slots:
     void setMiniBrowserEnabled(bool enabled);
     void setDrawShadow(bool on);
     void setDesignMode(bool on);
+    // Loads musicFontPath() (nothing while it is empty): it becomes the view's "Global/SVGFont",
+    // so later style changes keep it, and the renderer reads the file again.
+    void reloadSVGFont();
 
 signals:
     void tabNameChanged(DocumentView* view, const QString& name);
