@@ -71,6 +71,8 @@ KorvalinWindow::KorvalinWindow() : m_registry(this)
 
 KorvalinWindow::~KorvalinWindow()
 {
+    // The close sequence ends a running assistant; a window destroyed without it kills it here.
+    delete m_assistantProcess;
     if (m_ui)
         saveWindowGeometry();
     if (FeatureHost::current() == this)

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 class CustomStatusBar;
@@ -21,10 +22,16 @@ class KVRendererStylesheet;
 class QActionGroup;
 class QProcess;
 class QStackedLayout;
+class QUrl;
 class QVBoxLayout;
 class TabWidget;
 class TracksControler;
 class WaitingWidget;
+class XmlStyle;
+
+namespace filesystem {
+class FileSystem;
+}
 
 namespace Ui {
 class KorvalinMainFrame;
@@ -37,9 +44,10 @@ class KorvalinWindow;
 // its broadcasts; it names tabs and the title, asks about modified documents, persists its
 // geometry and accepts dropped sound banks.
 //
-// The implementation is spread over three files: korvalinwindow.cpp (set-up, features, loading,
+// The implementation is spread over four files: korvalinwindow.cpp (set-up, features, loading,
 // closing, geometry, drag and drop), korvalinwindowtabs.cpp (pages, views, tab names and the
-// Window menu) and korvalinwindowcommands.cpp (the command slots). GUI thread only.
+// Window menu), korvalinwindowcommands.cpp (the command slots, help and support pages) and
+// korvalinwindowstyles.cpp (the music font and ".style" files). GUI thread only.
 class KorvalinWindow : public QMainWindow, public FeatureHost, public WidgetsHost
 {
     Q_OBJECT
@@ -131,6 +139,22 @@ public:
     // The two-letter language of the help pages for an application language code: "fr", "en"
     // or "de"; every other language gets "en".
     static QString helpLanguage(const QString& languageCode);
+    // A page of the maker's web site (the setting "Help/WebSite") in the language of the help
+    // pages: <site>/<language>/index.php?<query>.
+    static QUrl helpPage(const QString& languageCode, const QString& query);
+    // Opens a web page in the system's browser; any address but http and https is refused with
+    // a message, as is a browser that cannot be started.
+    void openWebPage(const QUrl& url);
+
+    // Starts `program` as the help assistant unless it runs already; false, with a message,
+    // when it does not start.
+    bool startAssistant(const QString& program);
+
+    // Reads "Styles/<name>.style" from `files` and applies it to every open view. False when the
+    // name is not a plain file name, the file is missing (silently) or is not a style.
+    bool loadStyle(const QString& name, filesystem::FileSystem* files);
+    // Every open view takes the style's stylesheet and its score the style's templates.
+    void applyStyle(const XmlStyle& style);
 
     // FeatureHost.
     QObject* featureParent() override { return this; }
@@ -175,8 +199,19 @@ public slots:
     void associateToPlenoraWeblinks();
     void setActionsEnabled(bool on);
     void showLicenceAgreement();
+    void contactTechnicalSupport();
+    void contactFretlightTechnicalSupport();
+    // Starts the help assistant of the Qt installation.
+    bool startAssistant();
     // Opens a new empty document in a tab of its own.
     void newDocument();
+    // Asks for a music-font file and loads it into every view.
+    void loadSVGFont();
+    // Loads DocumentView::musicFontPath() into every view.
+    void reloadSVGFont();
+    // Loads the style named by the text of the triggering action from the program's files.
+    void loadStyle();
+    // The tab at `from` was moved to `to`: the list of views follows.
     void tabMoved(int from, int to);
     void mainSplitterMoved();
     void menuAboutToShow();
@@ -205,6 +240,10 @@ private:
     void rebuildDocumentMenu();
     void saveOpenedFiles();
     void stopAudioOutput();
+    // The display of the legacy file formats: zoom and display mode from the settings.
+    void applyLegacyDisplay(DocumentView* view);
+    // Runs `work` with the active renderer disabled, then gives that renderer the focus.
+    void withActiveRendererDisabled(const std::function<void()>& work);
     // Saves the document of a Save answer; tells the user when saving is not possible.
     bool saveForClosing(Document* document);
 

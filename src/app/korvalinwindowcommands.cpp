@@ -1,10 +1,11 @@
-// The window's command slots and the file-dialog helpers.
+// The window's command slots, the help and support pages and the file-dialog helpers.
 #include "app/korvalin.h"
 #include "app/korvalinwindow.h"
 #include "app/korvalinwindowform.h"
 #include "document/document.h"
 #include "document/documentnaming.h"
 #include "document/documentview.h"
+#include "renderer/kvrenderer.h"
 #include "renderer/kvrendererstylesheet.h"
 #include "widgets/licenceagreementdialog.h"
 #include "widgets/messagepresenter.h"
@@ -13,20 +14,89 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QProcess>
 #include <QSettings>
 #include <QUrl>
 
+namespace {
+
+const QString DefaultWebSite = QStringLiteral("https://www.plenora.example");
+const QString DefaultFretlightContactPage = QStringLiteral("https://www.fretlight.example/contact");
+
+QString applicationLanguage()
+{
+    return Korvalin::instance() ? Korvalin::instance()->language() : QString();
+}
+
+} // namespace
+
 void KorvalinWindow::openHelp()
 {
-    const QString language =
-        helpLanguage(Korvalin::instance() ? Korvalin::instance()->language() : QString());
-    // The manual is installed beside the program, one folder per language.
-    const QFileInfo page(QStringLiteral("Data/Help/%1/index.html").arg(language));
-    if (page.isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(page.absoluteFilePath())))
+    openWebPage(helpPage(applicationLanguage(), QStringLiteral("pg=manuel-plenora-player")));
+}
+
+void KorvalinWindow::contactTechnicalSupport()
+{
+    openWebPage(helpPage(applicationLanguage(), QStringLiteral("pg=support")));
+}
+
+void KorvalinWindow::contactFretlightTechnicalSupport()
+{
+    openWebPage(
+        QUrl(QSettings()
+                 .value(QStringLiteral("Help/FretlightContactPage"), DefaultFretlightContactPage)
+                 .toString()));
+}
+
+QUrl KorvalinWindow::helpPage(const QString& languageCode, const QString& query)
+{
+    QUrl url(QSettings().value(QStringLiteral("Help/WebSite"), DefaultWebSite).toString());
+    QString path = url.path();
+    if (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    url.setPath(path + QStringLiteral("/%1/index.php").arg(helpLanguage(languageCode)));
+    url.setQuery(query);
+    return url;
+}
+
+void KorvalinWindow::openWebPage(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        MessagePresenter::warning(this, tr("Help"),
+                                  tr("\"%1\" is not a web address.").arg(url.toString()));
         return;
-    MessagePresenter::information(this, tr("Help"),
-                                  tr("The manual is not available in this version."));
+    }
+    if (!QDesktopServices::openUrl(url))
+        MessagePresenter::warning(
+            this, tr("Help"),
+            tr("The web browser could not be started to show %1.").arg(url.toString()));
+}
+
+bool KorvalinWindow::startAssistant()
+{
+    return startAssistant(QLibraryInfo::path(QLibraryInfo::BinariesPath) + QDir::separator() +
+                          QStringLiteral("assistant"));
+}
+
+bool KorvalinWindow::startAssistant(const QString& program)
+{
+    if (!m_assistantProcess)
+        m_assistantProcess = new QProcess;
+    if (m_assistantProcess->state() == QProcess::Running)
+        return true;
+    m_assistantProcess->start(program,
+                              {QStringLiteral("-collectionFile"),
+                               QStringLiteral("Data/Help/docKV.qhc"),
+                               QStringLiteral("-enableRemoteControl")},
+                              QIODevice::ReadWrite);
+    if (!m_assistantProcess->waitForStarted(30000)) {
+        MessagePresenter::critical(nullptr, tr("Help"), tr("Unable to open help"));
+        return false;
+    }
+    return true;
 }
 
 QString KorvalinWindow::helpLanguage(const QString& languageCode)
@@ -81,8 +151,7 @@ void KorvalinWindow::tabMoved(int from, int to)
 {
     if (from < 0 || to < 0 || from >= m_views.size() || to >= m_views.size())
         return;
-    DocumentView* view = m_views.takeAt(to);
-    m_views.insert(from, view);
+    m_views.move(from, to);
 }
 
 void KorvalinWindow::mainSplitterMoved() {}
@@ -96,7 +165,8 @@ QString KorvalinWindow::openFileDialog(QWidget* parent, const QString& caption,
                                        QString* selectedFilter, QFileDialog::Options options)
 {
     const QString start = QFile::exists(directory) ? directory : QString();
-    return QFileDialog::getOpenFileName(parent, caption, start, filter, selectedFilter, options);
+    return MessagePresenter::openFileName(
+        {parent, caption, start, filter, selectedFilter, options});
 }
 
 QString KorvalinWindow::saveFileDialog(QWidget* parent, const QString& caption,
@@ -116,6 +186,10 @@ void KorvalinWindow::newDocument()
 {
     auto document = std::make_unique<Document>();
     document->newDocument();
+    // The new tab shows its score the way the active one does.
+    const KVRenderer* active = m_activeView ? m_activeView->renderer() : nullptr;
+    const DisplayMode mode = active ? active->displayMode() : PageDisplay;
+    const int columns = active ? active->pageColumnCount() : 1;
     const bool defaultStyle =
         QSettings()
             .value(QStringLiteral("Dialogs/Preferences/DefaultStyleWhenNewFileActivated"), false)
@@ -129,6 +203,11 @@ void KorvalinWindow::newDocument()
         return;
     document.release(); // the view owns it now
     view->shouldUpdateDocumentName();
+    view->renderer()->setDisplayMode(mode);
+    view->renderer()->setPageColumnCount(columns);
+    clearCurrentBarMessages();
+    m_registry.cancelRefresh();
+    delayedUpdateUi();
 }
 
 QString KorvalinWindow::openSaveDirectory()

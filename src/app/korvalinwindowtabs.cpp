@@ -9,8 +9,13 @@
 #include "document/documentview.h"
 #include "features/openfilefeature.h"
 #include "features/plenorafeature.h"
+#include "kv/commandstack.h"
+#include "kv/core.h"
+#include "kv/score.h"
+#include "kv/track.h"
 #include "playback/trackscontroler.h"
 #include "playback/transportfeature.h"
+#include "renderer/kvrenderer.h"
 #include "widgets/messagepresenter.h"
 #include "widgets/tabbar.h"
 #include "widgets/tabbarframe.h"
@@ -19,9 +24,34 @@
 
 #include <QActionGroup>
 #include <QCoreApplication>
+#include <QFile>
 #include <QMenu>
 #include <QSettings>
 #include <QStackedLayout>
+#include <QTextStream>
+
+namespace {
+
+// The file names of the older native formats, shown with the legacy display settings.
+bool isLegacyFileName(const QString& name)
+{
+    for (const char* extension : {".kvo", ".kv3", ".kv4", ".kv5"})
+        if (name.endsWith(QLatin1String(extension), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+// Writes "ACTIVE DOCUMENT SET TO : <score identity>" to the command-stack log.
+void logActiveDocument(const kv::Score* score)
+{
+    QFile* log = kv::Core::instanceExists() ? kv::Core::instance().logCommandStackFile() : nullptr;
+    if (!log)
+        return;
+    QTextStream stream(log);
+    stream << "ACTIVE DOCUMENT SET TO : " << qint64(reinterpret_cast<qintptr>(score)) << Qt::endl;
+}
+
+} // namespace
 
 void KorvalinWindow::setCurrentPage(QWidget* page)
 {
@@ -68,6 +98,14 @@ DocumentView* KorvalinWindow::addDocumentView(Document* document,
             openFile->setActiveDocFilePath(path);
     });
 
+    kv::Score* score = document->score();
+    if (score)
+        for (int track = 0; track < score->trackCount(); ++track)
+            score->track(track)->unsetKV5TrackInfo();
+    if (isLegacyFileName(document->fileName()))
+        applyLegacyDisplay(view);
+    if (score)
+        score->commandStack().clear();
     document->setModified(false);
 
     view->renderer()->installEventFilter(this);
@@ -84,6 +122,35 @@ DocumentView* KorvalinWindow::addDocumentView(Document* document,
     rebuildDocumentMenu();
     emit documentViewOpened(view);
     return view;
+}
+
+void KorvalinWindow::applyLegacyDisplay(DocumentView* view)
+{
+    view->renderer()->resetLayoutFromBar(0);
+    const QSettings settings;
+    const int zoom = settings.value(QStringLiteral("KV5Zoom"), 4).toInt();
+    // A damaged setting leaves the view's own zoom.
+    if (zoom >= 0 && zoom <= DocumentView::FitPage)
+        view->zoomFactorIndexChanged(zoom);
+    switch (settings.value(QStringLiteral("KV5DisplayMode"), 0).toInt()) {
+    case 0:
+        view->setPageMode();
+        break;
+    case 1:
+        view->setPageModeTwoByColumn();
+        break;
+    case 2:
+        view->setParchmentMode();
+        break;
+    case 3:
+        view->setVerticalScreenMode();
+        break;
+    case 4:
+        view->setHorizontalScreenMode();
+        break;
+    default:
+        break;
+    }
 }
 
 void KorvalinWindow::changeActiveDocumentView(int index)
@@ -110,15 +177,23 @@ void KorvalinWindow::changeActiveDocumentView(DocumentView* view)
     for (QAction* action : {ui.actionFileClose, ui.actionTrackInstrument, ui.actionMidiInputActive,
                             ui.actionWindowNextTab, ui.actionWindowPreviousTab})
         action->setEnabled(view != nullptr);
-    if (view)
+    if (view) {
         connect(view, &DocumentView::cursorMoved, this, qOverload<>(&KorvalinWindow::updateUi));
+        if (Document* document = view->document())
+            logActiveDocument(document->score());
+    }
 
     m_registry.changeActiveView(view);
 
     TransportBar* transportBar = m_mainFrameUi->widget_documentToolbar;
     if (view) {
-        if (view->renderer())
-            view->renderer()->setFocus(Qt::OtherFocusReason);
+        if (KVRenderer* renderer = view->renderer()) {
+            renderer->setFocus(Qt::OtherFocusReason);
+            if (kv::Core::isMultiVoiceEdition() != view->isMultiVoiceEdition()) {
+                renderer->refresh();
+                kv::Core::setMultiVoiceEdition(view->isMultiVoiceEdition());
+            }
+        }
         if (isFullScreen())
             setTracksPanelVisible(false);
         else if (!ui.actionReduceTracksView->isChecked())

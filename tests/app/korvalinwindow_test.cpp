@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -516,18 +517,93 @@ TEST_F(KorvalinWindowTest, StoredFullScreenChecksTheFullScreenAction)
     window->writeWindowBoolProperty("isFullscreen", false);
 }
 
-TEST_F(KorvalinWindowTest, CommandsWithoutTheirServicesSaySo)
+// Takes the place of the system's browser: records the pages it is asked to open.
+class BrowserRecorder : public QObject
 {
-    const std::pair<QAction*, const char*> cases[] = {
-        {ui().actionHelp, "The manual is not available in this version."},
-    };
-    for (const auto& [action, text] : cases) {
-        SCOPED_TRACE(action->objectName().toStdString());
-        ScriptedMessagePresenter presenter;
-        action->trigger();
-        ASSERT_EQ(presenter.shown().size(), 1);
-        EXPECT_EQ(presenter.shown()[0].text, QString::fromUtf8(text));
+    Q_OBJECT
+
+public:
+    BrowserRecorder()
+    {
+        for (const char* scheme : {"http", "https", "file", "ftp"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
     }
+    ~BrowserRecorder() override
+    {
+        for (const char* scheme : {"http", "https", "file", "ftp"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+TEST_F(KorvalinWindowTest, HelpAndSupportPagesOpenOnlyWebAddresses)
+{
+    struct Case
+    {
+        const char* site;      // "Help/WebSite", null: unset
+        const char* fretlight; // "Help/FretlightContactPage", null: unset
+        QAction* action;       // or null for the support slots below
+        void (KorvalinWindow::*slot)();
+        const char* expected; // null: refused with a message
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, ui().actionHelp, nullptr,
+         "https://www.plenora.example/en/index.php?pg=manuel-plenora-player"},
+        {nullptr, nullptr, nullptr, &KorvalinWindow::contactTechnicalSupport,
+         "https://www.plenora.example/en/index.php?pg=support"},
+        {"http://help.example/site/", nullptr, ui().actionHelp, nullptr,
+         "http://help.example/site/en/index.php?pg=manuel-plenora-player"},
+        {"HTTPS://help.example", nullptr, nullptr, &KorvalinWindow::contactTechnicalSupport,
+         "https://help.example/en/index.php?pg=support"},
+        {"file:///etc", nullptr, ui().actionHelp, nullptr, nullptr},
+        {"ftp://help.example", nullptr, ui().actionHelp, nullptr, nullptr},
+        {"help.example", nullptr, nullptr, &KorvalinWindow::contactTechnicalSupport, nullptr},
+        {nullptr, nullptr, nullptr, &KorvalinWindow::contactFretlightTechnicalSupport,
+         "https://www.fretlight.example/contact"},
+        {nullptr, "https://maker.example/contact?x=1", nullptr,
+         &KorvalinWindow::contactFretlightTechnicalSupport, "https://maker.example/contact?x=1"},
+        {nullptr, "javascript:alert(1)", nullptr, &KorvalinWindow::contactFretlightTechnicalSupport,
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected ? c.expected : "refused");
+        QSettings settings;
+        if (c.site)
+            settings.setValue("Help/WebSite", c.site);
+        else
+            settings.remove("Help/WebSite");
+        if (c.fretlight)
+            settings.setValue("Help/FretlightContactPage", c.fretlight);
+        else
+            settings.remove("Help/FretlightContactPage");
+        BrowserRecorder browser;
+        ScriptedMessagePresenter presenter;
+        if (c.action)
+            c.action->trigger();
+        else
+            (window.get()->*c.slot)();
+        if (c.expected) {
+            ASSERT_EQ(browser.opened.size(), 1);
+            EXPECT_EQ(browser.opened[0].toString(), QString::fromLatin1(c.expected));
+            EXPECT_TRUE(presenter.shown().isEmpty());
+        } else {
+            EXPECT_TRUE(browser.opened.isEmpty());
+            ASSERT_EQ(presenter.shown().size(), 1);
+            EXPECT_TRUE(presenter.shown()[0].text.endsWith("is not a web address."));
+        }
+    }
+}
+
+TEST_F(KorvalinWindowTest, HelpAssistantThatDoesNotStartSaysSo)
+{
+    ScriptedMessagePresenter presenter;
+    EXPECT_FALSE(window->startAssistant(QStringLiteral("/nonexistent/assistant")));
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown()[0].title, QStringLiteral("Help"));
+    EXPECT_EQ(presenter.shown()[0].text, QStringLiteral("Unable to open help"));
 }
 
 TEST(KorvalinWindowUninitialisedTest, ViewAndGeometryOperationsWaitForInitialisation)
@@ -579,14 +655,22 @@ TEST(DocumentNamingTest, DisplayNameFollowsOriginAndState)
 
 TEST(WindowCommandsTest, HelpLanguage)
 {
+    QSettings().remove("Help/WebSite");
     const std::pair<const char*, const char*> cases[] = {{"pt_BR", "en"}, {"de_DE", "de"},
                                                          {"fr_FR", "fr"}, {"en_US", "en"},
                                                          {"", "en"},      {"C", "en"}};
-    for (const auto& [code, expected] : cases)
+    for (const auto& [code, expected] : cases) {
         EXPECT_EQ(KorvalinWindow::helpLanguage(code), QString::fromLatin1(expected)) << code;
+        EXPECT_EQ(KorvalinWindow::helpPage(code, "pg=support").toString(),
+                  QStringLiteral("https://www.plenora.example/%1/index.php?pg=support")
+                      .arg(QString::fromLatin1(expected)))
+            << code;
+    }
 }
 
 } // namespace
+
+#include "korvalinwindow_test.moc"
 
 int main(int argc, char** argv)
 {

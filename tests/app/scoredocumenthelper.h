@@ -1,0 +1,32 @@
+#pragma once
+
+#include "document/document.h"
+#include "document/nativecontainerfixture.h"
+#include "filesystem/memorystream.h"
+#include "kv/scoreio.h"
+#include "support/scorebuilder.h"
+
+#include <QString>
+
+// A document loaded from a two-track score, named as an opened file; the caller hands it to the
+// window. Null when it did not load.
+inline Document* makeScoreDocument(const QString& fileName, bool modified = false)
+{
+    kv::registerScoreImporters();
+    const auto score = testsupport::ScoreBuilder()
+                           .bars(2)
+                           .track("e-gtr6", "Lead")
+                           .fill(0, 1, "2@1:0 2@2:3")
+                           .track("piano", "Keys")
+                           .fill(0, 1, "1@60")
+                           .build();
+    filesystem::MemoryStream stream(testsupport::nativeContainer(*score), false);
+    auto document = std::make_unique<Document>();
+    if (!document->load(&stream))
+        return nullptr;
+    document->setFullFileName(QStringLiteral("/scores/") + fileName);
+    document->setOrigin(Document::OpenedFile);
+    document->setState(Document::Loaded);
+    document->setModified(modified);
+    return document.release();
+}

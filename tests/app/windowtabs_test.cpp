@@ -1,0 +1,223 @@
+// Document tabs whose views show real scores through their renderers.
+#include "app/korvalinwindowform.h"
+#include "document/documentview.h"
+#include "features/openfilefeature.h"
+#include "kv/commandstack.h"
+#include "kv/core.h"
+#include "kv/track.h"
+#include "renderer/kvrenderer.h"
+#include "scoredocumenthelper.h"
+#include "widgets/tabwidget.h"
+#include "windowtesthelper.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+namespace {
+
+class WindowTabsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QSettings().clear();
+        window = makeStartedWindow();
+    }
+
+    DocumentView* open(const QString& fileName, bool modified = false)
+    {
+        Document* document = makeScoreDocument(fileName, modified);
+        return document ? window->addDocumentView(document, nullptr) : nullptr;
+    }
+
+    std::unique_ptr<KorvalinWindow> window;
+};
+
+TEST_F(WindowTabsTest, ClosingATabActivatesItsNeighbour)
+{
+    struct Case
+    {
+        int tabs;
+        int active;
+        int closed;
+        int expected; // index among the opened views, -1 none
+    };
+    const Case cases[] = {
+        {3, 0, 0, 1},                // the active one: its right neighbour
+        {3, 1, 1, 2}, {3, 2, 2, 1},  // the rightmost active one: its left neighbour
+        {3, 2, 0, 2},                // not the active one: the active one stays
+        {3, 0, 2, 0}, {1, 0, 0, -1}, // the only one: the library page
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.tabs << " tabs, active " << c.active << ", closed " << c.closed);
+        window = makeStartedWindow();
+        QVector<DocumentView*> views;
+        for (int i = 0; i < c.tabs; ++i)
+            views << open(QStringLiteral("%1.kvx").arg(i));
+        ASSERT_FALSE(views.contains(nullptr));
+        window->tabWidget()->setCurrentIndex(c.active);
+        ASSERT_EQ(window->activeDocumentView(), views[c.active]);
+
+        window->closeDocumentView(c.closed);
+        EXPECT_EQ(window->documentViewCount(), c.tabs - 1);
+        EXPECT_EQ(window->indexOfDocumentView(views[c.closed]), -1);
+        if (c.expected < 0) {
+            EXPECT_EQ(window->activeDocumentView(), nullptr);
+            EXPECT_EQ(window->currentPage(), window->feature<PlenoraFeature>()->libraryPage());
+            EXPECT_EQ(window->feature<OpenFileFeature>()->context(), int(LibraryShown));
+            EXPECT_EQ(window->activeRenderer(), nullptr);
+            continue;
+        }
+        DocumentView* active = views[c.expected];
+        EXPECT_EQ(window->activeDocumentView(), active);
+        EXPECT_EQ(window->tabWidget()->widget(window->tabWidget()->currentIndex()), active);
+        EXPECT_EQ(window->activeRenderer(), active->renderer());
+        EXPECT_EQ(window->currentPage(), window->documentsPage());
+        EXPECT_GT(active->renderer()->pageCount(), 0);
+    }
+}
+
+TEST_F(WindowTabsTest, OpeningAViewClearsItsHistoryAndLegacyTrackInformation)
+{
+    Document* document = makeScoreDocument(QStringLiteral("song.kvx"), true);
+    ASSERT_NE(document, nullptr);
+    kv::Score* score = document->score();
+    score->track(0)->setKV5TrackInfo({1, 2, 3});
+    score->track(1)->setKV5TrackInfo({4, 5, 6});
+    ASSERT_TRUE(score->setTrackName(0, "Renamed"));
+    ASSERT_EQ(score->commandStack().count(), 1);
+
+    window->addDocumentView(document, nullptr);
+    EXPECT_EQ(score->commandStack().count(), 0);
+    EXPECT_FALSE(score->commandStack().canUndo());
+    EXPECT_EQ(score->track(0)->kv5TrackInfo(), nullptr);
+    EXPECT_EQ(score->track(1)->kv5TrackInfo(), nullptr);
+    EXPECT_FALSE(document->isModified());
+    EXPECT_EQ(window->tabWidget()->tabText(0), QStringLiteral("song.kvx*"));
+}
+
+TEST_F(WindowTabsTest, LegacyFilesOpenWithTheStoredZoomAndDisplayMode)
+{
+    struct Case
+    {
+        const char* fileName;
+        QVariant zoom; // "KV5Zoom", invalid: unset
+        QVariant mode; // "KV5DisplayMode"
+        int expectedZoom;
+        DisplayMode expectedMode;
+        int expectedColumns;
+    };
+    const Case cases[] = {
+        {"song.kv5", {}, {}, 4, PageDisplay, 1},
+        {"SONG.KV4", 7, 2, 7, ParchmentDisplay, 1},
+        {"song.Kv3", 0, 1, 0, PageDisplay, 2},
+        {"song.kvo", 5, 3, 5, VerticalScreenDisplay, 1},
+        {"song.kv5", 8, 4, 8, HorizontalScreenDisplay, 1},
+        {"song.kv5", 9, 7, 9, PageDisplay, 1},    // an unknown mode leaves the view's own
+        {"song.kv5", 99, "x", 4, PageDisplay, 1}, // damaged settings leave the view's own
+        {"song.kvx", 7, 2, 4, PageDisplay, 1},    // not a legacy file
+        {"song.kv55", 7, 2, 4, PageDisplay, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fileName << " " << c.zoom.toString().toStdString()
+                                        << " " << c.mode.toString().toStdString());
+        QSettings settings;
+        settings.clear();
+        if (c.zoom.isValid())
+            settings.setValue("KV5Zoom", c.zoom);
+        if (c.mode.isValid())
+            settings.setValue("KV5DisplayMode", c.mode);
+        DocumentView* view = open(QString::fromLatin1(c.fileName));
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->zoomFactorIndex(), c.expectedZoom);
+        EXPECT_FLOAT_EQ(view->zoomFactor(), DocumentView::ZoomTable[size_t(c.expectedZoom)]);
+        EXPECT_EQ(view->renderer()->displayMode(), c.expectedMode);
+        EXPECT_EQ(view->pageColumnCount(), c.expectedColumns);
+        // The display change does not count as a change of the document.
+        EXPECT_FALSE(view->document()->isModified());
+        EXPECT_FALSE(window->tabWidget()->tabText(window->indexOfDocumentView(view)).endsWith('*'));
+    }
+}
+
+TEST_F(WindowTabsTest, ActivatingAViewLogsItsScoreAndRestoresItsMultiVoiceFlag)
+{
+    QTemporaryDir logs;
+    kv::Core::instance().initLogFiles(logs.path());
+    kv::Core::setMultiVoiceEdition(false);
+    DocumentView* single = open(QStringLiteral("a.kvx"));
+    kv::Core::setMultiVoiceEdition(true);
+    DocumentView* multi = open(QStringLiteral("b.kvx"));
+    ASSERT_TRUE(single && multi);
+    EXPECT_FALSE(single->isMultiVoiceEdition());
+    EXPECT_TRUE(multi->isMultiVoiceEdition());
+
+    window->changeActiveDocumentView(single);
+    EXPECT_FALSE(kv::Core::isMultiVoiceEdition());
+    window->changeActiveDocumentView(multi);
+    EXPECT_TRUE(kv::Core::isMultiVoiceEdition());
+    window->changeActiveDocumentView(nullptr); // no view: nothing logged, the flag stays
+    EXPECT_TRUE(kv::Core::isMultiVoiceEdition());
+    kv::Core::instance().closeLogFilesWithQuitTag();
+    kv::Core::setMultiVoiceEdition(false);
+
+    QFile log(logs.filePath(kv::Core::CommandStackLogName));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    QStringList lines;
+    for (const QByteArray& line : log.readAll().split('\n'))
+        if (line.startsWith("ACTIVE DOCUMENT"))
+            lines << QString::fromLatin1(line);
+    const auto identity = [](DocumentView* view) {
+        return QStringLiteral("ACTIVE DOCUMENT SET TO : %1")
+            .arg(qint64(reinterpret_cast<qintptr>(view->document()->score())));
+    };
+    // Opening activates each view once, then the two switches.
+    EXPECT_EQ(lines,
+              (QStringList{identity(single), identity(multi), identity(single), identity(multi)}));
+}
+
+TEST_F(WindowTabsTest, MovedTabsReorderTheViews)
+{
+    struct Case
+    {
+        int from;
+        int to;
+        const char* order;
+    };
+    const Case cases[] = {
+        {0, 2, "bcad"}, {3, 0, "dabc"},  {1, 2, "acbd"}, {2, 1, "acbd"},
+        {1, 1, "abcd"}, {-1, 2, "abcd"}, {0, 4, "abcd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
+        window = makeStartedWindow();
+        for (const char* name : {"a", "b", "c", "d"})
+            window->addDocumentView(makeDocument(QString::fromLatin1(name)), nullptr);
+        window->tabMoved(c.from, c.to);
+        QString order;
+        for (int i = 0; i < window->documentViewCount(); ++i)
+            order += window->documentView(i)->document()->fileName();
+        EXPECT_EQ(order, QString::fromLatin1(c.order));
+    }
+}
+
+TEST_F(WindowTabsTest, NewDocumentTakesTheActiveViewsDisplay)
+{
+    DocumentView* first = open(QStringLiteral("a.kvx"));
+    ASSERT_NE(first, nullptr);
+    first->setPageModeTwoByColumn();
+    window->newDocument();
+    DocumentView* created = window->activeDocumentView();
+    ASSERT_NE(created, first);
+    EXPECT_EQ(created->renderer()->displayMode(), PageDisplay);
+    EXPECT_EQ(created->pageColumnCount(), 2);
+
+    created->setHorizontalScreenMode();
+    window->newDocument();
+    EXPECT_EQ(window->activeDocumentView()->renderer()->displayMode(), HorizontalScreenDisplay);
+}
+
+} // namespace
