@@ -1,8 +1,10 @@
 // Shows the main window once on a real X server (run under xvfb-run) and writes its picture to
 // the file named by PLENORA_SCREENSHOT, for a person to look at.
+#include "document/documentview.h"
 #include "filesystem/memorystream.h"
 #include "isolatedenvironment.h"
 #include "kv/scoreio.h"
+#include "widgets/tabwidget.h"
 #include "windowtesthelper.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +88,81 @@ TEST(WindowScreenshotTest, ShownWindowIsDrawn)
     ASSERT_TRUE(documents.save(output));
     // The dark top bar, the grey frame, the white page and the bars: many colours.
     EXPECT_GT(colourCount(documents), 4);
+}
+
+// A picture beside the main one: mainwindow-<suffix>.png.
+QString siblingOutput(const QString& suffix)
+{
+    QString path = qEnvironmentVariable("PLENORA_SCREENSHOT");
+    path.replace(QLatin1String(".png"), QLatin1Char('-') + suffix + QLatin1String(".png"));
+    return path;
+}
+
+QImage settledPicture(KorvalinWindow& window)
+{
+    QTest::qWait(150);
+    return picture(window);
+}
+
+TEST(WindowScreenshotTest, EachExampleTabAndEachDisplayMode)
+{
+    ASSERT_FALSE(qEnvironmentVariable("PLENORA_SCREENSHOT").isEmpty());
+    auto window = makeStartedWindow();
+    window->move(20, 20);
+    window->resize(1000, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+    kv::registerScoreImporters();
+    const QStringList examples = {QStringLiteral("ember-road"), QStringLiteral("harbour-lights"),
+                                  QStringLiteral("backbeat-groove"),
+                                  QStringLiteral("study-in-a-minor")};
+    for (const QString& example : examples) {
+        Document* document = loadExample(example + QStringLiteral(".kvx"));
+        ASSERT_NE(document, nullptr) << example.toStdString();
+        window->addDocumentView(document, nullptr);
+    }
+    ASSERT_EQ(window->documentViewCount(), int(examples.size()));
+
+    for (int tab = 0; tab < examples.size(); ++tab) {
+        SCOPED_TRACE(examples[tab].toStdString());
+        window->tabWidget()->setCurrentIndex(tab);
+        ASSERT_EQ(window->activeDocumentView(), window->documentView(tab));
+        const QImage image = settledPicture(*window);
+        ASSERT_FALSE(image.isNull());
+        ASSERT_TRUE(image.save(siblingOutput(examples[tab])));
+        EXPECT_GT(colourCount(image), 4);
+    }
+
+    // The first example in every display mode.
+    window->tabWidget()->setCurrentIndex(0);
+    DocumentView* view = window->activeDocumentView();
+    struct Mode
+    {
+        const char* name;
+        void (DocumentView::*slot)();
+        int mode;
+        int columns; // -1: the renderer keeps what it had
+    };
+    const Mode modes[] = {
+        {"page", &DocumentView::setPageMode, PageDisplay, 1},
+        {"page-two-columns", &DocumentView::setPageModeTwoByColumn, PageDisplay, 2},
+        {"parchment", &DocumentView::setParchmentMode, ParchmentDisplay, -1},
+        {"horizontal-screen", &DocumentView::setHorizontalScreenMode, HorizontalScreenDisplay, -1},
+        {"vertical-screen", &DocumentView::setVerticalScreenMode, VerticalScreenDisplay, -1},
+    };
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        (view->*mode.slot)();
+        EXPECT_EQ(view->displayMode(), mode.mode);
+        if (mode.columns > 0) {
+            EXPECT_EQ(view->pageColumnCount(), mode.columns);
+        }
+        const QImage image = settledPicture(*window);
+        ASSERT_FALSE(image.isNull());
+        ASSERT_TRUE(image.save(siblingOutput(examples[0] + QLatin1Char('-') + mode.name)));
+        EXPECT_GT(colourCount(image), 4);
+    }
 }
 
 } // namespace
