@@ -71,4 +71,25 @@ TEST(MusicFontPathTest, ReadGivesTheBytesOfAcceptedFilesOnly)
         MusicFontPath::read(dir.filePath("fonts/a.svg"), {dir.filePath("other")}).isEmpty());
 }
 
+TEST(MusicFontPathTest, AFileTheUserChoseIsAcceptedWhereverItLies)
+{
+    QTemporaryDir dir;
+    makeFile(dir.filePath("chosen.svg"));
+    makeFile(dir.filePath("sibling.svg"));
+    makeFile(dir.filePath("huge.svg"), MusicFontPath::MaxFileSize + 1);
+    QFile::link(dir.filePath("chosen.svg"), dir.filePath("link.svg"));
+    EXPECT_FALSE(MusicFontPath::isAcceptable(dir.filePath("chosen.svg"), {}));
+
+    MusicFontPath::allowFile(dir.filePath("link.svg")); // the file behind the link is allowed
+    MusicFontPath::allowFile(dir.filePath("huge.svg"));
+    MusicFontPath::allowFile(dir.filePath("missing.svg"));
+    EXPECT_TRUE(MusicFontPath::isAcceptable(dir.filePath("chosen.svg"), {}));
+    EXPECT_TRUE(MusicFontPath::isAcceptable(dir.filePath("link.svg"), {}));
+    EXPECT_EQ(MusicFontPath::read(dir.filePath("chosen.svg"), {}).size(), 10);
+    EXPECT_FALSE(MusicFontPath::isAcceptable(dir.filePath("sibling.svg"), {}));
+    EXPECT_FALSE(MusicFontPath::isAcceptable(dir.filePath("huge.svg"), {}));
+    makeFile(dir.filePath("missing.svg")); // created after it was chosen
+    EXPECT_FALSE(MusicFontPath::isAcceptable(dir.filePath("missing.svg"), {}));
+}
+
 } // namespace
