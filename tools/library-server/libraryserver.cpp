@@ -1,0 +1,397 @@
+#include "libraryserver.h"
+
+#include "librarypages.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QUrlQuery>
+
+namespace {
+
+// Largest request body accepted (the support form carries attachments).
+constexpr qint64 MaxBody = 64 << 20;
+constexpr qsizetype MaxHead = 64 << 10;
+
+const char* const EmptyUpdateAnswer =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Updates>\n</Updates>\n";
+
+QString titleFromName(const QString& base)
+{
+    QStringList words = base.split(QLatin1Char('-'), Qt::SkipEmptyParts);
+    for (QString& word : words)
+        word[0] = word[0].toUpper();
+    return words.join(QLatin1Char(' '));
+}
+
+QByteArray statusText(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 303:
+        return "See Other";
+    case 400:
+        return "Bad Request";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 413:
+        return "Payload Too Large";
+    default:
+        return "Error";
+    }
+}
+
+// Parts of a multipart/form-data body, in order.
+std::vector<LibraryServer::Part> parseMultipart(const QByteArray& contentType,
+                                                const QByteArray& body)
+{
+    std::vector<LibraryServer::Part> parts;
+    const int at = contentType.indexOf("boundary=");
+    if (at < 0)
+        return parts;
+    QByteArray boundary = contentType.mid(at + 9).trimmed();
+    if (boundary.startsWith('"') && boundary.endsWith('"') && boundary.size() >= 2)
+        boundary = boundary.mid(1, boundary.size() - 2);
+    const QByteArray delimiter = "--" + boundary;
+    qsizetype position = body.indexOf(delimiter);
+    while (position >= 0) {
+        position += delimiter.size();
+        if (body.mid(position, 2) == "--")
+            break;
+        if (body.mid(position, 2) == "\r\n")
+            position += 2;
+        const qsizetype next = body.indexOf("\r\n" + delimiter, position);
+        if (next < 0)
+            break;
+        const QByteArray chunk = body.mid(position, next - position);
+        const qsizetype headEnd = chunk.indexOf("\r\n\r\n");
+        if (headEnd >= 0) {
+            LibraryServer::Part part;
+            for (const QByteArray& line : chunk.left(headEnd).split('\n')) {
+                const QByteArray trimmed = line.trimmed();
+                if (!trimmed.toLower().startsWith("content-disposition:"))
+                    continue;
+                static const QRegularExpression name(QStringLiteral("\\bname=\"([^\"]*)\""));
+                static const QRegularExpression file(QStringLiteral("\\bfilename=\"([^\"]*)\""));
+                const QString text = QString::fromLatin1(trimmed);
+                if (const auto match = name.match(text); match.hasMatch())
+                    part.name = match.captured(1).toLatin1();
+                if (const auto match = file.match(text); match.hasMatch()) {
+                    part.isFile = true;
+                    part.fileName = match.captured(1).toLatin1();
+                }
+            }
+            part.data = chunk.mid(headEnd + 4);
+            parts.push_back(std::move(part));
+        }
+        position = next + 2;
+    }
+    return parts;
+}
+
+} // namespace
+
+struct LibraryServer::Connection
+{
+    QTcpSocket* socket = nullptr;
+    QByteArray buffer;
+};
+
+QByteArray LibraryServer::Request::header(const QByteArray& name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+QString LibraryServer::Request::formValue(const QString& key) const
+{
+    for (const QByteArray& pair : body.split('&')) {
+        const qsizetype equals = pair.indexOf('=');
+        const QByteArray name = equals < 0 ? pair : pair.left(equals);
+        if (QString::fromUtf8(QByteArray::fromPercentEncoding(name)) == key)
+            return equals < 0 ? QString()
+                              : QString::fromUtf8(QByteArray::fromPercentEncoding(
+                                    pair.mid(equals + 1).replace('+', ' ')));
+    }
+    return {};
+}
+
+LibraryServer::LibraryServer(QObject* parent) : QObject(parent), m_updateAnswer(EmptyUpdateAnswer)
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &LibraryServer::accept);
+}
+
+LibraryServer::~LibraryServer() = default;
+
+void LibraryServer::setCatalogue(const QDir& examples, const QDir& previews)
+{
+    m_scores.clear();
+    const QStringList files =
+        examples.entryList({QStringLiteral("*.kvx")}, QDir::Files, QDir::Name);
+    int id = 0;
+    for (const QString& name : files) {
+        Score score;
+        score.id = ++id;
+        const QString base = QFileInfo(name).completeBaseName();
+        score.title = titleFromName(base);
+        score.file = examples.absoluteFilePath(name);
+        const QString preview = previews.absoluteFilePath(base + QStringLiteral(".ogg"));
+        if (QFileInfo::exists(preview))
+            score.preview = preview;
+        m_scores.push_back(score);
+    }
+}
+
+bool LibraryServer::setLogFile(const QString& path)
+{
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        return false;
+    m_log = std::move(file);
+    return true;
+}
+
+bool LibraryServer::listen(const QHostAddress& address, quint16 port)
+{
+    return m_server.listen(address, port);
+}
+
+QUrl LibraryServer::baseUrl() const
+{
+    return QUrl(
+        QStringLiteral("http://%1:%2").arg(m_server.serverAddress().toString()).arg(port()));
+}
+
+std::vector<LibraryServer::Request> LibraryServer::requestsTo(const QString& path) const
+{
+    std::vector<Request> found;
+    for (const Request& request : m_requests) {
+        if (request.path == path)
+            found.push_back(request);
+    }
+    return found;
+}
+
+void LibraryServer::accept()
+{
+    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        auto connection = std::make_shared<Connection>();
+        connection->socket = socket;
+        connect(socket, &QTcpSocket::readyRead, this, [this, connection] { readFrom(connection); });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+}
+
+void LibraryServer::readFrom(const std::shared_ptr<Connection>& connection)
+{
+    QTcpSocket* socket = connection->socket;
+    connection->buffer += socket->readAll();
+    Request request;
+    while (takeRequest(*connection, request)) {
+        const QByteArray connectionHeader = request.header("Connection").toLower();
+        answer(socket, request, connectionHeader == "close");
+        if (socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        request = Request();
+    }
+    if (connection->buffer.size() > MaxHead && !connection->buffer.contains("\r\n\r\n")) {
+        socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        socket->disconnectFromHost();
+    }
+}
+
+bool LibraryServer::takeRequest(Connection& connection, Request& request)
+{
+    const qsizetype headEnd = connection.buffer.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return false;
+    const QList<QByteArray> lines = connection.buffer.left(headEnd).split('\n');
+    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+    if (first.size() < 2) {
+        connection.buffer.clear();
+        connection.socket->write(
+            "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        connection.socket->disconnectFromHost();
+        return false;
+    }
+    request.method = first[0];
+    request.target = first[1];
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0)
+            request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    }
+    const qint64 length = request.header("Content-Length").toLongLong();
+    if (length < 0 || length > MaxBody) {
+        connection.buffer.clear();
+        connection.socket->write(
+            "HTTP/1.1 413 Payload Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        connection.socket->disconnectFromHost();
+        return false;
+    }
+    if (connection.buffer.size() < headEnd + 4 + length)
+        return false;
+    request.body = connection.buffer.mid(headEnd + 4, length);
+    connection.buffer.remove(0, headEnd + 4 + length);
+    const qsizetype query = request.target.indexOf('?');
+    request.path = QString::fromUtf8(
+        QByteArray::fromPercentEncoding(query < 0 ? request.target : request.target.left(query)));
+    const QByteArray contentType = request.header("Content-Type");
+    if (contentType.toLower().startsWith("multipart/form-data"))
+        request.parts = parseMultipart(contentType, request.body);
+    return true;
+}
+
+void LibraryServer::answer(QTcpSocket* socket, const Request& request, bool close)
+{
+    int status = 200;
+    QByteArray type = "text/html; charset=utf-8";
+    QByteArray body;
+    QList<QByteArray> extra;
+    const QUrlQuery query(QString::fromUtf8(request.target.mid(request.target.indexOf('?') + 1)));
+    const bool hasQuery = request.target.contains('?');
+    const bool get = request.method == "GET" || request.method == "HEAD";
+    const bool post = request.method == "POST";
+    static const QRegularExpression scorePage(QStringLiteral("^/open_kvx/([0-9]+)$"));
+    static const QRegularExpression download(QStringLiteral("^/scores/([0-9]+)\\.kvx$"));
+    static const QRegularExpression preview(QStringLiteral("^/previews/([0-9]+)\\.ogg$"));
+    auto scoreById = [this](const QString& text) -> const Score* {
+        bool ok = false;
+        const int id = text.toInt(&ok);
+        for (const Score& score : m_scores) {
+            if (ok && score.id == id)
+                return &score;
+        }
+        return nullptr;
+    };
+    auto fileBody = [&](const QString& path, const QByteArray& contentType) {
+        QFile file(path);
+        if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+            status = 404;
+            body = librarypages::notFound(request.path);
+            return;
+        }
+        type = contentType;
+        body = file.readAll();
+    };
+
+    if (request.path == QLatin1String("/") && post) {
+        // The redirect server: a score page when the form names one, else the home page.
+        static const QRegularExpression openId(
+            QStringLiteral("s:11:\"open_kvx_id\";s:[0-9]+:\"([0-9]+)\""));
+        const auto match = openId.match(QString::fromUtf8(request.body));
+        status = 303;
+        extra.append("Location: " + (match.hasMatch()
+                                         ? QByteArray("/open_kvx/") + match.captured(1).toLatin1()
+                                         : QByteArray("/")));
+    } else if (request.path == QLatin1String("/") && get) {
+        const QString search =
+            hasQuery ? query.queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded)
+                     : QString();
+        // The player percent-encodes the search text before adding it as a query value.
+        body = librarypages::home(m_scores, QUrl::fromPercentEncoding(search.toUtf8()));
+    } else if (const auto match = scorePage.match(request.path); match.hasMatch() && get) {
+        if (const Score* score = scoreById(match.captured(1)))
+            body = librarypages::score(*score);
+        else {
+            status = 404;
+            body = librarypages::notFound(request.path);
+        }
+    } else if (const auto match = download.match(request.path); match.hasMatch() && get) {
+        const Score* score = scoreById(match.captured(1));
+        fileBody(score ? score->file : QString(), "application/octet-stream");
+    } else if (const auto match = preview.match(request.path); match.hasMatch() && get) {
+        const Score* score = scoreById(match.captured(1));
+        fileBody(score ? score->preview : QString(), "audio/ogg");
+    } else if (request.path == QLatin1String("/set-cookie") && get) {
+        // Sets each "c" value of the query as one raw Set-Cookie header (tests and sign-in).
+        for (const QString& cookie :
+             query.allQueryItemValues(QStringLiteral("c"), QUrl::FullyDecoded))
+            extra.append("Set-Cookie: " + cookie.toUtf8());
+        type = "text/plain; charset=utf-8";
+        body = "cookies set\n";
+    } else if (request.path == QLatin1String("/echo") && get) {
+        // The request's headers, as the server saw them.
+        type = "text/plain; charset=utf-8";
+        for (const auto& [key, value] : request.headers)
+            body += key + ": " + value + "\n";
+    } else if (request.path == QLatin1String("/updater2.php")) {
+        if (post) {
+            type = "text/xml; charset=utf-8";
+            body = m_updateAnswer;
+        } else
+            status = 405;
+    } else if (request.path == QLatin1String("/contactbeta.php")) {
+        if (post) {
+            type = "text/plain; charset=utf-8";
+            body = m_contactAnswer;
+        } else
+            status = 405;
+    } else {
+        status = get || post ? 404 : 405;
+        if (status == 404)
+            body = librarypages::notFound(request.path);
+    }
+
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + statusText(status) + "\r\n";
+    head += "Content-Type: " + type + "\r\n";
+    head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    head += "Cache-Control: no-store\r\n";
+    for (const QByteArray& line : extra)
+        head += line + "\r\n";
+    if (close)
+        head += "Connection: close\r\n";
+    head += "\r\n";
+    socket->write(head);
+    if (request.method != "HEAD")
+        socket->write(body);
+    if (close)
+        socket->disconnectFromHost();
+
+    m_requests.push_back(request);
+    log(request, status);
+    emit requestServed(request.method, request.path);
+}
+
+void LibraryServer::log(const Request& request, int status)
+{
+    if (!m_log)
+        return;
+    QJsonObject headers;
+    for (const auto& [key, value] : request.headers)
+        headers.insert(QString::fromLatin1(key), QString::fromLatin1(value));
+    QJsonObject line{
+        {QStringLiteral("time"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
+        {QStringLiteral("method"), QString::fromLatin1(request.method)},
+        {QStringLiteral("target"), QString::fromLatin1(request.target)},
+        {QStringLiteral("status"), status},
+        {QStringLiteral("headers"), headers},
+        {QStringLiteral("bodyBytes"), static_cast<qint64>(request.body.size())}};
+    if (!request.parts.empty()) {
+        QJsonArray parts;
+        for (const Part& part : request.parts) {
+            QJsonObject entry{{QStringLiteral("name"), QString::fromLatin1(part.name)},
+                              {QStringLiteral("bytes"), static_cast<qint64>(part.data.size())}};
+            if (part.isFile)
+                entry.insert(QStringLiteral("filename"), QString::fromLatin1(part.fileName));
+            parts.append(entry);
+        }
+        line.insert(QStringLiteral("parts"), parts);
+    } else if (request.header("Content-Type").startsWith("application/x-www-form-urlencoded")) {
+        line.insert(QStringLiteral("body"), QString::fromLatin1(request.body.left(4096)));
+    }
+    m_log->write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+    m_log->flush();
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QTcpServer>
+#include <QUrl>
+
+#include <memory>
+#include <vector>
+
+class QTcpSocket;
+class QFile;
+
+// The player's online library on loopback: an HTTP/1.1 server that serves the library pages,
+// the example scores as native containers, their Ogg Vorbis previews, the redirect server's
+// HEAD and form POST at its root path, the update service ("/updater2.php") and the support
+// form ("/contactbeta.php"). Every request is kept (and written to the log file when one is
+// set) so that tests can look at what the player sent.
+class LibraryServer : public QObject
+{
+    Q_OBJECT
+public:
+    struct Part
+    {
+        QByteArray name;
+        QByteArray fileName;
+        bool isFile = false;
+        QByteArray data;
+    };
+    struct Request
+    {
+        QByteArray method;
+        QByteArray target; // path and query as sent
+        QString path;      // decoded path without the query
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+        std::vector<Part> parts; // multipart/form-data bodies, in order
+
+        // First header of that name (case ignored); null when absent.
+        QByteArray header(const QByteArray& name) const;
+        // Value of a field of an application/x-www-form-urlencoded body (decoded).
+        QString formValue(const QString& key) const;
+    };
+    struct Score
+    {
+        int id = 0;
+        QString title;
+        QString file;    // native container
+        QString preview; // Ogg Vorbis file; empty when none
+    };
+
+    explicit LibraryServer(QObject* parent = nullptr);
+    ~LibraryServer() override;
+
+    // The scores are the ".kvx" files of `examples`, numbered from 1 in name order; the preview
+    // of "name.kvx" is "name.ogg" in `previews` when it exists.
+    void setCatalogue(const QDir& examples, const QDir& previews);
+    const std::vector<Score>& scores() const { return m_scores; }
+    // Body of the update service's answer (default: an XML document listing no package).
+    void setUpdateAnswer(const QByteArray& answer) { m_updateAnswer = answer; }
+    // Body of the support form's answer (default "insert").
+    void setContactAnswer(const QByteArray& answer) { m_contactAnswer = answer; }
+    // Requests are also written to this file as JSON lines.
+    bool setLogFile(const QString& path);
+
+    bool listen(const QHostAddress& address = QHostAddress::LocalHost, quint16 port = 0);
+    quint16 port() const { return m_server.serverPort(); }
+    QUrl baseUrl() const;
+
+    const std::vector<Request>& requests() const { return m_requests; }
+    // The requests whose path is `path`, oldest first.
+    std::vector<Request> requestsTo(const QString& path) const;
+    void clearRequests() { m_requests.clear(); }
+
+signals:
+    void requestServed(const QByteArray& method, const QString& path);
+
+private:
+    struct Connection;
+    void accept();
+    void readFrom(const std::shared_ptr<Connection>& connection);
+    bool takeRequest(Connection& connection, Request& request);
+    void answer(QTcpSocket* socket, const Request& request, bool close);
+    void log(const Request& request, int status);
+
+    QTcpServer m_server;
+    std::vector<Score> m_scores;
+    std::vector<Request> m_requests;
+    QByteArray m_updateAnswer;
+    QByteArray m_contactAnswer = "insert";
+    std::unique_ptr<QFile> m_log;
+};
