@@ -13,7 +13,7 @@ PACKAGES=(
     qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
     # audio, MIDI and formats (jackd2 must share the line with librtaudio-dev/librtmidi-dev)
     librtaudio-dev librtmidi-dev jackd2
-    libvorbis-dev libfluidsynth-dev libpugixml-dev libzip-dev libssl-dev
+    libvorbis-dev libfluidsynth-dev libpugixml-dev libzip-dev libssl-dev libsecret-1-dev
     # sound, fonts and tools used by tests and resource generators
     timgm6mb-soundfont fonts-liberation2 lilypond-fonts pulseaudio pulseaudio-utils sox
     # music font generator (tools/musicfont): hand-written text font and TrueType access

@@ -1,0 +1,17 @@
+#include "online/networkaccessmanager.h"
+
+#include <QNetworkRequest>
+
+NetworkAccessManager::NetworkAccessManager(const QString& language, QObject* parent)
+    : QNetworkAccessManager(parent), m_language(language)
+{
+}
+
+QNetworkReply* NetworkAccessManager::createRequest(Operation operation,
+                                                   const QNetworkRequest& request,
+                                                   QIODevice* outgoingData)
+{
+    QNetworkRequest copy(request);
+    copy.setRawHeader("Accept-Language", m_language.toUtf8());
+    return QNetworkAccessManager::createRequest(operation, copy, outgoingData);
+}

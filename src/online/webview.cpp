@@ -1,0 +1,104 @@
+#include "online/webview.h"
+
+#include "app/korvalin.h"
+#include "online/libraryendpoints.h"
+#include "online/networkaccessmanager.h"
+#include "online/persistentcookiejar.h"
+#include "online/webpage.h"
+#include "utils/properties/register.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QWebChannel>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
+namespace {
+
+QString registerUserId()
+{
+    std::string value;
+    const auto& properties = utils::properties::_Register::getInstance();
+    if (!properties.propertyExists("/user_id") || !properties.readString("/user_id", value))
+        return {};
+    return QString::fromLocal8Bit(value.c_str());
+}
+
+QWebEngineScript channelScript()
+{
+    QWebEngineScript script;
+    QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    if (file.open(QIODevice::ReadOnly))
+        script.setSourceCode(QString::fromUtf8(file.readAll()));
+    script.setName(QStringLiteral("qwebchannel.js"));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    return script;
+}
+
+} // namespace
+
+WebView::Settings WebView::applicationSettings()
+{
+    Settings settings;
+    settings.language = Korvalin::instance() ? Korvalin::instance()->language() : QString();
+    if (settings.language.isEmpty())
+        settings.language = QStringLiteral("en");
+    settings.userId = registerUserId();
+    settings.dataFolder = Korvalin::userDataPath();
+    settings.library = LibraryEndpoints::url(LibraryEndpoints::LibrarySite);
+    return settings;
+}
+
+WebView::WebView(QWidget* parent) : WebView(applicationSettings(), parent) {}
+
+WebView::WebView(const Settings& settings, QWidget* parent) : QWebEngineView(parent)
+{
+    QDir().mkpath(settings.dataFolder);
+    const QString web = settings.dataFolder + QStringLiteral("/web");
+
+    m_profile = new QWebEngineProfile(QStringLiteral("library"), this);
+    m_profile->setPersistentStoragePath(web + QStringLiteral("/storage"));
+    m_profile->setCachePath(web + QStringLiteral("/cache"));
+    // The jar keeps the cookies, sealed; the engine's own store stays in memory.
+    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    m_profile->setHttpAcceptLanguage(settings.language);
+    // The engine's agent does not name the application the way older engines did: name it, so
+    // that the product text takes its place.
+    const QString application = QCoreApplication::applicationName();
+    m_profile->setHttpUserAgent(WebPage::userAgentFor(
+        m_profile->httpUserAgent() +
+            (application.isEmpty() ? QString() : QLatin1Char(' ') + application),
+        application));
+    m_profile->scripts()->insert(channelScript());
+
+    m_page = new WebPage(m_profile, this);
+    setPage(m_page);
+    m_channel = new QWebChannel(this);
+    m_page->setWebChannel(m_channel);
+
+    m_manager = new NetworkAccessManager(settings.language, parent ? static_cast<QObject*>(parent)
+                                                                   : static_cast<QObject*>(this));
+    m_jar = new PersistentCookieJar(settings.dataFolder + QStringLiteral("/session.txt"),
+                                    settings.userId,
+                                    settings.dataFolder + QStringLiteral("/session.key"));
+    m_manager->setCookieJar(m_jar);
+    m_jar->attach(m_profile->cookieStore(), settings.library);
+}
+
+WebView::~WebView()
+{
+    // The page must go before its profile.
+    setPage(nullptr);
+    delete m_page;
+    m_page = nullptr;
+    delete m_profile;
+}
+
+void WebView::loadUrlString(const QString& url)
+{
+    load(QUrl(url));
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QWebEngineView>
+
+class NetworkAccessManager;
+class PersistentCookieJar;
+class QWebChannel;
+class QWebEngineProfile;
+class WebPage;
+
+// The web view of the online library. It has a profile of its own whose storage and cache live
+// in the user's data folder (folder "web"); the profile sends the interface language as
+// "Accept-Language" and the program's product text in the user agent, and its cookies are those
+// of the persistent cookie jar (the engine keeps none on disk itself). Pages reach the program's
+// objects through the view's web channel; "qwebchannel.js" is provided to every page.
+class WebView : public QWebEngineView
+{
+    Q_OBJECT
+public:
+    struct Settings
+    {
+        QString language;   // interface language code, for instance "fr"
+        QString userId;     // sent as "UserID" to the library (upper-cased)
+        QString dataFolder; // holds "session.txt", the key file when needed, and "web"
+        QUrl library;       // the library site
+    };
+    // The running program's settings: its language, the register's "/user_id", the per-user data
+    // folder and the configured library site.
+    static Settings applicationSettings();
+
+    explicit WebView(QWidget* parent = nullptr);
+    WebView(const Settings& settings, QWidget* parent = nullptr);
+    ~WebView() override;
+
+    WebPage* webPage() const { return m_page; }
+    NetworkAccessManager* networkAccessManager() const { return m_manager; }
+    PersistentCookieJar* cookieJar() const { return m_jar; }
+    QWebChannel* channel() const { return m_channel; }
+
+public slots:
+    void loadUrlString(const QString& url);
+
+private:
+    QWebEngineProfile* m_profile = nullptr;
+    WebPage* m_page = nullptr;
+    QPointer<NetworkAccessManager> m_manager;
+    PersistentCookieJar* m_jar = nullptr;
+    QWebChannel* m_channel = nullptr;
+};

@@ -1,0 +1,388 @@
+// The library's web access against our library server on loopback: language, user agent and
+// "UserID" on the wire, the session file's protected form, and the error page.
+
+#include "libraryserver.h"
+#include "online/libraryendpoints.h"
+#include "online/networkaccessmanager.h"
+#include "online/persistentcookiejar.h"
+#include "online/sessioncipher.h"
+#include "online/sessionkeystore.h"
+#include "online/webpage.h"
+#include "online/webview.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QNetworkReply>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEngineProfile>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int WaitMs = 20000;
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+int fileMode(const QString& path)
+{
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : -1;
+}
+
+QStringList cookieNames(const QList<QNetworkCookie>& cookies)
+{
+    QStringList names;
+    for (const QNetworkCookie& cookie : cookies)
+        names << QString::fromLatin1(cookie.name());
+    return names;
+}
+
+QByteArray rawCookie(const char* name, const char* value, const QDateTime& expires,
+                     const QString& domain = QStringLiteral("127.0.0.1"))
+{
+    QNetworkCookie cookie(name, value);
+    cookie.setDomain(domain);
+    cookie.setPath(QStringLiteral("/"));
+    if (expires.isValid())
+        cookie.setExpirationDate(expires);
+    return cookie.toRawForm(QNetworkCookie::Full);
+}
+
+// The page's HTML as the engine has it now.
+QString pageHtml(QWebEnginePage& page)
+{
+    QString html;
+    bool done = false;
+    page.toHtml([&](const QString& text) {
+        html = text;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, WaitMs))
+        return {};
+    QTest::qWait(20);
+    return html;
+}
+
+class WebAccess : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(m_server.listen());
+        m_settings.language = QStringLiteral("fr");
+        m_settings.userId = QStringLiteral("ab12-Cd");
+        m_settings.dataFolder = m_dir.path();
+        m_settings.library = m_server.baseUrl();
+    }
+
+    QString sessionFile() const { return m_dir.filePath(QStringLiteral("session.txt")); }
+    QString keyFile() const { return m_dir.filePath(QStringLiteral("session.key")); }
+
+    // Loads `url` in the view and waits for the server to have answered `path`.
+    void visit(WebView& view, const QUrl& url, const QString& path)
+    {
+        const size_t before = m_server.requestsTo(path).size();
+        QSignalSpy finished(&view, &QWebEngineView::loadFinished);
+        view.load(url);
+        ASSERT_TRUE(finished.wait(WaitMs)) << qPrintable(url.toString());
+        ASSERT_GT(m_server.requestsTo(path).size(), before) << qPrintable(url.toString());
+    }
+
+    QUrl serverUrl(const QString& pathAndQuery) const
+    {
+        return QUrl(m_server.baseUrl().toString() + pathAndQuery);
+    }
+
+    QTemporaryDir m_dir;
+    LibraryServer m_server;
+    WebView::Settings m_settings;
+};
+
+TEST_F(WebAccess, PageRequestsCarryLanguageProductAndUserIdOnlyOnTheLibraryHost)
+{
+    WebView view(m_settings);
+    visit(view, serverUrl(QStringLiteral("/echo")), QStringLiteral("/echo"));
+    const LibraryServer::Request library = m_server.requestsTo(QStringLiteral("/echo")).back();
+    EXPECT_EQ(library.header("Accept-Language"), "fr");
+    EXPECT_TRUE(library.header("User-Agent").contains("PlenoraPlayer/1.0.1.r11205"))
+        << library.header("User-Agent").constData();
+    EXPECT_TRUE(library.header("Cookie").contains("UserID=AB12-CD"))
+        << library.header("Cookie").constData();
+
+    // Another loopback host name reaches the same server but is not the library host.
+    QUrl other = serverUrl(QStringLiteral("/echo"));
+    other.setHost(QStringLiteral("localhost"));
+    visit(view, other, QStringLiteral("/echo"));
+    const LibraryServer::Request foreign = m_server.requestsTo(QStringLiteral("/echo")).back();
+    EXPECT_EQ(foreign.header("Host"), "localhost:" + QByteArray::number(m_server.port()));
+    EXPECT_FALSE(foreign.header("Cookie").contains("UserID"))
+        << foreign.header("Cookie").constData();
+    EXPECT_EQ(foreign.header("Accept-Language"), "fr");
+}
+
+TEST_F(WebAccess, CookiesSetByTheLibraryAreKeptSealedAndOnlyPersistentOnes)
+{
+    const QDateTime future = QDateTime::currentDateTimeUtc().addDays(30);
+    {
+        WebView view(m_settings);
+        const QString query =
+            QStringLiteral("/set-cookie?c=%1&c=%2")
+                .arg(QString::fromLatin1(QUrl::toPercentEncoding(
+                         QString::fromLatin1("LoginState=signed-in; Path=/; Expires=" +
+                                             future.toString(Qt::RFC2822Date).toLatin1()))),
+                     QString::fromLatin1(
+                         QUrl::toPercentEncoding(QStringLiteral("Visit=now; Path=/"))));
+        visit(view, serverUrl(query), QStringLiteral("/set-cookie"));
+        QTRY_VERIFY_WITH_TIMEOUT(cookieNames(view.cookieJar()->cookies()).contains("Visit"),
+                                 WaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(cookieNames(view.cookieJar()->cookies()).contains("LoginState"),
+                                 WaitMs);
+
+        // The session cookie travels during the run.
+        visit(view, serverUrl(QStringLiteral("/echo")), QStringLiteral("/echo"));
+        const QByteArray sent =
+            m_server.requestsTo(QStringLiteral("/echo")).back().header("Cookie");
+        EXPECT_TRUE(sent.contains("Visit=now")) << sent.constData();
+        EXPECT_TRUE(sent.contains("LoginState=signed-in")) << sent.constData();
+    }
+
+    const QByteArray stored = fileBytes(sessionFile());
+    EXPECT_TRUE(SessionCipher::isProtected(stored));
+    for (const char* clear : {"LoginState", "signed-in", "Visit", "UserID"})
+        EXPECT_FALSE(stored.contains(clear)) << clear;
+    EXPECT_EQ(fileMode(sessionFile()), 0600);
+    EXPECT_EQ(fileMode(keyFile()), 0600);
+
+    // A new run reads back the persistent cookie only.
+    PersistentCookieJar jar(sessionFile(), QStringLiteral("x"), keyFile());
+    EXPECT_EQ(cookieNames(jar.cookies()), QStringList{QStringLiteral("LoginState")});
+}
+
+TEST_F(WebAccess, FailedLoadShowsTheErrorPageWithItsThreeTexts)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+
+    WebView view(m_settings);
+    QSignalSpy shown(view.webPage(), &WebPage::errorPageShown);
+    view.load(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
+    ASSERT_TRUE(shown.wait(WaitMs));
+    QString html;
+    for (int attempt = 0;
+         attempt < 100 && !html.contains(QLatin1String("Unable to reach Plenora.")); ++attempt)
+        html = pageHtml(*view.page());
+    EXPECT_TRUE(html.contains(QLatin1String("Unable to reach Plenora."))) << qPrintable(html);
+    EXPECT_TRUE(html.contains(QLatin1String("<h1>Error</h1>")));
+    EXPECT_TRUE(html.contains(QLatin1String("Please check your network settings.")));
+}
+
+TEST(WebPageTexts, UserAgentAndErrorPage)
+{
+    const struct
+    {
+        const char* agent;
+        const char* application;
+        const char* expected;
+    } cases[] = {
+        {"Mozilla/5.0 Plenora Player Safari/1", "Plenora Player",
+         "Mozilla/5.0 PlenoraPlayer/1.0.1.r11205 Safari/1"},
+        {"A x B x", "x", "A PlenoraPlayer/1.0.1.r11205 B PlenoraPlayer/1.0.1.r11205"},
+        {"Mozilla/5.0 plenora player", "Plenora Player", "Mozilla/5.0 plenora player"},
+        {"Mozilla/5.0", "", "Mozilla/5.0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            WebPage::userAgentFor(QString::fromLatin1(c.agent), QString::fromLatin1(c.application)),
+            QString::fromLatin1(c.expected))
+            << c.agent;
+
+    const QString page =
+        WebPage::errorPage(QStringLiteral("Network Error"), QStringLiteral("Can't"),
+                           {QStringLiteral("one"), QStringLiteral("two")});
+    EXPECT_TRUE(page.contains(QLatin1String("<title>Network Error</title>")));
+    EXPECT_TRUE(page.contains(QLatin1String("<h2>Can't</h2>")));
+    EXPECT_TRUE(page.contains(QLatin1String("<p>one</p><p>two</p>")));
+}
+
+TEST_F(WebAccess, LegacyPlainFileIsReadAndRewrittenSealed)
+{
+    const QDateTime future = QDateTime::currentDateTimeUtc().addDays(3);
+    const QByteArray legacy = rawCookie("Kept", "1", future) + "\n" + "\n" +
+                              rawCookie("Expired", "2", future.addYears(-1)) + "\n" +
+                              rawCookie("Session", "3", QDateTime()) + "\n" +
+                              rawCookie("First", "4", future) + ", Second=5\n";
+    writeFile(sessionFile(), legacy);
+    {
+        PersistentCookieJar jar(sessionFile(), QStringLiteral("u"), keyFile());
+        EXPECT_EQ(cookieNames(jar.cookies()),
+                  (QStringList{QStringLiteral("Kept"), QStringLiteral("First")}));
+    }
+    const QByteArray rewritten = fileBytes(sessionFile());
+    EXPECT_TRUE(SessionCipher::isProtected(rewritten));
+    EXPECT_FALSE(rewritten.contains("Kept"));
+    EXPECT_EQ(fileMode(sessionFile()), 0600);
+    PersistentCookieJar again(sessionFile(), QStringLiteral("u"), keyFile());
+    EXPECT_EQ(cookieNames(again.cookies()),
+              (QStringList{QStringLiteral("Kept"), QStringLiteral("First")}));
+}
+
+TEST_F(WebAccess, SealedFileThatDoesNotOpenGivesAnEmptyJar)
+{
+    {
+        PersistentCookieJar jar(sessionFile(), QStringLiteral("u"), keyFile());
+        jar.setCookiesFromUrl(QNetworkCookie::parseCookies(
+                                  rawCookie("Kept", "1", QDateTime::currentDateTime().addDays(1))),
+                              QUrl(QStringLiteral("http://127.0.0.1/")));
+    }
+    QByteArray sealed = fileBytes(sessionFile());
+    ASSERT_TRUE(SessionCipher::isProtected(sealed));
+
+    const QByteArray otherKey(SessionKeyStore::KeySize, 'k');
+    QByteArray plain;
+    EXPECT_FALSE(SessionCipher::open(otherKey, sealed, plain));
+    EXPECT_TRUE(SessionCipher::open(SessionKeyStore::keyFromFile(keyFile()), sealed, plain));
+    EXPECT_TRUE(plain.startsWith("Kept=1;"));
+
+    sealed[sealed.size() - 20] = static_cast<char>(sealed[sealed.size() - 20] ^ 1);
+    writeFile(sessionFile(), sealed);
+    PersistentCookieJar jar(sessionFile(), QStringLiteral("u"), keyFile());
+    EXPECT_TRUE(jar.cookies().isEmpty());
+}
+
+TEST_F(WebAccess, KeyFileIsPrivateAndRefusedWhenMalformed)
+{
+    const QByteArray key = SessionKeyStore::keyFromFile(keyFile());
+    EXPECT_EQ(key.size(), SessionKeyStore::KeySize);
+    EXPECT_EQ(fileMode(keyFile()), 0600);
+    EXPECT_EQ(SessionKeyStore::keyFromFile(keyFile()), key);
+
+    QFile::setPermissions(keyFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                         QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    EXPECT_EQ(SessionKeyStore::keyFromFile(keyFile()), key);
+    EXPECT_EQ(fileMode(keyFile()), 0600);
+
+    const QString shortKey = m_dir.filePath(QStringLiteral("short.key"));
+    writeFile(shortKey, "too short");
+    EXPECT_TRUE(SessionKeyStore::keyFromFile(shortKey).isEmpty());
+    EXPECT_EQ(fileBytes(shortKey), "too short");
+    EXPECT_TRUE(
+        SessionKeyStore::keyFromFile(m_dir.filePath(QStringLiteral("missing/dir/k"))).isEmpty());
+}
+
+TEST_F(WebAccess, ProgramRequestsCarryLanguageAndTheUserIdInPlaceOfAStoredOne)
+{
+    NetworkAccessManager manager(QStringLiteral("de"));
+    auto* jar = new PersistentCookieJar(sessionFile(), QStringLiteral("ab12-Cd"), keyFile());
+    jar->setLibraryHost(QStringLiteral("127.0.0.1"));
+    manager.setCookieJar(jar);
+    const QDateTime future = QDateTime::currentDateTime().addDays(1);
+    jar->setCookiesFromUrl(QNetworkCookie::parseCookies(rawCookie("UserID", "someone", future)),
+                           QUrl(QStringLiteral("http://127.0.0.1/")));
+
+    auto get = [&](const QString& host) {
+        QUrl url = serverUrl(QStringLiteral("/echo"));
+        url.setHost(host);
+        QNetworkReply* reply = manager.get(QNetworkRequest(url));
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        EXPECT_TRUE(finished.wait(WaitMs));
+        reply->deleteLater();
+        return m_server.requestsTo(QStringLiteral("/echo")).back();
+    };
+    const LibraryServer::Request library = get(QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(library.header("Accept-Language"), "de");
+    EXPECT_EQ(library.header("Cookie"), "UserID=AB12-CD");
+    EXPECT_EQ(jar->cookies().value(0).value(), "someone");
+
+    const LibraryServer::Request other = get(QStringLiteral("localhost"));
+    EXPECT_TRUE(other.header("Cookie").isEmpty()) << other.header("Cookie").constData();
+}
+
+TEST(LibraryEndpointsTest, AddressesAreHttpsExceptOnLoopback)
+{
+    const QUrl fallback(QStringLiteral("https://fallback.example"));
+    const struct
+    {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"https://library.example/base", "https://library.example/base"},
+        {"http://library.example", "https://library.example"},
+        {"http://library.example:80/x", "https://library.example/x"},
+        {"http://127.0.0.1:4242", "http://127.0.0.1:4242"},
+        {"http://127.9.0.1:1", "http://127.9.0.1:1"},
+        {"http://[::1]:8080", "http://[::1]:8080"},
+        {"http://LOCALHOST:5", "http://localhost:5"},
+        {"http://localhost.example.com", "https://localhost.example.com"},
+        {"ftp://library.example", "https://fallback.example"},
+        {"file:///etc/passwd", "https://fallback.example"},
+        {"library.example", "https://fallback.example"},
+        {"https://user:pw@library.example", "https://fallback.example"},
+        {"", "https://fallback.example"},
+        {"https://library.example/?q=1#f", "https://library.example/"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LibraryEndpoints::checkedUrl(QString::fromLatin1(c.text), fallback).toString(),
+                  QString::fromLatin1(c.expected))
+            << c.text;
+}
+
+TEST(LibraryEndpointsTest, EnvironmentOverridesTheSetting)
+{
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    QSettings(QStringLiteral("Velmora Music"), QStringLiteral("Plenora Player"))
+        .setValue(LibraryEndpoints::settingKey(LibraryEndpoints::UpdateService),
+                  QStringLiteral("http://updates.example/svc"));
+    qunsetenv(LibraryEndpoints::environmentVariable(LibraryEndpoints::UpdateService));
+    EXPECT_EQ(
+        LibraryEndpoints::scriptUrl(LibraryEndpoints::UpdateService, QStringLiteral("updater2.php"))
+            .toString(),
+        QStringLiteral("https://updates.example/svc/updater2.php"));
+    qputenv(LibraryEndpoints::environmentVariable(LibraryEndpoints::UpdateService),
+            "http://127.0.0.1:9/");
+    EXPECT_EQ(
+        LibraryEndpoints::scriptUrl(LibraryEndpoints::UpdateService, QStringLiteral("updater2.php"))
+            .toString(),
+        QStringLiteral("http://127.0.0.1:9/updater2.php"));
+    qunsetenv(LibraryEndpoints::environmentVariable(LibraryEndpoints::UpdateService));
+    EXPECT_EQ(LibraryEndpoints::url(LibraryEndpoints::SupportForm),
+              LibraryEndpoints::defaultUrl(LibraryEndpoints::SupportForm));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Plenora Player"));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
