@@ -1,8 +1,16 @@
 #include "online/launchupdaterfeature.h"
 
+#include "app/korvalinwindow.h"
+#include "app/korvalinwindowform.h"
+#include "online/libraryendpoints.h"
 #include "utils/xmldocument.h"
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QDebug>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
 #include <QSettings>
 
 #include <string>
@@ -28,9 +36,156 @@ QString childText(const utils::XMLElement& element, const char* name)
 
 } // namespace
 
-LaunchUpdaterFeature::LaunchUpdaterFeature() : KillerFeature(DocumentActive, true) {}
+LaunchUpdaterFeature::LaunchUpdaterFeature()
+    : LaunchUpdaterFeature(QDir(QCoreApplication::applicationDirPath()))
+{
+}
+
+LaunchUpdaterFeature::LaunchUpdaterFeature(const QDir& programFolder)
+    : KillerFeature(DocumentActive, true), m_programFolder(programFolder),
+      m_launcher(std::make_unique<UpdaterLauncher>())
+{
+    if (auto* window = qobject_cast<KorvalinWindow*>(parent())) {
+        if (QAction* action = window->ui() ? window->ui()->actionLaunchUpdater : nullptr) {
+            action->setMenuRole(QAction::ApplicationSpecificRole);
+            connect(action, &QAction::triggered, this, &LaunchUpdaterFeature::launchZEDirizod);
+        }
+    }
+
+    const QDateTime now = QDateTime::currentDateTime();
+    QSettings settings;
+    m_userId = settings.value(QStringLiteral("updater/userid")).toString();
+    m_checkFrequency = settings.value(QStringLiteral("updater/checkfreq"), 2).toInt();
+    m_nextCheck = settings.value(QStringLiteral("updater/nextcheck"), now).toDateTime();
+    if (!m_nextCheck.isValid())
+        m_nextCheck = now;
+    qDebug() << "Updater Working Dir:" << m_programFolder.absolutePath();
+
+    m_installedPackages.scan(QDir(m_programFolder.absolutePath() + QStringLiteral("/updater")));
+
+    if (isCheckDue(m_checkFrequency, m_nextCheck, now)) {
+        m_nextCheck = nextCheckAfter(m_checkFrequency, now);
+        settings.setValue(QStringLiteral("updater/nextcheck"), m_nextCheck);
+        checkNewVersions();
+    }
+}
 
 LaunchUpdaterFeature::~LaunchUpdaterFeature() = default;
+
+bool LaunchUpdaterFeature::isCheckDue(int frequency, const QDateTime& nextCheck,
+                                      const QDateTime& now)
+{
+    return frequency != 0 && !(now < nextCheck);
+}
+
+QDateTime LaunchUpdaterFeature::nextCheckAfter(int frequency, const QDateTime& now)
+{
+    switch (frequency) {
+    case 1:
+        return now.addDays(1);
+    case 2:
+        return now.addDays(7);
+    default:
+        return now.addMonths(1);
+    }
+}
+
+QNetworkRequest LaunchUpdaterFeature::checkRequest(const QUrl& service)
+{
+    QNetworkRequest request(service);
+    request.setRawHeader("User-Agent", "Korvalin Updater 2.0");
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/x-www-form-urlencoded"));
+    return request;
+}
+
+QByteArray LaunchUpdaterFeature::checkBody(const QString& userId, const QString& platform)
+{
+    return "UserID=" + QUrl::toPercentEncoding(userId) +
+           "&Platform=" + QUrl::toPercentEncoding(platform) +
+           "&UpdaterVersion=" + QUrl::toPercentEncoding(QStringLiteral("2.0"));
+}
+
+void LaunchUpdaterFeature::setLauncher(std::unique_ptr<UpdaterLauncher> launcher)
+{
+    m_launcher = std::move(launcher);
+}
+
+void LaunchUpdaterFeature::checkNewVersions()
+{
+    if (!m_manager)
+        m_manager = new QNetworkAccessManager(this);
+    if (m_checkState == Checking)
+        return;
+    const QNetworkRequest request = checkRequest(LibraryEndpoints::scriptUrl(
+        LibraryEndpoints::UpdateService, QStringLiteral("updater2.php")));
+    m_error = false;
+    m_buffer.clear();
+    m_reply = m_manager->post(request, checkBody(m_userId, m_platform));
+    m_checkState = Checking;
+    connect(m_reply, &QNetworkReply::readyRead, this, &LaunchUpdaterFeature::slotReadyRead);
+    connect(m_reply, &QNetworkReply::finished, this, &LaunchUpdaterFeature::slotFinished);
+    connect(m_reply, &QNetworkReply::errorOccurred, this, &LaunchUpdaterFeature::slotError);
+}
+
+void LaunchUpdaterFeature::slotReadyRead()
+{
+    if (!m_reply)
+        return;
+    const QByteArray data = m_reply->readAll();
+    qDebug() << "ready read" << data.size() << data;
+    m_buffer += data;
+}
+
+void LaunchUpdaterFeature::slotError(QNetworkReply::NetworkError)
+{
+    m_error = true;
+}
+
+void LaunchUpdaterFeature::slotFinished()
+{
+    if (m_reply) {
+        m_buffer += m_reply->readAll();
+        m_reply->deleteLater();
+        m_reply = nullptr;
+    }
+    finishCheck(m_buffer, m_error);
+}
+
+void LaunchUpdaterFeature::launchZEDirizod()
+{
+    qDebug() << "updater working dir:" << m_programFolder.absolutePath();
+    const QString title = tr("Korvalin Updater");
+    const UpdaterLauncher::Command command = UpdaterLauncher::configuredCommand(m_programFolder);
+    if (!command.isValid()) {
+        m_launcher->inform(title, tr("Updates are available. Please update Plenora Player through "
+                                     "your system's package manager."));
+        return;
+    }
+    if (m_launcher->isRunning(QFileInfo(command.program).fileName())) {
+        m_launcher->inform(title, tr("Korvalin Updater is already running !"));
+        return;
+    }
+    if (!m_launcher->confirm(title, tr("Plenora Player will close and start the updater:\n%1\n\n"
+                                       "Do you want to continue?")
+                                        .arg(command.program)))
+        return;
+    auto* window = qobject_cast<KorvalinWindow*>(parent());
+    if (window && !window->askToSaveModifiedDocuments())
+        return;
+    qDebug() << "Starting " << command.program << command.arguments;
+    QString error;
+    if (!m_launcher->start(command, error)) {
+        m_launcher->inform(title, tr("Failed to start Korvalin Updater.\n\n You have to start %2 "
+                                     "manually as an administrator. (error code: %1)")
+                                      .arg(error, command.program));
+        return;
+    }
+    if (window) {
+        window->setCloseWithoutSaving(true);
+        window->close();
+    }
+}
 
 bool LaunchUpdaterFeature::updatesFound()
 {

@@ -3,9 +3,18 @@
 #include "app/featurecontext.h"
 #include "app/killerfeature.h"
 #include "online/packageregistry.h"
+#include "online/updaterlauncher.h"
 #include "utils/xmlelement.h"
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QDir>
+#include <QNetworkReply>
+#include <QPointer>
+
+#include <memory>
+
+class QNetworkAccessManager;
 
 // Update check results and the updater launch.
 class LaunchUpdaterFeature : public KillerFeature
@@ -22,8 +31,25 @@ public:
         CheckFailed = 4
     };
 
+    // Reads the settings, fills the installed packages from the "updater" folder of the program
+    // folder (the executable's folder by default) and sends a check when one is due.
     LaunchUpdaterFeature();
+    explicit LaunchUpdaterFeature(const QDir& programFolder);
     ~LaunchUpdaterFeature() override;
+
+    // Whether an automatic check is due (frequency 0 never; otherwise when `now` is not before
+    // `nextCheck`), and when the one after it falls: a day (frequency 1), seven days (2) or a
+    // month (any other value) after now.
+    static bool isCheckDue(int frequency, const QDateTime& nextCheck, const QDateTime& now);
+    static QDateTime nextCheckAfter(int frequency, const QDateTime& now);
+
+    // The update check's request and its body for `userId` and `platform`.
+    static QNetworkRequest checkRequest(const QUrl& service);
+    static QByteArray checkBody(const QString& userId, const QString& platform);
+
+    // Replaces how the updater is started and how the user is asked (tests).
+    void setLauncher(std::unique_ptr<UpdaterLauncher> launcher);
+    const QDir& programFolder() const { return m_programFolder; }
 
     // Result of this run's update check: 2 none found, 3 packages to install, 4 failed.
     int checkState() const { return m_checkState; }
@@ -46,7 +72,30 @@ public:
     static bool isPackageToInstall(const utils::XMLElement& package,
                                    const PackageRegistry& installed);
 
+public slots:
+    void actionTriggered() {}
+    // Starts the configured updater after the user confirms and the documents are saved, then
+    // closes the window; without one, tells the user to update through the package manager.
+    void launchZEDirizod();
+    // Sends the check to the update service (nothing while one runs).
+    void checkNewVersions();
+
+private slots:
+    void slotReadyRead();
+    void slotFinished();
+    void slotError(QNetworkReply::NetworkError code);
+
 private:
     int m_checkState = NotChecked;
     PackageRegistry m_installedPackages;
+    QNetworkAccessManager* m_manager = nullptr;
+    QPointer<QNetworkReply> m_reply;
+    bool m_error = false;
+    QByteArray m_buffer;
+    QString m_userId;
+    QString m_platform = QStringLiteral("win");
+    int m_checkFrequency = 2;
+    QDateTime m_nextCheck;
+    QDir m_programFolder;
+    std::unique_ptr<UpdaterLauncher> m_launcher;
 };

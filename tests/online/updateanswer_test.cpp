@@ -1,12 +1,17 @@
-// Update check answers compared with the installed packages: the check state and the remembered
-// "updater/updatesFound".
+// The update check: when it is due, what it sends, how its answer is compared with the installed
+// packages (the check state and the remembered "updater/updatesFound"), and the updater launch.
+#include "libraryserver.h"
 #include "online/launchupdaterfeature.h"
+#include "online/libraryendpoints.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +52,8 @@ protected:
     {
         QCoreApplication::setOrganizationName(QStringLiteral("Velmora Music"));
         QCoreApplication::setApplicationName(QStringLiteral("Plenora Player"));
+        // No automatic check for the feature of these tests.
+        QSettings().setValue(QStringLiteral("updater/checkfreq"), 0);
     }
 
     void SetUp() override
@@ -62,7 +69,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    LaunchUpdaterFeature m_feature;
+    LaunchUpdaterFeature m_feature{QDir(m_dir.path())};
 };
 
 TEST_F(UpdateAnswerTest, StateAndRememberedResultFollowTheAnswer)
@@ -118,6 +125,234 @@ TEST_F(UpdateAnswerTest, FailedCheckKeepsTheRememberedResult)
             EXPECT_EQ(LaunchUpdaterFeature::updatesFound(), before);
         }
     }
+}
+
+// Writes an installed package "core" at revision 5, footprint 0a1b, below `programFolder`.
+void installCore(const QString& programFolder)
+{
+    QDir(programFolder).mkpath(QStringLiteral("updater"));
+    QFile file(programFolder + QStringLiteral("/updater/core.kvpack"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<Package><Id>core</Id><Footprint>0a1b</Footprint><Version>1</Version>"
+               "<Name>Core</Name><Revision>5</Revision></Package>");
+}
+
+class UpdateCheckTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("Velmora Music"));
+        QCoreApplication::setApplicationName(QStringLiteral("Plenora Player"));
+        ASSERT_TRUE(m_server.listen());
+        qputenv(LibraryEndpoints::environmentVariable(LibraryEndpoints::UpdateService),
+                m_server.baseUrl().toString().toUtf8());
+        QSettings settings;
+        settings.remove(QStringLiteral("updater"));
+        installCore(m_dir.path());
+    }
+    void TearDown() override
+    {
+        qunsetenv(LibraryEndpoints::environmentVariable(LibraryEndpoints::UpdateService));
+        QSettings().remove(QStringLiteral("updater"));
+    }
+
+    QTemporaryDir m_dir;
+    LibraryServer m_server;
+};
+
+TEST(UpdateSchedule, DueRuleAndNextCheck)
+{
+    const QDateTime now(QDate(2026, 1, 31), QTime(10, 0));
+    const struct
+    {
+        int frequency;
+        QDateTime next;
+        bool due;
+        QDateTime following;
+    } cases[] = {
+        {0, now.addDays(-10), false, now.addMonths(1)},
+        {1, now, true, now.addDays(1)},
+        {1, now.addSecs(1), false, now.addDays(1)},
+        {2, now.addDays(-1), true, now.addDays(7)},
+        {3, now.addYears(-1), true, QDateTime(QDate(2026, 2, 28), QTime(10, 0))},
+        {-1, now.addSecs(-1), true, now.addMonths(1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frequency);
+        EXPECT_EQ(LaunchUpdaterFeature::isCheckDue(c.frequency, c.next, now), c.due);
+        EXPECT_EQ(LaunchUpdaterFeature::nextCheckAfter(c.frequency, now), c.following);
+    }
+}
+
+TEST_F(UpdateCheckTest, DueCheckPostsTheFormAndTakesTheServersAnswer)
+{
+    m_server.setUpdateAnswer("<Updates><Package><Id>extra</Id><Footprint>ff</Footprint>"
+                             "</Package></Updates>");
+    QSettings settings;
+    settings.setValue(QStringLiteral("updater/userid"), QStringLiteral("Jo Doe/\u00e4~"));
+    settings.setValue(QStringLiteral("updater/checkfreq"), 1);
+    settings.setValue(QStringLiteral("updater/nextcheck"),
+                      QDateTime::currentDateTime().addDays(-3));
+    settings.setValue(QStringLiteral("updater/updatesFound"), false);
+    settings.sync();
+
+    const QDateTime before = QDateTime::currentDateTime();
+    LaunchUpdaterFeature feature{QDir(m_dir.path())};
+    EXPECT_EQ(feature.checkState(), LaunchUpdaterFeature::Checking);
+    EXPECT_TRUE(feature.installedPackages().records().contains(QStringLiteral("core")));
+    const QDateTime next = QSettings().value(QStringLiteral("updater/nextcheck")).toDateTime();
+    EXPECT_GE(next, before.addDays(1));
+    EXPECT_LE(next, QDateTime::currentDateTime().addDays(1));
+
+    feature.checkNewVersions(); // ignored while the first one runs
+    QTRY_COMPARE_WITH_TIMEOUT(feature.checkState(), LaunchUpdaterFeature::UpdatesAvailable, 10000);
+    EXPECT_TRUE(LaunchUpdaterFeature::updatesFound());
+
+    const auto requests = m_server.requestsTo(QStringLiteral("/updater2.php"));
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].body, "UserID=Jo%20Doe%2F%C3%A4~&Platform=win&UpdaterVersion=2.0");
+    EXPECT_EQ(requests[0].header("User-Agent"), "Korvalin Updater 2.0");
+    EXPECT_EQ(requests[0].header("Content-Type"), "application/x-www-form-urlencoded");
+
+    // A second check after the first one ended is sent; a refused connection fails it.
+    m_server.setUpdateAnswer("<Updates><Package><Id>core</Id><Footprint>0a1b</Footprint>"
+                             "</Package></Updates>");
+    feature.checkNewVersions();
+    QTRY_COMPARE_WITH_TIMEOUT(feature.checkState(), LaunchUpdaterFeature::UpToDate, 10000);
+    EXPECT_FALSE(LaunchUpdaterFeature::updatesFound());
+
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    qputenv(LibraryEndpoints::environmentVariable(LibraryEndpoints::UpdateService),
+            QByteArray("http://127.0.0.1:") + QByteArray::number(closed.serverPort()));
+    closed.close();
+    QSettings().setValue(QStringLiteral("updater/updatesFound"), true);
+    feature.checkNewVersions();
+    QTRY_COMPARE_WITH_TIMEOUT(feature.checkState(), LaunchUpdaterFeature::CheckFailed, 10000);
+    EXPECT_TRUE(LaunchUpdaterFeature::updatesFound());
+}
+
+TEST_F(UpdateCheckTest, NoCheckWhenNeverOrNotYetDue)
+{
+    const QDateTime future = QDateTime::currentDateTime().addDays(2);
+    const struct
+    {
+        int frequency;
+        QDateTime next;
+    } cases[] = {{0, QDateTime::currentDateTime().addDays(-2)}, {2, future}, {1, future}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frequency);
+        QSettings settings;
+        settings.setValue(QStringLiteral("updater/checkfreq"), c.frequency);
+        settings.setValue(QStringLiteral("updater/nextcheck"), c.next);
+        settings.sync();
+        LaunchUpdaterFeature feature{QDir(m_dir.path())};
+        EXPECT_EQ(feature.checkState(), LaunchUpdaterFeature::NotChecked);
+        EXPECT_EQ(QSettings().value(QStringLiteral("updater/nextcheck")).toDateTime(), c.next);
+    }
+    QTest::qWait(100);
+    EXPECT_TRUE(m_server.requestsTo(QStringLiteral("/updater2.php")).empty());
+}
+
+// Records what the launch asks and does instead of showing boxes and starting programs.
+class RecordingLauncher : public UpdaterLauncher
+{
+public:
+    bool running = false;
+    bool answer = true;
+    bool startWorks = true;
+    QStringList messages;
+    std::vector<Command> started;
+
+    bool isRunning(const QString& fileName) override
+    {
+        messages << QStringLiteral("running? ") + fileName;
+        return running;
+    }
+    bool confirm(const QString&, const QString&) override
+    {
+        messages << QStringLiteral("confirm");
+        return answer;
+    }
+    void inform(const QString&, const QString& text) override { messages << text; }
+    bool start(const Command& command, QString& error) override
+    {
+        started.push_back(command);
+        error = QStringLiteral("no such file");
+        return startWorks;
+    }
+};
+
+TEST_F(UpdateCheckTest, LaunchRunsOnlyAConfiguredUpdaterAfterTheUserConfirms)
+{
+    QSettings().setValue(QStringLiteral("updater/checkfreq"), 0);
+    const QString folder = m_dir.filePath(QStringLiteral("my player"));
+    QDir().mkpath(folder);
+    const struct
+    {
+        const char* label;
+        const char* command;
+        bool running, answer, startWorks;
+        const char* lastMessage; // empty: none after the question
+        bool starts;
+    } cases[] = {
+        {"nothing configured", "", false, true, true, "package manager", false},
+        {"already running", "/opt/up/plenora-updater", true, true, true, "already running", false},
+        {"user declines", "/opt/up/plenora-updater", false, false, true, "confirm", false},
+        {"start fails", "/opt/up/plenora-updater", false, true, false, "no such file", true},
+        {"started", "/opt/up/plenora-updater", false, true, true, "confirm", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        QSettings settings;
+        settings.setValue(QStringLiteral("updater/command"), QString::fromLatin1(c.command));
+        settings.setValue(QStringLiteral("updater/arguments"),
+                          QStringList{QStringLiteral("--from")});
+        settings.sync();
+        LaunchUpdaterFeature feature{QDir(folder)};
+        auto launcher = std::make_unique<RecordingLauncher>();
+        RecordingLauncher* seen = launcher.get();
+        launcher->running = c.running;
+        launcher->answer = c.answer;
+        launcher->startWorks = c.startWorks;
+        feature.setLauncher(std::move(launcher));
+        feature.launchZEDirizod();
+        ASSERT_FALSE(seen->messages.isEmpty());
+        EXPECT_TRUE(seen->messages.last().contains(QString::fromLatin1(c.lastMessage)))
+            << qPrintable(seen->messages.join(QLatin1Char('|')));
+        ASSERT_EQ(seen->started.size(), c.starts ? 1u : 0u);
+        if (c.starts) {
+            EXPECT_EQ(seen->started[0].program, QStringLiteral("/opt/up/plenora-updater"));
+            EXPECT_EQ(seen->started[0].arguments,
+                      (QStringList{QStringLiteral("--from"), QDir(folder).absolutePath()}));
+            EXPECT_EQ(seen->messages.first(), QStringLiteral("running? plenora-updater"));
+        }
+    }
+}
+
+TEST_F(UpdateCheckTest, UpdaterGetsTheProgramFolderAsOneArgument)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("my player; rm -rf x"));
+    QDir().mkpath(folder);
+    const QString out = m_dir.filePath(QStringLiteral("arguments.txt"));
+    QSettings settings;
+    settings.setValue(QStringLiteral("updater/command"), QStringLiteral("/bin/sh"));
+    settings.setValue(QStringLiteral("updater/arguments"),
+                      QStringList{QStringLiteral("-c"),
+                                  QStringLiteral("printf '[%s]\\n' \"$@\" > \"$0.tmp\" && "
+                                                 "mv \"$0.tmp\" \"$0\""),
+                                  out});
+    const UpdaterLauncher::Command command = UpdaterLauncher::configuredCommand(QDir(folder));
+    UpdaterLauncher launcher;
+    QString error;
+    ASSERT_TRUE(launcher.start(command, error)) << qPrintable(error);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 10000);
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLocal8Bit(file.readAll()),
+              QStringLiteral("[%1]\n").arg(QDir(folder).absolutePath()));
 }
 
 } // namespace

@@ -1,0 +1,49 @@
+#include "online/updaterlauncher.h"
+
+#include "app/processutils.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSettings>
+
+UpdaterLauncher::~UpdaterLauncher() = default;
+
+UpdaterLauncher::Command UpdaterLauncher::configuredCommand(const QDir& programFolder)
+{
+    const QSettings settings;
+    Command command;
+    command.program = settings.value(QStringLiteral("updater/command")).toString().trimmed();
+    if (command.program.isEmpty())
+        return {};
+    command.arguments = settings.value(QStringLiteral("updater/arguments")).toStringList();
+    command.arguments << QDir::toNativeSeparators(programFolder.absolutePath());
+    return command;
+}
+
+bool UpdaterLauncher::isRunning(const QString& fileName)
+{
+    return isProcessRunning(fileName);
+}
+
+bool UpdaterLauncher::confirm(const QString& title, const QString& text)
+{
+    return QMessageBox::question(nullptr, title, text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
+void UpdaterLauncher::inform(const QString& title, const QString& text)
+{
+    QMessageBox::information(nullptr, title, text, QMessageBox::Ok);
+}
+
+bool UpdaterLauncher::start(const Command& command, QString& error)
+{
+    QProcess process;
+    process.setProgram(command.program);
+    process.setArguments(command.arguments);
+    if (process.startDetached())
+        return true;
+    error = process.errorString();
+    return false;
+}
