@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QString>
+
+class QDialogButtonBox;
+class QGroupBox;
+class QHttpMultiPart;
+class QLabel;
+class QLineEdit;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QPlainTextEdit;
+class QPushButton;
+class QTextEdit;
+
+// The report dialog: the user describes a crash, a bug or an idea, may send the current log
+// (shown in the dialog, unpacked when it is a packed ".lgz" log) and attach two files; OK posts
+// everything as one multipart form to the support form ("contactbeta.php") and closes the
+// dialog once the answer has come and been shown. The answer is awaited without blocking: the
+// dialog stays responsive, its buttons disabled, until the reply or the time limit.
+class CrashLogUploaderHandler : public QDialog
+{
+    Q_OBJECT
+public:
+    enum Mode
+    {
+        Crash = 0,
+        Bug = 1,
+        Idea = 2
+    };
+    // Largest attachment (and log) sent.
+    static constexpr qint64 MaxAttachmentBytes = 10 << 20;
+    static constexpr int ReplyTimeoutMs = 60000;
+
+    // The log `logFileName` is looked for in the program's logs folder.
+    CrashLogUploaderHandler(const QString& logFileName, int mode);
+    CrashLogUploaderHandler(const QString& logFileName, int mode, const QString& logsFolder);
+    ~CrashLogUploaderHandler() override;
+
+    // The file name sent for an attached path: its last component once backslashes are slashes.
+    static QString attachmentName(const QString& path);
+    // `name` made safe inside a quoted Content-Disposition parameter.
+    static QByteArray quotedParameter(const QString& name);
+
+    // The upload; the dialog stays open when the subject or the message is empty.
+    void accept() override;
+    // Ignored while the upload runs (the buttons are disabled then; this catches Escape).
+    void reject() override;
+    bool isUploading() const { return m_reply != nullptr; }
+
+signals:
+    // The upload has ended (with whatever answer) and the dialog is closing.
+    void uploadFinished(bool delivered);
+
+protected:
+    // Shows a message box; tests replace it.
+    virtual void showMessage(QMessageBox::Icon icon, const QString& title, const QString& text);
+
+private slots:
+    void slotFinished();
+    void slotError();
+    void browseButtonClicked();
+
+private:
+    void buildForm();
+    QHttpMultiPart* buildBody(QString& problem);
+    void finishUpload(bool delivered);
+
+    QString m_logFileName;
+    QString m_logsFolder;
+    int m_mode = Crash;
+    bool m_errorShown = false;
+    QNetworkAccessManager* m_manager = nullptr;
+    QPointer<QNetworkReply> m_reply;
+
+    QLabel* m_reasonLabel = nullptr;
+    QLineEdit* m_subject = nullptr;
+    QTextEdit* m_problemText = nullptr;
+    QGroupBox* m_sendLog = nullptr;
+    QPlainTextEdit* m_logPreview = nullptr;
+    QLineEdit* m_addedFile1 = nullptr;
+    QLineEdit* m_addedFile2 = nullptr;
+    QPushButton* m_browse1 = nullptr;
+    QPushButton* m_browse2 = nullptr;
+    QDialogButtonBox* m_buttonBox = nullptr;
+};
