@@ -13,15 +13,6 @@
 
 namespace {
 
-QString registerUserId()
-{
-    std::string value;
-    const auto& properties = utils::properties::_Register::getInstance();
-    if (!properties.propertyExists("/user_id") || !properties.readString("/user_id", value))
-        return {};
-    return QString::fromLocal8Bit(value.c_str()).toUpper();
-}
-
 QString keyFileBeside(const QString& fileName)
 {
     return QFileInfo(fileName).absolutePath() + QStringLiteral("/session.key");
@@ -44,6 +35,15 @@ bool sameCookie(const QNetworkCookie& a, const QNetworkCookie& b)
 }
 
 } // namespace
+
+QString PersistentCookieJar::registerUserId()
+{
+    std::string value;
+    const auto& properties = utils::properties::_Register::getInstance();
+    if (!properties.propertyExists("/user_id") || !properties.readString("/user_id", value))
+        return {};
+    return QString::fromLocal8Bit(value.c_str()).toUpper();
+}
 
 PersistentCookieJar::PersistentCookieJar(const QString& fileName, QObject* parent)
     : PersistentCookieJar(fileName, registerUserId(), keyFileBeside(fileName), parent)

@@ -29,6 +29,9 @@ public:
                         QObject* parent = nullptr);
     ~PersistentCookieJar() override;
 
+    // The property "/user_id" of the register, upper-cased; empty when absent.
+    static QString registerUserId();
+
     const QString& fileName() const { return m_fileName; }
     const QString& userId() const { return m_userId; }
     // Requests to this host get "UserID" (default: the library site's host).

@@ -5,7 +5,6 @@
 #include "online/networkaccessmanager.h"
 #include "online/persistentcookiejar.h"
 #include "online/webpage.h"
-#include "utils/properties/register.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,15 +15,6 @@
 #include <QWebEngineScriptCollection>
 
 namespace {
-
-QString registerUserId()
-{
-    std::string value;
-    const auto& properties = utils::properties::_Register::getInstance();
-    if (!properties.propertyExists("/user_id") || !properties.readString("/user_id", value))
-        return {};
-    return QString::fromLocal8Bit(value.c_str());
-}
 
 QWebEngineScript channelScript()
 {
@@ -47,7 +37,7 @@ WebView::Settings WebView::applicationSettings()
     settings.language = Korvalin::instance() ? Korvalin::instance()->language() : QString();
     if (settings.language.isEmpty())
         settings.language = QStringLiteral("en");
-    settings.userId = registerUserId();
+    settings.userId = PersistentCookieJar::registerUserId();
     settings.dataFolder = Korvalin::userDataPath();
     settings.library = LibraryEndpoints::url(LibraryEndpoints::LibrarySite);
     return settings;
