@@ -2,6 +2,7 @@
 
 #include "app/korvalin.h"
 #include "online/libraryendpoints.h"
+#include "widgets/messagepresenter.h"
 
 #include <QDialogButtonBox>
 #include <QFile>
@@ -194,8 +195,13 @@ QByteArray CrashLogUploaderHandler::quotedParameter(const QString& name)
 void CrashLogUploaderHandler::showMessage(QMessageBox::Icon icon, const QString& title,
                                           const QString& text)
 {
-    QMessageBox box(icon, title, text, QMessageBox::Ok, this);
-    box.exec();
+    MessagePresenter::Message message;
+    message.icon = icon == QMessageBox::Critical ? MessagePresenter::Icon::Critical
+                                                 : MessagePresenter::Icon::Information;
+    message.parent = this;
+    message.title = title;
+    message.text = text;
+    MessagePresenter::show(message);
 }
 
 void CrashLogUploaderHandler::browseButtonClicked()

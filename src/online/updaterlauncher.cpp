@@ -1,9 +1,9 @@
 #include "online/updaterlauncher.h"
 
 #include "app/processutils.h"
+#include "widgets/messagepresenter.h"
 
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QProcess>
 #include <QSettings>
 
@@ -28,13 +28,13 @@ bool UpdaterLauncher::isRunning(const QString& fileName)
 
 bool UpdaterLauncher::confirm(const QString& title, const QString& text)
 {
-    return QMessageBox::question(nullptr, title, text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+    return MessagePresenter::question(nullptr, title, text, QMessageBox::Yes | QMessageBox::No,
+                                      QMessageBox::No) == QMessageBox::Yes;
 }
 
 void UpdaterLauncher::inform(const QString& title, const QString& text)
 {
-    QMessageBox::information(nullptr, title, text, QMessageBox::Ok);
+    MessagePresenter::information(nullptr, title, text);
 }
 
 bool UpdaterLauncher::start(const Command& command, QString& error)
