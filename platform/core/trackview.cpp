@@ -34,4 +34,9 @@ int TrackView::computeIndex() const
     return -1;
 }
 
+bool TrackView::isAlone() const
+{
+    return m_group->trackViewCount() == 1;
+}
+
 } // namespace kv

@@ -10,9 +10,9 @@
 #include "kv/scoreview.h"
 #include "kv/stringedinstrument.h"
 #include "kv/track.h"
+#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrenderersubscriptions.h"
-#include "renderer/kvscoresystem.h"
 
 #include <QScopeGuard>
 

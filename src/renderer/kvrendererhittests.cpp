@@ -7,8 +7,8 @@
 #include "kv/scoremodel.h"
 #include "kv/scoreview.h"
 #include "kv/track.h"
+#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/kvrenderer.h"
-#include "renderer/kvscoresystem.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -8,11 +8,11 @@
 #include "kv/track.h"
 #include "kv/trackview.h"
 #include "kv/trackviewgroup.h"
+#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/kvfontfamilies.h"
 #include "renderer/kvglyphcache.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererstylesheet.h"
-#include "renderer/kvscoresystem.h"
 #include "renderer/kvtextfonts.h"
 
 #include <QFile>
@@ -266,7 +266,7 @@ void KVRendererImpl::selectNote(kv::Note* note)
         if (bar) {
             updateBarRange(bar->index(), bar->index());
             if (KVScoreSystem* system = systemOfBar(bar->index(), cursor->trackViewIndex()))
-                m_cursorLine = system->lineOfNote(note, cursor->trackViewIndex());
+                m_cursorLine = system->lineOfNote(cursor->trackViewIndex(), note);
         }
     }
     if (!cursor)

@@ -11,8 +11,8 @@
 #include "kv/scoreviewcollection.h"
 #include "kv/track.h"
 #include "kv/trackview.h"
+#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/kvrenderer.h"
-#include "renderer/kvscoresystem.h"
 #include "utils/variant.h"
 
 #include <QMargins>

@@ -5,9 +5,9 @@
 #include "kv/score.h"
 #include "kv/scoremodel.h"
 #include "kv/scoreview.h"
+#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/kvpainter.h"
 #include "renderer/kvrenderer.h"
-#include "renderer/kvscoresystem.h"
 
 #include <QLinearGradient>
 #include <QPaintEvent>

@@ -11,8 +11,8 @@
 #include "kv/scoreview.h"
 #include "kv/track.h"
 #include "kv/voice.h"
+#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/kvrenderer.h"
-#include "renderer/kvscoresystem.h"
 #include "utils/variant.h"
 
 #include <QSettings>
@@ -50,7 +50,7 @@ BarMeasure KVRendererImpl::measureBar(int bar)
     system.setRequestedSize(0, 0);
     int start = 0;
     int natural = 0;
-    system.barMetrics(bar, start, natural);
+    system.barMetrics(bar, &start, &natural);
     measure.startPartWidth = start;
     measure.contentWidth = natural - start;
     measure.height = system.size().height();
@@ -631,11 +631,8 @@ void KVRendererImpl::repairStoredLayout()
 
 KVScoreSystem* KVRendererImpl::newSystem(const SystemRange& range)
 {
-    QList<QVector<int>> caches;
-    for (int bar = range.firstBar; bar <= range.lastBar && bar < m_barMeasures.size(); ++bar)
-        caches.append(m_barMeasures[bar].layoutCache);
     return new KVScoreSystem(this, m_scoreView, m_staffEntries, true, range.firstBar, range.lastBar,
-                             range.firstStaff, range.lastStaff, &caches);
+                             range.firstStaff, range.lastStaff);
 }
 
 void KVRendererImpl::rebuildSystems(bool remeasure)

@@ -2,8 +2,8 @@
 
 #include "kv/scorecursor.h"
 #include "kv/scoreview.h"
+#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/kvrenderer.h"
-#include "renderer/kvscoresystem.h"
 
 #include <QTimerEvent>
 

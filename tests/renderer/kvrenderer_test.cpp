@@ -10,10 +10,10 @@
 #include "kv/track.h"
 #include "kv/trackviewgroup.h"
 #include "kv/voice.h"
+#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
 #include "renderer/kvrendererstylesheet.h"
-#include "renderer/kvscoresystem.h"
 #include "support/scorebuilder.h"
 
 #include <gtest/gtest.h>
@@ -127,7 +127,7 @@ TEST_F(RendererTest, SystemsAreJustifiedToTheContentWidth)
         EXPECT_EQ(system->size().width(), width - (system->firstBar() == 0 ? indent : 0)) << i;
         // Bars fill the system without gaps.
         const int last = system->lastBar();
-        EXPECT_EQ(system->barX(last) - system->drawPosition().x() + system->barWidth(last),
+        EXPECT_EQ(system->barX(last) - system->position().x() + system->barWidth(last),
                   system->size().width())
             << i;
     }
@@ -438,7 +438,7 @@ TEST_F(RendererTest, XAtPositionFollowsTheBeatsOfTheBar)
     KVScoreSystem* system = impl->systemOfBar(2, 0);
     const int x0 = impl->xAtPosition(0, 2, first);
     // The position is relative to the viewport: the system's origin was moved there.
-    EXPECT_EQ(system->drawPosition(),
+    EXPECT_EQ(system->position(),
               impl->systemRect(impl->systemIndex(system)).topLeft() - impl->viewportPosition());
     EXPECT_EQ(x0, system->offsetX(2, first));
     const int x1 = impl->xAtPosition(0, 2, second);

@@ -4,8 +4,8 @@
 #include "kv/mastertrack.h"
 #include "kv/scorecursor.h"
 #include "kv/voice.h"
+#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/kvrenderersubscriptions.h"
-#include "renderer/kvscoresystem.h"
 #include "renderer/renderereventqueue.h"
 #include "renderer/shownscore.h"
 

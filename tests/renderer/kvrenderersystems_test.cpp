@@ -7,10 +7,10 @@
 #include "kv/scoreview.h"
 #include "kv/track.h"
 #include "kv/voice.h"
+#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
 #include "renderer/kvrendererstylesheet.h"
-#include "renderer/kvscoresystem.h"
 #include "renderer/shownscore.h"
 #include "support/scorebuilder.h"
 

@@ -27,6 +27,8 @@ public:
     // views of the visible groups before it, counted in order. -1 when the group is hidden or
     // has no view.
     int computeIndex() const;
+    // The group shows this track view and no other type.
+    bool isAlone() const;
 
 private:
     TrackViewGroup* m_group;

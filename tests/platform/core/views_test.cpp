@@ -77,6 +77,9 @@ TEST(TrackViewGroup, TypesBuildTrackViewsInTypeOrder)
             types.push_back(g->trackView(i)->type());
         EXPECT_EQ(types, c.viewTypes) << "types " << c.types;
         EXPECT_EQ(g->types(), c.types & 7);
+        // A view is alone when its group shows no other type.
+        for (int i = 0; i < g->trackViewCount(); ++i)
+            EXPECT_EQ(g->trackView(i)->isAlone(), c.viewTypes.size() == 1) << "types " << c.types;
     }
 
     kv::ScoreView view;

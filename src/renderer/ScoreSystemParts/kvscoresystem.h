@@ -1,0 +1,295 @@
+#pragma once
+
+#include "events/rational.h"
+#include "renderer/ScoreSystemParts/scoresystemrecords.h"
+#include "renderer/kvrenderertypes.h"
+
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+#include <QVector>
+
+#include <memory>
+#include <set>
+#include <vector>
+
+class KVDrumStaffRenderer;
+class KVPainter;
+class KVPitchedStaffRenderer;
+class KVRendererImpl;
+class KVRendererStylesheet;
+class KVStaffRenderer;
+class KVStringedStaffRenderer;
+class KVStringedTablatureRenderer;
+
+namespace kv {
+class Bar;
+class Note;
+class ScoreCursor;
+class ScoreView;
+class Track;
+} // namespace kv
+
+// One system: a run of bars across a run of the renderer's staff entries. It owns one staff
+// renderer per staff kind, measures its bars, places their beats, stacks the staves and keeps
+// the records that every geometry query reads: one BarLayout per bar, one sorted set of drawing
+// offsets per bar with one OffsetSpacing per offset (a single flat list, bar by bar), one
+// StaffLayout per staff entry and the hit zones of the last drawing.
+//
+// Records of bar B and staff entry S (an index of the renderer's staff list) are found at
+// B - firstBar() and S - firstStaff(); queries documented with a precondition do not check it.
+// Layout positions are relative to the system; position() (the drawing origin, set by draw,
+// setDrawPosition and cursorRect) is added by barX and offsetX only.
+//
+// A measuring system (live false) lays out its bars and is never drawn: it neither clears the
+// renderer's cached image of it nor places beats. GUI thread only.
+//
+// Operations are spread over:
+//   kvscoresystem.cpp         construction, staff renderers, current staff, style, sizes
+//   kvscoresystemqueries.cpp  bar, staff and offset records, rectangles, cursor rectangle,
+//                             note lines, hit zones
+//   kvscoresystemlayout.cpp   compute, per-bar layout, bar widths and beat placement, stacking
+//   kvscoresystemdrawing.cpp  drawing
+class KVScoreSystem
+{
+public:
+    // The System style values and "Global/cursorInsertSize", in reading order.
+    struct Style
+    {
+        int cursorInsertSize = 0;
+        int insertSize = 0;
+        int insertSizeSameTrack = 0;
+        float bracketWidth = 0.0f;
+        float bracketCurveWidth = 0.0f;
+        float bracketCurveHeight = 0.0f;
+        int bracketExtendMode = 0;
+        bool codaSplit = false;
+        float codaSplitWidth = 0.0f;
+        bool showTrackNameSingle = false;
+        bool showTrackNameMulti = false;
+        int trackNameModeSingle = 0;
+        int trackNameModeMulti = 0;
+        bool horizontalTrackNameOnFirstSystem = false;
+        bool shortTrackNameOnFirstSystem = false;
+        bool shortTrackNameOnOtherSystems = false;
+        bool horizontalTrackNameOnOtherSystems = false;
+        bool sameSizeForAllBars = false;
+        bool strictOrDirectedIsSystemWide = false;
+        float bendMinimalWidth = 0.0f;
+        float marginBeforeFirstNote = 0.0f;
+        float marginMinimalBeforeFirstNote = 0.0f;
+        float marginAfterLastNote = 0.0f;
+        bool drawChordInScore = false;
+        float inScoreChordSize = 0.0f;
+        int barIndexDrawType = 0;
+        bool hideLyrics = false;
+        bool drawLyricsUpside = false;
+    };
+
+    // staffEntries is the renderer's staff list; firstStaff or lastStaff -1 takes every entry.
+    // The system is computed before the constructor returns; unused is handed to compute.
+    KVScoreSystem(KVRendererImpl* renderer, kv::ScoreView* view,
+                  const QVector<StaffViewEntry>& staffEntries, bool live, int firstBar, int lastBar,
+                  int firstStaff, int lastStaff, int unused = 0);
+    // Drops the renderer's cached image of the system and deletes the staff renderers.
+    ~KVScoreSystem();
+
+    KVScoreSystem(const KVScoreSystem&) = delete;
+    KVScoreSystem& operator=(const KVScoreSystem&) = delete;
+
+    KVRendererImpl* renderer() const { return m_renderer; }
+    kv::ScoreView* scoreView() const { return m_scoreView; }
+    // The entries firstStaff() to lastStaff(); index 0 is firstStaff().
+    const QVector<StaffViewEntry>& staves() const { return m_staves; }
+    bool isLive() const { return m_live; }
+    int firstBar() const { return m_firstBar; }
+    int lastBar() const { return m_lastBar; }
+    int firstStaff() const { return m_firstStaff; }
+    int lastStaff() const { return m_lastStaff; }
+    bool sameSizeForAllBars() const { return m_style.sameSizeForAllBars; }
+    const Style& style() const { return m_style; }
+    int headerSpaces() const { return m_headerSpaces; }
+
+    // Staff renderers. The kind of an (instrument type, view type) pair: 1 drum, 2 pitched,
+    // 3 stringed notation, 4 tablature, 0 none (a stringed track in an unknown view).
+    static int staffRendererKind(int instrumentType, int viewType);
+    KVStaffRenderer* staffRendererFor(int instrumentType, int viewType) const;
+    // The renderer of the cursor's track and view type; null when the cursor's bar is outside
+    // the system.
+    KVStaffRenderer* staffRendererAtCursor(const kv::ScoreCursor* cursor) const;
+    // The renderer of a staff entry of the renderer's list, or null.
+    KVStaffRenderer* staffRendererOfEntry(int staff) const;
+    // Tablature, drum, stringed and pitched, in that order.
+    const std::vector<KVStaffRenderer*>& staffRenderers() const { return m_staffRenderers; }
+
+    // Makes a staff entry current (0-based inside the system); staff renderers read it back.
+    void setCurrentStaff(int entry);
+    int currentTrack() const { return m_currentTrack; }
+    int currentStaffEntry() const { return m_currentEntry; }
+    bool isCurrentTrackAlone() const { return m_alone; }
+    int currentViewType() const { return m_currentViewType; }
+    bool currentTrackShowsNotation() const { return m_showsNotation; }
+    bool currentTrackShowsTablature() const { return m_showsTablature; }
+    bool currentTrackShowsSlash() const { return m_showsSlash; }
+    // The bar being drawn and its signature spacing, read by the band renderers.
+    int currentBar() const { return m_currentBar; }
+    int currentSignatureSpacing() const { return m_currentSignatureSpacing; }
+    void setCurrentBar(int bar, int signatureSpacing);
+
+    // The instrument category of the entry's track (0-based inside the system), followed by
+    // "_Track<index>" when the track has more than one staff.
+    QString staffGroupKey(int entry) const;
+
+    // Re-reads the System keys and lets the staff renderers re-read theirs; the smallest
+    // relayout level among the keys that changed, 6 when none did.
+    int applyStylesheet(const KVRendererStylesheet* stylesheet);
+
+    // Sizes. The header (headerStartX) is left of the bars and not part of the natural width.
+    int headerStartX() const;
+    int naturalWidth() const { return m_naturalWidth; }
+    int naturalHeight() const { return m_naturalHeight; }
+    int requestedWidth() const { return m_requestedWidth; }
+    int requestedHeight() const { return m_requestedHeight; }
+    // value x requestedWidth / naturalWidth when a request applies to the width, else value.
+    int scaleToRequestedWidth(int value) const;
+    QSize scaledSize(int width, int height) const;
+    // How far a staff entry (0-based inside the system) moves down when the system is
+    // stretched vertically.
+    int extraStaffOffset(int trackView) const;
+    // Header width + natural width; natural height.
+    QSize naturalSize() const;
+    // Header width + scaled width; scaled height.
+    QSize size() const;
+    // Width includes the header; each re-places the content when a value changes.
+    void setRequestedSize(int width, int height);
+    void setRequestedWidth(int width);
+    void setRequestedHeight(int height);
+    void setSoftHorizontalResize(bool soft);
+    void setSoftResize(bool soft);
+
+    // Layout (kvscoresystemlayout.cpp).
+    void compute(int unused = 0);
+    void updateVerticalLayout();
+    // Bar widths and the placement of every beat; resets position() to (0, 0).
+    void updatePositions();
+    double barWidthRatio(int bar) const;
+    int barWidth(int bar) const;
+    int barX(int bar) const;
+    int offsetX(int bar, const utils::rational& offset) const;
+    QRect barRect(int bar, int staff) const;
+    int lastResizableBar() const;
+
+    // Records (kvscoresystemqueries.cpp).
+    const BarLayout& barLayout(int bar) const;
+    const StaffLayout& staffLayout(int staff) const;
+    const std::vector<BarLayout>& bars() const { return m_bars; }
+    const std::vector<OffsetSpacing>& offsetSpacings() const { return m_offsetSpacings; }
+    const std::vector<StaffLayout>& staffLayouts() const { return m_staffLayouts; }
+    const std::vector<std::set<utils::rational>>& offsetSets() const { return m_offsetSets; }
+    int naturalBarWidth(int bar) const;
+    bool isBarCollapsed(int bar) const;
+    // 0 outside the system.
+    int signatureSpacing(int bar) const;
+    // False outside the system; otherwise writes the outputs that are given.
+    bool barMetrics(int bar, int* signatureSpacing, int* naturalWidth) const;
+    bool hasDrawingOffsets(int bar) const;
+    bool isBarEmpty(int bar) const;
+    bool hasDrawingOffset(int bar, const utils::rational& offset) const;
+    // offset when it is one of the bar's, else the greatest below it, else the first. The
+    // bar's set must not be empty.
+    utils::rational floorDrawingOffset(int bar, const utils::rational& offset) const;
+    // offset must be one of the bar's.
+    bool hasNextDrawingOffset(int bar, const utils::rational& offset) const;
+    utils::rational nextDrawingOffset(int bar, const utils::rational& offset) const;
+    // Steps to the next offset, into the next bar with offsets after the last one; false (and
+    // nothing changed) outside the system, off the bar's set or at the system's last offset.
+    bool advanceDrawingOffset(int& bar, utils::rational& offset) const;
+    int firstOffsetSpacing(int bar) const;
+    const OffsetSpacing& offsetSpacing(int bar, const utils::rational& offset) const;
+    int offsetLeadingRoom(int bar, const utils::rational& offset) const;
+    // Rectangles relative to the system (y from its top, x from its left edge).
+    QRect staffLinesRect(int staff) const;
+    QRect staffRect(int staff) const;
+    QRect staffRectWithExtents(int staff) const;
+    // The cursor's beat rectangle relative to the viewport; empty when the cursor has no
+    // renderer here, its bar is invalid or the renderer cannot place it. Moves position() to
+    // the system's place in the viewport.
+    QRectF cursorRect(const kv::ScoreCursor* cursor);
+    // The line of a note on a staff entry (strings from the top on tablature); 0 outside the
+    // system or without an instrument.
+    int lineOfNote(int staff, const kv::Note* note) const;
+    // Writes the bar's horizontal layout for reuse; false (and an empty vector) outside.
+    bool saveBarLayout(int bar, QVector<int>& cache) const;
+    void addHitZone(int type, const QRect& rect, int staff, int data);
+    // The first zone, in recording order, containing the point (relative to position()).
+    const HitZone* hitZoneAt(const QPoint& point) const;
+    const QVector<HitZone>& hitZones() const { return m_hitZones; }
+    bool dragInProgress() const { return m_dragging; }
+
+    // Drawing (kvscoresystemdrawing.cpp). The origin (x, y) and the clip are in the painter's
+    // scene coordinates.
+    void draw(KVPainter* painter, int clipX, int clipY, int clipW, int clipH, int x, int y);
+    void setDrawPosition(int clipX, int clipY, int clipW, int clipH, int x, int y);
+    QPoint position() const { return m_position; }
+    void setPosition(const QPoint& position) { m_position = position; }
+
+private:
+    kv::Track* track(int index) const;
+    kv::Bar* barOf(int staff, int bar) const;
+    int barSlot(int bar) const { return bar - m_firstBar; }
+    int staffSlot(int staff) const { return staff - m_firstStaff; }
+    bool containsBar(int bar) const { return bar >= m_firstBar && bar <= m_lastBar; }
+    bool naturalMode() const;
+    // Per-bar horizontal layout: fills the record and appends the bar's offsets and spacings.
+    void layoutBar(int bar, BarLayout& record);
+    int stackStaves(int y, int firstBar, int lastBar);
+    void resetArcs(int firstBar);
+    void drawBeats(KVPainter* painter, int staff, int bar, int y);
+
+    KVRendererImpl* m_renderer;
+    kv::ScoreView* m_scoreView;
+    QVector<StaffViewEntry> m_staves;
+    bool m_live;
+    int m_firstBar;
+    int m_lastBar;
+    int m_firstStaff;
+    int m_lastStaff;
+    // Mouse state of bar-width dragging.
+    QPoint m_pressPoint;
+    bool m_dragging = false;
+    bool m_draggingEnd = false;
+    int m_draggedBar = -1;
+    QList<double> m_dragRatios;
+    QPoint m_position;
+    int m_currentTrack = -1;
+    int m_currentEntry = -1;
+    int m_currentBar = -1;
+    bool m_alone = false;
+    int m_currentViewType = 0;
+    bool m_showsNotation = false;
+    bool m_showsTablature = false;
+    bool m_showsSlash = false;
+    int m_currentSignatureSpacing = 0;
+    int m_naturalWidth = 0;
+    int m_naturalHeight = 0;
+    int m_requestedWidth = -1;
+    int m_requestedHeight = -1;
+    bool m_softHorizontal = true;
+    bool m_softVertical = true;
+    double m_ratioSum = 1.0;
+    std::vector<BarLayout> m_bars;
+    std::vector<OffsetSpacing> m_offsetSpacings;
+    std::vector<StaffLayout> m_staffLayouts;
+    QVector<HitZone> m_hitZones;
+    std::vector<std::set<utils::rational>> m_offsetSets;
+    std::vector<KVStaffRenderer*> m_staffRenderers;
+    std::unique_ptr<KVStringedTablatureRenderer> m_tablatureRenderer;
+    std::unique_ptr<KVDrumStaffRenderer> m_drumRenderer;
+    std::unique_ptr<KVStringedStaffRenderer> m_stringedRenderer;
+    std::unique_ptr<KVPitchedStaffRenderer> m_pitchedRenderer;
+    int m_headerSpaces = 3;
+    Style m_style;
+};

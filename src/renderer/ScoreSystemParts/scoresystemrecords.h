@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QRectF>
+
+// The plain layout records of a KVScoreSystem. Widths and positions are pixels of the unscaled
+// score.
+
+// One bar of a system, in bar order.
+struct BarLayout
+{
+    // Natural x of the bar: the natural widths of the system's earlier bars added up.
+    int x = 0;
+    // Natural width; 0 for a bar collapsed into a multi-rest.
+    int naturalWidth = 0;
+    // Width of the bar's signature part (clef, key and time signature changes).
+    int signatureSpacing = 0;
+    // Width imposed when every bar of the system has the same size; 0 when none.
+    int forcedWidth = 0;
+    // The last drawing of the system drew the bar.
+    bool drawnFlag = false;
+
+    bool operator==(const BarLayout&) const = default;
+};
+
+// One drawing offset of one bar: where the beats sounding there are anchored and how much
+// room they take.
+struct OffsetSpacing
+{
+    // Natural x of the beat anchor from the bar's left edge.
+    int x = 0;
+    // Left extent of the beats relative to x (0 or negative).
+    int left = 0;
+    // Right extent minus left extent.
+    int width = 0;
+    // Extra room the beats need before their left extent (a brush stroke, an arpeggio), >= 0.
+    int lead = 0;
+
+    bool operator==(const OffsetSpacing&) const = default;
+};
+
+// The vertical layout of one staff entry of a system.
+struct StaffLayout
+{
+    // y of the staff's top line from the top of the system.
+    int originY = 0;
+    // Highest point of the staff's content relative to originY (0 or negative).
+    int contentTop = 0;
+    // Top extent used for stacking, relative to originY (never above contentTop).
+    int top = 0;
+    // Height from top to the bottom extent.
+    int height = 0;
+    // Height of the staff lines themselves.
+    int linesHeight = 0;
+    // Heights of the bands drawn above and below the staff.
+    int bandsAbove = 0;
+    int bandsBelow = 0;
+    // The track name drawn for the staff, in system coordinates; empty when none.
+    QRectF nameRect;
+
+    bool operator==(const StaffLayout&) const = default;
+};

@@ -1,0 +1,99 @@
+#include "renderer/staves/kvdrumstaffrenderer.h"
+
+#include "kv/bar.h"
+#include "kv/instrument.h"
+#include "kv/note.h"
+#include "kv/score.h"
+#include "kv/scoreview.h"
+#include "kv/track.h"
+#include "renderer/ScoreSystemParts/kvscoresystem.h"
+
+#include <algorithm>
+
+namespace {
+
+// Line of a percussion key on a five-line drum staff: bass drums low, snares in the middle,
+// toms between, cymbals and hi-hats above.
+int drumLine(int key)
+{
+    if (key <= 36)
+        return 7;
+    if (key >= 37 && key <= 40)
+        return 3;
+    if (key == 41 || key == 43)
+        return 5;
+    if (key == 45 || key == 47)
+        return 2;
+    if (key == 48 || key == 50)
+        return 1;
+    if (key == 42 || key == 44 || key == 46)
+        return -1;
+    return -2;
+}
+
+} // namespace
+
+KVDrumStaffRenderer::KVDrumStaffRenderer(KVScoreSystem* system) : KVStandardNotationRenderer(system)
+{
+}
+
+KVDrumStaffRenderer::~KVDrumStaffRenderer() = default;
+
+int KVDrumStaffRenderer::staffKind() const
+{
+    return 1;
+}
+
+void KVDrumStaffRenderer::staffExtent(const kv::Bar*, int* top, int* bottom)
+{
+    *top = std::min(*top, 0);
+    *bottom = std::max(*bottom, 4 * lineSpacing());
+}
+
+void KVDrumStaffRenderer::linesExtent(const kv::Bar*, int* top, int* bottom)
+{
+    *top = std::min(*top, 0);
+    *bottom = std::max(*bottom, 4 * lineSpacing());
+}
+
+int KVDrumStaffRenderer::lineCount(const kv::Bar* bar) const
+{
+    const kv::Track* track = bar ? bar->parentTrack() : nullptr;
+    const kv::Instrument* instrument = track ? track->instrument() : nullptr;
+    return instrument ? instrument->lineCount() : 5;
+}
+
+int KVDrumStaffRenderer::lineOfNote(const kv::Note* note)
+{
+    return note ? drumLine(note->pitch()) : 0;
+}
+
+int KVDrumStaffRenderer::currentLineCount() const
+{
+    const KVScoreSystem* system = m_system;
+    const kv::ScoreView* view = system ? system->scoreView() : nullptr;
+    const kv::Score* score = view ? view->parentScore() : nullptr;
+    const kv::Track* track = score && system ? score->track(system->currentTrack()) : nullptr;
+    const kv::Instrument* instrument = track ? track->instrument() : nullptr;
+    return instrument ? instrument->lineCount() : 5;
+}
+
+int KVDrumStaffRenderer::lineZeroOffset(int)
+{
+    const int lines = currentLineCount();
+    if (lines >= 5)
+        return 0;
+    const int ls = lineSpacing();
+    return 2 * ls - (ls * (lines - 1)) / 2;
+}
+
+int KVDrumStaffRenderer::lineAtY(int y)
+{
+    const int lines = currentLineCount();
+    if (lines >= 5)
+        return KVStandardNotationRenderer::lineAtY(y);
+    const int ls = lineSpacing();
+    if (ls <= 0)
+        return 0;
+    return int(double(ls / 8 + y - (5 - lines) * ls / 2) / (ls / 2.0));
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "renderer/staves/kvstandardnotationrenderer.h"
+
+// Standard notation of a drum or unpitched track (staff kind 1). A drum staff with fewer than
+// five lines centres them on the middle line of a five-line staff.
+class KVDrumStaffRenderer : public KVStandardNotationRenderer
+{
+public:
+    explicit KVDrumStaffRenderer(KVScoreSystem* system);
+    ~KVDrumStaffRenderer() override;
+
+    int staffKind() const override;
+    void staffExtent(const kv::Bar* bar, int* top, int* bottom) override;
+    void linesExtent(const kv::Bar* bar, int* top, int* bottom) override;
+    // The notation line count of the current track's instrument; 5 without one.
+    int lineCount(const kv::Bar* bar) const override;
+    int lineOfNote(const kv::Note* note) override;
+    // 2 x ls - ls x (c - 1) / 2 for c lines below five, else 0.
+    int lineZeroOffset(int unused) override;
+    int lineAtY(int y) override;
+
+private:
+    // Lines of the current track's instrument, 5 without one.
+    int currentLineCount() const;
+};

@@ -1,0 +1,48 @@
+#include "renderer/staves/kvpitchedstaffrenderer.h"
+
+#include "renderer/glyphid.h"
+
+#include <algorithm>
+
+KVPitchedStaffRenderer::KVPitchedStaffRenderer(KVScoreSystem* system)
+    : KVStandardNotationRenderer(system)
+{
+}
+
+KVPitchedStaffRenderer::~KVPitchedStaffRenderer() = default;
+
+int KVPitchedStaffRenderer::staffKind() const
+{
+    return 2;
+}
+
+void KVPitchedStaffRenderer::linesExtent(const kv::Bar*, int* top, int* bottom)
+{
+    *top = std::min(*top, 0);
+    *bottom = std::max(*bottom, 4 * lineSpacing());
+}
+
+int KVPitchedStaffRenderer::leftFingeringGlyph(int finger) const
+{
+    switch (finger) {
+    case 1:
+        return Glyph::Fingering_1;
+    case 2:
+        return Glyph::Fingering_2;
+    case 3:
+        return Glyph::Fingering_3;
+    case 4:
+        return Glyph::Fingering_4;
+    case 5:
+        return Glyph::Fingering_5;
+    case 6:
+        return Glyph::Fingering_0;
+    default:
+        return Glyph::missing;
+    }
+}
+
+int KVPitchedStaffRenderer::rightFingeringGlyph(int finger) const
+{
+    return leftFingeringGlyph(finger);
+}

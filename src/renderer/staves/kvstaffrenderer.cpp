@@ -1,0 +1,378 @@
+#include "renderer/staves/kvstaffrenderer.h"
+
+#include "kv/bar.h"
+#include "renderer/ScoreSystemParts/kvscoresystem.h"
+#include "renderer/glyphid.h"
+#include "renderer/kvglyphcache.h"
+#include "renderer/kvpainter.h"
+#include "renderer/kvrendererimpl.h"
+#include "renderer/kvrendererstylesheet.h"
+#include "renderer/kvtextfonts.h"
+#include "renderer/staves/kvbeatgrouping.h"
+
+#include <QLineF>
+
+#include <algorithm>
+
+namespace {
+
+// Stores value in member; lowers level to keyLevel when it differed.
+template <typename T>
+void store(T& member, const T& value, int keyLevel, int& level)
+{
+    if (!(member == value))
+        level = std::min(level, keyLevel);
+    member = value;
+}
+
+} // namespace
+
+KVStaffRenderer::KVStaffRenderer(KVScoreSystem* system, float scale)
+    : m_system(system), m_scale(scale)
+{
+}
+
+KVStaffRenderer::~KVStaffRenderer() = default;
+
+KVRendererImpl* KVStaffRenderer::renderer() const
+{
+    return m_system ? m_system->renderer() : nullptr;
+}
+
+void KVStaffRenderer::saveBarLayout(const kv::Bar*, QVector<int>&) {}
+
+void KVStaffRenderer::restoreBarLayout(const kv::Bar*, const QVector<int>&, int&) {}
+
+int KVStaffRenderer::lineSpacing() const
+{
+    const KVRendererImpl* impl = renderer();
+    const int space = impl ? impl->spaceSize() : 0;
+    return int(float(space) * m_scale);
+}
+
+QPointF KVStaffRenderer::glyphLeftAnchor(int glyph) const
+{
+    KVRendererImpl* impl = renderer();
+    return impl ? impl->glyphLeftAnchor(m_scale, unsigned(glyph)) : QPointF();
+}
+
+QPointF KVStaffRenderer::glyphRightAnchor(int glyph) const
+{
+    KVRendererImpl* impl = renderer();
+    return impl ? impl->glyphRightAnchor(m_scale, unsigned(glyph)) : QPointF();
+}
+
+QRectF KVStaffRenderer::glyphInkRect(int glyph) const
+{
+    KVRendererImpl* impl = renderer();
+    return impl ? impl->glyphCache().glyphInkRect(m_scale, unsigned(glyph)) : QRectF();
+}
+
+QRectF KVStaffRenderer::glyphBox(int glyph) const
+{
+    KVRendererImpl* impl = renderer();
+    return impl ? impl->glyphBox(m_scale, unsigned(glyph)) : QRectF();
+}
+
+QRectF KVStaffRenderer::textRect(TextFontRole role, const QString& text) const
+{
+    KVRendererImpl* impl = renderer();
+    return impl ? impl->textRect(role, 1.0f, text) : QRectF();
+}
+
+QRectF KVStaffRenderer::numberRect(TextFontRole role, int number) const
+{
+    KVRendererImpl* impl = renderer();
+    return impl ? impl->numberRect(role, 1.0f, number) : QRectF();
+}
+
+void KVStaffRenderer::drawGlyph(KVPainter* painter, double x, double y, int glyph,
+                                bool greyed) const
+{
+    if (KVRendererImpl* impl = renderer())
+        impl->drawGlyph(painter, m_scale, x, y, glyph, greyed);
+}
+
+void KVStaffRenderer::drawGlyph(KVPainter* painter, int x, int y, int glyph, bool greyed) const
+{
+    drawGlyph(painter, double(x), double(y), glyph, greyed);
+}
+
+void KVStaffRenderer::selectFont(TextFontRole role, KVPainter* painter) const
+{
+    if (KVRendererImpl* impl = renderer())
+        impl->textFonts().applyFont(role, painter, 1.0f);
+}
+
+void KVStaffRenderer::drawText(KVPainter* painter, double x, double y, const QString& text) const
+{
+    KVTextFonts::drawText(painter, QPointF(x, y), text);
+}
+
+void KVStaffRenderer::drawNumber(KVPainter* painter, double x, double y, int number) const
+{
+    KVTextFonts::drawNumber(painter, QPointF(x, y), number);
+}
+
+bool KVStaffRenderer::drawsBends() const
+{
+    return false;
+}
+
+void KVStaffRenderer::drawBarHeaderTexts(int, const kv::MasterBar*) {}
+
+void KVStaffRenderer::collectBandElements(int, const utils::rational&, const kv::Bar*) {}
+
+QString KVStaffRenderer::debugHtml(const QPoint&, int bar, int staff)
+{
+    return QStringLiteral("<p><i>No information for barIndex %1 staffIndex %2</i></p>")
+        .arg(bar, 0, 10, QLatin1Char(' '))
+        .arg(staff, 0, 10, QLatin1Char(' '));
+}
+
+void KVStaffRenderer::prepareNotes(const kv::Bar*) {}
+
+void KVStaffRenderer::beginPlacement() {}
+
+void KVStaffRenderer::placeBeat(const kv::Bar*, const utils::rational&, int, int) {}
+
+void KVStaffRenderer::endPlacement() {}
+
+void KVStaffRenderer::staffExtent(const kv::Bar*, int*, int*) {}
+
+void KVStaffRenderer::linesExtent(const kv::Bar*, int*, int*) {}
+
+int KVStaffRenderer::lineCount(const kv::Bar*) const
+{
+    return 5;
+}
+
+int KVStaffRenderer::clefGlyph(const kv::Bar* bar) const
+{
+    switch (bar ? bar->clef() : 1) {
+    case 0:
+        return Glyph::missing;
+    case 1:
+        return Glyph::GClef;
+    case 2:
+        return Glyph::FClef;
+    case 3:
+    case 4:
+        return Glyph::CClef;
+    case 5:
+        return Glyph::neutral;
+    default:
+        return Glyph::GClef;
+    }
+}
+
+int KVStaffRenderer::clefLine(const kv::Bar* bar) const
+{
+    switch (bar ? bar->clef() : 1) {
+    case 1:
+        return 6;
+    case 2:
+    case 4:
+        return 2;
+    default:
+        return 4;
+    }
+}
+
+void KVStaffRenderer::beatHorizontalExtent(const utils::rational&, const kv::Bar*, int, int*, int*,
+                                           int*, utils::rational*)
+{
+}
+
+void KVStaffRenderer::beatVerticalExtent(const utils::rational&, const kv::Bar*, int, int*, int*,
+                                         int*, int*)
+{
+}
+
+void KVStaffRenderer::clefWidth(const kv::Bar*, int*, int*) {}
+
+void KVStaffRenderer::clefHeight(const kv::Bar*, int*, int*) {}
+
+void KVStaffRenderer::keySignatureWidth(const kv::Bar*, int*, int*) {}
+
+void KVStaffRenderer::keySignatureHeight(const kv::Bar*, int*, int*) {}
+
+void KVStaffRenderer::timeSignatureWidth(const kv::Bar*, int*, int*) {}
+
+void KVStaffRenderer::timeSignatureHeight(const kv::Bar*, int*, int*) {}
+
+kv::Note* KVStaffRenderer::noteAt(const utils::rational&, const kv::Bar*, int, int)
+{
+    return nullptr;
+}
+
+int KVStaffRenderer::lineOfNote(const kv::Note*)
+{
+    return 0;
+}
+
+int KVStaffRenderer::lineZeroOffset(int)
+{
+    return 0;
+}
+
+void KVStaffRenderer::prepareBandPass(const kv::Track*, int, int) {}
+
+void KVStaffRenderer::headExtent(int, int, int, int* left, int* right)
+{
+    if (left)
+        *left = 0;
+    if (right)
+        *right = 0;
+}
+
+int KVStaffRenderer::applyStylesheet(const KVRendererStylesheet* stylesheet)
+{
+    int level = 6;
+    if (!stylesheet)
+        return level;
+    const auto s = stylesheet;
+    store(m_repeatWidth, s->floatValue(QStringLiteral("Staff/repeatWidth"), 0.0f), 6, level);
+    store(m_repeatSpace, s->floatValue(QStringLiteral("Staff/repeatSpace"), 0.0f), 6, level);
+    store(m_staffLinesColor, s->colorValue(QStringLiteral("Staff/staffLinesColor"), QColor()), 6,
+          level);
+    store(m_barLinesColor, s->colorValue(QStringLiteral("Staff/barLinesColor"), QColor()), 6,
+          level);
+    store(m_showTupletDenominator,
+          s->boolValue(QStringLiteral("Staff/showTupletDenominator"), false), 6, level);
+    store(m_tupletMode, s->intValue(QStringLiteral("Staff/tupletMode"), 0), 6, level);
+    store(m_hideMultipleTiedNotes,
+          s->boolValue(QStringLiteral("Staff/hideMultipleTiedNotes"), false), 6, level);
+    store(m_fingeringMode, s->intValue(QStringLiteral("Staff/fingeringMode"), 0), 6, level);
+    store(m_leftFingeringMode, s->intValue(QStringLiteral("Staff/leftFingeringMode"), 0), 6, level);
+    store(m_hopoMode, s->intValue(QStringLiteral("Staff/hopoMode"), 0), 1, level);
+    store(m_drawSlOnSlides, s->boolValue(QStringLiteral("Staff/drawSlOnSlides"), false), 3, level);
+    store(m_drawTimeSignatureC, s->boolValue(QStringLiteral("Staff/drawTimeSignatureC"), false), 6,
+          level);
+    m_grayedPen = greyPenFor(s);
+    return level;
+}
+
+QPen KVStaffRenderer::greyPenFor(const KVRendererStylesheet* stylesheet)
+{
+    const float opacity =
+        stylesheet ? stylesheet->floatValue(QStringLiteral("Global/GrayedOpacity"), 0.0f) : 0.0f;
+    const int grey = std::clamp(int((1.0f - opacity) * 255.0f), 0, 255);
+    QPen pen;
+    pen.setColor(QColor(grey, grey, grey, 255));
+    return pen;
+}
+
+void KVStaffRenderer::drawBar(KVPainter* painter, const kv::Bar* bar, int x, int y, int width, int,
+                              bool drawStaffLines, bool drawClef, bool, bool)
+{
+    // The plain frame: staff lines, the closing bar line and the clef.
+    if (!painter)
+        return;
+    const int ls = lineSpacing();
+    const int lines = lineCount(bar);
+    int top = 0;
+    int bottom = 0;
+    linesExtent(bar, &top, &bottom);
+    Q_UNUSED(bottom);
+    const int first = y + top + lineZeroOffset(0);
+    if (drawStaffLines) {
+        painter->setPen(QPen(m_staffLinesColor.isValid() ? m_staffLinesColor : QColor(Qt::black)));
+        for (int line = 0; line < lines; ++line) {
+            const double ly = first + line * ls;
+            painter->drawHorizontalLine(QLineF(x, ly, x + width, ly), float(ls));
+        }
+    }
+    painter->setPen(QPen(m_barLinesColor.isValid() ? m_barLinesColor : QColor(Qt::black)));
+    const int last = lines > 1 ? first + (lines - 1) * ls : first + ls;
+    painter->drawVerticalLine(QLineF(x + width, lines > 1 ? first : first - ls, x + width, last),
+                              float(ls));
+    if (drawClef && renderer()) {
+        const int glyph = clefGlyph(bar);
+        const QPointF anchor = glyphLeftAnchor(glyph);
+        const double cx = x + ls / 2 - anchor.x();
+        const double cy = y + yOfLine(clefLine(bar)) - anchor.y();
+        drawGlyph(painter, cx, cy, glyph, false);
+    }
+}
+
+void KVStaffRenderer::drawBarMarks(KVPainter*, const kv::Bar*, int, int, int, int, bool) {}
+
+void KVStaffRenderer::drawBeat(KVPainter*, const kv::ScoreCursor*, int, const utils::rational&,
+                               const kv::Bar*, int, int, bool)
+{
+}
+
+void KVStaffRenderer::drawCursor(KVPainter*, const kv::ScoreCursor*, int, const utils::rational&,
+                                 const kv::Bar*, int, int)
+{
+}
+
+QRectF KVStaffRenderer::beatRect(const kv::ScoreCursor*, int, const utils::rational&,
+                                 const kv::Bar*, int, int)
+{
+    return QRectF(0.0, 0.0, 0.0, 0.0);
+}
+
+void KVStaffRenderer::prepareDrawing(KVPainter*, const kv::Track*, int, int) {}
+
+void KVStaffRenderer::drawBendsAndArcs(KVPainter*, const kv::Track*, int, int) {}
+
+int KVStaffRenderer::lineAtY(int)
+{
+    return 0;
+}
+
+int KVStaffRenderer::yOfLine(int)
+{
+    return 0;
+}
+
+int KVStaffRenderer::leftFingeringGlyph(int finger) const
+{
+    switch (finger) {
+    case 1:
+        return m_leftFingeringMode != 0 ? Glyph::Fingering_p : Glyph::Fingering_t;
+    case 2:
+        return Glyph::Fingering_1;
+    case 3:
+        return Glyph::Fingering_2;
+    case 4:
+        return Glyph::Fingering_3;
+    case 5:
+        return Glyph::Fingering_4;
+    case 6:
+        return Glyph::Fingering_0;
+    default:
+        return Glyph::missing;
+    }
+}
+
+int KVStaffRenderer::rightFingeringGlyph(int finger) const
+{
+    static constexpr int table[4][5] = {
+        {Glyph::Fingering_p, Glyph::Fingering_i, Glyph::Fingering_m, Glyph::Fingering_a,
+         Glyph::Fingering_c},
+        {Glyph::Fingering_p, Glyph::Fingering_i, Glyph::Fingering_m, Glyph::Fingering_a,
+         Glyph::Fingering_x},
+        {Glyph::Fingering_p, Glyph::Fingering_i, Glyph::Fingering_m, Glyph::Fingering_a,
+         Glyph::Fingering_e},
+        {Glyph::Fingering_t, Glyph::Fingering_i, Glyph::Fingering_m, Glyph::Fingering_a,
+         Glyph::Fingering_o},
+    };
+    if (m_fingeringMode < 0 || m_fingeringMode > 3 || finger < 1 || finger > 5)
+        return Glyph::missing;
+    return table[m_fingeringMode][finger - 1];
+}
+
+void KVStaffRenderer::barRhythmicLayout(const kv::Bar& bar, BeatLayoutRecords& records)
+{
+    KVBeatGrouping::barRhythmicLayout(bar, records);
+}
+
+void KVStaffRenderer::buildBeatLayouts(const kv::Bar& bar)
+{
+    KVBeatGrouping::buildBeatLayouts(
+        bar, m_voices,
+        [this](const kv::Bar& b, BeatLayoutRecords& records) { barRhythmicLayout(b, records); });
+}

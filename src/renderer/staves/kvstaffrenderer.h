@@ -1,0 +1,205 @@
+#pragma once
+
+#include "events/rational.h"
+#include "renderer/staves/arcrecord.h"
+#include "renderer/staves/beatlayoutrecord.h"
+#include "renderer/textfontrole.h"
+
+#include <QColor>
+#include <QPen>
+#include <QPoint>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QVector>
+
+#include <list>
+
+class KVPainter;
+class KVRendererImpl;
+class KVRendererStylesheet;
+class KVScoreSystem;
+
+namespace kv {
+class Bar;
+class MasterBar;
+class Note;
+class ScoreCursor;
+class Track;
+} // namespace kv
+
+// The abstract base of every staff renderer. A staff renderer lays out and draws one staff of
+// one track inside one KVScoreSystem: the staff lines and bar frame, clef, key and time
+// signatures, the beats and the marks that span beats. Every system owns one renderer per staff
+// kind (drum 1, pitched 2, stringed notation 3, tablature 4) and makes the staff current
+// (KVScoreSystem::setCurrentStaff) before it calls an operation; the renderer reads the current
+// staff back from the system.
+//
+// The virtual operations are declared in the order of the staff-renderer interface, numbered in
+// the comments. Geometry is in pixels of the unscaled system; ls is lineSpacing(). A staff
+// position ("line") counts half line spacings down from the top staff line. Extent operations
+// taking two int pointers widen them: the lower bound becomes min(bound, value), the upper one
+// max(bound, value); callers start them at 0. GUI thread only.
+class KVStaffRenderer
+{
+public:
+    // The system is not owned; scale is 1.0 for notation and 1.5 for tablature. The base does
+    // not read the stylesheet: each concrete class applies the system's at the end of its own
+    // constructor.
+    KVStaffRenderer(KVScoreSystem* system, float scale);
+    // 0
+    virtual ~KVStaffRenderer();
+
+    KVStaffRenderer(const KVStaffRenderer&) = delete;
+    KVStaffRenderer& operator=(const KVStaffRenderer&) = delete;
+
+    // 1: drum 1, pitched 2, stringed notation 3, tablature 4.
+    virtual int staffKind() const = 0;
+    // 2, 3: the renderer's own part of a bar's layout cache. restoreBarLayout reads exactly
+    // what saveBarLayout wrote and advances position past it.
+    virtual void saveBarLayout(const kv::Bar* bar, QVector<int>& cache);
+    virtual void restoreBarLayout(const kv::Bar* bar, const QVector<int>& cache, int& position);
+    // 4: the space size times the scale, truncated.
+    virtual int lineSpacing() const;
+    // 5 to 8: glyph metrics at the renderer's scale.
+    virtual QPointF glyphLeftAnchor(int glyph) const;
+    virtual QPointF glyphRightAnchor(int glyph) const;
+    virtual QRectF glyphInkRect(int glyph) const;
+    virtual QRectF glyphBox(int glyph) const;
+    // 9, 10: text metrics at scale 1.0.
+    virtual QRectF textRect(TextFontRole role, const QString& text) const;
+    virtual QRectF numberRect(TextFontRole role, int number) const;
+    // 11, 12: a glyph at the renderer's scale with its ink origin at (x, y).
+    virtual void drawGlyph(KVPainter* painter, double x, double y, int glyph, bool greyed) const;
+    virtual void drawGlyph(KVPainter* painter, int x, int y, int glyph, bool greyed) const;
+    // 13 to 15: text at scale 1.0 with the painter's current font.
+    virtual void selectFont(TextFontRole role, KVPainter* painter) const;
+    virtual void drawText(KVPainter* painter, double x, double y, const QString& text) const;
+    virtual void drawNumber(KVPainter* painter, double x, double y, int number) const;
+    // 16: the staff draws bend marks, so the spacing keeps room for them.
+    virtual bool drawsBends() const;
+    // 17, 18: register band elements of a bar's header and of the beats at an offset.
+    virtual void drawBarHeaderTexts(int staff, const kv::MasterBar* masterBar);
+    virtual void collectBandElements(int staff, const utils::rational& offset, const kv::Bar* bar);
+    // 19: HTML for the debug tooltip.
+    virtual QString debugHtml(const QPoint& position, int bar, int staff);
+    // 20: builds the per-bar layout before placement.
+    virtual void prepareNotes(const kv::Bar* bar);
+    // 21 to 23: the system's beat placement; placeBeat gives an offset's final x and the
+    // staff's top-line y.
+    virtual void beginPlacement();
+    virtual void placeBeat(const kv::Bar* bar, const utils::rational& offset, int x, int y);
+    virtual void endPlacement();
+    // 24, 25: vertical extent of the bar's staff, and of its lines alone.
+    virtual void staffExtent(const kv::Bar* bar, int* top, int* bottom);
+    virtual void linesExtent(const kv::Bar* bar, int* top, int* bottom);
+    // 26 to 28: staff lines, clef glyph and the staff position of the clef's left anchor.
+    virtual int lineCount(const kv::Bar* bar) const;
+    virtual int clefGlyph(const kv::Bar* bar) const;
+    virtual int clefLine(const kv::Bar* bar) const;
+    // 29: horizontal extent of a voice's beats at an offset (left <= 0), the room they need
+    // before it and their drawing length.
+    virtual void beatHorizontalExtent(const utils::rational& offset, const kv::Bar* bar, int voice,
+                                      int* left, int* right, int* lead, utils::rational* length);
+    // 30: vertical extents of a voice's beats at an offset, four values the stacking reads.
+    virtual void beatVerticalExtent(const utils::rational& offset, const kv::Bar* bar, int voice,
+                                    int* a, int* b, int* c, int* d);
+    // 31 to 36: extents of the clef, key signature and time signature.
+    virtual void clefWidth(const kv::Bar* bar, int* left, int* right);
+    virtual void clefHeight(const kv::Bar* bar, int* top, int* bottom);
+    virtual void keySignatureWidth(const kv::Bar* bar, int* left, int* right);
+    virtual void keySignatureHeight(const kv::Bar* bar, int* top, int* bottom);
+    virtual void timeSignatureWidth(const kv::Bar* bar, int* left, int* right);
+    virtual void timeSignatureHeight(const kv::Bar* bar, int* top, int* bottom);
+    // 37: the note drawn at a staff position, or null.
+    virtual kv::Note* noteAt(const utils::rational& offset, const kv::Bar* bar, int voice,
+                             int line);
+    // 38: the staff position of a note.
+    virtual int lineOfNote(const kv::Note* note);
+    // 39: y of line 0 below the staff's top.
+    virtual int lineZeroOffset(int unused);
+    // 40: called for each staff right after its arc list was emptied by a recompute.
+    virtual void prepareBandPass(const kv::Track* track, int x, int y);
+    // 41: horizontal extent of a head of a note value; assigns both outputs.
+    virtual void headExtent(int noteValue, int unused1, int unused2, int* left, int* right);
+    // 42: reads the staff keys; the relayout level (6 when nothing changed, lower means more).
+    virtual int applyStylesheet(const KVRendererStylesheet* stylesheet);
+    // 43: the bar frame (staff lines, bar lines, clef, key and time signatures).
+    virtual void drawBar(KVPainter* painter, const kv::Bar* bar, int x, int y, int width,
+                         int unused, bool drawStaffLines, bool drawClef, bool drawKeySignature,
+                         bool drawTimeSignature);
+    // 44: the marks that span the bar's beats.
+    virtual void drawBarMarks(KVPainter* painter, const kv::Bar* bar, int x0, int y0, int unused1,
+                              int unused2, bool greyedPass);
+    // 45 to 47: a beat, the cursor on it, and its rectangle.
+    virtual void drawBeat(KVPainter* painter, const kv::ScoreCursor* cursor, int unused,
+                          const utils::rational& offset, const kv::Bar* bar, int x0, int y0,
+                          bool greyedPass);
+    virtual void drawCursor(KVPainter* painter, const kv::ScoreCursor* cursor, int unused,
+                            const utils::rational& offset, const kv::Bar* bar, int x0, int y0);
+    virtual QRectF beatRect(const kv::ScoreCursor* cursor, int unused,
+                            const utils::rational& offset, const kv::Bar* bar, int x0, int y0);
+    // 48: called for each staff before the system draws it, after its arc list was emptied.
+    virtual void prepareDrawing(KVPainter* painter, const kv::Track* track, int x, int y);
+    // 49
+    virtual void drawBendsAndArcs(KVPainter* painter, const kv::Track* track, int x, int y);
+    // 51, 52: staff position at a y below the top line, and back.
+    virtual int lineAtY(int y);
+    virtual int yOfLine(int line);
+    // 53, 54: fingering glyphs of a left-hand and a right-hand finger.
+    virtual int leftFingeringGlyph(int finger) const;
+    virtual int rightFingeringGlyph(int finger) const;
+    // 55: beaming of one voice of a bar by its time signature.
+    virtual void barRhythmicLayout(const kv::Bar& bar, BeatLayoutRecords& records);
+
+    // The system that owns the renderer and its renderer core.
+    KVScoreSystem* system() const { return m_system; }
+    KVRendererImpl* renderer() const;
+    float scale() const { return m_scale; }
+
+    // The beat layout records of the last bar laid out, one vector per voice.
+    const BeatLayoutVoices& voices() const { return m_voices; }
+    // Fills the voice records of a bar and groups them through barRhythmicLayout.
+    void buildBeatLayouts(const kv::Bar& bar);
+
+    // The arc list, in insertion order; producers append at the back.
+    std::list<ArcRecord>& arcs() { return m_arcs; }
+    void clearArcs() { m_arcs.clear(); }
+
+    // Staff style values, as the last applyStylesheet read them.
+    float repeatWidth() const { return m_repeatWidth; }
+    float repeatSpace() const { return m_repeatSpace; }
+    const QColor& staffLinesColor() const { return m_staffLinesColor; }
+    const QColor& barLinesColor() const { return m_barLinesColor; }
+    bool showTupletDenominator() const { return m_showTupletDenominator; }
+    int tupletMode() const { return m_tupletMode; }
+    bool hideMultipleTiedNotes() const { return m_hideMultipleTiedNotes; }
+    int fingeringMode() const { return m_fingeringMode; }
+    int leftFingeringMode() const { return m_leftFingeringMode; }
+    int hopoMode() const { return m_hopoMode; }
+    bool drawSlOnSlides() const { return m_drawSlOnSlides; }
+    bool drawTimeSignatureC() const { return m_drawTimeSignatureC; }
+    // The pen of marks of greyed voices.
+    const QPen& grayedPen() const { return m_grayedPen; }
+    // A default pen in the grey of "Global/GrayedOpacity": (1 - opacity) x 255, clamped.
+    static QPen greyPenFor(const KVRendererStylesheet* stylesheet);
+
+protected:
+    KVScoreSystem* m_system;
+    float m_scale;
+    float m_repeatWidth = 0.0f;
+    float m_repeatSpace = 0.0f;
+    QColor m_staffLinesColor;
+    QColor m_barLinesColor;
+    bool m_showTupletDenominator = false;
+    int m_tupletMode = 0;
+    bool m_hideMultipleTiedNotes = false;
+    int m_fingeringMode = 0;
+    int m_leftFingeringMode = 0;
+    int m_hopoMode = 0;
+    bool m_drawSlOnSlides = false;
+    bool m_drawTimeSignatureC = false;
+    BeatLayoutVoices m_voices;
+    std::list<ArcRecord> m_arcs;
+    QPen m_grayedPen;
+};

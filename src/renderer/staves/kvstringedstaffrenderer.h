@@ -1,0 +1,13 @@
+#pragma once
+
+#include "renderer/staves/kvstandardnotationrenderer.h"
+
+// Standard notation of a stringed track (staff kind 3).
+class KVStringedStaffRenderer : public KVStandardNotationRenderer
+{
+public:
+    explicit KVStringedStaffRenderer(KVScoreSystem* system);
+    ~KVStringedStaffRenderer() override;
+
+    int staffKind() const override;
+};

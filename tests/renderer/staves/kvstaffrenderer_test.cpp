@@ -1,0 +1,296 @@
+#include "renderer/staves/kvstaffrenderer.h"
+
+#include "kv/bar.h"
+#include "kv/instrument.h"
+#include "kv/score.h"
+#include "kv/scoreview.h"
+#include "kv/track.h"
+#include "renderer/ScoreSystemParts/kvscoresystem.h"
+#include "renderer/glyphid.h"
+#include "renderer/kvrenderer.h"
+#include "renderer/kvrendererimpl.h"
+#include "renderer/kvrendererstylesheet.h"
+#include "renderer/staves/kvdrumstaffrenderer.h"
+#include "renderer/staves/kvpitchedstaffrenderer.h"
+#include "renderer/staves/kvstandardnotationrenderer.h"
+#include "support/scorebuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using testsupport::ScoreBuilder;
+
+// The base behaviour alone, without a system.
+struct PlainRenderer : KVStaffRenderer
+{
+    PlainRenderer() : KVStaffRenderer(nullptr, 1.0f) {}
+    int staffKind() const override { return 0; }
+};
+
+// A score with one track per instrument, each shown in notation (tablature for the last
+// stringed one), and a system over its first bar.
+struct Staves
+{
+    explicit Staves(int space, const std::vector<std::string>& instruments = {"piano"})
+    {
+        stylesheet.setIntValue("Global/spaceSizePixel", space);
+        ScoreBuilder builder;
+        builder.bars(1);
+        for (const std::string& id : instruments)
+            builder.track(id);
+        score = builder.build();
+        view = std::make_unique<kv::ScoreView>();
+        view->_setParentScore(score.get());
+        for (size_t t = 0; t < instruments.size(); ++t)
+            view->insertAccordingToTrackIndex(int(t), 1);
+        renderer = std::make_unique<KVRenderer>(nullptr, &stylesheet);
+        renderer->setScoreView(view.get());
+        system = std::make_unique<KVScoreSystem>(
+            renderer->impl(), view.get(), renderer->impl()->staffEntries(), false, 0, 0, -1, -1);
+    }
+    ~Staves()
+    {
+        system.reset();
+        renderer.reset();
+    }
+
+    // The renderer of a kind: 4 tablature, 1 drum, 3 stringed, 2 pitched.
+    KVStaffRenderer* kind(int k) const
+    {
+        for (KVStaffRenderer* r : system->staffRenderers()) {
+            if (r->staffKind() == k)
+                return r;
+        }
+        return nullptr;
+    }
+
+    KVRendererStylesheet stylesheet;
+    std::unique_ptr<kv::Score> score;
+    std::unique_ptr<kv::ScoreView> view;
+    std::unique_ptr<KVRenderer> renderer;
+    std::unique_ptr<KVScoreSystem> system;
+};
+
+} // namespace
+
+TEST(StaffRenderer, ClefGlyphAndLineByTheBarsClef)
+{
+    auto score = ScoreBuilder().bars(1).track("piano").build();
+    kv::Bar* bar = score->track(0)->bar(0);
+    PlainRenderer r;
+    struct Case
+    {
+        int clef;
+        int glyph;
+        int line;
+    } cases[] = {
+        {0, Glyph::missing, 4}, {1, Glyph::GClef, 6}, {2, Glyph::FClef, 2},
+        {3, Glyph::CClef, 4},   {4, Glyph::CClef, 2}, {5, Glyph::neutral, 4},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(bar->setClef(c.clef)) << c.clef;
+        EXPECT_EQ(r.clefGlyph(bar), c.glyph) << "clef " << c.clef;
+        EXPECT_EQ(r.clefLine(bar), c.line) << "clef " << c.clef;
+    }
+    EXPECT_EQ(r.lineCount(bar), 5);
+}
+
+TEST(StaffRenderer, FingeringGlyphsByHandAndMode)
+{
+    PlainRenderer r;
+    KVRendererStylesheet sheet;
+    using namespace Glyph;
+    // Left hand: finger 1 is the thumb, p when leftFingeringMode is set.
+    const int left[] = {missing,     Fingering_t, Fingering_1, Fingering_2,
+                        Fingering_3, Fingering_4, Fingering_0, missing};
+    sheet.setIntValue("Staff/leftFingeringMode", 0);
+    r.applyStylesheet(&sheet);
+    for (int finger = 0; finger <= 7; ++finger)
+        EXPECT_EQ(r.leftFingeringGlyph(finger), left[finger]) << "left " << finger;
+    sheet.setIntValue("Staff/leftFingeringMode", 1);
+    r.applyStylesheet(&sheet);
+    EXPECT_EQ(r.leftFingeringGlyph(1), Fingering_p);
+
+    const int right[5][7] = {
+        {missing, Fingering_p, Fingering_i, Fingering_m, Fingering_a, Fingering_c, missing},
+        {missing, Fingering_p, Fingering_i, Fingering_m, Fingering_a, Fingering_x, missing},
+        {missing, Fingering_p, Fingering_i, Fingering_m, Fingering_a, Fingering_e, missing},
+        {missing, Fingering_t, Fingering_i, Fingering_m, Fingering_a, Fingering_o, missing},
+        {missing, missing, missing, missing, missing, missing, missing},
+    };
+    for (int mode = 0; mode <= 4; ++mode) {
+        sheet.setIntValue("Staff/fingeringMode", mode);
+        r.applyStylesheet(&sheet);
+        for (int finger = 0; finger <= 6; ++finger)
+            EXPECT_EQ(r.rightFingeringGlyph(finger), right[mode][finger])
+                << "mode " << mode << " finger " << finger;
+    }
+    sheet.setIntValue("Staff/fingeringMode", -1);
+    r.applyStylesheet(&sheet);
+    EXPECT_EQ(r.rightFingeringGlyph(2), missing);
+}
+
+TEST(StaffRenderer, StaffKeysGiveTheirLevelsAndTheGreyPen)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(KVRendererStylesheet&)> change;
+        int level;
+    } cases[] = {
+        {"nothing", [](KVRendererStylesheet&) {}, 6},
+        {"repeatWidth", [](KVRendererStylesheet& s) { s.setFloatValue("Staff/repeatWidth", 2.f); },
+         6},
+        {"staffLinesColor",
+         [](KVRendererStylesheet& s) { s.setColorValue("Staff/staffLinesColor", Qt::red); }, 6},
+        {"drawSlOnSlides",
+         [](KVRendererStylesheet& s) { s.setBoolValue("Staff/drawSlOnSlides", true); }, 3},
+        {"hopoMode and drawSlOnSlides",
+         [](KVRendererStylesheet& s) {
+             s.setIntValue("Staff/hopoMode", 2);
+             s.setBoolValue("Staff/drawSlOnSlides", true);
+         },
+         1},
+        {"GrayedOpacity",
+         [](KVRendererStylesheet& s) { s.setFloatValue("Global/GrayedOpacity", 0.9f); }, 6},
+    };
+    for (const Case& c : cases) {
+        PlainRenderer r;
+        EXPECT_FALSE(r.staffLinesColor().isValid()) << "invalid before the first sheet";
+        KVRendererStylesheet sheet;
+        r.applyStylesheet(&sheet);
+        EXPECT_EQ(r.staffLinesColor(), QColor(180, 180, 180, 255));
+        EXPECT_EQ(r.applyStylesheet(&sheet), 6);
+        c.change(sheet);
+        EXPECT_EQ(r.applyStylesheet(&sheet), c.level) << c.what;
+        EXPECT_EQ(r.applyStylesheet(&sheet), 6) << c.what << ", applied twice";
+    }
+
+    struct Grey
+    {
+        float opacity;
+        int grey;
+    } greys[] = {{1.0f, 0}, {0.0f, 255}, {0.2f, 204}, {1.5f, 0}, {-0.5f, 255}};
+    for (const Grey& g : greys) {
+        PlainRenderer r;
+        KVRendererStylesheet sheet;
+        sheet.setFloatValue("Global/GrayedOpacity", g.opacity);
+        r.applyStylesheet(&sheet);
+        EXPECT_EQ(r.grayedPen().color(), QColor(g.grey, g.grey, g.grey, 255))
+            << "opacity " << g.opacity;
+    }
+}
+
+TEST(StaffRenderer, BaseAnswersAndDebugText)
+{
+    PlainRenderer r;
+    EXPECT_EQ(r.debugHtml(QPoint(3, 4), 12, 2),
+              "<p><i>No information for barIndex 12 staffIndex 2</i></p>");
+    int left = 9;
+    int right = 9;
+    r.headExtent(4, 0, 0, &left, &right);
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(right, 0);
+    EXPECT_EQ(r.beatRect(nullptr, 1, utils::rational(0), nullptr, 10, 10), QRectF(0, 0, 0, 0));
+    EXPECT_EQ(r.lineOfNote(nullptr), 0);
+    EXPECT_FALSE(r.drawsBends());
+    EXPECT_EQ(r.lineSpacing(), 0) << "no system, no space";
+}
+
+TEST(StaffRenderer, LineSpacingTruncatesTheScaledSpace)
+{
+    Staves staves(9);
+    EXPECT_EQ(staves.kind(4)->lineSpacing(), 13) << "9 x 1.5";
+    EXPECT_EQ(staves.kind(2)->lineSpacing(), 9);
+}
+
+TEST(StandardNotation, LineMappingExtentsAndGlyphTables)
+{
+    Staves staves(8);
+    KVStaffRenderer* pitched = staves.kind(2);
+    struct Line
+    {
+        int y;
+        int line;
+    } lines[] = {{11, 3}, {6, 1}, {-3, 0}, {0, 0}, {16, 4}};
+    for (const Line& l : lines)
+        EXPECT_EQ(pitched->lineAtY(l.y), l.line) << "y " << l.y;
+    EXPECT_EQ(pitched->yOfLine(3), 12);
+    EXPECT_EQ(pitched->yOfLine(-1), -4);
+
+    // Extents widen what they are given.
+    int top = -50;
+    int bottom = 10;
+    pitched->staffExtent(nullptr, &top, &bottom);
+    EXPECT_EQ(top, -50);
+    EXPECT_EQ(bottom, 40);
+    top = 5;
+    bottom = 100;
+    pitched->linesExtent(nullptr, &top, &bottom);
+    EXPECT_EQ(top, 0);
+    EXPECT_EQ(bottom, 100);
+    int left = 0;
+    int right = 0;
+    pitched->clefWidth(nullptr, &left, &right);
+    EXPECT_EQ(right, 28);
+    pitched->timeSignatureWidth(nullptr, &left, &right);
+    EXPECT_EQ(right, 32);
+    top = 0;
+    bottom = 0;
+    staves.kind(1)->staffExtent(nullptr, &top, &bottom);
+    EXPECT_EQ(bottom, 32) << "drum staves reach 4 spaces";
+
+    using namespace Glyph;
+    struct Head
+    {
+        int value;
+        bool rest;
+        int glyph;
+    } heads[] = {{2, true, wholeRest},  {3, true, halfRest},      {4, true, quarterRest},
+                 {5, true, eighthRest}, {6, true, sixteenthRest}, {8, true, sixtyFourthRest},
+                 {9, true, missing},    {10, true, missing},      {2, false, whole},
+                 {3, false, half},      {9, false, quarter},      {1, false, missing}};
+    for (const Head& h : heads)
+        EXPECT_EQ(KVStandardNotationRenderer::headOrRestGlyph(h.value, h.rest), h.glyph)
+            << h.value << (h.rest ? " rest" : " head");
+    const int flags[] = {0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 0};
+    for (int value = 0; value <= 11; ++value)
+        EXPECT_EQ(KVStandardNotationRenderer::extraFlagCount(value), flags[value]) << value;
+
+    // Pitched staves draw fingerings as digits, the same for both hands.
+    const int digits[] = {missing,     Fingering_1, Fingering_2, Fingering_3,
+                          Fingering_4, Fingering_5, Fingering_0, missing};
+    for (int finger = 0; finger <= 7; ++finger) {
+        EXPECT_EQ(pitched->leftFingeringGlyph(finger), digits[finger]) << finger;
+        EXPECT_EQ(pitched->rightFingeringGlyph(finger), digits[finger]) << finger;
+    }
+}
+
+TEST(StandardNotation, DrumStavesWithFewLinesAreCentred)
+{
+    // Track 0 a one-line cowbell, track 1 a five-line drum kit.
+    Staves staves(8, {"cowbell", "drums"});
+    staves.score->track(0)->setStaffCount(1);
+    KVStaffRenderer* drum = staves.kind(1);
+    struct Case
+    {
+        int lines;
+        int offset;
+    } cases[] = {{1, 16}, {3, 8}, {5, 0}};
+    for (const Case& c : cases) {
+        kv::Instrument* instrument =
+            const_cast<kv::Instrument*>(staves.score->track(0)->instrument());
+        instrument->setLineCount(c.lines);
+        staves.system->setCurrentStaff(0);
+        EXPECT_EQ(drum->lineCount(staves.score->track(0)->bar(0)), c.lines);
+        EXPECT_EQ(drum->lineZeroOffset(0), c.offset) << c.lines << " lines";
+        // The y of line 0 maps back to line 0.
+        EXPECT_EQ(drum->lineAtY(c.offset), 0) << c.lines << " lines";
+    }
+    staves.system->setCurrentStaff(1);
+    EXPECT_EQ(drum->lineZeroOffset(0), 0) << "a five-line kit";
+}
