@@ -130,6 +130,18 @@ TEST_F(WebAccess, PageRequestsCarryLanguageProductAndUserIdOnlyOnTheLibraryHost)
     EXPECT_TRUE(library.header("Cookie").contains("UserID=AB12-CD"))
         << library.header("Cookie").constData();
 
+    // A "UserID" the library stores itself is sent with the user's id in its place.
+    const QString stored = QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(
+        "UserID=someone; Path=/; Expires=" +
+        QDateTime::currentDateTimeUtc().addDays(2).toString(Qt::RFC2822Date).toLatin1())));
+    visit(view, serverUrl(QStringLiteral("/set-cookie?c=") + stored),
+          QStringLiteral("/set-cookie"));
+    QTest::qWait(200);
+    visit(view, serverUrl(QStringLiteral("/echo")), QStringLiteral("/echo"));
+    const QByteArray again = m_server.requestsTo(QStringLiteral("/echo")).back().header("Cookie");
+    EXPECT_TRUE(again.contains("UserID=AB12-CD")) << again.constData();
+    EXPECT_FALSE(again.contains("someone")) << again.constData();
+
     // Another loopback host name reaches the same server but is not the library host.
     QUrl other = serverUrl(QStringLiteral("/echo"));
     other.setHost(QStringLiteral("localhost"));
