@@ -19,6 +19,9 @@ PACKAGES=(
     # music font generator (tools/musicfont): hand-written text font and TrueType access
     # (munkres and ufolib2 satisfy fonttools without pulling in scipy)
     fonts-humor-sans python3-fonttools python3-munkres python3-ufolib2
+    # desktop integration: the "plenora:" link handler and the score file types (xdg-mime,
+    # update-mime-database)
+    xdg-utils shared-mime-info
 )
 
 missing=()

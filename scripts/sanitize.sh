@@ -7,8 +7,17 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 bash "$ROOT/scripts/install-deps.sh"
 plenora_build "$ROOT/build/sanitize" Debug -DPLENORA_BUILD_TESTS=ON -DPLENORA_SANITIZE=ON
 
-# Leaks inside system libraries (fontconfig, D-Bus, ...) are theirs, listed in the suppressions.
-export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=0:strict_string_checks=1"
+# Every process of the run keeps the libraries it loads until it exits (see the source); the
+# sanitizer runtime is then no longer the first library, which is intended.
+KEEP_LOADED="$ROOT/build/sanitize/sanitize-keep-loaded.so"
+if [ ! "$KEEP_LOADED" -nt "$ROOT/scripts/sanitize-keep-loaded.cpp" ]; then
+    c++ -shared -fPIC -O2 -o "$KEEP_LOADED" "$ROOT/scripts/sanitize-keep-loaded.cpp"
+fi
+export LD_PRELOAD="$KEEP_LOADED${LD_PRELOAD:+:$LD_PRELOAD}"
+
+# Leaks inside system libraries (fontconfig, D-Bus, ...) are theirs, listed in the leak
+# suppressions; the other reports inside system libraries in the AddressSanitizer ones.
+export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=0:strict_string_checks=1:verify_asan_link_order=0:suppressions=$ROOT/scripts/sanitize-asan.supp"
 export LSAN_OPTIONS="suppressions=$ROOT/scripts/sanitize-leaks.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 

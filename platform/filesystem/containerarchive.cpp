@@ -98,7 +98,7 @@ ContainerArchive::ContainerArchive(const QByteArray& bytes, bool withHeader) : m
         reject(QStringLiteral("the archive is damaged: %1").arg(reason));
     }
     source.release(); // the archive owns it now
-    m_zip = archive;
+    m_zip.reset(archive);
 
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     if (count < 0 || count > ContainerFileSystem::MaxEntries)
@@ -131,10 +131,11 @@ ContainerArchive::ContainerArchive(const QByteArray& bytes, bool withHeader) : m
     }
 }
 
-ContainerArchive::~ContainerArchive()
+ContainerArchive::~ContainerArchive() = default;
+
+void ContainerArchive::ZipDiscarder::operator()(zip* archive) const
 {
-    if (m_zip)
-        zip_discard(m_zip);
+    zip_discard(archive);
 }
 
 QStringList ContainerArchive::names() const
@@ -155,7 +156,7 @@ QByteArray ContainerArchive::take(const QString& name)
     const auto it = m_entries.find(name);
     if (it == m_entries.end())
         return {};
-    QByteArray bytes = readEntry(m_zip, it->second.index, it->second.size, name);
+    QByteArray bytes = readEntry(m_zip.get(), it->second.index, it->second.size, name);
     m_entries.erase(it);
     return bytes;
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <map>
+#include <memory>
 
 struct zip;
 
@@ -36,9 +37,14 @@ private:
         quint64 index;
         qint64 size;
     };
+    struct ZipDiscarder
+    {
+        void operator()(zip* archive) const;
+    };
 
     QByteArray m_bytes; // the archive reads from these
-    zip* m_zip = nullptr;
+    // A member, so that a constructor that rejects the archive after opening it still closes it.
+    std::unique_ptr<zip, ZipDiscarder> m_zip;
     std::map<QString, Entry> m_entries;
 };
 

@@ -250,18 +250,6 @@ bool Korvalin::isFirstRun() const
     return userSettings().value(QStringLiteral("MainWindow/Position"), unset).toPoint() == unset;
 }
 
-bool Korvalin::openLink(const QString& link)
-{
-    const QString id = scoreIdFromLink(link);
-    if (id.isEmpty()) {
-        MessagePresenter::critical(
-            nullptr, QCoreApplication::translate("QMessageBox", "Open document from link"),
-            QCoreApplication::translate("QMessageBox", "Malformed link %1").arg(link));
-        return false;
-    }
-    return m_linkOpener && m_linkOpener(id);
-}
-
 void Korvalin::onMessageFromNewInstance(const QString& message)
 {
     if (isLibraryLink(message))

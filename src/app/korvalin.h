@@ -102,8 +102,9 @@ public:
     // Start-up step: hands the file-system union to the sound engine.
     bool initSoundEngine();
     // Start-up step: the score core library with its sound-bank folder and log files, then the
-    // working-folder line in the command-stack log. Throws kv::LogCrashException, after its log
-    // lines, when the previous run crashed.
+    // working-folder line and one line per package of the program's "updater" folder in the
+    // command-stack log. Throws kv::LogCrashException, after its log lines, when the previous
+    // run crashed.
     bool initCore();
     // Start-up step: creates the audio output (which may start the jingle).
     bool initAudioLayer();
@@ -126,17 +127,23 @@ public:
     // Without `ask`: registers the handler silently when it is missing. With `ask`: asks the
     // user, registers on Yes and reports the outcome.
     void associateWeblinks(bool ask);
-    // The desktop entry's "Exec" value starting `program` with the link as its one argument.
-    static QString desktopExecLine(const QString& program);
+    // The desktop entry's "Exec" value starting `program` with one argument, the field code
+    // (%u: the link, %f: a file).
+    static QString desktopExecLine(const QString& program,
+                                   const QString& fieldCode = QStringLiteral("%u"));
+    // The score file types (kvx, kv3, kv4, kv5, kvt, kvbank): asks whether to give them to this
+    // program when `ask` is set, or when one of them is not this user's default and the user
+    // did not refuse before ("AskForAssociation" = "No"). On Yes declares them in the user's
+    // MIME database, writes this program's desktop entry for them and makes it their default
+    // with xdg-mime; the outcome is stored as "AskForAssociation" ("Yes" or "No").
+    void restoreFileAssociations(bool ask);
+    // The writing part of restoreFileAssociations: false when a file or a tool fails.
+    bool registerFileTypes();
 
-    // Opens the score of a library link through the link opener; a malformed link is reported
-    // to the user. False when the link was not handed on.
+    // Opens the score of a library link (korvalinlinks.cpp): shows the main window's library
+    // page and hands it the score id. Refused with a box while the most documents allowed are
+    // open, or when the link is malformed. False when the link was not handed on.
     bool openLink(const QString& link);
-    // Who opens a library score by its id; the online-library feature sets itself here.
-    void setLinkOpener(std::function<bool(const QString& scoreId)> opener)
-    {
-        m_linkOpener = std::move(opener);
-    }
 
     bool notify(QObject* receiver, QEvent* event) override;
 
@@ -185,7 +192,6 @@ private:
     // has once its own destructor has run.
     QPointer<QObject> m_mainWindow;
     std::function<void()> m_refreshFeatures;
-    std::function<bool(const QString&)> m_linkOpener;
     ShortcutsHandler m_shortcutsHandler;
     // Created by the audio start-up step; deleted first thing after the translators.
     AudioLayer* m_audioLayer = nullptr;

@@ -12,6 +12,7 @@
 #include "kv/coreexception.h"
 #include "kv/logcrashexception.h"
 #include "kv/scalecollection.h"
+#include "online/packageregistry.h"
 #include "utils/properties/register.h"
 #include "utils/timer.h"
 #include "widgets/splash.h"
@@ -70,6 +71,14 @@ QString registerString(const std::string& key)
     if (!Register::getInstance().readString(key, value))
         qWarning("Korvalin: the property register has no text under \"%s\".", key.c_str());
     return QString::fromUtf8(value);
+}
+
+// The command-stack log's line of one installed package, its footprint in upper-case hex.
+QString installedPackageLine(const QString& key, const InstalledPackageRecord& record)
+{
+    return QStringLiteral("[INSTALLED PACKAGE \"%1\" id=%2 ver=%3 rev=%4 footprint=%5]")
+        .arg(key, record.id, record.version, QString::number(record.revision),
+             QString::fromLatin1(record.footprint.toHex().toUpper()));
 }
 
 } // namespace
@@ -173,6 +182,11 @@ bool Korvalin::initCore()
     }
     const QString workingDir = QDir(QCoreApplication::applicationDirPath()).absolutePath();
     writeCommandStackLine(QStringLiteral("[WORKING DIR %1]").arg(workingDir));
+    PackageRegistry packages;
+    packages.scan(QDir(workingDir + QStringLiteral("/updater")));
+    const QHash<QString, InstalledPackageRecord>& records = packages.records();
+    for (auto it = records.cbegin(); it != records.cend(); ++it)
+        writeCommandStackLine(installedPackageLine(it.key(), it.value()));
     if (crash)
         throw *crash;
     return true;

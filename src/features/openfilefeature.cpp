@@ -1,5 +1,7 @@
 #include "features/openfilefeature.h"
 
+#include "app/korvalinwindow.h"
+#include "utils/properties/register.h"
 #include "widgets/messagepresenter.h"
 
 #include <QSettings>
@@ -21,4 +23,16 @@ void OpenFileFeature::installSoundBankFile(const QStringList& paths)
 void OpenFileFeature::setActiveDocFilePath(const QString& path)
 {
     QSettings().setValue(QStringLiteral("ActiveDocFilePath"), path);
+}
+
+bool OpenFileFeature::isMaxOpenedDocumentsReached() const
+{
+    int limit = -1;
+    if (!utils::properties::_Register::getInstance().readInt("/ui/widgets/tabbar/max_opened_files",
+                                                             limit))
+        limit = -1;
+    if (limit == -1)
+        return false;
+    const auto* window = qobject_cast<const KorvalinWindow*>(parent());
+    return window && window->documentViewCount() >= limit;
 }

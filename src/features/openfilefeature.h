@@ -19,6 +19,9 @@ public:
     void installSoundBankFile(const QStringList& paths);
     // Remembers the path of the active document in the user settings ("ActiveDocFilePath").
     void setActiveDocFilePath(const QString& path);
+    // True when the property register sets a limit ("/ui/widgets/tabbar/max_opened_files") and
+    // the main window shows at least that many documents. False without a limit or a window.
+    bool isMaxOpenedDocumentsReached() const;
 
 signals:
     void soundBankInstallRequested(const QStringList& paths);

@@ -33,3 +33,9 @@ void PlenoraFeature::setPlnViewVisible(bool visible)
     }
     window->setCurrentPage(m_page);
 }
+
+void PlenoraFeature::openWeblink(const QString& id)
+{
+    m_lastWeblink = id;
+    emit weblinkOpened(id);
+}

@@ -18,7 +18,15 @@ public:
     // False: makes the documents page current again.
     void setPlnViewVisible(bool visible);
     QWidget* libraryPage() const { return m_page; }
+    // Hands the score id of a library link to the library page, which opens that score's page:
+    // weblinkOpened tells the page, and the id is kept for a page created later.
+    void openWeblink(const QString& id);
+    QString lastWeblink() const { return m_lastWeblink; }
+
+signals:
+    void weblinkOpened(const QString& id);
 
 private:
     QPointer<QWidget> m_page;
+    QString m_lastWeblink;
 };

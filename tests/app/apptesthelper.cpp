@@ -2,8 +2,10 @@
 // the single-instance channel, sleeps so that it can be found among the running processes, or
 // runs the real main with scripted message boxes.
 #include "app/korvalin.h"
+#include "app/korvalinwindow.h"
 #include "app/realmain.h"
 #include "app/singleinstancechannel.h"
+#include "features/plenorafeature.h"
 #include "widgets/scriptedmessagepresenter.h"
 
 #include <QCoreApplication>
@@ -112,14 +114,20 @@ int runStart(int& argc, char** argv)
     const bool wait = qEnvironmentVariableIsSet("PLENORA_TEST_WAIT_FOR_LINK");
     ScriptedMessagePresenter boxes;
     const int code = realMain(argc, argv, [wait](Korvalin& app) {
-        app.setLinkOpener([&app, wait](const QString& id) {
-            say("opened:" + id.toUtf8());
-            if (wait)
-                QTimer::singleShot(0, &app, &QCoreApplication::quit);
-            return true;
-        });
         const bool started = app.start();
+        // A link from the command line has reached the library page during start().
+        auto* window = qobject_cast<KorvalinWindow*>(app.mainWindow());
+        PlenoraFeature* library = window ? window->feature<PlenoraFeature>() : nullptr;
+        if (library && !library->lastWeblink().isEmpty())
+            say("opened:" + library->lastWeblink().toUtf8());
         say(started ? "started" : "failed");
+        if (library && wait) {
+            QObject::connect(library, &PlenoraFeature::weblinkOpened, &app,
+                             [&app](const QString& id) {
+                                 say("opened:" + id.toUtf8());
+                                 QTimer::singleShot(0, &app, &QCoreApplication::quit);
+                             });
+        }
         if (!wait)
             QTimer::singleShot(0, &app, &QCoreApplication::quit);
         return started;

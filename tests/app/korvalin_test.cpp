@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStandardPaths>
 
 #include <memory>
 
@@ -227,56 +228,28 @@ TEST(KorvalinTest, TheMainWindowIsNullWhileItIsDestroyed)
     EXPECT_EQ(app().mainWindow(), nullptr);
 }
 
-TEST(KorvalinTest, LibraryLinks)
+TEST(KorvalinTest, MalformedLibraryLinksAreRefused)
 {
-    QStringList opened;
-    app().setLinkOpener([&](const QString& id) {
-        opened.append(id);
-        return true;
-    });
+    // Opening a link in the library page is tested with the main window; without one a
+    // well-formed link is not handed on and nothing is shown.
     ScriptedMessagePresenter boxes;
-    struct Case
-    {
-        QString link;
-        bool opens;
-        QString id;
-    };
-    const Case cases[] = {
-        {QStringLiteral("Plenora:Score:42"), true, QStringLiteral("42")},
-        {QStringLiteral("PLENORA:SCORE:7"), true, QStringLiteral("7")},
-        {QStringLiteral("Plenora:Score:"), false, {}},
-        {QStringLiteral("Plenora:Score:12x"), false, {}},
-        {QStringLiteral("Plenora:Score:12\n"), false, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.link.toStdString());
-        opened.clear();
+    for (const char* link : {"Plenora:Score:", "Plenora:Score:12x", "Plenora:Score:12\n"}) {
+        SCOPED_TRACE(link);
         boxes.clear();
-        EXPECT_EQ(app().openLink(c.link), c.opens);
-        EXPECT_EQ(opened, c.opens ? QStringList{c.id} : QStringList{});
-        if (c.opens) {
-            EXPECT_TRUE(boxes.shown().isEmpty());
-        } else {
-            ASSERT_EQ(boxes.shown().size(), 1);
-            EXPECT_EQ(boxes.shown().at(0).title, QStringLiteral("Open document from link"));
-            EXPECT_EQ(boxes.shown().at(0).text, QStringLiteral("Malformed link ") + c.link);
-            EXPECT_EQ(boxes.shown().at(0).icon, MessagePresenter::Icon::Critical);
-        }
+        EXPECT_FALSE(app().openLink(QString::fromUtf8(link)));
+        ASSERT_EQ(boxes.shown().size(), 1);
+        EXPECT_EQ(boxes.shown().at(0).title, QStringLiteral("Open document from link"));
+        EXPECT_EQ(boxes.shown().at(0).text, "Malformed link " + QString::fromUtf8(link));
+        EXPECT_EQ(boxes.shown().at(0).icon, MessagePresenter::Icon::Critical);
     }
-
-    // Messages of later instances: only library links are acted on.
-    opened.clear();
     boxes.clear();
-    app().onMessageFromNewInstance(QStringLiteral("hello"));
-    app().onMessageFromNewInstance(QStringLiteral("plenora:score:9"));
-    EXPECT_EQ(opened, QStringList{QStringLiteral("9")});
+    EXPECT_FALSE(app().openLink(QStringLiteral("Plenora:Score:42")));
     EXPECT_TRUE(boxes.shown().isEmpty());
 
     // Only a link is kept from the command line, whatever its letter case.
     app().setLinkToOpen(QStringLiteral("plenora:SCORE:3"));
     app().setLinkToOpen(QStringLiteral("/home/me/score.kvx"));
     EXPECT_EQ(app().linkToOpen(), QStringLiteral("plenora:SCORE:3"));
-    app().setLinkOpener({});
 }
 
 TEST(KorvalinTest, LaterInstanceMessageReachesReceiversThenRaisesTheWindow)
@@ -322,6 +295,77 @@ TEST(KorvalinTest, LinkHandlerCommandPassesTheProgramAsOneArgument)
     for (const auto& [program, exec] : cases)
         EXPECT_EQ(Korvalin::desktopExecLine(QString::fromUtf8(program)), QString::fromUtf8(exec))
             << program;
+}
+
+TEST(KorvalinTest, FileTypesAreGivenToTheProgramOnlyWhenTheUserAgrees)
+{
+    const QString data = environment->path("data");
+    const QString package = data + QStringLiteral("/mime/packages/plenora-player.xml");
+    const QString entry = data + QStringLiteral("/applications/plenora-player.desktop");
+    const auto answer = [] { return stored().value(QStringLiteral("AskForAssociation")); };
+    ScriptedMessagePresenter boxes;
+
+    // Nothing associated and never asked: the silent call asks; No is remembered.
+    boxes.enqueue(QMessageBox::No);
+    app().restoreFileAssociations(false);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown().at(0).title, QStringLiteral("File Association"));
+    EXPECT_EQ(answer(), QStringLiteral("No"));
+    EXPECT_FALSE(QFile::exists(package));
+    EXPECT_FALSE(QFile::exists(entry));
+    app().restoreFileAssociations(false);
+    EXPECT_EQ(boxes.shown().size(), 1) << "a refusal is not asked again";
+
+    // The explicit command asks anyway; Yes declares the types and makes this program theirs.
+    boxes.clear();
+    boxes.enqueue(QMessageBox::Yes);
+    app().restoreFileAssociations(true);
+    const bool tools =
+        !QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty() &&
+        !QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty();
+    ASSERT_EQ(boxes.shown().size(), tools ? 1 : 2);
+    QFile xml(package);
+    ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+    const QString types = QString::fromUtf8(xml.readAll());
+    QFile desktop(entry);
+    ASSERT_TRUE(desktop.open(QIODevice::ReadOnly));
+    const QString entryText = QString::fromUtf8(desktop.readAll());
+    EXPECT_TRUE(entryText.contains(
+        "\nExec=" +
+        Korvalin::desktopExecLine(QCoreApplication::applicationFilePath(), QStringLiteral("%f")) +
+        "\n"));
+    for (const char* extension : {"kvx", "kv3", "kv4", "kv5", "kvt", "kvbank"}) {
+        SCOPED_TRACE(extension);
+        const QString type = QStringLiteral("application/x-plenora-") + QLatin1String(extension);
+        EXPECT_TRUE(types.contains(QStringLiteral("<mime-type type=\"%1\">").arg(type)));
+        EXPECT_TRUE(types.contains(QStringLiteral("<glob pattern=\"*.%1\"/>").arg(extension)));
+        EXPECT_TRUE(entryText.contains(type + QLatin1Char(';')));
+    }
+    if (!tools) {
+        EXPECT_EQ(boxes.shown().at(1).text, QStringLiteral("Restoring file association failed."));
+        EXPECT_EQ(answer(), QStringLiteral("No"));
+        return;
+    }
+    EXPECT_EQ(answer(), QStringLiteral("Yes"));
+    // The user's MIME database knows the types now, and the user's default is this program.
+    QFile database(data + QStringLiteral("/mime/globs2"));
+    ASSERT_TRUE(database.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(database.readAll().contains("application/x-plenora-kvbank:*.kvbank"));
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                             QStringLiteral("application/x-plenora-kvt")});
+    ASSERT_TRUE(query.waitForFinished(10000));
+    EXPECT_EQ(query.readAllStandardOutput().trimmed(), QByteArray("plenora-player.desktop"));
+
+    // Everything associated: the silent call does nothing, even when the answer is forgotten;
+    // the explicit command still asks.
+    stored().remove(QStringLiteral("AskForAssociation"));
+    boxes.clear();
+    app().restoreFileAssociations(false);
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    boxes.enqueue(QMessageBox::No);
+    app().restoreFileAssociations(true);
+    EXPECT_EQ(boxes.shown().size(), 1);
 }
 
 TEST(KorvalinTest, OnlyTheFirstErrorAlertIsShown)

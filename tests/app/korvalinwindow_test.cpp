@@ -25,6 +25,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
@@ -507,6 +508,73 @@ TEST_F(KorvalinWindowTest, WeblinkCommandAsksBeforeWritingTheLinkHandler)
     EXPECT_TRUE(Korvalin::instance()->isWeblinkProtocolRegistered());
     QFile::remove(entry);
     EXPECT_FALSE(Korvalin::instance()->isWeblinkProtocolRegistered());
+}
+
+TEST_F(KorvalinWindowTest, LibraryLinksOpenInTheLibraryPageUpToTheDocumentLimit)
+{
+    auto* library = window->feature<PlenoraFeature>();
+    ASSERT_NE(library, nullptr);
+    QSignalSpy opened(library, &PlenoraFeature::weblinkOpened);
+    ScriptedMessagePresenter boxes;
+    struct Case
+    {
+        const char* link;
+        const char* id; // null: refused as malformed
+    };
+    const Case cases[] = {
+        {"Plenora:Score:42", "42"},
+        {"PLENORA:SCORE:7", "7"},
+        {"Plenora:Score:", nullptr},
+        {"Plenora:Score:12x", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        opened.clear();
+        boxes.clear();
+        window->setCurrentPage(window->documentsPage());
+        EXPECT_EQ(Korvalin::instance()->openLink(QString::fromUtf8(c.link)), c.id != nullptr);
+        if (c.id) {
+            ASSERT_EQ(opened.size(), 1);
+            EXPECT_EQ(opened.at(0).at(0).toString(), QString::fromUtf8(c.id));
+            EXPECT_EQ(window->currentPage(), library->libraryPage()) << "the library is shown";
+            EXPECT_TRUE(boxes.shown().isEmpty());
+        } else {
+            EXPECT_TRUE(opened.isEmpty());
+            ASSERT_EQ(boxes.shown().size(), 1);
+            EXPECT_EQ(boxes.shown().at(0).title, QStringLiteral("Open document from link"));
+        }
+    }
+
+    // Later instances' messages: only library links are acted on.
+    opened.clear();
+    Korvalin::instance()->onMessageFromNewInstance(QStringLiteral("hello"));
+    Korvalin::instance()->onMessageFromNewInstance(QStringLiteral("plenora:score:9"));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.at(0).at(0).toString(), QStringLiteral("9"));
+
+    // With as many documents open as the register allows, a link is refused before it is read.
+    auto& reg = utils::properties::_Register::getInstance();
+    const std::string limitKey = "/ui/widgets/tabbar/max_opened_files";
+    ASSERT_TRUE(reg.writeInt(this, limitKey, 2, utils::properties::_Register::UserScope));
+    const auto noLimitAfterwards = qScopeGuard(
+        [&] { reg.writeInt(this, limitKey, -1, utils::properties::_Register::UserScope); });
+    const auto* files = window->feature<OpenFileFeature>();
+    window->addDocumentView(makeDocument("a.kvx"), nullptr);
+    EXPECT_FALSE(files->isMaxOpenedDocumentsReached());
+    window->addDocumentView(makeDocument("b.kvx"), nullptr);
+    EXPECT_TRUE(files->isMaxOpenedDocumentsReached());
+    opened.clear();
+    boxes.clear();
+    EXPECT_FALSE(Korvalin::instance()->openLink(QStringLiteral("Plenora:Score:5")));
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown().at(0).title, QStringLiteral("Open document"));
+    EXPECT_EQ(boxes.shown().at(0).text,
+              QStringLiteral("The maximum number of opened files has been reached."));
+    EXPECT_EQ(boxes.shown().at(0).icon, MessagePresenter::Icon::Warning);
+    // A limit of -1 means none.
+    ASSERT_TRUE(reg.writeInt(this, limitKey, -1, utils::properties::_Register::UserScope));
+    EXPECT_FALSE(files->isMaxOpenedDocumentsReached());
 }
 
 TEST_F(KorvalinWindowTest, StoredFullScreenChecksTheFullScreenAction)

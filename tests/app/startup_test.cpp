@@ -10,6 +10,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTemporaryDir>
+
+#include <unistd.h>
 
 namespace {
 
@@ -175,6 +178,53 @@ TEST(StartupTest, RunsTheTimedStepsInOrderAndWritesTheRegisterDefaults)
     EXPECT_TRUE(QFileInfo(userFolder + QStringLiteral("/My Styles")).isDir());
     logLines = readText(commandLog).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     EXPECT_EQ(logLines.size(), 50) << "the second run appends its own lines";
+}
+
+TEST(StartupTest, LogsTheInstalledPackagesOfTheProgramFolder)
+{
+    // The program folder is the helper's: a second name of the helper, in a folder of its own
+    // beside it (a hard link on the same file system, else a copy), gets an "updater" folder.
+    QTemporaryDir programFolder(QFileInfo(Helper).absolutePath() + QStringLiteral("/pkg-XXXXXX"));
+    ASSERT_TRUE(programFolder.isValid());
+    const QString program = programFolder.filePath(QStringLiteral("app_test_helper"));
+    if (::link(QFile::encodeName(Helper).constData(), QFile::encodeName(program).constData()) !=
+        0) {
+        ASSERT_TRUE(QFile::copy(Helper, program));
+    }
+    const QString updater = programFolder.filePath(QStringLiteral("updater"));
+    ASSERT_TRUE(QDir().mkpath(updater));
+    const auto package = [&](const QString& file, const QString& children) {
+        writeText(updater + QLatin1Char('/') + file,
+                  QStringLiteral("<?xml version=\"1.0\"?>\n<Package>%1</Package>\n").arg(children));
+    };
+    package(QStringLiteral("sounds.kvpack"),
+            QStringLiteral("<Id>sounds</Id><Footprint>0aff</Footprint><Version>2.1</Version>"
+                           "<Name>Sounds</Name><Revision>7</Revision>"));
+    package(QStringLiteral("fonts.kvpack"), QStringLiteral("<Id>fonts</Id><Footprint/>"
+                                                           "<Version>1</Version><Name>F</Name>"));
+    package(QStringLiteral("other.kvpack"),
+            QStringLiteral("<Id>renamed</Id><Footprint>01</Footprint>"
+                           "<Version>1</Version><Name>R</Name>"));
+
+    IsolatedEnvironment env;
+    QProcess process;
+    process.setProcessEnvironment(quietEnvironment(env));
+    process.start(program, {QStringLiteral("start")});
+    const StartRun run = finish(process);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+    const QString commandLog = findFile(env.path("data"), QStringLiteral("commandstack.log"));
+    const QStringList lines = readText(commandLog).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 27) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines.at(0), QStringLiteral("[WORKING DIR %1]").arg(programFolder.path()));
+    // One line per package, in the table's own order; a file named after another id is not one.
+    QStringList packages = lines.mid(1, 2);
+    packages.sort();
+    EXPECT_EQ(
+        packages,
+        (QStringList{"[INSTALLED PACKAGE \"fonts\" id=fonts ver=1 rev=0 footprint=]",
+                     "[INSTALLED PACKAGE \"sounds\" id=sounds ver=2.1 rev=7 footprint=0AFF]"}));
+    EXPECT_EQ(lines.at(3), QStringLiteral("[INSERTING FEATURE AntiStripFeature]"));
 }
 
 TEST(StartupTest, APreviousCrashDoesNotStopTheStart)

@@ -155,9 +155,11 @@ int main(int argc, char** argv)
             return fail(error);
     }
 
+    // The conductor listens to the score's events and leaves them when it is destroyed: the
+    // score must outlive it, so it is declared first.
+    std::unique_ptr<kv::Score> score;
     wyn::Conductor conductor("Document");
     QString error;
-    std::unique_ptr<kv::Score> score;
     if (positional.size() == 2) {
         score = loadScore(positional.first(), error);
         if (!score)
