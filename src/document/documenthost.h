@@ -33,6 +33,11 @@ public:
     virtual void playbackModeEntered(Document& document) = 0;
     // `document` left playback mode; its cursor is shown again.
     virtual void playbackModeLeft(Document& document) = 0;
+    // The smooth playing-cursor preference: the playing position is marked where it is (true)
+    // or at the beat (false).
+    virtual bool smoothPlayingCursor() const { return true; }
+    // The main window fills the screen: document views start without scroll bars.
+    virtual bool isMainWindowFullScreen() const { return false; }
 
     static DocumentHost* current();
     static void setCurrent(DocumentHost* host);

@@ -1,6 +1,7 @@
 #include "document/documentview.h"
 
 #include "document/document.h"
+#include "document/documenthost.h"
 #include "document/documentnaming.h"
 #include "document/musicfontpath.h"
 #include "document/standardscoreviews.h"
@@ -19,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QSettings>
 #include <QWheelEvent>
@@ -26,8 +28,21 @@
 #include <cmath>
 
 namespace {
+
 bool g_smoothScrolling = false;
+
+const QString& trackCursorButtonStyle()
+{
+    static const QString style =
+        QStringLiteral("QPushButton {background-image: url(") + ":/icons/lock-off.png" +
+        ");background-position:center center;border:0px solid #5c5c5c;margin:0px;}"
+        "QPushButton:checked {background-image: url(" +
+        ":/icons/lock-on.png" +
+        ");background-position:center center;border:0px solid #5c5c5c;margin:0px;}";
+    return style;
 }
+
+} // namespace
 
 const std::array<float, 11> DocumentView::ZoomTable = {0.25f, 0.5f, 0.75f, 0.9f, 1.0f, 1.1f,
                                                        1.25f, 1.5f, 2.0f,  4.0f, 8.0f};
@@ -37,6 +52,7 @@ DocumentView::DocumentView(Document* document, const KVRendererStylesheet* style
       m_stylesheet(stylesheet ? std::make_unique<KVRendererStylesheet>(*stylesheet)
                               : std::make_unique<KVRendererStylesheet>())
 {
+    subscribeToScore();
     m_layout = new QGridLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
@@ -46,6 +62,16 @@ DocumentView::DocumentView(Document* document, const KVRendererStylesheet* style
     m_verticalBar->setBottomEdgeFlag(true);
     m_horizontalBar = new CustomScrollBar(Qt::Horizontal);
     m_horizontalBar->setRightEdgeFlag(true);
+
+    m_trackCursorButton = new QPushButton;
+    m_trackCursorButton->setFocusPolicy(Qt::NoFocus);
+    m_trackCursorButton->setToolTip(tr("Track cursor while playing"));
+    m_trackCursorButton->setFlat(true);
+    m_trackCursorButton->setCheckable(true);
+    m_trackCursorButton->setAutoExclusive(true);
+    m_trackCursorButton->setChecked(m_trackCursor);
+    m_trackCursorButton->setFixedSize(16, 16);
+    m_trackCursorButton->setStyleSheet(trackCursorButtonStyle());
 
     m_renderer = new KVRenderer(this, m_stylesheet.get());
     m_renderer->setObjectName(QStringLiteral("renderer"));
@@ -78,6 +104,11 @@ DocumentView::DocumentView(Document* document, const KVRendererStylesheet* style
     m_layout->addWidget(m_renderer, 0, 0);
     m_layout->addWidget(m_horizontalBar, 1, 0);
     m_layout->addWidget(m_verticalBar, 0, 1);
+    m_layout->addWidget(m_trackCursorButton, 1, 1);
+    const DocumentHost* host = DocumentHost::current();
+    setScrollBarsVisible(!(host && host->isMainWindowFullScreen()));
+    connect(m_trackCursorButton, &QPushButton::toggled, this,
+            &DocumentView::rendererToggleTrackCursor);
 
     if (!m_document)
         return;
@@ -87,6 +118,7 @@ DocumentView::DocumentView(Document* document, const KVRendererStylesheet* style
             &DocumentView::shouldUpdateDocumentName);
     connect(m_document.get(), &Document::fileNameChanged, this,
             &DocumentView::shouldUpdateDocumentName);
+    connect(m_document.get(), &Document::playChanged, this, &DocumentView::documentRequestPlaying);
 
     createScoreViews();
     if (kv::ScoreCursor* cursor = scoreCursor()) {
@@ -117,6 +149,7 @@ DocumentView::~DocumentView()
     clearScoreViews();
     if (m_document)
         m_document->removeView(this);
+    unsubscribeFromScore();
 }
 
 float DocumentView::zoomFactor() const
@@ -155,6 +188,9 @@ void DocumentView::setScrollBarsVisible(bool visible)
 {
     m_verticalBar->setVisible(visible);
     m_horizontalBar->setVisible(visible);
+    m_trackCursorButton->setVisible(visible);
+    const int margin = visible ? 1 : 0;
+    m_layout->setContentsMargins(margin, margin, margin, margin);
 }
 
 bool DocumentView::isPlaying() const
@@ -326,6 +362,47 @@ void DocumentView::setDrawShadow(bool on)
 {
     KVRenderer::setDrawShadow(on);
     update();
+}
+
+void DocumentView::setMultitrack(bool on)
+{
+    if (on) {
+        setDisplayedView(0);
+        return;
+    }
+    const kv::ScoreCursor* cursor = scoreCursor();
+    setDisplayedView(cursor && cursor->isTrackValid() ? cursor->trackIndex() + 1 : 1);
+}
+
+void DocumentView::documentRequestPlaying(bool on)
+{
+    if (!on)
+        return;
+    clearPlayingMarks();
+    emit play();
+}
+
+void DocumentView::rendererToggleTrackCursor(bool on)
+{
+    m_trackCursor = on;
+    if (on) {
+        m_renderer->ensureCursorVisible(false);
+        m_renderer->update();
+    }
+}
+
+void DocumentView::refreshRenderer(bool force)
+{
+    if (force || m_trackCursor) {
+        m_renderer->ensureCursorVisible(false);
+        m_renderer->update();
+    }
+}
+
+void DocumentView::closeEvent(QCloseEvent* event)
+{
+    emit closed(this);
+    QWidget::closeEvent(event);
 }
 
 void DocumentView::setDesignMode(bool on)

@@ -2,6 +2,7 @@
 
 #include "document/layoutconfigurationentry.h"
 #include "document/partconfigurationentry.h"
+#include "kv/scoremodelindex.h"
 #include "renderer/kvrenderer.h"
 
 #include <QWidget>
@@ -13,11 +14,13 @@ class CustomScrollBar;
 class Document;
 class KVRendererStylesheet;
 class QGridLayout;
+class QPushButton;
 
 namespace filesystem {
 class FileSystem;
 }
 namespace kv {
+class Score;
 class ScoreCursor;
 class ScoreView;
 } // namespace kv
@@ -29,8 +32,9 @@ class ScoreView;
 // renderer's. They are stored per view in a score container.
 //
 // Operations are spread over documentview.cpp (construction, names, zoom, display modes, score
-// views), documentviewentries.cpp (the per-view container entries) and documentviewfont.cpp
-// (the music font).
+// views), documentviewentries.cpp (the per-view container entries), documentviewfont.cpp
+// (the music font) and documentviewevents.cpp (the score-event subscriptions and following
+// playback).
 class DocumentView : public QWidget
 {
     Q_OBJECT
@@ -70,7 +74,23 @@ public:
     // The score's active view, or null.
     kv::ScoreView* activeScoreView() const;
 
+    // Shows or hides both scroll bars and the track-cursor button.
     void setScrollBarsVisible(bool visible);
+    QPushButton* trackCursorButton() const { return m_trackCursorButton; }
+    // The view follows the edit cursor and the playing position.
+    bool isTrackingCursor() const { return m_trackCursor; }
+    // Keeps the edit cursor in view when forced or while the view follows the cursor.
+    void refreshRenderer(bool force);
+    // How the playing position is marked: at the beat without the smooth-cursor preference,
+    // otherwise at the exact position.
+    PlayingMarkerStyle playingMarkerStyle() const;
+
+    // The score events the view follows while it exists (documentviewevents.cpp).
+    void subscribeToScore();
+    void unsubscribeFromScore();
+    // Handler of one followed score event.
+    template <typename E>
+    void onEvent(const E& event);
 
     // True while the document plays.
     bool isPlaying() const;
@@ -151,10 +171,23 @@ public slots:
     // Loads musicFontPath() (nothing while it is empty): it becomes the view's "Global/SVGFont",
     // so later style changes keep it, and the renderer reads the file again.
     void reloadSVGFont();
+    // On: the full score; off: the cursor track's own view.
+    void setMultitrack(bool on);
+    // Playback started: the old playing marks go and play() is emitted.
+    void documentRequestPlaying(bool on);
+    void rendererToggleTrackCursor(bool on);
+    // The audio output's periodic notification while it plays: moves the playing marks to the
+    // conductor's position (documentviewevents.cpp).
+    void audioLayerNotification();
 
 signals:
+    void play();
+    void closed(QWidget* view);
     void tabNameChanged(DocumentView* view, const QString& name);
-    void cursorMoved();
+    // The edit cursor moved (or selected a note).
+    void cursorMoved(kv::ScoreModelIndex position);
+    // The playing bar while following playback (for the tracks panel and the status bar).
+    void playingBarChanged(int bar);
     // The display mode, the shown score view or the set of score views changed: the window
     // refreshes its features.
     void displayChanged();
@@ -162,10 +195,18 @@ signals:
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // Runs a display-mode slot of the renderer and applies what depends on the mode.
     void applyDisplayMode(void (KVRenderer::*slot)());
+    // Clears the playing marks and the playing bar.
+    void clearPlayingMarks();
+    // The renderer shows no view until the next setDisplayedView(); true when it showed the full
+    // score.
+    bool hideShownView();
+    // The cursor's position as a model index.
+    kv::ScoreModelIndex cursorPosition() const;
 
     std::unique_ptr<Document> m_document;
     std::unique_ptr<KVRendererStylesheet> m_stylesheet;
@@ -173,6 +214,9 @@ private:
     KVRenderer* m_renderer;
     CustomScrollBar* m_verticalBar;
     CustomScrollBar* m_horizontalBar;
+    QPushButton* m_trackCursorButton;
+    bool m_trackCursor = true;
+    kv::Score* m_subscribedScore = nullptr;
     bool m_multiVoiceEdition = false;
     int m_shownView = -1;
     int m_zoomIndex = 2;

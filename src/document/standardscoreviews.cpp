@@ -74,3 +74,49 @@ void StandardScoreViews::deleteAll(kv::Score& score)
     while (views.count() > 0)
         delete views.remove(views.count() - 1);
 }
+
+void StandardScoreViews::trackAdded(kv::Score& score, int track)
+{
+    const kv::Track* added = score.track(track);
+    kv::ScoreViewCollection& views = score.views();
+    if (!added || views.count() == 0)
+        return;
+    const int types = newTrackViewTypes(*added);
+    views.view(0)->insertAccordingToTrackIndex(track, types);
+    auto single = newView(score, added->name());
+    single->insertAccordingToTrackIndex(track, types);
+    if (views.insert(track + 1, single.get()))
+        single.release();
+    for (int i = track + 1; i < views.count(); ++i) {
+        if (kv::TrackViewGroup* group = views.view(i)->trackViewGroup(0))
+            group->setTrackIndex(i - 1);
+    }
+}
+
+void StandardScoreViews::trackRemoved(kv::Score& score, int track)
+{
+    kv::ScoreViewCollection& views = score.views();
+    if (track < 0 || views.count() == 0)
+        return;
+    views.view(0)->removeTrackViewGroupAtTrackIndex(track);
+    if (track + 1 < views.count())
+        delete views.remove(track + 1);
+    for (int i = track + 1; i < views.count(); ++i)
+        views.view(i)->removeTrackViewGroupAtTrackIndex(track);
+}
+
+void StandardScoreViews::tracksSwapped(kv::Score& score, int a, int b)
+{
+    kv::ScoreViewCollection& views = score.views();
+    if (a < 0 || b < 0 || a + 1 >= views.count() || b + 1 >= views.count())
+        return;
+    views.swap(a + 1, b + 1);
+    views.view(0)->swapTrackViewGroup(a, b);
+    kv::TrackViewGroup* first = views.view(a + 1)->trackViewGroup(0);
+    kv::TrackViewGroup* second = views.view(b + 1)->trackViewGroup(0);
+    if (first && second) {
+        const int index = first->trackIndex();
+        first->setTrackIndex(second->trackIndex());
+        second->setTrackIndex(index);
+    }
+}

@@ -24,4 +24,13 @@ public:
     static void create(kv::Score& score);
     // Takes every view out of the collection and deletes it.
     static void deleteAll(kv::Score& score);
+
+    // Keep the standard views in step with the score's tracks, so that view i + 1 shows track i.
+    // Track t is new: a group in the full score and its own view at t + 1.
+    static void trackAdded(kv::Score& score, int track);
+    // Track t goes: its group leaves the full score, its view is deleted and the later views'
+    // groups are renumbered.
+    static void trackRemoved(kv::Score& score, int track);
+    // Tracks a and b changed places: their views and full-score groups follow.
+    static void tracksSwapped(kv::Score& score, int a, int b);
 };

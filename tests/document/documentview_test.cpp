@@ -1,5 +1,8 @@
 #include "document/documentview.h"
 
+#include "audio/audiolayer.h"
+#include "audio/audiolayerprivatertaudiobackend.h"
+#include "audio/fakeaudiodevice.h"
 #include "document/document.h"
 #include "document/documenthost.h"
 #include "document/layoutconfigurationentry.h"
@@ -15,18 +18,26 @@
 #include "kv/trackviewgroup.h"
 #include "nativecontainerfixture.h"
 #include "renderer/kvrenderer.h"
+#include "renderer/kvrendererimpl.h"
 #include "renderer/kvrendererstylesheet.h"
 #include "support/scorebuilder.h"
 #include "widgets/customscrollbar.h"
 #include "widgets/scriptedmessagepresenter.h"
+#include "wyn/conductor.h"
 
 #include <QFile>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -498,6 +509,282 @@ TEST(DocumentViewMusicFont, StyleFontsAreReadOnlyFromTheAllowedFolders)
 
     DocumentView refused(nullptr, &style);
     EXPECT_EQ(refused.renderer()->svgFontPath(), fallback);
+}
+
+} // namespace
+
+namespace {
+
+// A host whose audio output plays on a fake device that the test pulls by hand, and whose
+// smooth-cursor preference the test sets.
+class PlayingHost : public DocumentHost
+{
+public:
+    PlayingHost()
+    {
+        auto fake = std::make_unique<FakeAudioDevice>();
+        fake->devices = {FakeAudioDevice::device("fake", {44100})};
+        device = fake.get();
+        audio = std::make_unique<AudioLayer>(
+            std::make_unique<AudioLayerPrivateRtAudioBackend>(std::move(fake)));
+        // Silence the start-up jingle, which would count as playing.
+        audio->stop(true);
+        audio->setFeeder(nullptr, nullptr);
+        setCurrent(this);
+    }
+    ~PlayingHost() override
+    {
+        audio->stop(true);
+        audio->setFeeder(nullptr, nullptr);
+        setCurrent(nullptr);
+    }
+    QWidget* dialogParent() const override { return nullptr; }
+    QString temporaryFolder() const override { return {}; }
+    QString defaultStylePath() const override { return {}; }
+    QString userDataFolder() const override { return {}; }
+    AudioLayer* audioOutput() const override { return audio.get(); }
+    QString openSaveDirectory() const override { return {}; }
+    void setOpenSaveDirectory(const QString&) override {}
+    void playbackModeEntered(Document&) override {}
+    void playbackModeLeft(Document&) override {}
+    bool smoothPlayingCursor() const override { return smooth; }
+
+    // Starts the output on the document's conductor and renders one block.
+    void play(Document& document)
+    {
+        audio->setFeeder(&document, document.conductor());
+        audio->play();
+        std::vector<std::int16_t> buffer;
+        device->pull(buffer, 256);
+    }
+
+    FakeAudioDevice* device = nullptr;
+    std::unique_ptr<AudioLayer> audio;
+    bool smooth = true;
+};
+
+int conductorBar(const Document& document)
+{
+    int bar = -1;
+    int tick = -1;
+    document.conductor()->getCurrentPos(bar, tick);
+    return bar;
+}
+
+TEST_F(DocumentViewTest, CursorMovesSeekThePlayingConductorWhenTheirFlagsSaySo)
+{
+    PlayingHost host;
+    auto view = viewOf(container(*threeTrackScore()));
+    ASSERT_TRUE(view);
+    Document& document = *view->document();
+    kv::ScoreCursor* cursor = document.score()->cursor();
+    QSignalSpy moved(view.get(), &DocumentView::cursorMoved);
+
+    // Stopped: a user move does not seek.
+    ASSERT_TRUE(cursor->moveToTrackAndBarIndex(0, 1));
+    EXPECT_EQ(conductorBar(document), 0);
+    ASSERT_EQ(moved.size(), 1);
+    EXPECT_EQ(moved.at(0).at(0).value<kv::ScoreModelIndex>().bar, 1);
+
+    host.play(document);
+    ASSERT_TRUE(host.audio->isPlaying());
+    const struct
+    {
+        int flags;
+        bool seeks;
+    } cases[] = {
+        {kv::ScoreCursor::RepaintTracks, false},
+        {kv::ScoreCursor::SeekConductor, true},
+        {kv::ScoreCursor::SeekConductorJump, true},
+        {0, false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(document.conductor()->seekTo(0, utils::rational()));
+        cursor->notifyMoved(c.flags);
+        EXPECT_EQ(conductorBar(document), c.seeks ? 1 : 0) << "flags " << c.flags;
+    }
+
+    // The audio layer's notification marks the conductor's bar; once stopped it clears it.
+    view->audioLayerNotification();
+    EXPECT_EQ(view->renderer()->impl()->playingBar(), 0);
+    host.audio->stop(true);
+    ASSERT_TRUE(document.conductor()->seekTo(0, utils::rational()));
+    cursor->notifyMoved(kv::ScoreCursor::SeekConductor);
+    EXPECT_EQ(conductorBar(document), 0);
+    view->audioLayerNotification();
+    EXPECT_EQ(view->renderer()->impl()->playingBar(), -1);
+}
+
+TEST_F(DocumentViewTest, TheSmoothCursorPreferencePicksTheMarkerStyle)
+{
+    auto view = viewOf(container(*threeTrackScore()));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->playingMarkerStyle(), MarkAtPosition); // no host
+    PlayingHost host;
+    EXPECT_EQ(view->playingMarkerStyle(), MarkAtPosition);
+    host.smooth = false;
+    EXPECT_EQ(view->playingMarkerStyle(), MarkAtBeat);
+}
+
+// Names of the collection's views and the track index of each single-track view's group.
+struct Views
+{
+    std::vector<std::string> names;
+    std::vector<int> tracks;
+    bool operator==(const Views&) const = default;
+};
+
+Views viewsOf(const kv::Score& score)
+{
+    Views views;
+    for (int i = 0; i < score.views().count(); ++i) {
+        const kv::ScoreView* view = score.views().view(i);
+        views.names.push_back(view->name());
+        views.tracks.push_back(i == 0 ? view->trackViewGroupCount()
+                                      : view->trackViewGroup(0)->trackIndex());
+    }
+    return views;
+}
+
+// Track changes while the second track's own view (view 2) or the full score is shown.
+TEST_F(DocumentViewTest, TrackChangesKeepOneViewPerTrack)
+{
+    struct Case
+    {
+        const char* what;
+        int shown;
+        std::function<void(kv::Score&)> change;
+        int shownAfter;
+        Views views; // names; full-score group count, then each view's track index
+    };
+    const Case cases[] = {
+        {"add at the end, a track view shown",
+         2,
+         [](kv::Score& s) { s.addTrack("piano", "Organ"); },
+         4,
+         {{"Full score", "Lead", "Keys", "Bass", "Organ"}, {4, 0, 1, 2, 3}}},
+        {"add in front, the full score shown",
+         0,
+         [](kv::Score& s) { s.addTrack("piano", "Organ", 0); },
+         0,
+         {{"Full score", "Organ", "Lead", "Keys", "Bass"}, {4, 0, 1, 2, 3}}},
+        {"remove the shown track (cursor on track 0)",
+         2,
+         [](kv::Score& s) { s.removeTrack(1); },
+         1,
+         {{"Full score", "Lead", "Bass"}, {2, 0, 1}}},
+        {"remove the first track, the full score shown",
+         0,
+         [](kv::Score& s) { s.removeTrack(0); },
+         0,
+         {{"Full score", "Keys", "Bass"}, {2, 0, 1}}},
+        {"swap the shown track with the last",
+         2,
+         [](kv::Score& s) { s.swapTracks(1, 2); },
+         3,
+         {{"Full score", "Lead", "Bass", "Keys"}, {3, 0, 1, 2}}},
+    };
+    for (const Case& c : cases) {
+        auto view = viewOf(container(*threeTrackScore()));
+        ASSERT_TRUE(view);
+        kv::Score& score = *view->document()->score();
+        view->setDisplayedView(c.shown);
+        const kv::Track* shownTrack = c.shown > 0 ? score.track(c.shown - 1) : nullptr;
+        c.change(score);
+        EXPECT_EQ(view->displayedViewIndex(), c.shownAfter) << c.what;
+        EXPECT_EQ(view->renderer()->scoreView(), score.views().view(c.shownAfter)) << c.what;
+        EXPECT_EQ(viewsOf(score), c.views) << c.what;
+        // Every single-track view shows its own track, named as it is.
+        for (int i = 1; i < score.views().count(); ++i)
+            EXPECT_EQ(score.views().view(i)->trackViewGroup(0)->track(), score.track(i - 1))
+                << c.what;
+        // A swap keeps the shown track on screen, now under its new view.
+        if (c.what[0] == 's') {
+            EXPECT_EQ(score.views().view(c.shownAfter)->trackViewGroup(0)->track(), shownTrack);
+        }
+        // Laid out and drawn from the score as it now is.
+        view->renderer()->resize(600, 400);
+        view->renderer()->grab();
+        for (const StaffViewEntry& entry : view->renderer()->impl()->staffEntries())
+            EXPECT_LT(entry.trackIndex, score.trackCount()) << c.what;
+    }
+}
+
+TEST_F(DocumentViewTest, RemovingTheLastTrackShowsTheEmptyFullScore)
+{
+    auto view = viewOf(container(*threeTrackScore()));
+    ASSERT_TRUE(view);
+    kv::Score& score = *view->document()->score();
+    view->setDisplayedView(3);
+    for (int t = 2; t >= 0; --t)
+        ASSERT_TRUE(score.removeTrack(t));
+    EXPECT_EQ(view->displayedViewIndex(), 0);
+    EXPECT_EQ(score.views().count(), 1);
+    EXPECT_FALSE(score.cursor()->isTrackValid());
+    view->renderer()->grab();
+}
+
+TEST_F(DocumentViewTest, AWheelOverTheRendererScrollsTheBar)
+{
+    auto view = viewOf(container(*threeTrackScore()));
+    ASSERT_TRUE(view);
+    view->resize(400, 300);
+    view->show();
+    view->rendererScrollUpdate();
+    ASSERT_TRUE(view->verticalScrollBar()->isEnabled());
+    const int before = view->verticalScrollBar()->value();
+    const QPointF at(100, 100);
+    QWheelEvent wheel(at, view->renderer()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view->renderer(), &wheel);
+    EXPECT_GT(view->verticalScrollBar()->value(), before);
+    EXPECT_EQ(view->renderer()->viewportPosition().y(), view->verticalScrollBar()->value());
+}
+
+TEST_F(DocumentViewTest, TheTrackCursorButtonSwitchesFollowingAndHidesWithTheBars)
+{
+    auto view = viewOf(container(*threeTrackScore()));
+    ASSERT_TRUE(view);
+    QPushButton* button = view->trackCursorButton();
+    EXPECT_TRUE(view->isTrackingCursor());
+    EXPECT_TRUE(button->isChecked());
+    EXPECT_EQ(button->size(), QSize(16, 16));
+    button->setChecked(false);
+    EXPECT_FALSE(view->isTrackingCursor());
+    view->show();
+    view->setScrollBarsVisible(false);
+    EXPECT_FALSE(button->isVisible());
+    EXPECT_FALSE(view->verticalScrollBar()->isVisible());
+    view->setScrollBarsVisible(true);
+    EXPECT_TRUE(button->isVisible());
+}
+
+// Closing a view takes the view and its renderer off every score event they followed.
+TEST_F(DocumentViewTest, ClosingTheViewLeavesNoSubscription)
+{
+    auto view = viewOf(container(*threeTrackScore()));
+    ASSERT_TRUE(view);
+    const void* viewAddress = view.get();
+    const void* rendererAddress = view->renderer()->impl();
+    const auto count = [](const std::string& text, const std::string& what) {
+        int n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos;
+             at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    const auto address = [](const void* p) {
+        std::ostringstream out;
+        out << p;
+        return out.str();
+    };
+    utils::AbstractSignal::traceEnabled = true;
+    testing::internal::CaptureStdout();
+    view.reset();
+    const std::string trace = testing::internal::GetCapturedStdout();
+    utils::AbstractSignal::traceEnabled = false;
+    EXPECT_EQ(count(trace, " *)" + address(viewAddress) + " from"), 13);
+    EXPECT_EQ(count(trace, " *)" + address(rendererAddress) + " from"), 51);
 }
 
 } // namespace
