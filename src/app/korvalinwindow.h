@@ -197,6 +197,8 @@ public slots:
     void loadTranslation();
     void enableSmoothScrolling(bool on);
     void associateToPlenoraWeblinks();
+    // Offers the score file types to this program, even after an earlier refusal.
+    void restoreFileAssociations();
     void setActionsEnabled(bool on);
     void showLicenceAgreement();
     void contactTechnicalSupport();

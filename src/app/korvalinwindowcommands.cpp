@@ -131,6 +131,12 @@ void KorvalinWindow::associateToPlenoraWeblinks()
         app->associateWeblinks(true);
 }
 
+void KorvalinWindow::restoreFileAssociations()
+{
+    if (Korvalin* app = Korvalin::instance())
+        app->restoreFileAssociations(true);
+}
+
 void KorvalinWindow::setActionsEnabled(bool on)
 {
     if (!m_ui)

@@ -577,6 +577,17 @@ TEST_F(KorvalinWindowTest, LibraryLinksOpenInTheLibraryPageUpToTheDocumentLimit)
     EXPECT_FALSE(files->isMaxOpenedDocumentsReached());
 }
 
+TEST_F(KorvalinWindowTest, FileTypeCommandAsksEvenAfterARefusal)
+{
+    QSettings().setValue("AskForAssociation", "No");
+    ScriptedMessagePresenter presenter;
+    presenter.enqueue(QMessageBox::No);
+    window->restoreFileAssociations();
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown()[0].title, QStringLiteral("File Association"));
+    EXPECT_EQ(QSettings().value("AskForAssociation").toString(), QStringLiteral("No"));
+}
+
 TEST_F(KorvalinWindowTest, StoredFullScreenChecksTheFullScreenAction)
 {
     window->writeWindowBoolProperty("isFullscreen", true);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -256,9 +257,14 @@ TEST_F(WindowStylesTest, StyleFontIsLoadedByEveryViewAndKeptByLaterChanges)
                   QStringLiteral(":/renderer/resources/notes.svg"));
 }
 
-TEST_F(WindowStylesTest, ChosenFontIsLoadedByEveryView)
+TEST_F(WindowStylesTest, ChosenFontRedrawsEveryView)
 {
     const QString defaultFont = views[0]->renderer()->svgFontPath();
+    window->resize(900, 700);
+    window->show();
+    QVector<QImage> before;
+    for (DocumentView* view : views)
+        before << view->renderer()->grab().toImage();
 
     ScriptedMessagePresenter presenter;
     presenter.enqueueFileName(QString()); // cancelled: nothing changes
@@ -283,6 +289,11 @@ TEST_F(WindowStylesTest, ChosenFontIsLoadedByEveryView)
         EXPECT_EQ(view->stylesheet().svgFont(), path);
         EXPECT_EQ(view->renderer()->svgFontData(), QString::fromLatin1(jazz.readAll()));
         jazz.seek(0);
+        // The clef and the tablature sign are the jazz font's now.
+        const QImage after = view->renderer()->grab().toImage();
+        ASSERT_FALSE(after.isNull());
+        ASSERT_EQ(after.size(), before[i].size());
+        EXPECT_NE(after, before[i]);
         // A later change of another key keeps the chosen font.
         view->renderer()->stylesheet()->setIntValue("Global/spaceSizePixel", 7);
         EXPECT_EQ(view->renderer()->svgFontPath(), path);
