@@ -376,3 +376,18 @@ void KVStaffRenderer::buildBeatLayouts(const kv::Bar& bar)
         bar, m_voices,
         [this](const kv::Bar& b, BeatLayoutRecords& records) { barRhythmicLayout(b, records); });
 }
+
+void KVStaffRenderer::groupTuplets(BeatLayoutRecords& records)
+{
+    KVBeatGrouping::groupTuplets(records);
+}
+
+void KVStaffRenderer::fitBeamsToTuplets(BeatLayoutRecords& records)
+{
+    KVBeatGrouping::fitBeamsToTuplets(records);
+}
+
+void KVStaffRenderer::groupGraceNotes(BeatLayoutRecords& records)
+{
+    KVBeatGrouping::groupGraceNotes(records);
+}

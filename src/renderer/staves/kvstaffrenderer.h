@@ -159,8 +159,14 @@ public:
 
     // The beat layout records of the last bar laid out, one vector per voice.
     const BeatLayoutVoices& voices() const { return m_voices; }
-    // Fills the voice records of a bar and groups them through barRhythmicLayout.
+    // Fills the four voice vectors of a bar and groups every voice that has beats:
+    // barRhythmicLayout (operation 55, which a renderer may override), then groupTuplets,
+    // fitBeamsToTuplets and groupGraceNotes.
     void buildBeatLayouts(const kv::Bar& bar);
+    // The other grouping steps, on one voice vector (the renderer's own or a caller's).
+    static void groupTuplets(BeatLayoutRecords& records);
+    static void fitBeamsToTuplets(BeatLayoutRecords& records);
+    static void groupGraceNotes(BeatLayoutRecords& records);
 
     // The arc list, in insertion order; producers append at the back.
     std::list<ArcRecord>& arcs() { return m_arcs; }

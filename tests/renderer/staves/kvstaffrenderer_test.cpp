@@ -1,5 +1,9 @@
 #include "renderer/staves/kvstaffrenderer.h"
 
+#include "kv/beat.h"
+#include "kv/voice.h"
+#include "renderer/staves/kvbeatgrouping.h"
+
 #include "kv/bar.h"
 #include "kv/instrument.h"
 #include "kv/score.h"
@@ -75,7 +79,58 @@ struct Staves
     std::unique_ptr<KVScoreSystem> system;
 };
 
+// Beams every beamable neighbour of a voice, whatever the time signature.
+struct BeamAllRenderer : PlainRenderer
+{
+    void barRhythmicLayout(const kv::Bar&, BeatLayoutRecords& records) override
+    {
+        for (size_t i = 0; i + 1 < records.size(); ++i)
+            KVBeatGrouping::joinBeam(records[i], records[i + 1]);
+    }
+};
+
+// Beam flags: "[" first of a group, "=" inside, "]" last, "-" unbeamed.
+std::string beams(const BeatLayoutRecords& records)
+{
+    std::string s;
+    for (const BeatLayoutRecord& r : records)
+        s += !r.beamed ? '-' : r.beamStart ? '[' : r.beamEnd ? ']' : '=';
+    return s;
+}
+
 } // namespace
+
+TEST(StaffRenderer, BeatLayoutsGoThroughTheRenderersRhythmicLayout)
+{
+    // Voice 0: eight eighths; voice 1: two grace eighths before a quarter, then a half and a
+    // quarter; voices 2 and 3 empty.
+    auto score = ScoreBuilder()
+                     .bars(1)
+                     .track("piano")
+                     .at(0)
+                     .beats("8@60 8@62 8@64 8@65 8@67 8@69 8@71 8@72")
+                     .at(0, 1)
+                     .beats("g8@50 g8@52 4@53 2@55 4@57")
+                     .build();
+    const kv::Bar& bar = *score->track(0)->bar(0);
+    PlainRenderer plain;
+    plain.buildBeatLayouts(bar);
+    EXPECT_EQ(beams(plain.voices()[0]), "[][][][]") << "4/4 beams eighths by quarter";
+    BeamAllRenderer all;
+    all.buildBeatLayouts(bar);
+    EXPECT_EQ(beams(all.voices()[0]), "[======]") << "the override decides";
+    // The other grouping steps still run after it: the grace pair forms a group.
+    const BeatLayoutRecords& graces = all.voices()[1];
+    ASSERT_EQ(graces.size(), 5u);
+    EXPECT_TRUE(graces[0].graceStart && graces[1].graceEnd);
+    EXPECT_FALSE(graces[2].inGraceGroup);
+    EXPECT_TRUE(all.voices()[2].empty() && all.voices()[3].empty());
+    // A second bar replaces the records.
+    auto other = ScoreBuilder().bars(1).track("piano").at(0).beats("2@60 2@62").build();
+    all.buildBeatLayouts(*other->track(0)->bar(0));
+    EXPECT_EQ(beams(all.voices()[0]), "--");
+    EXPECT_TRUE(all.voices()[1].empty());
+}
 
 TEST(StaffRenderer, ClefGlyphAndLineByTheBarsClef)
 {
