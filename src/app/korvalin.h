@@ -160,6 +160,7 @@ public:
     // The main window takes the document context back, reattaches its features, gives the active
     // view's renderer the focus and moves the tracks panel's bar overview to the cursor's bar.
     void playbackModeLeft(Document& document) override;
+    bool isMainWindowFullScreen() const override;
 
 public slots:
     // Shows one critical box per run; later calls do nothing.

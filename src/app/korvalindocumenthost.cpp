@@ -49,3 +49,8 @@ void Korvalin::playbackModeLeft(Document& document)
     }
     window->updateUi(false);
 }
+
+bool Korvalin::isMainWindowFullScreen() const
+{
+    return ::isMainWindowFullScreen();
+}

@@ -5,6 +5,7 @@
 #include "kv/commandstack.h"
 #include "kv/core.h"
 #include "kv/track.h"
+#include "playback/trackscontroler.h"
 #include "renderer/kvrenderer.h"
 #include "scoredocumenthelper.h"
 #include "widgets/tabwidget.h"
@@ -177,6 +178,15 @@ TEST_F(WindowTabsTest, ActivatingAViewLogsItsScoreAndRestoresItsMultiVoiceFlag)
     // Opening activates each view once, then the two switches.
     EXPECT_EQ(lines,
               (QStringList{identity(single), identity(multi), identity(single), identity(multi)}));
+}
+
+TEST_F(WindowTabsTest, TheTracksPanelFollowsTheViewsPlayingBar)
+{
+    DocumentView* view = open(QStringLiteral("a.kvx"));
+    ASSERT_TRUE(view);
+    ASSERT_NE(window->tracksControler(), nullptr);
+    emit view->playingBarChanged(3);
+    EXPECT_EQ(window->tracksControler()->currentBar(), 3);
 }
 
 TEST_F(WindowTabsTest, MovedTabsReorderTheViews)
