@@ -194,6 +194,9 @@ public slots:
 
     // Commands.
     void openHelp();
+    // The report dialog on the current log, modal: a bug report or an idea.
+    void reportBugToSupport();
+    void sendFeedBackToSupport();
     void loadTranslation();
     void enableSmoothScrolling(bool on);
     void associateToPlenoraWeblinks();

@@ -5,6 +5,7 @@
 #include "document/document.h"
 #include "document/documentnaming.h"
 #include "document/documentview.h"
+#include "online/crashloguploaderhandler.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererstylesheet.h"
 #include "widgets/licenceagreementdialog.h"
@@ -34,6 +35,18 @@ QString applicationLanguage()
 void KorvalinWindow::openHelp()
 {
     openWebPage(helpPage(applicationLanguage(), QStringLiteral("pg=manuel-plenora-player")));
+}
+
+void KorvalinWindow::reportBugToSupport()
+{
+    CrashLogUploaderHandler dialog(QStringLiteral("currentLog.log"), CrashLogUploaderHandler::Bug);
+    dialog.exec();
+}
+
+void KorvalinWindow::sendFeedBackToSupport()
+{
+    CrashLogUploaderHandler dialog(QStringLiteral("currentLog.log"), CrashLogUploaderHandler::Idea);
+    dialog.exec();
 }
 
 void KorvalinWindow::contactTechnicalSupport()

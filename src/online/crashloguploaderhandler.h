@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QMessageBox>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QString>
 
@@ -11,7 +12,6 @@ class QHttpMultiPart;
 class QLabel;
 class QLineEdit;
 class QNetworkAccessManager;
-class QNetworkReply;
 class QPlainTextEdit;
 class QPushButton;
 class QTextEdit;
