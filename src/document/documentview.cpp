@@ -17,6 +17,7 @@
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererstylesheet.h"
 #include "widgets/customscrollbar.h"
+#include "widgets/messagepresenter.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -489,4 +490,14 @@ void DocumentView::clearScoreViews()
     m_renderer->setScoreView(nullptr);
     if (kv::Score* score = m_document ? m_document->score() : nullptr)
         StandardScoreViews::deleteAll(*score);
+}
+
+void DocumentView::print(QPrinter* printer)
+{
+    if (m_renderer->print(printer))
+        return;
+    MessagePresenter::critical(nullptr, tr("Printer error"),
+                               tr("No printer installed OR printer error OR device is busy OR "
+                                  "file is read-only. If you want a PDF export, you can choose "
+                                  "\"file, export, PDF\"."));
 }

@@ -13,6 +13,7 @@
 class CustomScrollBar;
 class Document;
 class KVRendererStylesheet;
+class QPrinter;
 class QGridLayout;
 class QPushButton;
 
@@ -159,6 +160,9 @@ public slots:
     void setParchmentMode();
     void setVerticalScreenMode();
     void setHorizontalScreenMode();
+    // Prints the shown score's pages in the printer's range; tells the user when the printer
+    // cannot be used.
+    void print(QPrinter* printer);
     // The scroll bars follow the renderer's viewport and scene; moving them moves the viewport.
     void rendererScrollUpdate();
     void rendererMoveViewport(int value);

@@ -220,6 +220,11 @@ int KVRenderer::pageOfCursor(const kv::ScoreCursor* cursor) const
     return m_impl->pageOfCursor(cursor);
 }
 
+bool KVRenderer::print(QPrinter* printer)
+{
+    return m_impl->print(printer);
+}
+
 void KVRenderer::setPlayingBar(int bar)
 {
     m_impl->setPlayingBar(bar);

@@ -10,6 +10,7 @@
 #include <functional>
 
 class KVRendererImpl;
+class QPrinter;
 class KVRendererStylesheet;
 
 namespace kv {
@@ -89,6 +90,10 @@ public:
     void setPlayingPosition(int trackFilter, int bar, const utils::rational& offset,
                             PlayingMarkerStyle style, int markWidth);
     void clearPlayingPosition();
+
+    // Prints the printer's page range; false, printing nothing, when the printer cannot be
+    // painted on (the caller tells the user).
+    bool print(QPrinter* printer);
 
     // Process-wide switches.
     static void setSmoothScrolling(bool on);

@@ -400,9 +400,11 @@ bool KVRendererImpl::isVectorMode() const
 
 void KVRendererImpl::setVectorMode(bool on, bool clear)
 {
-    m_glyphs->setVectorMode(on);
-    if (clear)
+    if (clear) {
         clearCaches();
+        clearSystemCache();
+    }
+    m_glyphs->setVectorMode(on);
 }
 
 void KVRendererImpl::ensureGlyph(float scale, int id)

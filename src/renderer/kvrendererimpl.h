@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class KVGlyphCache;
@@ -35,6 +36,8 @@ class QFocusEvent;
 class QKeyEvent;
 class QMouseEvent;
 class QPaintEvent;
+class QPainter;
+class QPrinter;
 class QResizeEvent;
 class QThread;
 class QTimerEvent;
@@ -322,18 +325,42 @@ public:
     // The level the last style change redid (0 font reload ... 6 positions only).
     int lastInvalidationLevel() const { return m_lastInvalidationLevel; }
 
-    // Painting (kvrendererpaint.cpp).
+    // Painting (kvrendererpaint.cpp, kvrendereroverlays.cpp). Rectangles "relative to the
+    // viewport" are scene units with the viewport's top-left at (0, 0).
+    // A full repaint: the pages are rendered again.
     void scheduleRepaint();
+    // Repaints part of the view, copying from the back buffer when nothing changed the pages.
+    void repaintSceneRect(const QRect& rect);
+    bool isRepaintPending() const { return m_repaintPending; }
+    bool isBackBufferValid() const { return m_backBufferValid; }
     void refresh();
+    // Drops the cached image of a system, or of every system.
     void clearSystemCache(KVScoreSystem* system = nullptr);
-    // Draws pages and systems meeting clip (scene coordinates relative to the viewport).
+    bool hasSystemImage(const KVScoreSystem* system) const;
+    int systemImageCount() const { return int(m_systemImages.size()); }
+    // Draws pages and systems meeting clip (relative to the viewport).
     void paintPageContent(KVPainter* painter, const QRect& clip);
     void drawPageBackground(KVPainter* painter, const QRect& page, const QRect& clip);
+    // The overview box: its widget rectangle, the offset of the scene inside it, the scale, and
+    // whether it shows only the area around the viewport.
+    void miniBrowserGeometry(QRect& box, QPoint& offset, float& scale, bool& clipped) const;
+    void drawMiniBrowser(KVPainter* painter, const QRect& clip);
     void setPlayingBar(int bar);
     int playingBar() const { return m_playingBar; }
     void setPlayingPosition(int trackFilter, int bar, const utils::rational& offset,
                             PlayingMarkerStyle style, int markWidth);
     void clearPlayingPosition();
+    const QList<QRect>& playingBarRects() const { return m_playingBarRects; }
+    const QList<QRect>& playingMarkRects() const { return m_playingMarkRects; }
+    // The voice drawn at full opacity, -1 for all.
+    int activeVoiceIndex() const { return m_activeVoice; }
+    bool drawArpeggioArrow() const { return m_drawArpeggioArrow; }
+    const std::vector<std::unique_ptr<TimedMessage>>& messages() const { return m_messages; }
+
+    // Printing (kvrendererprint.cpp): the printer's page range of the laid-out pages, glyphs as
+    // vectors in black and white, the view state restored afterwards. False, printing nothing,
+    // when the printer cannot be painted on.
+    bool print(QPrinter* printer);
 
 public slots:
     virtual void updateAllAndRepaint();
@@ -395,6 +422,14 @@ private:
     void writeRepairedLayout(const QList<int>& counts);
     void unsetWidthRatios(int firstBar, int lastBar, bool undoable);
     void scrollTick(bool smooth);
+    // Painting steps.
+    void trimSystemImages();
+    void drawCachedSystem(KVPainter* painter, KVScoreSystem* system, const QRect& rect,
+                          const QRect& clip);
+    void paintHover(KVPainter* painter);
+    void paintCursor(KVPainter* painter);
+    void paintSelection(KVPainter* painter, const kv::ScoreCursor& cursor);
+    void paintMessages(QPainter* painter);
 
     QElapsedTimer m_clock;
     KVRenderer* m_widget;
@@ -518,6 +553,25 @@ private:
     bool m_hideEditingMarks = false;
     int m_systemsBuilt = 0;
     QVector<HitZone> m_rendererHitZones;
+    // Cached renderings of systems; times are m_clock milliseconds.
+    struct SystemImage
+    {
+        int created = 0;
+        int lastUsed = 0;
+        // Orders uses within one millisecond.
+        quint64 use = 0;
+        std::unique_ptr<QPixmap> image;
+    };
+    quint64 m_systemImageUses = 0;
+    std::unordered_map<const KVScoreSystem*, SystemImage> m_systemImages;
+    bool m_reuseBackBuffer = false;
+    QPoint m_lastPaintedViewport;
+    int m_activeVoice = -1;
+    // Hover highlight: fade level (-1 none) and the zone's rectangle relative to the viewport.
+    float m_fadeLevel = -1.0f;
+    bool m_fadingIn = false;
+    QRect m_hoverZoneRect;
+    std::vector<std::unique_ptr<TimedMessage>> m_messages;
     // The system drawn directly on a painter at the moment, or null.
     KVScoreSystem* m_systemBeingDrawn = nullptr;
 

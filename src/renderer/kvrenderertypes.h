@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <QString>
 #include <QVector>
 
 // Value types shared by the renderer, its layout driver and the score systems.
@@ -112,4 +113,17 @@ struct HitZone
     int data = 0;
 
     bool operator==(const HitZone&) const = default;
+};
+
+// A message shown over the view for a while; opacity follows its fade, rect is where it was
+// last painted (widget pixels).
+struct TimedMessage
+{
+    int id = 0;
+    QString text;
+    int startTime = 0;
+    int durationMs = 0;
+    float opacity = 1.0f;
+    QString link;
+    QRect rect;
 };

@@ -26,6 +26,7 @@
 #include "wyn/conductor.h"
 
 #include <QFile>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -785,6 +786,29 @@ TEST_F(DocumentViewTest, ClosingTheViewLeavesNoSubscription)
     utils::AbstractSignal::traceEnabled = false;
     EXPECT_EQ(count(trace, " *)" + address(viewAddress) + " from"), 13);
     EXPECT_EQ(count(trace, " *)" + address(rendererAddress) + " from"), 51);
+}
+
+// A printer that cannot be written to is reported once, as the "Printer error" box.
+TEST_F(DocumentViewTest, UnusablePrinterShowsThePrinterErrorBox)
+{
+    auto view = viewOf(container(*threeTrackScore()));
+    ASSERT_TRUE(view);
+    QTemporaryDir folder;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(folder.filePath("missing/folder/out.pdf"));
+    presenter.clear();
+    view->print(&printer);
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown()[0].icon, MessagePresenter::Icon::Critical);
+    EXPECT_EQ(presenter.shown()[0].title, "Printer error");
+    EXPECT_TRUE(presenter.shown()[0].text.startsWith("No printer installed OR printer error"));
+
+    printer.setOutputFileName(folder.filePath("out.pdf"));
+    presenter.clear();
+    view->print(&printer);
+    EXPECT_TRUE(presenter.shown().isEmpty());
+    EXPECT_TRUE(QFile::exists(folder.filePath("out.pdf")));
 }
 
 } // namespace

@@ -29,7 +29,7 @@
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
+#include <QPrinter>
 
 #include <cstdio>
 #include <memory>
@@ -203,6 +203,7 @@ int main(int argc, char** argv)
     const kv::PageSetup& setup = score.modelPrivate()->pageSetup();
     const bool landscape = setup.orientation == 1;
     renderer.setUpdatesBlocked(true);
+    renderer.setMiniBrowserEnabled(false);
     renderer.setPaperSize(landscape ? QSizeF(setup.paperHeight, setup.paperWidth)
                                     : QSizeF(setup.paperWidth, setup.paperHeight));
     renderer.setTopMargin(float(setup.marginTop));
@@ -210,7 +211,9 @@ int main(int argc, char** argv)
     renderer.setRightMargin(float(setup.marginRight));
     renderer.setBottomMargin(float(setup.marginBottom));
     const QSize paper = impl->paperSizePixels();
-    renderer.resize(paper.width() + 80, paper.height() + 80);
+    // The whole page is visible, so that its paper is painted.
+    renderer.resize(int(paper.width() * options->zoom) + 80,
+                    int(paper.height() * options->zoom) + 80);
     renderer.setZoom(options->zoom);
     renderer.show();
     renderer.setUpdatesBlocked(false);
@@ -227,19 +230,19 @@ int main(int argc, char** argv)
     int written = 0;
     const float zoom = renderer.zoom();
     if (options->pdf) {
-        const QString path = QDir(options->outDir).filePath(QStringLiteral("score.pdf"));
-        QPdfWriter writer(path);
+        // Printed as the program prints: the page range of a PDF printer.
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QDir(options->outDir).filePath(QStringLiteral("score.pdf")));
         const QSize page = impl->pageRect(0).size();
-        writer.setPageSize(QPageSize(QSizeF(page) * 25.4 / 96.0, QPageSize::Millimeter));
-        writer.setPageMargins(QMarginsF());
-        writer.setResolution(300);
-        QPainter painter(&writer);
-        for (int p = first; p <= last; ++p) {
-            if (p > first)
-                writer.newPage();
-            paintPage(impl, &painter, 300.0f / 96.0f, p);
-            ++written;
+        printer.setPageSize(QPageSize(QSizeF(page) * 25.4 / 96.0, QPageSize::Millimeter));
+        printer.setFromTo(first + 1, last + 1);
+        if (!renderer.print(&printer)) {
+            std::fprintf(stderr, "render-score: cannot write score.pdf\n");
+            StandardScoreViews::deleteAll(score);
+            return 1;
         }
+        written = last - first + 1;
     } else {
         for (int p = first; p <= last; ++p) {
             const QSize size = impl->pageRect(p).size() * zoom;
