@@ -2,6 +2,7 @@
 #include "kv/score.h"
 #include "kv/scoreview.h"
 #include "kv/scoreviewcollection.h"
+#include "renderer/kvpainter.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
 #include "renderer/kvrendererstylesheet.h"
@@ -10,6 +11,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 
 #include <memory>
 
@@ -100,6 +103,41 @@ void BM_OneBarEdit(benchmark::State& state)
     state.counters["systems_rebuilt"] = double(fixture.renderer.impl()->systemsBuiltByLastUpdate());
 }
 BENCHMARK(BM_OneBarEdit)->Unit(benchmark::kMicrosecond);
+
+// Painting the first full page after layout at zoom 1 and 2, with the system images cached from
+// the previous paint (warm) or dropped before each paint (cold).
+void BM_PaintPage(benchmark::State& state)
+{
+    const float zoom = float(state.range(0));
+    const bool warm = state.range(1) != 0;
+    Fixture fixture;
+    KVRenderer& renderer = fixture.renderer;
+    KVRendererImpl* impl = renderer.impl();
+    renderer.setMiniBrowserEnabled(false);
+    renderer.setScoreView(fixture.view);
+    renderer.setZoom(zoom);
+    const QRect page = impl->pageRect(0);
+    renderer.resize(page.size() * zoom);
+    QImage image(page.size() * zoom, QImage::Format_ARGB32_Premultiplied);
+    auto paint = [&] {
+        impl->moveViewport(page.left(), page.top(), false, true);
+        QPainter qp(&image);
+        KVPainter painter(&qp, zoom, 96, true, false);
+        impl->paintPageContent(&painter, QRect(QPoint(0, 0), page.size()));
+    };
+    paint();
+    for (auto _ : state) {
+        if (!warm)
+            impl->clearSystemCache();
+        paint();
+    }
+    state.counters["systems"] = double(
+        impl->pages().empty() ? 0 : impl->pages()[0].lastSystem - impl->pages()[0].firstSystem + 1);
+}
+BENCHMARK(BM_PaintPage)
+    ->ArgsProduct({{1, 2}, {0, 1}})
+    ->ArgNames({"zoom", "warm"})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
