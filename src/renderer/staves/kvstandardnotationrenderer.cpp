@@ -1,10 +1,15 @@
 #include "renderer/staves/kvstandardnotationrenderer.h"
 
 #include "kv/bar.h"
+#include "kv/beat.h"
 #include "kv/keysignature.h"
 #include "kv/masterbar.h"
 #include "kv/music.h"
 #include "kv/note.h"
+#include "kv/score.h"
+#include "kv/scoreview.h"
+#include "kv/track.h"
+#include "kv/voice.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/glyphid.h"
 #include "renderer/kvglyphcache.h"
@@ -13,6 +18,7 @@
 #include "renderer/stylekeytable.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -243,4 +249,311 @@ int KVStandardNotationRenderer::headOrRestGlyph(int noteValue, bool rest)
 int KVStandardNotationRenderer::extraFlagCount(int noteValue)
 {
     return noteValue >= 6 && noteValue <= 10 ? noteValue - 5 : 0;
+}
+
+int KVStandardNotationRenderer::layoutGlyph(const NotationBeatLayout& record)
+{
+    if (record.graceType != 0)
+        return Glyph::quarterGrace;
+    return headOrRestGlyph(record.noteValue, record.isRest());
+}
+
+int KVStandardNotationRenderer::restLine(const NotationBeatLayout& record) const
+{
+    const KVScoreSystem* system = m_system;
+    const kv::ScoreView* view = system ? system->scoreView() : nullptr;
+    const kv::Score* score = view ? view->parentScore() : nullptr;
+    const kv::Track* track = score ? score->track(system->currentTrack()) : nullptr;
+    const int n = lineCount(track ? track->bar(0, 0) : nullptr);
+    const int v = record.noteValue;
+    if (v > 10)
+        return 0;
+    if (v <= 2)
+        return n == 1 || n == 2 ? 0 : 1;
+    if (v == 3)
+        return n == 1 ? 0 : n == 2 ? 1 : 2;
+    if (v == 4)
+        return n == 1 || n == 2 ? 0 : 2;
+    return n == 1 ? -1 : n == 2 ? 0 : 1;
+}
+
+void KVStandardNotationRenderer::restSpan(const NotationBeatLayout& record, int* low, int* high)
+{
+    const int v = record.noteValue;
+    if (v <= 3) {
+        *low = 0;
+        *high = 0;
+    } else if (v == 5 || v > 10) {
+        *low = -1;
+        *high = 1;
+    } else {
+        *low = -2;
+        *high = 2;
+    }
+}
+
+QPen KVStandardNotationRenderer::staffLinePen() const
+{
+    const KVRendererImpl* impl = renderer();
+    const bool printing = impl && impl->isPrinting();
+    QPen pen(printing ? QColor(Qt::black) : m_staffLinesColor);
+    pen.setWidth(0);
+    pen.setStyle(Qt::SolidLine);
+    pen.setCapStyle(Qt::SquareCap);
+    pen.setJoinStyle(Qt::BevelJoin);
+    return pen;
+}
+
+bool KVStandardNotationRenderer::hasDisplacedHeads(const NotationBeatLayout& record)
+{
+    if (!record.backLines.empty())
+        return true;
+    if (record.lines.size() <= 1)
+        return false;
+    int previous = 0;
+    bool first = true;
+    for (int line : record.lines) {
+        if (!first && line - previous < 2)
+            return true;
+        previous = line;
+        first = false;
+    }
+    return false;
+}
+
+void KVStandardNotationRenderer::removeBarEntry(const kv::Bar* bar)
+{
+    auto it = std::find_if(m_barEntries.begin(), m_barEntries.end(),
+                           [bar](const auto& entry) { return entry->bar == bar; });
+    if (it != m_barEntries.end())
+        m_barEntries.erase(it);
+}
+
+NotationBarEntry* KVStandardNotationRenderer::barEntry(const kv::Bar* bar) const
+{
+    for (const auto& entry : m_barEntries) {
+        if (entry->bar == bar)
+            return entry.get();
+    }
+    return nullptr;
+}
+
+NotationVoiceEntry* KVStandardNotationRenderer::voiceEntry(const kv::Bar* bar, int voice) const
+{
+    const NotationBarEntry* entry = barEntry(bar);
+    if (!entry)
+        return nullptr;
+    for (const auto& v : entry->voices) {
+        if (v->voice == voice)
+            return v.get();
+    }
+    return nullptr;
+}
+
+NotationBeatLayout* KVStandardNotationRenderer::findLayout(const kv::Bar* bar, int voice,
+                                                           const utils::rational& offset) const
+{
+    const NotationVoiceEntry* entry = voiceEntry(bar, voice);
+    if (!entry)
+        return nullptr;
+    for (const auto& layout : entry->layouts) {
+        if (layout->offset == offset)
+            return layout.get();
+    }
+    return nullptr;
+}
+
+NotationBeatLayout& KVStandardNotationRenderer::layoutFor(const kv::Bar* bar, int voice,
+                                                          const utils::rational& offset)
+{
+    NotationBarEntry* entry = barEntry(bar);
+    if (!entry) {
+        m_barEntries.push_back(std::make_unique<NotationBarEntry>());
+        entry = m_barEntries.back().get();
+        entry->bar = bar;
+    }
+    NotationVoiceEntry* voiceEntry = nullptr;
+    for (const auto& v : entry->voices) {
+        if (v->voice == voice)
+            voiceEntry = v.get();
+    }
+    if (!voiceEntry) {
+        entry->voices.push_back(std::make_unique<NotationVoiceEntry>());
+        voiceEntry = entry->voices.back().get();
+        voiceEntry->voice = voice;
+    }
+    for (const auto& layout : voiceEntry->layouts) {
+        if (layout->offset == offset)
+            return *layout;
+    }
+    voiceEntry->layouts.push_back(std::make_unique<NotationBeatLayout>());
+    NotationBeatLayout& layout = *voiceEntry->layouts.back();
+    layout.offset = offset;
+    return layout;
+}
+
+NotationBeatLayout& KVStandardNotationRenderer::noteLayout(const kv::Bar* bar, int voice,
+                                                           const utils::rational& offset, int line)
+{
+    NotationBeatLayout& layout = layoutFor(bar, voice, offset);
+    layout.set(RestFlag, false);
+    if (!layout.lines.insert(line).second)
+        layout.backLines.insert(line);
+    return layout;
+}
+
+NotationBeatLayout& KVStandardNotationRenderer::restLayout(const kv::Bar* bar, int voice,
+                                                           const utils::rational& offset)
+{
+    NotationBeatLayout& layout = layoutFor(bar, voice, offset);
+    layout.set(RestFlag, true);
+    return layout;
+}
+
+const NotationBeatLayout& KVStandardNotationRenderer::layoutAt(const kv::Bar* bar, int voice,
+                                                               const utils::rational& offset) const
+{
+    const NotationBeatLayout* layout = findLayout(bar, voice, offset);
+    return layout ? *layout : emptyLayout();
+}
+
+const NotationBeatLayout& KVStandardNotationRenderer::layoutOfBeat(const kv::Beat* beat) const
+{
+    if (!beat || !beat->parentVoice())
+        return emptyLayout();
+    return layoutAt(beat->bar(), beat->parentVoice()->index(), beat->drawingOffset());
+}
+
+const NotationBeatLayout& KVStandardNotationRenderer::layoutOfNote(const kv::Note* note) const
+{
+    return layoutOfBeat(note ? note->parentBeat() : nullptr);
+}
+
+bool KVStandardNotationRenderer::hasLayout(const kv::Bar* bar, int voice,
+                                           const utils::rational& offset) const
+{
+    return findLayout(bar, voice, offset) != nullptr;
+}
+
+const NotationBeatLayout& KVStandardNotationRenderer::layoutAtOffset(const utils::rational& offset,
+                                                                     const kv::Bar* bar,
+                                                                     int voice) const
+{
+    const NotationBeatLayout* layout = findLayout(bar, voice, offset);
+    return layout ? *layout : startupEmptyLayout();
+}
+
+const NotationBeatLayout&
+KVStandardNotationRenderer::anyLayoutAtOffset(const utils::rational& offset,
+                                              const kv::Bar* bar) const
+{
+    if (const NotationBarEntry* entry = barEntry(bar)) {
+        for (const auto& voice : entry->voices) {
+            for (const auto& layout : voice->layouts) {
+                if (layout->offset == offset)
+                    return *layout;
+            }
+        }
+    }
+    return startupEmptyLayout();
+}
+
+QRectF KVStandardNotationRenderer::beatBox(const kv::Beat* beat) const
+{
+    const NotationBeatLayout& r = layoutOfBeat(beat);
+    const KVScoreSystem* system = m_system;
+    QRect bar;
+    if (system && system->currentStaffEntry() >= 0)
+        bar = system->barRect(system->currentBar(),
+                              system->firstStaff() + system->currentStaffEntry());
+    const QRect box(QPoint(r.left - r.accidentalsWidth, r.top + bar.top()),
+                    QPoint(r.right - 1, r.bottom + bar.top() - 1));
+    return QRectF(box).translated(double(r.stemX), 0.0);
+}
+
+QRectF KVStandardNotationRenderer::beatBounds(const kv::Bar* bar, int voice,
+                                              const utils::rational& offset)
+{
+    KVScoreSystem* system = m_system;
+    if (!system || !bar || system->currentStaffEntry() < 0)
+        return {};
+    const int staff = system->firstStaff() + system->currentStaffEntry();
+    const QRect s = system->barRect(bar->index(), staff).translated(system->position());
+    const int x = system->hasDrawingOffset(bar->index(), offset)
+                      ? system->offsetX(bar->index(), offset)
+                      : system->barX(bar->index());
+    const int e = system->staffLayout(staff).top;
+    int left = 0;
+    int right = 0;
+    int accidentals = 0;
+    utils::rational length;
+    beatHorizontalExtent(offset, bar, voice, &left, &right, &accidentals, &length);
+    const NotationBeatLayout& r = layoutAt(bar, voice, offset);
+    const int ls = lineSpacing();
+    int top = 0;
+    int bottom = 0;
+    if (r.noteValue < 3) {
+        top = int(r.topLineY);
+        bottom = int(r.bottomLineY);
+    } else if (r.stemDirection > 0) {
+        top = int(r.topLineY - float(ls / 2));
+        bottom = int(r.topLineY + float(r.stemLength));
+    } else {
+        top = int(r.bottomLineY - float(r.stemLength));
+        bottom = int(r.bottomLineY + float(ls / 2));
+    }
+    if (r.accidentalsWidth != 0)
+        top -= ls / 2;
+    const int bx = x + left - accidentals;
+    return QRectF(bx, s.top() - e + top, (x + right) - bx, bottom - top);
+}
+
+int compareBeats(const kv::Beat* a, const kv::Beat* b)
+{
+    const kv::Bar* barA = a->bar();
+    const kv::Bar* barB = b->bar();
+    if (barA == barB) {
+        const utils::rational oa = a->drawingOffset();
+        const utils::rational ob = b->drawingOffset();
+        return oa < ob ? 1 : ob < oa ? -1 : 0;
+    }
+    const int ia = barA ? barA->index() : -1;
+    const int ib = barB ? barB->index() : -1;
+    return ia < ib ? 1 : ia > ib ? -1 : 0;
+}
+
+bool chainSuccessor(const kv::Note* note, bool force, kv::Note** successor)
+{
+    *successor = nullptr;
+    if (!note)
+        return false;
+    const bool free = force || (!note->isHopoDestination() && !note->isLegatoSlideDestination());
+    if (note->isHopoOrigin() && free) {
+        *successor = note->hopoDestination();
+        return true;
+    }
+    if (note->hasLegatoSlide() && free) {
+        *successor = note->slideEnd();
+        return true;
+    }
+    return false;
+}
+
+utils::rational readRational(const QVector<int>& cache, int& position)
+{
+    const int numerator = cache.value(position);
+    const int denominator = cache.value(position + 1, 1);
+    position += 2;
+    return denominator == 0 ? utils::rational(numerator) : utils::rational(numerator, denominator);
+}
+
+void readPointVector(QVector<QPointF>& points, const QVector<int>& cache, int& position)
+{
+    const int count = cache.value(position++);
+    for (int i = 0; i < count && position + 1 < cache.size(); ++i) {
+        const float x = std::bit_cast<float>(cache.value(position));
+        const float y = std::bit_cast<float>(cache.value(position + 1));
+        points.append(QPointF(x, y));
+        position += 2;
+    }
 }

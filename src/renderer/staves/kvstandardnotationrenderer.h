@@ -1,6 +1,14 @@
 #pragma once
 
 #include "renderer/staves/kvstaffrenderer.h"
+#include "renderer/staves/notationbeatlayout.h"
+
+#include <memory>
+#include <vector>
+
+namespace kv {
+class Beat;
+} // namespace kv
 
 // The staff renderer of standard notation; the system instantiates its three leaves (pitched,
 // stringed and drum). It adds the StandardNotation style values and the extents and line
@@ -31,8 +39,49 @@ public:
 
     // Glyph of a rest or a head of a note value (2 whole ... 10); missing for other values.
     static int headOrRestGlyph(int noteValue, bool rest);
+    // The small head for a grace record, else headOrRestGlyph of the record.
+    static int layoutGlyph(const NotationBeatLayout& record);
     // Flags beyond the first of a note value: 6 gives 1 ... 10 gives 5, otherwise 0.
     static int extraFlagCount(int noteValue);
+    // Rest position in line spacings below line 0, by the record's note value and the line
+    // count of the current track's staff.
+    int restLine(const NotationBeatLayout& record) const;
+    // Vertical room of a rest around its position, in line spacings.
+    static void restSpan(const NotationBeatLayout& record, int* low, int* high);
+    // The pen of staff lines: the staff-line colour (black while printing), width 0.
+    QPen staffLinePen() const;
+    // Heads stand on both sides of the stem: a second head on a line, or two lines less than
+    // 2 apart.
+    static bool hasDisplacedHeads(const NotationBeatLayout& record);
+
+    // Notation records of the prepared bars (one entry per bar, replaced when the bar is
+    // prepared again). noteLayout and restLayout find or append the record of (bar, voice,
+    // offset); noteLayout adds the line (into backLines when it is taken) and clears the rest
+    // flag, restLayout sets it.
+    void removeBarEntry(const kv::Bar* bar);
+    NotationBeatLayout& noteLayout(const kv::Bar* bar, int voice, const utils::rational& offset,
+                                   int line);
+    NotationBeatLayout& restLayout(const kv::Bar* bar, int voice, const utils::rational& offset);
+    // Lookups never create anything: null, or one of the two empty records.
+    NotationBarEntry* barEntry(const kv::Bar* bar) const;
+    NotationVoiceEntry* voiceEntry(const kv::Bar* bar, int voice) const;
+    const NotationBeatLayout& layoutAt(const kv::Bar* bar, int voice,
+                                       const utils::rational& offset) const;
+    const NotationBeatLayout& layoutOfBeat(const kv::Beat* beat) const;
+    const NotationBeatLayout& layoutOfNote(const kv::Note* note) const;
+    bool hasLayout(const kv::Bar* bar, int voice, const utils::rational& offset) const;
+    const NotationBeatLayout& layoutAtOffset(const utils::rational& offset, const kv::Bar* bar,
+                                             int voice) const;
+    const NotationBeatLayout& anyLayoutAtOffset(const utils::rational& offset,
+                                                const kv::Bar* bar) const;
+    // The beat's box in the system's current bar and staff.
+    QRectF beatBox(const kv::Beat* beat) const;
+    // The beat's bounds with its stem, in system coordinates.
+    QRectF beatBounds(const kv::Bar* bar, int voice, const utils::rational& offset);
+    const std::vector<std::unique_ptr<NotationBarEntry>>& barEntries() const
+    {
+        return m_barEntries;
+    }
 
     // The StandardNotation style values, as the last applyStylesheet read them.
     struct Style
@@ -76,6 +125,22 @@ public:
     const QPen& greyPen() const { return m_greyPen; }
 
 protected:
+    NotationBeatLayout* findLayout(const kv::Bar* bar, int voice,
+                                   const utils::rational& offset) const;
+    NotationBeatLayout& layoutFor(const kv::Bar* bar, int voice, const utils::rational& offset);
+
     Style m_style;
+    std::vector<std::unique_ptr<NotationBarEntry>> m_barEntries;
     QPen m_greyPen;
 };
+
+// 1 when a lies before b (same bar: by drawing offset; other bars: by bar index), -1 after,
+// 0 at the same place.
+int compareBeats(const kv::Beat* a, const kv::Beat* b);
+// The next note of a hammer-on or legato-slide chain: the hammer-on destination, else the
+// legato slide's end, when force is set or the note is neither kind of destination itself.
+bool chainSuccessor(const kv::Note* note, bool force, kv::Note** successor);
+// Layout-cache readers: two ints (numerator, denominator); a count then that many pairs of
+// float bit patterns. Both advance position.
+utils::rational readRational(const QVector<int>& cache, int& position);
+void readPointVector(QVector<QPointF>& points, const QVector<int>& cache, int& position);

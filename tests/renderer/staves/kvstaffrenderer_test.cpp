@@ -21,12 +21,15 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <functional>
 #include <memory>
+#include <set>
 
 namespace {
 
 using testsupport::ScoreBuilder;
+using utils::rational;
 
 // The base behaviour alone, without a system.
 struct PlainRenderer : KVStaffRenderer
@@ -348,4 +351,149 @@ TEST(StandardNotation, DrumStavesWithFewLinesAreCentred)
     }
     staves.system->setCurrentStaff(1);
     EXPECT_EQ(drum->lineZeroOffset(0), 0) << "a five-line kit";
+}
+
+TEST(StandardNotation, RestLinesFollowTheStaffLineCount)
+{
+    Staves staves(8, {"cowbell"});
+    auto* drum = static_cast<KVStandardNotationRenderer*>(staves.kind(1));
+    kv::Instrument* instrument = const_cast<kv::Instrument*>(staves.score->track(0)->instrument());
+    staves.system->setCurrentStaff(0);
+    const int values[] = {2, 3, 4, 5, 6, 11};
+    struct Case
+    {
+        int lines;
+        int restLines[6];
+    } cases[] = {
+        {1, {0, 0, 0, -1, -1, 0}},
+        {2, {0, 1, 0, 0, 0, 0}},
+        {5, {1, 2, 2, 1, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        instrument->setLineCount(c.lines);
+        for (int i = 0; i < 6; ++i) {
+            NotationBeatLayout record;
+            record.noteValue = values[i];
+            EXPECT_EQ(drum->restLine(record), c.restLines[i])
+                << c.lines << " lines, note value " << values[i];
+        }
+    }
+    struct Span
+    {
+        int value;
+        int low;
+        int high;
+    } spans[] = {{2, 0, 0},  {3, 0, 0},   {4, -2, 2}, {5, -1, 1},
+                 {6, -2, 2}, {10, -2, 2}, {11, -1, 1}};
+    for (const Span& s : spans) {
+        NotationBeatLayout record;
+        record.noteValue = s.value;
+        int low = 9;
+        int high = 9;
+        KVStandardNotationRenderer::restSpan(record, &low, &high);
+        EXPECT_EQ(std::make_pair(low, high), std::make_pair(s.low, s.high)) << s.value;
+    }
+    NotationBeatLayout grace;
+    grace.graceType = 1;
+    grace.noteValue = 5;
+    EXPECT_EQ(KVStandardNotationRenderer::layoutGlyph(grace), Glyph::quarterGrace);
+    grace.graceType = 0;
+    grace.flags = RestFlag;
+    EXPECT_EQ(KVStandardNotationRenderer::layoutGlyph(grace), Glyph::eighthRest);
+}
+
+TEST(StandardNotation, NotationRecordsAreFoundOrAppendedAndLookupsCreateNothing)
+{
+    Staves staves(8);
+    auto* notation = static_cast<KVStandardNotationRenderer*>(staves.kind(2));
+    const kv::Bar* bar = staves.score->track(0)->bar(0);
+    const rational half(1, 2);
+
+    // Nothing prepared: the empty records, no entries.
+    EXPECT_EQ(&notation->layoutAt(bar, 0, rational(0)), &emptyLayout());
+    EXPECT_EQ(&notation->layoutAtOffset(rational(0), bar, 0), &startupEmptyLayout());
+    EXPECT_EQ(&notation->anyLayoutAtOffset(rational(0), bar), &startupEmptyLayout());
+    EXPECT_FALSE(notation->hasLayout(bar, 0, rational(0)));
+    EXPECT_EQ(notation->barEntry(bar), nullptr);
+    EXPECT_EQ(notation->voiceEntry(bar, 0), nullptr);
+    EXPECT_TRUE(notation->barEntries().empty()) << "lookups create nothing";
+
+    // A second head on a taken line goes to the back lines.
+    NotationBeatLayout& chord = notation->noteLayout(bar, 0, rational(0), 4);
+    EXPECT_EQ(&notation->noteLayout(bar, 0, rational(0), 6), &chord);
+    EXPECT_EQ(&notation->noteLayout(bar, 0, rational(0), 4), &chord);
+    EXPECT_EQ(chord.lines, (std::set<int>{4, 6}));
+    EXPECT_EQ(chord.backLines, (std::set<int>{4}));
+    EXPECT_EQ(chord.offset, rational(0));
+    // Rest and note requests share the record and switch its rest flag.
+    EXPECT_EQ(&notation->restLayout(bar, 0, rational(0)), &chord);
+    EXPECT_TRUE(chord.isRest());
+    notation->noteLayout(bar, 0, rational(0), 8);
+    EXPECT_FALSE(chord.isRest());
+
+    NotationBeatLayout& rest = notation->restLayout(bar, 1, half);
+    EXPECT_TRUE(rest.lines.empty()) << "a rest adds no line";
+    ASSERT_EQ(notation->barEntries().size(), 1u);
+    EXPECT_EQ(notation->barEntry(bar)->voices.size(), 2u);
+    EXPECT_EQ(&notation->layoutAt(bar, 1, half), &rest);
+    EXPECT_EQ(&notation->layoutAtOffset(half, bar, 1), &rest);
+    EXPECT_EQ(&notation->anyLayoutAtOffset(half, bar), &rest);
+    EXPECT_EQ(&notation->anyLayoutAtOffset(rational(0), bar), &chord);
+    EXPECT_EQ(&notation->layoutAt(bar, 1, rational(0)), &emptyLayout()) << "no such offset";
+    EXPECT_EQ(&notation->layoutAt(bar, 3, half), &emptyLayout()) << "no such voice";
+
+    notation->removeBarEntry(bar);
+    notation->removeBarEntry(bar);
+    EXPECT_TRUE(notation->barEntries().empty());
+    EXPECT_FALSE(notation->hasLayout(bar, 1, half));
+}
+
+TEST(StandardNotation, DisplacedHeadsBeatOrderAndCacheReaders)
+{
+    struct Heads
+    {
+        std::set<int> lines;
+        std::set<int> backLines;
+        bool displaced;
+    } heads[] = {
+        {{4, 5}, {}, true}, {{4, 6}, {}, false}, {{4}, {4}, true},
+        {{4}, {}, false},   {{}, {}, false},     {{2, 4, 5}, {}, true},
+    };
+    for (const Heads& h : heads) {
+        NotationBeatLayout record;
+        record.lines = h.lines;
+        record.backLines = h.backLines;
+        EXPECT_EQ(KVStandardNotationRenderer::hasDisplacedHeads(record), h.displaced)
+            << h.lines.size() << " lines, " << h.backLines.size() << " back";
+    }
+
+    auto score =
+        ScoreBuilder().bars(2).track("piano").at(0).beats("4@60 4@62").at(1).beats("4@64").build();
+    kv::Beat* a = score->track(0)->bar(0)->voice(0)->beat(0);
+    kv::Beat* b = score->track(0)->bar(0)->voice(0)->beat(1);
+    kv::Beat* c = score->track(0)->bar(1)->voice(0)->beat(0);
+    EXPECT_EQ(compareBeats(a, a), 0);
+    EXPECT_EQ(compareBeats(a, b), 1);
+    EXPECT_EQ(compareBeats(b, a), -1);
+    EXPECT_EQ(compareBeats(b, c), 1);
+    EXPECT_EQ(compareBeats(c, a), -1);
+
+    const QVector<int> cache{3,
+                             4,
+                             2,
+                             std::bit_cast<int>(1.5f),
+                             std::bit_cast<int>(-2.0f),
+                             std::bit_cast<int>(0.25f),
+                             std::bit_cast<int>(8.0f),
+                             5,
+                             0};
+    int position = 0;
+    EXPECT_EQ(readRational(cache, position), rational(3, 4));
+    QVector<QPointF> points;
+    readPointVector(points, cache, position);
+    EXPECT_EQ(points, (QVector<QPointF>{QPointF(1.5, -2.0), QPointF(0.25, 8.0)}));
+    EXPECT_EQ(position, 7);
+    // A zero denominator in a damaged cache reads as a whole number instead of throwing.
+    EXPECT_EQ(readRational(cache, position), rational(5));
+    EXPECT_EQ(position, 9);
 }
