@@ -116,6 +116,10 @@ public:
     bool loadUserSettings();
     // True when no main-window position was ever stored.
     bool isFirstRun() const;
+    // Start-up step after the window shows: when an earlier or this run's check found updates and
+    // an updater is configured (not on the first run), offers to update; true when the user
+    // accepted and the updater was asked to start, which ends the start.
+    bool offerUpdate();
 
     // The library-link scheme handler (korvalinlinks.cpp). Registered when the user's
     // applications folder holds this program's desktop entry for "plenora:" links with a

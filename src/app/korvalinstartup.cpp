@@ -12,9 +12,12 @@
 #include "kv/coreexception.h"
 #include "kv/logcrashexception.h"
 #include "kv/scalecollection.h"
+#include "online/launchupdaterfeature.h"
 #include "online/packageregistry.h"
+#include "online/updaterlauncher.h"
 #include "utils/properties/register.h"
 #include "utils/timer.h"
+#include "widgets/messagepresenter.h"
 #include "widgets/splash.h"
 #include "wyn/soundengine.h"
 
@@ -220,6 +223,33 @@ bool Korvalin::initUserInterface()
     return true;
 }
 
+bool Korvalin::offerUpdate()
+{
+    if (isFirstRun())
+        return false;
+    auto* window = qobject_cast<KorvalinWindow*>(mainWindow());
+    LaunchUpdaterFeature* updater = window ? window->feature<LaunchUpdaterFeature>() : nullptr;
+    if (!updater)
+        return false;
+    if (updater->checkState() != LaunchUpdaterFeature::UpdatesAvailable &&
+        !LaunchUpdaterFeature::updatesFound())
+        return false;
+    // Program updates come from the system's package manager unless the user configured an
+    // updater: without one, the offer would end the start for nothing.
+    if (!UpdaterLauncher::configuredCommand(updater->programFolder()).isValid())
+        return false;
+    const QMessageBox::StandardButton answer = MessagePresenter::question(
+        nullptr, QObject::tr("Updates availables ..."),
+        QObject::tr("There's updates availables for Plenora Player. Would you like to update "
+                    "your software ?"),
+        QMessageBox::Yes | QMessageBox::Abort);
+    if (answer == QMessageBox::Abort)
+        return false;
+    // Whatever the launch did, the start ends here.
+    updater->launchZEDirizod();
+    return true;
+}
+
 bool Korvalin::start()
 {
     const QPixmap picture(QFile::exists(EditionSplashPicture) ? EditionSplashPicture
@@ -279,7 +309,8 @@ bool Korvalin::start()
     mainWindow()->show();
     splash.finish(mainWindow());
 
-    // No update offer: this platform has no updater to launch.
+    if (offerUpdate())
+        return false;
     if (isLibraryLink(m_linkToOpen))
         openLink(m_linkToOpen);
 

@@ -107,12 +107,19 @@ int runRealMain(int& argc, char** argv)
 }
 
 // Runs the real main with the whole start-up sequence, the given link (if any) as the first
-// argument. The event loop ends at once, or, with PLENORA_TEST_WAIT_FOR_LINK set, when a library
-// link has been handed on ("opened:" and the score id on standard output).
+// argument; message boxes are answered from PLENORA_TEST_ANSWERS ("yes", "abort"). The event loop
+// ends at once, or, with PLENORA_TEST_WAIT_FOR_LINK set, when a library link has been handed on
+// ("opened:" and the score id on standard output).
 int runStart(int& argc, char** argv)
 {
     const bool wait = qEnvironmentVariableIsSet("PLENORA_TEST_WAIT_FOR_LINK");
     ScriptedMessagePresenter boxes;
+    for (const QByteArray& answer : qgetenv("PLENORA_TEST_ANSWERS").split(',')) {
+        if (answer == "yes")
+            boxes.enqueue(QMessageBox::Yes);
+        else if (answer == "abort")
+            boxes.enqueue(QMessageBox::Abort);
+    }
     const int code = realMain(argc, argv, [wait](Korvalin& app) {
         const bool started = app.start();
         // A link from the command line has reached the library page during start().

@@ -7,10 +7,12 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QPoint>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <unistd.h>
 
@@ -225,6 +227,67 @@ TEST(StartupTest, LogsTheInstalledPackagesOfTheProgramFolder)
         (QStringList{"[INSTALLED PACKAGE \"fonts\" id=fonts ver=1 rev=0 footprint=]",
                      "[INSTALLED PACKAGE \"sounds\" id=sounds ver=2.1 rev=7 footprint=0AFF]"}));
     EXPECT_EQ(lines.at(3), QStringLiteral("[INSERTING FEATURE AntiStripFeature]"));
+}
+
+TEST(StartupTest, OffersAKnownUpdateOnlyWhenAnUpdaterIsConfigured)
+{
+    struct Case
+    {
+        const char* name;
+        bool firstRun;
+        bool configured;
+        QByteArray answers;
+        bool offered;
+        bool launched;
+    };
+    const Case cases[] = {
+        {"first run", true, true, "yes,yes", false, false},
+        {"no updater configured", false, false, "yes,yes", false, false},
+        {"offer refused", false, true, "abort", true, false},
+        {"offer accepted", false, true, "yes,yes", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IsolatedEnvironment env;
+        const QString marker = env.path("data") + QStringLiteral("/updater-ran");
+        {
+            QSettings stored(env.settingsFile(), QSettings::IniFormat);
+            stored.setValue(QStringLiteral("updater/updatesFound"), true);
+            stored.setValue(QStringLiteral("updater/checkfreq"), 0);
+            if (!c.firstRun)
+                stored.setValue(QStringLiteral("MainWindow/Position"), QPoint(10, 10));
+            if (c.configured) {
+                // The program folder arrives as the last argument ($0 of the script).
+                stored.setValue(QStringLiteral("updater/command"), QStringLiteral("/bin/sh"));
+                stored.setValue(QStringLiteral("updater/arguments"),
+                                QStringList{QStringLiteral("-c"),
+                                            QStringLiteral("echo \"$0\" > '%1'").arg(marker)});
+            }
+        }
+        QProcessEnvironment vars = quietEnvironment(env);
+        vars.insert(QStringLiteral("PLENORA_TEST_ANSWERS"), QString::fromLatin1(c.answers));
+        QProcess process;
+        process.setProcessEnvironment(vars);
+        process.start(Helper, {QStringLiteral("start")});
+        const StartRun run = finish(process);
+
+        const bool offered = run.out.contains(QStringLiteral(
+            "box:Updates availables ...|There's updates availables for Plenora Player. Would you "
+            "like to update your software ?"));
+        EXPECT_EQ(offered, c.offered) << run.out.join(QLatin1Char('\n')).toStdString();
+        // An accepted offer ends the start, whatever the launch did.
+        EXPECT_EQ(run.out.contains(QStringLiteral("failed")), c.offered && c.launched);
+        EXPECT_EQ(run.exitCode, c.offered && c.launched ? 255 : 0) << run.err.toStdString();
+        if (c.launched) {
+            // The updater is started detached: wait for it.
+            for (int i = 0; i < 100 && readText(marker).isEmpty(); ++i)
+                QThread::msleep(50);
+            EXPECT_EQ(readText(marker).trimmed(), QFileInfo(Helper).absolutePath().replace(
+                                                      QLatin1Char('/'), QDir::separator()));
+        } else {
+            EXPECT_FALSE(QFile::exists(marker));
+        }
+    }
 }
 
 TEST(StartupTest, APreviousCrashDoesNotStopTheStart)
