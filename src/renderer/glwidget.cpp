@@ -38,6 +38,9 @@ GLWidget::GLWidget(const QPixmap& snapshot, QWidget* parent)
 GLWidget::~GLWidget()
 {
     if (context()) {
+        // The base class destroys the context after this object is gone.
+        disconnect(context(), &QOpenGLContext::aboutToBeDestroyed, this,
+                   &GLWidget::releaseTexturesOfDyingContext);
         makeCurrent();
         releaseTextures();
         doneCurrent();
@@ -126,18 +129,22 @@ void GLWidget::initializeGL()
         return;
     }
     // A reparented widget gets a new context: the old one takes its textures with it.
-    connect(
-        context(), &QOpenGLContext::aboutToBeDestroyed, this,
-        [this] {
-            makeCurrent();
-            releaseTextures();
-            doneCurrent();
-        },
-        Qt::UniqueConnection);
+    // (A unique connection needs a member function: Qt refuses one to a lambda.)
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this,
+            &GLWidget::releaseTexturesOfDyingContext, Qt::UniqueConnection);
     const QImage egg(QStringLiteral(":/renderer/egg.png"));
     m_eggSize = egg.size();
     m_eggTexture = uploadTexture(egg);
     m_snapshotTexture = uploadTexture(m_snapshot);
+}
+
+void GLWidget::releaseTexturesOfDyingContext()
+{
+    makeCurrent();
+    releaseTextures();
+    doneCurrent();
+    // The functions belong to the dying context.
+    m_gl = nullptr;
 }
 
 void GLWidget::resizeGL(int w, int h)

@@ -44,6 +44,8 @@ protected:
 
 private:
     void releaseTextures();
+    // Frees the textures while their context is still there.
+    void releaseTexturesOfDyingContext();
     unsigned uploadTexture(const QImage& image);
     void drawCurl(qint64 t);
     void drawEgg(qint64 t);

@@ -295,6 +295,38 @@ TEST_F(EggFramesTest, FramesOverTime)
     EXPECT_GT(compare(moving, black).mean, 1.0);
 }
 
+QStringList* warningsSeen = nullptr;
+
+void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && warningsSeen)
+        warningsSeen->append(text);
+}
+
+TEST_F(EggFramesTest, AMovedAnimationDrawsInItsNewWindowWithoutComplaint)
+{
+    // Another window means another OpenGL context: the textures follow without warnings.
+    QStringList warnings;
+    warningsSeen = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
+    QWidget other;
+    other.resize(size);
+    widget->setParent(&other);
+    widget->setGeometry(QRect(QPoint(0, 0), size));
+    widget->show();
+    other.show();
+    const bool exposed = QTest::qWaitForWindowExposed(&other);
+    const QImage frame = frameAt(0);
+    widget->setParent(&host);
+    settle();
+    qInstallMessageHandler(previous);
+    warningsSeen = nullptr;
+    ASSERT_TRUE(exposed);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_LE(compare(frame, snapshot.toImage()).mean, 1.0)
+        << keepForReview(QStringLiteral("movedAnimation"), frame, snapshot.toImage());
+}
+
 TEST_F(EggFramesTest, AClickIsReportedUntilTheAnimationIsDestroyed)
 {
     QPointer<GLWidget> guard(widget);
