@@ -356,6 +356,12 @@ public:
     int activeVoiceIndex() const { return m_activeVoice; }
     bool drawArpeggioArrow() const { return m_drawArpeggioArrow; }
     const std::vector<std::unique_ptr<TimedMessage>>& messages() const { return m_messages; }
+    // Timed messages (kvrenderermessages.cpp). Shows text over the view for durationMs (for
+    // good when negative), fading in and out; returns the message's id.
+    int showMessage(const QString& text, int durationMs, const QString& link);
+    // Removes expired messages and sets the others' opacity at the clock time now (ms); true
+    // when anything changed. Run by the animation tick.
+    bool advanceMessages(int now);
 
     // Printing (kvrendererprint.cpp): the printer's page range of the laid-out pages, glyphs as
     // vectors in black and white, the view state restored afterwards. False, printing nothing,
