@@ -1,0 +1,12 @@
+#pragma once
+
+#include "renderer/bands/kvbandrenderer.h"
+
+// The fermatas of a bar, above the staff or mirrored below it.
+class KVFermataBandRenderer : public KVBandRenderer
+{
+public:
+    int elementWidth() override { return space(); }
+    int elementHeight() override;
+    int laneHeight() override { return elementHeight(); }
+};

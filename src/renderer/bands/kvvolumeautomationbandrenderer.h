@@ -1,0 +1,11 @@
+#pragma once
+
+#include "renderer/bands/kvbandrenderer.h"
+
+// Volume ramps drawn as hairpins.
+class KVVolumeAutomationBandRenderer : public KVBandRenderer
+{
+public:
+    int laneExtent() override { return space(); }
+    int laneHeight() override { return 7 * space(); }
+};
