@@ -2,6 +2,7 @@
 
 #include "kv/bar.h"
 #include "kv/beat.h"
+#include "kv/mastertrack.h"
 #include "kv/score.h"
 #include "kv/scoreview.h"
 #include "kv/track.h"
@@ -46,4 +47,17 @@ int KVBandRenderer::barRightEdge(int bar, int staff) const
 {
     const QRect rect = m_system->barRect(bar, m_system->firstStaff() + staff);
     return rect.x() + rect.width() + m_system->position().x();
+}
+
+const kv::MasterTrack* KVBandRenderer::masterTrack() const
+{
+    const kv::ScoreView* view = m_system->scoreView();
+    const kv::Score* score = view ? view->parentScore() : nullptr;
+    return score ? score->masterTrack() : nullptr;
+}
+
+const kv::MasterBar* KVBandRenderer::masterBar(int bar) const
+{
+    const kv::MasterTrack* track = masterTrack();
+    return track ? track->masterBar(bar) : nullptr;
 }

@@ -3,6 +3,10 @@
 #include "events/rational.h"
 
 class KVPainter;
+namespace kv {
+class MasterBar;
+class MasterTrack;
+} // namespace kv
 class KVRendererImpl;
 class KVScoreSystem;
 
@@ -115,6 +119,9 @@ protected:
     bool nextBeatOffset(const BandElement& element, utils::rational& next) const;
     // x of the right edge of a bar on a staff entry, in drawing coordinates.
     int barRightEdge(int bar, int staff) const;
+    // The system's score master track and one of its bars; null when absent.
+    const kv::MasterTrack* masterTrack() const;
+    const kv::MasterBar* masterBar(int bar) const;
 
 private:
     KVScoreSystem* m_system = nullptr;

@@ -9,6 +9,8 @@ class KVDirectionBandRenderer : public KVBandRenderer
 public:
     int elementHeight() override { return laneHeight(); }
     int laneHeight() override;
+    void renderBarElement(KVPainter* painter, int x, int y, int width, int height, int bar,
+                          int staff, int data) override;
 
     // The most marks that one column of one bar of the system stacks.
     int stackSize() const;

@@ -9,4 +9,6 @@ public:
     int elementWidth() override { return space(); }
     int elementHeight() override;
     int laneHeight() override { return elementHeight(); }
+    void renderBarElement(KVPainter* painter, int x, int y, int width, int height, int bar,
+                          int staff, int data) override;
 };

@@ -43,3 +43,12 @@ void KVFontElementBandRenderer::renderBeatElement(BandElement e)
     r->drawGlyph(e.painter, 1.0f, centre + reference.x() - own.x(), e.y + reference.y() - own.y(),
                  glyph, false);
 }
+
+void KVFontElementBandRenderer::renderBarElement(KVPainter* painter, int x, int y, int, int, int,
+                                                 int, int data)
+{
+    const int glyph = data != 0 ? data : m_glyph;
+    const QRectF box = renderer()->glyphBox(1.0f, unsigned(glyph));
+    renderer()->drawGlyph(painter, 1.0f, x + int(system()->currentSignatureSpacing() + box.x()), y,
+                          glyph, false);
+}

@@ -14,6 +14,8 @@ public:
     int laneExtent() override { return elementWidth(); }
     int laneHeight() override { return elementHeight(); }
     void renderBeatElement(BandElement element) override;
+    void renderBarElement(KVPainter* painter, int x, int y, int width, int height, int bar,
+                          int staff, int data) override;
 
     int glyph() const { return m_glyph; }
     // 0, or BandBetweenBeatsMode.

@@ -8,7 +8,9 @@
 #include "renderer/kvrendererimpl.h"
 
 #include <QFontMetrics>
+#include <QRegularExpression>
 #include <algorithm>
+#include <tuple>
 
 KVTextBandRenderer::KVTextBandRenderer(TextFontRole role, bool centred, bool bracketedPrefix,
                                        bool chordNames)
@@ -68,4 +70,42 @@ void KVTextBandRenderer::renderBeatElement(BandElement e)
     if (BandTextWord::framed(e.data))
         e.painter->drawRect(
             QRectF(e.x - m + rect.x() - 2, e.y - 2, rect.width() + 4, rect.height() + 2));
+}
+
+QPair<QString, QString> KVTextBandRenderer::splitPrefix(const QString& text)
+{
+    static const QRegularExpression bracketed(QStringLiteral("^\\[(.*)\\](.*)$"));
+    if (text.size() > 2) {
+        const QRegularExpressionMatch match = bracketed.match(text);
+        if (match.hasMatch())
+            return {match.captured(1), match.captured(2)};
+    }
+    return {QString(), text};
+}
+
+void KVTextBandRenderer::renderBarElement(KVPainter* painter, int x, int y, int, int, int, int,
+                                          int data)
+{
+    KVRendererImpl* r = renderer();
+    QString text = system()->bandText(BandTextWord::textIndex(data));
+    QString prefix;
+    if (m_bracketedPrefix)
+        std::tie(prefix, text) = splitPrefix(text);
+    const int wordRole = BandTextWord::role(data);
+    const TextFontRole role = wordRole >= 0 ? TextFontRole(wordRole) : m_role;
+    r->applyFont(role, painter, 1.0f);
+    const QRectF rect = r->textRect(role, 1.0f, text.isEmpty() ? QStringLiteral(" ") : text);
+    painter->setPen(BandPens::black());
+    const int ty = y + int(-rect.y());
+    int tx = x + int(system()->currentSignatureSpacing() - rect.x());
+    if (!prefix.isEmpty()) {
+        const QRectF pr = r->textRect(role, 1.0f, prefix).adjusted(-2, -2, 2, 0);
+        painter->save();
+        painter->setBrush(Qt::transparent);
+        painter->drawRect(QRectF(tx + pr.x(), ty + pr.y(), pr.width(), pr.height()));
+        painter->restore();
+        r->drawText(painter, QPointF(tx, ty), prefix);
+        tx += int(pr.width() + 4);
+    }
+    r->drawText(painter, QPointF(tx, ty), text);
 }

@@ -3,6 +3,9 @@
 #include "renderer/bands/kvbandrenderer.h"
 #include "renderer/textfontrole.h"
 
+#include <QPair>
+#include <QString>
+
 // Texts on beats or bars: letters, labels, chord names, lyrics, timers, free texts, capo and
 // section texts. The data word of an element is a text word (see BandTextWord).
 class KVTextBandRenderer : public KVBandRenderer
@@ -18,6 +21,12 @@ public:
     int laneExtent() override { return largestText(false); }
     int laneHeight() override { return largestText(true); }
     void renderBeatElement(BandElement element) override;
+    void renderBarElement(KVPainter* painter, int x, int y, int width, int height, int bar,
+                          int staff, int data) override;
+
+    // A section text "[A]Intro" split into its bracketed prefix and the rest; an empty prefix
+    // when the text has no such form.
+    static QPair<QString, QString> splitPrefix(const QString& text);
 
     TextFontRole fontRole() const { return m_role; }
     bool centred() const { return m_centred; }

@@ -1,6 +1,8 @@
 #include "renderer/bands/kvtripletfeelbandrenderer.h"
 
+#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/glyphid.h"
+#include "renderer/kvpainter.h"
 #include "renderer/kvrendererimpl.h"
 
 #include <algorithm>
@@ -35,4 +37,22 @@ int KVTripletFeelBandRenderer::elementHeight()
     for (int glyph : feelGlyphs)
         height = std::max(height, renderer()->glyphBox(1.0f, unsigned(glyph)).height());
     return int(height + 0.5);
+}
+
+void KVTripletFeelBandRenderer::renderBarElement(KVPainter* painter, int x, int y, int, int height,
+                                                 int, int, int data)
+{
+    const int glyph = feelGlyph(data);
+    if (glyph < 0)
+        return;
+    KVRendererImpl* r = renderer();
+    const int gh = int(r->glyphInkRect(1.0f, unsigned(glyph)).height());
+    const int gx = x + system()->currentSignatureSpacing();
+    r->drawGlyph(painter, 1.0f, gx, y + height - gh, glyph, false);
+    if (data != 1 && data != 2)
+        return;
+    const QPointF anchor = r->glyphLeftAnchor(1.0f, unsigned(glyph));
+    r->applyFont(Small, painter, 1.0f);
+    painter->drawText(QRectF(gx + anchor.x() - 10, y + anchor.y() - 7.5 + height - gh, 20, 20),
+                      Qt::AlignHCenter | Qt::AlignVCenter, QStringLiteral("3"));
 }

@@ -1,10 +1,14 @@
+#include "kv/masterbar.h"
+#include "kv/mastertrack.h"
 #include "kv/score.h"
 #include "kv/scoreview.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/bands/bandkind.h"
 #include "renderer/bands/bandpens.h"
+#include "renderer/bands/kvalternateendingsrenderer.h"
 #include "renderer/bands/kvbandrenderer.h"
 #include "renderer/bands/kvbandrenderers.h"
+#include "renderer/bands/kvtextbandrenderer.h"
 #include "renderer/glyphid.h"
 #include "renderer/kvpainter.h"
 #include "renderer/kvrenderer.h"
@@ -401,4 +405,129 @@ TEST(BeatMarks, PickupWahFadeAndBankChange)
     EXPECT_EQ(d.system->hitZones()[0].rect, QRect(100, 20, 4, 4));
     EXPECT_EQ(d.system->hitZones()[0].data, 9);
     EXPECT_EQ(d.calls(RecordedCall::Rects).size(), 1u);
+}
+
+TEST(BarBands, AlternateEndingLabels)
+{
+    struct Case
+    {
+        unsigned mask;
+        const char* label;
+    };
+    const std::vector<Case> cases = {
+        {0b10111u, "1-3. 5."},     {0b10u, "2."}, {0b1u, "1."}, {0b11111111u, "1-8."},
+        {0b10000101u, "1. 3. 8."}, {0u, ""},
+    };
+    kv::MasterBar bar(nullptr);
+    for (const Case& c : cases) {
+        bar.setAlternateEndingMask(c.mask);
+        EXPECT_EQ(KVAlternateEndingsRenderer::label(bar).toStdString(), c.label) << c.mask;
+    }
+}
+
+TEST(BarBands, EndingsDrawTheirBracketOrGoOn)
+{
+    Drawing d;
+    d.score->masterTrack()->masterBar(1)->setAlternateEndingMask(0b10111u);
+    d.score->masterTrack()->masterBar(2)->setAlternateEndingMask(0b10111u);
+    KVBandRenderer* r = d.begin(AlternateEndingsBand);
+    r->renderBarElement(d.painter.get(), 200, 10, 150, 12, 1, 0, 0);
+    std::vector<RecordedCall> texts = d.calls(RecordedCall::Text);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].text, "1-3. 5.");
+    EXPECT_EQ(d.calls(RecordedCall::Rects).size(), 2u) << "the bracket's top and its hook";
+
+    // The next bar with the same endings only carries the line on, from one space before it.
+    d.device.clear();
+    r->renderBarElement(d.painter.get(), 350, 10, 150, 12, 2, 0, 0);
+    EXPECT_TRUE(d.calls(RecordedCall::Text).empty());
+    const std::vector<RecordedCall> rects = d.calls(RecordedCall::Rects);
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_EQ(rects[0].rect.x(), 350 - d.s);
+}
+
+TEST(BarBands, TripletFeelWritesThreeOnlyOverTheTripletFeels)
+{
+    Drawing d;
+    KVBandRenderer* r = d.begin(TripletFeelBand);
+    struct Case
+    {
+        int feel;
+        int glyph;
+        bool three;
+    };
+    for (const Case& c :
+         {Case{1, Glyph::tripletFeel8th, true}, Case{2, Glyph::tripletFeel16th, true},
+          Case{0, Glyph::noTriplet, false}, Case{5, Glyph::tripletScottish8th, false}}) {
+        d.device.clear();
+        r->renderBarElement(d.painter.get(), 100, 10, 200, 30, 0, 0, c.feel);
+        EXPECT_EQ(d.glyphCount(c.glyph), 1) << c.feel;
+        const std::vector<RecordedCall> texts = d.calls(RecordedCall::Text);
+        EXPECT_EQ(texts.size(), c.three ? 1u : 0u) << c.feel;
+        if (c.three) {
+            EXPECT_EQ(texts[0].text, "3");
+        }
+    }
+    d.device.clear();
+    r->renderBarElement(d.painter.get(), 100, 10, 200, 30, 0, 0, 9);
+    EXPECT_TRUE(d.device.calls().empty()) << "an unknown feel draws nothing";
+}
+
+TEST(BarBands, SectionTextsFrameTheirBracketedLetter)
+{
+    struct Case
+    {
+        const char* text;
+        const char* prefix;
+        const char* rest;
+    };
+    for (const Case& c : {Case{"[A]Intro", "A", "Intro"}, Case{"[B]", "B", ""},
+                          Case{"[]", "", "[]"}, Case{"AB", "", "AB"}, Case{"Verse", "", "Verse"}}) {
+        const auto [prefix, rest] = KVTextBandRenderer::splitPrefix(c.text);
+        EXPECT_EQ(prefix.toStdString(), c.prefix) << c.text;
+        EXPECT_EQ(rest.toStdString(), c.rest) << c.text;
+    }
+
+    Drawing d;
+    KVBandRenderer* r = d.begin(MarkerBand);
+    r->renderBarElement(d.painter.get(), 100, 10, 200, 20, 0, 0,
+                        BandTextWord::make(d.system->internBandText("[A]Intro")));
+    QStringList texts;
+    for (const RecordedCall& call : d.calls(RecordedCall::Text))
+        texts << call.text;
+    EXPECT_EQ(texts, (QStringList{"A", "Intro"}));
+    EXPECT_EQ(d.calls(RecordedCall::Rects).size(), 1u);
+}
+
+TEST(BarBands, DirectionsGreyJumpsWithoutTarget)
+{
+    Drawing d;
+    kv::MasterTrack* track = d.score->masterTrack();
+    track->masterBar(1)->setDirection(kv::Direction::Segno, true);
+    track->masterBar(1)->setDirection(kv::Direction::DaSegnoAlCoda, true);
+    track->masterBar(2)->setDirection(kv::Direction::DaCapoAlCoda, true);
+    KVBandRenderer* r = d.begin(DirectionBand);
+    r->renderBarElement(d.painter.get(), 100, 10, 200, 40, 1, 0, 0);
+    // The segno is the target of the jump: both drawn normally.
+    EXPECT_EQ(d.glyphCount(Glyph::Segno), 1);
+    EXPECT_EQ(d.glyphCount(Glyph::DSalCoda), 1);
+    for (const RecordedCall& call : d.calls(RecordedCall::Pixmap))
+        EXPECT_FALSE(call.grayed) << call.toString().toStdString();
+    // No coda anywhere: the da-capo-al-coda is greyed.
+    d.device.clear();
+    r->renderBarElement(d.painter.get(), 300, 10, 200, 40, 2, 0, 0);
+    const std::vector<RecordedCall> jumps = d.calls(RecordedCall::Pixmap);
+    ASSERT_EQ(jumps.size(), 1u);
+    EXPECT_EQ(jumps[0].glyph, Glyph::DCalCoda);
+    EXPECT_TRUE(jumps[0].grayed);
+
+    // Coda and double coda stack upward in the left column.
+    track->masterBar(0)->setDirection(kv::Direction::Coda, true);
+    track->masterBar(0)->setDirection(kv::Direction::DoubleCoda, true);
+    d.device.clear();
+    r->renderBarElement(d.painter.get(), 100, 10, 200, 40, 0, 0, 0);
+    const std::vector<RecordedCall> codas = d.calls(RecordedCall::Pixmap);
+    ASSERT_EQ(codas.size(), 3u);
+    EXPECT_EQ(codas[1].rect.y(), codas[2].rect.y()) << "the double coda's two glyphs side by side";
+    EXPECT_LT(codas[1].rect.y(), codas[0].rect.y()) << "stacked above the coda";
 }
