@@ -1,6 +1,7 @@
 #pragma once
 
 #include "events/rational.h"
+#include "renderer/kvchordnametypesetter.h"
 #include "renderer/kvglyphsource.h"
 #include "renderer/kvrendercontext.h"
 #include "renderer/kvrenderertypes.h"
@@ -60,6 +61,7 @@ class ScoreView;
 //                           glyph source
 //   kvrendererdrawing.cpp   font file reader, text fonts, text, number and curve drawing, page
 //                           brush
+//   kvrendererchordnames.cpp chord-name typesetting
 //   kvrendererstyle.cpp     style values read from the stylesheet and the relayout they need
 //   kvrendererviewport.cpp  viewport clamping and moves, the animation tick, cursor centring
 //   kvrendererhittests.cpp  bar rectangles, hit zones, bar and position lookups, visibility
@@ -178,6 +180,13 @@ public:
     const QPixmap* glyphPixmap(float scale, int id, bool grayed) override;
     void drawGlyph(KVPainter* painter, float scale, double x, double y, int id,
                    bool grayed) override;
+    // Chord names typeset in the style of "Global/chordNameStyle" (kvrendererchordnames.cpp);
+    // smallChordFont is accepted for the callers' sake and not used.
+    QList<ChordNameRun> layoutChordName(const QFont& chordFont, const QFont& smallChordFont,
+                                        const QString& name);
+    QRectF chordNameRect(const QFont& chordFont, const QFont& smallChordFont, const QString& name);
+    void drawChordName(KVPainter* painter, const QFont& chordFont, const QFont& smallChordFont,
+                       const QPointF& position, const QString& name);
 
     // Style values (kvrendererstyle.cpp).
     bool allowMultirests() const { return m_allowMultirests; }
