@@ -220,6 +220,11 @@ int KVRenderer::pageOfCursor(const kv::ScoreCursor* cursor) const
     return m_impl->pageOfCursor(cursor);
 }
 
+int KVRenderer::showMessage(const QString& text, int durationMs, const QString& link)
+{
+    return m_impl->showMessage(text, durationMs, link);
+}
+
 bool KVRenderer::print(QPrinter* printer)
 {
     return m_impl->print(printer);

@@ -91,6 +91,9 @@ public:
                             PlayingMarkerStyle style, int markWidth);
     void clearPlayingPosition();
 
+    // Shows a text over the view for durationMs (for good when negative); returns its id.
+    int showMessage(const QString& text, int durationMs, const QString& link = QString());
+
     // Prints the printer's page range; false, printing nothing, when the printer cannot be
     // painted on (the caller tells the user).
     bool print(QPrinter* printer);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "events/rational.h"
+#include "renderer/kvchordnametypesetter.h"
 #include "renderer/kvglyphsource.h"
 #include "renderer/kvrendercontext.h"
 #include "renderer/kvrenderertypes.h"
@@ -60,6 +61,7 @@ class ScoreView;
 //                           glyph source
 //   kvrendererdrawing.cpp   font file reader, text fonts, text, number and curve drawing, page
 //                           brush
+//   kvrendererchordnames.cpp chord-name typesetting
 //   kvrendererstyle.cpp     style values read from the stylesheet and the relayout they need
 //   kvrendererviewport.cpp  viewport clamping and moves, the animation tick, cursor centring
 //   kvrendererhittests.cpp  bar rectangles, hit zones, bar and position lookups, visibility
@@ -178,6 +180,13 @@ public:
     const QPixmap* glyphPixmap(float scale, int id, bool grayed) override;
     void drawGlyph(KVPainter* painter, float scale, double x, double y, int id,
                    bool grayed) override;
+    // Chord names typeset in the style of "Global/chordNameStyle" (kvrendererchordnames.cpp);
+    // smallChordFont is accepted for the callers' sake and not used.
+    QList<ChordNameRun> layoutChordName(const QFont& chordFont, const QFont& smallChordFont,
+                                        const QString& name);
+    QRectF chordNameRect(const QFont& chordFont, const QFont& smallChordFont, const QString& name);
+    void drawChordName(KVPainter* painter, const QFont& chordFont, const QFont& smallChordFont,
+                       const QPointF& position, const QString& name);
 
     // Style values (kvrendererstyle.cpp).
     bool allowMultirests() const { return m_allowMultirests; }
@@ -356,6 +365,12 @@ public:
     int activeVoiceIndex() const { return m_activeVoice; }
     bool drawArpeggioArrow() const { return m_drawArpeggioArrow; }
     const std::vector<std::unique_ptr<TimedMessage>>& messages() const { return m_messages; }
+    // Timed messages (kvrenderermessages.cpp). Shows text over the view for durationMs (for
+    // good when negative), fading in and out; returns the message's id.
+    int showMessage(const QString& text, int durationMs, const QString& link);
+    // Removes expired messages and sets the others' opacity at the clock time now (ms); true
+    // when anything changed. Run by the animation tick.
+    bool advanceMessages(int now);
 
     // Printing (kvrendererprint.cpp): the printer's page range of the laid-out pages, glyphs as
     // vectors in black and white, the view state restored afterwards. False, printing nothing,

@@ -59,6 +59,8 @@ void KVRendererImpl::timerEvent(QTimerEvent*)
         return;
     }
     scrollTick(smoothScrolling());
+    if (advanceMessages(int(m_clock.elapsed())) && m_widget)
+        repaintSceneRect(mapToScene(m_widget->rect()));
 }
 
 void KVRendererImpl::scrollTick(bool smooth)

@@ -304,4 +304,43 @@ TEST_F(PaintTest, PrintsThePrinterPageRangeAndRestoresTheView)
     EXPECT_FALSE(impl->isPrinting());
 }
 
+// Messages fade in and out over a third of their time, at most the style's transition time,
+// and go when their time is up; a negative time keeps them.
+TEST_F(PaintTest, TimedMessagesFadeAndExpire)
+{
+    show(4);
+    shown->stylesheet.setIntValue("Global/textTransitionTime", 500);
+    const int first = renderer->showMessage("Loop on", 3000);
+    EXPECT_EQ(renderer->showMessage("Short", 2), first + 1);
+    renderer->showMessage("Stays", -1);
+    ASSERT_EQ(impl->messages().size(), 3u);
+    const int start = impl->messages()[0]->startTime;
+    EXPECT_FLOAT_EQ(impl->messages()[0]->opacity, 0.0f);
+    const struct
+    {
+        int age;
+        float opacity;
+    } cases[] = {{250, 0.5f}, {500, 1.0f}, {1500, 1.0f}, {2500, 1.0f}, {2750, 0.5f}, {3000, 0.0f}};
+    for (const auto& c : cases) {
+        impl->advanceMessages(start + c.age);
+        ASSERT_FALSE(impl->messages().empty());
+        EXPECT_FLOAT_EQ(impl->messages()[0]->opacity, c.opacity) << c.age;
+        EXPECT_EQ(impl->messages()[0]->text, "Loop on");
+    }
+    EXPECT_FALSE(impl->advanceMessages(start + 3000));
+    EXPECT_TRUE(impl->advanceMessages(start + 3001));
+    ASSERT_EQ(impl->messages().size(), 1u);
+    EXPECT_EQ(impl->messages()[0]->text, "Stays");
+    EXPECT_FLOAT_EQ(impl->messages()[0]->opacity, 1.0f);
+    impl->advanceMessages(start + 100000);
+    EXPECT_EQ(impl->messages().size(), 1u);
+
+    // Painted at the top of the view, where a click finds it.
+    const QImage image = grab("message");
+    const QRect rect = impl->messages()[0]->rect;
+    ASSERT_FALSE(rect.isNull());
+    EXPECT_EQ(rect.topLeft(), QPoint(0, 0));
+    expectPixel(image, rect.center() + QPoint(100, 0), QColor(119, 183, 255));
+}
+
 } // namespace

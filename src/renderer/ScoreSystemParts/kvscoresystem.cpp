@@ -6,6 +6,7 @@
 #include "kv/scoreview.h"
 #include "kv/track.h"
 #include "kv/trackview.h"
+#include "renderer/bands/kvbandmap.h"
 #include "renderer/bands/kvstringedtablaturerenderer.h"
 #include "renderer/kvrendererimpl.h"
 #include "renderer/kvrendererstylesheet.h"
@@ -60,7 +61,7 @@ KVScoreSystem::KVScoreSystem(KVRendererImpl* renderer, kv::ScoreView* view,
                              const QVector<StaffViewEntry>& staffEntries, bool live, int firstBar,
                              int lastBar, int firstStaff, int lastStaff, int unused)
     : m_renderer(renderer), m_scoreView(view), m_live(live), m_firstBar(firstBar),
-      m_lastBar(lastBar)
+      m_lastBar(lastBar), m_bandMap(std::make_unique<KVBandMap>())
 {
     if (firstStaff == -1 || lastStaff == -1) {
         firstStaff = 0;

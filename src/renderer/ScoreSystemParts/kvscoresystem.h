@@ -12,10 +12,12 @@
 #include <QString>
 #include <QVector>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
 
+class KVBandMap;
 class KVDrumStaffRenderer;
 class KVPainter;
 class KVPitchedStaffRenderer;
@@ -24,10 +26,14 @@ class KVRendererStylesheet;
 class KVStaffRenderer;
 class KVStringedStaffRenderer;
 class KVStringedTablatureRenderer;
+struct BandRecord;
+struct VolumeRamp;
 
 namespace kv {
 class Bar;
+class Beat;
 class Note;
+struct ScoreModelIndex;
 class ScoreCursor;
 class ScoreView;
 class Track;
@@ -53,6 +59,7 @@ class Track;
 //                             note lines, hit zones
 //   kvscoresystemlayout.cpp   compute, per-bar layout, bar widths and beat placement, stacking
 //   kvscoresystemdrawing.cpp  drawing
+//   kvscoresystembands.cpp    the band map: registration, band layout, tempo band
 class KVScoreSystem
 {
 public:
@@ -236,6 +243,28 @@ public:
     QPoint position() const { return m_position; }
     void setPosition(const QPoint& position) { m_position = position; }
 
+    // Bands (kvscoresystembands.cpp): the annotation lanes of each staff entry (0-based inside
+    // the system), kept in a KVBandMap and emptied by compute. Registrations refuse kinds
+    // without a renderer and groups other than 0 (above) and 2 (below).
+    bool addBarBandElement(int staff, int bar, int kind, int group, int data);
+    bool addBeatBandElement(int staff, int bar, int kind, int group, const utils::rational& offset,
+                            int data, bool wholeBar);
+    int internBandText(const QString& text);
+    int registerBandBeat(const kv::Beat& beat);
+    QString bandText(int index) const;
+    kv::ScoreModelIndex bandBeat(int index) const;
+    VolumeRamp volumeRamp(int index) const;
+    const std::map<int, BandRecord>& bandEntries(int staff, int group) const;
+    int bandGroupHeight(int staff, int group) const;
+    int bandGroupHeightAt(int staff, int group, int bar, const utils::rational& offset) const;
+    // Rows, heights and stacking of one staff entry's bands.
+    void layoutBands(int staff);
+    // Puts the tempo band above staff entry 0 on every bar when the tempo changes around the
+    // system.
+    void collectTempoAutomations();
+    const KVBandMap& bandMap() const { return *m_bandMap; }
+    KVBandMap& bandMap() { return *m_bandMap; }
+
 private:
     kv::Track* track(int index) const;
     kv::Bar* barOf(int staff, int bar) const;
@@ -292,4 +321,5 @@ private:
     std::unique_ptr<KVPitchedStaffRenderer> m_pitchedRenderer;
     int m_headerSpaces = 3;
     Style m_style;
+    std::unique_ptr<KVBandMap> m_bandMap;
 };

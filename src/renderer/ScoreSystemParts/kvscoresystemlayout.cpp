@@ -12,6 +12,7 @@
 #include "kv/scoreview.h"
 #include "kv/track.h"
 #include "kv/voice.h"
+#include "renderer/bands/kvbandmap.h"
 #include "renderer/kvrendererimpl.h"
 #include "renderer/kvrendererstylesheet.h"
 #include "renderer/staves/kvstaffrenderer.h"
@@ -70,6 +71,7 @@ void KVScoreSystem::compute(int)
     m_staffLayouts.clear();
     m_hitZones.clear();
     m_offsetSets.clear();
+    m_bandMap->clear();
     const int barCount = m_renderer->barCount();
     if (m_firstBar >= barCount)
         return;

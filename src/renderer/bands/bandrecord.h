@@ -1,0 +1,35 @@
+#pragma once
+
+#include "events/rational.h"
+
+#include <map>
+#include <set>
+#include <utility>
+
+// One band of one staff and group: the positions that have an element and their data words,
+// and, after the band layout, its row and the row's geometry.
+struct BandRecord
+{
+    int kind = 0;
+    // Row inside the group; 0 is the row farthest up.
+    int row = 0;
+    // Offset of the row from the top of the group, and the row's height, in pixels.
+    int y = 0;
+    int height = 0;
+    // Registered as bar elements (the last registration decides).
+    bool barLevel = false;
+    // Occupies its whole bar when rows are shared: always for bar elements.
+    bool wholeBar = false;
+    // Bar index -> drawing offsets with an element; a bar element stands at offset 0.
+    std::map<int, std::set<utils::rational>> offsets;
+    // (bar, offset) -> data word; a data word of 0 is not stored.
+    std::map<std::pair<int, utils::rational>, int> data;
+
+    // The data word at a position, 0 when none was stored.
+    int dataAt(int bar, const utils::rational& offset) const;
+    // The offsets of a bar, or null when the band has none there.
+    const std::set<utils::rational>* offsetsIn(int bar) const;
+};
+
+// The bands of one staff and group, by kind.
+using BandKindMap = std::map<int, BandRecord>;

@@ -1,0 +1,339 @@
+#include "renderer/bands/kvbandmap.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+bool isVibratoKind(int kind)
+{
+    return kind == VibratoBand || kind == WideVibratoBand;
+}
+
+bool isRegisteredGroup(int group)
+{
+    return group == BandsAbove || group == BandsBelow;
+}
+
+const BandKindMap& emptyBands()
+{
+    static const BandKindMap empty;
+    return empty;
+}
+
+} // namespace
+
+int BandRecord::dataAt(int bar, const utils::rational& offset) const
+{
+    auto it = data.find({bar, offset});
+    return it == data.end() ? 0 : it->second;
+}
+
+const std::set<utils::rational>* BandRecord::offsetsIn(int bar) const
+{
+    auto it = offsets.find(bar);
+    return it == offsets.end() || it->second.empty() ? nullptr : &it->second;
+}
+
+void KVBandMap::clear()
+{
+    m_map.clear();
+    m_texts.clear();
+    m_beats.clear();
+    m_volumeRamps.clear();
+}
+
+BandRecord& KVBandMap::record(int staff, int group, int kind)
+{
+    BandRecord& band = m_map[staff][group][kind];
+    band.kind = kind;
+    return band;
+}
+
+bool KVBandMap::addBarBandElement(int staff, int bar, int kind, int group, int data)
+{
+    if (!isDrawnBandKind(kind) || !isRegisteredGroup(group))
+        return false;
+    BandRecord& band = record(staff, group, kind);
+    band.offsets[bar].insert(utils::rational());
+    if (data != 0)
+        band.data[{bar, utils::rational()}] = data;
+    band.barLevel = true;
+    band.wholeBar = true;
+    return true;
+}
+
+bool KVBandMap::addBeatBandElement(int staff, int bar, int kind, int group,
+                                   const utils::rational& offset, int data, bool wholeBar)
+{
+    if (!isDrawnBandKind(kind) || !isRegisteredGroup(group))
+        return false;
+    BandRecord& band = record(staff, group, kind);
+    band.offsets[bar].insert(offset);
+    if (data != 0)
+        band.data[{bar, offset}] = data;
+    band.wholeBar = wholeBar;
+    band.barLevel = false;
+    return true;
+}
+
+void KVBandMap::eraseBars(int staff, int firstBar, int lastBar)
+{
+    auto staffIt = m_map.find(staff);
+    if (staffIt == m_map.end())
+        return;
+    for (auto& [group, bands] : staffIt->second) {
+        for (auto& [kind, band] : bands) {
+            band.offsets.erase(band.offsets.lower_bound(firstBar),
+                               band.offsets.upper_bound(lastBar));
+        }
+    }
+}
+
+int KVBandMap::internBandText(const QString& text)
+{
+    const qsizetype found = m_texts.indexOf(text);
+    if (found >= 0)
+        return int(found);
+    m_texts.append(text);
+    return int(m_texts.size()) - 1;
+}
+
+int KVBandMap::registerBandBeat(const kv::ScoreModelIndex& beat)
+{
+    m_beats.push_back(beat);
+    return int(m_beats.size()) - 1;
+}
+
+int KVBandMap::addVolumeRamp(const VolumeRamp& ramp)
+{
+    m_volumeRamps.push_back(ramp);
+    return int(m_volumeRamps.size()) - 1;
+}
+
+QString KVBandMap::bandText(int index) const
+{
+    return index >= 0 && index < m_texts.size() ? m_texts.at(index) : QString();
+}
+
+kv::ScoreModelIndex KVBandMap::bandBeat(int index) const
+{
+    return index >= 0 && size_t(index) < m_beats.size() ? m_beats[size_t(index)]
+                                                        : kv::ScoreModelIndex();
+}
+
+VolumeRamp KVBandMap::volumeRamp(int index) const
+{
+    return index >= 0 && size_t(index) < m_volumeRamps.size() ? m_volumeRamps[size_t(index)]
+                                                              : VolumeRamp();
+}
+
+const BandKindMap& KVBandMap::bandEntries(int staff, int group) const
+{
+    auto staffIt = m_map.find(staff);
+    if (staffIt == m_map.end())
+        return emptyBands();
+    auto groupIt = staffIt->second.find(group);
+    return groupIt == staffIt->second.end() ? emptyBands() : groupIt->second;
+}
+
+std::vector<const BandRecord*> KVBandMap::bandsOfKind(int kind) const
+{
+    std::vector<const BandRecord*> found;
+    for (const auto& [staff, groups] : m_map) {
+        for (const auto& [group, bands] : groups) {
+            auto it = bands.find(kind);
+            if (it != bands.end())
+                found.push_back(&it->second);
+        }
+    }
+    return found;
+}
+
+int KVBandMap::bandGroupHeight(int staff, int group) const
+{
+    const BandKindMap& bands = bandEntries(staff, group);
+    if (bands.empty())
+        return 0;
+    int bottom = INT_MIN;
+    int top = INT_MAX;
+    for (const auto& [kind, band] : bands) {
+        bottom = std::max(bottom, band.y + band.height);
+        top = std::min(top, band.y);
+    }
+    return std::max(0, bottom) - std::min(0, top);
+}
+
+int KVBandMap::bandGroupHeightAt(int staff, int group, int bar, const utils::rational& offset) const
+{
+    int bottom = 0;
+    for (const auto& [kind, band] : bandEntries(staff, group)) {
+        const std::set<utils::rational>* offsets = band.offsetsIn(bar);
+        if (offsets && (band.wholeBar || offsets->count(offset)))
+            bottom = std::max(bottom, band.y + band.height);
+    }
+    return bottom;
+}
+
+void KVBandMap::layoutBands(int staff, Host& host)
+{
+    auto staffIt = m_map.find(staff);
+    if (staffIt == m_map.end())
+        return;
+    assignRows(staff, host);
+    for (auto& [group, bands] : staffIt->second) {
+        for (auto& [kind, band] : bands) {
+            band.y = 0;
+            band.height = host.laneHeight(kind) + 1;
+        }
+        orderRows(bands);
+    }
+}
+
+void KVBandMap::assignRows(int staff, Host& host)
+{
+    host.setCurrentStaff(staff);
+    for (auto& [group, bands] : m_map[staff]) {
+        int rows = 0;
+        for (auto it = bands.begin(); it != bands.end(); ++it) {
+            BandRecord& candidate = it->second;
+            int row = 0;
+            for (; row < rows; ++row) {
+                bool fits = true;
+                for (auto placed = bands.begin(); placed != it && fits; ++placed) {
+                    const BandRecord& other = placed->second;
+                    if (other.row != row)
+                        continue;
+                    fits = !bandKindTakesOwnRow(other.kind) &&
+                           !bandKindTakesOwnRow(candidate.kind) &&
+                           canShareRow(other, candidate, host);
+                }
+                if (fits)
+                    break;
+            }
+            candidate.row = row;
+            rows = std::max(rows, row + 1);
+        }
+    }
+}
+
+bool KVBandMap::canShareRow(const BandRecord& a, const BandRecord& b, Host& host)
+{
+    for (int bar = host.firstBar(); bar <= host.lastBar(); ++bar) {
+        if (!a.offsetsIn(bar) || !b.offsetsIn(bar))
+            continue;
+        if (a.barLevel || b.barLevel || !offsetsCompatible(bar, a, b, host))
+            return false;
+    }
+    return true;
+}
+
+bool KVBandMap::clearOfNextOffset(int bar, const std::set<utils::rational>& first,
+                                  const std::set<utils::rational>& second, int firstExtent,
+                                  int secondExtent, bool vibratoOnly, Host& host)
+{
+    for (const utils::rational& offset : first) {
+        int nextBar = bar;
+        utils::rational next = offset;
+        if (!host.advanceDrawingOffset(nextBar, next) || nextBar != bar || !second.count(next))
+            continue;
+        if (vibratoOnly)
+            return false;
+        if (host.offsetX(bar, offset) + firstExtent / 2 >=
+            host.offsetX(bar, next) - secondExtent / 2)
+            return false;
+    }
+    return true;
+}
+
+bool KVBandMap::offsetsCompatible(int bar, const BandRecord& a, const BandRecord& b, Host& host)
+{
+    const std::set<utils::rational>& setA = *a.offsetsIn(bar);
+    const std::set<utils::rational>& setB = *b.offsetsIn(bar);
+    for (const utils::rational& offset : setA) {
+        if (setB.count(offset))
+            return false;
+    }
+    // A vibrato reaches to the next beat.
+    if (isVibratoKind(a.kind) && !clearOfNextOffset(bar, setA, setB, 0, 0, true, host))
+        return false;
+    if (isVibratoKind(b.kind) && !clearOfNextOffset(bar, setB, setA, 0, 0, true, host))
+        return false;
+    const int extentA = host.laneExtent(a.kind);
+    const int extentB = host.laneExtent(b.kind);
+    return clearOfNextOffset(bar, setB, setA, extentB, extentA, false, host) &&
+           clearOfNextOffset(bar, setA, setB, extentA, extentB, false, host);
+}
+
+void KVBandMap::orderRows(BandKindMap& bands)
+{
+    const int rows = rowCount(bands);
+    bool swapped = true;
+    while (swapped) {
+        swapped = false;
+        for (int i = 1; i < rows && !swapped; ++i) {
+            for (int j = 0; j < i; ++j) {
+                const int lowestI = rowLowestKind(bands, i);
+                const int lowestJ = rowLowestKind(bands, j);
+                if (lowestI != -1 && lowestJ != -1 && lowestI > lowestJ) {
+                    swapRows(bands, i, j);
+                    swapped = true;
+                    break;
+                }
+            }
+        }
+    }
+    int y = 0;
+    for (int row = 0; row < rows; ++row) {
+        const int height = rowHeight(bands, row);
+        setRowGeometry(bands, row, y, height);
+        y += height;
+    }
+}
+
+int KVBandMap::rowCount(const BandKindMap& bands)
+{
+    int rows = 0;
+    for (const auto& [kind, band] : bands)
+        rows = std::max(rows, band.row + 1);
+    return rows;
+}
+
+int KVBandMap::rowHeight(const BandKindMap& bands, int row)
+{
+    int height = 0;
+    for (const auto& [kind, band] : bands) {
+        if (band.row == row)
+            height = std::max(height, band.height);
+    }
+    return height;
+}
+
+int KVBandMap::rowLowestKind(const BandKindMap& bands, int row)
+{
+    for (const auto& [kind, band] : bands) {
+        if (band.row == row)
+            return kind;
+    }
+    return -1;
+}
+
+void KVBandMap::swapRows(BandKindMap& bands, int row1, int row2)
+{
+    for (auto& [kind, band] : bands) {
+        if (band.row == row1)
+            band.row = row2;
+        else if (band.row == row2)
+            band.row = row1;
+    }
+}
+
+void KVBandMap::setRowGeometry(BandKindMap& bands, int row, int y, int height)
+{
+    for (auto& [kind, band] : bands) {
+        if (band.row == row) {
+            band.y = y;
+            band.height = height;
+        }
+    }
+}

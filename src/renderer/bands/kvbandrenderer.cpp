@@ -1,0 +1,63 @@
+#include "renderer/bands/kvbandrenderer.h"
+
+#include "kv/bar.h"
+#include "kv/beat.h"
+#include "kv/mastertrack.h"
+#include "kv/score.h"
+#include "kv/scoreview.h"
+#include "kv/track.h"
+#include "renderer/ScoreSystemParts/kvscoresystem.h"
+#include "renderer/kvrendererimpl.h"
+
+KVRendererImpl* KVBandRenderer::renderer() const
+{
+    return m_system->renderer();
+}
+
+int KVBandRenderer::space() const
+{
+    return renderer()->spaceSize();
+}
+
+bool KVBandRenderer::nextBeatOffset(const BandElement& element, utils::rational& next) const
+{
+    const kv::ScoreView* view = m_system->scoreView();
+    const kv::Score* score = view ? view->parentScore() : nullptr;
+    if (!score || element.staff < 0 || element.staff >= m_system->staves().size())
+        return false;
+    const StaffViewEntry& entry = m_system->staves()[element.staff];
+    const kv::Track* track = score->track(entry.trackIndex);
+    const kv::Bar* bar = track ? track->bar(element.bar, entry.staffIndex) : nullptr;
+    if (!bar)
+        return false;
+    bool found = false;
+    for (const kv::Beat* beat : bar->findBeatAtDrawingOffset(element.offset)) {
+        const kv::Beat* following = beat->nextBeat();
+        if (!following)
+            continue;
+        const utils::rational offset = following->drawingOffset();
+        if (!found || offset < next)
+            next = offset;
+        found = true;
+    }
+    return found;
+}
+
+int KVBandRenderer::barRightEdge(int bar, int staff) const
+{
+    const QRect rect = m_system->barRect(bar, m_system->firstStaff() + staff);
+    return rect.x() + rect.width() + m_system->position().x();
+}
+
+const kv::MasterTrack* KVBandRenderer::masterTrack() const
+{
+    const kv::ScoreView* view = m_system->scoreView();
+    const kv::Score* score = view ? view->parentScore() : nullptr;
+    return score ? score->masterTrack() : nullptr;
+}
+
+const kv::MasterBar* KVBandRenderer::masterBar(int bar) const
+{
+    const kv::MasterTrack* track = masterTrack();
+    return track ? track->masterBar(bar) : nullptr;
+}

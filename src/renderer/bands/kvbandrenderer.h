@@ -1,0 +1,128 @@
+#pragma once
+
+#include "events/rational.h"
+
+class KVPainter;
+namespace kv {
+class MasterBar;
+class MasterTrack;
+} // namespace kv
+class KVRendererImpl;
+class KVScoreSystem;
+
+// The figure a run renderer keeps open while elements follow each other on consecutive
+// drawing offsets: nextElement counts, an element is consecutive when exactly one call came
+// since the previous one.
+struct BandRun
+{
+    int count = 0;
+    bool open = false;
+    int x1 = 0;
+    int y1 = 0;
+    int x2 = 0;
+    int y2 = 0;
+
+    void reset()
+    {
+        count = 0;
+        open = false;
+    }
+    // Called once per element: whether it directly follows the previous one.
+    bool takeConsecutive()
+    {
+        const bool consecutive = count == 1;
+        count = 0;
+        return consecutive;
+    }
+    void start(int x, int y)
+    {
+        x1 = x2 = x;
+        y1 = y2 = y;
+        open = true;
+    }
+    // Open and longer than a point.
+    bool drawable() const { return open && (x1 != x2 || y1 != y2); }
+};
+
+// One beat element handed to KVBandRenderer::renderBeatElement, in the system's drawing
+// coordinates.
+struct BandElement
+{
+    KVPainter* painter = nullptr;
+    // x of the element's drawing offset and the top of its row.
+    int x = 0;
+    int y = 0;
+    // Horizontal extent of the beats at the offset, and the row's height.
+    int width = 0;
+    int height = 0;
+    // Left extent of the beats at the offset relative to x.
+    int left = 0;
+    int bar = 0;
+    // The system's staff entry.
+    int staff = 0;
+    utils::rational offset;
+    // 0 when the element was registered without one.
+    int data = 0;
+};
+
+// Draws the elements of one band kind. One object per kind lives for the whole process (see
+// bandRenderers) and serves every system: callers hand it the system first (setSystem), then
+// ask it for sizes or let it draw. Sizes are pixels at the system's staff space. Constructors
+// touch no resource: the registry is filled before the application object exists.
+//
+// Drawing protocol, per staff: beginBand on every renderer; per bar beginBar, then
+// renderBarElement of the bar-level bands; per drawing offset visited nextElement on every
+// renderer, then renderBeatElement of the beat-level bands with an element there; endBand on
+// every renderer. Run renderers join elements on consecutive offsets: exactly one nextElement
+// call lies between two of them. GUI thread only; one staff's drawing ends before another's
+// begins.
+//
+// The defaults are those of a renderer that neither measures nor draws: sizes 0, empty calls.
+class KVBandRenderer
+{
+public:
+    KVBandRenderer() = default;
+    virtual ~KVBandRenderer() = default;
+
+    KVBandRenderer(const KVBandRenderer&) = delete;
+    KVBandRenderer& operator=(const KVBandRenderer&) = delete;
+
+    void setSystem(KVScoreSystem* system) { m_system = system; }
+    KVScoreSystem* system() const { return m_system; }
+
+    // Width and height of one element; only the renderer's own lane sizes read them.
+    virtual int elementWidth() { return 0; }
+    virtual int elementHeight() { return 0; }
+    // Horizontal extent of one element centred on its x, for the row sharing test.
+    virtual int laneExtent() { return 0; }
+    // Height of the band's row (the band map keeps one pixel more).
+    virtual int laneHeight() { return 0; }
+
+    virtual void beginBand(KVPainter*) {}
+    virtual void endBand(KVPainter*) {}
+    virtual void beginBar(KVPainter*) {}
+    virtual void nextElement(KVPainter*) {}
+    // The element of one bar; (x, y, width, height) is the bar's span in the band's row.
+    virtual void renderBarElement(KVPainter* /*painter*/, int /*x*/, int /*y*/, int /*width*/,
+                                  int /*height*/, int /*bar*/, int /*staff*/, int /*data*/)
+    {
+    }
+    virtual void renderBeatElement(BandElement /*element*/) {}
+
+protected:
+    // The system's renderer core; the system must be set.
+    KVRendererImpl* renderer() const;
+    // The staff space of the system's renderer.
+    int space() const;
+    // The smallest drawing offset of the beats that follow, inside the element's bar, the
+    // beats at the element's offset on its staff; false when none does.
+    bool nextBeatOffset(const BandElement& element, utils::rational& next) const;
+    // x of the right edge of a bar on a staff entry, in drawing coordinates.
+    int barRightEdge(int bar, int staff) const;
+    // The system's score master track and one of its bars; null when absent.
+    const kv::MasterTrack* masterTrack() const;
+    const kv::MasterBar* masterBar(int bar) const;
+
+private:
+    KVScoreSystem* m_system = nullptr;
+};

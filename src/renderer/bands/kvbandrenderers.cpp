@@ -1,0 +1,194 @@
+#include "renderer/bands/kvbandrenderers.h"
+
+#include "renderer/bands/bandkind.h"
+#include "renderer/bands/kvalternateendingsrenderer.h"
+#include "renderer/bands/kvbankchangebandrenderer.h"
+#include "renderer/bands/kvchordbandrenderer.h"
+#include "renderer/bands/kvcrescendobandrenderer.h"
+#include "renderer/bands/kvdirectionbandrenderer.h"
+#include "renderer/bands/kvfadeinbandrenderer.h"
+#include "renderer/bands/kvfermatabandrenderer.h"
+#include "renderer/bands/kvfontelementbandrenderer.h"
+#include "renderer/bands/kvhopobandrenderer.h"
+#include "renderer/bands/kvpickupbandrenderer.h"
+#include "renderer/bands/kvtempoautomationbandrenderer.h"
+#include "renderer/bands/kvtextandlinebandrenderer.h"
+#include "renderer/bands/kvtextbandrenderer.h"
+#include "renderer/bands/kvtrillbandrenderer.h"
+#include "renderer/bands/kvtripletfeelbandrenderer.h"
+#include "renderer/bands/kvvibratobandrenderer.h"
+#include "renderer/bands/kvvolumeautomationbandrenderer.h"
+#include "renderer/bands/kvwahwahbandrenderer.h"
+#include "renderer/bands/kvwholewhammybarbandrenderer.h"
+#include "renderer/glyphid.h"
+
+#include <array>
+#include <memory>
+
+namespace {
+
+struct Registry
+{
+    std::array<std::unique_ptr<KVBandRenderer>, BandKindCount> owned;
+    std::map<int, KVBandRenderer*> map;
+};
+
+Registry& registry()
+{
+    static Registry instance;
+    return instance;
+}
+
+std::unique_ptr<KVBandRenderer> glyphElement(int glyph, int mode = 0)
+{
+    return std::make_unique<KVFontElementBandRenderer>(glyph, mode);
+}
+
+std::unique_ptr<KVBandRenderer> glyphAndLine(int glyph, bool centredTick)
+{
+    return std::make_unique<KVTextAndLineBandRenderer>(KVTextAndLineBandRenderer::GlyphMode, glyph,
+                                                       true, centredTick);
+}
+
+std::unique_ptr<KVBandRenderer> text(TextFontRole role, bool centred = true,
+                                     bool bracketedPrefix = false, bool chordNames = false)
+{
+    return std::make_unique<KVTextBandRenderer>(role, centred, bracketedPrefix, chordNames);
+}
+
+std::unique_ptr<KVBandRenderer> makeRenderer(int kind)
+{
+    if (kind >= FingeringRight1Band && kind <= 10)
+        return glyphElement(Glyph::Fingering_p);
+    if (kind >= HopoString0Band && kind <= 18)
+        return std::make_unique<KVHOPOBandRenderer>(kind - HopoString0Band);
+    if (kind >= LyricsLine4Band && kind <= LyricsLine0Band)
+        return text(Lyric);
+    if (kind >= FingeringLeft1Band && kind <= 73)
+        return glyphElement(Glyph::Fingering_t);
+    switch (kind) {
+    case SlideBand:
+        return glyphElement(Glyph::slide, BandBetweenBeatsMode);
+    case PickStrokeBand:
+        return glyphElement(Glyph::pickStrokeUp);
+    case PalmMuteBand:
+        return glyphAndLine(Glyph::PM, true);
+    case LetRingBand:
+        return glyphAndLine(Glyph::LetRing, true);
+    case AutoLetRingBand:
+        return glyphElement(Glyph::letRingThroughout);
+    case FadeInBand:
+        return std::make_unique<KVFadeInBandRenderer>();
+    case VibratoBand:
+        return std::make_unique<KVVibratoBandRenderer>(1.1f, 1.6f, 0.1f, true);
+    case WideVibratoBand:
+        return std::make_unique<KVVibratoBandRenderer>(1.6f, 2.0f, 0.1f, true);
+    case RightHandVibratoBand:
+        return std::make_unique<KVVibratoBandRenderer>(1.3f, 2.2f, 0.0f, false);
+    case RightHandWideVibratoBand:
+        return std::make_unique<KVVibratoBandRenderer>(1.8f, 2.6f, 0.0f, false);
+    case Ottava8vaBand:
+        return glyphAndLine(Glyph::ottava8va, false);
+    case Ottava8vbBand:
+        return glyphAndLine(Glyph::ottava8vb, false);
+    case Ottava15maBand:
+        return glyphAndLine(Glyph::ottava15ma, false);
+    case Ottava15mbBand:
+        return glyphAndLine(Glyph::ottava15mb, false);
+    case TrillBand:
+        return std::make_unique<KVTrillBandRenderer>(1.0f, 0.6f, 0.1f);
+    case TapSlapPopBand:
+    case ArtificialHarmonicBand:
+    case VariationBand:
+        return text(Normal);
+    case RasgueadoBand:
+        return glyphElement(Glyph::rasgueado);
+    case BarreBand:
+        return std::make_unique<KVTextAndLineBandRenderer>(KVTextAndLineBandRenderer::TextMode,
+                                                           Barre, true, false);
+    case CapoBand:
+        return text(Capo);
+    case WahWahBand:
+        return std::make_unique<KVWahWahBandRenderer>();
+    case OrnamentBand:
+        return glyphElement(Glyph::Mordent);
+    case WholeWhammyBarBand:
+        return std::make_unique<KVWholeWhammyBarBandRenderer>();
+    case ChordDiagramBand:
+        return std::make_unique<KVChordBandRenderer>();
+    case ChordNameBand:
+        return text(Chord, true, false, true);
+    case AlternateEndingsBand:
+        return std::make_unique<KVAlternateEndingsRenderer>();
+    case DirectionBand:
+        return std::make_unique<KVDirectionBandRenderer>();
+    case PickupBand:
+        return std::make_unique<KVPickupBandRenderer>();
+    case FermataBand:
+        return std::make_unique<KVFermataBandRenderer>();
+    case FreeTimeBand:
+        return glyphElement(Glyph::Freetime);
+    case MarkerBand:
+        return text(Section, true, true);
+    case TempoAutomationBand:
+        return std::make_unique<KVTempoAutomationBandRenderer>();
+    case VolumeAutomationBand:
+        return std::make_unique<KVVolumeAutomationBandRenderer>();
+    case TimerBand:
+        return text(Timer);
+    case FreeTextBand:
+        return text(FreeText, false);
+    case DynamicsBand:
+        return glyphElement(Glyph::f);
+    case CrescendoBand:
+        return std::make_unique<KVCrescendoBandRenderer>();
+    case TripletFeelBand:
+        return std::make_unique<KVTripletFeelBandRenderer>();
+    case BankChangeBand:
+        return std::make_unique<KVBankChangeBandRenderer>();
+    default:
+        return nullptr;
+    }
+}
+
+// The registry is filled before main runs.
+const bool registeredAtStart = registerBandRenderers();
+
+} // namespace
+
+bool registerBandRenderers()
+{
+    Registry& r = registry();
+    for (int kind = 0; kind < BandKindCount; ++kind) {
+        std::unique_ptr<KVBandRenderer>& slot = r.owned[size_t(kind)];
+        if (!slot)
+            slot = makeRenderer(kind);
+        r.map[kind] = slot.get();
+    }
+    return true;
+}
+
+const std::map<int, KVBandRenderer*>& bandRenderers()
+{
+    if (!registeredAtStart || registry().map.empty())
+        registerBandRenderers();
+    return registry().map;
+}
+
+KVBandRenderer* bandRenderer(int kind)
+{
+    const std::map<int, KVBandRenderer*>& map = bandRenderers();
+    auto it = map.find(kind);
+    return it == map.end() ? nullptr : it->second;
+}
+
+int registeredKindOf(const KVBandRenderer* renderer)
+{
+    if (!renderer)
+        return -1;
+    for (const auto& [kind, entry] : bandRenderers()) {
+        if (entry == renderer)
+            return kind;
+    }
+    return -1;
+}

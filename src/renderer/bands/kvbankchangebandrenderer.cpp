@@ -1,0 +1,16 @@
+#include "renderer/bands/kvbankchangebandrenderer.h"
+
+#include "renderer/ScoreSystemParts/kvscoresystem.h"
+#include "renderer/kvpainter.h"
+#include "renderer/kvrendererimpl.h"
+
+#include <QColor>
+
+void KVBankChangeBandRenderer::renderBeatElement(BandElement e)
+{
+    if (renderer()->isPrinting() || renderer()->hideEditingMarks())
+        return;
+    const QRect marker(e.x, e.y, 4, 4);
+    system()->addHitZone(BankChangeZone, marker.translated(-system()->position()), e.staff, e.data);
+    e.painter->fillRect(marker, QColor(200, 10, 10));
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "renderer/bands/kvbandrenderer.h"
+
+// Chord diagrams above the beats that carry them.
+class KVChordBandRenderer : public KVBandRenderer
+{
+public:
+    int laneExtent() override;
+    int laneHeight() override;
+
+    // Width of one diagram: the system's chord size in millimetres of a staff space.
+    int diagramWidth() const;
+};

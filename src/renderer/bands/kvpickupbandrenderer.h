@@ -1,0 +1,11 @@
+#pragma once
+
+#include "renderer/bands/kvbandrenderer.h"
+
+// Pickup labels and the pickup marker above a beat.
+class KVPickupBandRenderer : public KVBandRenderer
+{
+public:
+    int laneHeight() override;
+    void renderBeatElement(BandElement element) override;
+};

@@ -1,0 +1,87 @@
+#include "renderer/bands/kvtextandlinebandrenderer.h"
+
+#include "renderer/ScoreSystemParts/kvscoresystem.h"
+#include "renderer/bands/bandpens.h"
+#include "renderer/kvpainter.h"
+#include "renderer/kvrendererimpl.h"
+
+#include <algorithm>
+
+KVTextAndLineBandRenderer::KVTextAndLineBandRenderer(Mode mode, int glyphOrRole, bool dashed,
+                                                     bool centredTick)
+    : m_mode(mode), m_glyphOrRole(glyphOrRole), m_dashed(dashed), m_centredTick(centredTick)
+{
+}
+
+int KVTextAndLineBandRenderer::laneExtent()
+{
+    if (m_mode == TextMode)
+        return space();
+    return int(renderer()->glyphInkRect(1.0f, unsigned(m_glyphOrRole)).width());
+}
+
+int KVTextAndLineBandRenderer::laneHeight()
+{
+    if (m_mode == TextMode)
+        return renderer()->font(TextFontRole(m_glyphOrRole), 1.0f).pixelSize();
+    return int(renderer()->glyphInkRect(1.0f, unsigned(m_glyphOrRole)).height());
+}
+
+void KVTextAndLineBandRenderer::beginBand(KVPainter*)
+{
+    m_run.reset();
+    m_currentData = -1;
+}
+
+void KVTextAndLineBandRenderer::endBand(KVPainter* painter)
+{
+    drawRun(painter);
+}
+
+void KVTextAndLineBandRenderer::renderBeatElement(BandElement e)
+{
+    const bool consecutive = m_run.takeConsecutive();
+    if ((m_mode == GlyphMode || e.data == m_currentData) && consecutive && m_run.open) {
+        m_run.x2 = e.x + e.width / 2;
+        return;
+    }
+    drawRun(e.painter);
+    const int s = space();
+    if (m_mode == GlyphMode) {
+        const QRectF ink = renderer()->glyphInkRect(1.0f, unsigned(m_glyphOrRole));
+        const double anchorX = renderer()->glyphLeftAnchor(1.0f, unsigned(m_glyphOrRole)).x();
+        const int gx = e.x - int(ink.width() * 0.5);
+        renderer()->drawGlyph(e.painter, 1.0f, gx, e.y, m_glyphOrRole, false);
+        m_run.start(gx + int(double(s / 2) + ink.width() - anchorX), e.y + int(ink.height() * 0.5));
+        return;
+    }
+    m_currentData = e.data;
+    const TextFontRole role = TextFontRole(m_glyphOrRole);
+    renderer()->applyFont(role, e.painter, 1.0f);
+    const QString text = system()->bandText(e.data);
+    const QRectF r = renderer()->textRect(role, 1.0f, text);
+    renderer()->drawText(e.painter, QPointF(e.x - r.width() * 0.5 - r.x(), e.y - r.y()), text);
+    m_run.start(e.x + int(r.width() * 0.5 + double(s)), e.y + int(r.height() * 0.5));
+}
+
+void KVTextAndLineBandRenderer::drawRun(KVPainter* painter)
+{
+    if (!m_run.drawable() || !painter)
+        return;
+    const int s = space();
+    QPen pen = BandPens::black();
+    if (m_dashed) {
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        const int unit = BandPens::dashUnit(renderer()->dpi().width());
+        pen.setWidth(0);
+        painter->setPen(pen);
+        for (int x = m_run.x1; x < m_run.x2; x += 8 * unit)
+            painter->drawLine(x, m_run.y1, std::min(x + 4 * unit, m_run.x2), m_run.y1);
+    } else {
+        painter->setPen(pen);
+        painter->drawLine(m_run.x1, m_run.y1, m_run.x2, m_run.y2);
+    }
+    const int top = m_centredTick ? -s / 2 : 0;
+    const int bottom = m_centredTick ? s / 2 : s;
+    painter->drawLine(m_run.x2, m_run.y2 + top, m_run.x2, m_run.y2 + bottom);
+}

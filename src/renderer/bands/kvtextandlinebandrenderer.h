@@ -1,0 +1,41 @@
+#pragma once
+
+#include "renderer/bands/kvbandrenderer.h"
+
+// A glyph or a text followed by a line over the consecutive beats that carry it: palm mute,
+// let ring, ottavas, barre.
+class KVTextAndLineBandRenderer : public KVBandRenderer
+{
+public:
+    enum Mode
+    {
+        GlyphMode,
+        TextMode,
+    };
+
+    KVTextAndLineBandRenderer(Mode mode, int glyphOrRole, bool dashed, bool centredTick);
+
+    int laneExtent() override;
+    int laneHeight() override;
+    void beginBand(KVPainter* painter) override;
+    void endBand(KVPainter* painter) override;
+    void nextElement(KVPainter*) override { ++m_run.count; }
+    void renderBeatElement(BandElement element) override;
+
+    Mode mode() const { return m_mode; }
+    // The glyph id in glyph mode, the text font role in text mode.
+    int glyphOrRole() const { return m_glyphOrRole; }
+    bool dashed() const { return m_dashed; }
+    bool centredTick() const { return m_centredTick; }
+
+private:
+    Mode m_mode;
+    int m_glyphOrRole;
+    bool m_dashed;
+    bool m_centredTick;
+    BandRun m_run;
+    // Data word of the open run in text mode.
+    int m_currentData = -1;
+
+    void drawRun(KVPainter* painter);
+};

@@ -1,0 +1,38 @@
+#include "renderer/bands/kvtrillbandrenderer.h"
+
+#include "renderer/bands/bandwaves.h"
+#include "renderer/glyphid.h"
+#include "renderer/kvrendererimpl.h"
+
+#include <algorithm>
+
+KVTrillBandRenderer::KVTrillBandRenderer(float period, float amplitude, float joint)
+    : m_period(period), m_amplitude(amplitude), m_joint(joint)
+{
+}
+
+int KVTrillBandRenderer::laneHeight()
+{
+    const double glyph = renderer()->glyphBox(1.0f, unsigned(Glyph::trill)).height();
+    return int(std::max(glyph, double(m_amplitude * float(space()))));
+}
+
+void KVTrillBandRenderer::endBand(KVPainter* painter)
+{
+    BandWaves::drawRun(painter, m_run, {m_period, m_amplitude, m_joint, true}, space());
+}
+
+void KVTrillBandRenderer::renderBeatElement(BandElement e)
+{
+    if (m_run.takeConsecutive() && m_run.open) {
+        m_run.x2 = e.x + e.width;
+        m_run.y2 = e.y;
+        return;
+    }
+    endBand(e.painter);
+    const int s = space();
+    const QRectF ink = renderer()->glyphInkRect(1.0f, unsigned(Glyph::trill));
+    renderer()->drawGlyph(e.painter, 1.0f, e.x - int(ink.width() * 0.5), e.y, Glyph::trill, false);
+    m_run.start(e.x + int(double(s / 2) + ink.width()), e.y + int(ink.height() * 0.5));
+    m_run.x2 = m_run.x1 + int(m_period * float(s));
+}

@@ -1,0 +1,36 @@
+#include "renderer/bands/kvvibratobandrenderer.h"
+
+#include "renderer/ScoreSystemParts/kvscoresystem.h"
+#include "renderer/bands/bandwaves.h"
+
+KVVibratoBandRenderer::KVVibratoBandRenderer(float period, float amplitude, float joint,
+                                             bool filled)
+    : m_period(period), m_amplitude(amplitude), m_joint(joint), m_filled(filled)
+{
+}
+
+void KVVibratoBandRenderer::endBand(KVPainter* painter)
+{
+    BandWaves::drawRun(painter, m_run, {m_period, m_amplitude, m_joint, m_filled}, space());
+}
+
+int KVVibratoBandRenderer::elementEnd(const BandElement& e) const
+{
+    utils::rational next;
+    if (nextBeatOffset(e, next))
+        return system()->offsetX(e.bar, next) - system()->offsetLeadingRoom(e.bar, next);
+    return barRightEdge(e.bar, e.staff);
+}
+
+void KVVibratoBandRenderer::renderBeatElement(BandElement e)
+{
+    if (m_run.takeConsecutive() && m_run.open) {
+        m_run.y2 = m_run.y1;
+        m_run.x2 = elementEnd(e);
+        return;
+    }
+    endBand(e.painter);
+    const int s = space();
+    m_run.start(e.x + int(m_period * float(s)) / 2, e.y + int(float(s) * m_amplitude * 0.5f));
+    m_run.x2 = elementEnd(e);
+}

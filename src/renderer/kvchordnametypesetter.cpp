@@ -1,0 +1,250 @@
+#include "renderer/kvchordnametypesetter.h"
+
+#include "renderer/glyphid.h"
+#include "renderer/kvglyphsource.h"
+#include "renderer/kvpainter.h"
+
+#include <QFontMetricsF>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+struct SymbolPlacement
+{
+    int glyph;
+    float scale;
+    double dx;
+    double dy;
+};
+
+// Raised symbols: their size and displacement as fractions of their own width and height.
+constexpr std::array<SymbolPlacement, 5> symbols = {{
+    {Glyph::sharp, 0.7f, 0.5, -0.5},
+    {Glyph::flat, 0.7f, 0.4, -0.5},
+    {Glyph::degree, 0.5f, 0.5, -2.0},
+    {Glyph::oSlash, 0.5f, 0.5, -1.0},
+    {Glyph::triangle, 0.8f, 0.5, -1.0},
+}};
+
+const QChar pound(0x00A3);
+
+bool startsWithDigit(const QString& text)
+{
+    return !text.isEmpty() && text.front().isDigit();
+}
+
+} // namespace
+
+KVChordNameTypesetter::KVChordNameTypesetter(KVGlyphSource& glyphs, float zoom, int style,
+                                             bool jazz)
+    : m_glyphs(glyphs), m_zoom(zoom > 0.0f ? zoom : 1.0f), m_style(style), m_jazz(jazz)
+{
+}
+
+ChordNameRun KVChordNameTypesetter::characterRun(const QFont& font, QChar character) const
+{
+    ChordNameRun run;
+    const QRectF box = QFontMetricsF(font).boundingRect(character);
+    run.box =
+        QRectF(box.x() / m_zoom, box.y() / m_zoom, box.width() / m_zoom, box.height() / m_zoom);
+    run.character = character;
+    return run;
+}
+
+ChordNameRun KVChordNameTypesetter::glyphRun(int glyph) const
+{
+    const auto placement =
+        std::find_if(symbols.begin(), symbols.end(),
+                     [glyph](const SymbolPlacement& p) { return p.glyph == glyph; });
+    ChordNameRun run;
+    run.isText = false;
+    run.glyph = glyph;
+    run.scale = placement->scale;
+    const QRectF box = m_glyphs.glyphBox(run.scale, unsigned(glyph));
+    const QPointF anchor = m_glyphs.glyphLeftAnchor(run.scale, unsigned(glyph));
+    run.box = box.translated(-anchor);
+    run.offset = QPointF(placement->dx * box.width(), placement->dy * box.height());
+    return run;
+}
+
+QString KVChordNameTypesetter::rewriteForWords(const QString& rest, bool jazz,
+                                               bool accidentalAfterRoot)
+{
+    static const QStringList words = {QStringLiteral("add"), QStringLiteral("aug"),
+                                      QStringLiteral("dim"), QStringLiteral("maj"),
+                                      QStringLiteral("sus")};
+    QStringList tokens;
+    for (qsizetype i = 0; i < rest.size();) {
+        const QString three = rest.mid(i, 3);
+        if (words.contains(three)) {
+            tokens << three;
+            i += 3;
+        } else if (rest[i] == QLatin1Char('m')) {
+            tokens << (jazz ? QString(pound) : QStringLiteral("m"));
+            ++i;
+        } else if (rest[i].isDigit()) {
+            qsizetype end = i;
+            while (end < rest.size() && rest[end].isDigit())
+                ++end;
+            tokens << rest.mid(i, end - i);
+            i = end;
+        } else {
+            tokens << QString(rest[i]);
+            ++i;
+        }
+    }
+    QString out;
+    QString previous;
+    for (const QString& token : tokens) {
+        const bool sign = token == QLatin1String("+") || token == QLatin1String("-") ||
+                          token == QLatin1String("#");
+        if (sign && startsWithDigit(previous)) {
+            out.chop(previous.size());
+            if (!out.isEmpty() || accidentalAfterRoot) {
+                out += token + previous;
+            } else {
+                out += QLatin1Char('(') + token + previous + QLatin1Char(')');
+                previous += QLatin1Char(')');
+            }
+        } else {
+            out += token;
+            previous = token;
+        }
+    }
+    return out;
+}
+
+QList<ChordNameRun> KVChordNameTypesetter::layout(const QFont& chordFont, const QString& name) const
+{
+    QList<ChordNameRun> runs;
+    if (name.isEmpty())
+        return runs;
+    runs << characterRun(chordFont, name.front());
+    QString rest = name.mid(1);
+    const bool accidentalAfterRoot =
+        !rest.isEmpty() && QStringLiteral("-+#b").contains(rest.front());
+    if (m_style == Words)
+        rest = rewriteForWords(rest, m_jazz, accidentalAfterRoot);
+
+    bool minor = false;
+    const auto text = [&](const QString& characters) {
+        for (QChar c : characters)
+            runs << characterRun(chordFont, c);
+    };
+    const auto take = [&](const char* front) {
+        if (!rest.startsWith(QLatin1String(front)))
+            return false;
+        rest.remove(0, qsizetype(std::char_traits<char>::length(front)));
+        return true;
+    };
+    while (!rest.isEmpty()) {
+        if (take("m6/5-")) {
+            if (m_style == Symbols) {
+                runs << glyphRun(Glyph::degree);
+                text(QStringLiteral("7"));
+            } else {
+                text(QStringLiteral("7dim"));
+            }
+        } else if (take("m7/5-")) {
+            if (m_style == Symbols)
+                runs << glyphRun(Glyph::oSlash);
+            else
+                text(QStringLiteral("7dim"));
+        } else if (take("dim7") || take("7dim")) {
+            if (m_style == Symbols) {
+                runs << glyphRun(Glyph::degree);
+                text(QStringLiteral("7"));
+            } else {
+                text(m_style == Words ? QStringLiteral("dim7") : QStringLiteral("7dim"));
+            }
+        } else if (take("dim")) {
+            if (m_style == Symbols)
+                runs << glyphRun(Glyph::degree);
+            else
+                text(QStringLiteral("dim"));
+        } else if (rest.startsWith(QLatin1String("add")) || rest.startsWith(QLatin1String("sus"))) {
+            qsizetype end = 3;
+            while (end < rest.size() && rest[end].isDigit())
+                ++end;
+            text(rest.left(end));
+            rest.remove(0, end);
+        } else if (take("5+")) {
+            text(m_style == Symbols ? QStringLiteral(" aug") : QStringLiteral("5+"));
+        } else if (take("7M")) {
+            if (m_style == Symbols)
+                runs << glyphRun(Glyph::triangle);
+            else if (m_style == Words)
+                text(minor ? QStringLiteral(" (maj7)") : QStringLiteral("maj7"));
+            else
+                text(QStringLiteral("7M"));
+        } else if (rest.front().isDigit()) {
+            qsizetype end = 0;
+            while (end < rest.size() && (rest[end].isDigit() || rest[end] == QLatin1Char('/')))
+                ++end;
+            text(rest.left(end));
+            rest.remove(0, end);
+        } else if (rest.front() == QLatin1Char('#') || rest.front() == QLatin1Char('+')) {
+            runs << glyphRun(Glyph::sharp);
+            rest.remove(0, 1);
+        } else if (rest.front() == QLatin1Char('-') || rest.front() == QLatin1Char('b')) {
+            runs << glyphRun(Glyph::flat);
+            rest.remove(0, 1);
+        } else if (QStringLiteral("()Mm").contains(rest.front())) {
+            minor = minor || rest.front() == QLatin1Char('m');
+            text(rest.left(1));
+            rest.remove(0, 1);
+        } else {
+            text(rest);
+            rest.clear();
+        }
+    }
+    return runs;
+}
+
+QRectF KVChordNameTypesetter::rect(const QFont& chordFont, const QString& name) const
+{
+    QRectF united(0, 0, 0, 0);
+    for (const ChordNameRun& run : layout(chordFont, name)) {
+        const double x = run.box.x() + run.offset.x();
+        const double y = run.box.y() + run.offset.y();
+        if (united.width() == 0.0) {
+            united = QRectF(x, y, run.box.width(), run.box.height());
+            continue;
+        }
+        const QRectF placed(united.x() + united.width() + 1.0 + x, y, run.box.width(),
+                            run.box.height());
+        const double left = std::min(united.left(), placed.left());
+        const double top = std::min(united.top(), placed.top());
+        const double right = std::max(united.right(), placed.right());
+        const double bottom = std::max(united.bottom(), placed.bottom());
+        united = QRectF(left, top, right - left, bottom - top);
+    }
+    return united;
+}
+
+void KVChordNameTypesetter::draw(KVPainter* painter, const QFont& chordFont,
+                                 const QPointF& position, const QString& name) const
+{
+    if (name.startsWith(QLatin1Char('\''))) {
+        painter->setFont(chordFont);
+        painter->drawText(position, QString(name).remove(QLatin1Char('\'')));
+        return;
+    }
+    QPointF pen = position;
+    for (const ChordNameRun& run : layout(chordFont, name)) {
+        double size = 1.0;
+        if (run.isText) {
+            painter->setFont(chordFont);
+            painter->drawText(pen + run.offset, QString(run.character));
+        } else {
+            size = double(chordFont.pixelSize()) / (double(m_zoom) * 11.0);
+            m_glyphs.drawGlyph(painter, float(size * double(run.scale)),
+                               pen.x() + size * (run.box.x() + run.offset.x()),
+                               pen.y() + size * (run.box.y() + run.offset.y()), run.glyph, false);
+            pen.rx() -= size * run.box.x();
+        }
+        pen.rx() += size * (run.box.x() + run.box.width() + run.offset.x()) + 1.0;
+    }
+}

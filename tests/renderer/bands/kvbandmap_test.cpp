@@ -1,0 +1,293 @@
+#include "renderer/bands/kvbandmap.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using utils::rational;
+
+// A system of bars whose beats stand at whole quarters, `spacing` pixels apart; lane sizes per
+// kind.
+struct FakeHost : KVBandMap::Host
+{
+    int first = 0;
+    int last = 1;
+    std::vector<std::set<rational>> barOffsets{{0, 1, 2, 3}, {0, 1, 2, 3}};
+    int spacing = 100;
+    std::map<int, int> heights;
+    std::map<int, int> extents;
+    std::vector<int> currentStaves;
+
+    int firstBar() const override { return first; }
+    int lastBar() const override { return last; }
+    void setCurrentStaff(int staff) override { currentStaves.push_back(staff); }
+    bool advanceDrawingOffset(int& bar, rational& offset) const override
+    {
+        const std::set<rational>& offsets = barOffsets[size_t(bar - first)];
+        auto next = offsets.upper_bound(offset);
+        if (next != offsets.end()) {
+            offset = *next;
+            return true;
+        }
+        if (bar == last)
+            return false;
+        ++bar;
+        offset = *barOffsets[size_t(bar - first)].begin();
+        return true;
+    }
+    int offsetX(int bar, const rational& offset) const override
+    {
+        return bar * 1000 + int(offset.toFloat() * float(spacing));
+    }
+    int laneHeight(int kind) override { return heights.count(kind) ? heights[kind] : 9; }
+    int laneExtent(int kind) override { return extents.count(kind) ? extents[kind] : 10; }
+};
+
+struct Element
+{
+    int kind;
+    int bar;
+    int beat; // -1 for a bar element
+    int group = BandsAbove;
+};
+
+// kind -> row after laying out staff 0.
+std::map<int, int> rowsOf(KVBandMap& map, FakeHost& host, int group = BandsAbove)
+{
+    map.layoutBands(0, host);
+    std::map<int, int> rows;
+    for (const auto& [kind, band] : map.bandEntries(0, group))
+        rows[kind] = band.row;
+    return rows;
+}
+
+void add(KVBandMap& map, const std::vector<Element>& elements)
+{
+    for (const Element& e : elements) {
+        if (e.beat < 0)
+            map.addBarBandElement(0, e.bar, e.kind, e.group, 0);
+        else
+            map.addBeatBandElement(0, e.bar, e.kind, e.group, rational(e.beat), 0, false);
+    }
+}
+
+} // namespace
+
+TEST(BandKinds, NamesFollowTheKindNumbers)
+{
+    const std::vector<std::pair<int, const char*>> cases = {
+        {0, "SLIDE"},
+        {1, "FINGERING_RIGHT_1"},
+        {10, "FINGERING_RIGHT_10"},
+        {11, "HOPO_STRING_0"},
+        {18, "HOPO_STRING_7"},
+        {19, "PICKSTROKE"},
+        {33, "TSP"},
+        {41, "GRAPHIC_CHORD"},
+        {49, "MARKER"},
+        {50, "LYRICS_LINE_4"},
+        {54, "LYRICS_LINE_0"},
+        {55, "TEMPO_AUTOMATION"},
+        {61, "AUTOMATION_PLAYINGSTYLE"},
+        {63, "FREE_TEXT"},
+        {64, "FINGERING_LEFT_1"},
+        {73, "FINGERING_LEFT_10"},
+        {76, "TRIPLET_FEEL"},
+        {77, "<UNKNOW BAND TYPE>"},
+        {-1, "<UNKNOW BAND TYPE>"},
+        {500, "<UNKNOW BAND TYPE>"},
+    };
+    for (const auto& [kind, name] : cases)
+        EXPECT_EQ(bandKindName(kind).toStdString(), name) << kind;
+}
+
+TEST(BandKinds, TextWordsPackIndexRoleAndFrame)
+{
+    const int word = BandTextWord::make(513, 13, true);
+    EXPECT_EQ(BandTextWord::textIndex(word), 513);
+    EXPECT_EQ(BandTextWord::role(word), 13);
+    EXPECT_TRUE(BandTextWord::framed(word));
+    EXPECT_EQ((word >> 16) & 0xff, 14);
+    const int plain = BandTextWord::make(7);
+    EXPECT_EQ(BandTextWord::role(plain), -1);
+    EXPECT_FALSE(BandTextWord::framed(plain));
+    EXPECT_EQ(plain, 7);
+}
+
+TEST(BandMap, RegistrationsKeepOffsetsDataAndLevel)
+{
+    KVBandMap map;
+    EXPECT_TRUE(map.addBarBandElement(1, 3, FermataBand, BandsBelow, 1));
+    EXPECT_TRUE(map.addBarBandElement(1, 4, FermataBand, BandsBelow, 0));
+    const BandRecord& fermata = map.bandEntries(1, BandsBelow).at(FermataBand);
+    EXPECT_TRUE(fermata.barLevel);
+    EXPECT_TRUE(fermata.wholeBar);
+    EXPECT_EQ(fermata.kind, FermataBand);
+    EXPECT_EQ(fermata.offsets.at(3), std::set<rational>{rational()});
+    EXPECT_EQ(fermata.dataAt(3, rational()), 1);
+    EXPECT_EQ(fermata.dataAt(4, rational()), 0);
+    EXPECT_EQ(fermata.data.size(), 1u) << "a data word of 0 is not stored";
+
+    // The same beat twice keeps one offset and the last non-zero word.
+    map.addBeatBandElement(0, 2, ChordNameBand, BandsAbove, rational(1, 2), 5, false);
+    map.addBeatBandElement(0, 2, ChordNameBand, BandsAbove, rational(1, 2), 6, false);
+    map.addBeatBandElement(0, 2, ChordNameBand, BandsAbove, rational(1, 2), 0, true);
+    const BandRecord& chord = map.bandEntries(0, BandsAbove).at(ChordNameBand);
+    EXPECT_EQ(chord.offsets.at(2).size(), 1u);
+    EXPECT_EQ(chord.dataAt(2, rational(1, 2)), 6);
+    EXPECT_TRUE(chord.wholeBar) << "the last registration's flag";
+    EXPECT_FALSE(chord.barLevel);
+
+    // Kinds without a renderer and the unused group are refused.
+    for (int kind : {57, 58, 59, 60, 61, -1, 78})
+        EXPECT_FALSE(map.addBeatBandElement(0, 0, kind, BandsAbove, rational(), 0, false)) << kind;
+    EXPECT_FALSE(map.addBarBandElement(0, 0, PalmMuteBand, 1, 0));
+    EXPECT_TRUE(map.bandEntries(0, 1).empty());
+    EXPECT_EQ(map.bandEntries(0, BandsAbove).size(), 1u);
+
+    // Erasing bars keeps the records and their data.
+    map.eraseBars(0, 0, 5);
+    EXPECT_EQ(map.bandEntries(0, BandsAbove).at(ChordNameBand).offsetsIn(2), nullptr);
+    EXPECT_EQ(map.bandEntries(0, BandsAbove).at(ChordNameBand).dataAt(2, rational(1, 2)), 6);
+}
+
+TEST(BandMap, TextsAreInternedAndBeatsAreNot)
+{
+    KVBandMap map;
+    EXPECT_EQ(map.internBandText("Am"), 0);
+    EXPECT_EQ(map.internBandText("C"), 1);
+    EXPECT_EQ(map.internBandText("Am"), 0);
+    EXPECT_EQ(map.bandText(1), "C");
+    EXPECT_EQ(map.bandText(9), QString());
+
+    kv::ScoreModelIndex beat(nullptr, 0, 2, 1, 0, 0);
+    EXPECT_EQ(map.registerBandBeat(beat), 0);
+    EXPECT_EQ(map.registerBandBeat(beat), 1);
+    EXPECT_EQ(map.bandBeat(1).bar, 2);
+
+    map.clear();
+    EXPECT_EQ(map.bandTextCount(), 0);
+    EXPECT_EQ(map.bandBeatCount(), 0);
+    EXPECT_EQ(map.internBandText("C"), 0);
+}
+
+TEST(BandMap, RowAssignment)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<Element> elements;
+        std::map<int, int> rows;
+        std::map<int, int> extents = {};
+    };
+    const std::vector<Case> cases = {
+        {"non-adjacent beats share a row",
+         {{PalmMuteBand, 0, 0}, {LetRingBand, 0, 2}},
+         {{PalmMuteBand, 0}, {LetRingBand, 0}}},
+        {"the same beat never shares",
+         {{PalmMuteBand, 0, 1}, {LetRingBand, 0, 1}},
+         {{LetRingBand, 0}, {PalmMuteBand, 1}}},
+        {"a bar band does not share with a band in its bar",
+         {{AutoLetRingBand, 0, -1}, {ChordNameBand, 0, 3}},
+         {{ChordNameBand, 0}, {AutoLetRingBand, 1}}},
+        {"a bar band shares with bands of other bars",
+         {{AutoLetRingBand, 0, -1}, {ChordNameBand, 1, 3}},
+         {{AutoLetRingBand, 0}, {ChordNameBand, 0}}},
+        {"a vibrato reaches to the next beat",
+         {{VibratoBand, 0, 0}, {PalmMuteBand, 0, 1}},
+         {{VibratoBand, 0}, {PalmMuteBand, 1}},
+         {{VibratoBand, 0}, {PalmMuteBand, 0}}},
+        {"bands of different bars share",
+         {{VibratoBand, 0, 3}, {PalmMuteBand, 1, 0}},
+         {{VibratoBand, 0}, {PalmMuteBand, 0}}},
+        {"adjacent beats share while their marks fit",
+         {{PickStrokeBand, 0, 0}, {TapSlapPopBand, 0, 1}},
+         {{PickStrokeBand, 0}, {TapSlapPopBand, 0}},
+         {{PickStrokeBand, 90}, {TapSlapPopBand, 108}}},
+        {"adjacent beats whose marks touch do not",
+         {{PickStrokeBand, 0, 0}, {TapSlapPopBand, 0, 1}},
+         {{TapSlapPopBand, 0}, {PickStrokeBand, 1}},
+         {{PickStrokeBand, 100}, {TapSlapPopBand, 100}}},
+        {"lyrics and free texts keep rows of their own",
+         {{LyricsLine0Band, 0, 0},
+          {LyricsLine4Band, 1, 0},
+          {FreeTextBand, 0, 2},
+          {PalmMuteBand, 1, 3}},
+         {{FreeTextBand, 0}, {LyricsLine0Band, 1}, {LyricsLine4Band, 2}, {PalmMuteBand, 3}}},
+        {"a third band takes the first row that fits",
+         {{SlideBand, 0, 0}, {PickStrokeBand, 0, 0}, {PalmMuteBand, 0, 2}},
+         {{PickStrokeBand, 0}, {SlideBand, 1}, {PalmMuteBand, 1}}},
+    };
+    for (const Case& c : cases) {
+        KVBandMap map;
+        FakeHost host;
+        host.extents = c.extents;
+        add(map, c.elements);
+        EXPECT_EQ(rowsOf(map, host), c.rows) << c.name;
+        EXPECT_EQ(host.currentStaves, std::vector<int>{0}) << c.name;
+    }
+}
+
+TEST(BandMap, RowsStackFromTheHighestKindWithTheTallestHeight)
+{
+    KVBandMap map;
+    FakeHost host;
+    host.heights = {{PalmMuteBand, 11}, {LetRingBand, 4}, {FreeTextBand, 14}, {FermataBand, 6}};
+    add(map, {{PalmMuteBand, 0, 0},
+              {LetRingBand, 0, 2},
+              {FreeTextBand, 1, 0},
+              {FermataBand, 0, -1, BandsBelow}});
+    map.layoutBands(0, host);
+    const BandKindMap& above = map.bandEntries(0, BandsAbove);
+    // The free text (row 0) stands on top; palm mute and let ring share the row below it, as
+    // tall as the taller of them.
+    EXPECT_EQ(above.at(FreeTextBand).row, 0);
+    EXPECT_EQ(above.at(FreeTextBand).y, 0);
+    EXPECT_EQ(above.at(FreeTextBand).height, 15);
+    for (int kind : {PalmMuteBand, LetRingBand}) {
+        EXPECT_EQ(above.at(kind).row, 1);
+        EXPECT_EQ(above.at(kind).y, 15);
+        EXPECT_EQ(above.at(kind).height, 12);
+    }
+    EXPECT_EQ(map.bandGroupHeight(0, BandsAbove), 27);
+    EXPECT_EQ(map.bandGroupHeight(0, BandsBelow), 7);
+    EXPECT_EQ(map.bandGroupHeight(1, BandsAbove), 0);
+    EXPECT_EQ(map.bandGroupHeight(0, 1), 0);
+
+    // Only the bands with something at the place count; the fermata spans its bar.
+    EXPECT_EQ(map.bandGroupHeightAt(0, BandsAbove, 0, rational(0)), 27);
+    EXPECT_EQ(map.bandGroupHeightAt(0, BandsAbove, 0, rational(1)), 0);
+    EXPECT_EQ(map.bandGroupHeightAt(0, BandsAbove, 1, rational(0)), 15);
+    EXPECT_EQ(map.bandGroupHeightAt(0, BandsBelow, 0, rational(3)), 7);
+    EXPECT_EQ(map.bandGroupHeightAt(0, BandsBelow, 1, rational(0)), 0);
+}
+
+TEST(BandMap, RowHelpers)
+{
+    BandKindMap bands;
+    bands[20].row = 1;
+    bands[20].height = 5;
+    bands[33].row = 0;
+    bands[33].height = 8;
+    bands[45].row = 1;
+    bands[45].height = 7;
+    EXPECT_EQ(KVBandMap::rowCount(bands), 2);
+    EXPECT_EQ(KVBandMap::rowHeight(bands, 1), 7);
+    EXPECT_EQ(KVBandMap::rowHeight(bands, 4), 0);
+    EXPECT_EQ(KVBandMap::rowLowestKind(bands, 1), 20);
+    EXPECT_EQ(KVBandMap::rowLowestKind(bands, 3), -1);
+    KVBandMap::swapRows(bands, 0, 1);
+    EXPECT_EQ(bands[20].row, 0);
+    EXPECT_EQ(bands[45].row, 0);
+    EXPECT_EQ(bands[33].row, 1);
+    KVBandMap::setRowGeometry(bands, 0, 12, 3);
+    EXPECT_EQ(bands[45].y, 12);
+    EXPECT_EQ(bands[45].height, 3);
+    EXPECT_EQ(bands[33].height, 8);
+    EXPECT_EQ(KVBandMap::rowCount(BandKindMap()), 0);
+}
