@@ -9,6 +9,7 @@
 #include "renderer/bands/kvbandrenderer.h"
 #include "renderer/bands/kvbandrenderers.h"
 #include "renderer/bands/kvtextbandrenderer.h"
+#include "renderer/bands/kvwholewhammybarbandrenderer.h"
 #include "renderer/glyphid.h"
 #include "renderer/kvpainter.h"
 #include "renderer/kvrenderer.h"
@@ -530,4 +531,33 @@ TEST(BarBands, DirectionsGreyJumpsWithoutTarget)
     ASSERT_EQ(codas.size(), 3u);
     EXPECT_EQ(codas[1].rect.y(), codas[2].rect.y()) << "the double coda's two glyphs side by side";
     EXPECT_LT(codas[1].rect.y(), codas[0].rect.y()) << "stacked above the coda";
+}
+
+TEST(WhammyBand, ValueTexts)
+{
+    const std::vector<std::pair<int, QString>> cases = {
+        {0, ""},          {10, ""},       {25, "\u00bc"},     {50, "\u00bd"},
+        {-50, "\u00bd"},  {75, "\u00be"}, {100, "1"},         {150, "1\u00bd"},
+        {290, "2\u00be"}, {-200, "2"},    {1225, "12\u00bc"},
+    };
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(KVWholeWhammyBarBandRenderer::valueText(value), text) << value;
+}
+
+TEST(WhammyBand, ValuesMapOntoTheRow)
+{
+    const int s = 6;
+    const int top = 100;
+    // U = trunc(6 x 400 x 8 / 1200) = 16: 0 lies 16 pixels down, +400 at the top, -800 at the
+    // bottom of the 48-pixel row.
+    EXPECT_NEAR(KVWholeWhammyBarBandRenderer::valueY(0, top, s), top + 16, 1e-9);
+    EXPECT_NEAR(KVWholeWhammyBarBandRenderer::valueY(400, top, s), top, 1e-9);
+    EXPECT_NEAR(KVWholeWhammyBarBandRenderer::valueY(-800, top, s), top + 8 * s, 1e-9);
+    // Monotonic between them.
+    double previous = KVWholeWhammyBarBandRenderer::valueY(-800, top, s);
+    for (int v = -700; v <= 400; v += 100) {
+        const double y = KVWholeWhammyBarBandRenderer::valueY(v, top, s);
+        EXPECT_LT(y, previous) << v;
+        previous = y;
+    }
 }
