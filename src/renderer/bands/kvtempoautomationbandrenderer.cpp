@@ -1,8 +1,17 @@
 #include "renderer/bands/kvtempoautomationbandrenderer.h"
 
 #include "kv/automation.h"
+#include "kv/masterbar.h"
 #include "kv/mastertrack.h"
+#include "kv/score.h"
+#include "kv/scoreview.h"
+#include "renderer/ScoreSystemParts/kvscoresystem.h"
+#include "renderer/glyphid.h"
+#include "renderer/kvpainter.h"
 #include "renderer/kvrendererimpl.h"
+
+#include <QPainterPath>
+#include <QPainterPathStroker>
 
 #include <algorithm>
 
@@ -46,4 +55,145 @@ bool KVTempoAutomationBandRenderer::tempoChanges(
             return true;
     }
     return false;
+}
+
+float KVTempoAutomationBandRenderer::unitFactor(int unit)
+{
+    constexpr float factors[] = {0.0f, 0.5f, 1.0f, 1.5f, 2.0f, 3.0f};
+    return unit >= 0 && unit < 6 ? factors[unit] : 0.0f;
+}
+
+void KVTempoAutomationBandRenderer::renderBarElement(KVPainter* painter, int, int y, int, int,
+                                                     int bar, int, int)
+{
+    KVScoreSystem* sys = system();
+    const kv::MasterTrack* master = masterTrack();
+    if (!sys || !master || bar != sys->firstBar())
+        return;
+    KVRendererImpl* r = renderer();
+    const int first = sys->firstBar();
+    const int last = sys->lastBar();
+    const kv::ScoreView* view = sys->scoreView();
+    const kv::Score* score = view ? view->parentScore() : nullptr;
+    const int barCount = score ? score->barCount() : 0;
+    const std::vector<const kv::Automation*> automations =
+        automationsAround(*master, barCount, first, last);
+    const int w = space();
+    const int yb = y + 2 * w;
+    const int i = (2 * w) / 3;
+    const int u = std::max(1, r->dpi().width() / 96);
+
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    int gx = sys->barX(first);
+    const kv::Automation* previous = nullptr;
+    bool labelDrawn = false;
+    bool labelHasText = false;
+    int tw = 0;
+    for (const kv::Automation* a : automations) {
+        const int n = a->index();
+        const bool inSystem = n >= first && n <= last;
+        int ax = 0;
+        if (inSystem) {
+            const kv::MasterBar* mb = masterBar(n);
+            const utils::rational duration = mb ? mb->theoricDuration() : utils::rational(1);
+            const int num = int(a->position() * duration.numerator() * 100);
+            ax = r->xAtPosition(0, n, utils::rational(num, duration.denominator() * 100));
+        } else if (n < first) {
+            ax = sys->barX(first);
+        } else {
+            ax = sys->barX(last) + sys->barWidth(last);
+        }
+
+        if (previous && previous->isLinear()) {
+            const float vp = float(previous->value()) * unitFactor(previous->unit());
+            const float va = float(a->value()) * unitFactor(a->unit());
+            if (va != vp) {
+                const int sign = va > vp ? Glyph::accel : Glyph::rall;
+                painter->setPen(Qt::black);
+                if (labelDrawn)
+                    gx += tw;
+                if (!labelHasText && previous->isVisible()) {
+                    const QRectF ink = r->glyphInkRect(1.0f, unsigned(sign));
+                    r->drawGlyph(painter, 1.0f, gx, yb - ink.height() / 2 + i, sign, false);
+                    gx = int(w / 2.0 + ink.width() + gx);
+                }
+            }
+            if (va != vp || previous->index() != 0 || previous->position() != 0.0) {
+                painter->setRenderHint(QPainter::Antialiasing, false);
+                if (previous->isVisible() && gx < ax - w) {
+                    QPainterPath line;
+                    line.moveTo(gx, yb + i);
+                    line.lineTo(ax - w, yb + i);
+                    QPainterPathStroker stroker;
+                    stroker.setWidth(0.1);
+                    stroker.setDashPattern({qreal(40 * u), qreal(40 * u)});
+                    painter->drawPath(stroker.createStroke(line));
+                }
+                painter->setRenderHint(QPainter::Antialiasing, true);
+            }
+        } else if (!inSystem || (n == 0 && a->position() == 0.0)) {
+            labelDrawn = false;
+            previous = a;
+            gx = ax;
+            continue;
+        }
+
+        if (!inSystem) {
+            labelDrawn = false;
+        } else {
+            drawLabel(painter, *a, ax, yb);
+            labelDrawn = true;
+            const QString text = labelText(*a);
+            tw = int(r->textRect(Tempo, 1.0f, text).width() + 2 * w);
+            labelHasText = !a->text().empty();
+        }
+        previous = a;
+        gx = ax;
+    }
+}
+
+QString KVTempoAutomationBandRenderer::labelText(const kv::Automation& automation)
+{
+    const QString text = QString::fromStdString(automation.text());
+    return QStringLiteral("= %1%2%3")
+        .arg(int(automation.value()), 0, 10)
+        .arg(text.isEmpty() ? QString() : QStringLiteral(" "))
+        .arg(text);
+}
+
+void KVTempoAutomationBandRenderer::drawLabel(KVPainter* painter, const kv::Automation& a, int ax,
+                                              int yb)
+{
+    KVRendererImpl* r = renderer();
+    const int w = space();
+    const int unit = a.unit();
+    const int glyph = unit >= kv::Automation::HalfUnit ? Glyph::half : Glyph::quarter;
+    const bool dotted =
+        unit == kv::Automation::DottedQuarterUnit || unit == kv::Automation::DottedHalfUnit;
+    const QPointF anchor = r->glyphRightAnchor(1.0f, unsigned(glyph));
+    painter->setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    const bool visible = a.isVisible();
+    if (visible)
+        r->drawGlyph(painter, 1.0f, ax, yb + w, glyph, false);
+    double sx = ax - 0.5 + anchor.x();
+    const double sy = yb + w + anchor.y();
+    if (visible) {
+        if (r->zoom() <= 1.0f)
+            painter->drawLine(QPointF(sx, sy), QPointF(sx, sy - 2 * w));
+        else
+            painter->fillRect(QRectF(sx, sy, 1.0, -2.0 * w), QBrush(Qt::black));
+    }
+    if (unit == kv::Automation::EighthUnit) {
+        if (visible)
+            r->drawGlyph(painter, 1.0f, sx, sy - 2 * w, Glyph::flag, false);
+        sx += w;
+    }
+    if (dotted) {
+        if (visible)
+            r->drawGlyph(painter, 1.0f, ax + w, yb + w, Glyph::augmentationDot, false);
+        sx += w;
+    }
+    r->applyFont(Tempo, painter, 1.0f);
+    if (visible)
+        painter->drawText(QPointF(sx + w / 2.0, sy), labelText(a));
 }

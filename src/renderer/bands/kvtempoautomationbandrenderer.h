@@ -2,6 +2,8 @@
 
 #include "renderer/bands/kvbandrenderer.h"
 
+#include <QString>
+
 #include <vector>
 
 namespace kv {
@@ -15,6 +17,9 @@ class KVTempoAutomationBandRenderer : public KVBandRenderer
 public:
     int laneExtent() override { return 3 * space(); }
     int laneHeight() override;
+    // Draws the whole system's tempo changes when bar is the system's first bar.
+    void renderBarElement(KVPainter* painter, int x, int y, int width, int height, int bar,
+                          int staff, int data) override;
 
     // The tempo automations that bear on bars first..last: from the last one before first (the
     // first one when there is none) through the first one after last.
@@ -22,4 +27,12 @@ public:
                                                                 int barCount, int first, int last);
     // More than one automation and one of them differs from the first in value, unit or text.
     static bool tempoChanges(const std::vector<const kv::Automation*>& automations);
+    // A tempo value times this gives values comparable across units (0 for an unknown unit).
+    static float unitFactor(int unit);
+    // "= 120" or "= 120 text".
+    static QString labelText(const kv::Automation& automation);
+
+private:
+    // The note of the automation's unit with its stem, flag or dot, then its label.
+    void drawLabel(KVPainter* painter, const kv::Automation& automation, int ax, int yb);
 };

@@ -10,6 +10,8 @@ class KVWholeWhammyBarBandRenderer : public KVBandRenderer
 public:
     int laneExtent() override { return 2 * space(); }
     int laneHeight() override { return 8 * space(); }
+    // The whammy curve of the element's beat up to the beat that ends it, with its values.
+    void renderBeatElement(BandElement element) override;
 
     // The label of a whammy value in hundredths, without its sign: whole units in digits and
     // the rest in quarters as a fraction character ("1½" for 150); empty below 25.

@@ -1,13 +1,19 @@
+#include "kv/automation.h"
+#include "kv/bar.h"
+#include "kv/beat.h"
 #include "kv/masterbar.h"
 #include "kv/mastertrack.h"
 #include "kv/score.h"
 #include "kv/scoreview.h"
+#include "kv/track.h"
+#include "kv/voice.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/bands/bandkind.h"
 #include "renderer/bands/bandpens.h"
 #include "renderer/bands/kvalternateendingsrenderer.h"
 #include "renderer/bands/kvbandrenderer.h"
 #include "renderer/bands/kvbandrenderers.h"
+#include "renderer/bands/kvtempoautomationbandrenderer.h"
 #include "renderer/bands/kvtextbandrenderer.h"
 #include "renderer/bands/kvwholewhammybarbandrenderer.h"
 #include "renderer/glyphid.h"
@@ -560,4 +566,239 @@ TEST(WhammyBand, ValuesMapOntoTheRow)
         EXPECT_LT(y, previous) << v;
         previous = y;
     }
+}
+
+namespace {
+
+kv::Automation* addTempo(Drawing& d, int bar, double value, int unit = kv::Automation::QuarterUnit,
+                         bool linear = false)
+{
+    kv::Automation* a =
+        d.score->masterTrack()->automations().setAutomation(kv::Automation::Tempo, bar, 0.0, value);
+    a->setUnit(unit);
+    a->setLinear(linear);
+    return a;
+}
+
+void drawTempo(Drawing& d, int bar = 0)
+{
+    KVBandRenderer* r = d.begin(TempoAutomationBand);
+    r->renderBarElement(d.painter.get(), 0, 10, 100, 40, bar, 0, 0);
+}
+
+std::vector<QString> texts(const Drawing& d)
+{
+    std::vector<QString> found;
+    for (const RecordedCall& call : d.calls(RecordedCall::Text))
+        found.push_back(call.text);
+    return found;
+}
+
+} // namespace
+
+TEST(TempoBand, UnitsPickNoteFlagAndDot)
+{
+    struct Case
+    {
+        int unit;
+        int quarters, halves, flags, dots;
+    };
+    const Case cases[] = {
+        {kv::Automation::EighthUnit, 1, 0, 1, 0},        {kv::Automation::QuarterUnit, 1, 0, 0, 0},
+        {kv::Automation::DottedQuarterUnit, 1, 0, 0, 1}, {kv::Automation::HalfUnit, 0, 1, 0, 0},
+        {kv::Automation::DottedHalfUnit, 0, 1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit);
+        Drawing d;
+        addTempo(d, 0, 120);
+        addTempo(d, 1, 90, c.unit)->setText("Slower");
+        drawTempo(d);
+        EXPECT_EQ(d.glyphCount(Glyph::quarter), c.quarters);
+        EXPECT_EQ(d.glyphCount(Glyph::half), c.halves);
+        EXPECT_EQ(d.glyphCount(Glyph::flag), c.flags);
+        EXPECT_EQ(d.glyphCount(Glyph::augmentationDot), c.dots);
+        EXPECT_EQ(texts(d), std::vector<QString>{QStringLiteral("= 90 Slower")});
+        // The stem is a line at zoom 1.
+        EXPECT_EQ(d.calls(RecordedCall::Lines).size(), 1u);
+    }
+}
+
+TEST(TempoBand, DrawsOnlyOnTheFirstBarAndSkipsTheInitialTempo)
+{
+    Drawing d;
+    addTempo(d, 0, 120);
+    drawTempo(d);
+    EXPECT_TRUE(d.device.calls().empty() || texts(d).empty());
+    EXPECT_EQ(d.glyphCount(Glyph::quarter), 0);
+
+    addTempo(d, 2, 90);
+    drawTempo(d, 1);
+    EXPECT_TRUE(texts(d).empty());
+    drawTempo(d, 0);
+    EXPECT_EQ(texts(d), std::vector<QString>{QStringLiteral("= 90")});
+}
+
+TEST(TempoBand, LinearRampDrawsSignAndDashedLineUpToTheNextTempo)
+{
+    struct Case
+    {
+        double from;
+        int fromUnit;
+        double to;
+        int sign; // -1: none
+        bool line;
+    };
+    const Case cases[] = {
+        {120, kv::Automation::QuarterUnit, 90, Glyph::rall, true},
+        {60, kv::Automation::QuarterUnit, 90, Glyph::accel, true},
+        // A half at 60 is a quarter at 120: no change, and a ramp from the start draws nothing.
+        {60, kv::Automation::HalfUnit, 120, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        Drawing d;
+        addTempo(d, 0, c.from, c.fromUnit, true);
+        addTempo(d, 2, c.to);
+        drawTempo(d);
+        EXPECT_EQ(d.glyphCount(Glyph::rall), c.sign == Glyph::rall ? 1 : 0);
+        EXPECT_EQ(d.glyphCount(Glyph::accel), c.sign == Glyph::accel ? 1 : 0);
+        const auto paths = d.calls(RecordedCall::Path);
+        ASSERT_EQ(paths.size(), c.line ? 1u : 0u);
+        if (!c.line)
+            continue;
+        const int w = d.s;
+        // The ramp leaves the bar-0 tempo's x, past the sign.
+        const int start = int(w / 2.0 + d.impl->glyphInkRect(1.0f, unsigned(c.sign)).width() +
+                              d.impl->xAtPosition(0, 0, rational(0)));
+        const int ax = d.impl->xAtPosition(0, 2, rational(0));
+        const QRectF box = paths.front().path.boundingRect();
+        EXPECT_NEAR(box.left(), start, 0.5);
+        // Dashes of 4 pixels with gaps of 4: the last one ends at most a gap short of the end.
+        EXPECT_LE(box.right(), ax - w + 0.5);
+        EXPECT_GE(box.right(), ax - w - 4.5);
+        EXPECT_GT(paths.front().path.elementCount(), 20);
+        EXPECT_NEAR(box.center().y(), 10 + 2 * w + 2 * w / 3, 0.5);
+        EXPECT_FALSE(paths.front().hints.testFlag(QPainter::Antialiasing));
+    }
+}
+
+TEST(TempoBand, HiddenTempoKeepsItsRampButDrawsNoLabel)
+{
+    Drawing d;
+    addTempo(d, 0, 120, kv::Automation::QuarterUnit, true);
+    addTempo(d, 1, 100, kv::Automation::QuarterUnit, true)->setVisible(false);
+    addTempo(d, 2, 80);
+    drawTempo(d);
+    // Only bar 2's tempo shows; the hidden one still draws the ramp leading to it (from bar 0)
+    // but not the one leaving it.
+    EXPECT_EQ(texts(d), std::vector<QString>{QStringLiteral("= 80")});
+    EXPECT_EQ(d.glyphCount(Glyph::quarter), 1);
+    EXPECT_EQ(d.glyphCount(Glyph::rall), 1);
+    EXPECT_EQ(d.calls(RecordedCall::Path).size(), 1u);
+}
+
+namespace {
+
+kv::Beat* beatAt(Drawing& d, int bar, int index)
+{
+    return d.score->track(0)->bar(bar)->voice(0)->beat(index);
+}
+
+void setWhammy(kv::Beat* beat, int type, float o, float m, float dst, bool extend = false)
+{
+    kv::Beat::WhammyBar w;
+    w.type = type;
+    w.extend = extend;
+    w.origin = o;
+    w.middle = m;
+    w.destination = dst;
+    beat->setWhammyBar(w);
+}
+
+void drawWhammy(Drawing& d, kv::Beat* beat, int x)
+{
+    const int data = d.system->registerBandBeat(*beat);
+    KVBandRenderer* r = d.begin(WholeWhammyBarBand);
+    r->renderBeatElement(d.element(x, 20, data, beat->bar()->index(), beat->drawingOffset()));
+}
+
+} // namespace
+
+TEST(WhammyBand, LinesAndLabelsByType)
+{
+    struct Case
+    {
+        int type;
+        int o, m, dst;
+        std::vector<Qt::PenStyle> styles;
+        std::vector<QString> labels;
+    };
+    const QString half(QChar(0x00bd));
+    const Case cases[] = {
+        {1, 0, 0, -200, {Qt::SolidLine}, {QStringLiteral("2")}},
+        {2, 0, -150, 0, {Qt::SolidLine, Qt::SolidLine}, {QStringLiteral("1") + half}},
+        {3, 50, 0, 50, {Qt::DashLine}, {}},
+        {4, -100, 0, 0, {Qt::DotLine, Qt::DotLine}, {QStringLiteral("1")}},
+        {5, -50, 0, 100, {Qt::DotLine, Qt::SolidLine}, {half, QStringLiteral("1")}},
+        {0, -50, 0, 100, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        Drawing d;
+        kv::Beat* beat = beatAt(d, 0, 1);
+        setWhammy(beat, c.type, float(c.o), float(c.m), float(c.dst));
+        drawWhammy(d, beat, 300);
+        const auto lines = d.calls(RecordedCall::Lines);
+        ASSERT_EQ(lines.size(), c.styles.size());
+        for (size_t i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(lines[i].pen.style(), c.styles[i]) << i;
+        EXPECT_EQ(texts(d), c.labels);
+    }
+}
+
+TEST(WhammyBand, DiveEndsAtTheNextBeatOrOneSpaceBeforeItsDip)
+{
+    const int s = Drawing().s;
+    for (bool nextDips : {false, true}) {
+        SCOPED_TRACE(nextDips);
+        Drawing d;
+        kv::Beat* beat = beatAt(d, 0, 1);
+        setWhammy(beat, 1, 0, 0, -200);
+        if (nextDips)
+            setWhammy(beatAt(d, 0, 2), 2, 0, -100, 0);
+        drawWhammy(d, beat, 300);
+        const int endX =
+            d.system->offsetX(0, beatAt(d, 0, 2)->drawingOffset()) - (nextDips ? s : 0);
+        const int top = 20;
+        const int zero = top + int(s * 400.0 * 8.0 / 1200.0);
+        const int bottom = int(KVWholeWhammyBarBandRenderer::valueY(-200, top, s));
+        EXPECT_EQ(d.device.log().filter(QStringLiteral("line")),
+                  QStringList{line(300, zero, endX, bottom)});
+        const auto label = d.calls(RecordedCall::Text);
+        ASSERT_EQ(label.size(), 1u);
+        EXPECT_EQ(label.front().text, QStringLiteral("2"));
+    }
+}
+
+TEST(WhammyBand, ExtensionPastTheSystemEndsAtItsLastBar)
+{
+    Drawing d;
+    kv::Beat* beat = beatAt(d, 1, 2);
+    setWhammy(beat, 3, 100, 0, 100);
+    for (int bar = 1; bar < 3; ++bar) {
+        for (int i = 0; i < 4; ++i) {
+            if (bar > 1 || i > 2)
+                setWhammy(beatAt(d, bar, i), 0, 0, 0, 0, true);
+        }
+    }
+    drawWhammy(d, beat, 300);
+    const auto lines = d.calls(RecordedCall::Lines);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NEAR(lines.front().points[1].x(), d.system->barX(2) + d.system->barWidth(2), 0.5);
+
+    d.device.clear();
+    KVBandRenderer* r = d.begin(WholeWhammyBarBand);
+    r->renderBeatElement(d.element(300, 20, -1));
+    EXPECT_TRUE(d.device.calls().empty());
 }
