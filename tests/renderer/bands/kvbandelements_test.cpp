@@ -802,3 +802,32 @@ TEST(WhammyBand, ExtensionPastTheSystemEndsAtItsLastBar)
     r->renderBeatElement(d.element(300, 20, -1));
     EXPECT_TRUE(d.device.calls().empty());
 }
+
+TEST(TempoBand, RampToATempoPastTheSystemEndsAtItsRightEdge)
+{
+    Drawing d;
+    d.system = std::make_unique<KVScoreSystem>(d.impl, d.view.get(), d.impl->staffEntries(), true,
+                                               0, 1, -1, -1);
+    addTempo(d, 0, 120, kv::Automation::QuarterUnit, true);
+    addTempo(d, 2, 90);
+    drawTempo(d);
+    EXPECT_TRUE(texts(d).empty());
+    const auto paths = d.calls(RecordedCall::Path);
+    ASSERT_EQ(paths.size(), 1u);
+    const int end = d.system->barX(1) + d.system->barWidth(1) - d.s;
+    EXPECT_LE(paths.front().path.boundingRect().right(), end + 0.5);
+    EXPECT_GE(paths.front().path.boundingRect().right(), end - 4.5);
+}
+
+TEST(TempoBand, StemIsAFilledRectangleAboveZoomOne)
+{
+    Drawing d;
+    d.impl->setZoom(1.5f);
+    addTempo(d, 0, 120);
+    addTempo(d, 1, 90);
+    drawTempo(d);
+    EXPECT_TRUE(d.calls(RecordedCall::Lines).empty());
+    const auto rects = d.calls(RecordedCall::Rects);
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_NEAR(std::abs(rects.front().rect.height()), 2 * d.impl->spaceSize(), 0.5);
+}
