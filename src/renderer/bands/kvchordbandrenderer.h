@@ -11,4 +11,7 @@ public:
 
     // Width of one diagram: the system's chord size in millimetres of a staff space.
     int diagramWidth() const;
+
+    // The diagram of the chord named on the element's beat, from its track's collection.
+    void renderBeatElement(BandElement element) override;
 };
