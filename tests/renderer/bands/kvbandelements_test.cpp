@@ -10,6 +10,7 @@
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/bands/bandkind.h"
 #include "renderer/bands/bandpens.h"
+#include "renderer/bands/bandtestscore.h"
 #include "renderer/bands/kvalternateendingsrenderer.h"
 #include "renderer/bands/kvbandrenderer.h"
 #include "renderer/bands/kvbandrenderers.h"
@@ -36,24 +37,11 @@ namespace {
 using utils::rational;
 
 // A guitar of three 4/4 bars of quarters, a system over them and a recording painter.
-struct Drawing
+struct Drawing : BandTestScore
 {
-    Drawing()
+    Drawing() : BandTestScore(threeBars())
     {
-        testsupport::ScoreBuilder builder;
-        builder.bars(3).track("e-gtr6", "Lead");
-        for (int bar = 0; bar < 3; ++bar)
-            builder.at(bar).beats("4@1:3 4@2:5 4@3:0 4@4:2");
-        score = builder.build();
-        view = std::make_unique<kv::ScoreView>();
-        view->_setParentScore(score.get());
-        view->insertAccordingToTrackIndex(0, 2);
-        renderer = std::make_unique<KVRenderer>(nullptr, &stylesheet);
-        renderer->resize(1000, 800);
-        impl = renderer->impl();
-        renderer->setScoreView(view.get());
-        system = std::make_unique<KVScoreSystem>(impl, view.get(), impl->staffEntries(), true, 0, 2,
-                                                 -1, -1);
+        system = BandTestScore::system(0, 2, true);
         device.nameGlyphPixmaps(impl);
         qpainter = std::make_unique<QPainter>(&device);
         painter = std::make_unique<KVPainter>(qpainter.get(), 1.0f, 96, false, false);
@@ -64,7 +52,15 @@ struct Drawing
         painter.reset();
         qpainter.reset();
         system.reset();
-        renderer.reset();
+    }
+
+    static std::unique_ptr<kv::Score> threeBars()
+    {
+        testsupport::ScoreBuilder builder;
+        builder.bars(3).track("e-gtr6", "Lead");
+        for (int bar = 0; bar < 3; ++bar)
+            builder.at(bar).beats("4@1:3 4@2:5 4@3:0 4@4:2");
+        return builder.build();
     }
 
     KVBandRenderer* begin(int kind)
@@ -120,11 +116,6 @@ struct Drawing
         return count;
     }
 
-    KVRendererStylesheet stylesheet;
-    std::unique_ptr<kv::Score> score;
-    std::unique_ptr<kv::ScoreView> view;
-    std::unique_ptr<KVRenderer> renderer;
-    KVRendererImpl* impl = nullptr;
     std::unique_ptr<KVScoreSystem> system;
     RecordingPaintDevice device{QSize(1200, 400)};
     std::unique_ptr<QPainter> qpainter;

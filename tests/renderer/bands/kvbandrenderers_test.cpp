@@ -6,6 +6,7 @@
 #include "kv/scoreview.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/bands/bandkind.h"
+#include "renderer/bands/bandtestscore.h"
 #include "renderer/bands/kvalternateendingsrenderer.h"
 #include "renderer/bands/kvbanddrawing.h"
 #include "renderer/bands/kvbandmap.h"
@@ -48,35 +49,7 @@ namespace {
 using testsupport::ScoreBuilder;
 using utils::rational;
 
-// A score shown by a renderer, with a system over all its bars and staves.
-struct Shown
-{
-    explicit Shown(std::unique_ptr<kv::Score> built, int space = 0) : score(std::move(built))
-    {
-        if (space > 0)
-            stylesheet.setIntValue("Global/spaceSizePixel", space);
-        view = std::make_unique<kv::ScoreView>();
-        view->_setParentScore(score.get());
-        view->insertAccordingToTrackIndex(0, 2);
-        renderer = std::make_unique<KVRenderer>(nullptr, &stylesheet);
-        renderer->resize(1000, 800);
-        impl = renderer->impl();
-        renderer->setScoreView(view.get());
-    }
-    ~Shown() { renderer.reset(); }
-
-    std::unique_ptr<KVScoreSystem> system(int first, int last) const
-    {
-        return std::make_unique<KVScoreSystem>(impl, view.get(), impl->staffEntries(), false, first,
-                                               last, -1, -1);
-    }
-
-    KVRendererStylesheet stylesheet;
-    std::unique_ptr<kv::Score> score;
-    std::unique_ptr<kv::ScoreView> view;
-    std::unique_ptr<KVRenderer> renderer;
-    KVRendererImpl* impl = nullptr;
-};
+using Shown = BandTestScore;
 
 Shown guitar(int bars, int space = 0)
 {

@@ -8,6 +8,7 @@
 #include "renderer/ScoreSystemParts/diagramrenderer.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/bands/bandkind.h"
+#include "renderer/bands/bandtestscore.h"
 #include "renderer/bands/kvbandrenderer.h"
 #include "renderer/bands/kvbandrenderers.h"
 #include "renderer/bands/kvchordbandrenderer.h"
@@ -313,23 +314,11 @@ TEST(ChordDiagrams, OptionPairsAndDegenerateDiagrams)
 namespace {
 
 // A guitar bar with a chord name on its first beat, a system over it and a recording painter.
-struct ChordBand
+struct ChordBand : BandTestScore
 {
-    explicit ChordBand(const char* instrument = "e-gtr6")
+    explicit ChordBand(const char* instrument = "e-gtr6") : BandTestScore(oneBar(instrument))
     {
-        testsupport::ScoreBuilder builder;
-        builder.bars(1).track(instrument, "Lead");
-        builder.at(0).beats("4@1:3 4@2:5 4@3:0 4@4:2");
-        score = builder.build();
-        view = std::make_unique<kv::ScoreView>();
-        view->_setParentScore(score.get());
-        view->insertAccordingToTrackIndex(0, 2);
-        renderer = std::make_unique<KVRenderer>(nullptr, &stylesheet);
-        renderer->resize(1000, 800);
-        impl = renderer->impl();
-        renderer->setScoreView(view.get());
-        system = std::make_unique<KVScoreSystem>(impl, view.get(), impl->staffEntries(), true, 0, 0,
-                                                 -1, -1);
+        system = BandTestScore::system(0, 0, true);
         qpainter = std::make_unique<QPainter>(&device);
         painter = std::make_unique<KVPainter>(qpainter.get(), 1.0f, 96, false, false);
         track = score->track(0);
@@ -341,7 +330,14 @@ struct ChordBand
         painter.reset();
         qpainter.reset();
         system.reset();
-        renderer.reset();
+    }
+
+    static std::unique_ptr<kv::Score> oneBar(const char* instrument)
+    {
+        testsupport::ScoreBuilder builder;
+        builder.bars(1).track(instrument, "Lead");
+        builder.at(0).beats("4@1:3 4@2:5 4@3:0 4@4:2");
+        return builder.build();
     }
 
     void draw(int x, int y)
@@ -358,11 +354,6 @@ struct ChordBand
         width = band->diagramWidth();
     }
 
-    KVRendererStylesheet stylesheet;
-    std::unique_ptr<kv::Score> score;
-    std::unique_ptr<kv::ScoreView> view;
-    std::unique_ptr<KVRenderer> renderer;
-    KVRendererImpl* impl = nullptr;
     std::unique_ptr<KVScoreSystem> system;
     RecordingPaintDevice device{QSize(1200, 400)};
     std::unique_ptr<QPainter> qpainter;
