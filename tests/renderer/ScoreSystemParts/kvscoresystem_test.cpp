@@ -13,6 +13,7 @@
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
 #include "renderer/kvrendererstylesheet.h"
+#include "renderer/shownsystem.h"
 #include "renderer/staves/kvstaffrenderer.h"
 #include "support/scorebuilder.h"
 
@@ -26,41 +27,7 @@ namespace {
 using testsupport::ScoreBuilder;
 using utils::rational;
 
-// A score shown by a renderer; systems under test are built over its staff list.
-struct Shown
-{
-    // groups: one (track, view-type bits) pair per track view group, in track order.
-    Shown(std::unique_ptr<kv::Score> built, const std::vector<int>& types,
-          const std::function<void(KVRendererStylesheet&)>& style = {})
-        : score(std::move(built))
-    {
-        if (style)
-            style(stylesheet);
-        view = std::make_unique<kv::ScoreView>();
-        view->_setParentScore(score.get());
-        for (size_t t = 0; t < types.size(); ++t)
-            view->insertAccordingToTrackIndex(int(t), types[t]);
-        renderer = std::make_unique<KVRenderer>(nullptr, &stylesheet);
-        renderer->resize(1000, 800);
-        renderer->show();
-        impl = renderer->impl();
-        renderer->setScoreView(view.get());
-    }
-    ~Shown() { renderer.reset(); }
-
-    // A measuring-free system over bars first..last and every staff entry.
-    std::unique_ptr<KVScoreSystem> system(int first, int last, bool live = false) const
-    {
-        return std::make_unique<KVScoreSystem>(impl, view.get(), impl->staffEntries(), live, first,
-                                               last, -1, -1);
-    }
-
-    KVRendererStylesheet stylesheet;
-    std::unique_ptr<kv::Score> score;
-    std::unique_ptr<kv::ScoreView> view;
-    std::unique_ptr<KVRenderer> renderer;
-    KVRendererImpl* impl = nullptr;
-};
+using Shown = ShownSystem;
 
 // A guitar shown as notation and tablature: two staff entries of one track.
 Shown guitar(int bars = 2)
