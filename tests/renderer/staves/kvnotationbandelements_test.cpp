@@ -1,11 +1,14 @@
 #include "renderer/staves/kvstandardnotationrenderer.h"
 
+#include "filesystem/memorystream.h"
 #include "kv/bar.h"
 #include "kv/beat.h"
 #include "kv/masterbar.h"
 #include "kv/mastertrack.h"
 #include "kv/note.h"
 #include "kv/score.h"
+#include "kv/scoreio.h"
+#include "kv/scoreview.h"
 #include "kv/track.h"
 #include "kv/voice.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
@@ -14,6 +17,8 @@
 #include "renderer/glyphid.h"
 #include "renderer/shownsystem.h"
 #include "support/scorebuilder.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -341,4 +346,60 @@ TEST(NotationBandElements, VerticalExtentCoversStemsMarksAndTuplets)
     n.renderer->beatVerticalExtent(0, bar, 3, &ua, &ub, &untouchedTop, &untouchedBottom);
     EXPECT_EQ(std::vector<int>({ua, ub, untouchedTop, untouchedBottom}),
               std::vector<int>({5, 6, 7, 9}));
+}
+
+TEST(NotationBandElements, ExampleScoresPrepareCollectAndMeasure)
+{
+    kv::registerScoreImporters();
+    for (const char* name :
+         {"ember-road", "study-in-a-minor", "harbour-lights", "backbeat-groove"}) {
+        QFile file(qEnvironmentVariable("PLENORA_SOURCE_DIR") + "/src/resources/examples/" + name +
+                   ".kvx");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        filesystem::MemoryStream stream(file.readAll(), false);
+        auto score = std::make_unique<kv::Score>();
+        score->load(stream);
+        ASSERT_GT(score->trackCount(), 0) << name;
+        std::vector<int> types(size_t(score->trackCount()), 1);
+        ShownSystem shown(std::move(score), types);
+        auto system = shown.system(0, shown.score->barCount() - 1);
+        int records = 0;
+        for (int entry = 0; entry < system->staves().size(); ++entry) {
+            const kv::Track* track = shown.score->track(system->staves()[entry].trackIndex);
+            auto* notation = dynamic_cast<KVStandardNotationRenderer*>(
+                system->staffRendererFor(track->type(), 1));
+            ASSERT_TRUE(notation) << name;
+            system->setCurrentStaff(entry);
+            for (int b = 0; b < track->barCount(); ++b) {
+                const kv::Bar* bar = track->bar(b);
+                notation->prepareNotes(bar);
+                notation->drawBarHeaderTexts(entry, bar->masterBar());
+                for (const rational& offset : bar->beatDrawingOffsets()) {
+                    notation->collectBandElements(entry, offset, bar);
+                    for (const kv::Beat* beat : bar->findBeatAtDrawingOffset(offset)) {
+                        const int voice = beat->parentVoice()->index();
+                        const NotationBeatLayout& r = notation->layoutAt(bar, voice, offset);
+                        ASSERT_FALSE(r.lines.empty()) << name << " bar " << b;
+                        EXPECT_EQ(r.isRest(), beat->isRest());
+                        EXPECT_EQ(r.sharpPositions.size(), r.sharpLines.size());
+                        EXPECT_EQ(r.flatPositions.size(), r.flatLines.size());
+                        EXPECT_EQ(r.naturalPositions.size(), r.naturalLines.size());
+                        EXPECT_GE(r.accidentalsWidth, 0);
+                        EXPECT_TRUE(r.stemDirection == 1 || r.stemDirection == -1);
+                        int left = 1, right = -1, lead = -1, top = 0, bottom = 0, a = 0, c = 0;
+                        rational length;
+                        notation->beatHorizontalExtent(offset, bar, voice, &left, &right, &lead,
+                                                       &length);
+                        notation->beatVerticalExtent(offset, bar, voice, &a, &c, &top, &bottom);
+                        EXPECT_LE(left, 0);
+                        EXPECT_GE(right, 0);
+                        EXPECT_EQ(length, beat->drawingLength());
+                        EXPECT_LE(top, bottom);
+                        ++records;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(records, 0) << name;
+    }
 }
