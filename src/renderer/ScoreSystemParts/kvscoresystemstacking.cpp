@@ -89,20 +89,26 @@ void KVScoreSystem::collectStaffBands(int entry, int firstBar, int lastBar,
 {
     const int staff = m_firstStaff + entry;
     KVStaffRenderer* r = staffRendererOfEntry(staff);
-    if (!r)
-        return;
     setCurrentStaff(entry);
     for (int bar = firstBar; bar <= lastBar; ++bar) {
         const kv::Bar* b = barOf(staff, bar);
         if (!b || isBarCollapsed(bar))
             continue;
+        const kv::MasterBar* master = masterBar(bar);
+        if (entry == 0 && master)
+            collectMasterBarBands(*master);
         // The renderer's band elements and extents read the notes it prepared last.
-        r->prepareNotes(b);
-        r->drawBarHeaderTexts(entry, masterBar(bar));
+        if (r) {
+            r->prepareNotes(b);
+            r->drawBarHeaderTexts(entry, master);
+        }
         const std::set<utils::rational>& offsets = m_offsetSets[size_t(barSlot(bar))];
-        for (const utils::rational& offset : offsets)
-            r->collectBandElements(entry, offset, b);
-        if (b->simileMark() != 0)
+        for (const utils::rational& offset : offsets) {
+            collectBeatTexts(entry, offset, *b);
+            if (r)
+                r->collectBandElements(entry, offset, b);
+        }
+        if (!r || b->simileMark() != 0)
             continue;
         for (const utils::rational& offset : offsets) {
             int a = INT_MAX, unused = 0, c = INT_MAX, d = INT_MIN;

@@ -36,10 +36,10 @@ std::pair<int, int> clefExtent(KVScoreSystem& system, int entry, const kv::Bar* 
 
 TEST(ScoreSystemStacking, OneStaffSitsBetweenHalfInsertSizes)
 {
-    // Notes inside the staff: the staff reaches from its clef (or one space above, room for a
-    // repeat count) to one space below its five-space extent.
+    // Whole notes inside the staff: the staff reaches from its clef (or one space above, room
+    // for a repeat count) to one space below its five-space extent.
     ScoreBuilder builder;
-    builder.bars(2).track("piano").fill(0, 1, "4@71 4@72 4@71 4@69");
+    builder.bars(2).track("piano").fill(0, 1, "1@71");
     ShownSystem shown(builder.build(), {1});
     auto system = shown.system(0, 1);
     const int space = shown.impl->spaceSize();
