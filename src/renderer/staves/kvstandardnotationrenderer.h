@@ -3,11 +3,19 @@
 #include "renderer/staves/kvstaffrenderer.h"
 #include "renderer/staves/notationbeatlayout.h"
 
+#include <QLineF>
+
+#include <array>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace kv {
 class Beat;
+class MasterBar;
+struct NoteName;
+class Track;
 } // namespace kv
 
 // The staff renderer of standard notation; the system instantiates its three leaves (pitched,
@@ -83,6 +91,116 @@ public:
         return m_barEntries;
     }
 
+    // --- Heads, stems, beams and tuplets (kvnotationheads.cpp, kvnotationstems.cpp) ---
+    // Places every voice's rest or chord at an offset whose x is known: head rectangles
+    // (system coordinates, y including the staff y given), head extents, stem x and the
+    // top-line and bottom-line y (relative to the staff top). Cross-voice alignment last.
+    void placeBeat(const kv::Bar* bar, const utils::rational& offset, int x, int y) override;
+    // Stem start, direction, length and secondary beam count of every record of every
+    // prepared bar, grace records first; beam groups get one straight beam line.
+    void endPlacement() override;
+    // Stems, beams, flags, tuplet brackets and tremolo marks of the voices whose greyed
+    // state equals greyedPass. Nothing for a simile bar.
+    void drawBarMarks(KVPainter* painter, const kv::Bar* bar, int x0, int y0, int unused1,
+                      int unused2, bool greyedPass) override;
+
+    // Where a stem meets the head on a line (y relative to the staff top); second picks the
+    // second head's glyph.
+    float headAttachY(const NotationBeatLayout& record, int line, bool second) const;
+    // The chord's stem attach y at the head farthest from the stem end, and at the nearest.
+    float stemAttachY(const NotationBeatLayout& record) const;
+    float stemEndSideY(const NotationBeatLayout& record) const;
+    // Moves the end of a flagged note's stem (note value 5 or more): the flagged length from
+    // the head nearest the end, or the middle line when that lies farther (not for graces).
+    void flaggedStemEnd(const NotationBeatLayout& record, QLineF& stem, const QPointF& origin,
+                        float size) const;
+    // The flags at the end of a stem: normal records when gracePass is false, graces when true.
+    void drawFlags(KVPainter* painter, const NotationBeatLayout& record, const QLineF& stem,
+                   float size, bool gracePass, bool greyed) const;
+    // The tuplet bracket (or slur, by "Staff/tupletMode") with its number from start to end;
+    // records[first .. first + count - 1] are the tuplet's records. The caller sets the pen.
+    void drawTupletBracket(KVPainter* painter, int y0, QPointF start, QPointF end, bool above,
+                           int n, int m,
+                           const std::vector<std::unique_ptr<NotationBeatLayout>>& records,
+                           size_t first, int count) const;
+    // A circled string number beyond the stem end; offset grows by the circle's height so the
+    // next number of the same stem goes further out.
+    void drawStringNumber(KVPainter* painter, double x, double y, const NotationBeatLayout& record,
+                          double& offset, int number) const;
+    // Secondary beam count of a note value: 6 gives 1 ... 10 gives 5, otherwise 0.
+    static int secondaryBeamCount(int noteValue);
+    // A voice is drawn grey when not printing and another voice is the active one.
+    bool isVoiceGreyed(int voice) const;
+    // The grey pen for greyed voices, else a solid black one, of the given width.
+    QPen voicePen(bool greyed, int width) const;
+
+    // --- Beats, cursor and note lookups (kvnotationbeats.cpp, kvnotationcursor.cpp) ---
+    // Ledger lines, rests, accidentals, fingerings, heads, dots, tapping, string numbers,
+    // articulations and the arpeggio of every voice at an offset; x0 is the offset's scene x
+    // and y0 the staff top's scene y.
+    void drawBeat(KVPainter* painter, const kv::ScoreCursor* cursor, int unused,
+                  const utils::rational& offset, const kv::Bar* bar, int x0, int y0,
+                  bool greyedPass) override;
+    // Both passes (greyed voices, then the others) of a prepared bar: its marks, then its
+    // beats at every drawing offset the system placed. False, drawing nothing, when the bar
+    // has no records or is a simile bar, so the caller can draw it another way.
+    bool drawBarBeats(KVPainter* painter, const kv::Bar* bar, int barIndex, int y0);
+    // The first note on a line of the voice's record at an offset, or null.
+    kv::Note* noteAt(const utils::rational& offset, const kv::Bar* bar, int voice,
+                     int line) override;
+    // The staff line of a note's head; second is set when it is the second head on its line
+    // and left alone when the note has no head. 0 without a head.
+    int noteHeadLine(const kv::Note* note, bool* second) const;
+    // The cursor box on this staff: the head under the cursor line, else a box on the line.
+    QRectF beatRect(const kv::ScoreCursor* cursor, int onThisView, const utils::rational& offset,
+                    const kv::Bar* bar, int x0, int y0) override;
+    // The cursor with the ledger lines it needs, or the mark of the tablature cursor's note.
+    void drawCursor(KVPainter* painter, const kv::ScoreCursor* cursor, int onThisView,
+                    const utils::rational& offset, const kv::Bar* bar, int x0, int y0) override;
+
+    // Note preparation (kvnotationprepare.cpp): rebuilds the bar's entry from its four voices,
+    // then decides stems, moves rests of voices that meet, and places accidentals and
+    // fingerings (kvnotationaccidentals.cpp). Writes the score's tuning-offset use only when
+    // it differs from the "translatedTuningImpactNotation" style.
+    void prepareNotes(const kv::Bar* bar) override;
+    // The steps of prepareNotes after the records exist, in the order it runs them.
+    void prepareStems(NotationBarEntry& entry) const;
+    void placeRestsAmongVoices(NotationBarEntry& entry);
+    // The accidental each line needs from the bar's key, earlier notes of the bar (all
+    // voices, by offset) and the other note on the line; nothing on drum tracks.
+    void prepareAccidentals(NotationBarEntry& entry) const;
+    void prepareFingerings(NotationBarEntry& entry) const;
+    // Columns left of the heads for the accidentals, then the fingerings drawn beside them
+    // (x relative to the heads, y below the staff's top); sets accidentalsWidth.
+    void placeAccidentalColumns(NotationBeatLayout& record) const;
+    // The line where a harmonic sounds (its written sounding pitch, spelled with sharps, in
+    // the bar's clef and ottavas) and that spelling; 0 and C4 for a note that is no harmonic.
+    static int harmonicLine(const kv::Note* note, kv::NoteName* name);
+
+    // Band elements and beat extents (kvnotationbandelements.cpp). The system's band collection
+    // calls the first two with the staff entry: bar-level elements (automatic let ring, capo
+    // text, fermatas) and the elements of one drawing offset (pick strokes, dynamics,
+    // fingering lanes, techniques, ottavas, hairpins, bank changes, ornaments, chord names).
+    // Offsets are expected bar by bar in ascending order: the last dynamic of each voice is
+    // carried along, and any other order falls back to walking back through the beats.
+    void drawBarHeaderTexts(int staff, const kv::MasterBar* masterBar) override;
+    void collectBandElements(int staff, const utils::rational& offset, const kv::Bar* bar) override;
+    // How far a voice's beat at an offset reaches left and right of its x and how much room
+    // its accidentals and arpeggio need before it (all zero without a record), and above and
+    // below the staff's top line (untouched without a record). Both store the record's own
+    // extents (left/right, top/bottom) as the rhythmic spacing and stacking read them.
+    void beatHorizontalExtent(const utils::rational& offset, const kv::Bar* bar, int voice,
+                              int* left, int* right, int* accidentals,
+                              utils::rational* length) override;
+    void beatVerticalExtent(const utils::rational& offset, const kv::Bar* bar, int voice, int* a,
+                            int* b, int* top, int* bottom) override;
+    // The dynamic in force before a beat: the greatest dynamic of the first earlier position of
+    // its voice (all voices there, rests and graces left out) that has one; 0 when none.
+    // previousDynamic answers from the carried value when the beat follows the last one
+    // collected in its voice.
+    int previousDynamic(const kv::Beat* beat);
+    static int previousDynamicByWalkingBack(const kv::Beat* beat);
+
     // The StandardNotation style values, as the last applyStylesheet read them.
     struct Style
     {
@@ -128,6 +246,42 @@ protected:
     NotationBeatLayout* findLayout(const kv::Bar* bar, int voice,
                                    const utils::rational& offset) const;
     NotationBeatLayout& layoutFor(const kv::Bar* bar, int voice, const utils::rational& offset);
+    // Records the dynamics of an offset just collected, for previousDynamic.
+    void carryDynamics(const kv::Bar* bar, const utils::rational& offset);
+    struct DynamicCarry
+    {
+        int bar = -1;
+        utils::rational offset;
+        std::array<const kv::Beat*, 4> last{};
+        std::array<int, 4> value{};
+    };
+    // By track and staff of the track.
+    std::map<std::pair<const kv::Track*, int>, DynamicCarry> m_dynamicCarry;
+
+    // One chord's record (prepareNotes); shared is the number of other beats at the offset.
+    void prepareChord(const kv::Bar* bar, int voice, const utils::rational& offset,
+                      const kv::Beat* beat, int shared);
+
+    // Stem geometry of one bar entry, for grace records or for the others.
+    void computeStems(NotationBarEntry& entry, bool gracePass);
+    // The drawing steps of drawBarMarks.
+    void drawStemsAndBeams(KVPainter* painter, NotationBarEntry& entry, int y0, bool greyedPass,
+                           bool gracePass);
+    void drawBeamGroup(KVPainter* painter, const std::vector<const NotationBeatLayout*>& group,
+                       int y0, double systemX, double graceScale);
+    void drawTuplets(KVPainter* painter, NotationBarEntry& entry, int y0, bool greyedPass);
+    void drawTremolos(KVPainter* painter, NotationBarEntry& entry, int y0, bool greyedPass);
+
+    // The drawing steps of drawBeat.
+    void drawLedgerLines(KVPainter* painter, const std::vector<NotationBeatLayout*>& here, int x0,
+                         int y0);
+    static bool hiddenByLongerNote(const std::vector<NotationBeatLayout*>& here,
+                                   const NotationBeatLayout& record, int line);
+    void drawRest(KVPainter* painter, const NotationBarEntry& entry, const NotationBeatLayout& r,
+                  int glyph, int x0, int y0, bool greyed);
+    void drawArticulations(KVPainter* painter, const NotationBeatLayout& r, bool oneVoice, int x0,
+                           int y0, int top, bool greyed);
+    void drawArpeggio(KVPainter* painter, double leftmost, double top, double bottom, bool up);
 
     Style m_style;
     std::vector<std::unique_ptr<NotationBarEntry>> m_barEntries;
@@ -144,3 +298,20 @@ bool chainSuccessor(const kv::Note* note, bool force, kv::Note** successor);
 // float bit patterns. Both advance position.
 utils::rational readRational(const QVector<int>& cache, int& position);
 void readPointVector(QVector<QPointF>& points, const QVector<int>& cache, int& position);
+
+// --- Secondary beam segments (kvnotationstems.cpp) ---
+// How level `level` of a record's secondary beams meets its neighbours in the beam group
+// (previous and next null at the group's ends). The outputs start false: joinFromPrevious,
+// the previous record's segment reaches this one; joinToNext, this record's segment runs on
+// to the next; stub, the side of the partial segment a record joined on neither side gets
+// (true to the right, towards the neighbour with more levels, false to the left).
+void beamSegmentMode(bool* joinFromPrevious, bool* joinToNext, bool* stub, int level,
+                     const NotationBeatLayout* previous, const NotationBeatLayout& record,
+                     const NotationBeatLayout* next);
+// One secondary beam segment of thickness width x widthScale, its lower edge on the line
+// through (xA, yA) and (xB, yB) moved by offset (yA and yB are moved in place): the full
+// quadrilateral, or a partial one of length trunc(stubFactor x 1.2 x size) from stemX to
+// its right or left along slope.
+void drawBeamSegment(KVPainter* painter, double& yA, double xA, double& yB, double xB, double slope,
+                     double stemX, double offset, double width, double widthScale, float size,
+                     double stubFactor, bool full, bool toRight);
