@@ -5,6 +5,7 @@
 #include "kv/note.h"
 #include "kv/score.h"
 #include "kv/scorecursor.h"
+#include "kv/scoreview.h"
 #include "kv/track.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/kvpainter.h"
