@@ -379,3 +379,33 @@ TEST(NotationStems, TupletBracketsClearTheFarthestStemTip)
         EXPECT_EQ(hook.dx(), 0.0);
     }
 }
+
+TEST(NotationStems, TupletNumberWiderThanItsBracketRidesAboveOneLine)
+{
+    NotationStaff staff;
+    const int ls = staff.ls;
+    // Two triplet quarters 6 pixels apart: no room for the number inside the bracket.
+    std::vector<NotationBeatLayout*> records;
+    for (int i = 0; i < 2; ++i) {
+        unsigned flags = TupletFlag | (i == 0 ? TupletStartFlag : TupletEndFlag);
+        records.push_back(&staff.chord(0, i, {4}, 4, false, flags));
+        records.back()->tuplet = {3, 2};
+    }
+    staff.place(2, 100, 6);
+    Recording rec(staff.impl);
+    staff.notation->drawBarMarks(rec.painter.get(), staff.bar, 0, 50, 0, 0, false);
+    std::vector<const RecordedCall*> bracket;
+    for (const RecordedCall* call : rec.of(RecordedCall::Lines)) {
+        if (call->points.value(0).y() < 50)
+            bracket.push_back(call);
+    }
+    ASSERT_EQ(bracket.size(), 3u) << rec.device.log().join('\n').toStdString();
+    const QLineF line(bracket[0]->points.value(0), bracket[0]->points.value(1));
+    EXPECT_NEAR(line.x1(), records[0]->stemX - ls / 2, 1.0);
+    EXPECT_NEAR(line.x2(), records[1]->stemX, 1.0);
+    EXPECT_EQ(line.dy(), 0.0) << "no beam to follow: horizontal";
+    const auto texts = rec.of(RecordedCall::Text);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_LT(texts.front()->points.value(0).y(), line.y1() - 2.0)
+        << "the number moves a text height away from the notes";
+}
