@@ -226,6 +226,11 @@ private:
     void drawTremolo(KVPainter* painter, const kv::Beat* beat, int x, int y, const kv::Bar* bar,
                      int lowestString, bool reduced);
     void drawBrushOrArpeggio(KVPainter* painter, const kv::Bar* bar, int y);
+    // Band elements (kvtablaturetexts.cpp).
+    void collectFingerings(int staff, const utils::rational& offset, const kv::Bar* bar,
+                           const kv::Beat* beat);
+    void collectBankChanges(int staff, const utils::rational& offset, const kv::Bar* bar);
+    void collectFermatas(int staff, const kv::Bar* bar);
 
     Style m_style;
     BeatMarks m_lastMarks;

@@ -1,9 +1,31 @@
 #include "renderer/bands/kvstringedtablaturerenderer.h"
 
+#include "kv/bar.h"
 #include "kv/beat.h"
 #include "kv/note.h"
+#include "renderer/ScoreSystemParts/kvscoresystem.h"
+#include "renderer/kvpainter.h"
 
+#include <QLineF>
+
+#include <algorithm>
 #include <cmath>
+
+namespace {
+
+// The x of a note's beat in the system; callers check that its bar is in the system.
+int beatX(const KVScoreSystem* system, const kv::Note* note)
+{
+    const kv::Beat* beat = note->parentBeat();
+    return system->offsetX(note->bar()->index(), beat->drawingOffset());
+}
+
+int nearest(double v)
+{
+    return int(std::floor(v + 0.5));
+}
+
+} // namespace
 
 int KVStringedTablatureRenderer::bendHeight(int amount) const
 {
@@ -37,11 +59,207 @@ void KVStringedTablatureRenderer::addArc(const ArcRecord& arc)
 
 void KVStringedTablatureRenderer::drawBends(KVPainter*, const kv::Beat*, int, bool) {}
 
-void KVStringedTablatureRenderer::drawSlides(KVPainter*, const kv::Note*, const QRectF&, int, int,
-                                             bool)
+void KVStringedTablatureRenderer::drawSlides(KVPainter* painter, const kv::Note* note,
+                                             const QRectF& fretRect, int y, int stringCount,
+                                             bool reduced)
 {
+    if (!painter || !note || !m_system || !note->bar())
+        return;
+    const int s = lineSpacing();
+    const int sy = y + s * (stringCount - 1 - note->string());
+    const double L = int(fretRect.left() - s / 4.0);
+    const double R = fretRect.right();
+    const int flags = note->slideFlags();
+    const int first = m_system->firstBar();
+    const int last = m_system->lastBar();
+    const int barIndex = note->bar()->index();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setPen(QPen(reduced ? grayedPen().color() : QColor(Qt::black)));
+    const auto line = [&](double x1, double x2, double ly, double rise) {
+        const double d = x2 - x1;
+        painter->drawLine(QPointF(x1 + 0.2 * d, ly + 0.5 + rise / 3),
+                          QPointF(x2 - 0.2 * d, ly + 0.5 - rise / 3));
+    };
+    const kv::Note* previous = note->previousNote();
+    if (barIndex == first && !note->parentBeat()->previousBeat() && previous &&
+        (previous->slideFlags() & 3) != 0)
+        line(m_system->barX(first) + m_system->signatureSpacing(first), L, sy,
+             note->fret() >= previous->fret() ? s : -s);
+    if (flags & 3) {
+        if (const kv::Note* end = note->slideEnd()) {
+            const int endBar = end->bar()->index();
+            const double endX = endBar > last
+                                    ? m_system->barX(barIndex) + m_system->barWidth(barIndex)
+                                    : beatX(m_system, end);
+            line(R, endX, sy, end->fret() >= note->fret() ? s : -s);
+        } else {
+            const double my = fretRect.center().y();
+            painter->drawLine(QPointF(R, my), QPointF(R + s, my));
+        }
+    }
+    if (flags & kv::Note::SlideInFromAbove)
+        line(L - 1.5 * s, L, sy, -(s + 1));
+    if (flags & kv::Note::SlideInFromBelow)
+        line(L - 1.5 * s, L, sy, s + 1);
+    if (flags & kv::Note::SlideOutDown)
+        line(R, R + 1.5 * s, sy, -s);
+    if (flags & kv::Note::SlideOutUp)
+        line(R, R + 1.5 * s, sy, s);
+    painter->restore();
 }
 
-void KVStringedTablatureRenderer::drawHammerOnMarks(int, const kv::Beat*, bool) {}
+void KVStringedTablatureRenderer::drawHammerOnMarks(int y, const kv::Beat* beat, bool reduced)
+{
+    if (!beat || !m_system || !beat->bar())
+        return;
+    const kv::Bar* bar = beat->bar();
+    const int s = lineSpacing();
+    const int n = lineCount(bar);
+    const int first = m_system->firstBar();
+    const int last = m_system->lastBar();
+    const int x = m_system->offsetX(bar->index(), beat->drawingOffset());
+    const bool continues = beat->index() == 0 && bar->index() == first;
+    const bool pairs = (hopoMode() & 2) != 0;
+    const std::vector<kv::Note*> notes = beat->notes();
+    const auto startsChain = [](const kv::Note* note) {
+        return note->isHopoOrigin() || note->hasLegatoSlide();
+    };
+    for (const kv::Note* note : notes) {
+        const int sy = y + s * (n - 1 - note->string());
+        if ((note->isHopoOrigin() && !note->hopoDestination()) || note->hasSlideError()) {
+            ArcRecord arc;
+            arc.start = QPointF(x, sy);
+            arc.end = QPointF(x + 2 * s, sy);
+            arc.control1 = QPointF(x + s / 3, sy + s / 2);
+            arc.control2 = QPointF(x + 2 * s - s / 3, sy + s / 2);
+            arc.thickness = 2;
+            arc.auxiliary = 2;
+            arc.highlighted = true;
+            m_arcs.push_back(arc);
+            continue;
+        }
+        if (!startsChain(note))
+            continue;
+        const bool above = note->string() >= n / 2;
+        const auto sameSide = [&](const kv::Note* other) {
+            return (other->string() >= n / 2) == above;
+        };
+        if (!continues && !pairs && note->isHopoDestination()) {
+            bool exception = false;
+            for (const kv::Note* other : notes) {
+                if (other != note && sameSide(other) &&
+                    ((other->isHopoDestination() && !other->isHopoOrigin()) ||
+                     other->hasLegatoSlide()))
+                    exception = true;
+            }
+            if (!exception)
+                continue;
+        }
+        const kv::Note* previous = note->previousNote();
+        if (!continues && !pairs && previous && previous->hasLegatoSlide())
+            continue;
+        // The chain's end note: null when the walk runs off the voice.
+        const kv::Note* end = note;
+        for (;;) {
+            if (!startsChain(end))
+                break;
+            if (end->isHopoOrigin() && !end->hopoDestination())
+                break;
+            end = end->nextNote();
+            if (pairs || !end)
+                break;
+        }
+        if (end == note)
+            continue;
+        bool outerChain = false;
+        for (const kv::Note* other : notes) {
+            if (other == note || !(other->isHopoOrigin() || other->slideFlags() != 0))
+                continue;
+            if (above ? other->string() > note->string() : other->string() < note->string())
+                outerChain = true;
+        }
+        if (outerChain)
+            continue;
+        int startX = x;
+        if (continues && (note->isHopoDestination() || (previous && previous->hasLegatoSlide())))
+            startX = m_system->barX(first) + m_system->signatureSpacing(first);
+        const int endX = end && end->bar()->index() <= last
+                             ? beatX(m_system, end)
+                             : m_system->barX(last) + m_system->barWidth(last);
+        const int u = 2 * s / 3;
+        const int endY = above ? sy - u : sy + u;
+        const int d = std::max((endX - startX) / 3, s / 2);
+        ArcRecord arc;
+        arc.start = QPointF(startX, endY);
+        arc.end = QPointF(endX, endY);
+        arc.control1 = QPointF(startX + d, above ? endY - u : endY + u);
+        arc.control2 = QPointF(endX - d, above ? endY - u : endY + u);
+        arc.thickness = 2;
+        arc.auxiliary = 2;
+        arc.grayed = reduced;
+        m_arcs.push_back(arc);
+    }
+}
 
-void KVStringedTablatureRenderer::drawTieArcs(const kv::Note*, int, int, int, bool) {}
+void KVStringedTablatureRenderer::drawTieArcs(const kv::Note* note, int left, int right, int bottom,
+                                              bool reduced)
+{
+    if (!note || !m_system || !note->bar())
+        return;
+    const bool slash = isSlashStaff();
+    if (m_system->currentTrackShowsNotation() && !slash)
+        return;
+    const int s = lineSpacing();
+    const int mid = (left + right) / 2;
+    const int ay = bottom - s / 4;
+    const int first = m_system->firstBar();
+    const int last = m_system->lastBar();
+    const bool ownSlashed = note->parentBeat()->isSlashed();
+    const auto add = [&](QPointF start, QPointF end, bool slashedInvolved) {
+        if (slash) {
+            const QPointF move(nearest(-s), nearest(-s / 4.0));
+            start += move;
+            end += move;
+        } else if (ownSlashed) {
+            start += QPointF(s / 2, -s);
+            end += QPointF(0, -s);
+        }
+        double h = s;
+        if (!slash && slashedInvolved) {
+            start.ry() -= s / 2;
+            end.ry() -= s / 2;
+            h = -s;
+        }
+        const int k = (int(end.x()) - int(start.x())) / 15;
+        ArcRecord arc;
+        arc.start = start;
+        arc.end = end;
+        arc.control1 = QPointF(start.x() + k, start.y() + h);
+        arc.control2 = QPointF(end.x() - k, end.y() + h);
+        arc.thickness = 2;
+        arc.auxiliary = 6;
+        arc.grayed = reduced;
+        addArc(arc);
+    };
+    if (const kv::Note* next = note->tieDestination()) {
+        if (next->bar() && next->bar()->index() > last)
+            add(QPointF(mid, ay), QPointF(m_system->barX(last) + m_system->barWidth(last), ay),
+                ownSlashed);
+    }
+    if (note->isTieDestination()) {
+        if (const kv::Note* previous = note->previousNote()) {
+            const int previousBar = previous->bar()->index();
+            const bool previousSlashed = previous->parentBeat()->isSlashed();
+            int startX = previousBar < first
+                             ? m_system->barX(first) + m_system->signatureSpacing(first)
+                             : beatX(m_system, previous);
+            if (slash)
+                startX += right - mid;
+            else if (previousSlashed)
+                startX += s / 2;
+            add(QPointF(startX, ay), QPointF(slash ? left : mid, ay),
+                ownSlashed || previousSlashed);
+        }
+    }
+}

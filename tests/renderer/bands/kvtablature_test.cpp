@@ -9,6 +9,7 @@
 #include "kv/track.h"
 #include "kv/voice.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
+#include "renderer/bands/tablaturetestscore.h"
 #include "renderer/glyphid.h"
 #include "renderer/kvpainter.h"
 #include "renderer/kvrenderer.h"
@@ -32,116 +33,9 @@
 
 namespace {
 
+using namespace tablaturetest;
 using testsupport::ScoreBuilder;
 using utils::rational;
-using StyleFn = std::function<void(KVRendererStylesheet&)>;
-
-// A score whose first track is shown with the view-type bits `types`, a live system over all
-// its bars with the tablature (or slash) staff current, and a recording painter. Space size
-// 10, so the tablature's line spacing is 15.
-struct Tab : ShownSystem
-{
-    explicit Tab(std::unique_ptr<kv::Score> built, int types = 2, const StyleFn& style = {})
-        : ShownSystem(std::move(built), {types}, [style](KVRendererStylesheet& stylesheet) {
-              stylesheet.setIntValue("Global/spaceSizePixel", 10);
-              if (style)
-                  style(stylesheet);
-          })
-    {
-        const int bars = score->modelPrivate()->track(0)->barCount();
-        system = ShownSystem::system(0, bars - 1, true);
-        tab = dynamic_cast<KVStringedTablatureRenderer*>(system->staffRenderers()[0]);
-        const QVector<StaffViewEntry>& entries = system->staves();
-        for (int e = 0; e < entries.size(); ++e) {
-            if (entries[e].trackViewType != 1)
-                system->setCurrentStaff(e);
-        }
-        s = tab->lineSpacing();
-        device.nameGlyphPixmaps(impl, 1.5f);
-        qpainter = std::make_unique<QPainter>(&device);
-        painter = std::make_unique<KVPainter>(qpainter.get(), 1.0f, 96, false, false);
-    }
-    ~Tab()
-    {
-        painter.reset();
-        qpainter.reset();
-        system.reset();
-    }
-
-    kv::Track* track() const { return score->modelPrivate()->track(0); }
-    kv::Bar* bar(int index = 0) const { return track()->bar(index); }
-    kv::Beat* beat(int index, int voice = 0, int barIndex = 0) const
-    {
-        return bar(barIndex)->voice(voice)->beat(index);
-    }
-    kv::Note* note(int beatIndex, int voice = 0, int barIndex = 0) const
-    {
-        return beat(beatIndex, voice, barIndex)->note(0);
-    }
-    // Re-reads the stylesheet after a change; the relayout level.
-    int restyle(const StyleFn& change)
-    {
-        change(stylesheet);
-        return tab->applyStylesheet(&stylesheet);
-    }
-    // Draws one beat position in both passes, greyed first.
-    void drawBeat(const rational& offset, int barIndex = 0, int x = 100, int y = 100)
-    {
-        tab->drawBeat(painter.get(), nullptr, 0, offset, bar(barIndex), x, y, true);
-        tab->drawBeat(painter.get(), nullptr, 0, offset, bar(barIndex), x, y, false);
-    }
-    std::vector<RecordedCall> calls(RecordedCall::Kind kind) const
-    {
-        std::vector<RecordedCall> found;
-        for (const RecordedCall& call : device.calls()) {
-            if (call.kind == kind)
-                found.push_back(call);
-        }
-        return found;
-    }
-    QStringList texts() const
-    {
-        QStringList found;
-        for (const RecordedCall& call : calls(RecordedCall::Text))
-            found << call.text;
-        return found;
-    }
-    std::vector<int> glyphs() const
-    {
-        std::vector<int> found;
-        for (const RecordedCall& call : calls(RecordedCall::Pixmap))
-            found.push_back(call.glyph);
-        return found;
-    }
-
-    std::unique_ptr<KVScoreSystem> system;
-    KVStringedTablatureRenderer* tab = nullptr;
-    int s = 0;
-    RecordingPaintDevice device{QSize(1200, 600)};
-    std::unique_ptr<QPainter> qpainter;
-    std::unique_ptr<KVPainter> painter;
-};
-
-std::unique_ptr<kv::Score> guitar(std::string_view voice0, std::string_view voice1 = {},
-                                  const std::string& instrument = "e-gtr6")
-{
-    ScoreBuilder builder;
-    builder.bars(1).track(instrument).at(0).beats(voice0);
-    if (!voice1.empty())
-        builder.at(0, 1).beats(voice1);
-    return builder.build();
-}
-
-StyleFn placements(int v1, int v2 = 2, int v3 = 2, int v4 = 2, bool force = false)
-{
-    return [=](KVRendererStylesheet& st) {
-        st.setIntValue("TablatureNotation/tabRhythmPlacementVoice1", v1);
-        st.setIntValue("TablatureNotation/tabRhythmPlacementVoice2", v2);
-        st.setIntValue("TablatureNotation/tabRhythmPlacementVoice3", v3);
-        st.setIntValue("TablatureNotation/tabRhythmPlacementVoice4", v4);
-        st.setBoolValue("TablatureNotation/forceRhythmicBand", force);
-    };
-}
 
 } // namespace
 
@@ -548,9 +442,7 @@ TEST(Tablature, ClefInTheScoresFirstBarAndAtSystemStartsWhenAsked)
         Tab t(b.build(), 2, [&](KVRendererStylesheet& st) {
             st.setBoolValue("Global/showClefAtEachSystemStart", c.eachSystem);
         });
-        t.system = t.ShownSystem::system(c.systemFirst, 2, true);
-        t.tab = dynamic_cast<KVStringedTablatureRenderer*>(t.system->staffRenderers()[0]);
-        t.system->setCurrentStaff(0);
+        t.useSystem(c.systemFirst, 2);
         t.device.clear();
         // The caller's drawClef is replaced either way.
         t.tab->drawBar(t.painter.get(), t.bar(c.drawnBar), 50, 100, 200, 0, true, !c.clef, false,
