@@ -199,6 +199,39 @@ TEST_F(InputTest, APressClicksPlacesTheCursorOrGrabsThePage)
     EXPECT_EQ(cursor()->trackIndex(), 1);
 }
 
+TEST_F(InputTest, TheMiniBrowserCentresTheViewUnderThePointer)
+{
+    show(60, QSize(600, 400));
+    QRect box;
+    QPoint origin;
+    float scale = 1.0f;
+    bool clipped = false;
+    impl->miniBrowserGeometry(box, origin, scale, clipped);
+    const QSize visible = impl->visibleSceneSize();
+    auto expected = [&](QPoint at) {
+        QPoint p(int((at.x() - box.x() - origin.x()) / scale) - visible.width() / 2,
+                 int((at.y() - box.y() - origin.y()) / scale) - visible.height() / 2);
+        impl->clampViewport(p);
+        return p;
+    };
+    QSignalSpy clicks(renderer, &KVRenderer::click);
+    const QPoint low(box.center().x(), box.bottom() - 5);
+    QTest::mousePress(renderer, Qt::LeftButton, {}, low);
+    EXPECT_EQ(impl->viewportPosition(), expected(low));
+    EXPECT_EQ(clicks.count(), 0);
+    // Dragging keeps centring, also while mouse editing is off.
+    KVRenderer::setMouseEditingEnabled(false);
+    const QPoint high(box.center().x(), box.top() + 20);
+    move(high, Qt::LeftButton);
+    EXPECT_EQ(impl->viewportPosition(), expected(high));
+    QTest::mouseRelease(renderer, Qt::LeftButton, {}, high);
+
+    // Switched off, the box is score like any other place.
+    impl->setMiniBrowserEnabled(false);
+    QTest::mousePress(renderer, Qt::LeftButton, {}, low);
+    EXPECT_EQ(clicks.count(), 1);
+}
+
 TEST_F(InputTest, DoubleClicksOnZonesEmitTheirSignalsInsteadOfReachingTheSystem)
 {
     show(8);
