@@ -208,7 +208,9 @@ TEST_F(InputTest, TheMiniBrowserCentresTheViewUnderThePointer)
     bool clipped = false;
     impl->miniBrowserGeometry(box, origin, scale, clipped);
     const QSize visible = impl->visibleSceneSize();
+    // Where the box, as it is now, puts the view (a large scene shows around the viewport).
     auto expected = [&](QPoint at) {
+        impl->miniBrowserGeometry(box, origin, scale, clipped);
         QPoint p(int((at.x() - box.x() - origin.x()) / scale) - visible.width() / 2,
                  int((at.y() - box.y() - origin.y()) / scale) - visible.height() / 2);
         impl->clampViewport(p);
@@ -216,14 +218,16 @@ TEST_F(InputTest, TheMiniBrowserCentresTheViewUnderThePointer)
     };
     QSignalSpy clicks(renderer, &KVRenderer::click);
     const QPoint low(box.center().x(), box.bottom() - 5);
+    QPoint target = expected(low);
     QTest::mousePress(renderer, Qt::LeftButton, {}, low);
-    EXPECT_EQ(impl->viewportPosition(), expected(low));
+    EXPECT_EQ(impl->viewportPosition(), target);
     EXPECT_EQ(clicks.count(), 0);
     // Dragging keeps centring, also while mouse editing is off.
     KVRenderer::setMouseEditingEnabled(false);
     const QPoint high(box.center().x(), box.top() + 20);
+    target = expected(high);
     move(high, Qt::LeftButton);
-    EXPECT_EQ(impl->viewportPosition(), expected(high));
+    EXPECT_EQ(impl->viewportPosition(), target);
     QTest::mouseRelease(renderer, Qt::LeftButton, {}, high);
 
     // Switched off, the box is score like any other place.
