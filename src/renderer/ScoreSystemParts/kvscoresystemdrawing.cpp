@@ -8,6 +8,7 @@
 #include "renderer/kvpainter.h"
 #include "renderer/kvrendererimpl.h"
 #include "renderer/staves/kvstaffrenderer.h"
+#include "renderer/staves/kvstandardnotationrenderer.h"
 
 #include <QFont>
 #include <QLineF>
@@ -96,6 +97,10 @@ void KVScoreSystem::drawBeats(KVPainter* painter, int staff, int bar, int top)
                           QString::number(multiRest));
         return;
     }
+    // Notation staves draw the bars they prepared themselves.
+    if (auto* notation = dynamic_cast<KVStandardNotationRenderer*>(r);
+        notation && notation->drawBarBeats(painter, b, bar, top))
+        return;
     if (isBarEmpty(bar))
         return;
     QFont font(QStringLiteral("Liberation Sans"));

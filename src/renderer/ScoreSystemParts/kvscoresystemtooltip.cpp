@@ -116,6 +116,7 @@ QString KVScoreSystem::debugHtml(const QPoint& point) const
                         .arg(offset.numerator())
                         .arg(offset.denominator());
     }
+    html += QStringLiteral("<b>Directed</b>: %1<br/>").arg(yesNo(isSingleStaffSourceBar(foundBar)));
     const kv::MasterBar* master = bar->masterBar();
     if (master && master->hasAttribute(kv::attr::MasterBarWidthRatio))
         html += QStringLiteral("<b>Master bar ratio</b>= %1<br/>")

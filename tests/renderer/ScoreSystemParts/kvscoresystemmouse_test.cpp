@@ -271,8 +271,8 @@ TEST_F(SystemMouseTest, TheDebugTextDescribesTheBarUnderThePoint)
     for (const char* line :
          {"<b>Empty or full of rest</b>=no<br/>", "<b>Natural system size</b>=",
           "<b>Current system size</b>=", "<b>Bar hPos</b>=", "<b>Bar ratio</b>= 0.25",
-          "<b>Offsets</b>:<br/>&nbsp;&nbsp;&nbsp;&nbsp;0/1<br/>", "<b>Standard notation</b><br/>",
-          "<b>Bar</b>: 1<br/><b>StaffIndex</b>: 0<br/>",
+          "<b>Offsets</b>:<br/>&nbsp;&nbsp;&nbsp;&nbsp;0/1<br/>", "<b>Directed</b>: ",
+          "<b>Standard notation</b><br/>", "<b>Bar</b>: 1<br/><b>StaffIndex</b>: 0<br/>",
           "<b>Offset</b>: ", "0 automation covering bar<br/>"})
         EXPECT_TRUE(html.contains(QLatin1String(line))) << line << "\n" << html.toStdString();
     EXPECT_FALSE(html.contains("Rectangle"));
