@@ -273,7 +273,9 @@ TEST_F(SystemMouseTest, TheDebugTextDescribesTheBarUnderThePoint)
           "<b>Current system size</b>=", "<b>Bar hPos</b>=", "<b>Bar ratio</b>= 0.25",
           "<b>Offsets</b>:<br/>&nbsp;&nbsp;&nbsp;&nbsp;0/1<br/>", "<b>Directed</b>: ",
           "<b>Standard notation</b><br/>", "<b>Bar</b>: 1<br/><b>StaffIndex</b>: 0<br/>",
-          "<b>Offset</b>: ", "0 automation covering bar<br/>"})
+          "<b>Offset</b>: ", "<hr/><b>Voice</b>: 0<br/>",
+          "<b>Absolute X</b>: ", "<b>Stem down</b>: ", "<b>Notes</b>: front 1 / back 0<br/>",
+          "&nbsp;&nbsp;&nbsp;&nbsp;<b>front line ", "0 automation covering bar<br/>"})
         EXPECT_TRUE(html.contains(QLatin1String(line))) << line << "\n" << html.toStdString();
     EXPECT_FALSE(html.contains("Rectangle"));
 
