@@ -93,6 +93,13 @@ void DocumentView::audioLayerNotification()
     if (ticks != 0 && master)
         offset = utils::rational(tick, ticks) * master->duration();
     m_renderer->setPlayingPosition(-1, bar, offset, playingMarkerStyle(), 2);
+    if (m_trackCursor) {
+        // Keep the playing position's system and the next one in view.
+        const kv::ScoreCursor* cursor = score->cursor();
+        const kv::TrackView* trackView = cursor ? cursor->trackView() : nullptr;
+        m_renderer->ensurePositionVisible(bar, trackView ? trackView->computeIndex() : 0,
+                                          offset < 0 ? utils::rational() : offset);
+    }
     emit playingBarChanged(bar);
     update();
 }

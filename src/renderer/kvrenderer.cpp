@@ -200,6 +200,11 @@ void KVRenderer::ensureCursorVisible(bool immediate)
     m_impl->ensureCursorVisible(immediate);
 }
 
+void KVRenderer::ensurePositionVisible(int bar, int staff, const utils::rational& offset)
+{
+    m_impl->ensurePositionVisible(bar, staff, offset);
+}
+
 void KVRenderer::selectNote(kv::Note* note)
 {
     m_impl->selectNote(note);

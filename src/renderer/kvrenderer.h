@@ -80,6 +80,8 @@ public:
 
     // Cursor.
     void ensureCursorVisible(bool immediate);
+    // Scrolls so that a playing position, its system and the next one are in view.
+    void ensurePositionVisible(int bar, int staff, const utils::rational& offset);
     void selectNote(kv::Note* note);
     int cursorLine() const;
     int cursorPage() const;
@@ -121,7 +123,7 @@ signals:
     void tempoDblClicked(QPoint position, int bar, int staff);
     void volumeDblClicked(QPoint position, int bar, int staff);
     void fermataDblClicked(QPoint position, int bar, int staff);
-    void bankChangeDblClicked(QPoint position, int bar, int staff, int data);
+    void bankChangeDblClicked(QPoint position, int bar, int data, int track);
     void globalTempoDblClicked(QPoint position);
 
 protected:

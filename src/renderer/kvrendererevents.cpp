@@ -168,7 +168,9 @@ void KVRendererImpl::clampCursorLine()
     static constexpr int Drums = 0x400;
     const int type = cursor->type();
     const int viewType = cursor->trackViewType();
-    if ((type & Pitched) || ((type & Stringed) && viewType == 1)) {
+    // Stringed instruments carry the pitched bit too: their view decides.
+    const bool notation = (type & Stringed) ? viewType == 1 : (type & Pitched) != 0;
+    if (notation) {
         if (cursor->isBeatValid())
             m_cursorLine = cursor->beat()->limitLine(m_cursorLine);
         else if (cursor->isBarValid())

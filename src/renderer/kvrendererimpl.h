@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class KVGlyphCache;
@@ -41,6 +42,7 @@ class QPainter;
 class QPrinter;
 class QResizeEvent;
 class QThread;
+class QTimer;
 class QTimerEvent;
 class QWheelEvent;
 
@@ -79,6 +81,7 @@ bool isStandardTuning(unsigned stringCount, unsigned stringIndex, unsigned pitch
 //                           stored layout, full and partial updates
 //   kvrendererpaint.cpp     repaint requests and painting of pages and systems
 //   kvrendererevents.cpp    score-event subscriptions, their handlers and the relayout queue
+//   kvrendererinput.cpp     keyboard and mouse input, the drag auto-scroll, debug tool tips
 class KVRendererImpl : public QObject, public KVGlyphSource, public KVRenderContext
 {
     Q_OBJECT
@@ -215,6 +218,24 @@ public:
     void ensureCursorVisible(bool immediate);
     QPoint cursorCenteredViewport();
     QPoint viewportCenteredOn(int bar, int staffEntry);
+    // Scroll targets, run by the animation tick. followCursor shows the edit cursor (whole bars
+    // and systems when they fit, else centred); ensurePositionVisible keeps a playing position's
+    // system and the next one in view; scrollToBar centres a bar that is not fully visible. A
+    // bar or staff that no system shows leaves the target as it is.
+    void followCursor();
+    void ensurePositionVisible(int bar, int staffEntry, const utils::rational& offset);
+    void scrollToBar(int bar, int staffEntry);
+    // The offset still to scroll since the last target was set (the viewport moves by minus
+    // it) and the part of it already scrolled. Setting a target starts it afresh.
+    void setScrollTarget(const QPoint& offset);
+    QPoint scrollTarget() const { return m_scrollTarget; }
+    QPoint scrollDone() const { return m_scrollDone; }
+    // The viewport moved since the last paint; painting clears it.
+    bool viewportMovedSincePaint() const { return m_viewportMovedFlag; }
+    // Hover highlight of a clickable zone: fade level 0 to 1, -1 when no fade runs.
+    float fadeLevel() const { return m_fadeLevel; }
+    bool isFadingIn() const { return m_fadingIn; }
+    QRect hoverZoneRect() const { return m_hoverZoneRect; }
 
     // Page geometry (kvrendererpages.cpp).
     void setLeftMargin(float mm);
@@ -370,6 +391,12 @@ public:
     void onNoteSelected(kv::Note* note);
     // Brings the cursor line into the range of the cursor's staff.
     void clampCursorLine();
+    void setCursorLine(int line) { m_cursorLine = line; }
+    // While set, cursor moves are not answered (onScoreCursorMoved returns at once); returns the
+    // previous value. Systems set it around the cursor moves of a click and answer once.
+    bool setProcessingEvents(bool on) { return std::exchange(m_processingEvents, on); }
+    // The debug tool tip's text at a point relative to the viewport; empty outside every system.
+    QString debugToolTipText(const QPoint& point);
     // The level the last style change redid (0 font reload ... 6 positions only).
     int lastInvalidationLevel() const { return m_lastInvalidationLevel; }
 
@@ -430,6 +457,9 @@ public slots:
     void setHorizontalScreenMode();
     void setMiniBrowserEnabled(bool enabled);
     void timerEvent(QTimerEvent* event) override;
+    // Drag auto-scroll tick (kvrendererinput.cpp): scrolls toward a pointer held near or past
+    // the border and replays the last move.
+    void continuousMouseMoveEvents();
     void styleChanged();
     // Widget events other than those with their own handler; true when consumed.
     bool widgetEvent(QEvent* event);
@@ -452,11 +482,13 @@ signals:
     void sizeChanged();
     void viewportMoved();
     void click(QPoint position);
-    void clefDblClicked(QPoint position, int bar, int staff);
-    void tempoDblClicked(QPoint position, int bar, int staff);
-    void volumeDblClicked(QPoint position, int bar, int staff);
-    void fermataDblClicked(QPoint position, int bar, int staff);
-    void bankChangeDblClicked(QPoint position, int bar, int staff, int data);
+    // Double clicks on clickable zones: the point relative to the viewport, the bar and the
+    // track of the staff under it.
+    void clefDblClicked(QPoint position, int bar, int track);
+    void tempoDblClicked(QPoint position, int bar, int track);
+    void volumeDblClicked(QPoint position, int bar, int track);
+    void fermataDblClicked(QPoint position, int bar, int track);
+    void bankChangeDblClicked(QPoint position, int bar, int data, int track);
     void globalTempoDblClicked(QPoint position);
 
 private:
@@ -523,6 +555,18 @@ private:
     void writeRepairedLayout(const QList<int>& counts);
     void unsetWidthRatios(int firstBar, int lastBar, bool undoable);
     void scrollTick(bool smooth);
+    // moveViewport's effects after a move: playing marks follow, hover fade ends, repaint.
+    void viewportMovedBy(const QPoint& shift);
+    // Input (kvrendererinput.cpp).
+    // p in scene pixels relative to the viewport from a widget position.
+    QPoint scenePoint(const QPoint& widgetPosition) const;
+    // Gives every system its place relative to the viewport, which its mouse handling reads.
+    void placeSystemsForInput();
+    void pressCore(QMouseEvent* event, const QPoint& p);
+    void barCountButtons(const QPoint& p);
+    void centreOnMiniBrowser(const QPoint& position);
+    void cursorLineKey(QKeyEvent* event);
+    void showDebugToolTip(QEvent* event);
     // Painting steps.
     void trimSystemImages();
     void drawCachedSystem(KVPainter* painter, KVScoreSystem* system, const QRect& rect,
@@ -674,6 +718,16 @@ private:
     bool m_fadingIn = false;
     QRect m_hoverZoneRect;
     std::vector<std::unique_ptr<TimedMessage>> m_messages;
+    // Scrolling and input state (kvrendererviewport.cpp, kvrendererinput.cpp).
+    bool m_viewportClamped = false;
+    bool m_viewportMovedFlag = false;
+    QPoint m_lastMousePos;
+    int m_lastMouseButton = 0;
+    int m_lastMouseButtons = 0;
+    int m_lastModifiers = 0;
+    bool m_grabScrolling = false;
+    bool m_miniBrowserDragging = false;
+    QTimer* m_autoScrollTimer = nullptr;
     // The system drawn directly on a painter at the moment, or null.
     KVScoreSystem* m_systemBeingDrawn = nullptr;
 

@@ -83,9 +83,11 @@ void KVRendererImpl::paintEvent(QPaintEvent* event)
     if (m_cursorFollowRequested) {
         reuse = false;
         m_cursorFollowRequested = false;
+        followCursor();
         if (m_cursorFollowJump) {
+            // The whole target at once, before drawing.
             m_cursorFollowJump = false;
-            m_viewportPos = cursorCenteredViewport();
+            scrollTick(false);
         }
     }
     if (!m_eventQueue.isEmpty()) {
@@ -118,6 +120,7 @@ void KVRendererImpl::paintEvent(QPaintEvent* event)
         }
     }
     m_repaintPending = false;
+    m_viewportMovedFlag = false;
 
     QPainter widgetPainter(m_widget);
     KVPainter painter(&widgetPainter, m_zoom, m_dpi.width(), true, m_printing);

@@ -616,6 +616,35 @@ TEST_F(DocumentViewTest, CursorMovesSeekThePlayingConductorWhenTheirFlagsSaySo)
     EXPECT_EQ(view->renderer()->impl()->playingBar(), -1);
 }
 
+TEST_F(DocumentViewTest, PlaybackIsFollowedOnlyWithTheTrackCursor)
+{
+    PlayingHost host;
+    auto view = viewOf(container(*testsupport::ScoreBuilder()
+                                      .bars(40)
+                                      .track("e-gtr6", "Lead")
+                                      .fill(0, 39, "2@1:0 2@2:3")
+                                      .build()));
+    ASSERT_TRUE(view);
+    view->resize(600, 400);
+    Document& document = *view->document();
+    KVRendererImpl* impl = view->renderer()->impl();
+    impl->processEvents();
+    host.play(document);
+    ASSERT_TRUE(host.audio->isPlaying());
+
+    // The last bar lies pages below: the view scrolls toward it.
+    ASSERT_TRUE(document.conductor()->seekTo(39, utils::rational()));
+    view->audioLayerNotification();
+    EXPECT_LT(impl->scrollTarget().y(), 0);
+
+    // Without the track cursor the view stays where the user put it.
+    view->rendererToggleTrackCursor(false);
+    impl->setScrollTarget(QPoint());
+    view->audioLayerNotification();
+    EXPECT_EQ(impl->scrollTarget(), QPoint());
+    EXPECT_EQ(impl->playingBar(), 39);
+}
+
 TEST_F(DocumentViewTest, TheSmoothCursorPreferencePicksTheMarkerStyle)
 {
     auto view = viewOf(container(*threeTrackScore()));

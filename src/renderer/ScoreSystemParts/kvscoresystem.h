@@ -291,6 +291,38 @@ public:
     const KVBandMap& bandMap() const { return *m_bandMap; }
     KVBandMap& bandMap() { return *m_bandMap; }
 
+    // Mouse handling and bar-width editing (kvscoresystemmouse.cpp). Points are in the
+    // coordinates of position() (scene pixels relative to the viewport when the renderer routes
+    // an event); bar and staff are the renderer's, -1 for none. Buttons and modifiers are Qt's
+    // bit sets. Edit mode: design mode, not playing, page or parchment display.
+    bool isEditMode() const;
+    // The edit-mode buttons after the last bar of a staff, and the width handle of a bar.
+    QRect moreBarsButtonRect(int staff) const;
+    QRect fewerBarsButtonRect(int staff) const;
+    QRect resetWidthsButtonRect(int staff) const;
+    QRect resizeHandleRect(int bar, int staff) const;
+    // The last bar's handle drags the width of the score's last system.
+    bool hasLastSystemHandle() const;
+    void mousePressEvent(int buttons, int modifiers, int x, int y, int bar, int staff);
+    void mouseMoveEvent(int buttons, int modifiers, int x, int y, int bar, int staff);
+    void mouseReleaseEvent();
+    void mouseDoubleClickEvent(int x, int y, int bar, int staff);
+    void hoverEvent(int buttons, int modifiers, int x, int y, int bar, int staff);
+    bool dragsLastSystemWidth() const { return m_draggingEnd; }
+    int draggedBar() const { return m_draggedBar; }
+    // Unsets the stored width ratios of the system's bars.
+    void resetBarWidths();
+    // The note drawn at a staff position, asking the other voices too in a multi-voice edition.
+    kv::Note* noteAt(const utils::rational& offset, int bar, int staff, int voice, int line) const;
+    // Moves the score's cursor to the beat nearest to the point (after the last beat of an
+    // incomplete voice right of it) and, with setLine, to the line under it. Without
+    // useClickedStaff the cursor keeps its track and staff; without anyViewType a staff of
+    // another view type is refused.
+    void placeCursorAt(int x, int y, int bar, int staff, bool useClickedStaff, bool anyViewType,
+                       bool setLine);
+    // Rich text for the debug tool tip at a point (kvscoresystemtooltip.cpp).
+    QString debugHtml(const QPoint& point) const;
+
     // Band texts (kvscoresystembandtexts.cpp), run by the band collection: the master-bar
     // elements of staff entry 0 (alternate endings, directions, section markers, triplet feel,
     // free time), and the text elements of every beat of a bar at one drawing offset on a
@@ -300,6 +332,13 @@ public:
     void collectBeatTexts(int staff, const utils::rational& offset, const kv::Bar& bar);
 
 private:
+    // Width a last-system drag may use: the paper width less the page margins and, on the first
+    // system, its margin.
+    int usableWidth() const;
+    int firstSystemMarginPixels() const;
+    // The handle under a point: its bar, or -2 for the last-system handle, -1 for none.
+    int handleAt(int x, int y) const;
+    void dragTo(int modifiers, int x);
     kv::Track* track(int index) const;
     kv::Bar* barOf(int staff, int bar) const;
     int barSlot(int bar) const { return bar - m_firstBar; }

@@ -44,6 +44,13 @@ public:
     int applyStylesheet(const KVRendererStylesheet* stylesheet) override;
     int lineAtY(int y) override;
     int yOfLine(int line) override;
+    // The bar's notation records in its layout cache, written and read back in the same order
+    // (kvnotationlayoutcache.cpp). Model objects are stored as score indexes.
+    void saveBarLayout(const kv::Bar* bar, QVector<int>& cache) override;
+    void restoreBarLayout(const kv::Bar* bar, const QVector<int>& cache, int& position) override;
+    // The records at the drawing offset nearest to the point's x, voice by voice, and the bar's
+    // master automations (kvnotationtooltip.cpp).
+    QString debugHtml(const QPoint& position, int bar, int staff) override;
 
     // Glyph of a rest or a head of a note value (2 whole ... 10); missing for other values.
     static int headOrRestGlyph(int noteValue, bool rest);

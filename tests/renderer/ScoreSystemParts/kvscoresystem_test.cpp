@@ -430,7 +430,8 @@ TEST(ScoreSystem, NoteLinesHitZonesAndTheLayoutCache)
     EXPECT_TRUE(cache.isEmpty());
     ASSERT_TRUE(system->saveBarLayout(1, cache));
     const auto& offsets = system->offsetSets()[1];
-    ASSERT_EQ(cache.size(), 1 + 6 * int(offsets.size()) + 1);
+    // The system's part; the staff renderers' parts follow it.
+    ASSERT_GT(cache.size(), 1 + 6 * int(offsets.size()) + 1);
     EXPECT_EQ(cache[0], int(offsets.size()));
     const int base = system->offsetSpacing(1, rational(0)).x;
     int i = 1;
