@@ -505,3 +505,48 @@ TEST(LegatoArcs, SlideArcInsetsAQuarterSpaceAndBowsOneSpace)
     EXPECT_EQ(below.control1, QPointF(112, 62));
     EXPECT_FALSE(below.grayed);
 }
+
+TEST(LegatoArcs, SidesFollowStemsSharedOffsetsAndTuplets)
+{
+    NotationSystem s(ScoreBuilder().bars(1).track("e-gtr6").at(0).beats("2@5:5 2@5:7").build(), 0,
+                     0);
+    HandPlacedStaff<KVStringedStaffRenderer> staff(s.system.get());
+    kv::Note* a = s.beat(0, 0)->note(0);
+    kv::Note* b = s.beat(0, 1)->note(0);
+    const struct
+    {
+        const char* what;
+        int direction;
+        bool mixed;
+        int shared;
+        bool tuplet;
+        bool above;
+        int startType;
+        int endType;
+    } cases[] = {
+        {"stems up: under the heads", -1, false, 0, false, false, 2, 2},
+        {"stems down: over the heads", 1, false, 0, false, true, 2, 2},
+        {"another voice at the offset: the stem side", -1, false, 1, false, true, 0, 0},
+        {"mixed stems: above, from the up stem's end", -1, true, 0, false, true, 0, 0},
+        {"tuplet: the head side", -1, true, 1, true, false, 2, 2},
+    };
+    for (const auto& c : cases) {
+        NotationBeatLayout& ra = staff.place(a->parentBeat(), 100, c.direction);
+        staff.place(b->parentBeat(), 200, c.direction);
+        ra.sharedOffsetCount = c.shared;
+        ra.set(TupletFlag, c.tuplet);
+        bool above = false;
+        int st = -1;
+        int et = -1;
+        staff.chooseArcSides(a, b, c.mixed, &above, &st, &et);
+        EXPECT_EQ(above, c.above) << c.what;
+        EXPECT_EQ(st, c.startType) << c.what;
+        EXPECT_EQ(et, c.endType) << c.what;
+    }
+    // The stem-end anchor of an up stem: half a space above the stem's end.
+    NotationBeatLayout& ra = staff.place(a->parentBeat(), 100, -1, 40.0f, 30);
+    ra.set(TupletFlag, false);
+    EXPECT_EQ(staff.arcAnchor(a, 0), QPointF(100, 40 - (6 + 30)));
+    EXPECT_EQ(staff.arcAnchor(a, 2), QPointF(100 - 6, 40 + 12));
+    EXPECT_EQ(staff.arcAnchor(nullptr, 2), QPointF());
+}
