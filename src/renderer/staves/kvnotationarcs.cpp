@@ -370,10 +370,10 @@ void KVStandardNotationRenderer::chooseArcSides(const kv::Note* start, const kv:
     }
 
     // Whether a note is the outermost of its beat on the head side of its stem.
-    auto outermost = [this](const kv::Note* n, const NotationBeatLayout& r) {
-        const int line = const_cast<KVStandardNotationRenderer*>(this)->lineOfNote(n);
+    auto outermost = [](const kv::Note* n, const NotationBeatLayout& r) {
+        const int line = n->displayedStaffLine();
         for (const kv::Note* other : n->parentBeat()->notes()) {
-            const int l = const_cast<KVStandardNotationRenderer*>(this)->lineOfNote(other);
+            const int l = other->displayedStaffLine();
             if (stemDown(r) ? l < line : l > line)
                 return false;
         }
@@ -414,7 +414,7 @@ QPointF KVStandardNotationRenderer::arcAnchor(const kv::Note* note, int type) co
     const NotationBeatLayout& r = layoutOfNote(note);
     const int ls = lineSpacing();
     const double b = (m_system ? m_system->position().x() : 0) + double(r.stemX);
-    const int line = const_cast<KVStandardNotationRenderer*>(this)->lineOfNote(note);
+    const int line = note->displayedStaffLine();
     const int y = line * ls / 2;
     const bool down = stemDown(r);
     QPointF p;
@@ -447,13 +447,12 @@ kv::Note* KVStandardNotationRenderer::outermostLegatoNote(kv::Note* note) const
     if (!note)
         return nullptr;
     const bool down = stemDown(layoutOfNote(note));
-    auto* self = const_cast<KVStandardNotationRenderer*>(this);
     kv::Note* result = note;
-    int best = self->lineOfNote(note);
+    int best = note->displayedStaffLine();
     for (kv::Note* other : note->parentBeat()->notes()) {
         if (other == note || !takesPartInLegato(other))
             continue;
-        const int line = self->lineOfNote(other);
+        const int line = other->displayedStaffLine();
         if (down ? line < best : line > best) {
             result = other;
             best = line;
