@@ -280,7 +280,7 @@ public:
     // The head rectangle of a note (front or back head), as placed; empty without a record.
     QRectF noteHeadRect(const kv::Note* note) const;
     // A voice is drawn grey when not printing and another voice is the active one.
-    bool isVoiceGreyed(int voice) const;
+    bool greyedVoice(int voice) const;
 
 protected:
     NotationBeatLayout* findLayout(const kv::Bar* bar, int voice,
