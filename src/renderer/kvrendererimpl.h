@@ -190,6 +190,11 @@ public:
 
     // Style values (kvrendererstyle.cpp).
     bool allowMultirests() const { return m_allowMultirests; }
+    // "Global/stretchFactor", "Global/rhythmPower" and "Global/showClefAtEachSystemStart",
+    // read by the systems' bar layout.
+    float stretchFactor() const { return m_stretchFactor; }
+    float rhythmPower() const { return m_rhythmPower; }
+    bool showClefAtEachSystemStart() const { return m_showClefAtEachSystemStart; }
     int placementMargin() const { return m_placementMargin; }
     int firstSystemMarginMM() const { return m_firstSystemMarginMM; }
     bool useSystemSignSeparator() const { return m_useSystemSignSeparator; }

@@ -8,6 +8,7 @@
 #include "renderer/kvpainter.h"
 #include "renderer/kvrendererimpl.h"
 #include "renderer/staves/kvstaffrenderer.h"
+#include "renderer/staves/kvstandardnotationrenderer.h"
 
 #include <QFont>
 #include <QLineF>
@@ -56,6 +57,9 @@ void KVScoreSystem::draw(KVPainter* painter, int clipX, int clipY, int clipW, in
             r->drawBar(painter, b, bx, top, width, 0, true, bar == m_firstBar, false, false);
             drawBeats(painter, staff, bar, top);
         }
+        // Ties, slurs, hammer-on arcs and bends of the staff, then its whole arc list.
+        r->drawBendsAndArcs(painter, track(m_staves[s].trackIndex), barX(m_firstBar), top);
+        r->drawArcs(painter);
     }
     // The system's opening line joins every staff.
     const int first = m_position.y() + staffLinesRect(m_firstStaff).top();
@@ -96,6 +100,10 @@ void KVScoreSystem::drawBeats(KVPainter* painter, int staff, int bar, int top)
                           QString::number(multiRest));
         return;
     }
+    // Notation staves draw the bars they prepared themselves.
+    if (auto* notation = dynamic_cast<KVStandardNotationRenderer*>(r);
+        notation && notation->drawBarBeats(painter, b, bar, top))
+        return;
     if (isBarEmpty(bar))
         return;
     QFont font(QStringLiteral("Liberation Sans"));

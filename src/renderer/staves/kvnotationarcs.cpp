@@ -284,13 +284,6 @@ KVStandardNotationRenderer::fitArc(const QVector<QRectF>& obstacles, QPointF& st
     }
 }
 
-bool KVStandardNotationRenderer::greyedVoice(int voice) const
-{
-    const KVRendererImpl* impl = renderer();
-    return impl && !impl->isPrinting() && impl->activeVoiceIndex() != -1 &&
-           impl->activeVoiceIndex() != voice;
-}
-
 QRectF KVStandardNotationRenderer::noteHeadRect(const kv::Note* note) const
 {
     const NotationBeatLayout& r = layoutOfNote(note);
@@ -673,7 +666,7 @@ void KVStandardNotationRenderer::addHammerOnArcs(KVPainter*, const kv::Track* tr
         p1.ry() += y0;
         p2.ry() += y0;
         const kv::Note* owner = segment.start ? segment.start : segment.end;
-        const bool greyed = owner && greyedVoice(owner->parentBeat()->parentVoice()->index());
+        const bool greyed = owner && isVoiceGreyed(owner->parentBeat()->parentVoice()->index());
         const FittedArc fit =
             fitArc(segment.obstacles, p1, p2, arcAngle(p2.x() - p1.x(), ls), !above, ls);
         m_arcs.push_back(quadraticArc(p1, fit, greyed, !segment.end && segment.inSystem));
@@ -689,7 +682,7 @@ void KVStandardNotationRenderer::addLegatoSlurs(KVPainter*, const kv::Track* tra
     const int lastBar = m_system->lastBar();
     const double systemX = m_system->position().x();
     for (int voice = 0; voice < 4; ++voice) {
-        const bool greyed = greyedVoice(voice);
+        const bool greyed = isVoiceGreyed(voice);
         for (int index = firstBar; index <= lastBar; ++index) {
             const kv::Bar* bar = staffBar(m_system, track, index);
             const kv::Voice* v = bar ? bar->voice(voice) : nullptr;

@@ -34,11 +34,6 @@ bool lowerOrEqual(const kv::Note* a, const kv::Note* b)
     return a->pitch() <= b->pitch();
 }
 
-QPen strokePen(bool greyed, const QPen& grey)
-{
-    return greyed ? QPen(grey.color(), 1.0) : QPen(Qt::black, 1.0);
-}
-
 } // namespace
 
 void KVStandardNotationRenderer::drawBendsAndArcs(KVPainter* painter, const kv::Track* track, int,
@@ -145,7 +140,7 @@ void KVStandardNotationRenderer::drawNotationBends(KVPainter* painter, const kv:
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setBrush(Qt::NoBrush);
     for (int voice = 0; voice < 4; ++voice) {
-        painter->setPen(strokePen(greyedVoice(voice), m_greyPen));
+        painter->setPen(voicePen(isVoiceGreyed(voice), 1));
         for (int index = m_system->firstBar(); index <= m_system->lastBar(); ++index) {
             const kv::Bar* bar = currentStaffBar(m_system, track, index);
             const kv::Voice* v = bar ? bar->voice(voice) : nullptr;
@@ -211,7 +206,7 @@ void KVStandardNotationRenderer::drawGraceSlashes(KVPainter* painter, const kv::
     const double systemX = m_system->position().x();
     painter->setRenderHint(QPainter::Antialiasing, true);
     for (int voice = 0; voice < 4; ++voice) {
-        painter->setPen(strokePen(greyedVoice(voice), m_greyPen));
+        painter->setPen(voicePen(isVoiceGreyed(voice), 1));
         for (int index = m_system->firstBar(); index <= m_system->lastBar(); ++index) {
             const kv::Bar* bar = currentStaffBar(m_system, track, index);
             const kv::Voice* v = bar ? bar->voice(voice) : nullptr;
@@ -320,12 +315,12 @@ void KVStandardNotationRenderer::drawSlides(KVPainter* painter, const kv::Bar* b
     };
 
     for (int voice = 0; voice < 4; ++voice) {
-        if (greyedVoice(voice) != greyedPass)
+        if (isVoiceGreyed(voice) != greyedPass)
             continue;
         const NotationVoiceEntry* entry = voiceEntry(bar, voice);
         if (!entry)
             continue;
-        painter->setPen(strokePen(greyedPass, m_greyPen));
+        painter->setPen(voicePen(greyedPass, 1));
         for (const auto& layout : entry->layouts) {
             const NotationBeatLayout& record = *layout;
             for (const kv::Note* note : record.frontNotes) {
@@ -437,7 +432,7 @@ void KVStandardNotationRenderer::addOpenLegatoArcs(const kv::Bar* bar, bool grey
         const kv::Voice* v = bar->voice(voice);
         if (!v)
             continue;
-        const bool greyed = greyedVoice(voice);
+        const bool greyed = isVoiceGreyed(voice);
         for (const kv::Beat* beat : v->beats()) {
             if (staffKind() == 2 && beat->hasIncompleteLegato()) {
                 const QRectF bounds = beatBounds(bar, voice, beat->drawingOffset());
@@ -486,7 +481,7 @@ void KVStandardNotationRenderer::addTies(const kv::Bar* bar, int y0, bool greyed
         return false;
     };
     for (int voice = 0; voice < 4; ++voice) {
-        if (greyedVoice(voice) != greyedPass)
+        if (isVoiceGreyed(voice) != greyedPass)
             continue;
         const NotationVoiceEntry* entry = voiceEntry(bar, voice);
         if (!entry)

@@ -373,9 +373,9 @@ TEST(ScoreSystem, RectanglesAndBeatPositionsFollowTheRecords)
         EXPECT_EQ(system->staffRectWithExtents(staff),
                   rect.adjusted(0, -layout.bandsAbove, 0, layout.bandsBelow));
     }
-    // Notation lines 4 spaces high, tablature 5 line spacings of 1.5 spaces.
+    // The staff extent: 5 spaces on notation, 5 line spacings of 1.5 spaces on tablature.
     const int space = shown.impl->spaceSize();
-    EXPECT_EQ(system->staffLinesRect(0).height(), 4 * space);
+    EXPECT_EQ(system->staffLinesRect(0).height(), 5 * space);
     EXPECT_EQ(system->staffLinesRect(1).height(), 5 * int(space * 1.5f));
 
     // Natural size: offsets stay at their natural x; the bars follow one another.
