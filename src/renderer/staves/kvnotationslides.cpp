@@ -307,10 +307,11 @@ void KVStandardNotationRenderer::drawSlides(KVPainter* painter, const kv::Bar* b
                     r.accidentalsWidth + r.alignShift);
         return true;
     };
+    // How far a beat's content (accidentals included) reaches left of its anchor, >= 0.
     auto leftExtent = [this](const kv::Beat* b) {
         const int i = b->bar()->index();
         return m_system->hasDrawingOffset(i, b->drawingOffset())
-                   ? m_system->offsetSpacing(i, b->drawingOffset()).left
+                   ? -m_system->offsetSpacing(i, b->drawingOffset()).left
                    : 0;
     };
 
