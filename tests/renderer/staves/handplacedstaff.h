@@ -40,7 +40,7 @@ struct HandPlacedStaff : Base
         r.left = direction < 0 ? -ls : 0;
         r.right = direction < 0 ? 0 : ls;
         for (kv::Note* n : beat->notes()) {
-            const int line = this->lineOfNote(n);
+            const int line = n->displayedStaffLine();
             r.lines.insert(line);
             r.frontNotes.insert(line, n);
             const double hx = direction < 0 ? x - ls : x;
