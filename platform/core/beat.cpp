@@ -116,6 +116,30 @@ void Beat::setSlashed(bool on)
     changed();
 }
 
+void Beat::setLegato(bool on)
+{
+    if (m_legato == on)
+        return;
+    m_legato = on;
+    changed();
+}
+
+bool Beat::hasCompleteLegato() const
+{
+    return m_legato && nextBeat(CrossBars) != nullptr;
+}
+
+bool Beat::hasIncompleteLegato() const
+{
+    return m_legato && nextBeat(CrossBars) == nullptr;
+}
+
+bool Beat::isLegatoDestination() const
+{
+    const Beat* previous = previousBeat(CrossBars);
+    return previous && previous->m_legato;
+}
+
 Note* Beat::note(int index) const
 {
     return index >= 0 && index < noteCount() ? m_notes[index].get() : nullptr;

@@ -247,6 +247,7 @@ void writeBeat(pugi::xml_node n, const Beat& beat)
     put(n, "tuplet2", int(r.getSecondaryTupletRatio()), 0);
     put(n, "grace", beat.graceType(), 0);
     put(n, "slashed", beat.isSlashed(), false);
+    put(n, "legato", beat.hasLegato(), false);
     put(n, "ottava", beat.ottavia(), 0);
     put(n, "tremolo", beat.tremolo());
     put(n, "arpeggio", beat.arpeggio(), 0);
@@ -302,6 +303,7 @@ void readBeat(const pugi::xml_node& n, Voice& voice)
     Beat& beat = *voice.appendBeat(r);
     beat.setGraceType(get(n, "grace", 0));
     beat.setSlashed(get(n, "slashed", false));
+    beat.setLegato(get(n, "legato", false));
     beat.setOttavia(get(n, "ottava", 0));
     beat.setTremolo(get(n, "tremolo", utils::rational()));
     beat.setArpeggio(get(n, "arpeggio", 0));

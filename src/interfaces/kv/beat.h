@@ -86,6 +86,13 @@ public:
     Beat* firstBeatOfGracedGroup() const;
     bool isSlashed() const { return m_slashed; }
     void setSlashed(bool on);
+    // Legato (a slur) from this beat to the next beat of its voice, across bar lines. Complete
+    // when that next beat exists, incomplete without one; the next beat is its destination.
+    bool hasLegato() const { return m_legato; }
+    void setLegato(bool on);
+    bool hasCompleteLegato() const;
+    bool hasIncompleteLegato() const;
+    bool isLegatoDestination() const;
 
     int noteCount() const { return int(m_notes.size()); }
     Note* note(int index) const;
@@ -214,6 +221,7 @@ private:
     std::vector<std::unique_ptr<Note>> m_notes;
     int m_graceType = NoGrace;
     bool m_slashed = false;
+    bool m_legato = false;
     int m_ottavia = 0;
     utils::rational m_tremolo;
     int m_arpeggio = NoDirection;

@@ -145,6 +145,8 @@ public:
     // Hammer-on / pull-off: its destination is the next note; null without one.
     Note* hopoDestination() const;
     bool isHopoDestination() const;
+    // A hammer-on or pull-off without a next note to land on.
+    bool hasIncompleteHopo() const { return m_hopoOrigin && hopoDestination() == nullptr; }
     bool hasLegatoSlide() const { return (m_slideFlags & LegatoSlide) != 0; }
     // Shift and legato slides go to the next note: its end, and the note that slides into this.
     Note* slideEnd() const;

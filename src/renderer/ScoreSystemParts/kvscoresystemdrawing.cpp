@@ -57,6 +57,9 @@ void KVScoreSystem::draw(KVPainter* painter, int clipX, int clipY, int clipW, in
             r->drawBar(painter, b, bx, top, width, 0, true, bar == m_firstBar, false, false);
             drawBeats(painter, staff, bar, top);
         }
+        // Ties, slurs, hammer-on arcs and bends of the staff, then its whole arc list.
+        r->drawBendsAndArcs(painter, track(m_staves[s].trackIndex), barX(m_firstBar), top);
+        r->drawArcs(painter);
     }
     // The system's opening line joins every staff.
     const int first = m_position.y() + staffLinesRect(m_firstStaff).top();

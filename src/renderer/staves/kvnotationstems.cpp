@@ -524,6 +524,8 @@ void KVStandardNotationRenderer::drawBarMarks(KVPainter* painter, const kv::Bar*
     drawTremolos(painter, *entry, y0, greyedPass);
     painter->restore();
     painter->setRenderHint(QPainter::Antialiasing, true);
+    drawSlides(painter, bar, greyedPass);
+    addOpenLegatoArcs(bar, greyedPass);
 }
 
 void KVStandardNotationRenderer::drawStemsAndBeams(KVPainter* painter, NotationBarEntry& entry,

@@ -172,6 +172,23 @@ public:
     std::list<ArcRecord>& arcs() { return m_arcs; }
     void clearArcs() { m_arcs.clear(); }
 
+    // Bend marks and arc drawing (kvnotationarcs.cpp). The bend marks draw in the colour of the
+    // painter's current pen and leave its pen as they found it.
+    // Every arc of the list, in order, as a filled crescent, with its count at its middle.
+    void drawArcs(KVPainter* painter);
+    // A curved arrow from (x, y) ending with a downward head at (x + dx, y + dy).
+    void drawBendReleaseArrow(KVPainter* painter, double x, double y, double dx, double dy);
+    // A curved arrow from (x, y + dy) ending with an upward head at (x + dx, y), the amount
+    // label above the head.
+    void drawBendUpArrow(KVPainter* painter, double x, double y, double dx, double dy, int amount,
+                         bool drawLabel);
+    // A straight arrow with an upward head at to and the amount label above it.
+    void drawBendStraightArrow(KVPainter* painter, const QPointF& from, const QPointF& to,
+                               int amount, bool drawLabel, bool dotted);
+    void drawDottedLine(KVPainter* painter, const QPointF& from, const QPointF& to);
+    // A bend amount in hundredths of a tone, rounded down to quarter tones: "full", "½", "1¼".
+    static QString bendAmountText(int amount);
+
     // Staff style values, as the last applyStylesheet read them.
     float repeatWidth() const { return m_repeatWidth; }
     float repeatSpace() const { return m_repeatSpace; }

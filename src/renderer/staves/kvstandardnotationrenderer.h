@@ -249,6 +249,111 @@ public:
     // The grey pen of this renderer, built like grayedPen().
     const QPen& greyPen() const { return m_greyPen; }
 
+    // ---- Arcs, bends and slides (kvnotationarcs.cpp, kvnotationslides.cpp) ----
+    // Coordinates are system pixels: x includes the system's x position, record y values are
+    // relative to the staff top and get the staff's y origin added.
+
+    // One hammer-on, pull-off or legato-slide chain found by addHammerOnArcs. normal is false
+    // for the open destination at the system's start; inSystem false when the chain runs past
+    // the system's last bar.
+    struct LegatoSegment
+    {
+        bool mixed = false;
+        bool inSystem = true;
+        bool normal = true;
+        kv::Note* start = nullptr;
+        kv::Note* end = nullptr;
+        QVector<QRectF> obstacles;
+    };
+    // What fitArc settles on: the control point, the (possibly raised) end, and how many times
+    // both ends were raised by a staff space (at most 30).
+    struct FittedArc
+    {
+        QPointF control;
+        QPointF end;
+        int raises = 0;
+    };
+    // Height angle of an arc spanning span pixels, in radians: 0.62831854 up to four spaces,
+    // flatter with length, never below 0.125663708.
+    static double arcAngle(double span, int ls);
+    // Bends a quadratic arc from start to end over (below: under) the obstacles so that it clears
+    // each by ls / 8; while the control point lies 16 spaces or more from the chord's middle, both
+    // ends move one space outwards and the fit starts again (at most 30 times). start and end
+    // are updated in place.
+    static FittedArc fitArc(const QVector<QRectF>& obstacles, QPointF& start, QPointF& end,
+                            double angle, bool below, int ls);
+    // Heads, stem and sharps of the record of (bar, voice, offset) that an arc passing over the
+    // beat must clear.
+    QVector<QRectF> arcObstacles(const kv::Beat* beat, const kv::Bar* bar, int voice,
+                                 const utils::rational& offset);
+    // The side of a chain arc (above) and the anchor types of its ends.
+    void chooseArcSides(const kv::Note* start, const kv::Note* end, bool mixed, bool* above,
+                        int* startType, int* endType) const;
+    // Anchor point of an arc end at a note: 0 stem end, 1 and 2 beside the head towards the
+    // stem's start, 3 before the head, 4 after it; relative to the staff top.
+    QPointF arcAnchor(const kv::Note* note, int type) const;
+    // The note of the same beat taking part in a hammer-on or legato slide that lies farthest
+    // on the head side; note itself when none lies farther.
+    kv::Note* outermostLegatoNote(kv::Note* note) const;
+    std::vector<LegatoSegment> mergeLegatoSegments(const LegatoSegment& a,
+                                                   const LegatoSegment& b) const;
+    std::vector<LegatoSegment> mergeLegatoChains(const std::vector<LegatoSegment>& segments) const;
+    // The chains of the current staff's track in this system, before merging.
+    std::vector<LegatoSegment> collectLegatoSegments(const kv::Track* track);
+    // Appends a two-control arc between the points, inset by a quarter space at each end.
+    void addSlideArc(double x1, double y1, double x2, double y2, bool below, bool greyed);
+    void addHammerOnArcs(KVPainter* painter, const kv::Track* track, int unused, int y0);
+    void addLegatoSlurs(KVPainter* painter, const kv::Track* track, int unused, int y0);
+    // The whole arc pass of a system for one track: hammer-on chains and slurs, ties, grace
+    // slashes and bends (operation 49).
+    void drawBendsAndArcs(KVPainter* painter, const kv::Track* track, int x, int y) override;
+
+    // One bend mark: a rising or falling curve from corner to corner of box, or a straight
+    // arrow or dotted line from from to to.
+    enum BendMarkKind
+    {
+        BendRise,
+        BendFall,
+        BendStraight,
+        BendDotted
+    };
+    struct BendMark
+    {
+        BendMarkKind kind = BendRise;
+        QRectF box;
+        QPointF from;
+        QPointF to;
+        int amount = 0;
+        bool label = false;
+    };
+    // The marks of a bend type (1 to 7; others give none) for a note whose arrow starts at x,
+    // with the next beat (or the bar's end) at e, its head's middle at y, a bend height of h
+    // and a lift a of a bend tied on from a bent note.
+    static std::vector<BendMark> bendMarks(int type, int x, int e, int y, int h, int a, int ls,
+                                           int origin, int destination);
+    void drawBendMark(KVPainter* painter, const BendMark& mark);
+    void drawNotationBends(KVPainter* painter, const kv::Track* track, int y0);
+    // The slash through the first beat of a run of acciaccaturas.
+    static QLineF graceSlash(const NotationBeatLayout& record, double systemX, int y0, int ls);
+    void drawGraceSlashes(KVPainter* painter, const kv::Track* track, int y0);
+
+    // Slide lines. slideLine runs from a head's right edge (xs, ys) towards (endX, endY), corrected
+    // by c, leaving a gap at both ends; slideInLine and slideOutLine are the two-space strokes
+    // before and after a head, shortened to stop 2 pixels from a neighbouring beat's edge.
+    static QLineF slideLine(double xs, double ys, double endX, double endY, double c, int ls);
+    static QLineF slideInLine(double xn, double yn, const int* previousEdge, bool fromBelow,
+                              int ls);
+    static QLineF slideOutLine(double xn, double yn, const int* nextEdge, bool upwards, int ls);
+    // Slides of the bar's voices of the pass (operation 44).
+    void drawSlides(KVPainter* painter, const kv::Bar* bar, bool greyedPass);
+    // Arcs of legatos and hammer-ons without destination yet (operation 44, plain pass only).
+    void addOpenLegatoArcs(const kv::Bar* bar, bool greyedPass);
+    // Ties of the bar's voices of the pass, into the arc list.
+    void addTies(const kv::Bar* bar, int y0, bool greyedPass);
+
+    // The head rectangle of a note (front or back head), as placed; empty without a record.
+    QRectF noteHeadRect(const kv::Note* note) const;
+
 protected:
     NotationBeatLayout* findLayout(const kv::Bar* bar, int voice,
                                    const utils::rational& offset) const;

@@ -99,6 +99,12 @@ TEST(NoteQueries, TieHammerOnAndSlideChains)
     EXPECT_EQ(c->legatoChainEnd(), e);
     EXPECT_EQ(a->legatoChainEnd(), a);
 
+    // A hammer-on onto the rest at the end has no destination.
+    EXPECT_FALSE(c->hasIncompleteHopo());
+    e->setHopoOrigin(true);
+    EXPECT_TRUE(e->hasIncompleteHopo());
+    e->setHopoOrigin(false);
+
     struct SlideCase
     {
         kv::Note* note;
@@ -112,6 +118,35 @@ TEST(NoteQueries, TieHammerOnAndSlideChains)
         sc.note->setSlideFlags(sc.flags);
         EXPECT_EQ(sc.note->hasSlideError(), sc.error) << sc.flags;
     }
+}
+
+TEST(BeatQueries, LegatoRunsToTheNextBeatAcrossBarsAndGraces)
+{
+    auto score = ScoreBuilder()
+                     .bars(2)
+                     .track("piano")
+                     .at(0)
+                     .beats("2@60 g8@62 2@64")
+                     .at(1)
+                     .beats("1@65")
+                     .build();
+    kv::Voice* v0 = score->track(0)->bar(0)->voice(0);
+    kv::Beat* first = v0->beat(0);
+    kv::Beat* grace = v0->beat(1);
+    kv::Beat* last = v0->beat(2);
+    kv::Beat* next = score->track(0)->bar(1)->voice(0)->beat(0);
+
+    first->setLegato(true);
+    EXPECT_TRUE(first->hasCompleteLegato());
+    EXPECT_FALSE(first->hasIncompleteLegato());
+    EXPECT_TRUE(grace->isLegatoDestination()); // grace beats take part in the slur
+    EXPECT_FALSE(first->isLegatoDestination());
+
+    last->setLegato(true);
+    EXPECT_TRUE(next->isLegatoDestination()); // across the bar line
+    next->setLegato(true);
+    EXPECT_FALSE(next->hasCompleteLegato()); // the score ends here
+    EXPECT_TRUE(next->hasIncompleteLegato());
 }
 
 TEST(BarQueries, LineRangesFollowInstrumentClefAndOttava)

@@ -55,6 +55,7 @@ std::unique_ptr<kv::Score> richScore()
     beat->setLyrics(1, "la");
     beat->setChord("Em");
     beat->setFreeText("P.M.");
+    beat->setLegato(true);
     kv::Note* n = beat->note(0);
     n->setBend({2, 0, 100, 0, false});
     n->setHarmonic({1, 12.0f});
@@ -110,6 +111,7 @@ TEST_F(Native, SaveThenLoadGivesAnEqualModel)
               kv::ScoreSerializer::write(*original).toStdString());
     EXPECT_EQ(kv::dumpScore(*copy), kv::dumpScore(*original));
     EXPECT_EQ(copy->track(0)->bar(0)->voice(0)->beat(0)->note(0)->bend().middle, 100);
+    EXPECT_TRUE(copy->track(0)->bar(0)->voice(0)->beat(0)->hasLegato());
     EXPECT_DOUBLE_EQ(copy->masterTrack()->tempoValue(), 132.0);
     EXPECT_EQ(copy->modelPrivate()->pageSetup(), original->modelPrivate()->pageSetup());
     EXPECT_EQ(copy->track(0)->bar(1)->attribute(kv::attr::BarWidthRatio).getDouble(), 1.5);
