@@ -58,6 +58,23 @@ int Bar::writtenPitch(int pitch) const
     return written;
 }
 
+int Bar::displayedPitch(int pitch) const
+{
+    int written = writtenPitch(pitch);
+    const Track* t = parentTrack();
+    const ScoreModel* model = t->model();
+    if (t->isStringed() && model && model->useTuningOffset() && !model->concertTone())
+        written += t->tuning().pitchOffset() - t->capoFret();
+    return written;
+}
+
+int Bar::keyAccidentalForLine(int line) const
+{
+    const int natural = Music::pitchFromStaffLine(line, clef());
+    const NoteName name = Music::noteNameFromPitch(natural, true);
+    return Music::keySignatureForBar(this).getAccidentalForNote(name.step);
+}
+
 int Bar::highLine(int ottavia) const
 {
     const Track* t = parentTrack();

@@ -427,6 +427,38 @@ bool Beat::setPickupPosition(int position)
     return true;
 }
 
+int Beat::pickupVolume(int pickup) const
+{
+    return pickup == 0 || pickup == 1 ? m_pickupKnobs[size_t(pickup)] : -1;
+}
+
+int Beat::pickupTone(int pickup) const
+{
+    return pickup == 0 || pickup == 1 ? m_pickupKnobs[size_t(pickup) + 2] : -1;
+}
+
+bool Beat::setPickupKnob(int index, int value)
+{
+    if (value < -1 || value > 100)
+        return false;
+    if (m_pickupKnobs[size_t(index)] != value) {
+        m_pickupKnobs[size_t(index)] = std::int8_t(value);
+        if (const Bar* b = bar())
+            announce(evt::PickupChanged{b->parentTrack()->index(), b->index(), b->index()});
+    }
+    return true;
+}
+
+bool Beat::setPickupVolume(int pickup, int value)
+{
+    return (pickup == 0 || pickup == 1) && setPickupKnob(pickup, value);
+}
+
+bool Beat::setPickupTone(int pickup, int value)
+{
+    return (pickup == 0 || pickup == 1) && setPickupKnob(pickup + 2, value);
+}
+
 bool Beat::setAttribute(std::uint32_t id, const utils::Variant& value)
 {
     return AttributeContainer::setAttribute(id, value);

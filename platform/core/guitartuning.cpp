@@ -20,6 +20,14 @@ bool GuitarTuning::isValid(const std::vector<int>& pitches)
     return true;
 }
 
+bool GuitarTuning::setPitchOffset(int semitones)
+{
+    if (semitones < -12 || semitones > 12)
+        return false;
+    m_pitchOffset = semitones;
+    return true;
+}
+
 int GuitarTuning::tuning(int string) const
 {
     return string >= 0 && string < stringCount() ? m_pitches[string] : -1;

@@ -72,9 +72,12 @@ std::string Music::noteNameToString(const NoteName& name)
 
 int Music::staffLineFromPitch(int pitch, int clef, int ottavia)
 {
-    const int written = pitch + 12 * ottavia;
-    const NoteName n = noteNameFromPitch(written, true);
-    const int diatonic = (n.octave + 1) * 7 + n.step - 7;
+    return staffLineFromNoteName(noteNameFromPitch(pitch + 12 * ottavia, true), clef);
+}
+
+int Music::staffLineFromNoteName(const NoteName& name, int clef)
+{
+    const int diatonic = name.octave * 7 + name.step;
     return topLineDiatonic(clef) - diatonic;
 }
 

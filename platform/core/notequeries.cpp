@@ -3,7 +3,9 @@
 
 #include "kv/bar.h"
 #include "kv/beat.h"
+#include "kv/drumkit.h"
 #include "kv/music.h"
+#include "kv/track.h"
 
 namespace kv {
 
@@ -113,6 +115,48 @@ int Note::staffLine() const
         return 0;
     return Music::staffLineFromPitch(b->writtenPitch(p), b->clef(),
                                      b->ottavia() + m_beat->ottavia());
+}
+
+int Note::displayedPitch() const
+{
+    const Bar* b = bar();
+    const int p = pitch();
+    if (!b || p < 0)
+        return -1;
+    return b->displayedPitch(p);
+}
+
+NoteName Note::displayedName() const
+{
+    const int written = displayedPitch();
+    if (written < 0)
+        return NoteName();
+    const Bar* b = bar();
+    const KeySignature key = Music::keySignatureForBar(b);
+    const bool flats = key.getNbAccidentals() < 0 ||
+                       (key.getNbAccidentals() == 0 && b->parentTrack()->isStringed() &&
+                        b->parentTrack()->tuning().isFlat());
+    return Music::noteNameFromPitch(written, !flats);
+}
+
+NoteAccidental Note::displayedAccidental() const
+{
+    return NoteAccidental(displayedName().accidental);
+}
+
+int Note::displayedStaffLine() const
+{
+    const Bar* b = bar();
+    if (!b || pitch() < 0)
+        return 0;
+    if (const auto* kit = dynamic_cast<const DrumKit*>(b->parentTrack()->instrument())) {
+        if (const DrumKit::Element* e = kit->findElementForKey(pitch()))
+            return e->line;
+    }
+    NoteName name = displayedName();
+    // An ottava moves the written note by octaves; the spelling stays.
+    name.octave += b->ottavia() + m_beat->ottavia();
+    return Music::staffLineFromNoteName(name, b->clef());
 }
 
 } // namespace kv

@@ -96,6 +96,13 @@ public:
     // Written pitch of a sounding pitch on this bar's track (instrument and notation
     // transposition; the latter not in concert tone).
     int writtenPitch(int pitch) const;
+    // Written pitch as standard notation shows it: writtenPitch, and on a stringed track of a
+    // score that uses the tuning offset (not in concert tone) without the capo and with the
+    // tuning's pitch offset added (GuitarTuning::pitchOffset).
+    int displayedPitch(int pitch) const;
+    // The accidental the bar's key (Music::keySignatureForBar) gives the natural note on a
+    // staff line in the bar's clef: Sharp, Flat or Natural.
+    int keyAccidentalForLine(int line) const;
     // Last beat of the first non-empty voice from voice 0, or null.
     Beat* lastBeat() const;
 

@@ -6,6 +6,7 @@
 #include "kv/scoremodelindex.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -173,6 +174,12 @@ public:
     // Pickup selector position, -1 = unchanged.
     int pickupPosition() const { return m_pickup; }
     bool setPickupPosition(int position);
+    // Volume and tone knobs of the primary (0) and secondary (1) pickup: 0..100, -1 =
+    // unchanged. Refuses other pickups and values.
+    int pickupVolume(int pickup) const;
+    int pickupTone(int pickup) const;
+    bool setPickupVolume(int pickup, int value);
+    bool setPickupTone(int pickup, int value);
 
     bool setAttribute(std::uint32_t id, const utils::Variant& value) override;
 
@@ -190,6 +197,7 @@ private:
     // Announces BeatChanged and the bar's modification.
     void changed();
     bool setChoice(int& field, int value, int low, int high);
+    bool setPickupKnob(int index, int value);
     // Texts are rare: they live apart, created on first use, to keep beats small.
     struct Texts
     {
@@ -225,6 +233,8 @@ private:
     bool m_popped = false;
     WhammyBar m_whammy;
     int m_pickup = -1;
+    // Primary volume, secondary volume, primary tone, secondary tone.
+    std::array<std::int8_t, 4> m_pickupKnobs{-1, -1, -1, -1};
     std::unique_ptr<Texts> m_texts;
 };
 

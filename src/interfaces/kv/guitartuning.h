@@ -28,6 +28,11 @@ public:
     const std::string& name() const { return m_name; }
     // Whether note names of this tuning prefer flats.
     bool isFlat() const { return m_flat; }
+    // Semitones from this tuning to the one it is a translation of: a standard tuning tuned a
+    // semitone down has offset 1. A score that uses the tuning offset writes its notes that
+    // much higher, as if played in the untranslated tuning. Refuses values outside -12..12.
+    int pitchOffset() const { return m_pitchOffset; }
+    bool setPitchOffset(int semitones);
 
     // Pitch of a fret on a string, or -1 for an unknown string or a negative fret.
     int pitch(int string, int fret) const;
@@ -49,6 +54,7 @@ private:
     std::vector<int> m_pitches;
     std::string m_name;
     bool m_flat = false;
+    int m_pitchOffset = 0;
 };
 
 } // namespace kv

@@ -19,6 +19,8 @@ class Music
 public:
     // Line of a pitch spelled with its letter (sharps: C# sits on the line of C).
     static int staffLineFromPitch(int pitch, int clef, int ottavia = 0);
+    // Line of a spelled note: its letter and octave (Db4 sits on the line of D4).
+    static int staffLineFromNoteName(const NoteName& name, int clef);
     // Pitch of the natural note on a line; staffLineFromPitch(pitchFromStaffLine(l)) == l.
     static int pitchFromStaffLine(int line, int clef, int ottavia = 0);
     // The key in which a bar is written: the master bar's key, transposed by the track's

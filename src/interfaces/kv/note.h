@@ -1,6 +1,8 @@
 #pragma once
 
 #include "kv/beat.h"
+#include "kv/noteaccidental.h"
+#include "kv/notename.h"
 
 #include <cstdint>
 
@@ -155,6 +157,15 @@ public:
     Note* legatoChainEnd() const;
     // Staff line of the written note in its bar's clef and ottava (see Music).
     int staffLine() const;
+    // How standard notation writes the note (notequeries.cpp). The written pitch is the bar's
+    // Bar::displayedPitch of the note's pitch. The name spells it with flats in a key with flats
+    // (or in a flat tuning when the key has no accidentals), with sharps otherwise; the line is
+    // that name's line in the bar's clef with the bar's and the beat's ottava, and the kit
+    // element's line on a drum kit. -1, C4 and line 0 for a note without a pitch or a bar.
+    int displayedPitch() const;
+    NoteName displayedName() const;
+    NoteAccidental displayedAccidental() const;
+    int displayedStaffLine() const;
 
 private:
     void changed();

@@ -62,9 +62,18 @@ public:
     void setConcertTone(bool on);
     bool ignoreCapo() const { return m_ignoreCapo; }
     void setIgnoreCapo(bool on);
+    // Whether stringed tracks are written without their capo and tuning offset (see
+    // GuitarTuning::pitchOffset and Note::displayedName).
     bool useTuningOffset() const { return m_useTuningOffset; }
-    // Written by the renderer on every layout; announces nothing.
-    void setUseTuningOffset(bool on) { m_useTuningOffset = on; }
+    // Written by the renderer's layout; announces nothing and writes only a different value.
+    // Returns whether the value changed.
+    bool setUseTuningOffset(bool on)
+    {
+        if (m_useTuningOffset == on)
+            return false;
+        m_useTuningOffset = on;
+        return true;
+    }
 
     // Bar counts per system of the full-score view; empty = automatic.
     const QList<int>& fullScoreSystemsLayout() const { return m_fullScoreSystemsLayout; }

@@ -32,6 +32,7 @@ struct VolumeRamp;
 namespace kv {
 class Bar;
 class Beat;
+class MasterBar;
 class Note;
 struct ScoreModelIndex;
 class ScoreCursor;
@@ -266,6 +267,14 @@ public:
     const KVBandMap& bandMap() const { return *m_bandMap; }
     KVBandMap& bandMap() { return *m_bandMap; }
 
+    // Band texts (kvscoresystembandtexts.cpp), run by the band collection: the master-bar
+    // elements of staff entry 0 (alternate endings, directions, section markers, triplet feel,
+    // free time), and the text elements of every beat of a bar at one drawing offset on a
+    // staff entry (free texts, variations, lyrics, timers; on stringed tracks pickup changes,
+    // chords, wah-wah and barres, the barre running on through rests).
+    void collectMasterBarBands(const kv::MasterBar& masterBar);
+    void collectBeatTexts(int staff, const utils::rational& offset, const kv::Bar& bar);
+
 private:
     kv::Track* track(int index) const;
     kv::Bar* barOf(int staff, int bar) const;
@@ -350,3 +359,6 @@ private:
     Style m_style;
     std::unique_ptr<KVBandMap> m_bandMap;
 };
+
+// n in Roman numerals ("XII"); empty for 0 and negative n.
+QString toRomanNumerals(int n);

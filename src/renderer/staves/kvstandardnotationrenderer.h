@@ -3,11 +3,17 @@
 #include "renderer/staves/kvstaffrenderer.h"
 #include "renderer/staves/notationbeatlayout.h"
 
+#include <array>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace kv {
 class Beat;
+class MasterBar;
+struct NoteName;
+class Track;
 } // namespace kv
 
 // The staff renderer of standard notation; the system instantiates its three leaves (pitched,
@@ -83,6 +89,49 @@ public:
         return m_barEntries;
     }
 
+    // Note preparation (kvnotationprepare.cpp): rebuilds the bar's entry from its four voices,
+    // then decides stems, moves rests of voices that meet, and places accidentals and
+    // fingerings (kvnotationaccidentals.cpp). Writes the score's tuning-offset use only when
+    // it differs from the "translatedTuningImpactNotation" style.
+    void prepareNotes(const kv::Bar* bar) override;
+    // The steps of prepareNotes after the records exist, in the order it runs them.
+    void prepareStems(NotationBarEntry& entry) const;
+    void placeRestsAmongVoices(NotationBarEntry& entry);
+    // The accidental each line needs from the bar's key, earlier notes of the bar (all
+    // voices, by offset) and the other note on the line; nothing on drum tracks.
+    void prepareAccidentals(NotationBarEntry& entry) const;
+    void prepareFingerings(NotationBarEntry& entry) const;
+    // Columns left of the heads for the accidentals, then the fingerings drawn beside them
+    // (x relative to the heads, y below the staff's top); sets accidentalsWidth.
+    void placeAccidentalColumns(NotationBeatLayout& record) const;
+    // The line where a harmonic sounds (its written sounding pitch, spelled with sharps, in
+    // the bar's clef and ottavas) and that spelling; 0 and C4 for a note that is no harmonic.
+    static int harmonicLine(const kv::Note* note, kv::NoteName* name);
+
+    // Band elements and beat extents (kvnotationbandelements.cpp). The system's band collection
+    // calls the first two with the staff entry: bar-level elements (automatic let ring, capo
+    // text, fermatas) and the elements of one drawing offset (pick strokes, dynamics,
+    // fingering lanes, techniques, ottavas, hairpins, bank changes, ornaments, chord names).
+    // Offsets are expected bar by bar in ascending order: the last dynamic of each voice is
+    // carried along, and any other order falls back to walking back through the beats.
+    void drawBarHeaderTexts(int staff, const kv::MasterBar* masterBar) override;
+    void collectBandElements(int staff, const utils::rational& offset, const kv::Bar* bar) override;
+    // How far a voice's beat at an offset reaches left and right of its x and how much room
+    // its accidentals and arpeggio need before it (all zero without a record), and above and
+    // below the staff's top line (untouched without a record). Both store the record's own
+    // extents (left/right, top/bottom) as the rhythmic spacing and stacking read them.
+    void beatHorizontalExtent(const utils::rational& offset, const kv::Bar* bar, int voice,
+                              int* left, int* right, int* accidentals,
+                              utils::rational* length) override;
+    void beatVerticalExtent(const utils::rational& offset, const kv::Bar* bar, int voice, int* a,
+                            int* b, int* top, int* bottom) override;
+    // The dynamic in force before a beat: the greatest dynamic of the first earlier position of
+    // its voice (all voices there, rests and graces left out) that has one; 0 when none.
+    // previousDynamic answers from the carried value when the beat follows the last one
+    // collected in its voice.
+    int previousDynamic(const kv::Beat* beat);
+    static int previousDynamicByWalkingBack(const kv::Beat* beat);
+
     // The StandardNotation style values, as the last applyStylesheet read them.
     struct Style
     {
@@ -128,6 +177,21 @@ protected:
     NotationBeatLayout* findLayout(const kv::Bar* bar, int voice,
                                    const utils::rational& offset) const;
     NotationBeatLayout& layoutFor(const kv::Bar* bar, int voice, const utils::rational& offset);
+    // Records the dynamics of an offset just collected, for previousDynamic.
+    void carryDynamics(const kv::Bar* bar, const utils::rational& offset);
+    struct DynamicCarry
+    {
+        int bar = -1;
+        utils::rational offset;
+        std::array<const kv::Beat*, 4> last{};
+        std::array<int, 4> value{};
+    };
+    // By track and staff of the track.
+    std::map<std::pair<const kv::Track*, int>, DynamicCarry> m_dynamicCarry;
+
+    // One chord's record (prepareNotes); shared is the number of other beats at the offset.
+    void prepareChord(const kv::Bar* bar, int voice, const utils::rational& offset,
+                      const kv::Beat* beat, int shared);
 
     Style m_style;
     std::vector<std::unique_ptr<NotationBarEntry>> m_barEntries;

@@ -1,10 +1,12 @@
 #include "kv/bar.h"
 #include "kv/beat.h"
+#include "kv/drumkit.h"
 #include "kv/guitartuning.h"
 #include "kv/harmonic.h"
 #include "kv/keysignature.h"
 #include "kv/music.h"
 #include "kv/note.h"
+#include "kv/noteaccidental.h"
 #include "kv/score.h"
 #include "kv/scoremodel.h"
 #include "kv/track.h"
@@ -177,4 +179,102 @@ TEST(Harmonic, OvertonesOfFretsAndTheirPitchOffsets)
     EXPECT_EQ(kv::Harmonic::pitchOffset(1), 0);
     EXPECT_DOUBLE_EQ(kv::Harmonic::fretToFloat(3.2f), 3.2);
     EXPECT_DOUBLE_EQ(kv::Harmonic::fretToFloat(12.0f), 12.0);
+}
+
+TEST(NoteAccidental, ValuesCompareAndOrder)
+{
+    EXPECT_EQ(kv::NoteAccidental().value(), kv::Natural);
+    EXPECT_EQ(kv::NoteAccidental(kv::Sharp).value(), 3);
+    EXPECT_EQ(kv::NoteAccidental(4), kv::NoteAccidental(kv::DoubleSharp));
+    EXPECT_NE(kv::NoteAccidental(kv::Flat), kv::NoteAccidental(kv::Natural));
+    // Out of range values are naturals, never an accidental that does not exist.
+    EXPECT_EQ(kv::NoteAccidental(7), kv::NoteAccidental(kv::Natural));
+    EXPECT_EQ(kv::NoteAccidental(-1).value(), kv::Natural);
+    EXPECT_LT(kv::NoteAccidental(kv::DoubleFlat), kv::NoteAccidental(kv::Flat));
+    EXPECT_GT(kv::NoteAccidental(kv::DoubleSharp), kv::NoteAccidental(kv::Sharp));
+    EXPECT_EQ(kv::NoteAccidental(kv::Flat).semitones(), -1);
+    EXPECT_TRUE(kv::NoteAccidental(kv::Sharp) == kv::Sharp);
+}
+
+TEST(Music, DisplayedNoteFollowsKeyClefAndOttava)
+{
+    struct Case
+    {
+        int key, pitch, ottava;
+        const char* name;
+        int accidental, line;
+    } cases[] = {
+        {0, 61, 0, "C#", kv::Sharp, 10},   // sharps without a key
+        {1, 66, 0, "F#", kv::Sharp, 7},    // G major
+        {-4, 61, 0, "Db", kv::Flat, 9},    // flats in a flat key: Db sits on D's line
+        {-1, 70, 0, "Bb", kv::Flat, 4},    // Bb4 on the middle line
+        {-1, 71, 0, "B", kv::Natural, 4},  //
+        {0, 72, -1, "C", kv::Natural, 10}, // C5 under 8va written on C4's line
+        {-2, 75, 1, "Eb", kv::Flat, -6},   // under 8vb an octave higher
+    };
+    for (const Case& c : cases) {
+        ScoreBuilder builder;
+        builder.bars(1).keySignature(0, c.key).track("piano").at(0).beats("4@" +
+                                                                          std::to_string(c.pitch));
+        auto score = builder.build();
+        kv::Beat* beat = score->track(0)->bar(0)->voice(0)->beat(0);
+        ASSERT_TRUE(beat->setOttavia(c.ottava));
+        const kv::Note* note = beat->note(0);
+        EXPECT_EQ(Music::noteNameToString(note->displayedName()), c.name) << c.pitch;
+        EXPECT_EQ(note->displayedAccidental(), kv::NoteAccidental(c.accidental)) << c.pitch;
+        EXPECT_EQ(note->displayedStaffLine(), c.line) << c.pitch;
+    }
+}
+
+TEST(Music, DisplayedPitchLeavesOutCapoAndTuningOffsetWhenAsked)
+{
+    ScoreBuilder builder;
+    builder.bars(1).track("e-gtr6").at(0).beats("4@0:0");
+    auto score = builder.build();
+    kv::Track* t = score->track(0);
+    kv::GuitarTuning lowered({39, 44, 49, 54, 58, 63});
+    EXPECT_FALSE(lowered.setPitchOffset(13));
+    ASSERT_TRUE(lowered.setPitchOffset(1));
+    ASSERT_TRUE(t->setTuning(lowered));
+    ASSERT_TRUE(t->setCapoFret(2));
+    const kv::Note* note = t->bar(0)->voice(0)->beat(0)->note(0);
+    ASSERT_EQ(note->pitch(), 41); // Eb2 + capo 2 sounds F2
+    EXPECT_EQ(note->displayedPitch(), 53);
+    EXPECT_EQ(note->displayedStaffLine(), Music::staffLineFromPitch(53, t->bar(0)->clef()));
+
+    kv::ScoreModel* model = score->modelPrivate();
+    EXPECT_TRUE(model->setUseTuningOffset(true));
+    EXPECT_FALSE(model->setUseTuningOffset(true)); // unchanged: nothing written
+    EXPECT_EQ(note->displayedPitch(), 52);         // written as the open E of standard tuning
+    EXPECT_EQ(Music::noteNameToString(note->displayedName()), "E");
+    model->setConcertTone(true);
+    EXPECT_EQ(note->displayedPitch(), 53);
+}
+
+TEST(Music, DisplayedLineOfADrumIsItsKitElementsLine)
+{
+    ScoreBuilder builder;
+    builder.bars(1).track("drums").at(0).beats("4@38");
+    auto score = builder.build();
+    const auto* kit = dynamic_cast<const kv::DrumKit*>(score->track(0)->instrument());
+    ASSERT_TRUE(kit && kit->findElementForKey(38));
+    const kv::Note* note = score->track(0)->bar(0)->voice(0)->beat(0)->note(0);
+    EXPECT_EQ(note->displayedStaffLine(), kit->findElementForKey(38)->line);
+}
+
+TEST(Music, KeyAccidentalOfAStaffLine)
+{
+    auto score =
+        ScoreBuilder().bars(2).keySignature(0, 1).keySignature(1, -1).track("piano").build();
+    const kv::Bar* g = score->track(0)->bar(0);
+    const kv::Bar* f = score->track(0)->bar(1);
+    EXPECT_EQ(g->keyAccidentalForLine(0), kv::Sharp);   // F5
+    EXPECT_EQ(g->keyAccidentalForLine(7), kv::Sharp);   // F4
+    EXPECT_EQ(g->keyAccidentalForLine(1), kv::Natural); // E5
+    EXPECT_EQ(f->keyAccidentalForLine(4), kv::Flat);    // B4
+    EXPECT_EQ(f->keyAccidentalForLine(-3), kv::Flat);   // B5
+    EXPECT_EQ(f->keyAccidentalForLine(3), kv::Natural); // C5
+    ASSERT_TRUE(score->track(0)->bar(1)->setClef(kv::Bar::Bass));
+    EXPECT_EQ(f->keyAccidentalForLine(6), kv::Flat);    // B2 in bass clef
+    EXPECT_EQ(f->keyAccidentalForLine(2), kv::Natural); // F3
 }

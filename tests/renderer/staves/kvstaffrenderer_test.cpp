@@ -409,7 +409,9 @@ TEST(StandardNotation, NotationRecordsAreFoundOrAppendedAndLookupsCreateNothing)
     const kv::Bar* bar = staves.score->track(0)->bar(0);
     const rational half(1, 2);
 
-    // Nothing prepared: the empty records, no entries.
+    // Nothing prepared (the system's own layout prepared the bar: drop its entry): the empty
+    // records, no entries.
+    notation->removeBarEntry(bar);
     EXPECT_EQ(&notation->layoutAt(bar, 0, rational(0)), &emptyLayout());
     EXPECT_EQ(&notation->layoutAtOffset(rational(0), bar, 0), &startupEmptyLayout());
     EXPECT_EQ(&notation->anyLayoutAtOffset(rational(0), bar), &startupEmptyLayout());

@@ -1,0 +1,218 @@
+// Accidentals and fingerings of prepared notation records: which lines need which accidental
+// (key, earlier notes of the bar, the other head on a line), and the columns left of the heads
+// where accidentals and fingerings are drawn without overlapping.
+#include "renderer/staves/kvstandardnotationrenderer.h"
+
+#include "kv/bar.h"
+#include "kv/keysignature.h"
+#include "kv/music.h"
+#include "kv/note.h"
+#include "kv/noteaccidental.h"
+#include "kv/track.h"
+#include "renderer/glyphid.h"
+
+#include <QRect>
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+// The record's line vector of an accidental value.
+QVector<int>& linesOf(NotationBeatLayout& record, const kv::NoteAccidental& accidental)
+{
+    switch (accidental.value()) {
+    case kv::DoubleFlat:
+        return record.doubleFlatLines;
+    case kv::Flat:
+        return record.flatLines;
+    case kv::Sharp:
+        return record.sharpLines;
+    case kv::DoubleSharp:
+        return record.doubleSharpLines;
+    default:
+        return record.naturalLines;
+    }
+}
+
+void appendOnce(QVector<int>& lines, int line)
+{
+    if (!lines.contains(line))
+        lines.append(line);
+}
+
+// A hash keyed by line, visited in ascending line order so the same chord always gives the
+// same accidental order.
+template <typename T>
+std::map<int, T> byLine(const QHash<int, T>& hash)
+{
+    std::map<int, T> sorted;
+    for (auto it = hash.cbegin(); it != hash.cend(); ++it)
+        sorted.emplace(it.key(), it.value());
+    return sorted;
+}
+
+} // namespace
+
+void KVStandardNotationRenderer::prepareAccidentals(NotationBarEntry& entry) const
+{
+    const kv::Bar* bar = entry.bar;
+    const kv::Track* track = bar ? bar->parentTrack() : nullptr;
+    if (!track || (track->type() & 0xc00) != 0)
+        return;
+    const kv::KeySignature key = kv::Music::keySignatureForBar(bar);
+    std::map<int, kv::NoteAccidental> state; // line → accidental last written in the bar
+
+    for (const utils::rational& offset : bar->beatDrawingOffsets()) {
+        for (const auto& voiceEntry : entry.voices) {
+            for (const auto& layout : voiceEntry->layouts) {
+                NotationBeatLayout& r = *layout;
+                if (r.isRest() || r.offset != offset)
+                    continue;
+                std::map<int, kv::NoteAccidental> front;
+                auto visit = [&](int line, const kv::Note* note, bool backPass) {
+                    kv::NoteAccidental shown = note->displayedAccidental();
+                    int step = note->displayedName().step;
+                    const bool natural = note->isHarmonic() && note->harmonic().type == 0;
+                    if (natural && track->isStringed()) {
+                        // A natural harmonic is written where it sounds: its accidental is
+                        // that of the sounding pitch.
+                        kv::NoteName name;
+                        harmonicLine(note, &name);
+                        shown = name.accidental;
+                        step = name.step;
+                    }
+                    const auto known = state.find(line);
+                    const kv::NoteAccidental expected =
+                        known != state.end() ? known->second
+                                             : kv::NoteAccidental(key.getAccidentalForNote(step));
+                    if (!note->isTieDestination()) {
+                        if (expected != shown)
+                            linesOf(r, shown).append(line);
+                        state[line] = shown;
+                    }
+                    if (!backPass) {
+                        front[line] = shown;
+                    } else {
+                        const auto f = front.find(line);
+                        const kv::NoteAccidental other =
+                            f != front.end() ? f->second : kv::NoteAccidental(kv::Natural);
+                        if (f == front.end() || other != shown) {
+                            appendOnce(linesOf(r, shown), line);
+                            appendOnce(linesOf(r, other), line);
+                        }
+                    }
+                    // An artificial harmonic's sounding note has its own accidental on its
+                    // own line.
+                    if (track->isStringed() && note->isHarmonic() && note->harmonic().type == 1) {
+                        kv::NoteName name;
+                        const int h = harmonicLine(note, &name);
+                        const auto knownH = state.find(h);
+                        const kv::NoteAccidental expectedH =
+                            knownH != state.end()
+                                ? knownH->second
+                                : kv::NoteAccidental(key.getAccidentalForNote(name.step));
+                        if (expectedH != kv::NoteAccidental(name.accidental))
+                            linesOf(r, name.accidental).append(h);
+                        state[h] = name.accidental;
+                    }
+                };
+                for (const auto& [line, note] : byLine(r.frontNotes))
+                    visit(line, note, false);
+                for (const auto& [line, note] : byLine(r.backNotes))
+                    visit(line, note, true);
+            }
+        }
+    }
+}
+
+void KVStandardNotationRenderer::prepareFingerings(NotationBarEntry& entry) const
+{
+    for (const auto& voiceEntry : entry.voices) {
+        for (const auto& layout : voiceEntry->layouts) {
+            NotationBeatLayout& r = *layout;
+            if (r.isRest())
+                continue;
+            r.leftFingerings.clear();
+            r.rightFingerings.clear();
+            for (auto it = r.frontNotes.cbegin(); it != r.frontNotes.cend(); ++it) {
+                if (const int left = it.value()->leftHandFingering())
+                    r.leftFingerings.insert(it.key(), left);
+                if (const int right = it.value()->rightHandFingering())
+                    r.rightFingerings.insert(it.key(), right);
+            }
+        }
+    }
+}
+
+void KVStandardNotationRenderer::placeAccidentalColumns(NotationBeatLayout& r) const
+{
+    const int ls = lineSpacing();
+    const bool grace = r.graceType != 0;
+    struct Kind
+    {
+        int glyph;
+        int graceGlyph;
+        const QVector<int>* lines;
+        QVector<QPointF>* positions;
+    };
+    const Kind kinds[] = {
+        {Glyph::sharp, Glyph::sharpGrace, &r.sharpLines, &r.sharpPositions},
+        {Glyph::doubleSharp, Glyph::doubleSharpGrace, &r.doubleSharpLines, &r.doubleSharpPositions},
+        {Glyph::flat, Glyph::flatGrace, &r.flatLines, &r.flatPositions},
+        {Glyph::doubleFlat, Glyph::doubleFlatGrace, &r.doubleFlatLines, &r.doubleFlatPositions},
+        {Glyph::natural, Glyph::naturalGrace, &r.naturalLines, &r.naturalPositions},
+    };
+    for (const Kind& kind : kinds)
+        kind.positions->clear();
+    r.leftFingeringPositions.clear();
+    r.rightFingeringPositions.clear();
+
+    std::vector<QRect> placed;
+    int minX = 0;
+    const int spacing = int(m_style.accidentalIntersSpacing * float(ls));
+    for (const Kind& kind : kinds) {
+        const int glyph = grace ? kind.graceGlyph : kind.glyph;
+        const QRect ink = glyphInkRect(glyph).toRect();
+        const QPoint anchor = glyphLeftAnchor(glyph).toPoint();
+        // A glyph without ink (a missing font) still moves its column by a pixel per step.
+        const int step = std::max(1, ink.width());
+        for (int line : *kind.lines) {
+            const int t = (line * ls) / 2;
+            const int x = -ink.width();
+            const int y = t - anchor.y();
+            QRect candidate(x - anchor.x() + ink.left(), y - anchor.y() + ink.top(),
+                            ink.width() + spacing, ink.height());
+            for (size_t i = 0; i < placed.size();) {
+                if (candidate.intersects(placed[i])) {
+                    candidate.translate(-step, 0);
+                    i = 0;
+                } else {
+                    ++i;
+                }
+            }
+            placed.push_back(candidate);
+            const QPointF position(candidate.left() + anchor.x(), candidate.top() + anchor.y());
+            kind.positions->append(position);
+            if (position.x() < minX)
+                minX = int(position.x());
+        }
+    }
+
+    auto placeHand = [&](const QHash<int, int>& fingerings, bool left,
+                         QHash<int, QPointF>& positions) {
+        if (fingerings.isEmpty())
+            return;
+        for (const auto& [line, value] : byLine(fingerings)) {
+            const int glyph = left ? leftFingeringGlyph(value) : rightFingeringGlyph(value);
+            const double width = glyphBox(glyph).width();
+            positions.insert(line, QPointF(double(qRound(-width) + minX), ls + (line * ls) / 2));
+        }
+        minX = int(double(minX) - double((5 * ls) / 4) * 0.5);
+    };
+    if (m_style.leftFingeringPositionSN == 1)
+        placeHand(r.leftFingerings, true, r.leftFingeringPositions);
+    if (m_style.rightFingeringPositionSN == 1)
+        placeHand(r.rightFingerings, false, r.rightFingeringPositions);
+    r.accidentalsWidth = -minX;
+}

@@ -1,0 +1,493 @@
+// What the standard-notation staff tells the system about a bar before it is drawn: the band
+// elements of the bar header and of each drawing offset, and how far each beat reaches around
+// its x and above and below the staff.
+#include "renderer/staves/kvstandardnotationrenderer.h"
+
+#include "kv/bar.h"
+#include "kv/beat.h"
+#include "kv/diagramcollection.h"
+#include "kv/masterbar.h"
+#include "kv/note.h"
+#include "kv/score.h"
+#include "kv/scoreview.h"
+#include "kv/track.h"
+#include "kv/voice.h"
+#include "renderer/ScoreSystemParts/kvscoresystem.h"
+#include "renderer/bands/bandkind.h"
+#include "renderer/glyphid.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <bit>
+#include <map>
+
+namespace {
+
+// The greatest dynamic of the beats of a bar at an offset, rests and grace beats left out.
+int greatestDynamic(const kv::Bar* bar, const utils::rational& offset)
+{
+    int greatest = 0;
+    for (const kv::Beat* beat : bar->findBeatAtDrawingOffset(offset)) {
+        if (!beat->isRest() && !beat->isGraced())
+            greatest = std::max(greatest, beat->dynamic());
+    }
+    return greatest;
+}
+
+int dynamicGlyph(int value)
+{
+    return value >= 5 && value <= 12 ? Glyph::ppp + (value - 5) : int(Glyph::missing);
+}
+
+constexpr int WalkFlags = kv::Beat::CrossBars | kv::Beat::SkipGraces;
+
+const kv::Beat* nearestNonRest(const kv::Beat* beat, bool forward)
+{
+    const kv::Beat* b =
+        forward ? beat->nextBeat(kv::Beat::CrossBars) : beat->previousBeat(kv::Beat::CrossBars);
+    while (b && b->isRest())
+        b = forward ? b->nextBeat(kv::Beat::CrossBars) : b->previousBeat(kv::Beat::CrossBars);
+    return b;
+}
+
+bool hasLetRingNote(const kv::Beat* beat)
+{
+    for (const kv::Note* note : beat->notes()) {
+        if (note->hasLetRing())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int KVStandardNotationRenderer::previousDynamicByWalkingBack(const kv::Beat* beat)
+{
+    for (const kv::Beat* b = beat ? beat->previousBeat(WalkFlags) : nullptr; b;
+         b = b->previousBeat(WalkFlags)) {
+        if (const int g = greatestDynamic(b->bar(), b->drawingOffset()))
+            return g;
+    }
+    return 0;
+}
+
+int KVStandardNotationRenderer::previousDynamic(const kv::Beat* beat)
+{
+    if (!beat || !beat->parentVoice())
+        return 0;
+    const int voice = beat->parentVoice()->index();
+    const kv::Bar* bar = beat->bar();
+    const auto it = m_dynamicCarry.find({bar->parentTrack(), bar->staffIndex()});
+    if (it != m_dynamicCarry.end()) {
+        const DynamicCarry& carry = it->second;
+        const bool inOrder = carry.bar < bar->index() ||
+                             (carry.bar == bar->index() && carry.offset < beat->drawingOffset());
+        if (inOrder && carry.last[size_t(voice)] &&
+            carry.last[size_t(voice)] == beat->previousBeat(WalkFlags))
+            return carry.value[size_t(voice)];
+    }
+    return previousDynamicByWalkingBack(beat);
+}
+
+void KVStandardNotationRenderer::carryDynamics(const kv::Bar* bar, const utils::rational& offset)
+{
+    DynamicCarry& carry = m_dynamicCarry[{bar->parentTrack(), bar->staffIndex()}];
+    // The carry is only good while bars and offsets come in order; a new walk starts afresh.
+    if (carry.bar > bar->index() || (carry.bar == bar->index() && !(carry.offset < offset)))
+        carry = DynamicCarry();
+    carry.bar = bar->index();
+    carry.offset = offset;
+    const int here = greatestDynamic(bar, offset);
+    for (int v = 0; v < 4; ++v) {
+        const kv::Beat* beat = bar->findBeatAtDrawingOffset(offset, v);
+        if (!beat || beat->isGraced())
+            continue;
+        const int before = previousDynamic(beat);
+        carry.last[size_t(v)] = beat;
+        carry.value[size_t(v)] = here != 0 ? here : before;
+    }
+}
+
+void KVStandardNotationRenderer::drawBarHeaderTexts(int staff, const kv::MasterBar* master)
+{
+    KVScoreSystem* system = m_system;
+    if (!system || !master || staff < 0 || staff >= system->staves().size())
+        return;
+    const kv::Score* score = system->scoreView() ? system->scoreView()->parentScore() : nullptr;
+    const kv::Track* track = score ? score->track(system->staves()[staff].trackIndex) : nullptr;
+    if (!track)
+        return;
+    if (system->isCurrentTrackAlone() && master->index() == 0) {
+        if (track->hasLetRingThroughout())
+            system->addBarBandElement(staff, 0, AutoLetRingBand, BandsAbove, 0);
+        const int capo = track->capoFret();
+        if (track->isStringed() && capo != 0) {
+            const int strings = track->stringCount();
+            const unsigned flags = track->partialCapoStringFlags();
+            bool partial = false;
+            for (int i = 0; i < strings && flags != 0; ++i)
+                partial = partial || (flags & (1u << i)) == 0;
+            QString text;
+            if (partial) {
+                text = QStringLiteral("Capo. fret %1, partial capo. fret %2 on string%3 ")
+                           .arg(capo)
+                           .arg(track->partialCapoFret() + capo)
+                           .arg(std::popcount(flags) > 1 ? QStringLiteral("s") : QString());
+                QStringList numbers;
+                for (int i = strings - 1; i >= 0; --i) {
+                    if (flags & (1u << i))
+                        numbers << QString::number(strings - i);
+                }
+                text += numbers.join(QLatin1Char(','));
+            } else {
+                text = QStringLiteral("Capo. fret %1").arg(capo);
+            }
+            system->addBarBandElement(staff, 0, CapoBand, BandsAbove,
+                                      BandTextWord::make(system->internBandText(text), 12));
+        }
+    }
+    if (master->hasFermata()) {
+        system->addBarBandElement(staff, master->index(), FermataBand, BandsAbove, 0);
+        const kv::Bar* bar = master->barOfTrack(track);
+        int playing = 0;
+        for (int v = 0; bar && v < 4; ++v) {
+            const kv::Voice* voice = bar->voice(v);
+            playing += voice && !voice->isEmptyOrFullOfRests() ? 1 : 0;
+        }
+        if (playing >= 2)
+            system->addBarBandElement(staff, master->index(), FermataBand, BandsBelow, 1);
+    }
+}
+
+void KVStandardNotationRenderer::collectBandElements(int staff, const utils::rational& offset,
+                                                     const kv::Bar* bar)
+{
+    KVScoreSystem* system = m_system;
+    if (!system || !bar || bar->isSimileBar())
+        return;
+    const int b = bar->index();
+    const kv::Track* track = bar->parentTrack();
+    const bool stringed = (bar->type() & 0x100) != 0;
+    const bool alone = system->isCurrentTrackAlone();
+    auto add = [&](int kind, int group, int data) {
+        system->addBeatBandElement(staff, b, kind, group, offset, data, false);
+    };
+    const std::vector<kv::Beat*> beats = bar->findBeatAtDrawingOffset(offset);
+
+    if (stringed && alone) {
+        for (const kv::Beat* beat : beats) {
+            if (beat->pickStroke() == 1)
+                add(PickStrokeBand, BandsAbove, Glyph::pickStrokeUp);
+            else if (beat->pickStroke() == 2)
+                add(PickStrokeBand, BandsAbove, Glyph::pickStrokeDown);
+        }
+    }
+
+    const NotationBarEntry* entry = barEntry(bar);
+    if (entry && entry->beatsByOffset.count(offset)) {
+        const int value = greatestDynamic(bar, offset);
+        const kv::Beat* last = nullptr;
+        for (const kv::Beat* beat : entry->beatsByOffset.at(offset)) {
+            if (beat && !beat->isRest() && !beat->isGraced())
+                last = beat;
+        }
+        const int previous = last ? previousDynamic(last) : 0;
+        bool show = value != 0 && value != previous && !m_style.hideDynamics;
+        const kv::Bar* before = bar->previousBar();
+        if (show && b != 0 && before && before->isSimileBar() &&
+            offset == *bar->beatDrawingOffsets().begin()) {
+            while (before && before->isSimileBar())
+                before = before->previousBar();
+            const kv::Beat* lastBeat = before ? before->lastBeat() : nullptr;
+            if (lastBeat && !lastBeat->isRest()) {
+                int g = 0;
+                for (const kv::Beat* x : before->findBeatAtDrawingOffset(lastBeat->drawingOffset()))
+                    g = std::max(g, x->dynamic());
+                show = g != value;
+            }
+        }
+        if (show)
+            add(DynamicsBand, BandsBelow, dynamicGlyph(value));
+    }
+    carryDynamics(bar, offset);
+
+    // Fingering lanes, highest pitch first.
+    std::map<int, int> left;
+    std::map<int, int> right;
+    for (const kv::Beat* beat : beats) {
+        for (const kv::Note* note : beat->notes()) {
+            if (note->leftHandFingering())
+                left[-note->soundingPitch()] = note->leftHandFingering();
+            if (note->rightHandFingering())
+                right[-note->soundingPitch()] = note->rightHandFingering();
+        }
+    }
+    auto lanes = [&](const std::map<int, int>& fingerings, int mode, int firstKind, bool isLeft) {
+        if (mode == 1)
+            return;
+        int i = 0;
+        for (const auto& [pitch, finger] : fingerings) {
+            const int kind = i < 5 ? firstKind + 4 - i : firstKind;
+            add(kind, mode != 0 ? BandsBelow : BandsAbove,
+                isLeft ? leftFingeringGlyph(finger) : rightFingeringGlyph(finger));
+            ++i;
+        }
+    };
+    lanes(left, m_style.leftFingeringPositionSN, FingeringLeft1Band, true);
+    lanes(right, m_style.rightFingeringPositionSN, FingeringRight1Band, false);
+
+    for (int v = 0; v < 4; ++v) {
+        const kv::Beat* x = bar->findBeatAtDrawingOffset(offset, v);
+        if (!x)
+            continue;
+        if (stringed && x->hasRasgueado())
+            add(RasgueadoBand, BandsAbove, 0);
+        if (x->hairpin() != 0) {
+            add(CrescendoBand, BandsBelow, x->hairpin());
+        } else if (x->isRest()) {
+            const kv::Beat* before = nearestNonRest(x, false);
+            const kv::Beat* after = nearestNonRest(x, true);
+            if (before && after && before->hairpin() != 0 && before->hairpin() == after->hairpin())
+                add(CrescendoBand, BandsBelow, before->hairpin());
+        }
+        if (x->hasWahWah())
+            add(WahWahBand, BandsAbove, x->wahWah());
+
+        const kv::Beat* source = x;
+        if (x->isRest()) {
+            for (const kv::Beat* p = x->previousBeat(kv::Beat::CrossBars); p;
+                 p = p->previousBeat(kv::Beat::CrossBars)) {
+                if (!p->isRest() && !p->isGraced()) {
+                    source = p;
+                    break;
+                }
+            }
+        }
+        switch (source->ottavia()) {
+        case -1:
+            add(Ottava8vaBand, BandsAbove, 0);
+            break;
+        case 1:
+            add(Ottava8vbBand, BandsAbove, 0);
+            break;
+        case -2:
+            add(Ottava15maBand, BandsAbove, 0);
+            break;
+        case 2:
+            add(Ottava15mbBand, BandsAbove, 0);
+            break;
+        default:
+            break;
+        }
+
+        if (x->hasBankChange()) {
+            // A bank change on the first beat of the track, graces in front included, is the
+            // track's own sound.
+            const kv::Beat* reached = x;
+            if (x->isPrincipalBeat() && x->firstBeatOfGracedGroup())
+                reached = x->firstBeatOfGracedGroup();
+            if (b != 0 || reached->index() != 0)
+                add(BankChangeBand, BandsAbove,
+                    system->internBandText(QString::fromStdString(x->bank())));
+        }
+
+        if (alone) {
+            if (x->isRest()) {
+                const kv::Beat* before = nearestNonRest(x, false);
+                const kv::Beat* after = nearestNonRest(x, true);
+                if (before && after && hasLetRingNote(before) && hasLetRingNote(after))
+                    add(LetRingBand, BandsAbove, 0);
+            }
+            for (const kv::Note* note : x->notes()) {
+                if (note->hasLetRing())
+                    add(LetRingBand, BandsAbove, 0);
+            }
+        }
+        if (x->type() & 0x100) {
+            if (x->vibratoWTremBar() == 1)
+                add(RightHandVibratoBand, BandsAbove, 0);
+            else if (x->vibratoWTremBar() == 2)
+                add(RightHandWideVibratoBand, BandsAbove, 0);
+        }
+        if (alone && x->hasFadding())
+            add(FadeInBand, BandsAbove, x->fadding());
+
+        int ornament = 0;
+        bool hopo = false;
+        for (const kv::Note* note : x->notes()) {
+            if (stringed) {
+                if (m_drawSlOnSlides && (note->slideFlags() & 3))
+                    add(SlideBand, BandsAbove, 0);
+                if ((m_hopoMode & 1) && note->isHopoOrigin() && note->hopoDestination() && !hopo) {
+                    hopo = true;
+                    const kv::Note* next = note->nextNote(kv::Beat::CrossBars);
+                    const bool up = next && note->fret() < next->fret();
+                    add(HopoString0Band + note->string(), BandsAbove, up ? 'H' : 'P');
+                }
+            }
+            if (note->vibrato() == 1)
+                add(VibratoBand, BandsAbove, 0);
+            else if (note->vibrato() == 2)
+                add(WideVibratoBand, BandsAbove, 0);
+            const kv::Note* first = note;
+            while (first->isTieDestination()) {
+                const kv::Note* p = first->previousNote(kv::Beat::CrossBars);
+                if (!p)
+                    break;
+                first = p;
+            }
+            if (note->isTrilled() || first->isTrilled())
+                add(TrillBand, BandsAbove, 0);
+            if (note->ornament() != 0)
+                ornament = note->ornament();
+        }
+        if (ornament >= 1 && ornament <= 4)
+            add(OrnamentBand, BandsAbove, Glyph::Grupetto + ornament - 1);
+
+        if (x->hasChord() && (x->type() & 0x200) && track &&
+            track->chordCollection().find(x->chord()))
+            add(ChordNameBand, BandsAbove,
+                system->internBandText(QString::fromStdString(x->chord())));
+    }
+}
+
+void KVStandardNotationRenderer::beatHorizontalExtent(const utils::rational& offset,
+                                                      const kv::Bar* bar, int voice, int* left,
+                                                      int* right, int* accidentals,
+                                                      utils::rational* length)
+{
+    *left = 0;
+    *right = 0;
+    *accidentals = 0;
+    *length = utils::rational();
+    const NotationBeatLayout& found = layoutAtOffset(offset, bar, voice);
+    if (&found == &startupEmptyLayout())
+        return;
+    NotationBeatLayout& r = const_cast<NotationBeatLayout&>(found);
+    *length = r.length;
+    const int ls = lineSpacing();
+    const int glyph = layoutGlyph(r);
+    const QPointF a = glyphLeftAnchor(glyph);
+    const QPointF z = glyphRightAnchor(glyph);
+    const QRectF ink = glyphInkRect(glyph);
+    const bool down = r.has(StemDownFlag);
+    int l = 0;
+    int w = 0;
+    if (r.isRest()) {
+        l = int(-a.x());
+        w = int(ink.width() - a.x());
+    } else if (r.has(DisplacedHeadsFlag)) {
+        l = int(-z.x());
+        w = int(ink.width() - a.x());
+    } else {
+        const double x = down ? a.x() : z.x();
+        l = int(-x);
+        w = int(ink.width() - x);
+    }
+    r.left = l;
+    r.right = w;
+    int h = 0;
+    int extent = 0;
+    if (!r.isRest()) {
+        if (m_style.alignNotes) {
+            h = int(ink.width() * (down ? -0.5 : 0.5));
+            l += h;
+            w += h;
+        }
+        if (r.accidentalsWidth != 0)
+            extent =
+                int((m_style.accidentalSpaceAfter + m_style.accidentalSpaceBefore) * float(ls)) +
+                r.accidentalsWidth;
+        if (r.has(ArpeggioFlag)) {
+            const int arpeggio = int(glyphInkRect(Glyph::arpeggio).width());
+            extent = extent != 0 ? extent + ls / 2 + arpeggio : arpeggio + ls;
+        }
+    }
+    if (r.dots != 0) {
+        const int dots = ((r.dots + 1) * ls) / 2;
+        w += dots;
+        r.right += dots;
+    }
+    if (r.has(GhostFlag)) {
+        l -= int(glyphBox(Glyph::OpenParenthesisGhost).width());
+        w += int(glyphBox(Glyph::CloseParenthesisGhost).width());
+    }
+    const bool grace = r.graceType != 0;
+    const bool grouped = grace ? r.has(InGraceGroupFlag) : r.has(BeamedFlag);
+    if (!grouped && r.noteValue >= 5) {
+        const int flag = grace ? int(Glyph::flagGrace) : int(Glyph::flag);
+        w = std::max(w, h + int(glyphInkRect(flag).width()));
+    }
+    *left = std::min(l, 0);
+    *right = std::max(w, 0);
+    *accidentals = std::max(extent, 0);
+}
+
+void KVStandardNotationRenderer::beatVerticalExtent(const utils::rational& offset,
+                                                    const kv::Bar* bar, int voice, int* a, int* b,
+                                                    int* top, int* bottom)
+{
+    const NotationBeatLayout& found = layoutAtOffset(offset, bar, voice);
+    if (&found == &startupEmptyLayout())
+        return;
+    NotationBeatLayout& r = const_cast<NotationBeatLayout&>(found);
+    const int ls = lineSpacing();
+    const int zero = lineZeroOffset(0);
+    const bool down = r.has(StemDownFlag);
+    int t = 0;
+    int u = 0;
+    if (r.isRest()) {
+        const int glyph = layoutGlyph(r);
+        const QPointF anchor = glyphLeftAnchor(glyph);
+        const QRectF ink = glyphInkRect(glyph);
+        const int y = zero + restLine(r) * ls + r.restOffsetY;
+        t = int(y - anchor.y() + ink.y());
+        u = int(t + ink.height());
+        if (r.voice >= 1)
+            u += 3 * ls;
+        if (r.has(TupletFlag)) {
+            if (r.voice >= 1)
+                u += 3 * ls;
+            else
+                t -= 3 * ls;
+        }
+    } else if (!r.lines.empty()) {
+        const int first = *r.lines.begin();
+        const int last = *r.lines.rbegin();
+        t = ((first - 1) * ls) / 2;
+        u = ((last + 1) * ls) / 2;
+        r.topLineY = float(t);
+        r.bottomLineY = float(u);
+        if (r.noteValue >= 3) {
+            const int d = r.stemLength - int(r.bottomLineY - r.topLineY) + ls;
+            if (down)
+                u += d;
+            else
+                t -= d;
+        }
+        int marks = 0;
+        for (NotationFlag flag :
+             {AccentFlag, StrongAccentFlag, StaccatoFlag, StaccatissimoFlag, TenutoFlag})
+            marks += r.has(flag) ? 1 : 0;
+        const int above = (r.has(TappedFlag) ? 1 : 0) + (down ? marks : 0);
+        const int below = down ? 0 : marks;
+        t = std::min(t, 0) - above * ls;
+        u = std::max(u, 4 * ls) + below * ls;
+    }
+    // Room for the tuplet bracket, for rests on top of their own.
+    if (r.has(TupletFlag)) {
+        if (down)
+            u += 3 * ls;
+        else
+            t -= 3 * ls;
+    }
+    t += zero;
+    u += zero;
+    r.top = t;
+    r.bottom = u;
+    *top = std::min(*top, t);
+    *bottom = std::max(*bottom, u);
+    *a = 0;
+    *b = 4 * ls;
+}

@@ -1,0 +1,493 @@
+// Note preparation of the standard-notation staff: the bar's beats become NotationBeatLayout
+// records (lines, replacement heads, articulation flags, rhythm and grouping), then stems are
+// decided and rests of voices that meet at one offset are moved out of the way.
+#include "renderer/staves/kvstandardnotationrenderer.h"
+
+#include "kv/attributeids.h"
+#include "kv/bar.h"
+#include "kv/beat.h"
+#include "kv/harmonic.h"
+#include "kv/music.h"
+#include "kv/note.h"
+#include "kv/scoremodel.h"
+#include "kv/track.h"
+#include "kv/voice.h"
+#include "renderer/glyphid.h"
+#include "renderer/kvrendererimpl.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace {
+
+enum class Family
+{
+    None,
+    Stringed,
+    Pitched,
+    Drums
+};
+
+// Instrument families by the type bits of a note's track (stringed instruments are pitched
+// too: the stringed bit decides first).
+Family familyOf(int type)
+{
+    if (type & 0x100)
+        return Family::Stringed;
+    if (type & 0x200)
+        return Family::Pitched;
+    if (type & 0xc00)
+        return Family::Drums;
+    return Family::None;
+}
+
+std::pair<int, int> tupletOf(std::uint16_t ratio)
+{
+    return {ratio & 0xff, (ratio >> 8) & 0xff};
+}
+
+// Rhythm and tuplet fields shared by rests and chords.
+void setRhythm(NotationBeatLayout& record, const kv::Beat* beat, int voice, int shared)
+{
+    const kv::RhythmValue& rhythm = beat->rhythm();
+    record.length = beat->drawingLength();
+    record.voice = voice;
+    record.noteValue = rhythm.getNoteValue();
+    record.dots = rhythm.getAugmentationDot();
+    record.set(TupletFlag, rhythm.hasPrimaryTuplet());
+    record.tuplet = tupletOf(rhythm.getPrimaryTupletRatio());
+    record.set(TupletStartFlag, false);
+    record.set(TupletEndFlag, false);
+    record.set(SecondaryTupletFlag, rhythm.hasSecondaryTuplet());
+    record.secondaryTuplet = tupletOf(rhythm.getSecondaryTupletRatio());
+    record.flags &= ~(3u << 28);
+    record.sharedOffsetCount = shared;
+}
+
+// A tied note in the middle of a tie chain is left out of a chord that goes on with other
+// notes, when the style hides such notes.
+bool isHiddenTiedNote(const kv::Note* note, const kv::Beat* beat, bool hide)
+{
+    if (!hide || !note->isTieOrigin() || !note->isTieDestination() || !beat->nextBeat())
+        return false;
+    for (const kv::Note* other : beat->notes()) {
+        if (other != note && !other->isTieDestination())
+            return true;
+    }
+    return false;
+}
+
+// Rounds n / 2 toward plus infinity.
+int halfUp(int n)
+{
+    return n >= 0 ? (n + 1) / 2 : -((-n) / 2);
+}
+
+// Candidate rest positions (staff spaces from the middle) that the occupied set leaves free,
+// nearest first; with two records the two nearest are tried last.
+std::vector<int> restCandidates(const std::set<int>& occupied, bool exactlyTwo)
+{
+    std::vector<int> candidates;
+    for (int j = 0; j <= 4; ++j) {
+        if (exactlyTwo && j < 2)
+            continue;
+        if (j != 0 && !occupied.count(-j))
+            candidates.push_back(-j);
+        if (!occupied.count(j))
+            candidates.push_back(j);
+    }
+    if (exactlyTwo)
+        candidates.insert(candidates.end(), {-1, 1, 0});
+    return candidates;
+}
+
+} // namespace
+
+int KVStandardNotationRenderer::harmonicLine(const kv::Note* note, kv::NoteName* name)
+{
+    const kv::Bar* bar = note ? note->bar() : nullptr;
+    if (!bar || !note->isHarmonic()) {
+        if (name)
+            *name = kv::NoteName();
+        return 0;
+    }
+    const kv::Note::Harmonic& harmonic = note->harmonic();
+    int pitch = note->pitch() + kv::Harmonic::pitchOffset(kv::Harmonic::overTone(harmonic.fret));
+    if (harmonic.type == 0)
+        pitch -= note->fret();
+    const int written = bar->displayedPitch(pitch);
+    if (name)
+        *name = kv::Music::noteNameFromPitch(written, true);
+    return kv::Music::staffLineFromPitch(written, bar->clef(),
+                                         bar->ottavia() + note->parentBeat()->ottavia());
+}
+
+void KVStandardNotationRenderer::prepareNotes(const kv::Bar* bar)
+{
+    if (!bar)
+        return;
+    kv::Track* track = bar->parentTrack();
+    if (kv::ScoreModel* model = track ? track->model() : nullptr)
+        model->setUseTuningOffset(!m_style.translatedTuningImpactNotation);
+
+    removeBarEntry(bar);
+    m_barEntries.push_back(std::make_unique<NotationBarEntry>());
+    NotationBarEntry& entry = *m_barEntries.back();
+    entry.bar = bar;
+    buildBeatLayouts(*bar);
+
+    for (int v = 0; v < 4; ++v) {
+        const kv::Voice* voice = bar->voice(v);
+        for (kv::Beat* beat : voice ? voice->beats() : std::vector<kv::Beat*>())
+            entry.beatsByOffset[beat->drawingOffset()][v] = beat;
+    }
+
+    for (const auto& [offset, beats] : entry.beatsByOffset) {
+        const int shared = int(std::count_if(beats.begin(), beats.end(),
+                                             [](const kv::Beat* b) { return b != nullptr; })) -
+                           1;
+        for (int v = 0; v < 4; ++v) {
+            const kv::Beat* beat = beats[v];
+            if (!beat)
+                continue;
+            if (beat->isRest()) {
+                NotationBeatLayout& rest = restLayout(bar, v, offset);
+                setRhythm(rest, beat, v, shared);
+                rest.restOffsetY = 0;
+                rest.lines.insert(restLine(rest));
+                rest.graceType = 0;
+            } else {
+                prepareChord(bar, v, offset, beat, shared);
+            }
+        }
+    }
+
+    // Beams, grace groups and tuplets come from the grouping of the voice's beats.
+    for (const auto& voiceEntry : entry.voices) {
+        const BeatLayoutRecords& grouped = m_voices[size_t(voiceEntry->voice)];
+        for (const auto& record : voiceEntry->layouts) {
+            auto it = std::find_if(grouped.begin(), grouped.end(), [&](const BeatLayoutRecord& g) {
+                return g.offset == record->offset;
+            });
+            if (it == grouped.end())
+                continue;
+            if (record->graceType != 0) {
+                record->noteValue = it->noteValue;
+                record->dots = 0;
+            }
+            record->set(BeamedFlag, it->beamed);
+            record->set(BeamStartFlag, it->beamStart);
+            record->set(BeamEndFlag, it->beamEnd);
+            record->set(InGraceGroupFlag, it->inGraceGroup);
+            record->set(GraceStartFlag, it->graceStart);
+            record->set(GraceEndFlag, it->graceEnd);
+            record->set(TupletFlag, it->hasTuplet);
+            record->set(TupletStartFlag, it->tupletStart);
+            record->set(TupletEndFlag, it->tupletEnd);
+            record->tuplet = {it->tupletEnters, it->tupletTimes};
+        }
+    }
+
+    prepareStems(entry);
+    if (entry.voices.size() > 1)
+        placeRestsAmongVoices(entry);
+    prepareAccidentals(entry);
+    prepareFingerings(entry);
+    for (const auto& voiceEntry : entry.voices) {
+        for (const auto& record : voiceEntry->layouts) {
+            if (!record->isRest())
+                placeAccidentalColumns(*record);
+        }
+    }
+}
+
+void KVStandardNotationRenderer::prepareChord(const kv::Bar* bar, int v,
+                                              const utils::rational& offset, const kv::Beat* beat,
+                                              int shared)
+{
+    const kv::Track* track = bar->parentTrack();
+    Family family = Family::None;
+    NotationBeatLayout* record = nullptr;
+    // Whether a line already holds a head of this beat's record (before the next head).
+    auto taken = [&](int line) {
+        const NotationBeatLayout* existing = findLayout(bar, v, offset);
+        return existing && existing->lines.count(line) != 0;
+    };
+
+    for (kv::Note* note : beat->notes()) {
+        if (family == Family::None)
+            family = familyOf(note->type());
+        if (family == Family::None)
+            continue;
+        if (isHiddenTiedNote(note, beat, m_hideMultipleTiedNotes))
+            continue;
+        int line = note->displayedStaffLine();
+        NotationBeatLayout* r = nullptr;
+        if (family == Family::Stringed) {
+            const bool harmonic = note->isHarmonic();
+            const int type = note->harmonic().type;
+            const int h = harmonic ? harmonicLine(note, nullptr) : 0;
+            if (harmonic && type == 0)
+                line = h;
+            const bool back = taken(line);
+            r = &noteLayout(bar, v, offset, line);
+            (back ? r->backNotes : r->frontNotes).insert(line, note);
+            if (harmonic) {
+                // The diamond stands where the harmonic sounds: on the note's own line for a
+                // natural harmonic, on an added line for the others.
+                bool diamondBack = back;
+                int diamondLine = line;
+                if (type != 0) {
+                    diamondBack = taken(h);
+                    noteLayout(bar, v, offset, h);
+                    diamondLine = h;
+                }
+                const int diamond =
+                    beat->rhythm().getNoteValue() > 3 ? Glyph::harmonic : Glyph::emptyHarmonic;
+                (diamondBack ? r->backGlyphs : r->frontGlyphs).insert(diamondLine, diamond);
+            }
+            if (note->isTapped())
+                r->set(TappedFlag, true);
+            if (note->isDead())
+                (back ? r->backGlyphs : r->frontGlyphs).insert(line, Glyph::DeadNote);
+            if (note->showStringNumber())
+                r->stringNumbers.insert(track->stringCount() - note->string());
+            r->notes.emplace_back(line, note);
+        } else if (family == Family::Pitched) {
+            const bool back = taken(line);
+            r = &noteLayout(bar, v, offset, line);
+            r->frontNotes.insert(line, note);
+            if (note->isDead())
+                (back ? r->backGlyphs : r->frontGlyphs).insert(line, Glyph::DeadNote);
+        } else {
+            r = &noteLayout(bar, v, offset, line);
+            r->frontNotes.insert(line, note);
+            const int value = beat->rhythm().getNoteValue();
+            int head = value <= 2 && value >= 0 ? note->wholeFontId()
+                       : value == 3             ? note->halfFontId()
+                                                : note->quarterFontId();
+            if (beat->isGraced())
+                head = head == Glyph::whole || head == Glyph::half || head == Glyph::quarter
+                           ? int(Glyph::quarterGrace)
+                           : head + 43;
+            (r->frontGlyphs.contains(line) ? r->backGlyphs : r->frontGlyphs).insert(line, head);
+        }
+
+        const utils::rational& tremolo = beat->tremolo();
+        if (tremolo == utils::rational(1, 2))
+            r->set(TremoloHalfFlag, true);
+        else if (tremolo == utils::rational(1, 4))
+            r->set(TremoloQuarterFlag, true);
+        else if (tremolo == utils::rational(1, 8))
+            r->set(TremoloEighthFlag, true);
+        if (note->antiAccent() == kv::Note::GhostNote)
+            r->set(GhostFlag, true);
+        const int accents = note->accentFlags();
+        if (accents & kv::Note::Staccato)
+            r->set(StaccatoFlag, true);
+        if (accents & kv::Note::Staccatissimo)
+            r->set(StaccatissimoFlag, true);
+        if (accents & kv::Note::Tenuto)
+            r->set(TenutoFlag, true);
+        if (accents & kv::Note::Accent)
+            r->set(AccentFlag, true);
+        if (accents & kv::Note::StrongAccent)
+            r->set(StrongAccentFlag, true);
+        record = r;
+    }
+    if (!record)
+        return;
+
+    NotationBeatLayout& r = *record;
+    if (r.has(AccentFlag) && r.has(StrongAccentFlag))
+        r.set(AccentFlag, false);
+    r.set(ArpeggioFlag, beat->hasArpeggio());
+    if (beat->hasArpeggio())
+        r.set(ArpeggioDownFlag, beat->arpeggio() == 2);
+    r.ottava = beat->ottavia();
+    r.clef = bar->clef();
+    r.set(BeamStartFlag, false);
+    r.set(BeamEndFlag, false);
+    r.graceType = beat->graceType();
+    setRhythm(r, beat, v, shared);
+    r.set(StemFlippedFlag, beat->attribute(kv::attr::BeatStemFlipped, 0).getInt() == 1);
+    const int beaming = beat->attribute(kv::attr::BeatBeaming, 0).getInt();
+    r.set(BeamBreakFlag, beaming == 2);
+    r.set(BeamForcedFlag, beaming == 1);
+    r.beamBreakLevels = beat->attribute(kv::attr::BeatSecondaryBeamBreak, 0).getInt();
+}
+
+void KVStandardNotationRenderer::prepareStems(NotationBarEntry& entry) const
+{
+    const int ls = lineSpacing();
+    const int voiceCount = int(entry.voices.size());
+    const KVRendererImpl* impl = renderer();
+    const float graceFactor = impl ? impl->graceNoteScaleFactor() : 1.0f;
+
+    auto pointsDown = [voiceCount](const NotationBeatLayout& r) {
+        switch (voiceCount) {
+        case 1: {
+            int up = 0;
+            for (int line : r.lines)
+                up += line < 5 ? 1 : 0;
+            const int down = int(r.lines.size()) - up;
+            return down < up;
+        }
+        case 2:
+            return r.voice == 1;
+        case 3:
+            return r.voice == 2;
+        default:
+            return r.voice == 2 || r.voice == 3;
+        }
+    };
+
+    for (const auto& voiceEntry : entry.voices) {
+        for (const auto& record : voiceEntry->layouts) {
+            NotationBeatLayout& r = *record;
+            if (r.isRest()) {
+                r.set(StemDownFlag, false);
+                r.stemDirection = -1;
+                r.stemLength = int(m_style.stemLineSize * float(ls) * 1.5f);
+                continue;
+            }
+            const bool down = pointsDown(r);
+            r.set(StemDownFlag, down);
+            r.set(DisplacedHeadsFlag, hasDisplacedHeads(r));
+            r.stemLength = ls + int(1.5f * float(ls) * m_style.stemLineSize);
+            r.stemDirection = down ? 1 : -1;
+            if (r.graceType == 0 && r.noteValue > 5)
+                r.stemLength +=
+                    int(float(ls) * m_style.stemSecondariesSpace * float(r.noteValue - 5));
+            if (r.graceType != 0)
+                r.stemLength = int(graceFactor * float(r.stemLength));
+        }
+
+        // Beamed and grace groups point all their stems the way of the note farthest from
+        // the middle line; every flipped member turns the group once more.
+        const auto& layouts = voiceEntry->layouts;
+        size_t i = 0;
+        while (i < layouts.size()) {
+            size_t last = i;
+            while (last + 1 < layouts.size()) {
+                const NotationBeatLayout& l = *layouts[last];
+                const bool grouped = l.has(BeamedFlag) || l.has(InGraceGroupFlag);
+                const bool ends = (l.has(BeamedFlag) && l.has(BeamEndFlag)) ||
+                                  (l.has(InGraceGroupFlag) && l.has(GraceEndFlag));
+                if (!grouped || ends)
+                    break;
+                ++last;
+            }
+            bool down = false;
+            int farthest = -1;
+            int flips = 0;
+            for (size_t k = i; k <= last; ++k) {
+                const NotationBeatLayout& m = *layouts[k];
+                if (m.isRest() || m.lines.empty())
+                    continue;
+                const int distance =
+                    std::max(std::abs(*m.lines.begin() - 4), std::abs(*m.lines.rbegin() - 4));
+                if (distance >= farthest) {
+                    farthest = distance;
+                    down = m.stemDirection > 0;
+                }
+                flips += m.has(StemFlippedFlag) ? 1 : 0;
+            }
+            if (flips % 2 == 1)
+                down = !down;
+            for (size_t k = i; farthest >= 0 && k <= last; ++k) {
+                NotationBeatLayout& m = *layouts[k];
+                if (m.isRest())
+                    continue;
+                m.set(StemDownFlag, down);
+                m.stemDirection = down ? 1 : -1;
+            }
+            i = last + 1;
+        }
+    }
+}
+
+void KVStandardNotationRenderer::placeRestsAmongVoices(NotationBarEntry& entry)
+{
+    const int ls = lineSpacing();
+    const int zero = lineZeroOffset(0);
+    std::map<utils::rational, std::vector<NotationBeatLayout*>> byOffset;
+    for (const auto& voiceEntry : entry.voices) {
+        for (const auto& record : voiceEntry->layouts)
+            byOffset[record->offset].push_back(record.get());
+    }
+
+    for (auto& [offset, records] : byOffset) {
+        for (NotationBeatLayout* r : records)
+            r->voiceShift = 0.0f;
+        if (records.size() <= 1)
+            continue;
+        const bool exactlyTwo = records.size() == 2;
+
+        std::set<int> occupied;
+        for (const NotationBeatLayout* r : records) {
+            if (r->isRest() || r->lines.empty())
+                continue;
+            if (r->length < 4) {
+                if (r->has(StemDownFlag)) {
+                    const int m = halfUp(*r->lines.rbegin());
+                    occupied.insert({m - 1, m, m + 1});
+                } else {
+                    const int m = halfUp(*r->lines.begin());
+                    occupied.insert({m - 3, m - 4, m - 5});
+                }
+            }
+            for (int n : r->lines) {
+                const int h = n / 2;
+                if (n % 2 == 0)
+                    occupied.insert({h - 2, h - 1});
+                else
+                    occupied.insert({h - 3, h - 2, h - 1});
+            }
+        }
+        std::vector<int> candidates = restCandidates(occupied, exactlyTwo);
+        std::vector<utils::rational> placed;
+
+        for (NotationBeatLayout* rest : records) {
+            if (!rest->isRest())
+                continue;
+            rest->set(MergedRestFlag, false);
+            bool twin = false;
+            for (const NotationBeatLayout* other : records) {
+                if (other != rest && other->isRest() && other->length == rest->length) {
+                    twin = true;
+                    rest->restOffsetY = other->restOffsetY;
+                    if (std::find(placed.begin(), placed.end(), rest->length) != placed.end())
+                        rest->set(MergedRestFlag, true);
+                    break;
+                }
+            }
+            if (rest->has(MergedRestFlag))
+                continue;
+            placed.push_back(rest->length);
+
+            int top = 0;
+            int bottom = 0;
+            restSpan(*rest, &top, &bottom);
+            auto chosen = std::find_if(candidates.begin(), candidates.end(), [&](int c) {
+                const bool allowed = twin || !exactlyTwo || c < -1 || c > 1;
+                return allowed && !occupied.count(c + top) && !occupied.count(c + bottom);
+            });
+            int c = 0;
+            if (chosen != candidates.end()) {
+                c = *chosen;
+                candidates.erase(chosen);
+            } else if (!candidates.empty()) {
+                c = candidates.front();
+                candidates.erase(candidates.begin());
+            }
+            rest->restOffsetY = (c + 2 - restLine(*rest)) * ls + zero;
+            for (int k = c + top; k <= c + bottom; ++k)
+                occupied.insert(k);
+            candidates = restCandidates(occupied, exactlyTwo);
+        }
+    }
+}
