@@ -49,7 +49,13 @@ class Note;
 class Score;
 class ScoreCursor;
 class ScoreView;
+class Track;
 } // namespace kv
+
+// Whether a string of a stringed instrument has its standard pitch (MIDI note numbers; index 0
+// is the lowest string): E-A-D-G-B-E on six strings, with a low B on seven and a low F# on
+// eight, E-A-D-G on four and B-E-A-D-G on five strings. Other string counts are never standard.
+bool isStandardTuning(unsigned stringCount, unsigned stringIndex, unsigned pitch);
 
 // The implementation behind the KVRenderer widget: the whole view state of one score view
 // (staff list, display mode, zoom and viewport, page geometry, systems, style values) and the
@@ -67,6 +73,8 @@ class ScoreView;
 //   kvrendererhittests.cpp  bar rectangles, hit zones, bar and position lookups, visibility
 //   kvrendererpages.cpp     page geometry: content areas, justification, page distribution,
 //                           scene size, page and system rectangles, lookups
+//   kvrendererdecoration.cpp header and footer texts, the global tempo mark
+//   kvrendererblocks.cpp    the chord-diagram and tuning blocks of the first page
 //   kvrenderersystems.cpp   bar measurements, bar groups and multi-rests, system ranges and the
 //                           stored layout, full and partial updates
 //   kvrendererpaint.cpp     repaint requests and painting of pages and systems
@@ -190,6 +198,11 @@ public:
 
     // Style values (kvrendererstyle.cpp).
     bool allowMultirests() const { return m_allowMultirests; }
+    // "Global/stretchFactor", "Global/rhythmPower" and "Global/showClefAtEachSystemStart",
+    // read by the systems' bar layout.
+    float stretchFactor() const { return m_stretchFactor; }
+    float rhythmPower() const { return m_rhythmPower; }
+    bool showClefAtEachSystemStart() const { return m_showClefAtEachSystemStart; }
     int placementMargin() const { return m_placementMargin; }
     int firstSystemMarginMM() const { return m_firstSystemMarginMM; }
     bool useSystemSignSeparator() const { return m_useSystemSignSeparator; }
@@ -218,10 +231,36 @@ public:
     int pageColumnCount() const { return m_pageColumnCount; }
     void setPageColumnCount(int count);
     void computeContentAreas();
-    // Header and footer heights and the content rectangles from them; page and parchment only.
+    // Page decoration of the page and parchment modes (kvrendererdecoration.cpp,
+    // kvrendererblocks.cpp). Header and footer heights, the reserved blocks and the content
+    // rectangles from them.
     void layoutHeaderAndFooter();
-    int chordDiagramsBlockHeight() const { return 0; }
-    int tuningBlockHeight() const { return 0; }
+    // A header or footer template with its %NAME% fields filled in: PAGE and PAGES (any case)
+    // the page number and count, score property names the score's texts. A field the score
+    // leaves empty empties the whole text; an unknown field vanishes.
+    QString expandTemplate(int pageIndex, const QString& text) const;
+    int firstHeaderHeight() const { return m_firstHeaderHeight; }
+    int firstFooterHeight() const { return m_firstFooterHeight; }
+    int oddHeaderHeight() const { return m_oddHeaderHeight; }
+    int oddFooterHeight() const { return m_oddFooterHeight; }
+    int evenHeaderHeight() const { return m_evenHeaderHeight; }
+    int evenFooterHeight() const { return m_evenFooterHeight; }
+    // pageRect is the page in painter coordinates, contentRect the content rectangle of the
+    // page's kind, exposed the area being painted.
+    void drawHeaderAndFooter(KVPainter* painter, int pageIndex, const QRect& pageRect,
+                             const QRect& contentRect, const QRect& exposed);
+    // The first page's tempo mark; records a GlobalTempoZone page hit zone.
+    void drawGlobalTempo(KVPainter* painter, const QRect& pageRect, const QRect& firstContentRect,
+                         const QRect& exposed);
+    int chordDiagramsBlockHeight();
+    // Diagrams per row of the chord block: as few rows as perRow allows, balanced, the first
+    // row the fullest.
+    static std::vector<int> chordRowSizes(int count, int perRow);
+    void drawChordDiagramsBlock(KVPainter* painter, const QRect& pageRect,
+                                const QRect& firstContentRect, const QRect& exposed);
+    int tuningBlockHeight() const;
+    void drawTuningBlock(KVPainter* painter, const QRect& pageRect, const QRect& firstContentRect,
+                         const QRect& exposed);
     void layoutPages();
     int pageCount() const { return int(m_pages.size()); }
     const std::vector<PageEntry>& pages() const { return m_pages; }
@@ -349,6 +388,9 @@ public:
     int systemImageCount() const { return int(m_systemImages.size()); }
     // Draws pages and systems meeting clip (relative to the viewport).
     void paintPageContent(KVPainter* painter, const QRect& clip);
+    // Header and footer of a page, and on the first page the tempo mark and the blocks.
+    void drawPageDecoration(KVPainter* painter, int pageIndex, const QRect& page,
+                            const QRect& clip);
     void drawPageBackground(KVPainter* painter, const QRect& page, const QRect& clip);
     // The overview box: its widget rectangle, the offset of the scene inside it, the scale, and
     // whether it shows only the area around the viewport.
@@ -421,6 +463,50 @@ private:
     void rebuildBuffers();
     // The three content rectangles from the page size, margins and reserved heights.
     void placePageContentRects();
+    // Page decoration helpers.
+    struct DecorationText;
+    struct ChordBlockGeometry
+    {
+        int count = 0;
+        int marginPx = 0;
+        int sizePx = 0;
+        int nameGap = 0;
+        int gap = 0;
+        int cellWidth = 1;
+        int perRow = 1;
+        int rows = 0;
+        int cols = 0;
+        int first = 0; // diagrams on the first row; every later row has cols
+        int rowHeight = 0;
+        QFont fontA;
+        QFont fontB;
+    };
+    struct TuningBlockGeometry
+    {
+        std::vector<const kv::Track*> tracks;
+        int perColumn = 0;
+        int rowHeight = 0;
+        int marginPx = 0;
+        int spacingPx = 1;
+        int cellsPerRow = 1;
+        int height = 0;
+    };
+    bool usesEvenSettings(int pageIndex) const;
+    // Every header and footer setting in one text, to notice when one changes.
+    QString decorationSettings() const;
+    QRect decorationTextRect(const QString& text, TextFontRole role);
+    std::vector<std::vector<DecorationText>> firstHeaderLines() const;
+    std::vector<DecorationText> runningHeader(int pageIndex) const;
+    std::vector<DecorationText> footerTexts(int pageIndex) const;
+    int headerLinesHeight(const std::vector<std::vector<DecorationText>>& lines);
+    int footerHeight(const std::vector<DecorationText>& texts);
+    int drawDecorationText(KVPainter* painter, const DecorationText& text, const QRect& box,
+                           int cursor);
+    int chordMillimetersToPixels(float mm) const;
+    int tuningMillimetersToPixels(float mm) const;
+    ChordBlockGeometry chordBlockGeometry();
+    std::vector<const kv::Track*> tuningBlockTracks() const;
+    TuningBlockGeometry tuningBlockGeometry() const;
     // Stores a margin given in millimetres and lays everything out again.
     void setMargin(int& margin, float mm, int dpi);
     // Every shown staff rests in the bar, and no track has automations or a simile mark there
@@ -525,6 +611,7 @@ private:
     int m_tempoReserve = 0;
     int m_chordDiagramsReserve = 0;
     int m_tuningReserve = 0;
+    QString m_decorationSettings;
     bool m_backBufferValid = false;
     QPixmap m_backBuffer;
     QPixmap m_backgroundPixmap;

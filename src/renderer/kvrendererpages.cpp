@@ -200,16 +200,6 @@ void KVRendererImpl::placePageContentRects()
                                   QPoint(right, m_topMargin + h - m_evenFooterHeight - 1));
 }
 
-void KVRendererImpl::layoutHeaderAndFooter()
-{
-    if (m_displayMode != PageDisplay && m_displayMode != ParchmentDisplay)
-        return;
-    // Header and footer texts are not drawn yet: their heights stay 0.
-    m_firstHeaderHeight = m_firstFooterHeight = 0;
-    m_oddHeaderHeight = m_evenHeaderHeight = m_oddFooterHeight = m_evenFooterHeight = 0;
-    placePageContentRects();
-}
-
 int KVRendererImpl::systemGap() const
 {
     if (!m_useSystemSignSeparator || !m_scoreView || !m_scoreView->isMultiTrack())

@@ -156,8 +156,10 @@ void KVRendererImpl::paintPageContent(KVPainter* painter, const QRect& clip)
     const int count = int(m_systems.size());
     if (count == 0) {
         const QRect page = pageRect(0).translated(-m_viewportPos);
-        if (page.intersects(clip))
+        if (page.intersects(clip)) {
             drawPageBackground(painter, page, clip);
+            drawPageDecoration(painter, 0, page, clip);
+        }
     }
     size_t p = 0;
     for (int i = 0; i < count && p < m_pages.size(); ++i) {
@@ -169,8 +171,10 @@ void KVRendererImpl::paintPageContent(KVPainter* painter, const QRect& clip)
         const QRect r = systemRect(i).translated(-m_viewportPos);
         KVScoreSystem* system = m_systems[size_t(i)];
         if (i == m_pages[p].firstSystem) {
-            if (page.intersects(clip))
+            if (page.intersects(clip)) {
                 drawPageBackground(painter, page, clip);
+                drawPageDecoration(painter, int(p), page, clip);
+            }
         } else if (m_useSystemSignSeparator && m_severalTracksShown) {
             // The separator glyph sits on the system's top-left corner.
             const int height = int(glyphBox(1.0f, 182).height());
@@ -209,6 +213,18 @@ void KVRendererImpl::paintPageContent(KVPainter* painter, const QRect& clip)
         drawMiniBrowser(painter, clip);
     m_backBufferValid = true;
     m_lastPaintedViewport = m_viewportPos;
+}
+
+void KVRendererImpl::drawPageDecoration(KVPainter* painter, int pageIndex, const QRect& page,
+                                        const QRect& clip)
+{
+    const QRect content = contentRectOfPage(pageIndex);
+    drawHeaderAndFooter(painter, pageIndex, page, content, clip);
+    if (pageIndex != 0 || (m_displayMode != PageDisplay && m_displayMode != ParchmentDisplay))
+        return;
+    drawGlobalTempo(painter, page, content, clip);
+    drawChordDiagramsBlock(painter, page, content, clip);
+    drawTuningBlock(painter, page, content, clip);
 }
 
 void KVRendererImpl::trimSystemImages()

@@ -100,6 +100,12 @@ void KVRendererImpl::styleChanged()
         if (changed)
             level = std::min(level, key.level);
     }
+    // Header and footer texts change the page layout.
+    const QString decoration = decorationSettings();
+    if (decoration != m_decorationSettings) {
+        m_decorationSettings = decoration;
+        level = std::min(level, 4);
+    }
     for (KVScoreSystem* system : m_systems)
         level = std::min(level, system->applyStylesheet(m_stylesheet));
     clearSystemCache();

@@ -49,6 +49,11 @@ protected:
         view->_setParentScore(score.get());
         view->insertAccordingToTrackIndex(0, 3);
         view->insertAccordingToTrackIndex(1, 2);
+        // Page areas here are the margins and the tempo reserve only: no tuning block, no
+        // page numbers (the decoration has tests of its own).
+        stylesheet.setIntValue(QStringLiteral("Global/TuningMode"), 1);
+        stylesheet.setBoolValue(QStringLiteral("Footer/drawPageNumber"), false);
+        stylesheet.setBoolValue(QStringLiteral("Odd/drawOddFooter"), false);
         renderer = std::make_unique<KVRenderer>(nullptr, &stylesheet);
         renderer->resize(1000, 800);
         renderer->show();

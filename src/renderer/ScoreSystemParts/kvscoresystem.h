@@ -40,6 +40,9 @@ class ScoreView;
 class Track;
 } // namespace kv
 
+// Width of a duration's spacing in staff spaces; d in quarter notes (a quarter is 1).
+float rhythmSpacingWidth(float d);
+
 // One system: a run of bars across a run of the renderer's staff entries. It owns one staff
 // renderer per staff kind, measures its bars, places their beats, stacks the staves and keeps
 // the records that every geometry query reads: one BarLayout per bar, one sorted set of drawing
@@ -58,7 +61,10 @@ class Track;
 //   kvscoresystem.cpp         construction, staff renderers, current staff, style, sizes
 //   kvscoresystemqueries.cpp  bar, staff and offset records, rectangles, cursor rectangle,
 //                             note lines, hit zones
-//   kvscoresystemlayout.cpp   compute, per-bar layout, bar widths and beat placement, stacking
+//   kvscoresystemlayout.cpp   per-bar layout and bar headers, bar widths, beat placement
+//   kvscoresystemspacing.cpp  rhythmic spacing of a bar's drawing offsets, insert cursor width
+//   kvscoresystemcache.cpp    the bar layout cache: writing and reading back
+//   kvscoresystemstacking.cpp compute, vertical layout: band collection and staff stacking
 //   kvscoresystemdrawing.cpp  drawing
 //   kvscoresystemdecorations.cpp  system line, brackets, track names, tuning letters
 //   kvscoresystembands.cpp    the band map: registration, band layout, tempo band
@@ -179,10 +185,28 @@ public:
     void setSoftHorizontalResize(bool soft);
     void setSoftResize(bool soft);
 
-    // Layout (kvscoresystemlayout.cpp).
+    // Full recompute and vertical recompute (kvscoresystemstacking.cpp). updateVerticalLayout
+    // keeps the bar, offset and hit-zone records and restacks staves and bands.
     void compute(int unused = 0);
     void updateVerticalLayout();
-    // Bar widths and the placement of every beat; resets position() to (0, 0).
+
+    // Per-bar layout (kvscoresystemlayout.cpp): fills the record's natural width and signature
+    // spacing and appends the bar's offset set and spacing records. With a cache written by
+    // saveBarLayout the offsets are read back instead of measured; a malformed cache is
+    // ignored and the bar measured.
+    void layoutBar(int bar, BarLayout& record, const QVector<int>* cache = nullptr);
+    // The bar is shown from one track and staff with at most one voice holding beats: its
+    // beats are spaced along that voice rather than in proportion to their offsets.
+    bool isSingleStaffSourceBar(int bar) const;
+    // Rhythmic spacing (kvscoresystemspacing.cpp). x enters as the left limit of the bar's
+    // first beat and leaves as the end of its content.
+    void layoutBarProportional(int bar, BarLayout& record, int& x);
+    void layoutBarReferenceVoice(int bar, BarLayout& record, int& x);
+    // Width of the insert cursor for the next insert rhythm; the smallest head left goes to left.
+    int cursorInsertWidth(const kv::ScoreCursor* cursor, int* left = nullptr);
+
+    // Bar widths and the placement of every beat (kvscoresystemlayout.cpp); resets position()
+    // to (0, 0).
     void updatePositions();
     double barWidthRatio(int bar) const;
     int barWidth(int bar) const;
@@ -230,7 +254,8 @@ public:
     // The line of a note on a staff entry (strings from the top on tablature); 0 outside the
     // system or without an instrument.
     int lineOfNote(int staff, const kv::Note* note) const;
-    // Writes the bar's horizontal layout for reuse; false (and an empty vector) outside.
+    // Writes the bar's horizontal layout for reuse; false (and an empty vector) outside
+    // (kvscoresystemcache.cpp).
     bool saveBarLayout(int bar, QVector<int>& cache) const;
     void addHitZone(int type, const QRect& rect, int staff, int data);
     // The first zone, in recording order, containing the point (relative to position()).
@@ -282,9 +307,35 @@ private:
     int staffSlot(int staff) const { return staff - m_firstStaff; }
     bool containsBar(int bar) const { return bar >= m_firstBar && bar <= m_lastBar; }
     bool naturalMode() const;
-    // Per-bar horizontal layout: fills the record and appends the bar's offsets and spacings.
-    void layoutBar(int bar, BarLayout& record);
+    kv::MasterBar* masterBar(int bar) const;
+    // Reads a cache written by saveBarLayout with the first offset at start; false, with
+    // nothing appended, when the cache is malformed.
+    bool readBarLayout(int bar, const QVector<int>& cache, int start, int& contentWidth);
+
+    // Vertical stacking (kvscoresystemstacking.cpp).
+    // The beats' vertical extent at one drawing offset of a staff, relative to its top line:
+    // content tops a and c (c is what the bands above must clear) and bottom d.
+    struct OffsetExtent
+    {
+        int bar = 0;
+        utils::rational offset;
+        int a = 0;
+        int c = 0;
+        int d = 0;
+    };
+    // The band elements of an entry over a bar range, and the vertical extents of its beats.
+    void collectStaffBands(int entry, int firstBar, int lastBar,
+                           std::vector<OffsetExtent>& extents);
+    // Returns the y below the last staff.
     int stackStaves(int y, int firstBar, int lastBar);
+    // Stand-in extents from the notes' staff positions, for a renderer that reports no beat
+    // vertical extent.
+    void noteExtentAt(KVStaffRenderer* r, const kv::Bar* bar, const utils::rational& offset, int* a,
+                      int* c, int* d) const;
+    // Moves the rows of an entry's bands above so that they sit on the staff and clear the
+    // content under them.
+    void placeBandsAbove(int entry, const std::vector<OffsetExtent>& offsetTops, int contentTop,
+                         int top, int lastTop, int above);
     void resetArcs(int firstBar);
     // Drawing steps (kvscoresystemdrawing.cpp). repairRecords rebuilds records that no longer
     // match the score; false when nothing can be drawn.

@@ -191,28 +191,6 @@ int KVScoreSystem::lineOfNote(int staff, const kv::Note* note) const
     return staffRenderer ? staffRenderer->lineOfNote(note) : 0;
 }
 
-bool KVScoreSystem::saveBarLayout(int bar, QVector<int>& cache) const
-{
-    cache.clear();
-    if (!containsBar(bar) || size_t(barSlot(bar)) >= m_offsetSets.size())
-        return false;
-    const std::set<utils::rational>& set = m_offsetSets[size_t(barSlot(bar))];
-    const int first = firstOffsetSpacing(bar);
-    const int base = set.empty() ? 0 : m_offsetSpacings[size_t(first)].x;
-    cache.append(int(set.size()));
-    int i = first;
-    for (const utils::rational& offset : set) {
-        const OffsetSpacing& s = m_offsetSpacings[size_t(i++)];
-        cache << offset.numerator() << offset.denominator() << s.lead << s.left << s.x - base
-              << s.width;
-    }
-    cache.append(barLayout(bar).naturalWidth - base);
-    const kv::Bar* modelBar = m_staves.isEmpty() ? nullptr : barOf(m_firstStaff, bar);
-    for (KVStaffRenderer* staffRenderer : m_staffRenderers)
-        staffRenderer->saveBarLayout(modelBar, cache);
-    return true;
-}
-
 void KVScoreSystem::addHitZone(int type, const QRect& rect, int staff, int data)
 {
     m_hitZones.append(HitZone{type, rect, staff, data});

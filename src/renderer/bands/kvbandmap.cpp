@@ -137,6 +137,15 @@ const BandKindMap& KVBandMap::bandEntries(int staff, int group) const
     return groupIt == staffIt->second.end() ? emptyBands() : groupIt->second;
 }
 
+BandKindMap* KVBandMap::bandEntriesToPlace(int staff, int group)
+{
+    auto staffIt = m_map.find(staff);
+    if (staffIt == m_map.end())
+        return nullptr;
+    auto groupIt = staffIt->second.find(group);
+    return groupIt == staffIt->second.end() ? nullptr : &groupIt->second;
+}
+
 std::vector<const BandRecord*> KVBandMap::bandsOfKind(int kind) const
 {
     std::vector<const BandRecord*> found;

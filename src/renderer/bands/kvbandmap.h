@@ -68,6 +68,8 @@ public:
     std::vector<const BandRecord*> bandsOfKind(int kind) const;
     // The bands of a staff and group; an empty map when there are none.
     const BandKindMap& bandEntries(int staff, int group) const;
+    // The same bands for the system's vertical stacking to move; null when there are none.
+    BandKindMap* bandEntriesToPlace(int staff, int group);
     // max(0, lowest row bottom) - min(0, highest row top); 0 without bands.
     int bandGroupHeight(int staff, int group) const;
     // The lowest row bottom among the bands that have an element at the offset, or span the

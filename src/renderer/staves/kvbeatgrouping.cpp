@@ -180,7 +180,8 @@ void KVBeatGrouping::buildBeatLayouts(const kv::Bar& bar, BeatLayoutVoices& voic
     }
 }
 
-void KVBeatGrouping::barRhythmicLayout(const kv::Bar& bar, BeatLayoutRecords& records)
+void KVBeatGrouping::barRhythmicLayout(const kv::Bar& bar, BeatLayoutRecords& records,
+                                       bool byRecords)
 {
     const kv::MasterBar* masterBar = bar.masterBar();
     if (!masterBar) {
@@ -208,11 +209,20 @@ void KVBeatGrouping::barRhythmicLayout(const kv::Bar& bar, BeatLayoutRecords& re
     };
     auto position = [&](size_t i) { return records[i].offset + pickup; };
 
+    // The note value and rest flag come from the beat, or from the record when it shows a
+    // rhythm of its own.
+    auto valueAt = [&](size_t i) {
+        return byRecords ? records[i].noteValue : noteValueOf(records[i].beat);
+    };
+    auto restOrGraceAt = [&](size_t i) {
+        return byRecords ? records[i].isRest || isGrace(records[i].beat)
+                         : isRestOrGrace(records[i].beat);
+    };
+
     const size_t n = records.size();
     size_t c = 0;
     while (c < n) {
-        const kv::Beat* beat = records[c].beat;
-        if (isRestOrGrace(beat) || noteValueOf(beat) < 5) {
+        if (restOrGraceAt(c) || valueAt(c) < 5) {
             unbeam(records[c]);
             ++c;
             continue;
@@ -223,12 +233,11 @@ void KVBeatGrouping::barRhythmicLayout(const kv::Bar& bar, BeatLayoutRecords& re
         int trailing = 0;
         bool carry = false;
         while (q < n) {
-            const kv::Beat* qb = records[q].beat;
-            if (noteValueOf(qb) < 5 || (!(position(q) < end) && !carry))
+            if (valueAt(q) < 5 || (!(position(q) < end) && !carry))
                 break;
             advance(position(q));
             bool stopAfter = false;
-            if (isRestOrGrace(qb)) {
+            if (restOrGraceAt(q)) {
                 ++trailing;
             } else {
                 trailing = 0;

@@ -47,8 +47,11 @@ public:
     static void buildBeatLayouts(const kv::Bar& bar, BeatLayoutVoices& voices,
                                  const RhythmicLayout& rhythmicLayout = {});
 
-    // Beams the records of one voice of bar within its beat groups.
-    static void barRhythmicLayout(const kv::Bar& bar, BeatLayoutRecords& records);
+    // Beams the records of one voice of bar within its beat groups. byRecords reads each
+    // record's own note value and rest flag instead of its beat's (records that show another
+    // rhythm than their beat, as the merged rhythm lanes of the tablature do).
+    static void barRhythmicLayout(const kv::Bar& bar, BeatLayoutRecords& records,
+                                  bool byRecords = false);
     // Sets the tuplet bracket flags, explicit tuplet groups of the beats included.
     static void groupTuplets(BeatLayoutRecords& records);
     // Cuts beams at tuplet brackets, joins the notes inside them, and keeps beams from starting

@@ -218,3 +218,8 @@ protected:
     std::list<ArcRecord> m_arcs;
     QPen m_grayedPen;
 };
+
+// --- Cursor colour (defined in kvnotationcursor.cpp) ---
+// The one colour the staff renderers fill the edit cursor with; the system's cursor drawing
+// sets it from the cursor's voice before it asks a staff renderer to draw the cursor.
+QColor& cursorColor();

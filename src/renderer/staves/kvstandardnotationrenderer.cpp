@@ -167,6 +167,9 @@ void KVStandardNotationRenderer::timeSignatureHeight(const kv::Bar*, int* top, i
 
 int KVStandardNotationRenderer::lineOfNote(const kv::Note* note)
 {
+    // The line of its head; a note without a record falls back to the line of its pitch.
+    if (&layoutOfNote(note) != &emptyLayout())
+        return noteHeadLine(note, nullptr);
     const kv::Bar* bar = note ? note->bar() : nullptr;
     if (!bar)
         return 0;

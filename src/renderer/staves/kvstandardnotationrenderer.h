@@ -3,6 +3,8 @@
 #include "renderer/staves/kvstaffrenderer.h"
 #include "renderer/staves/notationbeatlayout.h"
 
+#include <QLineF>
+
 #include <array>
 #include <map>
 #include <memory>
@@ -88,6 +90,73 @@ public:
     {
         return m_barEntries;
     }
+
+    // --- Heads, stems, beams and tuplets (kvnotationheads.cpp, kvnotationstems.cpp) ---
+    // Places every voice's rest or chord at an offset whose x is known: head rectangles
+    // (system coordinates, y including the staff y given), head extents, stem x and the
+    // top-line and bottom-line y (relative to the staff top). Cross-voice alignment last.
+    void placeBeat(const kv::Bar* bar, const utils::rational& offset, int x, int y) override;
+    // Stem start, direction, length and secondary beam count of every record of every
+    // prepared bar, grace records first; beam groups get one straight beam line.
+    void endPlacement() override;
+    // Stems, beams, flags, tuplet brackets and tremolo marks of the voices whose greyed
+    // state equals greyedPass. Nothing for a simile bar.
+    void drawBarMarks(KVPainter* painter, const kv::Bar* bar, int x0, int y0, int unused1,
+                      int unused2, bool greyedPass) override;
+
+    // Where a stem meets the head on a line (y relative to the staff top); second picks the
+    // second head's glyph.
+    float headAttachY(const NotationBeatLayout& record, int line, bool second) const;
+    // The chord's stem attach y at the head farthest from the stem end, and at the nearest.
+    float stemAttachY(const NotationBeatLayout& record) const;
+    float stemEndSideY(const NotationBeatLayout& record) const;
+    // Moves the end of a flagged note's stem (note value 5 or more): the flagged length from
+    // the head nearest the end, or the middle line when that lies farther (not for graces).
+    void flaggedStemEnd(const NotationBeatLayout& record, QLineF& stem, const QPointF& origin,
+                        float size) const;
+    // The flags at the end of a stem: normal records when gracePass is false, graces when true.
+    void drawFlags(KVPainter* painter, const NotationBeatLayout& record, const QLineF& stem,
+                   float size, bool gracePass, bool greyed) const;
+    // The tuplet bracket (or slur, by "Staff/tupletMode") with its number from start to end;
+    // records[first .. first + count - 1] are the tuplet's records. The caller sets the pen.
+    void drawTupletBracket(KVPainter* painter, int y0, QPointF start, QPointF end, bool above,
+                           int n, int m,
+                           const std::vector<std::unique_ptr<NotationBeatLayout>>& records,
+                           size_t first, int count) const;
+    // A circled string number beyond the stem end; offset grows by the circle's height so the
+    // next number of the same stem goes further out.
+    void drawStringNumber(KVPainter* painter, double x, double y, const NotationBeatLayout& record,
+                          double& offset, int number) const;
+    // Secondary beam count of a note value: 6 gives 1 ... 10 gives 5, otherwise 0.
+    static int secondaryBeamCount(int noteValue);
+    // A voice is drawn grey when not printing and another voice is the active one.
+    bool isVoiceGreyed(int voice) const;
+    // The grey pen for greyed voices, else a solid black one, of the given width.
+    QPen voicePen(bool greyed, int width) const;
+
+    // --- Beats, cursor and note lookups (kvnotationbeats.cpp, kvnotationcursor.cpp) ---
+    // Ledger lines, rests, accidentals, fingerings, heads, dots, tapping, string numbers,
+    // articulations and the arpeggio of every voice at an offset; x0 is the offset's scene x
+    // and y0 the staff top's scene y.
+    void drawBeat(KVPainter* painter, const kv::ScoreCursor* cursor, int unused,
+                  const utils::rational& offset, const kv::Bar* bar, int x0, int y0,
+                  bool greyedPass) override;
+    // Both passes (greyed voices, then the others) of a prepared bar: its marks, then its
+    // beats at every drawing offset the system placed. False, drawing nothing, when the bar
+    // has no records or is a simile bar, so the caller can draw it another way.
+    bool drawBarBeats(KVPainter* painter, const kv::Bar* bar, int barIndex, int y0);
+    // The first note on a line of the voice's record at an offset, or null.
+    kv::Note* noteAt(const utils::rational& offset, const kv::Bar* bar, int voice,
+                     int line) override;
+    // The staff line of a note's head; second is set when it is the second head on its line
+    // and left alone when the note has no head. 0 without a head.
+    int noteHeadLine(const kv::Note* note, bool* second) const;
+    // The cursor box on this staff: the head under the cursor line, else a box on the line.
+    QRectF beatRect(const kv::ScoreCursor* cursor, int onThisView, const utils::rational& offset,
+                    const kv::Bar* bar, int x0, int y0) override;
+    // The cursor with the ledger lines it needs, or the mark of the tablature cursor's note.
+    void drawCursor(KVPainter* painter, const kv::ScoreCursor* cursor, int onThisView,
+                    const utils::rational& offset, const kv::Bar* bar, int x0, int y0) override;
 
     // Note preparation (kvnotationprepare.cpp): rebuilds the bar's entry from its four voices,
     // then decides stems, moves rests of voices that meet, and places accidentals and
@@ -193,6 +262,27 @@ protected:
     void prepareChord(const kv::Bar* bar, int voice, const utils::rational& offset,
                       const kv::Beat* beat, int shared);
 
+    // Stem geometry of one bar entry, for grace records or for the others.
+    void computeStems(NotationBarEntry& entry, bool gracePass);
+    // The drawing steps of drawBarMarks.
+    void drawStemsAndBeams(KVPainter* painter, NotationBarEntry& entry, int y0, bool greyedPass,
+                           bool gracePass);
+    void drawBeamGroup(KVPainter* painter, const std::vector<const NotationBeatLayout*>& group,
+                       int y0, double systemX, double graceScale);
+    void drawTuplets(KVPainter* painter, NotationBarEntry& entry, int y0, bool greyedPass);
+    void drawTremolos(KVPainter* painter, NotationBarEntry& entry, int y0, bool greyedPass);
+
+    // The drawing steps of drawBeat.
+    void drawLedgerLines(KVPainter* painter, const std::vector<NotationBeatLayout*>& here, int x0,
+                         int y0);
+    static bool hiddenByLongerNote(const std::vector<NotationBeatLayout*>& here,
+                                   const NotationBeatLayout& record, int line);
+    void drawRest(KVPainter* painter, const NotationBarEntry& entry, const NotationBeatLayout& r,
+                  int glyph, int x0, int y0, bool greyed);
+    void drawArticulations(KVPainter* painter, const NotationBeatLayout& r, bool oneVoice, int x0,
+                           int y0, int top, bool greyed);
+    void drawArpeggio(KVPainter* painter, double leftmost, double top, double bottom, bool up);
+
     Style m_style;
     std::vector<std::unique_ptr<NotationBarEntry>> m_barEntries;
     QPen m_greyPen;
@@ -208,3 +298,20 @@ bool chainSuccessor(const kv::Note* note, bool force, kv::Note** successor);
 // float bit patterns. Both advance position.
 utils::rational readRational(const QVector<int>& cache, int& position);
 void readPointVector(QVector<QPointF>& points, const QVector<int>& cache, int& position);
+
+// --- Secondary beam segments (kvnotationstems.cpp) ---
+// How level `level` of a record's secondary beams meets its neighbours in the beam group
+// (previous and next null at the group's ends). The outputs start false: joinFromPrevious,
+// the previous record's segment reaches this one; joinToNext, this record's segment runs on
+// to the next; stub, the side of the partial segment a record joined on neither side gets
+// (true to the right, towards the neighbour with more levels, false to the left).
+void beamSegmentMode(bool* joinFromPrevious, bool* joinToNext, bool* stub, int level,
+                     const NotationBeatLayout* previous, const NotationBeatLayout& record,
+                     const NotationBeatLayout* next);
+// One secondary beam segment of thickness width x widthScale, its lower edge on the line
+// through (xA, yA) and (xB, yB) moved by offset (yA and yB are moved in place): the full
+// quadrilateral, or a partial one of length trunc(stubFactor x 1.2 x size) from stemX to
+// its right or left along slope.
+void drawBeamSegment(KVPainter* painter, double& yA, double xA, double& yB, double xB, double slope,
+                     double stemX, double offset, double width, double widthScale, float size,
+                     double stubFactor, bool full, bool toRight);

@@ -39,7 +39,9 @@ enum NotationFlag : unsigned
     AccentFlag = 1u << 13,
     StrongAccentFlag = 1u << 14,
     ArpeggioFlag = 1u << 15,
+    // The arpeggio's direction value is 2, which is up; both names mean that bit.
     ArpeggioDownFlag = 1u << 16,
+    ArpeggioUpFlag = 1u << 16,
     BeamStartFlag = 1u << 17,
     BeamEndFlag = 1u << 18,
     BeamedFlag = 1u << 19,

@@ -373,10 +373,16 @@ TEST(ScoreSystem, RectanglesAndBeatPositionsFollowTheRecords)
         EXPECT_EQ(system->staffRectWithExtents(staff),
                   rect.adjusted(0, -layout.bandsAbove, 0, layout.bandsBelow));
     }
-    // Notation lines 4 spaces high, tablature 5 line spacings of 1.5 spaces.
+    // The staff extent of the last bar: 5 spaces on notation; the tablature's reaches from its
+    // top string past its rhythm lanes.
     const int space = shown.impl->spaceSize();
-    EXPECT_EQ(system->staffLinesRect(0).height(), 4 * space);
-    EXPECT_EQ(system->staffLinesRect(1).height(), 5 * int(space * 1.5f));
+    EXPECT_EQ(system->staffLinesRect(0).height(), 5 * space);
+    system->setCurrentStaff(1);
+    int top = 0;
+    int bottom = 0;
+    system->staffRendererOfEntry(1)->staffExtent(shown.score->track(0)->bar(2), &top, &bottom);
+    EXPECT_EQ(system->staffLinesRect(1).height(), bottom - top);
+    EXPECT_GE(bottom - top, 5 * int(space * 1.5f));
 
     // Natural size: offsets stay at their natural x; the bars follow one another.
     system->setRequestedSize(0, 0);

@@ -1,4 +1,5 @@
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
+#include "renderer/bands/kvbandmap.h"
 
 #include "kv/bar.h"
 #include "kv/beat.h"
@@ -59,9 +60,11 @@ std::vector<std::string> elements(const KVScoreSystem& system)
 
 using List = std::vector<std::string>;
 
-// Collects the beat texts of every offset of every bar of staff entry 0.
+// Collects the beat texts of every offset of every bar of staff entry 0 into an emptied band
+// map (the system's layout has collected them once already).
 void collectAllBeatTexts(KVScoreSystem& system, const kv::Track& track)
 {
+    system.bandMap().clear();
     for (int b = system.firstBar(); b <= system.lastBar(); ++b) {
         for (const rational& offset : track.bar(b)->beatDrawingOffsets())
             system.collectBeatTexts(0, offset, *track.bar(b));
@@ -88,6 +91,7 @@ TEST(BandTexts, MasterBarElementsOfTheFirstStaff)
     master->masterBar(1)->setFreeTime(true);
     master->masterBar(2)->setFreeTime(true);
     auto system = shown.system(0, 3);
+    system->bandMap().clear();
     for (int b = 0; b < 4; ++b)
         system->collectMasterBarBands(*master->masterBar(b));
     EXPECT_EQ(elements(*system), (List{

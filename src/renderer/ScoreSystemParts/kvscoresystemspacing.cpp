@@ -1,0 +1,526 @@
+#include "renderer/ScoreSystemParts/kvscoresystem.h"
+
+#include "kv/bar.h"
+#include "kv/beat.h"
+#include "kv/note.h"
+#include "kv/rhythmvalue.h"
+#include "kv/scorecursor.h"
+#include "kv/scoreview.h"
+#include "kv/track.h"
+#include "kv/voice.h"
+#include "renderer/kvrendererimpl.h"
+#include "renderer/staves/kvstaffrenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+
+namespace {
+
+using utils::rational;
+
+// The widening of the reference-voice pass stops after this many restarts; every restart
+// moves a colliding pair apart, so real bars settle in a handful.
+constexpr int MaxSpacingPasses = 64;
+
+float toFloat(const rational& value)
+{
+    return float(value.toDouble());
+}
+
+// Merges one staff renderer's report into an offset's record.
+void mergeExtent(OffsetSpacing& record, int left, int right, int lead)
+{
+    const int oldRight = record.left + record.width;
+    record.left = std::min(record.left, left);
+    record.lead = std::max(record.lead, lead);
+    record.width = std::max(oldRight, right) - record.left;
+}
+
+// Where the cursor waits after the last beat of its voice in a bar, with the rhythm that
+// would be inserted there.
+struct InsertPoint
+{
+    bool exists = false;
+    int track = -1;
+    int voice = -1;
+    rational offset;
+    kv::RhythmValue rhythm;
+};
+
+InsertPoint insertPointOf(const kv::ScoreView* view, int bar)
+{
+    InsertPoint point;
+    const kv::ScoreCursor* cursor = view ? view->cursor() : nullptr;
+    if (!cursor)
+        return point;
+    point.rhythm = cursor->nextInsertRhythm();
+    if (!cursor->isBarValid() || cursor->barIndex() != bar || cursor->isBeatValid())
+        return point;
+    const kv::Bar* cursorBar = cursor->bar();
+    const kv::Voice* voice = cursorBar ? cursorBar->voice(cursor->voiceIndex()) : nullptr;
+    if (!voice)
+        return point;
+    point.exists = true;
+    point.track = cursor->trackIndex();
+    point.voice = cursor->voiceIndex();
+    point.offset = voice->totalLength();
+    return point;
+}
+
+rational lengthOf(const kv::RhythmValue& rhythm)
+{
+    const rational length = rhythm.getLength();
+    return length > rational(0) ? length : rational(1);
+}
+
+// Room a bend leaves after its beat, in staff spaces per "System/bendMinimalWidth".
+int bendFactor(int type)
+{
+    switch (type) {
+    case 1:
+    case 2:
+    case 4:
+        return 1;
+    case 3:
+    case 5:
+        return 2;
+    case 6:
+    case 7:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+float rhythmSpacingWidth(float d)
+{
+    float base = 52.0f;
+    if (d <= 0.125f)
+        base = 16.5f;
+    else if (d <= 0.25f)
+        base = 21.0f;
+    else if (d <= 0.5f)
+        base = 26.0f;
+    else if (d <= 1.0f)
+        base = 36.0f;
+    const float scaled = base * 0.87f;
+    return scaled / 7.8f;
+}
+
+void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
+{
+    const int space = m_renderer->spaceSize();
+    const InsertPoint insert = insertPointOf(m_scoreView, bar);
+    std::map<rational, OffsetSpacing> records;
+    std::map<rational, bool> graceOnly;
+    std::optional<rational> shortest;
+    const auto offerShortest = [&shortest](const rational& length) {
+        if (length > rational(0) && (!shortest || length < *shortest))
+            shortest = length;
+    };
+
+    for (int s = 0; s < m_staves.size(); ++s) {
+        const kv::Bar* b = barOf(m_firstStaff + s, bar);
+        if (!b || b->isSimileBar())
+            continue;
+        KVStaffRenderer* r = staffRendererOfEntry(m_firstStaff + s);
+        setCurrentStaff(s);
+        if (r)
+            r->prepareNotes(b);
+        for (int v = 0; v < b->voiceCount(); ++v) {
+            const kv::Voice* voice = b->voice(v);
+            for (int i = 0; voice && i < voice->beatCount(); ++i) {
+                const kv::Beat* beat = voice->beat(i);
+                const rational offset = beat->drawingOffset();
+                auto mark = graceOnly.emplace(offset, true).first;
+                OffsetSpacing& record = records[offset];
+                if (!beat->isGraced()) {
+                    mark->second = false;
+                    offerShortest(beat->rhythm().getLength());
+                }
+                if (!r)
+                    continue;
+                int left = 0, right = 0, lead = 0;
+                rational length;
+                r->beatHorizontalExtent(offset, b, v, &left, &right, &lead, &length);
+                mergeExtent(record, left, right, lead);
+                if (beat->index() == 0) {
+                    record.left = 0;
+                    record.lead = 0;
+                }
+            }
+        }
+    }
+    const rational insertLength = lengthOf(insert.rhythm);
+    if (insert.exists && !records.count(insert.offset)) {
+        records[insert.offset] = OffsetSpacing();
+        graceOnly[insert.offset] = false;
+        offerShortest(insertLength);
+    }
+    // A bar of grace notes alone offers no duration: it is spaced like the insert rhythm.
+    const rational shortestLength = shortest.value_or(insertLength);
+
+    const float d = toFloat(shortestLength);
+    float pixelsPerWhole = rhythmSpacingWidth(d) * m_renderer->stretchFactor() * float(space) / d;
+    const float shortestPixels = pixelsPerWhole * d;
+    if (shortestPixels != std::floor(shortestPixels))
+        pixelsPerWhole = float(int(shortestPixels) + 1) / d;
+
+    std::set<rational> offsets;
+    for (const auto& [offset, record] : records)
+        offsets.insert(offset);
+    if (!records.empty()) {
+        const rational last = records.rbegin()->first;
+        rational lastDuration;
+        if (insert.exists && last == insert.offset) {
+            lastDuration = insertLength;
+        } else {
+            for (int s = 0; s < m_staves.size(); ++s) {
+                const kv::Bar* b = barOf(m_firstStaff + s, bar);
+                if (!b)
+                    continue;
+                for (const kv::Beat* beat : b->findBeatAtDrawingOffset(last))
+                    lastDuration = std::max(lastDuration, beat->rhythm().getLength());
+            }
+        }
+
+        const OffsetSpacing& first = records.begin()->second;
+        int origin = x - first.left;
+        const int freeLead = int(
+            float(space) * (m_style.marginBeforeFirstNote - m_style.marginMinimalBeforeFirstNote));
+        if (first.lead > freeLead)
+            origin += first.lead - freeLead;
+        const int halfSpace = int(float(space) * 0.5f);
+
+        int graceWidth = 0;
+        const OffsetSpacing* previous = nullptr;
+        rational previousOffset;
+        int runningEnd = x;
+        for (const auto& [offset, record] : records) {
+            if (graceOnly[offset]) {
+                graceWidth += record.lead + record.width + halfSpace;
+                continue;
+            }
+            if (previous) {
+                const float step = toFloat(offset - previousOffset);
+                const int gap = int(step * pixelsPerWhole);
+                const int need =
+                    previous->left + previous->width + graceWidth + record.lead - record.left;
+                if (gap < need)
+                    pixelsPerWhole = float(need + 1) / step;
+            } else {
+                origin += record.lead - record.left + graceWidth;
+            }
+            graceWidth = 0;
+            previous = &record;
+            previousOffset = offset;
+            runningEnd = int(toFloat(offset) * pixelsPerWhole) + origin;
+        }
+        if (graceWidth > 0)
+            runningEnd += graceWidth + halfSpace;
+
+        int following = 0;
+        int end = runningEnd;
+        for (auto it = records.rbegin(); it != records.rend(); ++it) {
+            const rational& offset = it->first;
+            OffsetSpacing& record = it->second;
+            const bool isLast = it == records.rbegin();
+            if (graceOnly[offset]) {
+                record.x = runningEnd - (isLast ? 0 : halfSpace) - (record.left + record.width) -
+                           following;
+                if (isLast)
+                    end = record.x + record.left + record.width + halfSpace;
+            } else {
+                record.x = int(toFloat(offset) * pixelsPerWhole) + origin;
+                if (isLast)
+                    end = int(toFloat(lastDuration) * pixelsPerWhole) + record.x;
+            }
+            runningEnd = record.x;
+            following = record.lead - record.left;
+        }
+        for (const auto& [offset, record] : records)
+            m_offsetSpacings.push_back(record);
+        x = end;
+    }
+    m_offsetSets.push_back(std::move(offsets));
+}
+
+void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout&, int& x)
+{
+    const int space = m_renderer->spaceSize();
+    int referenceEntry = 0;
+    for (int s = 0; s < m_staves.size(); ++s) {
+        if (m_staves[s].trackViewType == 1) {
+            referenceEntry = s;
+            break;
+        }
+    }
+    const int referenceTrack = m_staves.isEmpty() ? -1 : m_staves[referenceEntry].trackIndex;
+    const kv::Track* refTrack = track(referenceTrack);
+    const kv::Bar* refBar = barOf(m_firstStaff + referenceEntry, bar);
+    InsertPoint insert = insertPointOf(m_scoreView, bar);
+    if (insert.track != referenceTrack)
+        insert.exists = false;
+    const rational insertLength = lengthOf(insert.rhythm);
+
+    // The reference voice: the one that reaches furthest.
+    std::optional<rational> ends[4];
+    std::optional<rational> greatest;
+    for (int v = 0; v < 4; ++v) {
+        const kv::Voice* voice = refBar ? refBar->voice(v) : nullptr;
+        if (insert.exists && insert.voice == v)
+            ends[v] = insert.offset;
+        else if (voice && voice->beatCount() > 0)
+            ends[v] = voice->beat(voice->beatCount() - 1)->drawingOffset();
+        if (ends[v] && (!greatest || *greatest < *ends[v]))
+            greatest = ends[v];
+    }
+    int referenceVoice = -1;
+    for (int v = 0; v < 4 && greatest; ++v) {
+        if (ends[v] == greatest && referenceVoice < 0)
+            referenceVoice = v;
+        const kv::Voice* voice = refBar ? refBar->voice(v) : nullptr;
+        if (!voice || voice->beatCount() == 0 ||
+            voice->beat(voice->beatCount() - 1)->drawingOffset() != *greatest)
+            continue;
+        for (int i = 0; i < voice->beatCount(); ++i) {
+            if (voice->beat(i)->drawingLength() <= *greatest) {
+                referenceVoice = v;
+                break;
+            }
+        }
+    }
+    if (referenceVoice < 0)
+        referenceVoice = 0;
+
+    std::set<rational> referenceOffsets;
+    if (refBar)
+        referenceOffsets = refBar->beatDrawingOffsets(referenceVoice);
+    if (insert.exists)
+        referenceOffsets.insert(insert.offset);
+    std::set<rational> offsets;
+    for (int s = 0; s < m_staves.size(); ++s) {
+        if (const kv::Bar* b = barOf(m_firstStaff + s, bar)) {
+            const std::set<rational> own = b->beatDrawingOffsets();
+            offsets.insert(own.begin(), own.end());
+        }
+    }
+    if (insert.exists)
+        offsets.insert(insert.offset);
+
+    std::map<rational, OffsetSpacing> records;
+    for (const rational& offset : offsets)
+        records[offset];
+    for (int s = 0; s < m_staves.size(); ++s) {
+        const kv::Bar* b = barOf(m_firstStaff + s, bar);
+        KVStaffRenderer* r = staffRendererOfEntry(m_firstStaff + s);
+        if (!b || !r)
+            continue;
+        setCurrentStaff(s);
+        r->prepareNotes(b);
+        for (int v = 0; v < 4; ++v) {
+            for (const rational& offset : offsets) {
+                int left = 0, right = 0, lead = 0;
+                rational length;
+                r->beatHorizontalExtent(offset, b, v, &left, &right, &lead, &length);
+                if (length == rational(0)) {
+                    if (!insert.exists || offset != insert.offset)
+                        continue;
+                    r->headExtent(insert.rhythm.getNoteValue(), 0, 0, &left, &right);
+                    lead = 0;
+                }
+                mergeExtent(records[offset], left, right, lead);
+            }
+        }
+    }
+
+    // Width of each duration, in staff spaces.
+    std::map<rational, float> widths;
+    if (refBar) {
+        if (const kv::Voice* voice = refBar->voice(referenceVoice)) {
+            for (int i = 0; i < voice->beatCount(); ++i) {
+                const kv::Beat* beat = voice->beat(i);
+                if (!beat->isGraced() && beat->rhythm().getLength() > rational(0))
+                    widths[beat->rhythm().getLength()] = 0.0f;
+            }
+        }
+    }
+    if (insert.exists)
+        widths[insertLength] = 0.0f;
+    // A voice of grace notes alone offers no duration: it is spaced like the insert rhythm.
+    const rational shortest = widths.empty() ? insertLength : widths.begin()->first;
+    const float stretch = m_renderer->stretchFactor();
+    const float power = m_renderer->rhythmPower();
+    const float shortestWidth = rhythmSpacingWidth(toFloat(shortest)) * stretch;
+    const auto widthOf = [&](const rational& d) {
+        return std::pow(toFloat(d) / toFloat(shortest), power) * shortestWidth;
+    };
+    for (auto& [d, width] : widths)
+        width = widthOf(d);
+
+    int origin = x;
+    const int freeLead =
+        int(float(space) * (m_style.marginBeforeFirstNote - m_style.marginMinimalBeforeFirstNote));
+    if (!referenceOffsets.empty() && !(insert.exists && insert.offset == rational(0))) {
+        const int lead = records[*referenceOffsets.begin()].lead;
+        if (lead > freeLead)
+            origin += lead - freeLead;
+    }
+
+    bool bendRoom = false;
+    if (refTrack && refTrack->isStringed()) {
+        for (int s = 0; s < m_staves.size() && !bendRoom; ++s) {
+            const KVStaffRenderer* r = staffRendererOfEntry(m_firstStaff + s);
+            bendRoom = r && r->drawsBends();
+        }
+    }
+    const auto bendRoomAt = [&](const rational& offset) {
+        int room = 0;
+        if (!bendRoom || !refBar)
+            return room;
+        for (const kv::Beat* beat : refBar->findBeatAtDrawingOffset(offset)) {
+            for (const kv::Note* note : beat->notes()) {
+                if (note->isBended())
+                    room = std::max(room, int(m_style.bendMinimalWidth *
+                                              float(bendFactor(note->bend().type)) * float(space)));
+            }
+        }
+        return room;
+    };
+
+    // Walk the reference beats; a collision widens every duration from the colliding beat's
+    // up and starts again.
+    int running = origin;
+    for (int pass = 0; pass < MaxSpacingPasses; ++pass) {
+        bool widened = false;
+        running = origin;
+        const OffsetSpacing* previous = nullptr;
+        rational previousOffset;
+        std::optional<rational> previousDuration;
+        for (const rational& offset : referenceOffsets) {
+            OffsetSpacing& record = records[offset];
+            record.x = running;
+            const kv::Beat* beat =
+                refBar ? refBar->findBeatAtDrawingOffset(offset, referenceVoice) : nullptr;
+            const rational d = beat ? beat->rhythm().getLength() : insertLength;
+            if (previous) {
+                const int leftEdge = record.x + record.left - record.lead;
+                const int rightEdge =
+                    previous->x + previous->left + previous->width + bendRoomAt(previousOffset);
+                if (leftEdge < rightEdge) {
+                    const int overlap = rightEdge - leftEdge;
+                    if (previousDuration) {
+                        for (auto& [duration, width] : widths) {
+                            if (duration >= *previousDuration)
+                                width += float(overlap) / float(space);
+                        }
+                        widened = true;
+                        break;
+                    }
+                    running += overlap;
+                    record.x += overlap;
+                }
+            }
+            if (beat && beat->isGraced()) {
+                running = int(float(record.width) + float(space) * 0.5f) + running;
+                previousDuration.reset();
+            } else {
+                auto width = widths.find(d);
+                const float spaces = width != widths.end() ? width->second : widthOf(d);
+                running = int(float(space) * spaces) + running;
+                previousDuration = d;
+            }
+            previous = &record;
+            previousOffset = offset;
+        }
+        if (!widened)
+            break;
+    }
+    int end = running;
+
+    // Offsets of other voices or staves: between the reference beats around them.
+    std::vector<OffsetSpacing> placed;
+    placed.reserve(offsets.size());
+    for (const rational& offset : offsets) {
+        if (referenceOffsets.empty()) {
+            OffsetSpacing record = records[offset];
+            record.x = origin;
+            placed.push_back(record);
+            continue;
+        }
+        if (referenceOffsets.count(offset)) {
+            placed.push_back(records[offset]);
+            continue;
+        }
+        auto after = referenceOffsets.upper_bound(offset);
+        if (after == referenceOffsets.begin()) {
+            placed.push_back(records[*after]);
+        } else if (after == referenceOffsets.end()) {
+            placed.push_back(records[*referenceOffsets.rbegin()]);
+        } else {
+            const rational& p = *std::prev(after);
+            const rational& q = *after;
+            OffsetSpacing record = records[offset];
+            const int xp = records[p].x;
+            const int xq = records[q].x;
+            record.x = xp + int(float(xq - xp) * toFloat((offset - p) / (q - p)));
+            placed.push_back(record);
+        }
+    }
+
+    if (placed.size() >= 3) {
+        float factor = 1.0f;
+        for (size_t i = 0; i + 1 < placed.size(); ++i) {
+            const OffsetSpacing& a = placed[i];
+            const OffsetSpacing& b = placed[i + 1];
+            const int rightEdge = a.x + a.left + a.width;
+            const int leftEdge = b.x + b.left - b.lead;
+            if (rightEdge >= leftEdge) {
+                const float distance = float(std::max(b.x - a.x, 1));
+                factor =
+                    std::max(factor, (distance + float(rightEdge - leftEdge) + 1.0f) / distance);
+            }
+        }
+        if (factor > 1.0f) {
+            const int firstX = placed.front().x;
+            const int lastX = placed.back().x;
+            for (OffsetSpacing& record : placed)
+                record.x = int(float(record.x - firstX) * factor) + firstX;
+            end += placed.back().x - lastX;
+        }
+    }
+    m_offsetSpacings.insert(m_offsetSpacings.end(), placed.begin(), placed.end());
+    m_offsetSets.push_back(std::move(offsets));
+    x = end;
+}
+
+int KVScoreSystem::cursorInsertWidth(const kv::ScoreCursor* cursor, int* left)
+{
+    if (left)
+        *left = 0;
+    if (!cursor || !m_renderer)
+        return 0;
+    const kv::RhythmValue& rhythm = cursor->nextInsertRhythm();
+    const int space = m_renderer->spaceSize();
+    const int base = int(rhythmSpacingWidth(toFloat(lengthOf(rhythm))) * float(space) *
+                         m_renderer->stretchFactor());
+    int smallestLeft = 0;
+    int largestRight = 0;
+    for (int s = 0; s < m_staves.size(); ++s) {
+        KVStaffRenderer* r = staffRendererOfEntry(m_firstStaff + s);
+        if (!r)
+            continue;
+        setCurrentStaff(s);
+        int l = 0, rt = 0;
+        r->headExtent(rhythm.getNoteValue(), m_renderer->cursorLine(), 0, &l, &rt);
+        smallestLeft = std::min(smallestLeft, l);
+        largestRight = std::max(largestRight, rt);
+    }
+    if (left)
+        *left = smallestLeft;
+    return base + largestRight;
+}

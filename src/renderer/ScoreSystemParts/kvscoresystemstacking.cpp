@@ -1,0 +1,291 @@
+#include "renderer/ScoreSystemParts/kvscoresystem.h"
+
+#include "kv/bar.h"
+#include "kv/beat.h"
+#include "kv/masterbar.h"
+#include "kv/mastertrack.h"
+#include "kv/note.h"
+#include "kv/score.h"
+#include "kv/scoreview.h"
+#include "kv/track.h"
+#include "kv/voice.h"
+#include "renderer/bands/bandkind.h"
+#include "renderer/bands/kvbandmap.h"
+#include "renderer/kvrendererimpl.h"
+#include "renderer/staves/kvstaffrenderer.h"
+
+#include <algorithm>
+#include <climits>
+#include <map>
+#include <vector>
+
+kv::MasterBar* KVScoreSystem::masterBar(int bar) const
+{
+    const kv::Score* score = m_scoreView ? m_scoreView->parentScore() : nullptr;
+    return score ? score->masterTrack()->masterBar(bar) : nullptr;
+}
+
+void KVScoreSystem::compute(int)
+{
+    if (m_live && m_renderer)
+        m_renderer->clearSystemCache(this);
+    m_naturalWidth = 0;
+    m_naturalHeight = 0;
+    if (!m_scoreView || m_staves.isEmpty() || !m_renderer)
+        return;
+    m_bars.clear();
+    m_offsetSpacings.clear();
+    m_staffLayouts.clear();
+    m_hitZones.clear();
+    m_offsetSets.clear();
+    m_bandMap->clear();
+    const int barCount = m_renderer->barCount();
+    if (m_firstBar >= barCount)
+        return;
+    m_lastBar = std::min(m_lastBar, barCount - 1);
+    int sum = 0;
+    for (int bar = m_firstBar; bar <= m_lastBar; ++bar) {
+        BarLayout record;
+        record.x = sum;
+        layoutBar(bar, record);
+        m_bars.push_back(record);
+        sum += record.naturalWidth;
+    }
+    m_staffLayouts.assign(size_t(m_staves.size()), StaffLayout());
+    m_naturalWidth = sum;
+    if (m_live)
+        updatePositions();
+    const int space = m_renderer->spaceSize();
+    m_naturalHeight = stackStaves(space * m_style.insertSize / 2, m_firstBar, m_lastBar) +
+                      space * m_style.insertSize / 2;
+    m_ratioSum = 0.0;
+    for (int bar = m_firstBar; bar <= m_lastBar; ++bar)
+        m_ratioSum += barWidthRatio(bar);
+    // Stored ratios that add up to 0 count as 1, so no bar width divides by zero.
+    if (m_ratioSum == 0.0)
+        m_ratioSum = 1.0;
+    if (m_live) {
+        updatePositions();
+        resetArcs(m_firstBar);
+    }
+}
+
+void KVScoreSystem::updateVerticalLayout()
+{
+    m_staffLayouts.assign(size_t(m_staves.size()), StaffLayout());
+    m_bandMap->clear();
+    updatePositions();
+    if (m_renderer && !m_bars.empty()) {
+        const int space = m_renderer->spaceSize();
+        m_naturalHeight = stackStaves(space * m_style.insertSize / 2, m_firstBar, m_lastBar) +
+                          space * m_style.insertSize / 2;
+    }
+    updatePositions();
+    resetArcs(m_firstBar);
+}
+
+void KVScoreSystem::collectStaffBands(int entry, int firstBar, int lastBar,
+                                      std::vector<OffsetExtent>& extents)
+{
+    const int staff = m_firstStaff + entry;
+    KVStaffRenderer* r = staffRendererOfEntry(staff);
+    setCurrentStaff(entry);
+    for (int bar = firstBar; bar <= lastBar; ++bar) {
+        const kv::Bar* b = barOf(staff, bar);
+        if (!b || isBarCollapsed(bar))
+            continue;
+        const kv::MasterBar* master = masterBar(bar);
+        if (entry == 0 && master)
+            collectMasterBarBands(*master);
+        // The renderer's band elements and extents read the notes it prepared last.
+        if (r) {
+            r->prepareNotes(b);
+            r->drawBarHeaderTexts(entry, master);
+        }
+        const std::set<utils::rational>& offsets = m_offsetSets[size_t(barSlot(bar))];
+        for (const utils::rational& offset : offsets) {
+            collectBeatTexts(entry, offset, *b);
+            if (r)
+                r->collectBandElements(entry, offset, b);
+        }
+        if (!r || b->simileMark() != 0)
+            continue;
+        for (const utils::rational& offset : offsets) {
+            int a = INT_MAX, unused = 0, c = INT_MAX, d = INT_MIN;
+            for (int v = 0; v < 4; ++v)
+                r->beatVerticalExtent(offset, b, v, &a, &unused, &c, &d);
+            if (a == INT_MAX && c == INT_MAX && d == INT_MIN)
+                noteExtentAt(r, b, offset, &a, &c, &d);
+            extents.push_back({bar, offset, std::min(a, 0), std::min(c, 0), std::max(d, 0)});
+        }
+    }
+}
+
+int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
+{
+    const int space = m_renderer->spaceSize();
+    const int count = int(m_staves.size());
+    if (m_bars.empty() || m_staffLayouts.size() != size_t(count))
+        return y;
+    for (int s = 0; s < count; ++s)
+        m_bandMap->eraseBars(s, firstBar, lastBar);
+    std::vector<std::vector<OffsetExtent>> extents(static_cast<size_t>(count));
+    for (int s = 0; s < count; ++s)
+        collectStaffBands(s, firstBar, lastBar, extents[size_t(s)]);
+
+    // Room for a repeat count above every staff when a repeat is played more than twice.
+    int repeatRoom = 1;
+    for (int bar = firstBar; bar <= lastBar; ++bar) {
+        const kv::MasterBar* master = masterBar(bar);
+        if (master && master->hasRepeatEnd() && master->repeatCount() > 2)
+            repeatRoom = 2;
+    }
+
+    for (int s = 0; s < count; ++s) {
+        setCurrentStaff(s);
+        const int staff = m_firstStaff + s;
+        const StaffViewEntry& entry = m_staves[s];
+        const bool opens = count >= 2 && s < count - 1 &&
+                           m_staves[s + 1].trackIndex == entry.trackIndex &&
+                           (s == 0 || m_staves[s - 1].trackIndex != entry.trackIndex);
+        const bool closes = count >= 2 && s > 0 && m_staves[s - 1].trackIndex == entry.trackIndex &&
+                            (s == count - 1 || m_staves[s + 1].trackIndex != entry.trackIndex);
+        KVStaffRenderer* r = staffRendererOfEntry(staff);
+        int top = 0;
+        int bottom = 0;
+        if (r)
+            r->clefHeight(barOf(staff, m_firstBar), &top, &bottom);
+        if (opens)
+            y += int(m_style.bracketCurveHeight * float(space));
+
+        int lastTop = 0;
+        int lastBottom = 0;
+        int contentTopA = 0;
+        int contentTopC = 0;
+        int contentBottom = 0;
+        for (int bar = firstBar; bar <= lastBar && r; ++bar) {
+            int barTop = 0;
+            int barBottom = 0;
+            r->staffExtent(barOf(staff, bar), &barTop, &barBottom);
+            top = std::min(top, barTop);
+            bottom = std::max(bottom, barBottom);
+            lastTop = barTop;
+            lastBottom = barBottom;
+        }
+        const std::vector<OffsetExtent>& offsetTops = extents[size_t(s)];
+        for (const OffsetExtent& o : offsetTops) {
+            contentTopA = std::min(contentTopA, o.a);
+            contentTopC = std::min(contentTopC, o.c);
+            contentBottom = std::max(contentBottom, o.d);
+        }
+
+        collectTempoAutomations();
+        layoutBands(s);
+
+        contentTopA = std::min(contentTopA, -repeatRoom * space);
+        contentTopC = std::min(contentTopC, -repeatRoom * space);
+        const int above = bandGroupHeight(s, BandsAbove);
+        const int below = bandGroupHeight(s, BandsBelow);
+
+        // The staff's top: its content, or what the bands above leave of it.
+        int limit = -contentTopA;
+        for (const OffsetExtent& o : offsetTops)
+            limit =
+                std::min(limit, o.c + above - bandGroupHeightAt(s, BandsAbove, o.bar, o.offset));
+        limit = std::min(limit, contentTopC + above);
+        top = std::min({top, limit, lastTop});
+        bottom = std::max({bottom, contentBottom, lastBottom}) + space;
+
+        placeBandsAbove(s, offsetTops, contentTopA, top, lastTop, above);
+
+        StaffLayout& layout = m_staffLayouts[size_t(s)];
+        layout.bandsBelow = std::max(layout.bandsBelow, below);
+        layout.bandsAbove = std::max(layout.bandsAbove, above);
+        layout.linesHeight = std::max(layout.linesHeight, lastBottom - lastTop);
+        layout.top = std::min(layout.top, top);
+        layout.height = std::max(layout.height, bottom - top);
+        layout.contentTop = std::min({layout.contentTop, contentTopC, contentTopA, top});
+        layout.originY = layout.bandsAbove + y - layout.top;
+
+        y += layout.bandsAbove + layout.bandsBelow + layout.height;
+        if (s < count - 1)
+            y += space * (m_staves[s + 1].trackIndex == entry.trackIndex
+                              ? m_style.insertSizeSameTrack
+                              : m_style.insertSize);
+        if (closes)
+            y += int(m_style.bracketCurveHeight * float(space));
+    }
+    return y;
+}
+
+void KVScoreSystem::noteExtentAt(KVStaffRenderer* r, const kv::Bar* bar,
+                                 const utils::rational& offset, int* a, int* c, int* d) const
+{
+    const int space = m_renderer->spaceSize();
+    for (const kv::Beat* beat : bar->findBeatAtDrawingOffset(offset)) {
+        for (const kv::Note* note : beat->notes()) {
+            const int ny = r->yOfLine(r->lineOfNote(note)) + r->lineZeroOffset(0);
+            *a = std::min(*a, ny - space);
+            *c = std::min(*c, ny - space);
+            *d = std::max(*d, ny + space);
+        }
+    }
+}
+
+void KVScoreSystem::placeBandsAbove(int entry, const std::vector<OffsetExtent>& offsetTops,
+                                    int contentTop, int top, int lastTop, int above)
+{
+    BandKindMap* bands = m_bandMap->bandEntriesToPlace(entry, BandsAbove);
+    if (!bands || bands->empty())
+        return;
+    const int space = m_renderer->spaceSize();
+    const int rows = KVBandMap::rowCount(*bands);
+    std::vector<int> oldY(size_t(rows), 0);
+    std::vector<int> heights(size_t(rows), 0);
+    for (const auto& [kind, band] : *bands) {
+        oldY[size_t(band.row)] = band.y;
+        heights[size_t(band.row)] = band.height;
+    }
+    const int shift =
+        std::min(std::max(contentTop - lastTop, 0), above) + contentTop - top - space / 2;
+    std::vector<int> newY(size_t(rows), 0);
+    for (int row = 0; row < rows; ++row)
+        newY[size_t(row)] = oldY[size_t(row)] + shift;
+
+    // Rows that would reach into the notes under them move up, with every row above them.
+    int largest = 0;
+    int lastRow = -1;
+    for (const OffsetExtent& o : offsetTops) {
+        const int occupied = bandGroupHeightAt(entry, BandsAbove, o.bar, o.offset);
+        for (int row = 0; row < rows; ++row) {
+            if (oldY[size_t(row)] >= occupied)
+                continue;
+            const int edge = heights[size_t(row)] - above + newY[size_t(row)] + top;
+            if (edge > o.c) {
+                largest = std::max(largest, edge - o.c);
+                lastRow = std::max(lastRow, row);
+            }
+        }
+    }
+    for (int row = 0; row <= lastRow; ++row)
+        newY[size_t(row)] -= largest;
+    for (auto& [kind, band] : *bands)
+        band.y = newY[size_t(band.row)];
+}
+
+void KVScoreSystem::resetArcs(int firstBar)
+{
+    for (int s = 0; s < m_staves.size(); ++s) {
+        setCurrentStaff(s);
+        const kv::Track* t = track(m_staves[s].trackIndex);
+        KVStaffRenderer* r = t ? staffRendererFor(t->type(), m_staves[s].trackViewType) : nullptr;
+        if (!r)
+            continue;
+        r->clearArcs();
+        const int staff = m_firstStaff + s;
+        const QRect rect = barRect(firstBar, staff);
+        r->prepareBandPass(t, rect.left() - headerStartX(),
+                           rect.top() - m_staffLayouts[size_t(s)].top);
+    }
+    updatePositions();
+}

@@ -1,0 +1,404 @@
+// Beat drawing of KVStandardNotationRenderer: everything of one drawing offset that is not a
+// stem, beam or bracket (ledger lines, rests, accidentals, fingerings, heads, dots, tapping,
+// string numbers, articulations, arpeggio), read from the placed records.
+
+#include "renderer/staves/kvstandardnotationrenderer.h"
+
+#include "kv/bar.h"
+#include "kv/beat.h"
+#include "kv/note.h"
+#include "kv/scorecursor.h"
+#include "kv/scoreview.h"
+#include "renderer/ScoreSystemParts/kvscoresystem.h"
+#include "renderer/glyphid.h"
+#include "renderer/kvpainter.h"
+#include "renderer/kvrendererimpl.h"
+
+#include <QPointF>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The staff position of the space above a note on a line; a note in a space keeps its own.
+int dotLine(int line)
+{
+    return int(std::floor((line + 1) / 2.0)) * 2 - 1;
+}
+
+} // namespace
+
+bool KVStandardNotationRenderer::drawBarBeats(KVPainter* painter, const kv::Bar* bar, int barIndex,
+                                              int y0)
+{
+    KVScoreSystem* system = m_system;
+    NotationBarEntry* entry = barEntry(bar);
+    if (!painter || !system || !entry || bar->isSimileBar())
+        return false;
+    const kv::ScoreCursor* cursor = system->scoreView() ? system->scoreView()->cursor() : nullptr;
+    for (bool greyedPass : {true, false}) {
+        drawBarMarks(painter, bar, system->barX(barIndex), y0, 0, 0, greyedPass);
+        for (const auto& [offset, beats] : entry->beatsByOffset) {
+            if (!system->hasDrawingOffset(barIndex, offset))
+                continue;
+            drawBeat(painter, cursor, 0, offset, bar, system->offsetX(barIndex, offset), y0,
+                     greyedPass);
+        }
+    }
+    return true;
+}
+
+void KVStandardNotationRenderer::drawBeat(KVPainter* painter, const kv::ScoreCursor* cursor, int,
+                                          const utils::rational& offset, const kv::Bar* bar, int x0,
+                                          int y0, bool greyedPass)
+{
+    KVRendererImpl* impl = renderer();
+    NotationBarEntry* entry = barEntry(bar);
+    if (!painter || !impl || !entry)
+        return;
+    const int ls = lineSpacing();
+    const int offset0 = lineZeroOffset(0);
+    const double systemX = m_system ? double(m_system->position().x()) : 0.0;
+    const double systemY = m_system ? double(m_system->position().y()) : 0.0;
+    auto lineY = [&](int line) { return y0 + offset0 + line * ls / 2.0; };
+
+    // The records at this offset, voice by voice.
+    std::vector<NotationBeatLayout*> here;
+    for (const auto& voice : entry->voices) {
+        for (const auto& layout : voice->layouts) {
+            if (layout->offset == offset) {
+                here.push_back(layout.get());
+                break;
+            }
+            if (offset < layout->offset)
+                break;
+        }
+    }
+
+    if (greyedPass)
+        drawLedgerLines(painter, here, x0, y0 + offset0);
+
+    // The leftmost x of the offset and the arpeggio's vertical extent.
+    double leftmost = x0;
+    double extentTop = 0.0;
+    double extentBottom = 0.0;
+    bool seen = false;
+    bool arpeggio = false;
+    bool arpeggioUp = false;
+    for (const NotationBeatLayout* r : here) {
+        if (r->isRest())
+            continue;
+        const double w = glyphInkRect(layoutGlyph(*r)).width();
+        const double shift = r->has(DisplacedHeadsFlag) || !r->has(StemDownFlag) ? -w : 0.0;
+        double m = 0.0;
+        for (const QVector<QPointF>* positions :
+             {&r->sharpPositions, &r->doubleSharpPositions, &r->flatPositions,
+              &r->doubleFlatPositions, &r->naturalPositions}) {
+            for (const QPointF& p : *positions)
+                m = std::min(m, p.x());
+        }
+        if (m_style.leftFingeringPositionSN == 1) {
+            for (const QPointF& p : r->leftFingeringPositions)
+                m = std::min(m, p.x());
+        }
+        if (m_style.rightFingeringPositionSN == 1) {
+            for (const QPointF& p : r->rightFingeringPositions)
+                m = std::min(m, p.x());
+        }
+        leftmost =
+            std::min(leftmost, x0 + double(r->alignShift) + shift -
+                                   int(m_style.accidentalSpaceAfter * float(ls)) + m - ls / 2);
+        const bool firstRecord = !seen;
+        seen = true;
+        if (r->has(ArpeggioFlag))
+            arpeggio = true;
+        if (arpeggio && !firstRecord) {
+            extentTop = std::min(extentTop, double(r->topLineY));
+            extentBottom = std::max(extentBottom, double(r->bottomLineY));
+        } else {
+            extentTop = r->topLineY;
+            extentBottom = r->bottomLineY;
+        }
+        if (r->has(ArpeggioFlag))
+            arpeggioUp = r->has(ArpeggioUpFlag);
+    }
+
+    for (NotationBeatLayout* r : here) {
+        if (r->has(MergedRestFlag))
+            continue;
+        const bool greyed = isVoiceGreyed(r->voice);
+        if (greyed != greyedPass)
+            continue;
+        painter->setPen(voicePen(greyed, 1));
+        const int defaultGlyph = layoutGlyph(*r);
+        if (r->isRest()) {
+            drawRest(painter, *entry, *r, defaultGlyph, x0, y0, greyed);
+            continue;
+        }
+
+        // Accidentals and fingerings, left of the heads.
+        const double w = glyphInkRect(defaultGlyph).width();
+        const bool displaced = r->has(DisplacedHeadsFlag);
+        const double shift = displaced || !r->has(StemDownFlag) ? -w : 0.0;
+        int a = int(shift) - int(m_style.accidentalSpaceAfter * float(ls));
+        if (r->has(GhostFlag))
+            a -= int(glyphBox(Glyph::OpenParenthesisGhost).width());
+        a += int(r->alignShift);
+        auto fingerings = [&](const QHash<int, QPointF>& positions, const QHash<int, int>& values,
+                              bool leftHand) {
+            for (auto it = positions.begin(); it != positions.end(); ++it) {
+                const int finger = values.value(it.key());
+                const int glyph =
+                    leftHand ? leftFingeringGlyph(finger) : rightFingeringGlyph(finger);
+                drawGlyph(painter, double(x0 + a) + it.value().x(),
+                          y0 + it.value().y() - glyphLeftAnchor(glyph).y(), glyph, greyed);
+            }
+        };
+        if (m_style.leftFingeringPositionSN == 1)
+            fingerings(r->leftFingeringPositions, r->leftFingerings, true);
+        if (m_style.rightFingeringPositionSN == 1)
+            fingerings(r->rightFingeringPositions, r->rightFingerings, false);
+        const bool grace = r->graceType != 0;
+        const std::pair<const QVector<QPointF>*, int> accidentals[] = {
+            {&r->sharpPositions, grace ? Glyph::sharpGrace : Glyph::sharp},
+            {&r->doubleSharpPositions, grace ? Glyph::doubleSharpGrace : Glyph::doubleSharp},
+            {&r->flatPositions, grace ? Glyph::flatGrace : Glyph::flat},
+            {&r->doubleFlatPositions, grace ? Glyph::doubleFlatGrace : Glyph::doubleFlat},
+            {&r->naturalPositions, grace ? Glyph::naturalGrace : Glyph::natural},
+        };
+        for (const auto& [positions, glyph] : accidentals) {
+            for (const QPointF& p : *positions)
+                drawGlyph(painter, double(x0 + a) + p.x(), y0 + p.y(), glyph, greyed);
+        }
+
+        // Heads, ghost parentheses and dots, top line first.
+        const bool multiVoice = cursor && cursor->isMultiVoice() && !grace;
+        const double stemScene = systemX + double(r->stemX);
+        for (int line : r->lines) {
+            if (multiVoice && hiddenByLongerNote(here, *r, line))
+                continue;
+            const double y = lineY(line);
+            auto head = [&](const QRectF& rect, int glyph) {
+                const GlyphAnchor anchor =
+                    double(r->stemX) > rect.center().x() ? RightAnchor : LeftAnchor;
+                painter->drawGlyphCentered(impl, glyph, anchor, stemScene, y, float(ls), greyed);
+            };
+            QRectF joined = r->frontHeadRects.value(line);
+            head(joined, r->frontGlyphs.value(line, defaultGlyph));
+            if (r->backLines.count(line)) {
+                const QRectF back = r->backHeadRects.value(line);
+                head(back, r->backGlyphs.value(line, defaultGlyph));
+                joined = joined.united(back);
+            }
+            const kv::Note* front = r->frontNotes.value(line);
+            const kv::Note* second = r->backNotes.value(line);
+            if ((front && front->antiAccent() == kv::Note::GhostNote) ||
+                (second && second->antiAccent() == kv::Note::GhostNote)) {
+                joined.translate(systemX, systemY);
+                const double centre = joined.center().y();
+                const QRectF open = glyphBox(Glyph::OpenParenthesisGhost);
+                const QRectF close = glyphBox(Glyph::CloseParenthesisGhost);
+                drawGlyph(painter, int(joined.left() + open.x() - open.width()),
+                          int(centre - open.height() / 2.0), Glyph::OpenParenthesisGhost, greyed);
+                drawGlyph(painter, int(joined.right() - close.x()),
+                          int(centre - close.height() / 2.0), Glyph::CloseParenthesisGhost, greyed);
+            }
+            if (r->dots > 0) {
+                const double dy = lineY(dotLine(line));
+                double dx = x0 + glyphInkRect(Glyph::quarter).width();
+                if (displaced)
+                    dx += glyphInkRect(Glyph::quarter).width() / 2.0;
+                const double dotWidth = glyphInkRect(Glyph::augmentationDot).width();
+                for (int i = 0; i < r->dots; ++i)
+                    painter->drawGlyphCentered(impl, Glyph::augmentationDot, LeftAnchor,
+                                               dx + 1.5 * i * dotWidth, dy, float(ls), greyed);
+            }
+        }
+
+        // Tapping: a plus sign on top of the beat.
+        int top = r->top;
+        if (r->has(TappedFlag)) {
+            painter->drawLine(QPointF(x0, y0 + top + ls), QPointF(x0, y0 + top));
+            painter->drawLine(QPointF(x0 + ls / 2, y0 + top + ls / 2),
+                              QPointF(x0 - ls / 2, y0 + top + ls / 2));
+            top += ls;
+        }
+
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        double numberOffset = 0.0;
+        std::vector<int> strings(r->stringNumbers.begin(), r->stringNumbers.end());
+        if (!r->has(StemDownFlag))
+            std::reverse(strings.begin(), strings.end());
+        for (int number : strings)
+            drawStringNumber(painter, stemScene + ls / 2, y0, *r, numberOffset, number);
+
+        drawArticulations(painter, *r, entry->voices.size() == 1, x0, y0, top, greyed);
+    }
+
+    if (!greyedPass && arpeggio)
+        drawArpeggio(painter, leftmost, y0 + extentTop, y0 + extentBottom, arpeggioUp);
+}
+
+void KVStandardNotationRenderer::drawLedgerLines(KVPainter* painter,
+                                                 const std::vector<NotationBeatLayout*>& here,
+                                                 int x0, int y0)
+{
+    int lowest = 0;
+    int highest = 9;
+    double leftExtent = 0.0;
+    double rightExtent = 0.0;
+    for (const NotationBeatLayout* r : here) {
+        if (r->isRest() || r->lines.empty())
+            continue;
+        lowest = std::min(lowest, *r->lines.begin());
+        highest = std::max(highest, *r->lines.rbegin());
+        leftExtent = std::min(leftExtent, double(r->alignShift) + r->left);
+        rightExtent = std::max(rightExtent, double(r->alignShift) + r->right);
+    }
+    const int ls = lineSpacing();
+    painter->setPen(staffLinePen());
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    const int e = int(m_style.ledgerLineSize * float(ls));
+    const double from = x0 + (leftExtent - e);
+    const double to = x0 + (rightExtent + e);
+    for (int k = 1; k <= -lowest / 2; ++k) {
+        const double y = y0 - k * ls + 0.5;
+        painter->drawLine(QPointF(from, y), QPointF(to, y));
+    }
+    if (highest >= 10) {
+        for (int k = 1; k <= (highest - 8) / 2; ++k) {
+            const double y = y0 + (4 + k) * ls + 0.5;
+            painter->drawLine(QPointF(from, y), QPointF(to, y));
+        }
+    }
+}
+
+bool KVStandardNotationRenderer::hiddenByLongerNote(const std::vector<NotationBeatLayout*>& here,
+                                                    const NotationBeatLayout& record, int line)
+{
+    for (const NotationBeatLayout* other : here) {
+        if (other != &record && !other->isRest() && other->lines.count(line) &&
+            other->noteValue < record.noteValue)
+            return true;
+    }
+    return false;
+}
+
+void KVStandardNotationRenderer::drawRest(KVPainter* painter, const NotationBarEntry& entry,
+                                          const NotationBeatLayout& r, int glyph, int x0, int y0,
+                                          bool greyed)
+{
+    const KVRendererImpl* impl = renderer();
+    const int ls = lineSpacing();
+    QPointF position = m_system ? QPointF(m_system->position()) : QPointF();
+    if (!r.frontHeadRects.isEmpty())
+        position += r.frontHeadRects.begin().value().topLeft();
+
+    const bool allActive = impl && impl->activeVoiceIndex() == -1;
+    if (m_style.hideUselessRests && (greyed || allActive)) {
+        const auto it = entry.beatsByOffset.find(r.offset);
+        if (it != entry.beatsByOffset.end()) {
+            bool hide = false;
+            const NotationBeatLayout* lastTwin = nullptr;
+            for (int v = 0; v < 4; ++v) {
+                const kv::Beat* beat = it->second[size_t(v)];
+                if (!beat || v == r.voice)
+                    continue;
+                if (!beat->isRest()) {
+                    hide = true;
+                    break;
+                }
+                const NotationBeatLayout& other = layoutAt(entry.bar, v, r.offset);
+                if (beat->drawingLength() == r.length)
+                    lastTwin = &other;
+            }
+            if (hide || (lastTwin && !lastTwin->has(MergedRestFlag)))
+                return;
+        }
+    }
+
+    drawGlyph(painter, position.x(), position.y(), glyph, greyed);
+    if (r.dots <= 0)
+        return;
+    const double h = glyph >= Glyph::wholeRest && glyph <= Glyph::sixteenthRest ? 3.0 * ls : ls / 2;
+    const double base = x0 + glyphInkRect(glyph).width() - glyphLeftAnchor(glyph).x() + ls / 2;
+    const double dotWidth = glyphInkRect(Glyph::augmentationDot).width();
+    const double dotHeight = glyphInkRect(Glyph::augmentationDot).height();
+    for (int k = 0; k < r.dots; ++k)
+        drawGlyph(painter, int(base + k * ls / 2 - dotWidth / 2.0),
+                  int(y0 + r.restOffsetY + h - dotHeight / 2.0), Glyph::augmentationDot, greyed);
+}
+
+void KVStandardNotationRenderer::drawArticulations(KVPainter* painter, const NotationBeatLayout& r,
+                                                   bool oneVoice, int x0, int y0, int top,
+                                                   bool greyed)
+{
+    const int ls = lineSpacing();
+    const bool down = r.has(StemDownFlag);
+    const std::pair<NotationFlag, int> fromTop[] = {
+        {AccentFlag, Glyph::accentuated},
+        {StrongAccentFlag, Glyph::strongAccent},
+        {TenutoFlag, Glyph::tenuto},
+        {StaccatoFlag, Glyph::staccato},
+        {StaccatissimoFlag, Glyph::staccatissimo},
+    };
+    // Above the notes when one voice has its stem down or voice stems point up; below otherwise.
+    const bool above = oneVoice == down;
+    int u = top;
+    int v = r.bottom;
+    for (int i = 0; i < 5; ++i) {
+        const auto& [flag, glyph] = above ? fromTop[i] : fromTop[4 - i];
+        if (!r.has(flag))
+            continue;
+        int y = 0;
+        if (oneVoice && down) {
+            y = u;
+            u += ls;
+        } else if (oneVoice) {
+            y = v - ls / 2;
+            v -= ls;
+        } else if (down) {
+            y = v + ls / 2;
+            v += ls;
+        } else {
+            u -= ls;
+            y = u;
+        }
+        const double width = glyphBox(glyph).width();
+        drawGlyph(painter, int(x0 - width / 2.0), y0 + y, glyph, greyed);
+    }
+}
+
+void KVStandardNotationRenderer::drawArpeggio(KVPainter* painter, double leftmost, double top,
+                                              double bottom, bool up)
+{
+    const int ls = lineSpacing();
+    const double ink = glyphInkRect(Glyph::arpeggio).width();
+    const int x = int(leftmost - ink);
+    const int first = int(top - ls / 2);
+    const double limit = up ? bottom + ls / 2 : bottom;
+    int y = first;
+    for (; y < limit; y += ls)
+        drawGlyph(painter, x, y, Glyph::arpeggio, false);
+    if (up && !(renderer() && renderer()->drawArpeggioArrow()))
+        return;
+    const double k = int(0.75 * ls) / 2;
+    const double h = int(1.2 * ls);
+    const double cx = leftmost + (up ? 1.5 : 0.5) - ink;
+    QPointF triangle[3];
+    if (up) {
+        triangle[0] = QPointF(cx - k, first);
+        triangle[1] = QPointF(cx, first - h);
+        triangle[2] = QPointF(cx + k, first);
+    } else {
+        triangle[0] = QPointF(cx - k, y);
+        triangle[1] = QPointF(cx, y + h);
+        triangle[2] = QPointF(cx + k, y);
+    }
+    painter->save();
+    painter->setBrush(QBrush(Qt::black, Qt::SolidPattern));
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->drawPolygon(triangle, 3);
+    painter->restore();
+}

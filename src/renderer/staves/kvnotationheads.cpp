@@ -1,0 +1,146 @@
+// Note-head placement of KVStandardNotationRenderer: where each head, rest and stem of an
+// offset goes once the offset's x is known.
+
+#include "renderer/staves/kvstandardnotationrenderer.h"
+
+#include "renderer/glyphid.h"
+#include "renderer/kvrendererimpl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// Head metrics of one glyph at the renderer's scale.
+struct HeadMetrics
+{
+    QRectF ink;
+    QPointF left;
+    QPointF right;
+    double centring = 0.0; // how far the glyph sits below a quarter head of the same line
+};
+
+} // namespace
+
+void KVStandardNotationRenderer::placeBeat(const kv::Bar* bar, const utils::rational& offset, int x,
+                                           int y)
+{
+    NotationBarEntry* entry = barEntry(bar);
+    if (!entry)
+        return;
+    const int ls = lineSpacing();
+    const int offset0 = lineZeroOffset(0);
+    const KVRendererImpl* impl = renderer();
+    const float grace = impl ? impl->graceNoteScaleFactor() : 1.0f;
+    const double quarterBoxHeight = glyphBox(Glyph::quarter).height();
+    auto metrics = [&](int glyph) {
+        HeadMetrics m;
+        m.ink = glyphInkRect(glyph);
+        m.left = glyphLeftAnchor(glyph);
+        m.right = glyphRightAnchor(glyph);
+        m.centring = (quarterBoxHeight - glyphBox(glyph).height()) / 2.0;
+        return m;
+    };
+
+    std::vector<NotationBeatLayout*> placed;
+    for (const auto& voice : entry->voices) {
+        for (const auto& layout : voice->layouts) {
+            if (layout->offset != offset)
+                continue;
+            NotationBeatLayout& r = *layout;
+            placed.push_back(&r);
+            r.frontHeadRects.clear();
+            r.backHeadRects.clear();
+            const bool down = r.has(StemDownFlag);
+            const bool displaced = r.has(DisplacedHeadsFlag);
+            const int defaultGlyph = layoutGlyph(r);
+            const HeadMetrics head = metrics(defaultGlyph);
+            const double w = head.ink.width();
+            r.alignShift =
+                m_style.alignNotes && !displaced ? float(down ? -w / 2.0 : w / 2.0) : 0.0f;
+
+            if (r.isRest()) {
+                const int n = restLine(r);
+                const double ry = double(n * ls + r.restOffsetY + offset0 + y);
+                const QRectF rect(x - head.left.x(), ry - head.left.y(), head.ink.width(),
+                                  head.ink.height());
+                r.frontHeadRects.insert(n, rect);
+                r.stemX = float(x);
+                r.topLineY = float(rect.top() - y);
+                r.bottomLineY = r.topLineY + float(head.ink.height());
+                continue;
+            }
+            if (r.lines.empty())
+                continue;
+
+            // Stem down: top line first; stem up: bottom line first.
+            std::vector<int> order(r.lines.begin(), r.lines.end());
+            if (!down)
+                std::reverse(order.begin(), order.end());
+            int previous = down ? order.front() - 2 : order.front() + 2;
+            bool previousFlipped = false;
+            int left = 0;
+            int right = 0;
+            const double shift = double(r.alignShift) + double(r.voiceShift);
+            // Places one head on a side; returns its rectangle, widens the extents.
+            auto place = [&](int line, int glyph, bool flipped) {
+                const HeadMetrics m = glyph == defaultGlyph ? head : metrics(glyph);
+                int v = (line - 1) * ls / 2;
+                if (ls % 2 != 0 && line % 2 == 0)
+                    v += v >= 0 ? 1 : -1;
+                int yi = int(double(offset0 + v));
+                if (r.graceType != 0)
+                    yi = int(double(yi) - (double(grace) * ls / 2.0 - 1.0));
+                // Stem down with heads on the normal side, or stem up with flipped heads: the
+                // head starts at the stem. The other two: the head ends there.
+                const bool leftAnchored = down != flipped;
+                const int d = leftAnchored ? int(-m.left.x()) : int(1.0 - m.right.x());
+                const double f = leftAnchored ? m.left.x() : m.right.x();
+                const QRectF rect(x + 0.5 - f + shift, y + yi + m.centring, m.ink.width(),
+                                  m.ink.height());
+                left = std::min(left, d);
+                right = std::max(right, int(d + m.ink.width()));
+                return rect;
+            };
+            for (int line : order) {
+                const bool second = r.backLines.count(line) != 0;
+                const bool flipped =
+                    displaced && !second && std::abs(line - previous) < 2 && !previousFlipped;
+                r.frontHeadRects.insert(
+                    line, place(line, r.frontGlyphs.value(line, defaultGlyph), flipped));
+                if (second)
+                    r.backHeadRects.insert(
+                        line, place(line, r.backGlyphs.value(line, defaultGlyph), !flipped));
+                previous = line;
+                previousFlipped = flipped;
+            }
+            r.left = left;
+            r.right = right;
+            r.stemX = float(shift + x + (down ? 0.5 : 0.0));
+            r.topLineY = float(offset0) + float(*r.lines.begin()) * float(ls) * 0.5f;
+            r.bottomLineY = float(offset0) + float(*r.lines.rbegin()) * float(ls) * 0.5f;
+        }
+    }
+
+    // Voices that meet a displaced head column share the smallest shift (never above 0).
+    float s = 0.0f;
+    bool anyDisplaced = false;
+    for (const NotationBeatLayout* r : placed) {
+        s = std::min(s, r->alignShift);
+        anyDisplaced = anyDisplaced || r->has(DisplacedHeadsFlag);
+    }
+    if (!anyDisplaced)
+        return;
+    for (NotationBeatLayout* r : placed) {
+        if (r->alignShift == s)
+            continue;
+        const double d = double(s - r->alignShift);
+        for (QRectF& rect : r->frontHeadRects)
+            rect.translate(d, 0.0);
+        for (QRectF& rect : r->backHeadRects)
+            rect.translate(d, 0.0);
+        r->stemX += float(d);
+        r->alignShift = s;
+    }
+}

@@ -1,0 +1,355 @@
+#include "renderer/ScoreSystemParts/kvscoresystem.h"
+
+#include "kv/attributeids.h"
+#include "kv/bar.h"
+#include "kv/beat.h"
+#include "kv/direction.h"
+#include "kv/note.h"
+#include "kv/rhythmvalue.h"
+#include "kv/score.h"
+#include "kv/scorecursor.h"
+#include "kv/scoreview.h"
+#include "kv/track.h"
+#include "renderer/kvrendererimpl.h"
+#include "renderer/kvrendererstylesheet.h"
+#include "renderer/shownsystem.h"
+#include "renderer/staves/kvstaffrenderer.h"
+#include "support/scorebuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::ScoreBuilder;
+using utils::rational;
+
+// The anchors of a bar's drawing offsets, ascending.
+std::vector<int> anchors(const KVScoreSystem& system, int bar)
+{
+    std::vector<int> xs;
+    for (const rational& offset : system.offsetSets()[size_t(bar - system.firstBar())])
+        xs.push_back(system.offsetSpacing(bar, offset).x);
+    return xs;
+}
+
+// Distances between neighbouring anchors.
+std::vector<int> steps(const std::vector<int>& xs)
+{
+    std::vector<int> d;
+    for (size_t i = 1; i < xs.size(); ++i)
+        d.push_back(xs[i] - xs[i - 1]);
+    return d;
+}
+
+// One piano shown as notation; its bar 1 holds the rhythm (bar 0 keeps the cursor away).
+ShownSystem piano(const std::string& rhythm,
+                  const std::function<void(KVRendererStylesheet&)>& style = {})
+{
+    ScoreBuilder builder;
+    builder.bars(2).track("piano").at(0).beats("1@60").at(1).beats(rhythm);
+    return ShownSystem(builder.build(), {1}, style);
+}
+
+} // namespace
+
+TEST(ScoreSystemSpacing, ReferenceVoiceAdvancesByThePoweredWidthOfEachDuration)
+{
+    // A quarter is 36 x 0.87 / 7.8 = 4.0154 spaces, times the stretch factor 1.3, at 6 pixels a
+    // space: trunc(31.32) = 31. Longer notes take (d / shortest)^rhythmPower of the shortest.
+    struct Case
+    {
+        const char* rhythm;
+        float power;
+        std::vector<int> steps;
+    } cases[] = {
+        {"4@60 4@62 4@64 4@65", 0.5f, {31, 31, 31}},
+        {"2@60 4@62 4@64", 0.5f, {44, 31}}, // trunc(31.32 x sqrt 2)
+        {"2@60 4@62 4@64", 1.0f, {62, 31}},
+        {"8@60 8@62 4@64 2@65", 0.5f, {22, 22, 31}}, // the eighth is the shortest: 26 x ...
+    };
+    for (const Case& c : cases) {
+        auto shown = piano(c.rhythm, [&](KVRendererStylesheet& s) {
+            s.setFloatValue("Global/rhythmPower", c.power);
+        });
+        auto system = shown.system(0, 1);
+        ASSERT_TRUE(system->isSingleStaffSourceBar(1));
+        EXPECT_EQ(steps(anchors(*system, 1)), c.steps) << c.rhythm << " at power " << c.power;
+    }
+}
+
+TEST(ScoreSystemSpacing, ProportionalSpacingGivesTheShortestDurationWholePixels)
+{
+    // Two tracks: offsets are spaced in proportion. The eighth is the shortest: 26 x 0.87 / 7.8
+    // x 1.3 x 6 = 22.62 pixels, raised to 23, so a quarter takes 46.
+    ScoreBuilder builder;
+    builder.bars(2).track("piano").at(1).beats("8@60 8@62 4@64 2@65");
+    builder.track("piano").at(1).beats("1@48");
+    ShownSystem shown(builder.build(), {1, 1});
+    auto system = shown.system(0, 1);
+    ASSERT_FALSE(system->isSingleStaffSourceBar(1));
+    const std::vector<int> xs = anchors(*system, 1);
+    EXPECT_EQ(steps(xs), (std::vector<int>{23, 23, 46}));
+    // The content ends a half note (2 x 46) after the last offset, then one space of margin.
+    const int space = shown.impl->spaceSize();
+    EXPECT_EQ(system->barLayout(1).naturalWidth, xs.back() + 92 + space);
+}
+
+TEST(ScoreSystemSpacing, GraceNotesHangRightToLeftBeforeTheirBeat)
+{
+    ScoreBuilder builder;
+    builder.bars(2).track("piano").at(1).beats("4@60 g16@62 g16@64 4@65 2@67");
+    builder.track("piano").at(1).beats("1@48");
+    ShownSystem shown(builder.build(), {1, 1});
+    auto system = shown.system(0, 1);
+    const std::set<rational>& offsets = system->offsetSets()[1];
+    ASSERT_EQ(offsets.size(), 5u);
+    std::vector<rational> o(offsets.begin(), offsets.end());
+    const int half = shown.impl->spaceSize() / 2;
+    // Offsets 1 and 2 are the grace notes before the beat at 3.
+    const OffsetSpacing& beat = system->offsetSpacing(1, o[3]);
+    const OffsetSpacing& second = system->offsetSpacing(1, o[2]);
+    const OffsetSpacing& first = system->offsetSpacing(1, o[1]);
+    EXPECT_EQ(second.x, beat.x - half - (second.left + second.width) - (beat.lead - beat.left));
+    EXPECT_EQ(first.x, second.x - half - (first.left + first.width) - (second.lead - second.left));
+    EXPECT_LT(system->offsetSpacing(1, o[0]).x, first.x);
+}
+
+TEST(ScoreSystemSpacing, BarsOfGraceNotesAloneHaveADefinedWidth)
+{
+    // No beat offers a duration: the insert rhythm's stands in instead of a division by zero,
+    // in the reference-voice spacing (one staff) and the proportional one (two tracks).
+    for (int tracks : {1, 2}) {
+        ScoreBuilder builder;
+        builder.bars(2).track("piano").at(0).beats("1@60").at(1).beats("g8@60 g8@62");
+        if (tracks == 2)
+            builder.track("piano").at(0).beats("1@48").at(1).beats("g8@48");
+        ShownSystem shown(builder.build(), std::vector<int>(size_t(tracks), 1));
+        auto system = shown.system(0, 1);
+        EXPECT_EQ(system->isSingleStaffSourceBar(1), tracks == 1);
+        const std::vector<int> xs = anchors(*system, 1);
+        ASSERT_EQ(xs.size(), 2u);
+        EXPECT_LT(xs[0], xs[1]) << tracks << " tracks";
+        EXPECT_GT(system->barLayout(1).naturalWidth, xs[1]) << tracks << " tracks";
+        EXPECT_LT(system->barLayout(1).naturalWidth, 1000) << tracks << " tracks";
+    }
+}
+
+TEST(ScoreSystemSpacing, TheWaitingCursorMakesRoomForTheInsertRhythm)
+{
+    ScoreBuilder builder;
+    builder.bars(3).track("piano").at(0).beats("1@60").at(2).beats("1@60");
+    ShownSystem shown(builder.build(), {1});
+    kv::ScoreCursor* cursor = shown.view->cursor();
+    ASSERT_TRUE(shown.view->moveCursorTo(0, 1, 1, 0));
+    cursor->invalidateBeat();
+    cursor->setNextInsertRhythm(kv::RhythmValue(kv::RhythmValue::Half));
+    ASSERT_FALSE(cursor->isBeatValid());
+    auto system = shown.system(0, 2);
+    EXPECT_EQ(system->offsetSets()[1], std::set<rational>{rational(0)});
+    // The half note's width, trunc(52 x 0.87 / 7.8 x 1.3 x 6) = 45, then one space of margin.
+    const int space = shown.impl->spaceSize();
+    const int x = system->offsetSpacing(1, rational(0)).x;
+    EXPECT_EQ(system->barLayout(1).naturalWidth, x + 45 + space);
+    // The same width sizes the insert cursor, plus the widest head of the staves.
+    int left = 1;
+    const int width = system->cursorInsertWidth(cursor, &left);
+    int headLeft = 0;
+    int headRight = 0;
+    system->staffRendererOfEntry(0)->headExtent(kv::RhythmValue::Half, 0, 0, &headLeft, &headRight);
+    EXPECT_EQ(width, 45 + std::max(headRight, 0));
+    EXPECT_EQ(left, std::min(headLeft, 0));
+}
+
+TEST(ScoreSystemSpacing, BentNotesPushTheNextBeatPastTheirBendRoom)
+{
+    // Sixteenths are 18 pixels apart; a bend needs "System/bendMinimalWidth" spaces, twice for
+    // types 3 and 5, three times for 6 and 7. A room 1 pixel wider than the step used to
+    // widen the durations by nothing, forever.
+    struct Case
+    {
+        int type;
+        int room;
+    } cases[] = {{0, 0}, {1, 19}, {4, 19}, {3, 38}, {5, 38}, {6, 57}, {7, 57}};
+    for (const Case& c : cases) {
+        ScoreBuilder builder;
+        builder.bars(2).track("e-gtr6").at(1).beats("16@1:5");
+        kv::Note* note = builder.lastBeat()->notes().front();
+        if (c.type != 0) {
+            ASSERT_TRUE(note->setBend(kv::Note::Bend{c.type, 0, 100, 100, false}));
+        }
+        builder.beats("16@1:7 4@1:5 4@1:5");
+        ShownSystem shown(builder.build(), {2}, [](KVRendererStylesheet& s) {
+            s.setFloatValue("System/bendMinimalWidth", 3.2f);
+        });
+        auto system = shown.system(0, 1);
+        const std::vector<int> d = steps(anchors(*system, 1));
+        ASSERT_EQ(d.size(), 3u);
+        if (c.type == 0) {
+            EXPECT_EQ(d[0], 18);
+            continue;
+        }
+        const OffsetSpacing& bent = system->offsetSpacing(1, rational(0));
+        const OffsetSpacing& next = system->offsetSpacing(1, rational(1, 4));
+        const int needed = c.room + bent.left + bent.width - next.left + next.lead;
+        EXPECT_GE(d[0], needed) << "bend type " << c.type;
+        EXPECT_LT(d[0], needed + shown.impl->spaceSize()) << "bend type " << c.type;
+    }
+}
+
+TEST(ScoreSystemLayout, SignatureSpaceFollowsTheHeaderFlags)
+{
+    const auto score = [] {
+        ScoreBuilder builder;
+        builder.bars(5).track("piano");
+        for (int bar = 0; bar < 5; ++bar)
+            builder.keySignature(bar, bar >= 3 ? -3 : 2).at(bar).beats("1@60");
+        return builder.timeSignature(4, 3, 4).build();
+    };
+    for (bool clefAtStart : {true, false}) {
+        ShownSystem shown(score(), {1}, [&](KVRendererStylesheet& s) {
+            s.setBoolValue("Global/showClefAtEachSystemStart", clefAtStart);
+        });
+        auto first = shown.system(0, 1);
+        auto later = shown.system(2, 4);
+        KVStaffRenderer* r = first->staffRendererOfEntry(0);
+        first->setCurrentStaff(0);
+        const auto width = [&](int bar, void (KVStaffRenderer::*op)(const kv::Bar*, int*, int*)) {
+            int left = 0, right = 0;
+            (r->*op)(shown.score->track(0)->bar(bar, 0), &left, &right);
+            return right - left;
+        };
+        const int clef = width(0, &KVStaffRenderer::clefWidth);
+        const int key = width(0, &KVStaffRenderer::keySignatureWidth);
+        ASSERT_GT(clef, 0);
+        ASSERT_GT(key, 0);
+        EXPECT_EQ(first->signatureSpacing(0),
+                  clef + key + width(0, &KVStaffRenderer::timeSignatureWidth));
+        EXPECT_EQ(first->signatureSpacing(1), 0) << "nothing changes";
+        EXPECT_EQ(later->signatureSpacing(2), clefAtStart ? clef + key : 0) << clefAtStart;
+        EXPECT_EQ(later->signatureSpacing(3), width(3, &KVStaffRenderer::keySignatureWidth))
+            << "a key change shows the key alone";
+        EXPECT_EQ(later->signatureSpacing(4), width(4, &KVStaffRenderer::timeSignatureWidth))
+            << "a time change shows the time alone";
+    }
+}
+
+TEST(ScoreSystemLayout, AClefChangeOnAnyStaffMakesRoomForThatStaffsClef)
+{
+    // The last staff is a tablature shown alone: it used to decide for every staff that no
+    // clef change showed, and the piano's new clef overlapped its first beat.
+    ScoreBuilder builder;
+    builder.bars(2).track("piano").fill(0, 1, "1@60").track("e-gtr6").fill(0, 1, "1@1:0");
+    ASSERT_TRUE(builder.score().track(0)->bar(1, 0)->setClef(kv::Bar::Bass));
+    ShownSystem shown(builder.build(), {1, 2});
+    auto system = shown.system(0, 1);
+    KVStaffRenderer* r = system->staffRendererOfEntry(0);
+    system->setCurrentStaff(0);
+    int left = 0, right = 0;
+    r->clefWidth(shown.score->track(0)->bar(1, 0), &left, &right);
+    int keyLeft = 0, keyRight = 0;
+    r->keySignatureWidth(shown.score->track(0)->bar(1, 0), &keyLeft, &keyRight);
+    ASSERT_GT(right - left, 0);
+    EXPECT_EQ(system->signatureSpacing(1), right - left + keyRight - keyLeft);
+}
+
+TEST(ScoreSystemLayout, ACodaOpensAGapOfWholeMillimetres)
+{
+    const auto score = [] {
+        ScoreBuilder builder;
+        builder.bars(3).track("piano").fill(0, 2, "4@60 4@62 4@64 4@65");
+        return builder.direction(1, kv::Direction::Coda).direction(0, kv::Direction::Coda).build();
+    };
+    auto widthOf = [&](bool split, float mm, int bar) {
+        ShownSystem shown(score(), {1}, [&](KVRendererStylesheet& s) {
+            s.setBoolValue("System/codaSplit", split);
+            s.setFloatValue("System/codaSplitWidth", mm);
+        });
+        return shown.system(0, 2)->barLayout(bar).naturalWidth;
+    };
+    ShownSystem plain(score(), {1});
+    const int sevenMm = plain.impl->millimetersToPixels(7.0, 0.0).width();
+    ASSERT_GT(sevenMm, 0);
+    const int without = widthOf(false, 7.9f, 1);
+    EXPECT_EQ(widthOf(true, 7.9f, 1), without + sevenMm);
+    EXPECT_EQ(widthOf(true, 7.0f, 1), without + sevenMm);
+    EXPECT_EQ(widthOf(true, 7.9f, 0), widthOf(false, 7.9f, 0)) << "not at the system's start";
+}
+
+TEST(ScoreSystemLayout, TheLastBarOfAnInnerSystemTakesTheRemainder)
+{
+    ScoreBuilder builder;
+    builder.bars(4).track("piano").fill(0, 3, "4@60 4@62 4@64 4@65");
+    builder.at(1).beats("8@60 8@62 8@64 8@65 2@67");
+    ShownSystem shown(builder.build(), {1});
+    const int requested = 1001;
+    for (bool zeroRatios : {false, true}) {
+        for (int bar = 0; bar < 4 && zeroRatios; ++bar)
+            shown.score->track(0)->bar(bar, 0)->setAttribute(kv::attr::BarWidthRatio,
+                                                             utils::Variant(0.0));
+        auto inner = shown.system(0, 1, true);
+        auto last = shown.system(2, 3, true);
+        for (KVScoreSystem* system : {inner.get(), last.get()}) {
+            system->setSoftHorizontalResize(false);
+            system->setRequestedSize(system->headerStartX() + requested, 0);
+        }
+        const double sum = zeroRatios ? 1.0 : inner->barWidthRatio(0) + inner->barWidthRatio(1);
+        EXPECT_EQ(inner->barWidth(0), int(requested * inner->barWidthRatio(0) / sum));
+        EXPECT_EQ(inner->barWidth(0) + inner->barWidth(1), requested) << zeroRatios;
+        // The score's last system is shared by ratio alone; ratios of 0 count as a sum of 1.
+        const double lastSum = zeroRatios ? 1.0 : last->barWidthRatio(2) + last->barWidthRatio(3);
+        for (int bar : {2, 3})
+            EXPECT_EQ(last->barWidth(bar), int(requested * last->barWidthRatio(bar) / lastSum))
+                << "bar " << bar << " zero ratios " << zeroRatios;
+        if (zeroRatios) {
+            EXPECT_EQ(last->barWidth(3), 0);
+            EXPECT_EQ(inner->barWidth(1), requested);
+        }
+    }
+}
+
+TEST(ScoreSystemLayout, ACachedBarKeepsItsDistancesAtAnotherStart)
+{
+    ScoreBuilder builder;
+    builder.bars(2).track("piano").fill(0, 1, "8@60 8@62 4@64 2@65");
+    ShownSystem shown(builder.build(), {1});
+    auto whole = shown.system(0, 1);
+    QVector<int> cache;
+    ASSERT_TRUE(whole->saveBarLayout(1, cache));
+    ASSERT_EQ(whole->signatureSpacing(1), 0);
+
+    // Bar 1 opening a system shows a clef: its beats start further right.
+    auto alone = shown.system(1, 1);
+    BarLayout record;
+    const size_t before = alone->offsetSpacings().size();
+    alone->layoutBar(1, record, &cache);
+    ASSERT_EQ(alone->offsetSpacings().size(), before + 4);
+    EXPECT_EQ(alone->offsetSets().back(), whole->offsetSets()[1]);
+    const OffsetSpacing& cachedFirst = alone->offsetSpacings()[before];
+    const OffsetSpacing& wholeFirst = whole->offsetSpacing(1, rational(0));
+    EXPECT_GT(cachedFirst.x, wholeFirst.x);
+    size_t i = before;
+    for (const rational& offset : whole->offsetSets()[1]) {
+        const OffsetSpacing& original = whole->offsetSpacing(1, offset);
+        const OffsetSpacing& cached = alone->offsetSpacings()[i++];
+        EXPECT_EQ(cached.x - cachedFirst.x, original.x - wholeFirst.x) << offset;
+        EXPECT_EQ(cached.left, original.left);
+        EXPECT_EQ(cached.width, original.width);
+        EXPECT_EQ(cached.lead, original.lead);
+    }
+    EXPECT_EQ(record.naturalWidth - cachedFirst.x, whole->barLayout(1).naturalWidth - wholeFirst.x);
+
+    // A malformed cache is ignored: the bar is measured as without one.
+    BarLayout measured;
+    alone->layoutBar(1, measured);
+    const QVector<int> broken[] = {{}, {5}, {1, 1, 0, 0, 0, 0, 0, 9}, {-1, 3}, {0}};
+    for (const QVector<int>& bad : broken) {
+        BarLayout fallback;
+        alone->layoutBar(1, fallback, &bad);
+        EXPECT_EQ(fallback, measured) << bad.size() << " ints";
+        EXPECT_EQ(alone->offsetSets().back(), whole->offsetSets()[1]);
+    }
+}

@@ -1,0 +1,154 @@
+#include "renderer/ScoreSystemParts/kvscoresystem.h"
+
+#include "kv/automation.h"
+#include "kv/automationcontainer.h"
+#include "kv/bar.h"
+#include "kv/mastertrack.h"
+#include "kv/score.h"
+#include "kv/track.h"
+#include "renderer/bands/bandkind.h"
+#include "renderer/bands/bandrecord.h"
+#include "renderer/kvrendererimpl.h"
+#include "renderer/kvrendererstylesheet.h"
+#include "renderer/shownsystem.h"
+#include "renderer/staves/kvstaffrenderer.h"
+#include "support/scorebuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using testsupport::ScoreBuilder;
+
+// The clef's vertical extent on a staff entry, as the stacking starts from it.
+std::pair<int, int> clefExtent(KVScoreSystem& system, int entry, const kv::Bar* bar)
+{
+    system.setCurrentStaff(entry);
+    int top = 0;
+    int bottom = 0;
+    system.staffRendererOfEntry(system.firstStaff() + entry)->clefHeight(bar, &top, &bottom);
+    return {top, bottom};
+}
+
+} // namespace
+
+TEST(ScoreSystemStacking, OneStaffSitsBetweenHalfInsertSizes)
+{
+    // Whole notes inside the staff: the staff reaches from its clef (or one space above, room
+    // for a repeat count) to one space below its five-space extent.
+    ScoreBuilder builder;
+    builder.bars(2).track("piano").fill(0, 1, "1@71");
+    ShownSystem shown(builder.build(), {1});
+    auto system = shown.system(0, 1);
+    const int space = shown.impl->spaceSize();
+    const int margin = space * 2 / 2; // "System/insertSize" 2, halved
+    const auto [clefTop, clefBottom] = clefExtent(*system, 0, shown.score->track(0)->bar(0, 0));
+    const StaffLayout& staff = system->staffLayout(0);
+    const int top = std::min(clefTop, -space);
+    const int bottom = std::max(clefBottom, 5 * space) + space;
+    EXPECT_EQ(staff.top, top);
+    EXPECT_EQ(staff.height, bottom - top);
+    EXPECT_EQ(staff.linesHeight, 5 * space);
+    EXPECT_EQ(staff.originY, margin - top);
+    EXPECT_EQ(staff.bandsAbove, 0);
+    EXPECT_EQ(staff.bandsBelow, 0);
+    EXPECT_EQ(system->naturalHeight(), margin + staff.height + margin);
+}
+
+TEST(ScoreSystemStacking, AGrandStaffKeepsTheSameTrackGapAndBracketRoom)
+{
+    ScoreBuilder builder;
+    builder.bars(1).track("piano");
+    builder.score().track(0)->setStaffCount(2);
+    builder.at(0).beats("1@71").at(0, 0, 1).beats("1@50").track("piano").at(0).beats("1@71");
+    ShownSystem shown(builder.build(), {1, 1});
+    auto system = shown.system(0, 0);
+    ASSERT_EQ(system->staves().size(), 3);
+    const int space = shown.impl->spaceSize();
+    const int bracket = int(0.8f * float(space)); // "System/bracketCurveHeight"
+    const int margin = space;
+    const auto edgeTop = [&](int s) {
+        return system->staffLayout(s).originY + system->staffLayout(s).top;
+    };
+    const auto edgeBottom = [&](int s) { return edgeTop(s) + system->staffLayout(s).height; };
+    EXPECT_EQ(edgeTop(0), margin + bracket) << "bracket room opens the grand staff";
+    EXPECT_EQ(edgeTop(1), edgeBottom(0) + space) << "insertSizeSameTrack 1";
+    EXPECT_EQ(edgeTop(2), edgeBottom(1) + bracket + 2 * space) << "closing room, insertSize 2";
+    EXPECT_EQ(system->naturalHeight(), edgeBottom(2) + margin) << "a single staff has no bracket";
+}
+
+TEST(ScoreSystemStacking, ARepeatPlayedMoreThanTwiceReservesTwoSpacesAboveEveryStaff)
+{
+    for (int count : {2, 4}) {
+        ScoreBuilder builder;
+        builder.bars(2).track("piano").fill(0, 1, "1@71").track("e-gtr6").fill(0, 1, "1@3:0");
+        builder.repeat(0, 1, count);
+        ShownSystem shown(builder.build(), {1, 2});
+        auto system = shown.system(0, 1);
+        const int room = (count > 2 ? 2 : 1) * shown.impl->spaceSize();
+        for (int s = 0; s < 2; ++s) {
+            EXPECT_LE(system->staffLayout(s).contentTop, -room) << "repeat " << count;
+            EXPECT_LE(system->staffLayout(s).top, -room) << "repeat " << count;
+        }
+    }
+}
+
+TEST(ScoreSystemStacking, BandsAboveTakeRoomAndClearTheNotesUnderThem)
+{
+    // A tempo change puts the tempo band above the first staff; the high note sits under it.
+    const auto score = [](bool tempoChange) {
+        ScoreBuilder builder;
+        builder.bars(2).track("piano").fill(0, 1, "4@71 4@88 4@71 4@71").track("piano");
+        builder.fill(0, 1, "1@60");
+        auto built = builder.build();
+        if (tempoChange) {
+            kv::AutomationContainer& tempo = built->masterTrack()->automations();
+            tempo.setAutomation(kv::Automation::Tempo, 0, 0.0, 120.0);
+            tempo.setAutomation(kv::Automation::Tempo, 1, 0.0, 90.0);
+        }
+        return built;
+    };
+    ShownSystem plain(score(false), {1, 1});
+    ShownSystem shown(score(true), {1, 1});
+    auto without = plain.system(0, 1);
+    auto with = shown.system(0, 1);
+    const StaffLayout& first = with->staffLayout(0);
+    const auto& bands = with->bandEntries(0, BandsAbove);
+    ASSERT_EQ(bands.count(TempoAutomationBand), 1u);
+    EXPECT_GT(first.bandsAbove, 0);
+    EXPECT_EQ(first.bandsAbove, with->bandGroupHeight(0, BandsAbove));
+    EXPECT_EQ(with->staffLayout(1).bandsAbove, 0) << "the tempo belongs to the first staff";
+    // The staves move down by the bands' height; the second staff keeps its own layout.
+    EXPECT_EQ(first.originY, without->staffLayout(0).originY + first.bandsAbove);
+    EXPECT_EQ(with->staffLayout(1).originY - first.originY,
+              without->staffLayout(1).originY - without->staffLayout(0).originY);
+    EXPECT_EQ(with->naturalHeight(), without->naturalHeight() + first.bandsAbove);
+    // Every row ends above the highest note of the staff (relative to the top line).
+    for (const auto& [kind, band] : bands)
+        EXPECT_LE(band.y + band.height - first.bandsAbove + first.top, first.contentTop)
+            << "band " << kind;
+}
+
+TEST(ScoreSystemStacking, UpdateVerticalLayoutKeepsTheBarRecords)
+{
+    ScoreBuilder builder;
+    builder.bars(3).track("piano").fill(0, 2, "8@60 8@62 4@64 2@84").track("e-gtr6");
+    builder.fill(0, 2, "4@1:0 4@1:2 2@2:3");
+    ShownSystem shown(builder.build(), {1, 3});
+    auto system = shown.system(0, 2, true);
+    system->addHitZone(ClefZone, QRect(1, 2, 3, 4), 0, 0);
+    const std::vector<BarLayout> bars = system->bars();
+    const std::vector<OffsetSpacing> spacings = system->offsetSpacings();
+    const auto sets = system->offsetSets();
+    const std::vector<StaffLayout> staves = system->staffLayouts();
+    const int height = system->naturalHeight();
+    system->updateVerticalLayout();
+    EXPECT_EQ(system->bars(), bars);
+    EXPECT_EQ(system->offsetSpacings(), spacings);
+    EXPECT_EQ(system->offsetSets(), sets);
+    ASSERT_EQ(system->hitZones().size(), 1) << "hit zones stay until the next drawing";
+    EXPECT_EQ(system->staffLayouts(), staves) << "the same stacking again";
+    EXPECT_EQ(system->naturalHeight(), height);
+}

@@ -1,0 +1,403 @@
+#include "kv/automation.h"
+#include "kv/chorddiagram.h"
+#include "kv/guitartuning.h"
+#include "kv/mastertrack.h"
+#include "kv/score.h"
+#include "kv/scoreproperty.h"
+#include "kv/track.h"
+#include "renderer/kvpainter.h"
+#include "renderer/kvrendererimpl.h"
+#include "renderer/recordingpaintdevice.h"
+#include "renderer/shownscore.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+// The two-track score of Shown in the page mode, with the page decoration painted on a
+// recording device.
+class DecorationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        shown = std::make_unique<Shown>(4);
+        score = shown->score.get();
+        impl = shown->impl;
+        shown->renderer->setScoreView(shown->view.get());
+    }
+
+    void TearDown() override { shown.reset(); }
+
+    KVRendererStylesheet& style() { return shown->stylesheet; }
+
+    void setProperty(kv::ScoreProperty id, const char* value)
+    {
+        score->setProperty(id, value);
+        impl->layoutPages();
+    }
+
+    // The height a decoration text takes: its bounding box measured at scale 1, in scene units.
+    int height(TextFontRole role, const QString& text)
+    {
+        return impl->mapToScene(QFontMetrics(impl->font(role, 1.0f)).boundingRect(text)).height();
+    }
+
+    // Paints what `draw` paints on page `page` (in scene coordinates, viewport at the origin).
+    template <typename Draw>
+    std::vector<RecordedCall> record(Draw draw)
+    {
+        RecordingPaintDevice device(QSize(2000, 3000));
+        device.nameGlyphPixmaps(impl);
+        {
+            QPainter qp(&device);
+            KVPainter painter(&qp, impl->zoom(), 96, true, false);
+            draw(&painter);
+        }
+        return device.calls();
+    }
+
+    std::vector<RecordedCall> paintPage(int pageIndex)
+    {
+        const QRect page = impl->pageRect(pageIndex).translated(-impl->viewportPosition());
+        return record([&](KVPainter* painter) {
+            impl->drawHeaderAndFooter(painter, pageIndex, page, impl->contentRectOfPage(pageIndex),
+                                      page);
+        });
+    }
+
+    static QStringList texts(const std::vector<RecordedCall>& calls)
+    {
+        QStringList list;
+        for (const RecordedCall& call : calls) {
+            if (call.kind == RecordedCall::Text)
+                list << call.text;
+        }
+        return list;
+    }
+
+    static const RecordedCall* findText(const std::vector<RecordedCall>& calls, const QString& text)
+    {
+        for (const RecordedCall& call : calls) {
+            if (call.kind == RecordedCall::Text && call.text == text)
+                return &call;
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<Shown> shown;
+    kv::Score* score = nullptr;
+    KVRendererImpl* impl = nullptr;
+};
+
+TEST_F(DecorationTest, TemplatesExpandFieldsPagesAndSigns)
+{
+    score->setProperty(kv::Title, "Song");
+    score->setProperty(kv::Artist, "Band");
+    const QString pages = QString::number(impl->pageCount());
+    const struct
+    {
+        const char* text;
+        QString expected;
+    } cases[] = {
+        {"%TITLE% by %ARTIST%", QStringLiteral("Song by Band")},
+        // A text the score lacks empties the whole template.
+        {"Words by %WORDS%", QString()},
+        // Page fields in any case; the third page.
+        {"%page%/%PAGES%", QStringLiteral("3/") + pages},
+        // Unknown and empty field names vanish; property names are upper case.
+        {"a%NOPE%b%%c", QStringLiteral("abc")},
+        {"%title%!", QStringLiteral("!")},
+        // A lone percent sign opens a field that runs to the end.
+        {"50% off", QStringLiteral("50")},
+        {"by %ARTIST", QStringLiteral("by Band")},
+        {"(c) 2026 (C) (r)(R)", QString::fromUtf8("\u00a9 2026 \u00a9 \u00ae\u00ae")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(impl->expandTemplate(2, QString::fromLatin1(c.text)), c.expected) << c.text;
+}
+
+TEST_F(DecorationTest, FirstHeaderStacksItsShownItems)
+{
+    score->setProperty(kv::Title, "Song");
+    score->setProperty(kv::Artist, "Band");
+    score->setProperty(kv::Words, "Ann");
+    setProperty(kv::Music, "Ann");
+    // Same words and music authors: one combined line.
+    const int title = height(Title, QStringLiteral("Song"));
+    const int artist = height(Artist, QStringLiteral("Band"));
+    EXPECT_EQ(impl->firstHeaderHeight(),
+              title + artist + height(WordsAndMusic, QStringLiteral("Words & Music by Ann")));
+
+    // Different authors aligned left and right share a line; aligned alike they stack.
+    setProperty(kv::Music, "Bob");
+    const int words = height(Words, QStringLiteral("Words by Ann"));
+    const int music = height(Music, QStringLiteral("Music by Bob"));
+    EXPECT_EQ(impl->firstHeaderHeight(), title + artist + std::max(words, music));
+    style().setIntValue(QStringLiteral("Header/MusicAlignment"), 0);
+    EXPECT_EQ(impl->firstHeaderHeight(), title + artist + words + music);
+
+    // Drawn top to bottom, each text's top at the running cursor; the title centred, the
+    // words and music at the left.
+    const auto calls = paintPage(0);
+    EXPECT_EQ(texts(calls), QStringList({QStringLiteral("Song"), QStringLiteral("Band"),
+                                         QStringLiteral("Words by Ann"),
+                                         QStringLiteral("Music by Bob"), QStringLiteral("1/1")}));
+    const QRect page = impl->pageRect(0).translated(-impl->viewportPosition());
+    const QRect content = impl->firstPageContentRect();
+    const QRect box(page.left() + content.left(), page.top() + 20, content.width(), 1);
+    const RecordedCall* song = findText(calls, QStringLiteral("Song"));
+    const RecordedCall* bob = findText(calls, QStringLiteral("Music by Bob"));
+    ASSERT_TRUE(song && bob);
+    const QRect songRect = impl->mapToScene(
+        QFontMetrics(impl->font(Title, 1.0f)).boundingRect(QStringLiteral("Song")));
+    EXPECT_NEAR(song->points.value(0).x(), box.left() + (box.width() - songRect.width()) / 2, 1);
+    EXPECT_NEAR(song->points.value(0).y(), box.top() - songRect.top(), 1);
+    EXPECT_NEAR(bob->points.value(0).x(), box.left(), 1);
+}
+
+TEST_F(DecorationTest, FooterColumnsTakeTheTallestColumn)
+{
+    // Page number at the right, copyright lines in the centre (empty lines dropped).
+    setProperty(kv::Copyright, "Ann\n\nBob");
+    const int number = height(PageNumber, QStringLiteral("1/1"));
+    const int copyright = height(Copyright, QStringLiteral("Copyright Ann")) +
+                          height(Copyright, QStringLiteral("Bob"));
+    EXPECT_EQ(impl->firstFooterHeight(), std::max(number, copyright));
+    EXPECT_EQ(texts(paintPage(0)),
+              QStringList(
+                  {QStringLiteral("1/1"), QStringLiteral("Copyright Ann"), QStringLiteral("Bob")}));
+
+    const QString second = QStringLiteral("All Rights Reserved - International Copyright Secured");
+    style().setBoolValue(QStringLiteral("Footer/drawCopyright2"), true);
+    EXPECT_EQ(impl->firstFooterHeight(), copyright + height(Copyright, second));
+    EXPECT_TRUE(texts(paintPage(0)).contains(second));
+
+    // No copyright text: the second one is neither drawn nor measured.
+    setProperty(kv::Copyright, "");
+    EXPECT_EQ(impl->firstFooterHeight(), number);
+    EXPECT_EQ(texts(paintPage(0)), QStringList({QStringLiteral("1/1")}));
+
+    // An alignment outside the three columns drops the item.
+    style().setIntValue(QStringLiteral("Footer/PageNumberAlignment"), 5);
+    EXPECT_EQ(impl->firstFooterHeight(), 0);
+    EXPECT_TRUE(texts(paintPage(0)).isEmpty());
+}
+
+TEST_F(DecorationTest, LaterPagesUseOddOrEvenSettings)
+{
+    score->setProperty(kv::Title, "Song");
+    setProperty(kv::Artist, "Band");
+    style().setBoolValue(QStringLiteral("Odd/drawOddHeader"), true);
+    style().setStringValue(QStringLiteral("Even/EvenHeader"), QStringLiteral("Even %PAGE%"));
+    style().setBoolValue(QStringLiteral("Even/drawEvenHeader"), true);
+    // Even pages disabled: page 2 uses the odd settings and heights.
+    EXPECT_EQ(impl->evenHeaderHeight(), impl->oddHeaderHeight());
+    EXPECT_EQ(impl->evenFooterHeight(), impl->oddFooterHeight());
+    EXPECT_GT(impl->oddHeaderHeight(), 0);
+    EXPECT_TRUE(texts(paintPage(1)).contains(QStringLiteral("Song by Band")));
+
+    style().setBoolValue(QStringLiteral("Even/enable"), true);
+    style().setBoolValue(QStringLiteral("Odd/drawOddHeader"), false);
+    EXPECT_EQ(impl->oddHeaderHeight(), 0);
+    EXPECT_EQ(impl->evenHeaderHeight(), height(EvenHeader, QStringLiteral("Even 1")));
+    const QStringList even = texts(paintPage(1));
+    EXPECT_TRUE(even.contains(QStringLiteral("Even 2")))
+        << even.join(QLatin1Char(',')).toStdString();
+    EXPECT_FALSE(texts(paintPage(2)).contains(QStringLiteral("Song by Band")));
+}
+
+TEST_F(DecorationTest, ContentRectanglesLeaveRoomForTheDecoration)
+{
+    score->setProperty(kv::Title, "Song");
+    setProperty(kv::Copyright, "Ann");
+    const QSize paper = impl->paperSizePixels();
+    const QMargins m = impl->margins();
+    const int top = m.top() + impl->firstHeaderHeight() + impl->chordDiagramsBlockHeight() +
+                    impl->globalTempoHeight() + impl->tuningBlockHeight();
+    EXPECT_GT(impl->firstHeaderHeight(), 0);
+    EXPECT_GT(impl->tuningBlockHeight(), 0);
+    EXPECT_EQ(impl->firstPageContentRect(),
+              QRect(QPoint(m.left(), top),
+                    QPoint(paper.width() - 1 - m.right(),
+                           paper.height() - 1 - (impl->firstFooterHeight() + m.bottom()))));
+    EXPECT_EQ(impl->oddPageContentRect(),
+              QRect(QPoint(m.left(), m.top() + impl->oddHeaderHeight()),
+                    QPoint(paper.width() - 1 - m.right(),
+                           paper.height() - 1 - (impl->oddFooterHeight() + m.bottom()))));
+
+    // Nothing of it in the screen modes: the rectangles of the page mode are not reused.
+    impl->setDisplayMode(VerticalScreenDisplay);
+    EXPECT_TRUE(paintPage(0).empty());
+}
+
+TEST(ChordBlockRows, AreBalancedWithTheFullestFirst)
+{
+    const struct
+    {
+        int count;
+        int perRow;
+        std::vector<int> rows;
+    } cases[] = {
+        {11, 5, {5, 3, 3}}, {7, 5, {4, 3}}, {5, 5, {5}}, {6, 5, {3, 3}},
+        {3, 1, {1, 1, 1}},  {1, 4, {1}},    {0, 4, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KVRendererImpl::chordRowSizes(c.count, c.perRow), c.rows)
+            << c.count << " in rows of " << c.perRow;
+}
+
+TEST_F(DecorationTest, ChordBlockDrawsEveryDiagramOnOneGrid)
+{
+    kv::Track* lead = shown->model().track(0);
+    kv::chord::Diagram diagram(6);
+    diagram.setFret(0, 0);
+    for (int i = 1; i <= 7; ++i)
+        ASSERT_TRUE(lead->setDiagram("C" + std::to_string(i), diagram));
+    ASSERT_TRUE(lead->setDiagram("Empty", kv::chord::Diagram(6)));
+    // 13 mm diagrams (49 px) 3 mm apart (11 px); 55 mm margins (207 px) leave room for five
+    // per row on the 733 px of an A4 page between its margins.
+    style().setFloatValue(QStringLiteral("Global/ChordMarginMillimeter"), 55.0f);
+    style().setBoolValue(QStringLiteral("Global/debugger"), true);
+    impl->layoutPages();
+
+    const QFont fontA = impl->font(Chord, 1.0f);
+    const int nameGap = int(float(fontA.pixelSize()) / impl->zoom() + 5.0f);
+    EXPECT_EQ(impl->chordDiagramsBlockHeight(), 2 * (nameGap + 49));
+
+    auto diagramBoxes = [&]() {
+        const QRect page = impl->pageRect(0).translated(-impl->viewportPosition());
+        const auto calls = record([&](KVPainter* painter) {
+            impl->drawChordDiagramsBlock(painter, page, impl->firstPageContentRect(), page);
+        });
+        std::map<double, std::vector<double>> rows; // y -> x of each diagram
+        for (const RecordedCall& call : calls) {
+            if (call.kind == RecordedCall::Rects && call.pen.color() == QColor(Qt::green) &&
+                call.brush.style() == Qt::NoBrush)
+                rows[call.rect.y()].push_back(call.rect.x());
+        }
+        return rows;
+    };
+    auto rows = diagramBoxes();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows.begin()->second.size(), 4u) << "seven diagrams: rows of four and three";
+    EXPECT_EQ(rows.rbegin()->second.size(), 3u);
+    const std::vector<double>& first = rows.begin()->second;
+    EXPECT_DOUBLE_EQ(first[1] - first[0], 49 + 11);
+
+    // A name wider than a diagram widens every gap to its width less half a diagram.
+    const std::string wide = "Cmaj7(#11)add9/G#";
+    ASSERT_TRUE(lead->setDiagram(wide, diagram));
+    const int nameWidth = int(
+        impl->chordNameRect(fontA, impl->font(Chord, 0.9f), QString::fromStdString(wide)).width());
+    ASSERT_GT(nameWidth, 49);
+    rows = diagramBoxes();
+    ASSERT_FALSE(rows.empty());
+    const std::vector<double>& widened = rows.begin()->second;
+    ASSERT_GE(widened.size(), 2u);
+    EXPECT_DOUBLE_EQ(widened[1] - widened[0], 49 + std::max(11, nameWidth - 49 / 2));
+}
+
+TEST_F(DecorationTest, TuningBlockListsStringsWithTheirNotes)
+{
+    kv::Track* lead = shown->model().track(0);
+    kv::Track* bass = shown->model().track(1);
+    ASSERT_TRUE(lead->setTuning(kv::GuitarTuning({39, 44, 49, 54, 58, 63}, "Eb", true)));
+    ASSERT_TRUE(bass->setTuning(kv::GuitarTuning({30, 33, 38, 43}, "standard")));
+    style().setIntValue(QStringLiteral("Global/TuningMode"), 0);
+    impl->layoutPages();
+    // Six strings in two columns: three lines; 2 x 6 x (3 + 3) per row of cells, plus room.
+    EXPECT_EQ(impl->tuningBlockHeight(), 72 + 12);
+
+    auto paint = [&]() {
+        const QRect page = impl->pageRect(0).translated(-impl->viewportPosition());
+        return record([&](KVPainter* painter) {
+            impl->drawTuningBlock(painter, page, impl->firstPageContentRect(), page);
+        });
+    };
+    auto calls = paint();
+    const QStringList all = texts(calls);
+    const QStringList lead6 = all.mid(0, 2 + 6 * 3);
+    EXPECT_EQ(lead6, QStringList({"Lead", "Eb", "1", "=",  "Eb", "2", "=",  "Bb", "3", "=",
+                                  "Gb",   "4",  "=", "Db", "5",  "=", "Ab", "6",  "=", "Eb"}));
+    EXPECT_EQ(all.mid(20, 2), QStringList({"Bass", "Standard tuning"}));
+    EXPECT_EQ(all.mid(31, 3), QStringList({"4", "=", QStringLiteral("F\u266f")}));
+    int circles = 0;
+    for (const RecordedCall& call : calls)
+        circles += call.kind == RecordedCall::Ellipse ? 1 : 0;
+    EXPECT_EQ(circles, 10);
+
+    // Only strings off the standard tuning: drop D lists its sixth string alone.
+    ASSERT_TRUE(lead->setTuning(kv::GuitarTuning({38, 45, 50, 55, 59, 64}, "Drop D")));
+    ASSERT_TRUE(bass->setTuning(kv::GuitarTuning({28, 33, 38, 43}, "Standard")));
+    style().setIntValue(QStringLiteral("Global/TuningMode"), 4);
+    impl->layoutPages();
+    EXPECT_EQ(texts(paint()),
+              QStringList({"Lead", "Drop D", "6", "=", "D", "Bass", "Standard tuning"}));
+
+    // Mode bit 1: no block at all.
+    style().setIntValue(QStringLiteral("Global/TuningMode"), 1);
+    impl->layoutPages();
+    EXPECT_EQ(impl->tuningBlockHeight(), 0);
+    EXPECT_TRUE(paint().empty());
+}
+
+TEST(StandardTuning, MatchesTheTableByStringCount)
+{
+    EXPECT_TRUE(isStandardTuning(6, 0, 40));
+    EXPECT_TRUE(isStandardTuning(6, 5, 64));
+    EXPECT_FALSE(isStandardTuning(6, 0, 38));
+    EXPECT_TRUE(isStandardTuning(8, 0, 30));
+    EXPECT_TRUE(isStandardTuning(5, 0, 23));
+    EXPECT_TRUE(isStandardTuning(4, 3, 43));
+    EXPECT_FALSE(isStandardTuning(4, 4, 48)) << "index outside the table";
+    EXPECT_FALSE(isStandardTuning(3, 0, 40)) << "no table for three strings";
+    EXPECT_FALSE(isStandardTuning(9, 0, 30));
+}
+
+TEST_F(DecorationTest, GlobalTempoMarkIsDrawnAndClickable)
+{
+    ASSERT_TRUE(score->masterTrack()->setTempo(96, kv::Automation::DottedHalfUnit, "Swing"));
+    impl->layoutPages();
+    const QRect page = impl->pageRect(0).translated(-impl->viewportPosition());
+    const QRect content = impl->firstPageContentRect();
+    auto paint = [&]() {
+        impl->addRendererHitZone({}); // a zone of something else stays first
+        return record(
+            [&](KVPainter* painter) { impl->drawGlobalTempo(painter, page, content, page); });
+    };
+    const auto calls = paint();
+    EXPECT_EQ(texts(calls), QStringList({"Swing", "= 96"}));
+    int glyphs = 0;
+    for (const RecordedCall& call : calls)
+        glyphs += call.kind == RecordedCall::Pixmap ? 1 : 0;
+    EXPECT_EQ(glyphs, 2) << "a half note head and its dot";
+
+    ASSERT_EQ(impl->rendererHitZones().size(), 2);
+    const HitZone& zone = impl->rendererHitZones().last();
+    EXPECT_EQ(zone.type, GlobalTempoZone);
+    EXPECT_EQ(zone.staffIndex, -1);
+    const int space = impl->spaceSize();
+    const QRect band(page.left() + content.left(), page.top() + content.top() - 4 * space, 1,
+                     4 * space);
+    EXPECT_EQ(zone.rect.top(), band.top() + impl->viewportPosition().y());
+    EXPECT_EQ(zone.rect.height(), 4 * space);
+    EXPECT_EQ(zone.rect.left(), band.left() + 8 * space + impl->viewportPosition().x());
+
+    // Hidden by the style: no room, nothing drawn, no zone.
+    style().setBoolValue(QStringLiteral("Global/hideGlobalTempo"), true);
+    EXPECT_EQ(impl->globalTempoHeight(), 0);
+    const int zones = int(impl->rendererHitZones().size());
+    EXPECT_TRUE(record([&](KVPainter* painter) {
+                    impl->drawGlobalTempo(painter, page, content, page);
+                }).empty());
+    EXPECT_EQ(int(impl->rendererHitZones().size()), zones);
+}
+
+} // namespace

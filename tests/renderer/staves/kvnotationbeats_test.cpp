@@ -1,0 +1,304 @@
+#include "renderer/staves/kvstandardnotationrenderer.h"
+
+#include "kv/beat.h"
+#include "kv/core.h"
+#include "kv/note.h"
+#include "kv/scorecursor.h"
+#include "kv/voice.h"
+#include "renderer/glyphid.h"
+#include "renderer/staves/notationstaff.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using utils::rational;
+
+// The offset map of the bar entry, as note preparation fills it from the bar's voices.
+void fillBeatsByOffset(NotationStaff& staff)
+{
+    NotationBarEntry* entry = staff.notation->barEntry(staff.bar);
+    ASSERT_NE(entry, nullptr);
+    for (int v = 0; v < 4; ++v) {
+        const kv::Voice* voice = staff.bar->voice(v);
+        for (int i = 0; voice && i < voice->beatCount(); ++i) {
+            kv::Beat* beat = voice->beat(i);
+            entry->beatsByOffset[beat->drawingOffset()][size_t(v)] = beat;
+        }
+    }
+}
+
+// Draws both passes of one offset (at x 100 on a staff whose top is at y 50) and returns the
+// recording.
+std::unique_ptr<Recording> drawOffset(NotationStaff& staff, int offset,
+                                      const kv::ScoreCursor* cursor = nullptr)
+{
+    auto rec = std::make_unique<Recording>(staff.impl);
+    for (bool greyedPass : {true, false})
+        staff.notation->drawBeat(rec->painter.get(), cursor, 0, rational(offset), staff.bar, 100,
+                                 50, greyedPass);
+    return rec;
+}
+
+std::vector<const RecordedCall*> glyphs(const Recording& rec, int glyph)
+{
+    std::vector<const RecordedCall*> found;
+    for (const RecordedCall* call : rec.of(RecordedCall::Pixmap)) {
+        if (call->glyph == glyph)
+            found.push_back(call);
+    }
+    return found;
+}
+
+} // namespace
+
+TEST(NotationBeats, LedgerLinesAboveAndBelowTheStaff)
+{
+    struct Case
+    {
+        int top;
+        int bottom;
+        int above;
+        int below;
+    } cases[] = {{-1, 4, 0, 0}, {-2, 4, 1, 0}, {-3, 9, 1, 0}, {-6, 10, 3, 1},
+                 {2, 11, 0, 1}, {4, 12, 0, 2}, {0, 8, 0, 0}};
+    for (const Case& c : cases) {
+        NotationStaff staff;
+        const int ls = staff.ls;
+        staff.chord(0, 0, {c.top, c.bottom}, 4, true);
+        staff.place(1);
+        Recording rec(staff.impl);
+        staff.notation->drawBeat(rec.painter.get(), nullptr, 0, rational(0), staff.bar, 100, 50,
+                                 true);
+        int above = 0;
+        int below = 0;
+        for (const RecordedCall* line : rec.of(RecordedCall::Lines)) {
+            const QPointF a = line->points.value(0);
+            const QPointF b = line->points.value(1);
+            if (a.y() != b.y())
+                continue;
+            EXPECT_LT(a.x(), 100.0);
+            EXPECT_GT(b.x(), 100.0);
+            if (a.y() < 50)
+                ++above;
+            else
+                ++below;
+        }
+        EXPECT_EQ(above, c.above) << c.top << ".." << c.bottom;
+        EXPECT_EQ(below, c.below) << c.top << ".." << c.bottom;
+        if (c.above > 0) {
+            const auto lines = rec.of(RecordedCall::Lines);
+            EXPECT_NEAR(lines.front()->points.value(0).y(), 50 - ls + 0.5, 0.51);
+        }
+    }
+}
+
+TEST(NotationBeats, UselessRestsHideBehindNotesAndTwins)
+{
+    struct Case
+    {
+        const char* what;
+        const char* voice0;
+        const char* voice1;
+        bool mergeSecond;
+        int drawn; // rests of voices 0 and 1 drawn
+    } cases[] = {
+        {"equal rests, neither merged: both hidden", "4", "4", false, 0},
+        {"the merged one hidden, the other drawn", "4", "4", true, 1},
+        {"a rest opposite a note: hidden", "4", "4@60", false, 0},
+        {"rests of other lengths: both drawn", "4", "2", false, 2},
+    };
+    for (const Case& c : cases) {
+        NotationStaff staff(
+            8, "piano",
+            [](KVRendererStylesheet& s) {
+                s.setBoolValue("StandardNotation/hideUselessRests", true);
+            },
+            std::string(c.voice0) + "|" + c.voice1);
+        NotationBeatLayout& first = staff.rest(0, 0, 4);
+        first.length = rational(1);
+        if (std::string(c.voice1).find('@') != std::string::npos) {
+            staff.chord(1, 0, {6}, 4, true);
+        } else {
+            NotationBeatLayout& second = staff.rest(1, 0, c.voice1[0] == '2' ? 3 : 4);
+            second.length = c.voice1[0] == '2' ? rational(2) : rational(1);
+            second.set(MergedRestFlag, c.mergeSecond);
+        }
+        fillBeatsByOffset(staff);
+        staff.place(1);
+        auto rec = drawOffset(staff, 0);
+        const int rests =
+            int(glyphs(*rec, Glyph::quarterRest).size() + glyphs(*rec, Glyph::halfRest).size());
+        EXPECT_EQ(rests, c.drawn) << c.what;
+    }
+}
+
+TEST(NotationBeats, HeadsDotsAndTheLongerNoteOfAnotherVoice)
+{
+    NotationStaff staff;
+    const int ls = staff.ls;
+    NotationBeatLayout& dotted = staff.chord(0, 0, {4}, 3, false);
+    dotted.dots = 1;
+    NotationBeatLayout& quarter = staff.chord(1, 0, {4, 7}, 4, true);
+    quarter.dots = 2;
+    staff.place(1);
+
+    auto drawn = drawOffset(staff, 0);
+    EXPECT_EQ(glyphs(*drawn, Glyph::half).size(), 1u);
+    EXPECT_EQ(glyphs(*drawn, Glyph::quarter).size(), 2u);
+    // Dots of a note on a line go into the space above; a note in a space keeps its own.
+    const auto dots = glyphs(*drawn, Glyph::augmentationDot);
+    ASSERT_EQ(dots.size(), 1u + 2u * 2u);
+    std::set<int> dotRows;
+    for (const RecordedCall* dot : dots)
+        dotRows.insert(int(std::lround(dot->rect.center().y())));
+    const std::set<int> expected = {int(std::lround(50 + 3 * ls / 2.0)),
+                                    int(std::lround(50 + 7 * ls / 2.0))};
+    for (int row : dotRows)
+        EXPECT_TRUE(std::any_of(expected.begin(), expected.end(), [row](int e) {
+            return std::abs(e - row) <= 1;
+        })) << row;
+
+    // In multi-voice editing the quarter's head on the half note's line is left out.
+    kv::Core::setMultiVoiceEdition(true);
+    kv::ScoreCursor cursor(staff.score.get());
+    auto multi = drawOffset(staff, 0, &cursor);
+    kv::Core::setMultiVoiceEdition(false);
+    EXPECT_EQ(glyphs(*multi, Glyph::half).size(), 1u);
+    EXPECT_EQ(glyphs(*multi, Glyph::quarter).size(), 1u);
+}
+
+TEST(NotationBeats, ArticulationsStackAwayFromTheHeads)
+{
+    // Staccato and accent on a record whose beat spans 10..40 below the staff top.
+    struct Case
+    {
+        bool oneVoice;
+        bool down;
+        int accentY;
+        int staccatoY;
+    } cases[] = {
+        {true, true, 10, 18},  // above, stacking down from the top: accent first
+        {true, false, 28, 36}, // below: staccato first at bottom - ls/2, then up
+        {false, true, 52, 44}, // below, stacking down from bottom + ls/2
+        {false, false, 2, -6}, // above, stacking up from the top
+    };
+    for (const Case& c : cases) {
+        NotationStaff staff;
+        NotationBeatLayout& r = staff.chord(0, 0, {4}, 4, c.down, StaccatoFlag | AccentFlag);
+        if (!c.oneVoice)
+            staff.chord(1, 1, {8}, 4, true);
+        staff.place(2);
+        r.top = 10;
+        r.bottom = 40;
+        auto rec = drawOffset(staff, 0);
+        const auto accent = glyphs(*rec, Glyph::accentuated);
+        const auto staccato = glyphs(*rec, Glyph::staccato);
+        ASSERT_EQ(accent.size(), 1u);
+        ASSERT_EQ(staccato.size(), 1u);
+        const double shift = staff.notation->glyphInkRect(Glyph::accentuated).y() -
+                             staff.notation->glyphBox(Glyph::accentuated).y();
+        EXPECT_NEAR(accent.front()->rect.y() - shift, 50 + c.accentY, 1.5) << c.oneVoice << c.down;
+        const double shift2 = staff.notation->glyphInkRect(Glyph::staccato).y() -
+                              staff.notation->glyphBox(Glyph::staccato).y();
+        EXPECT_NEAR(staccato.front()->rect.y() - shift2, 50 + c.staccatoY, 1.5)
+            << c.oneVoice << c.down;
+    }
+}
+
+TEST(NotationBeats, ArpeggioWaveAndArrow)
+{
+    struct Case
+    {
+        bool up;
+        bool arrowStyle;
+        bool arrow;
+    } cases[] = {{true, false, false}, {true, true, true}, {false, false, true}};
+    for (const Case& c : cases) {
+        NotationStaff staff(8, "piano", [&](KVRendererStylesheet& s) {
+            s.setBoolValue("Global/drawArpeggioArrow", c.arrowStyle);
+        });
+        const int ls = staff.ls;
+        unsigned flags = ArpeggioFlag | (c.up ? ArpeggioUpFlag : 0u);
+        staff.chord(0, 0, {0, 8}, 4, false, flags);
+        staff.place(1);
+        auto rec = drawOffset(staff, 0);
+        const auto waves = glyphs(*rec, Glyph::arpeggio);
+        // From half a space above the top head down past the bottom one, one glyph a space.
+        const int expected = 5;
+        EXPECT_EQ(int(waves.size()), expected) << c.up;
+        for (const RecordedCall* wave : waves)
+            EXPECT_LT(wave->rect.right(), 100.0) << "left of the heads";
+        const auto arrows = rec->of(RecordedCall::Polygon);
+        EXPECT_EQ(!arrows.empty(), c.arrow) << c.up << c.arrowStyle;
+        if (c.arrow && !c.up)
+            EXPECT_GT(arrows.front()->points.boundingRect().bottom(), 50 + 4 * ls);
+    }
+}
+
+TEST(NotationCursor, NoteLookupsByLineAndHead)
+{
+    NotationStaff staff(8, "piano", {}, "4@60,64");
+    kv::Beat* beat = staff.bar->voice(0)->beat(0);
+    kv::Note* low = beat->note(0);
+    kv::Note* high = beat->note(1);
+    NotationBeatLayout& r = staff.chord(0, 0, {10, 9}, 4, false);
+    r.frontNotes.insert(10, low);
+    r.backNotes.insert(9, high);
+    r.frontNotes.insert(9, low); // another note of the same pitch class on line 9
+
+    EXPECT_EQ(staff.notation->noteAt(rational(0), staff.bar, 0, 10), low);
+    EXPECT_EQ(staff.notation->noteAt(rational(0), staff.bar, 0, 8), nullptr);
+    EXPECT_EQ(staff.notation->noteAt(rational(1), staff.bar, 0, 10), nullptr);
+    EXPECT_EQ(staff.notation->noteAt(rational(0), staff.bar, 1, 10), nullptr);
+
+    bool second = false;
+    EXPECT_EQ(staff.notation->noteHeadLine(high, &second), 9);
+    EXPECT_TRUE(second) << "the second head on its line";
+    second = true;
+    const int line = staff.notation->noteHeadLine(low, &second);
+    EXPECT_TRUE(line == 9 || line == 10);
+    EXPECT_FALSE(second);
+    EXPECT_EQ(staff.notation->lineOfNote(high), 9);
+
+    // A note of a beat without a record: line 0 and the flag left alone.
+    staff.notation->removeBarEntry(staff.bar);
+    second = true;
+    EXPECT_EQ(staff.notation->noteHeadLine(high, &second), 0);
+    EXPECT_TRUE(second);
+}
+
+TEST(NotationCursor, CursorBoxOnEmptyBeatsSimileBarsAndHeads)
+{
+    NotationStaff staff(8, "piano", {}, "4@60");
+    const int ls = staff.ls;
+    const int w = int(1.5 * ls);
+    const int h = int(1.33 * ls);
+    // Off this view: nothing.
+    EXPECT_TRUE(staff.notation->beatRect(nullptr, 0, rational(0), staff.bar, 100, 50).isEmpty());
+    // An offset without beats: a box on the cursor line (0 here), grown 2/3/2.
+    EXPECT_EQ(staff.notation->beatRect(nullptr, 1, rational(3), staff.bar, 100, 50),
+              QRectF(100 - w / 2 - 2, 50 - h / 2 - 3, w + 4, h + 5));
+    // On a head the box is the head's rectangle, grown.
+    NotationBeatLayout& r = staff.chord(0, 0, {0}, 4, true);
+    staff.place(1);
+    EXPECT_EQ(staff.notation->beatRect(nullptr, 1, rational(0), staff.bar, 100, 50),
+              r.frontHeadRects.value(0).adjusted(-2, -3, 2, 2));
+    // A simile bar: the same box at the top line.
+    ASSERT_TRUE(staff.bar->setSimileMark(kv::Bar::Simile));
+    EXPECT_EQ(staff.notation->beatRect(nullptr, 1, rational(0), staff.bar, 100, 50),
+              QRectF(100 - w / 2 - 2, 50 - h / 2 - 3, w + 4, h + 5));
+    staff.bar->setSimileMark(kv::Bar::NoSimile);
+
+    // Without keyboard focus the cursor is a grey box without outline.
+    kv::ScoreCursor cursor(staff.score.get());
+    Recording rec(staff.impl);
+    staff.notation->drawCursor(rec.painter.get(), &cursor, 1, rational(3), staff.bar, 100, 50);
+    const auto fills = rec.of(RecordedCall::Rects);
+    ASSERT_FALSE(fills.empty()) << rec.device.log().join('\n').toStdString();
+    EXPECT_EQ(fills.back()->brush.color(), QColor(128, 128, 128, 64));
+    EXPECT_TRUE(rec.of(RecordedCall::Lines).empty());
+}
