@@ -1,9 +1,6 @@
 #include "renderer/staves/kvstaffrenderer.h"
 
 #include "kv/bar.h"
-#include "kv/beat.h"
-#include "kv/note.h"
-#include "kv/voice.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/glyphid.h"
 #include "renderer/kvglyphcache.h"
@@ -268,56 +265,9 @@ QPen KVStaffRenderer::greyPenFor(const KVRendererStylesheet* stylesheet)
 
 void KVStaffRenderer::drawBarMarks(KVPainter*, const kv::Bar*, int, int, int, int, bool) {}
 
-void KVStaffRenderer::drawBeat(KVPainter* painter, const kv::ScoreCursor*, int,
-                               const utils::rational& offset, const kv::Bar* bar, int x0, int y0,
-                               bool greyedPass)
+void KVStaffRenderer::drawBeat(KVPainter*, const kv::ScoreCursor*, int, const utils::rational&,
+                               const kv::Bar*, int, int, bool)
 {
-    // Plain beats until a renderer draws its own: note heads with ledger lines on notation,
-    // fret numbers on tablature and a small bar for a rest.
-    KVRendererImpl* impl = renderer();
-    if (!painter || !bar || !impl || greyedPass)
-        return;
-    const int space = impl->spaceSize();
-    const int ls = lineSpacing();
-    const bool tablature = staffKind() == 4;
-    int linesTop = 0;
-    int linesBottom = 0;
-    linesExtent(bar, &linesTop, &linesBottom);
-    const double middle = y0 + (linesTop + linesBottom) / 2.0;
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(std::max(1, space * 3 / 2));
-    painter->setFont(font);
-    painter->setPen(QPen(Qt::black, 1.0));
-    painter->setBrush(QBrush(Qt::black));
-    for (const kv::Beat* beat : bar->findBeatAtDrawingOffset(offset)) {
-        if (beat->isRest()) {
-            if (beat->parentVoice() && beat->parentVoice()->index() == 0)
-                painter->fillRect(
-                    QRectF(x0 - space / 2.0, middle - space / 2.0, space, space / 2.0),
-                    QBrush(Qt::black));
-            continue;
-        }
-        for (const kv::Note* note : beat->notes()) {
-            const int line = lineOfNote(note);
-            const double ny = y0 + lineZeroOffset(0) + yOfLine(line);
-            if (tablature) {
-                const QRectF box(x0 - space, ny - space * 0.8, 2 * space, space * 1.6);
-                painter->fillRect(box, impl->isPrinting() ? QBrush(Qt::white)
-                                                          : QBrush(QColor(245, 245, 245)));
-                painter->drawText(box, Qt::AlignCenter, QString::number(note->fret()));
-                continue;
-            }
-            painter->drawEllipse(QPointF(x0, ny), ls * 0.65, ls * 0.5);
-            for (int l = -2; l >= line; l -= 2) {
-                const double ly = y0 + yOfLine(l);
-                painter->drawLine(QPointF(x0 - ls, ly), QPointF(x0 + ls, ly));
-            }
-            for (int l = 10; l <= line; l += 2) {
-                const double ly = y0 + yOfLine(l);
-                painter->drawLine(QPointF(x0 - ls, ly), QPointF(x0 + ls, ly));
-            }
-        }
-    }
 }
 
 void KVStaffRenderer::drawCursor(KVPainter*, const kv::ScoreCursor*, int, const utils::rational&,

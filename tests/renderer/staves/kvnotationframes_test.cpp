@@ -81,11 +81,16 @@ TEST(BarFrames, KeyChangesCancelTheOldKeyBeforeTheNewOne)
         {3, Glyph::sharp, 1},                      // the old key's accidentals 1 to 3
         {1, Glyph::sharp, 0},
     };
+    // The signature's glyphs, apart from the accidentals of the notes.
+    const auto signature = [&](int glyph, int bar) {
+        return d.glyphs(glyph, 1.0f, d.barLeft(bar),
+                        d.barLeft(bar) + d.system->signatureSpacing(bar));
+    };
     for (int bar = 0; bar < 5; ++bar) {
         SCOPED_TRACE(bar);
-        const auto naturals = d.glyphsInBar(Glyph::natural, bar);
-        const auto sharps = d.glyphsInBar(Glyph::sharp, bar);
-        const auto flats = d.glyphsInBar(Glyph::flat, bar);
+        const auto naturals = signature(Glyph::natural, bar);
+        const auto sharps = signature(Glyph::sharp, bar);
+        const auto flats = signature(Glyph::flat, bar);
         EXPECT_EQ(int(naturals.size()), expected[bar].naturals);
         const auto& key = expected[bar].glyph == Glyph::sharp ? sharps : flats;
         EXPECT_EQ(int(key.size()), expected[bar].count);
@@ -100,8 +105,8 @@ TEST(BarFrames, KeyChangesCancelTheOldKeyBeforeTheNewOne)
         }
     }
     // Going from 4 sharps to 1, the naturals stand where the old key's sharps 1 to 3 stood.
-    const auto old = d.glyphsInBar(Glyph::sharp, 2);
-    const auto naturals = d.glyphsInBar(Glyph::natural, 3);
+    const auto old = signature(Glyph::sharp, 2);
+    const auto naturals = signature(Glyph::natural, 3);
     ASSERT_EQ(old.size(), 4u);
     ASSERT_EQ(naturals.size(), 3u);
     const double lift = d.impl->glyphLeftAnchor(1.0f, Glyph::natural).y() -
