@@ -32,7 +32,7 @@ bool KVScoreSystem::naturalMode() const
 
 void KVScoreSystem::layoutBar(int bar, BarLayout& record, const QVector<int>* cache)
 {
-    if (m_staves.isEmpty() || !m_renderer)
+    if (m_staves.isEmpty() || !m_renderer || !m_scoreView)
         return;
     const kv::MasterBar* master = masterBar(bar);
     const kv::MasterBar* previous = bar > 0 ? masterBar(bar - 1) : nullptr;

@@ -729,10 +729,3 @@ void KVStringedTablatureRenderer::drawBrushOrArpeggio(KVPainter* painter, const 
     }
     painter->restore();
 }
-
-// Slash heads are drawn by the slash rhythm code; until it lands a slashed beat draws nothing.
-void KVStringedTablatureRenderer::drawSlashBeat(KVPainter*, const kv::ScoreCursor*, int,
-                                                const utils::rational&, const kv::Bar*, int, int,
-                                                bool)
-{
-}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "renderer/bands/kvtablaturerhythm.h"
 #include "renderer/staves/kvstaffrenderer.h"
 
 #include <QColor>
@@ -25,6 +26,8 @@ class Beat;
 //   kvtablaturetexts.cpp             band elements: technique texts, capo, bank changes,
 //                                    fermatas
 //   kvtablaturecursor.cpp            cursor marks and the debug tooltip
+//   kvtablaturerhythm.cpp            rhythm lanes and slash rhythm (stems, beams, brackets)
+//   kvtablatureslash.cpp             slash heads, rests and dots; beat extents
 // GUI thread only.
 class KVStringedTablatureRenderer : public KVStaffRenderer
 {
@@ -175,6 +178,42 @@ public:
                     int stringCount, bool reduced);
     void drawHammerOnMarks(int y, const kv::Beat* beat, bool reduced);
     void drawTieArcs(const kv::Note* note, int left, int right, int bottom, bool reduced);
+
+    // Rhythm lanes and slash rhythm (kvtablaturerhythm.cpp), slash heads and beat extents
+    // (kvtablatureslash.cpp).
+    // 29: the room of a voice's beat: its fret numbers and their marks, a rest or a slash head.
+    void beatHorizontalExtent(const utils::rational& offset, const kv::Bar* bar, int voice,
+                              int* left, int* right, int* lead, utils::rational* length) override;
+    // 30: relative to the top line, top 0 and bottom the lower extent; top2 and bottom2 widened
+    // by the rhythm lanes in use and the bends of the beat's notes.
+    void beatVerticalExtent(const utils::rational& offset, const kv::Bar* bar, int voice, int* top,
+                            int* bottom, int* top2, int* bottom2) override;
+    // 44: the rhythm lanes of the bar, or its slash rhythm on a slash staff.
+    void drawBarMarks(KVPainter* painter, const kv::Bar* bar, int x0, int y0, int unused1,
+                      int unused2, bool greyedPass) override;
+    // 55: beams by each record's own note value and rest flag (merged lanes show other values
+    // than their beats).
+    void barRhythmicLayout(const kv::Bar& bar, BeatLayoutRecords& records) override;
+    // What drawBarMarks draws for the bar with its top line at y, in one of the two passes.
+    KVTablatureRhythm::BarRhythm barRhythm(const kv::Bar* bar, int y, bool greyedPass);
+    // The voices whose beats a lane compares: every lane voice in multi-voice editing or when
+    // every voice is active, else the active voice.
+    int laneVoiceMask(const std::vector<int>& laneVoices) const;
+    // Where a lane's stems start: one spacing above the top line (placement 0) or below the
+    // bottom line (placement 1).
+    int laneStart(const kv::Bar* bar, int y, int placement) const;
+    // The head glyph of a slash beat: the dead-note slash when every note is dead, else by the
+    // beat's note value.
+    static int slashHeadFor(const kv::Beat& beat);
+    // The label of a tuplet bracket.
+    QString tupletLabel(int enters, int times) const;
+
+private:
+    void addLaneRhythm(KVTablatureRhythm::BarRhythm& rhythm, const kv::Bar* bar, int y,
+                       int placement, bool greyedPass);
+    void addSlashRhythm(KVTablatureRhythm::BarRhythm& rhythm, const kv::Bar* bar, int y);
+    void drawStemGroup(KVPainter* painter, const KVTablatureRhythm::GroupLayout& group);
+    void drawTupletBracket(KVPainter* painter, const KVTablatureRhythm::Bracket& bracket);
 
 private:
     // The beat at offset of a voice, graces and principal beats as the bar finds them.

@@ -2,8 +2,18 @@
 
 #include "kv/bar.h"
 #include "kv/beat.h"
+#include "kv/core.h"
+#include "kv/note.h"
 #include "kv/voice.h"
+#include "renderer/ScoreSystemParts/kvscoresystem.h"
+#include "renderer/bands/kvstringedtablaturerenderer.h"
+#include "renderer/glyphid.h"
+#include "renderer/kvpainter.h"
+#include "renderer/kvrendererimpl.h"
 #include "renderer/staves/kvbeatgrouping.h"
+
+#include <QBrush>
+#include <QPen>
 
 #include <algorithm>
 #include <cmath>
@@ -304,4 +314,394 @@ std::vector<QPointF> KVTablatureRhythm::dotCentres(const StemGroup& group, const
     for (int i = 1; i <= record.dots; ++i)
         centres.emplace_back(record.x + 2 + 3.8 * i, y);
     return centres;
+}
+
+// Rhythm lanes and slash rhythm of KVStringedTablatureRenderer.
+
+namespace {
+
+// y where a slash head's stem starts: the head sits centred on mid, and the stem leaves it at
+// the anchor on the stem's side.
+int slashStemStart(KVRendererImpl* impl, int mid, int noteValue, bool down)
+{
+    const unsigned glyph = noteValue < 4 ? Glyph::slashWholeHead : Glyph::slashHead;
+    const double a =
+        down ? impl->glyphRightAnchor(1.0f, glyph).y() : impl->glyphLeftAnchor(1.0f, glyph).y();
+    const double h = impl->glyphInkRect(1.0f, glyph).height();
+    return int(mid - (a - h / 2.0));
+}
+
+// The string lines of a beat's notes in every voice at its offset, tied notes that are not
+// shown left out.
+std::vector<double> noteLinesOf(const KVStringedTablatureRenderer& tab, const kv::Beat* beat, int y,
+                                int spacing, int strings)
+{
+    std::vector<double> lines;
+    const kv::Bar* bar = beat ? beat->bar() : nullptr;
+    if (!bar)
+        return lines;
+    for (const kv::Beat* b : bar->findBeatAtDrawingOffset(beat->drawingOffset())) {
+        for (const kv::Note* note : b->notes()) {
+            if (!tab.isHiddenTieDestination(note))
+                lines.push_back(y + spacing * (strings - 1 - note->string()));
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
+void KVStringedTablatureRenderer::barRhythmicLayout(const kv::Bar& bar, BeatLayoutRecords& records)
+{
+    KVBeatGrouping::barRhythmicLayout(bar, records, true);
+}
+
+int KVStringedTablatureRenderer::laneVoiceMask(const std::vector<int>& laneVoices) const
+{
+    const KVRendererImpl* impl = renderer();
+    const int active = impl ? impl->activeVoiceIndex() : -1;
+    int mask = 0;
+    if (kv::Core::isMultiVoiceEdition() || active < 0) {
+        for (int v : laneVoices)
+            mask |= 1 << v;
+    } else {
+        mask = 1 << active;
+    }
+    return mask;
+}
+
+int KVStringedTablatureRenderer::laneStart(const kv::Bar* bar, int y, int placement) const
+{
+    const int s = lineSpacing();
+    return placement == 0 ? y - s : y + (lineCount(bar) - 1) * s + s;
+}
+
+KVTablatureRhythm::BarRhythm KVStringedTablatureRenderer::barRhythm(const kv::Bar* bar, int y,
+                                                                    bool greyedPass)
+{
+    KVTablatureRhythm::BarRhythm rhythm;
+    KVRendererImpl* impl = renderer();
+    if (!bar || !impl || !m_system || bar->isSimileBar())
+        return rhythm;
+    buildBeatLayouts(*bar);
+    if (isSlashStaff()) {
+        // Drawn black once, in the pass of the voices at full emphasis.
+        if (!greyedPass)
+            addSlashRhythm(rhythm, bar, y);
+        return rhythm;
+    }
+    if (!rhythmShown())
+        return rhythm;
+    for (int placement = 0; placement <= 1; ++placement)
+        addLaneRhythm(rhythm, bar, y, placement, greyedPass);
+    return rhythm;
+}
+
+void KVStringedTablatureRenderer::addLaneRhythm(KVTablatureRhythm::BarRhythm& rhythm,
+                                                const kv::Bar* bar, int y, int placement,
+                                                bool greyedPass)
+{
+    const std::vector<int> laneVoices = voicesAtPlacement(placement);
+    if (laneVoices.empty())
+        return;
+    KVRendererImpl* impl = renderer();
+    const bool multi = kv::Core::isMultiVoiceEdition();
+    const int active = impl->activeVoiceIndex();
+    const int mask = laneVoiceMask(laneVoices);
+    const int s = lineSpacing();
+    const int n = lineCount(bar);
+    const bool down = placement == 1;
+    const int mid = y + (n - 1) * s / 2;
+
+    KVTablatureRhythm::StemGroup style;
+    style.spacing = float(s);
+    style.down = down;
+    style.laneStart = laneStart(bar, y, placement);
+    style.baseLength = int(1.5 * s);
+    style.extendThroughStaff = this->style().extendRhythm;
+
+    // Which records a lane draws: the merged lane once in multi-voice editing, else the
+    // voices' own records (only the active voice's unless every voice is active).
+    std::vector<std::pair<int, BeatLayoutRecords>> drawn;
+    std::vector<int> mergedDots;
+    if (multi) {
+        drawn.emplace_back(
+            -1, KVTablatureRhythm::mergedLaneRecords(
+                    *bar, laneVoices, mask,
+                    [this](const kv::Bar& b, BeatLayoutRecords& r) { barRhythmicLayout(b, r); }));
+    } else {
+        for (int v : laneVoices) {
+            if (active < 0 || v == active)
+                drawn.emplace_back(v, voices()[size_t(v)]);
+        }
+    }
+
+    for (auto& [voice, records] : drawn) {
+        const bool reduced = !(impl->isPrinting() || active < 0 || voice < 0 || voice == active);
+        if (reduced != greyedPass)
+            continue;
+
+        // The displayed rhythm of merged records: up to the next attack of the lane.
+        auto stemOf = [&](size_t i) {
+            const BeatLayoutRecord& record = records[i];
+            KVTablatureRhythm::StemRecord stem;
+            kv::Beat* beat = record.beat;
+            if (kv::Beat* shortest =
+                    KVTablatureRhythm::shortestNonRestBeat(*bar, record.offset, mask))
+                beat = shortest;
+            stem.beat = beat;
+            stem.x = m_system->offsetX(bar->index(), record.offset);
+            stem.isRest = beat->isRest();
+            if (voice < 0) {
+                const kv::Beat* next = nullptr;
+                for (size_t j = i + 1; j < records.size() && !next; ++j)
+                    next = records[j].beat;
+                stem.noteValue = record.noteValue;
+                stem.dots = KVTablatureRhythm::displayedRhythm(*record.beat, next).dots;
+            } else {
+                stem.noteValue = beat->rhythm().getNoteValue();
+                stem.dots = beat->rhythm().getAugmentationDot();
+            }
+            stem.slashed = beat->isSlashed();
+            if (stem.slashed) {
+                stem.y0 = slashStemStart(impl, mid, stem.noteValue, down);
+                stem.refY = mid;
+                const double a = down ? impl->glyphRightAnchor(1.0f, Glyph::slashHead).y()
+                                      : impl->glyphLeftAnchor(1.0f, Glyph::slashHead).y();
+                stem.length =
+                    3 * s - int(a - impl->glyphInkRect(1.0f, Glyph::slashHead).height() / 2.0);
+            } else {
+                stem.y0 = style.laneStart;
+                stem.refY = y + (n - 1) * s;
+                stem.length = style.baseLength;
+            }
+            if (style.extendThroughStaff && !stem.slashed)
+                stem.noteLines = noteLinesOf(*this, beat, y, s, n);
+            return stem;
+        };
+        auto passes = [&](size_t i) {
+            return multi || KVTablatureRhythm::isShortestNonRestBeat(*records[i].beat, mask);
+        };
+        auto addGroup = [&](size_t first, size_t last) {
+            KVTablatureRhythm::GroupLayout group;
+            group.style = style;
+            group.reduced = reduced;
+            for (size_t i = first; i <= last; ++i) {
+                if (!records[i].beat->isGraced())
+                    group.stems.push_back(stemOf(i));
+            }
+            if (!group.stems.empty())
+                rhythm.groups.push_back(std::move(group));
+        };
+
+        size_t i = 0;
+        while (i < records.size()) {
+            size_t last = i;
+            if (records[i].beamed && !records[i].beamEnd) {
+                while (last + 1 < records.size() && !records[last].beamEnd)
+                    ++last;
+            }
+            if (records[i].beat->isGraced()) {
+                // Grace notes show no rhythm in the lanes.
+            } else if (passes(i)) {
+                addGroup(i, last);
+            } else if (last > i) {
+                // The group is not drawn as such: its records stand alone.
+                for (size_t j = i + 1; j <= last; ++j) {
+                    if (!records[j].beat->isGraced() && passes(j))
+                        addGroup(j, j);
+                }
+            }
+            i = last + 1;
+        }
+
+        // Tuplet brackets at the stem ends.
+        const int direction = down ? 1 : -1;
+        for (size_t k = 0; k < records.size(); ++k) {
+            const BeatLayoutRecord& r = records[k];
+            if (!r.hasTuplet || r.beat->isGraced() || !passes(k))
+                continue;
+            size_t end = k;
+            while (end < records.size() && !records[end].tupletEnd)
+                ++end;
+            if (end == records.size())
+                continue;
+            KVTablatureRhythm::Bracket bracket;
+            bracket.x1 =
+                m_system->offsetX(bar->index(), r.offset) - (r.beat->isSlashed() ? s / 2 : 0);
+            bracket.x2 = m_system->offsetX(bar->index(), records[end].offset);
+            bracket.y = style.laneStart + direction * int(1.5 * s);
+            bracket.direction = direction;
+            bracket.enters = r.tupletEnters;
+            bracket.times = r.tupletTimes;
+            bracket.reduced = reduced;
+            rhythm.brackets.push_back(bracket);
+            k = end;
+        }
+    }
+}
+
+void KVStringedTablatureRenderer::addSlashRhythm(KVTablatureRhythm::BarRhythm& rhythm,
+                                                 const kv::Bar* bar, int y)
+{
+    KVRendererImpl* impl = renderer();
+    const BeatLayoutRecords& records = voices()[0];
+    const int s = lineSpacing();
+    const int n = lineCount(bar);
+    const int mid = y + (n - 1) * s / 2;
+    const bool down = style().slashStemDown;
+
+    KVTablatureRhythm::StemGroup style;
+    style.spacing = float(s);
+    style.down = down;
+    style.slashStaff = true;
+
+    size_t i = 0;
+    while (i < records.size()) {
+        size_t last = i;
+        if (records[i].beamed && !records[i].beamEnd) {
+            while (last + 1 < records.size() && !records[last].beamEnd)
+                ++last;
+        }
+        KVTablatureRhythm::GroupLayout group;
+        group.style = style;
+        for (size_t k = i; k <= last; ++k) {
+            kv::Beat* beat = records[k].beat;
+            if (beat->isGraced())
+                continue;
+            KVTablatureRhythm::StemRecord stem;
+            stem.beat = beat;
+            stem.x = m_system->offsetX(bar->index(), records[k].offset);
+            stem.noteValue = beat->rhythm().getNoteValue();
+            stem.dots = beat->rhythm().getAugmentationDot();
+            stem.isRest = beat->isRest();
+            stem.slashed = true;
+            stem.y0 = slashStemStart(impl, mid, stem.noteValue, down);
+            stem.refY = mid;
+            stem.length = 3 * s;
+            group.stems.push_back(stem);
+        }
+        if (!group.stems.empty())
+            rhythm.groups.push_back(std::move(group));
+        i = last + 1;
+    }
+
+    const int direction = down ? 1 : -1;
+    for (size_t k = 0; k < records.size(); ++k) {
+        const BeatLayoutRecord& r = records[k];
+        if (!r.hasTuplet || r.beat->isGraced())
+            continue;
+        size_t end = k;
+        while (end < records.size() && !records[end].tupletEnd)
+            ++end;
+        if (end == records.size())
+            continue;
+        KVTablatureRhythm::Bracket bracket;
+        bracket.x1 = m_system->offsetX(bar->index(), r.offset) - (r.beat->isSlashed() ? s / 2 : 0);
+        bracket.x2 = m_system->offsetX(bar->index(), records[end].offset);
+        bracket.y = mid + direction * 3 * s - 2;
+        bracket.direction = direction;
+        bracket.enters = r.tupletEnters;
+        bracket.times = r.tupletTimes;
+        rhythm.brackets.push_back(bracket);
+        k = end;
+    }
+}
+
+void KVStringedTablatureRenderer::drawBarMarks(KVPainter* painter, const kv::Bar* bar, int, int y,
+                                               int, int, bool greyedPass)
+{
+    if (!painter)
+        return;
+    const KVTablatureRhythm::BarRhythm rhythm = barRhythm(bar, y, greyedPass);
+    for (const KVTablatureRhythm::GroupLayout& group : rhythm.groups)
+        drawStemGroup(painter, group);
+    for (const KVTablatureRhythm::Bracket& bracket : rhythm.brackets)
+        drawTupletBracket(painter, bracket);
+}
+
+void KVStringedTablatureRenderer::drawStemGroup(KVPainter* painter,
+                                                const KVTablatureRhythm::GroupLayout& group)
+{
+    KVRendererImpl* impl = renderer();
+    if (!impl || group.stems.empty())
+        return;
+    const KVTablatureRhythm::StemGroup& style = group.style;
+    const QPen pen = group.reduced ? grayedPen() : QPen(Qt::black);
+    painter->save();
+    painter->setPen(pen);
+    painter->setBrush(QBrush(pen.color()));
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    const double snap = impl->isPrinting() && impl->zoom() == 1.0f ? 0.5 : 0.0;
+    const double step = KVTablatureRhythm::beamStep(style);
+
+    for (const KVTablatureRhythm::StemRecord& stem : group.stems) {
+        for (QLineF line : KVTablatureRhythm::stemPieces(style, stem)) {
+            line.translate(snap, 0.0);
+            painter->drawVerticalStroke(line, style.spacing);
+        }
+    }
+    if (group.stems.size() == 1) {
+        const KVTablatureRhythm::StemRecord& stem = group.stems.front();
+        if (!stem.isRest) {
+            const double end = KVTablatureRhythm::stemEnd(style, stem);
+            const int glyph = style.down ? Glyph::flagMirrored : Glyph::flag;
+            for (int i = 0; i < KVTablatureRhythm::flagCount(stem.noteValue); ++i)
+                painter->drawGlyph(impl, glyph, LeftAnchor, stem.x + snap, end - i * step,
+                                   group.reduced);
+        }
+    } else {
+        const double end = KVTablatureRhythm::stemEnd(style, group.stems.front());
+        for (const auto& beam : KVTablatureRhythm::beamBars(style, group.stems)) {
+            const QRectF r = KVTablatureRhythm::beamRect(style, end, beam);
+            const QPointF corners[4] = {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()};
+            painter->drawConvexPolygon(corners, 4, style.spacing);
+        }
+    }
+    for (const KVTablatureRhythm::StemRecord& stem : group.stems) {
+        if (stem.isRest)
+            continue;
+        for (const QPointF& centre : KVTablatureRhythm::dotCentres(style, stem))
+            painter->drawEllipse(centre, 0.8, 0.8);
+    }
+    painter->restore();
+}
+
+QString KVStringedTablatureRenderer::tupletLabel(int enters, int times) const
+{
+    if (!showTupletDenominator() && KVBeatGrouping::isCommonTuplet(enters, times))
+        return QStringLiteral("%1").arg(enters);
+    return QStringLiteral("%1/%2").arg(enters).arg(times);
+}
+
+void KVStringedTablatureRenderer::drawTupletBracket(KVPainter* painter,
+                                                    const KVTablatureRhythm::Bracket& bracket)
+{
+    const int s = lineSpacing();
+    const int d = bracket.direction;
+    painter->save();
+    painter->setPen(bracket.reduced ? grayedPen() : QPen(Qt::black));
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setRenderHint(QPainter::TextAntialiasing, true);
+    selectFont(Normal, painter);
+    const QString label = tupletLabel(bracket.enters, bracket.times);
+    const double c = (bracket.x1 + bracket.x2) / 2.0;
+    const int o = d < 0 ? s : 0;
+    // The label's box has its middle about 2 pixels below the bracket line.
+    const QRectF box(int(c - s), int(bracket.y + d * s / 2.0 + 2 - o), 2 * s, s);
+    painter->drawText(box, Qt::AlignHCenter | Qt::AlignVCenter, label);
+    if (bracket.x1 != bracket.x2) {
+        const double w = textRect(Big, label).width();
+        const double gL = c - w / 2 - s / 2.0;
+        const double gR = c + w / 2 + s / 2.0;
+        if (bracket.x1 < gL && bracket.x2 > gR) {
+            const double b = bracket.y + d * s + 0.5;
+            const double hook = bracket.y + d * s / 2.0 + 0.5;
+            painter->drawLine(QPointF(bracket.x1, b), QPointF(gL, b));
+            painter->drawLine(QPointF(gR, b), QPointF(bracket.x2, b));
+            painter->drawLine(QPointF(bracket.x1, b), QPointF(bracket.x1, hook));
+            painter->drawLine(QPointF(bracket.x2, b), QPointF(bracket.x2, hook));
+        }
+    }
+    painter->restore();
 }

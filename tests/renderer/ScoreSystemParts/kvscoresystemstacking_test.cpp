@@ -3,9 +3,11 @@
 #include "kv/automation.h"
 #include "kv/automationcontainer.h"
 #include "kv/bar.h"
+#include "kv/beat.h"
 #include "kv/mastertrack.h"
 #include "kv/score.h"
 #include "kv/track.h"
+#include "kv/voice.h"
 #include "renderer/bands/bandkind.h"
 #include "renderer/bands/bandrecord.h"
 #include "renderer/kvrendererimpl.h"
@@ -129,6 +131,40 @@ TEST(ScoreSystemStacking, BandsAboveTakeRoomAndClearTheNotesUnderThem)
     for (const auto& [kind, band] : bands)
         EXPECT_LE(band.y + band.height - first.bandsAbove + first.top, first.contentTop)
             << "band " << kind;
+}
+
+TEST(ScoreSystemStacking, LyricsBelowPushTheNextStaffDown)
+{
+    const auto score = [](bool lyrics) {
+        ScoreBuilder builder;
+        builder.bars(1).track("piano").at(0).beats("2@71 2@72").track("piano");
+        builder.at(0).beats("1@60");
+        auto built = builder.build();
+        if (lyrics)
+            built->track(0)->bar(0)->voice(0)->beat(0)->setLyrics(0, "la");
+        return built;
+    };
+    ShownSystem plain(score(false), {1, 1});
+    ShownSystem shown(score(true), {1, 1});
+    auto without = plain.system(0, 0);
+    auto with = shown.system(0, 0);
+    const StaffLayout& first = with->staffLayout(0);
+    EXPECT_GT(first.bandsBelow, 0);
+    EXPECT_EQ(first.bandsBelow, with->bandGroupHeight(0, BandsBelow));
+    EXPECT_EQ(first.bandsAbove, 0);
+    EXPECT_EQ(first.originY, without->staffLayout(0).originY) << "nothing above moves";
+    EXPECT_EQ(with->staffLayout(1).originY, without->staffLayout(1).originY + first.bandsBelow);
+    EXPECT_EQ(with->naturalHeight(), without->naturalHeight() + first.bandsBelow);
+    EXPECT_EQ(with->staffRectWithExtents(0).bottom(),
+              with->staffRect(0).bottom() + first.bandsBelow);
+
+    // Drawn upside, the same lyrics take room above the staff instead.
+    ShownSystem upside(score(true), {1, 1}, [](KVRendererStylesheet& s) {
+        s.setBoolValue("System/drawLyricsUpside", true);
+    });
+    auto above = upside.system(0, 0);
+    EXPECT_GT(above->staffLayout(0).bandsAbove, 0);
+    EXPECT_EQ(above->staffLayout(0).bandsBelow, 0);
 }
 
 TEST(ScoreSystemStacking, UpdateVerticalLayoutKeepsTheBarRecords)

@@ -2,12 +2,23 @@
 
 #include "kv/bar.h"
 #include "kv/beat.h"
+#include "kv/core.h"
+#include "kv/note.h"
 #include "kv/track.h"
 #include "kv/voice.h"
+#include "renderer/ScoreSystemParts/kvscoresystem.h"
+#include "renderer/bands/kvstringedtablaturerenderer.h"
+#include "renderer/glyphid.h"
+#include "renderer/kvpainter.h"
+#include "renderer/recordingpaintdevice.h"
+#include "renderer/shownsystem.h"
 #include "support/scorebuilder.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <functional>
 #include <string>
 
 namespace {
@@ -272,3 +283,438 @@ TEST(TablatureRhythm, BeamsAndDotsSitOnTheHeadsSideOfTheStemEnd)
 }
 
 } // namespace
+
+namespace {
+
+// A one-bar guitar score shown as tablature (view types 2), or with notation (3) or as slash
+// (4), a live system over it with the tablature renderer current, and a recording painter.
+struct TabBar : ShownSystem
+{
+    TabBar(const std::vector<std::string>& voices, int viewTypes,
+           const std::function<void(KVRendererStylesheet&)>& style = {})
+        : ShownSystem(guitarBar(voices), {viewTypes}, [&](KVRendererStylesheet& sheet) {
+              sheet.setIntValue("Global/spaceSizePixel", 6);
+              for (int v = 1; v <= 4; ++v)
+                  sheet.setIntValue(
+                      QStringLiteral("TablatureNotation/tabRhythmPlacementVoice%1").arg(v), 1);
+              if (style)
+                  style(sheet);
+          })
+    {
+        system = ShownSystem::system(0, 0, true);
+        system->setCurrentStaff(0);
+        for (KVStaffRenderer* r : system->staffRenderers()) {
+            if (auto* t = dynamic_cast<KVStringedTablatureRenderer*>(r))
+                tab = t;
+        }
+        device.nameGlyphPixmaps(impl, 1.0f);
+        qpainter = std::make_unique<QPainter>(&device);
+        painter = std::make_unique<KVPainter>(qpainter.get(), 1.0f, 96, false, false);
+    }
+    ~TabBar()
+    {
+        painter.reset();
+        qpainter.reset();
+        system.reset();
+    }
+
+    kv::Bar& bar() const { return *score->track(0)->bar(0); }
+    kv::Beat& beat(int i, int voice = 0) const { return *bar().voice(voice)->beat(i); }
+    int x(const rational& offset) const { return system->offsetX(0, offset); }
+    KVTablatureRhythm::BarRhythm rhythm(bool greyedPass = false)
+    {
+        return tab->barRhythm(&bar(), 100, greyedPass);
+    }
+    // The calls of a draw, as text.
+    QStringList drawMarks(bool greyedPass = false)
+    {
+        device.clear();
+        tab->drawBarMarks(painter.get(), &bar(), 0, 100, 0, 0, greyedPass);
+        return device.log();
+    }
+    std::vector<RecordedCall> callsOf(RecordedCall::Kind kind) const
+    {
+        std::vector<RecordedCall> calls;
+        for (const RecordedCall& c : device.calls()) {
+            if (c.kind == kind)
+                calls.push_back(c);
+        }
+        return calls;
+    }
+    std::vector<RecordedCall> glyphs(int id) const
+    {
+        std::vector<RecordedCall> calls;
+        for (const RecordedCall& c : device.calls()) {
+            if (c.kind == RecordedCall::Pixmap && c.glyph == id)
+                calls.push_back(c);
+        }
+        return calls;
+    }
+
+    std::unique_ptr<KVScoreSystem> system;
+    KVStringedTablatureRenderer* tab = nullptr;
+    RecordingPaintDevice device{QSize(1200, 600)};
+    std::unique_ptr<QPainter> qpainter;
+    std::unique_ptr<KVPainter> painter;
+};
+
+// Turns multi-voice editing on for a scope.
+struct MultiVoice
+{
+    MultiVoice() { kv::Core::setMultiVoiceEdition(true); }
+    ~MultiVoice() { kv::Core::setMultiVoiceEdition(false); }
+};
+
+void placements(KVRendererStylesheet& sheet, std::array<int, 4> p)
+{
+    for (int v = 0; v < 4; ++v)
+        sheet.setIntValue(QStringLiteral("TablatureNotation/tabRhythmPlacementVoice%1").arg(v + 1),
+                          p[size_t(v)]);
+}
+
+} // namespace
+
+TEST(TablatureLanes, LanesFollowThePlacementsAndTheNotationStaff)
+{
+    struct Case
+    {
+        const char* name;
+        int viewTypes;
+        std::array<int, 4> placement;
+        bool force;
+        int groupsAbove;
+        int groupsBelow;
+    };
+    // Voice 0 has four quarters, voice 1 two halves. Sharing a lane, the halves start with
+    // shorter quarters and draw no stems of their own.
+    const Case cases[] = {
+        {"below", 2, {1, 1, 1, 1}, false, 0, 4},
+        {"voice 1 above only", 2, {2, 0, 2, 2}, false, 2, 0},
+        {"split", 2, {0, 1, 2, 2}, false, 4, 2},
+        {"never", 2, {2, 2, 2, 2}, false, 0, 0},
+        {"notation shown", 3, {1, 1, 1, 1}, false, 0, 0},
+        {"notation shown, forced", 3, {1, 1, 1, 1}, true, 0, 4},
+    };
+    for (const Case& c : cases) {
+        TabBar t({"4@1:3 4@1:5 4@2:3 4@2:5", "2@4:2 2@4:4"}, c.viewTypes,
+                 [&](KVRendererStylesheet& sheet) {
+                     placements(sheet, c.placement);
+                     sheet.setBoolValue("TablatureNotation/forceRhythmicBand", c.force);
+                 });
+        int above = 0;
+        int below = 0;
+        for (const auto& g : t.rhythm().groups) {
+            (g.style.down ? below : above)++;
+            const int s = t.tab->lineSpacing();
+            EXPECT_EQ(g.style.laneStart, g.style.down ? 100 + 6 * s : 100 - s) << c.name;
+            EXPECT_EQ(g.style.baseLength, int(1.5 * s)) << c.name;
+        }
+        EXPECT_EQ(above, c.groupsAbove) << c.name;
+        EXPECT_EQ(below, c.groupsBelow) << c.name;
+    }
+}
+
+TEST(TablatureLanes, StemsFlagsAndBeamsReachThePainter)
+{
+    // Below the staff (stems down): two beamed eighths, then an eighth beamed with two
+    // sixteenths, then a half note.
+    TabBar t({"8@1:3 8@1:3 8@1:3 16@1:3 16@1:3 2@1:3"}, 2);
+    const int s = t.tab->lineSpacing();
+    const int start = 100 + 6 * s;
+    const int end = start + int(1.5 * s);
+    const auto rhythm = t.rhythm();
+    ASSERT_EQ(rhythm.groups.size(), 3u);
+    EXPECT_EQ(rhythm.groups[0].stems.size(), 2u);
+    EXPECT_EQ(rhythm.groups[1].stems.size(), 3u);
+    EXPECT_EQ(rhythm.groups[2].stems.front().noteValue, 3);
+
+    t.drawMarks();
+    // Beams: the first group's primary beam, the second's primary beam and its sixteenth beam,
+    // all on the heads' side of the stem end.
+    const auto beams = t.callsOf(RecordedCall::Polygon);
+    ASSERT_EQ(beams.size(), 3u);
+    auto near = [](double a, double b) { return std::abs(a - b) <= 1.0; };
+    const QRectF first = beams[0].points.boundingRect();
+    EXPECT_TRUE(near(first.left(), t.x(0)) && near(first.right(), t.x(rational(1, 2))))
+        << first.left() << " " << first.right();
+    EXPECT_TRUE(near(first.bottom(), end)) << first.bottom();
+    const QRectF second = beams[2].points.boundingRect();
+    EXPECT_TRUE(near(second.left(), t.x(rational(3, 2))) &&
+                near(second.right(), t.x(rational(7, 4))));
+    EXPECT_TRUE(near(second.bottom(), end - s / 2.0)) << second.bottom();
+    // No flags in beamed groups; the half note draws only the outer half of its stem.
+    EXPECT_TRUE(t.glyphs(Glyph::flag).empty());
+    EXPECT_TRUE(t.glyphs(Glyph::flagMirrored).empty());
+    bool halfStem = false;
+    for (const RecordedCall& c : t.device.calls()) {
+        const QRectF box = c.kind == RecordedCall::Lines ? c.points.boundingRect() : c.rect;
+        if ((c.kind == RecordedCall::Lines || c.kind == RecordedCall::Rects) &&
+            near(box.center().x(), t.x(2)))
+            halfStem = near(box.top(), start + int(1.5 * s) / 2.0) && near(box.bottom(), end);
+    }
+    EXPECT_TRUE(halfStem);
+    // The greyed pass of a voice at full emphasis draws nothing.
+    EXPECT_TRUE(t.drawMarks(true).isEmpty());
+}
+
+TEST(TablatureLanes, LoneSixteenthGetsTwoFlagsAStepApart)
+{
+    for (bool down : {true, false}) {
+        TabBar t({"4@1:3 16@1:3 8. 2"}, 2, [&](KVRendererStylesheet& sheet) {
+            placements(sheet, {down ? 1 : 0, 2, 2, 2});
+        });
+        t.drawMarks();
+        const auto flags = t.glyphs(down ? Glyph::flagMirrored : Glyph::flag);
+        ASSERT_EQ(flags.size(), 2u) << t.device.log().join("\n").toStdString();
+        EXPECT_TRUE(t.glyphs(down ? Glyph::flag : Glyph::flagMirrored).empty());
+        // Flags step towards the staff by half a spacing.
+        const double step = flags[1].rect.top() - flags[0].rect.top();
+        EXPECT_NEAR(step, down ? -4.5 : 4.5, 1.0);
+        EXPECT_NEAR(flags[0].rect.left(), flags[1].rect.left(), 0.01);
+    }
+}
+
+TEST(TablatureLanes, MergedLaneDrawsOnceWithTheDisplayedRhythm)
+{
+    MultiVoice multi;
+    TabBar t({"4@1:3 4@1:5 2@1:7", "8 8@2:3 4 2"}, 2);
+    const auto rhythm = t.rhythm();
+    ASSERT_EQ(rhythm.groups.size(), 3u);
+    ASSERT_EQ(rhythm.groups[0].stems.size(), 2u);
+    EXPECT_EQ(rhythm.groups[0].stems[0].noteValue, 5);
+    EXPECT_EQ(rhythm.groups[0].stems[1].noteValue, 5);
+    EXPECT_EQ(rhythm.groups[1].stems[0].noteValue, 4);
+    EXPECT_EQ(rhythm.groups[2].stems[0].noteValue, 3);
+    EXPECT_EQ(rhythm.groups[0].stems[1].beat, &t.beat(1, 1));
+}
+
+TEST(TablatureLanes, TupletBracketSpansTheTupletAtTheStemEnds)
+{
+    TabBar t({"8t3@1:3 8t3@1:3 8t3@1:3 4@1:3 2@1:3"}, 2);
+    const int s = t.tab->lineSpacing();
+    const auto rhythm = t.rhythm();
+    ASSERT_EQ(rhythm.brackets.size(), 1u);
+    const KVTablatureRhythm::Bracket expected{
+        t.x(0), t.x(rational(2, 3)), 100 + 6 * s + int(1.5 * s), 1, 3, 2, false};
+    EXPECT_EQ(rhythm.brackets[0], expected);
+
+    t.drawMarks();
+    int labels = 0;
+    int bracketLines = 0;
+    const double level = expected.y + s + 0.5;
+    for (const RecordedCall& c : t.device.calls()) {
+        if (c.kind == RecordedCall::Text && c.text == QStringLiteral("3"))
+            ++labels;
+        if (c.kind == RecordedCall::Lines) {
+            for (int i = 0; i + 1 < c.points.size(); i += 2) {
+                if (std::abs(c.points[i].y() - level) < 1.0 ||
+                    std::abs(c.points[i + 1].y() - level) < 1.0)
+                    ++bracketLines;
+            }
+        }
+    }
+    EXPECT_EQ(labels, 1);
+    // Two lines either side of the label and two hooks.
+    EXPECT_EQ(bracketLines, 4) << t.device.log().join("\n").toStdString();
+}
+
+TEST(TablatureLanes, StemsThroughTheStaffBreakAroundTheFretNumbers)
+{
+    TabBar t({"4@1:3,5:2 4@1:3 2"}, 2, [](KVRendererStylesheet& sheet) {
+        sheet.setBoolValue("TablatureNotation/extendRhythmicInTablature", true);
+    });
+    const int s = t.tab->lineSpacing();
+    const auto rhythm = t.rhythm();
+    ASSERT_GE(rhythm.groups.size(), 1u);
+    const auto& stem = rhythm.groups[0].stems[0];
+    // Strings 1 and 5 of six lie on lines 4 and 0.
+    EXPECT_EQ(stem.noteLines, (std::vector<double>{100.0 + 4 * s, 100.0}));
+    EXPECT_EQ(KVTablatureRhythm::stemPieces(rhythm.groups[0].style, stem).size(), 2u);
+}
+
+TEST(SlashRhythm, SlashStavesDrawVoiceZeroWithStemsBySetting)
+{
+    for (bool down : {false, true}) {
+        TabBar t({"8@1:3 8@1:3 4@1:3 2@1:3", "1@2:2"}, 4, [&](KVRendererStylesheet& sheet) {
+            sheet.setBoolValue("TablatureNotation/slashStemDown", down);
+        });
+        const int s = t.tab->lineSpacing();
+        const int mid = 100 + 5 * s / 2;
+        const auto rhythm = t.rhythm();
+        // Voice 1 draws nothing on a slash staff; the greyed pass draws nothing either.
+        ASSERT_EQ(rhythm.groups.size(), 3u);
+        EXPECT_TRUE(t.rhythm(true).groups.empty());
+        for (const auto& g : rhythm.groups) {
+            EXPECT_EQ(g.style.down, down);
+            EXPECT_TRUE(g.style.slashStaff);
+            for (const auto& stem : g.stems) {
+                EXPECT_TRUE(stem.slashed);
+                EXPECT_EQ(stem.refY, mid);
+                EXPECT_EQ(stem.length, 3 * s);
+                // The stem leaves the head near the middle line, away from the stem end.
+                EXPECT_LE(std::abs(stem.y0 - mid), s);
+                const double end = KVTablatureRhythm::stemEnd(g.style, stem);
+                EXPECT_EQ(end, stem.y0 + (down ? 3 * s : -3 * s));
+            }
+        }
+        EXPECT_EQ(rhythm.groups[2].stems[0].noteValue, 3);
+        t.drawMarks();
+        EXPECT_EQ(t.callsOf(RecordedCall::Polygon).size(), 1u);
+    }
+}
+
+TEST(SlashRhythm, HeadsRestsAndDots)
+{
+    struct Case
+    {
+        const char* name;
+        const char* rhythm;
+        bool noLine;
+        int head;      // glyph of the first beat
+        int dots;      // augmentation dots drawn
+        int greyLines; // lines in (180, 180, 180)
+    };
+    const Case cases[] = {
+        {"quarter", "4@1:3 2.", false, Glyph::slashHead, 0, 0},
+        {"dotted half", "2.@1:3 4", false, Glyph::slashWholeHead, 1, 0},
+        {"double-dotted quarter", "4..@1:3 8 2", false, Glyph::slashHead, 2, 0},
+        {"whole rest, no line", "1", false, Glyph::wholeRest, 0, 0},
+        {"whole rest with its line", "1", true, Glyph::wholeRest, 0, 1},
+        {"dotted quarter rest", "4. 8@1:3 2", true, Glyph::quarterRest, 1, 0},
+    };
+    for (const Case& c : cases) {
+        TabBar t({c.rhythm}, 4, [&](KVRendererStylesheet& sheet) {
+            sheet.setBoolValue("TablatureNotation/noBarLineForSlashs", c.noLine);
+        });
+        t.device.clear();
+        t.tab->drawSlashBeat(t.painter.get(), nullptr, 0, 0, &t.bar(), 300, 100, false);
+        EXPECT_EQ(t.glyphs(c.head).size(), 1u) << c.name << "\n"
+                                               << t.device.log().join("\n").toStdString();
+        int dots = 0;
+        int grey = 0;
+        for (const RecordedCall& call : t.device.calls()) {
+            // Dots are drawn from vectors or pixmaps depending on the cache: count both.
+            if ((call.kind == RecordedCall::Pixmap && call.glyph == Glyph::augmentationDot))
+                ++dots;
+            if (call.kind == RecordedCall::Lines && call.pen.color() == QColor(180, 180, 180))
+                ++grey;
+        }
+        EXPECT_EQ(dots, c.dots) << c.name;
+        EXPECT_EQ(grey, c.greyLines) << c.name;
+        // The greyed pass never draws slash beats.
+        t.device.clear();
+        t.tab->drawSlashBeat(t.painter.get(), nullptr, 0, 0, &t.bar(), 300, 100, true);
+        EXPECT_TRUE(t.device.calls().empty()) << c.name;
+    }
+
+    // Every note dead: the dead-note slash.
+    TabBar dead({"4@1:3,2:3 2."}, 4);
+    for (kv::Note* n : dead.beat(0).notes())
+        n->setDead(true);
+    EXPECT_EQ(KVStringedTablatureRenderer::slashHeadFor(dead.beat(0)), Glyph::SlashDeadNote);
+    dead.beat(0).note(0)->setDead(false);
+    EXPECT_EQ(KVStringedTablatureRenderer::slashHeadFor(dead.beat(0)), Glyph::slashHead);
+}
+
+TEST(TablatureExtents, VerticalExtentWithLanesAndBends)
+{
+    // Lane below in use, and a bend of a full tone on the first beat's note.
+    TabBar t({"4@1:3 4@1:3 2@1:3"}, 2, [](KVRendererStylesheet& sheet) {
+        placements(sheet, {1, 2, 2, 2});
+    });
+    const int s = t.tab->lineSpacing();
+    kv::Note::Bend bend;
+    bend.type = 1;
+    bend.destination = 100;
+    ASSERT_TRUE(t.beat(0).note(0)->setBend(bend));
+    // The second beat's note is tied to the bent one.
+    t.beat(1).note(0)->setTieDestination(true);
+
+    auto extent = [&](const rational& offset) {
+        std::array<int, 4> e{0, 0, 0, 0};
+        t.tab->beatVerticalExtent(offset, &t.bar(), 0, &e[0], &e[1], &e[2], &e[3]);
+        return e;
+    };
+    const int lanesBottom = int(6 * s + 2.5 * s);
+    // h = 2.5 spacings for a full tone, plus 2 spacings: at most -4.5 spacings.
+    const int bent = -(int(2.5 * s) + 2 * s);
+    EXPECT_LE(bent, -4.5 * s + 1);
+    EXPECT_EQ(extent(0), (std::array<int, 4>{0, lanesBottom, bent, lanesBottom}));
+    EXPECT_EQ(extent(1), (std::array<int, 4>{0, lanesBottom, bent, lanesBottom}));
+    EXPECT_EQ(extent(2), (std::array<int, 4>{0, lanesBottom, -s / 2, lanesBottom}));
+
+    // No lane shown (placement 2): the strings alone.
+    TabBar plain({"4@1:3 4@1:3 2@1:3"}, 2, [](KVRendererStylesheet& sheet) {
+        placements(sheet, {2, 2, 2, 2});
+    });
+    std::array<int, 4> e{0, 0, 0, 0};
+    plain.tab->beatVerticalExtent(0, &plain.bar(), 0, &e[0], &e[1], &e[2], &e[3]);
+    EXPECT_EQ(e, (std::array<int, 4>{0, 6 * s, -s / 2, 6 * s}));
+
+    // A slash staff: fixed, raised for a tuplet.
+    TabBar slash({"8t3@1:3 8t3@1:3 8t3@1:3 4@1:3 2"}, 4);
+    e = {0, 0, 0, 0};
+    slash.tab->beatVerticalExtent(0, &slash.bar(), 0, &e[0], &e[1], &e[2], &e[3]);
+    EXPECT_EQ(e, (std::array<int, 4>{-s / 2 - s * 3 / 2, 5 * s, -s / 2 - s * 3 / 2, 5 * s}));
+    e = {0, 0, 0, 0};
+    slash.tab->beatVerticalExtent(1, &slash.bar(), 0, &e[0], &e[1], &e[2], &e[3]);
+    EXPECT_EQ(e, (std::array<int, 4>{-s / 2, 5 * s, -s / 2, 5 * s}));
+}
+
+TEST(TablatureExtents, HorizontalExtentByWhatTheBeatShows)
+{
+    TabBar t({"4@1:3 4@1:12 4 4@1:3"}, 2, [](KVRendererStylesheet& sheet) {
+        sheet.setBoolValue("TablatureNotation/drawSecondNoteTrill", true);
+    });
+    const int s = t.tab->lineSpacing();
+    struct Extent
+    {
+        int left = 0, right = 0, lead = 0;
+        rational length;
+    };
+    auto extent = [&](const rational& offset) {
+        Extent e;
+        t.tab->beatHorizontalExtent(offset, &t.bar(), 0, &e.left, &e.right, &e.lead, &e.length);
+        return e;
+    };
+    const Extent plain = extent(0);
+    EXPECT_LT(plain.left, 0);
+    EXPECT_GT(plain.right, 0);
+    EXPECT_EQ(plain.lead, 0);
+    EXPECT_EQ(plain.length, rational(1));
+    // A two-digit fret is wider.
+    EXPECT_GT(extent(1).right, plain.right);
+
+    // Marks around the number (plain's edges are already truncated: within a pixel).
+    kv::Note& note = *t.beat(0).note(0);
+    note.setLeftHandTapped(true);
+    EXPECT_NEAR(extent(0).left, plain.left - 1.5 * s, 1.0);
+    note.setLeftHandTapped(false);
+    ASSERT_TRUE(note.setSlideFlags(kv::Note::SlideOutDown | kv::Note::SlideInFromBelow));
+    EXPECT_NEAR(extent(0).left, plain.left - s / 2, 1.0);
+    EXPECT_NEAR(extent(0).right, plain.right + s / 2, 1.0);
+    ASSERT_TRUE(note.setSlideFlags(0));
+    ASSERT_TRUE(note.setTrillFret(5));
+    EXPECT_NEAR(extent(0).right, plain.right + 2 * s, 1.0);
+    ASSERT_TRUE(note.setTrillFret(-1));
+    // A brushed beat needs room before it.
+    ASSERT_TRUE(t.beat(0).setBrushDirection(kv::Beat::Up));
+    EXPECT_EQ(extent(0).lead, int(0.8 * s));
+
+    // A rest: its glyph centred; a slashed beat: its slash head at scale 1.
+    const Extent rest = extent(2);
+    EXPECT_EQ(rest.left, int(-t.tab->glyphInkRect(Glyph::quarterRest).width() / 2));
+    t.beat(3).setSlashed(true);
+    const Extent slashed = extent(3);
+    EXPECT_EQ(slashed.left, int(-t.impl->glyphInkRect(1.0f, Glyph::slashHead).width() / 2));
+
+    // Outputs only widen, and the length keeps the longest.
+    Extent wide;
+    wide.left = -100;
+    wide.right = 100;
+    wide.length = 4;
+    t.tab->beatHorizontalExtent(0, &t.bar(), 0, &wide.left, &wide.right, &wide.lead, &wide.length);
+    EXPECT_EQ(wide.left, -100);
+    EXPECT_EQ(wide.right, 100);
+    EXPECT_EQ(wide.length, rational(4));
+}
