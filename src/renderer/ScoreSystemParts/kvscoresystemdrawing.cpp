@@ -103,9 +103,6 @@ void KVScoreSystem::draw(KVPainter* painter, int clipX, int clipY, int clipW, in
             painter->drawRect(r);
             painter->drawText(r, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Rect"));
         }
-        // Ties, slurs, hammer-on arcs and bends of the staff, then its whole arc list.
-        r->drawBendsAndArcs(painter, track(m_staves[s].trackIndex), barX(m_firstBar), top);
-        r->drawArcs(painter);
     }
 }
 
@@ -244,7 +241,9 @@ void KVScoreSystem::drawStaffEntry(KVPainter* painter, const QRect& clip, int en
 
     painter->setPen(QPen(Qt::black));
     bands.endStaff();
+    // Ties, slurs, hammer-on arcs and bends of the staff, then its whole arc list.
     r->drawBendsAndArcs(painter, t, firstLeft, firstTop);
+    r->drawArcs(painter);
 }
 
 void KVScoreSystem::drawEditButtons(KVPainter*, int) {}
