@@ -66,6 +66,7 @@ float rhythmSpacingWidth(float d);
 //   kvscoresystemcache.cpp    the bar layout cache: writing and reading back
 //   kvscoresystemstacking.cpp compute, vertical layout: band collection and staff stacking
 //   kvscoresystemdrawing.cpp  drawing
+//   kvscoresystemdecorations.cpp  system line, brackets, track names, tuning letters
 //   kvscoresystembands.cpp    the band map: registration, band layout, tempo band
 class KVScoreSystem
 {
@@ -375,7 +376,33 @@ private:
     void placeBandsAbove(int entry, const std::vector<OffsetExtent>& offsetTops, int contentTop,
                          int top, int lastTop, int above);
     void resetArcs(int firstBar);
-    void drawBeats(KVPainter* painter, int staff, int bar, int y);
+    // Drawing steps (kvscoresystemdrawing.cpp). repairRecords rebuilds records that no longer
+    // match the score; false when nothing can be drawn.
+    bool repairRecords();
+    void drawDebugFrame(KVPainter* painter, const QRect& clip);
+    void drawStaffEntry(KVPainter* painter, const QRect& clip, int entry);
+    void drawEditButtons(KVPainter* painter, int bar);
+    void drawBarNumber(KVPainter* painter, int bar, int x, int y);
+    // Room of the coda gap at a bar, 0 without one.
+    int codaRoom(int bar) const;
+    // Bars of the multi-rest that a bar begins in this system; 0 when it begins none.
+    int multiRestCount(int bar, const kv::Bar* modelBar) const;
+    void drawSimileBar(KVPainter* painter, KVStaffRenderer* r, const kv::Bar* bar, int barLeft,
+                       int lineTop, int width);
+    void drawMultiRest(KVPainter* painter, KVStaffRenderer* r, const kv::Bar* bar, int barLeft,
+                       int lineTop, int width, int count);
+    void drawBandLaneBoxes(KVPainter* painter, int entry, int bar, int barLeft, int width,
+                           int aboveTop, int belowTop);
+    void drawVoiceBoxes(KVPainter* painter, KVStaffRenderer* r, const kv::Bar* bar,
+                        const utils::rational& offset, int x, int y);
+    // The system line, brackets, track names and tuning letters (kvscoresystemdecorations.cpp).
+    // Entries are 0-based inside the system; top and bottom are staff lines and x the right
+    // edge of the names, in the painter's coordinates.
+    void drawDecorations(KVPainter* painter);
+    int staffLinesBottom(int entry);
+    void drawBracket(KVPainter* painter, int first, int last, int top, int bottom, int h);
+    void drawTrackName(KVPainter* painter, int first, int last, int top, int bottom, int x);
+    void drawTuningLetters(KVPainter* painter, int first, int last, int x, bool differentOnly);
 
     KVRendererImpl* m_renderer;
     kv::ScoreView* m_scoreView;

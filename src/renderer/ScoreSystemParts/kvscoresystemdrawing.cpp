@@ -2,149 +2,388 @@
 
 #include "kv/bar.h"
 #include "kv/beat.h"
-#include "kv/note.h"
+#include "kv/masterbar.h"
+#include "kv/mastertrack.h"
+#include "kv/score.h"
+#include "kv/scorecursor.h"
+#include "kv/scoreview.h"
 #include "kv/track.h"
-#include "kv/voice.h"
+#include "renderer/bands/bandkind.h"
+#include "renderer/bands/bandrecord.h"
+#include "renderer/bands/kvbanddrawing.h"
+#include "renderer/glyphid.h"
 #include "renderer/kvpainter.h"
 #include "renderer/kvrendererimpl.h"
+#include "renderer/kvrendererstylesheet.h"
 #include "renderer/staves/kvstaffrenderer.h"
-#include "renderer/staves/kvstandardnotationrenderer.h"
 
-#include <QFont>
 #include <QLineF>
 
-#include <algorithm>
+#include <iostream>
+
+namespace {
+
+// Design mode, not playing, in a page layout: the bar widths can be edited.
+bool inEditMode(const KVRendererImpl* renderer)
+{
+    const DisplayMode mode = renderer->displayMode();
+    const RenderFlags flags = renderer->renderFlags();
+    return (flags & RenderDesignMode) != 0 && (flags & RenderPlaying) == 0 &&
+           mode != HorizontalScreenDisplay && mode != VerticalScreenDisplay;
+}
+
+QPen dottedPen(const QColor& color)
+{
+    return QPen(QBrush(color), 1.0, Qt::DotLine, Qt::SquareCap, Qt::BevelJoin);
+}
+
+const QColor& voiceDebugColor(int voice)
+{
+    static const QColor colors[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
+    return colors[voice & 3];
+}
+
+} // namespace
 
 void KVScoreSystem::setDrawPosition(int, int, int, int, int x, int y)
 {
     m_position = QPoint(x, y);
 }
 
+bool KVScoreSystem::repairRecords()
+{
+    if (!m_renderer)
+        return false;
+    const int barCount = m_renderer->barCount();
+    if (m_firstBar >= barCount)
+        return false;
+    if (m_lastBar >= barCount) {
+        m_lastBar = barCount - 1;
+        compute(0);
+    }
+    if (m_staffLayouts.size() != size_t(m_staves.size()) ||
+        m_firstBar + int(m_bars.size()) != m_lastBar + 1) {
+        std::cout << __FILE__ << ":" << 276
+                  << ": warning, should not have to recompute all, but need it !" << std::endl;
+        compute(0);
+    }
+    return m_staffLayouts.size() == size_t(m_staves.size()) &&
+           m_firstBar + int(m_bars.size()) == m_lastBar + 1;
+}
+
 void KVScoreSystem::draw(KVPainter* painter, int clipX, int clipY, int clipW, int clipH, int x,
                          int y)
 {
-    m_position = QPoint(x, y);
-    m_hitZones.clear();
-    if (!painter || !m_renderer || m_staves.isEmpty() ||
-        m_staffLayouts.size() != size_t(m_staves.size()) || m_bars.empty())
+    if (!painter || !m_renderer)
         return;
+    // A repair recomputes the layout, which puts the position back to (0, 0): repair first, so
+    // that the beats (placed through offsetX, which adds the position) and the frames (placed
+    // from the origin given here) agree.
+    const bool drawable = !m_staves.isEmpty() && repairRecords();
+    const int hdr = headerStartX();
+    const QSize scaled = scaledSize(m_naturalWidth, m_naturalHeight);
+    if (!m_renderer->isPrinting())
+        painter->fillRect(QRect(x, y, hdr + scaled.width(), scaled.height()),
+                          m_renderer->pageBrush());
+    m_position = QPoint(x, y);
     const QRect clip(clipX, clipY, clipW, clipH);
-    const int space = m_renderer->spaceSize();
-    for (BarLayout& record : m_bars)
-        record.drawnFlag = false;
-    for (int s = 0; s < m_staves.size(); ++s) {
-        const int staff = m_firstStaff + s;
-        const QRect area = staffRectWithExtents(staff).translated(m_position);
-        if (clip.isValid() && !clip.intersects(area))
-            continue;
-        setCurrentStaff(s);
-        KVStaffRenderer* r = staffRendererOfEntry(staff);
-        if (!r)
-            continue;
-        const int top = m_position.y() + staffLinesRect(staff).top();
-        r->clearArcs();
-        r->prepareDrawing(painter, track(m_staves[s].trackIndex), barX(m_firstBar), top);
-        for (int bar = m_firstBar; bar <= m_lastBar; ++bar) {
-            if (isBarCollapsed(bar))
-                continue;
-            const int bx = barX(bar);
-            const int width = barWidth(bar);
-            if (clip.isValid() && (bx > clip.right() || bx + width < clip.left()))
-                continue;
-            m_bars[size_t(barSlot(bar))].drawnFlag = true;
-            setCurrentBar(bar, signatureSpacing(bar));
-            const kv::Bar* b = barOf(staff, bar);
-            r->drawBar(painter, b, bx, top, width, 0, true, bar == m_firstBar, false, false);
-            drawBeats(painter, staff, bar, top);
+    if (m_renderer->isDebugging())
+        drawDebugFrame(painter, clip);
+    m_hitZones.clear();
+    if (!drawable)
+        return;
+    for (int entry = 0; entry < m_staves.size(); ++entry)
+        drawStaffEntry(painter, clip, entry);
+    drawDecorations(painter);
+    if (m_renderer->isDebugging()) {
+        painter->setPen(QPen(Qt::blue));
+        painter->setBrush(Qt::NoBrush);
+        for (const HitZone& zone : m_hitZones) {
+            const QRect r = zone.rect.translated(m_position);
+            painter->drawRect(r);
+            painter->drawText(r, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Rect"));
         }
         // Ties, slurs, hammer-on arcs and bends of the staff, then its whole arc list.
         r->drawBendsAndArcs(painter, track(m_staves[s].trackIndex), barX(m_firstBar), top);
         r->drawArcs(painter);
     }
-    // The system's opening line joins every staff.
-    const int first = m_position.y() + staffLinesRect(m_firstStaff).top();
-    const QRect last = staffLinesRect(m_lastStaff);
-    const int left = barX(m_firstBar);
-    painter->setPen(QPen(Qt::black, 1.0));
-    painter->drawVerticalStroke(
-        QLineF(left, first, left, m_position.y() + last.top() + last.height()), float(space));
 }
 
-void KVScoreSystem::drawBeats(KVPainter* painter, int staff, int bar, int top)
+void KVScoreSystem::drawDebugFrame(KVPainter* painter, const QRect& clip)
 {
-    // Plain beats until the staff renderers draw their own: note heads with ledger lines on
-    // notation, fret numbers on tablature, a bar for rests and for a multi-rest.
-    const kv::Bar* b = barOf(staff, bar);
-    KVStaffRenderer* r = staffRendererOfEntry(staff);
-    if (!b || !r)
-        return;
-    const int space = m_renderer->spaceSize();
-    const int ls = r->lineSpacing();
-    const bool tablature = r->staffKind() == 4;
-    int linesTop = 0;
-    int linesBottom = 0;
-    r->linesExtent(b, &linesTop, &linesBottom);
-    const double middle = top + (linesTop + linesBottom) / 2.0;
-    const int multiRest = m_renderer->multiRestLength(bar);
-    painter->setPen(QPen(Qt::black, 1.0));
-    painter->setBrush(QBrush(Qt::black));
-    if (multiRest > 1) {
-        const int bx = barX(bar);
-        const double l = bx + signatureSpacing(bar) + 2 * space;
-        const double e = bx + barWidth(bar) - 2 * space;
-        painter->fillRect(QRectF(l, middle - space / 2.0, e - l, space), QBrush(Qt::black));
-        QFont font(QStringLiteral("Liberation Sans"));
-        font.setPixelSize(std::max(1, space * 3 / 2));
-        painter->setFont(font);
-        painter->drawText(QRectF(l, top - 3 * space, e - l, 2 * space), Qt::AlignCenter,
-                          QString::number(multiRest));
-        return;
-    }
-    // Notation staves draw the bars they prepared themselves.
-    if (auto* notation = dynamic_cast<KVStandardNotationRenderer*>(r);
-        notation && notation->drawBarBeats(painter, b, bar, top))
-        return;
-    if (isBarEmpty(bar))
-        return;
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(std::max(1, space * 3 / 2));
-    painter->setFont(font);
-    for (int v = 0; v < b->voiceCount(); ++v) {
-        const kv::Voice* voice = b->voice(v);
-        for (int i = 0; voice && i < voice->beatCount(); ++i) {
-            const kv::Beat* beat = voice->beat(i);
-            const utils::rational offset = beat->drawingOffset();
-            if (!hasDrawingOffset(bar, offset))
-                continue;
-            const double bx = offsetX(bar, offset);
-            if (beat->isRest()) {
-                if (v == 0)
-                    painter->fillRect(
-                        QRectF(bx - space / 2.0, middle - space / 2.0, space, space / 2.0),
-                        QBrush(Qt::black));
-                continue;
-            }
-            for (const kv::Note* note : beat->notes()) {
-                const int line = r->lineOfNote(note);
-                const double ny = top + r->lineZeroOffset(0) + r->yOfLine(line);
-                if (tablature) {
-                    const QRectF box(bx - space, ny - space * 0.8, 2 * space, space * 1.6);
-                    painter->fillRect(box, m_renderer->isPrinting()
-                                               ? QBrush(Qt::white)
-                                               : QBrush(QColor(245, 245, 245)));
-                    painter->drawText(box, Qt::AlignCenter, QString::number(note->fret()));
-                    continue;
-                }
-                painter->drawEllipse(QPointF(bx, ny), ls * 0.65, ls * 0.5);
-                for (int l = -2; l >= line; l -= 2) {
-                    const double ly = top + r->yOfLine(l);
-                    painter->drawLine(QPointF(bx - ls, ly), QPointF(bx + ls, ly));
-                }
-                for (int l = 10; l <= line; l += 2) {
-                    const double ly = top + r->yOfLine(l);
-                    painter->drawLine(QPointF(bx - ls, ly), QPointF(bx + ls, ly));
-                }
-            }
+    const int x = m_position.x();
+    const int y = m_position.y();
+    const int hdr = headerStartX();
+    const QSize scaled = scaledSize(m_naturalWidth, m_naturalHeight);
+    painter->save();
+    const QRect frame(x + hdr, y, scaled.width(), scaled.height());
+    painter->setPen(QPen(QBrush(Qt::red), 2.0, Qt::DashLine, Qt::SquareCap, Qt::BevelJoin));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(frame);
+    painter->drawText(frame, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("System"));
+    for (const StaffLayout& s : m_staffLayouts) {
+        const struct
+        {
+            int y;
+            QColor color;
+        } marks[] = {
+            {y + s.originY, Qt::magenta},
+            {y + s.originY + s.top, Qt::blue},
+            {y + s.originY + s.contentTop, Qt::lightGray},
+            {y + s.originY + s.top + s.height, Qt::green},
+        };
+        for (const auto& mark : marks) {
+            painter->setPen(dottedPen(mark.color));
+            painter->drawLine(QPointF(x + hdr, mark.y), QPointF(x + hdr + clip.width(), mark.y));
         }
     }
+    painter->restore();
+}
+
+void KVScoreSystem::drawStaffEntry(KVPainter* painter, const QRect& clip, int entry)
+{
+    setCurrentStaff(entry);
+    const StaffViewEntry& e = m_staves[entry];
+    const kv::Track* t = track(e.trackIndex);
+    KVStaffRenderer* r = t ? staffRendererFor(t->type(), e.trackViewType) : nullptr;
+    if (!r)
+        return;
+    const int staff = m_firstStaff + entry;
+    const StaffLayout& layout = m_staffLayouts[size_t(entry)];
+    const int x = m_position.x();
+    const int y = m_position.y();
+    const QRect firstRect = barRect(m_firstBar, staff);
+    const int firstLeft = x + firstRect.left();
+    const int firstTop = y + firstRect.top() - layout.top;
+
+    KVBandDrawing bands(this, painter, entry);
+    bands.beginStaff();
+    r->clearArcs();
+    r->prepareDrawing(painter, t, firstLeft, firstTop);
+    kv::ScoreCursor* cursor = m_scoreView ? m_scoreView->cursor() : nullptr;
+    // The cursor's track view index counts the renderer's staff list.
+    const bool isCursorStaff = cursor && cursor->trackViewIndex() == staff;
+    const KVRendererStylesheet* style = m_renderer->stylesheet();
+    const bool clefAtStart =
+        style && style->boolValue(QStringLiteral("Global/showClefAtEachSystemStart"));
+
+    for (int b = m_firstBar; b <= m_lastBar; ++b) {
+        if (isBarCollapsed(b))
+            continue;
+        const kv::Bar* bar = t->bar(b, e.staffIndex);
+        if (!bar)
+            continue;
+        const kv::MasterBar* master = bar->masterBar();
+        const kv::MasterBar* previous = master ? master->previousMasterBar() : nullptr;
+        const kv::Bar* before = b > 0 ? t->bar(b - 1, e.staffIndex) : nullptr;
+        const bool clefChanged =
+            before && (bar->clef() != before->clef() || bar->ottavia() != before->ottavia());
+        const bool showClef = (clefAtStart && b == m_firstBar) || b == 0 || clefChanged;
+        const bool showKey = showClef || (previous && master &&
+                                          previous->keySignature().getNbAccidentals() !=
+                                              master->keySignature().getNbAccidentals());
+        const bool showTime = b == 0 || (previous && master &&
+                                         (previous->hasFreeTime() != master->hasFreeTime() ||
+                                          !(previous->timeSignature() == master->timeSignature())));
+        const int signature = barLayout(b).signatureSpacing;
+        setCurrentBar(b, signature);
+        bands.beginBar();
+
+        const QRect rect = barRect(b, staff);
+        const int barLeft = x + rect.left();
+        const int lineTop = y + rect.top() - layout.top;
+        const int w = rect.width();
+        const int h = rect.height();
+        BarLayout& record = m_bars[size_t(barSlot(b))];
+        if (!QRect(barLeft, y + rect.top(), w, h).intersects(clip)) {
+            record.drawnFlag = false;
+            continue;
+        }
+        record.drawnFlag = true;
+
+        r->drawBar(painter, bar, barLeft, lineTop, w, h, true, showClef, showKey, showTime);
+        if (entry == 0) {
+            drawEditButtons(painter, b);
+            drawBarNumber(painter, b, barLeft + signature - 2, lineTop - 2);
+        }
+
+        KVBandDrawing::Lanes lanes;
+        lanes.aboveTop = lineTop + layout.top - layout.bandsAbove;
+        lanes.belowTop = lineTop + layout.top + layout.height;
+        if (m_renderer->isDebugging())
+            drawBandLaneBoxes(painter, entry, b, barLeft, w, lanes.aboveTop, lanes.belowTop);
+        bands.drawBarElements(b, barLeft, w, lanes);
+
+        const int restCount = multiRestCount(b, bar);
+        const bool special = bar->isSimileBar() || restCount > 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            const bool greyedPass = pass == 0;
+            if (special) {
+                if (!greyedPass && bar->isSimileBar())
+                    drawSimileBar(painter, r, bar, barLeft, lineTop, w);
+                else if (!greyedPass && (!m_showsNotation || e.trackViewType == 1))
+                    drawMultiRest(painter, r, bar, barLeft, lineTop, w, restCount);
+            } else {
+                for (const utils::rational& offset : m_offsetSets[size_t(barSlot(b))]) {
+                    if (bar->findBeatAtDrawingOffset(offset).empty())
+                        continue;
+                    const int xo = offsetX(b, offset);
+                    r->drawBeat(painter, cursor, isCursorStaff, offset, bar, xo, lineTop,
+                                greyedPass);
+                    if (m_renderer->isDebugging())
+                        drawVoiceBoxes(painter, r, bar, offset, xo, lineTop);
+                    if (!greyedPass) {
+                        const OffsetSpacing& spacing = offsetSpacing(b, offset);
+                        bands.drawBeatElements(b, offset, xo, spacing.width, spacing.left, lanes);
+                    }
+                }
+            }
+            r->drawBarMarks(painter, bar, barLeft, lineTop, w, h, greyedPass);
+        }
+    }
+
+    painter->setPen(QPen(Qt::black));
+    bands.endStaff();
+    r->drawBendsAndArcs(painter, t, firstLeft, firstTop);
+}
+
+void KVScoreSystem::drawEditButtons(KVPainter*, int) {}
+
+void KVScoreSystem::drawBarNumber(KVPainter* painter, int bar, int x, int y)
+{
+    const bool printing = m_renderer->isPrinting();
+    const int type = m_style.barIndexDrawType;
+    if (inEditMode(m_renderer) || type == 2 || ((printing || type == 1) && bar != m_firstBar))
+        return;
+    const kv::Score* score = m_scoreView ? m_scoreView->parentScore() : nullptr;
+    const bool anacrusis = score && score->masterTrack()->hasAnacrusis();
+    const int number = anacrusis ? bar : bar + 1;
+    if (number == 0)
+        return;
+    m_renderer->applyFont(BarIndex, painter, 1.0f);
+    painter->setPen(QPen(printing ? Qt::black : Qt::darkGray));
+    painter->setRenderHint(QPainter::TextAntialiasing, true);
+    m_renderer->drawText(painter, QPointF(x, y),
+                         QStringLiteral("%1").arg(number, 0, 10, QLatin1Char(' ')));
+    painter->setPen(QPen(Qt::black));
+}
+
+int KVScoreSystem::codaRoom(int bar) const
+{
+    const kv::Score* score = m_scoreView ? m_scoreView->parentScore() : nullptr;
+    const kv::MasterTrack* t = score ? score->masterTrack() : nullptr;
+    if (!m_style.codaSplit || !t || !(t->barHasCoda(bar) || t->barHasDoubleCoda(bar)))
+        return 0;
+    return m_renderer->millimetersToPixels(double(int(m_style.codaSplitWidth)), 0.0).width();
+}
+
+int KVScoreSystem::multiRestCount(int bar, const kv::Bar* modelBar) const
+{
+    if (bar >= m_lastBar || !isBarCollapsed(bar + 1) || !modelBar->isEmptyOrFullOfRests())
+        return 0;
+    int count = 1;
+    while (bar + count <= m_lastBar && isBarCollapsed(bar + count))
+        ++count;
+    return count;
+}
+
+void KVScoreSystem::drawSimileBar(KVPainter* painter, KVStaffRenderer* r, const kv::Bar* bar,
+                                  int barLeft, int lineTop, int width)
+{
+    int lt = 0;
+    int lb = 0;
+    r->linesExtent(bar, &lt, &lb);
+    const int cw = codaRoom(bar->index());
+    int glyph = 0;
+    int x = 0;
+    if (bar->simileMark() == kv::Bar::Simile) {
+        glyph = Glyph::simileMark;
+        x = barLeft + (width + cw) / 2;
+    } else if (bar->simileMark() == kv::Bar::DoubleSimileSecond) {
+        glyph = Glyph::simileMarkDouble;
+        x = barLeft + cw;
+    } else {
+        return;
+    }
+    const QPointF anchor = m_renderer->glyphLeftAnchor(1.0f, unsigned(glyph));
+    m_renderer->drawGlyph(painter, 1.0f, x - anchor.x(), lineTop + (lt + lb) / 2 - anchor.y(),
+                          glyph, false);
+}
+
+void KVScoreSystem::drawMultiRest(KVPainter* painter, KVStaffRenderer* r, const kv::Bar* bar,
+                                  int barLeft, int lineTop, int width, int count)
+{
+    int lt = 0;
+    int lb = 0;
+    r->linesExtent(bar, &lt, &lb);
+    const int d = m_renderer->spaceSize();
+    const int cw = codaRoom(bar->index());
+    const int left = barLeft + barLayout(bar->index()).signatureSpacing + cw + 2 * d;
+    const int right = barLeft + width - 2 * d;
+    const int centre = lineTop + (lt + lb) / 2;
+    painter->save();
+    painter->setRenderHint(QPainter::TextAntialiasing, true);
+    m_renderer->applyFont(BigBold, painter, 1.0f);
+    painter->setPen(QPen(Qt::black));
+    const QString text = QStringLiteral("%1").arg(count, 0, 10, QLatin1Char(' '));
+    const QRectF box = m_renderer->textRect(BigBold, 1.0f, text);
+    m_renderer->drawText(painter,
+                         QPointF((left + right) / 2 - box.width() / 2, lineTop + lt - d / 2), text);
+    const QBrush black(Qt::black);
+    const int c = 3 * d / 4;
+    painter->fillRect(QRect(left, centre - c / 2, right - left, c), black);
+    painter->fillRect(QRect(left, centre - d, d / 3, 2 * d), black);
+    painter->fillRect(QRect(right - d / 3, centre - d, d / 3, 2 * d), black);
+    painter->restore();
+}
+
+void KVScoreSystem::drawBandLaneBoxes(KVPainter* painter, int entry, int bar, int barLeft,
+                                      int width, int aboveTop, int belowTop)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::TextAntialiasing, true);
+    painter->setBrush(Qt::NoBrush);
+    for (const int group : {int(BandsAbove), int(BandsBelow)}) {
+        const int top = group == BandsAbove ? aboveTop : belowTop;
+        for (const auto& [kind, band] : bandEntries(entry, group)) {
+            if (!band.barLevel || !band.offsetsIn(bar))
+                continue;
+            const QRect lane(barLeft, top + band.y, width, band.height);
+            painter->setPen(dottedPen(Qt::blue));
+            painter->drawRect(lane);
+            painter->setPen(QPen(Qt::blue));
+            painter->drawText(lane, Qt::AlignCenter, bandKindName(kind));
+        }
+    }
+    painter->restore();
+}
+
+void KVScoreSystem::drawVoiceBoxes(KVPainter* painter, KVStaffRenderer* r, const kv::Bar* bar,
+                                   const utils::rational& offset, int x, int y)
+{
+    painter->save();
+    for (int v = 0; v < 4; ++v) {
+        int left = 0;
+        int right = 0;
+        int lead = 0;
+        utils::rational length;
+        r->beatHorizontalExtent(offset, bar, v, &left, &right, &lead, &length);
+        if (right - left == 0)
+            continue;
+        int a = 0;
+        int b = 0;
+        int c = 0;
+        int d = 0;
+        r->beatVerticalExtent(offset, bar, v, &a, &b, &c, &d);
+        const QColor& color = voiceDebugColor(v);
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(color));
+        painter->drawRect(QRect(x + left, y + a, right - left, b - a));
+        painter->setPen(dottedPen(color));
+        painter->drawRect(QRect(x + left, y + c, right - left, d - c));
+        painter->setPen(QPen(color));
+        painter->setBrush(QBrush(color, Qt::BDiagPattern));
+        painter->drawRect(QRect(x + left - lead, y + a, lead, b - a));
+    }
+    painter->restore();
 }

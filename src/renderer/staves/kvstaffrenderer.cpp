@@ -263,39 +263,6 @@ QPen KVStaffRenderer::greyPenFor(const KVRendererStylesheet* stylesheet)
     return pen;
 }
 
-void KVStaffRenderer::drawBar(KVPainter* painter, const kv::Bar* bar, int x, int y, int width, int,
-                              bool drawStaffLines, bool drawClef, bool, bool)
-{
-    // The plain frame: staff lines, the closing bar line and the clef.
-    if (!painter)
-        return;
-    const int ls = lineSpacing();
-    const int lines = lineCount(bar);
-    int top = 0;
-    int bottom = 0;
-    linesExtent(bar, &top, &bottom);
-    Q_UNUSED(bottom);
-    const int first = y + top + lineZeroOffset(0);
-    if (drawStaffLines) {
-        painter->setPen(QPen(m_staffLinesColor.isValid() ? m_staffLinesColor : QColor(Qt::black)));
-        for (int line = 0; line < lines; ++line) {
-            const double ly = first + line * ls;
-            painter->drawHorizontalLine(QLineF(x, ly, x + width, ly), float(ls));
-        }
-    }
-    painter->setPen(QPen(m_barLinesColor.isValid() ? m_barLinesColor : QColor(Qt::black)));
-    const int last = lines > 1 ? first + (lines - 1) * ls : first + ls;
-    painter->drawVerticalLine(QLineF(x + width, lines > 1 ? first : first - ls, x + width, last),
-                              float(ls));
-    if (drawClef && renderer()) {
-        const int glyph = clefGlyph(bar);
-        const QPointF anchor = glyphLeftAnchor(glyph);
-        const double cx = x + ls / 2 - anchor.x();
-        const double cy = y + yOfLine(clefLine(bar)) - anchor.y();
-        drawGlyph(painter, cx, cy, glyph, false);
-    }
-}
-
 void KVStaffRenderer::drawBarMarks(KVPainter*, const kv::Bar*, int, int, int, int, bool) {}
 
 void KVStaffRenderer::drawBeat(KVPainter*, const kv::ScoreCursor*, int, const utils::rational&,

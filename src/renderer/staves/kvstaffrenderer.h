@@ -124,7 +124,8 @@ public:
     virtual void headExtent(int noteValue, int unused1, int unused2, int* left, int* right);
     // 42: reads the staff keys; the relayout level (6 when nothing changed, lower means more).
     virtual int applyStylesheet(const KVRendererStylesheet* stylesheet);
-    // 43: the bar frame (staff lines, bar lines, clef, key and time signatures).
+    // 43: the bar frame (staff lines, bar lines, clef, key and time signatures, repeat signs);
+    // kvnotationframes.cpp.
     virtual void drawBar(KVPainter* painter, const kv::Bar* bar, int x, int y, int width,
                          int unused, bool drawStaffLines, bool drawClef, bool drawKeySignature,
                          bool drawTimeSignature);
@@ -208,6 +209,14 @@ public:
     static QPen greyPenFor(const KVRendererStylesheet* stylesheet);
 
 protected:
+    // Parts of the bar frame (kvnotationframes.cpp). Each signature part takes the running x
+    // offset c from the bar's left edge and returns it advanced past what it drew.
+    void drawResizeHandle(KVPainter* painter, const kv::Bar* bar);
+    int drawKeySignatureAt(KVPainter* painter, const kv::Bar* bar, int x, int y, int c,
+                           bool timeFollows);
+    int drawTimeSignatureAt(KVPainter* painter, const kv::Bar* bar, int x, int y, int c,
+                            bool afterSignature);
+
     KVScoreSystem* m_system;
     float m_scale;
     float m_repeatWidth = 0.0f;

@@ -1,0 +1,263 @@
+#include "renderer/ScoreSystemParts/kvscoresystem.h"
+
+#include "kv/guitartuning.h"
+#include "kv/music.h"
+#include "kv/noteaccidental.h"
+#include "kv/notename.h"
+#include "kv/scoreview.h"
+#include "kv/track.h"
+#include "renderer/kvpainter.h"
+#include "renderer/kvrendererimpl.h"
+#include "renderer/kvrendererstylesheet.h"
+#include "renderer/staves/kvstaffrenderer.h"
+
+#include <QLineF>
+#include <QPainterPath>
+
+// What a system draws in front of its staves: the system line, brackets and braces, track
+// names and the tuning letters of the first system.
+
+namespace {
+
+QPen blackPen()
+{
+    return QPen(QBrush(Qt::black), 0.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+}
+
+// The pitch of a string in the standard tuning of its string count.
+bool standardPitch(int stringCount, int string, int pitch)
+{
+    return kv::GuitarTuning::standard(stringCount).tuning(string) == pitch;
+}
+
+// The note name of an open string: the letter, then "#" or "##" for sharps.
+QString stringLetter(int pitch)
+{
+    int accidental = kv::Natural;
+    kv::NoteName name = kv::Music::noteNameFromPitch(pitch, true, &accidental);
+    name.accidental = kv::Natural;
+    QString text = QString::fromStdString(kv::Music::noteNameToString(name));
+    if (accidental == kv::Sharp)
+        text += QStringLiteral("#");
+    else if (accidental == kv::DoubleSharp)
+        text += QStringLiteral("##");
+    return text;
+}
+
+} // namespace
+
+int KVScoreSystem::staffLinesBottom(int entry)
+{
+    int lt = 0;
+    int lb = 0;
+    if (KVStaffRenderer* r = staffRendererOfEntry(m_firstStaff + entry)) {
+        setCurrentStaff(entry);
+        r->linesExtent(barOf(m_firstStaff + entry, m_firstBar), &lt, &lb);
+    }
+    return lb;
+}
+
+void KVScoreSystem::drawDecorations(KVPainter* painter)
+{
+    const int count = int(m_staves.size());
+    if (count == 0 || !m_renderer)
+        return;
+    const int sp = m_renderer->spaceSize();
+    const int x0 = m_position.x() + headerStartX();
+    // The staves' top lines in the painter's coordinates.
+    auto topLine = [&](int entry) {
+        return m_position.y() + staffLinesRect(m_firstStaff + entry).top();
+    };
+    auto bottomLine = [&](int entry) { return topLine(entry) + staffLinesBottom(entry); };
+
+    if (count >= 2) {
+        painter->setPen(blackPen());
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->drawLine(QPointF(x0, topLine(0) + 0.5), QPointF(x0, bottomLine(count - 1) + 0.5));
+    }
+
+    // Brackets and braces.
+    painter->setPen(blackPen());
+    painter->setRenderHint(QPainter::TextAntialiasing, true);
+    const int mode = m_style.bracketExtendMode;
+    for (int first = 0; first < count;) {
+        int last = first;
+        while (mode != 0 && last + 1 < count &&
+               (m_staves[last + 1].trackIndex == m_staves[first].trackIndex ||
+                (mode == 2 && staffGroupKey(last + 1) == staffGroupKey(last))))
+            ++last;
+        if (last > first)
+            drawBracket(painter, first, last, topLine(first), bottomLine(last), x0 - sp);
+        first = last + 1;
+    }
+
+    // Track names and tuning letters, per run of one track's entries.
+    for (int first = 0; first < count;) {
+        int last = first;
+        while (last + 1 < count && m_staves[last + 1].trackIndex == m_staves[first].trackIndex)
+            ++last;
+        drawTrackName(painter, first, last, topLine(first), bottomLine(last), x0 - sp);
+        first = last + 1;
+    }
+}
+
+void KVScoreSystem::drawBracket(KVPainter* painter, int first, int last, int top, int bottom, int h)
+{
+    const int sp = m_renderer->spaceSize();
+    const int o = 3 * sp / 2;
+    top -= o;
+    bottom += o;
+    bool brace = true;
+    for (int e = first; e <= last; ++e)
+        brace = brace && m_staves[e].staffIndex == e - first;
+    const QBrush black(Qt::black);
+    if (brace) {
+        h += sp / 2;
+        const int t = sp;
+        const int k = 8 * t / 7;
+        const int f = t / 5;
+        const int mid = (top + bottom) / 2;
+        const QPoint a(-3 * t / 2, t);
+        const QPoint b(-2 * t, t);
+        const QPoint c(3 * (-3 * t / 2) / 2, 3 * t / 2);
+        const QPoint d(-2 * t, 2 * t);
+        QPainterPath path;
+        path.moveTo(h, top);
+        path.cubicTo(h + a.x(), top + a.y(), h - k - b.x(), mid - b.y(), h - k, mid);
+        path.cubicTo(h - k - b.x(), mid + b.y(), h + a.x(), bottom - a.y(), h, bottom);
+        path.cubicTo(h + c.x(), bottom - c.y(), h - k - d.x(), mid + d.y(), h - f - k, mid);
+        path.cubicTo(h - k - d.x(), mid - d.y(), h + c.x(), top + c.y(), h, top);
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->fillPath(path, black);
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        return;
+    }
+    const int bw = int(m_style.bracketWidth * float(sp));
+    const int cw = int(m_style.bracketCurveWidth * float(sp));
+    const int ch = int(m_style.bracketCurveHeight * float(sp));
+    painter->fillRect(QRect(h, top, bw, bottom - top), black);
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    for (const int sign : {1, -1}) {
+        const int end = sign > 0 ? top : bottom;
+        QPainterPath hook;
+        hook.moveTo(h, end);
+        hook.cubicTo(h + 3 * cw / 5, end, h + 3 * cw / 5, end, h + cw, end - sign * ch);
+        hook.cubicTo(h + 3 * cw / 4, end, h + 3 * cw / 4, end, h + bw, end + sign * bw);
+        painter->fillPath(hook, black);
+    }
+    painter->setRenderHint(QPainter::Antialiasing, false);
+}
+
+void KVScoreSystem::drawTrackName(KVPainter* painter, int first, int last, int top, int bottom,
+                                  int x)
+{
+    const kv::Track* t = track(m_staves[first].trackIndex);
+    if (!t)
+        return;
+    const int sp = m_renderer->spaceSize();
+    const KVRendererStylesheet* style = m_renderer->stylesheet();
+    const bool multi = m_scoreView && m_scoreView->isMultiTrack();
+    const bool firstSystem = m_firstBar == 0;
+    const int page = m_renderer->pageOfSystem(this);
+    const int index = m_renderer->systemIndex(this);
+    const bool firstOnPage = page >= 0 && size_t(page) < m_renderer->pages().size() &&
+                             m_renderer->pages()[size_t(page)].firstSystem == index;
+    const int mode = multi ? m_style.trackNameModeMulti : m_style.trackNameModeSingle;
+    const bool placed = mode == 1 ? firstOnPage : firstSystem;
+    const bool shortName =
+        placed ? m_style.shortTrackNameOnFirstSystem : m_style.shortTrackNameOnOtherSystems;
+    QString name = QString::fromStdString(shortName ? t->shortName() : t->name());
+    const bool shown = (multi ? m_style.showTrackNameMulti : m_style.showTrackNameSingle) &&
+                       (mode == 2 || ((mode == 0 || mode == 1) && placed));
+    const int marginMM = m_renderer->firstSystemMarginMM();
+    const bool horizontal =
+        firstSystem && marginMM >= 5 && m_style.horizontalTrackNameOnFirstSystem;
+    const TextFontRole role = horizontal ? HorizontalTrackName : VerticalTrackName;
+    const QPointF origin(m_position);
+    const int mid = (top + bottom) / 2;
+    QRectF nameRect;
+
+    // A name written upwards, centred on (cx, mid).
+    auto drawVertical = [&](int cx) {
+        const QRectF r = m_renderer->textRect(role, 1.0f, name);
+        painter->translate(QPointF(cx, mid));
+        painter->rotate(-90.0);
+        painter->drawText(QRectF(-r.width() / 2, -r.height() / 2, r.width(), r.height()),
+                          Qt::AlignCenter, name);
+        nameRect = QRectF(x - 3 * sp, top, 3 * sp, bottom - top).translated(-origin);
+    };
+
+    if (firstSystem && marginMM >= 5) {
+        painter->save();
+        painter->setClipping(false);
+        painter->setRenderHint(QPainter::TextAntialiasing, true);
+        m_renderer->applyFont(role, painter, 1.0f);
+        const int room = m_renderer->millimetersToPixels(marginMM, 0.0).width();
+        bool cut = false;
+        while (!name.isEmpty() && m_renderer->textRect(role, 1.0f, name).width() > room) {
+            name.chop(1);
+            cut = true;
+        }
+        if (cut)
+            name += QStringLiteral("...");
+        const int tuningMode =
+            style ? style->intValue(QStringLiteral("Global/TuningMode"), -1) : -1;
+        const bool letters = tuningMode != -1 && (tuningMode & 1) != 0;
+        const int tuningOffset =
+            letters
+                ? int(float(sp) *
+                      (style ? style->floatValue(QStringLiteral("Global/TuningSpaceInFrontOfStaff"))
+                             : 0.0f))
+                : 0;
+        if (shown) {
+            if (horizontal) {
+                const QRectF r = m_renderer->textRect(role, 1.0f, name);
+                const QPointF at(x - r.right() - 4 * sp - tuningOffset, mid + r.height() / 2);
+                m_renderer->drawText(painter, at, name);
+                nameRect = r.translated(at).translated(-origin);
+            } else {
+                drawVertical(x - 5 * sp / 4 - tuningOffset);
+            }
+        }
+        painter->restore();
+        if (letters)
+            drawTuningLetters(painter, first, last, x - tuningOffset, (tuningMode & 4) != 0);
+    } else if (shown) {
+        painter->save();
+        painter->setRenderHint(QPainter::TextAntialiasing, true);
+        m_renderer->applyFont(role, painter, 1.0f);
+        drawVertical(x - 5 * sp / 4);
+        painter->restore();
+    }
+    for (int e = first; e <= last; ++e)
+        m_staffLayouts[size_t(e)].nameRect = nameRect;
+}
+
+void KVScoreSystem::drawTuningLetters(KVPainter* painter, int first, int last, int x,
+                                      bool differentOnly)
+{
+    const kv::Track* t = track(m_staves[first].trackIndex);
+    if (!t)
+        return;
+    const kv::GuitarTuning& tuning = t->tuning();
+    const int strings = tuning.stringCount();
+    for (int e = first; e <= last; ++e) {
+        if (m_staves[e].trackViewType != 2)
+            continue;
+        KVStaffRenderer* r = staffRendererOfEntry(m_firstStaff + e);
+        if (!r)
+            continue;
+        const int w = r->lineSpacing();
+        const int top = m_position.y() + staffLinesRect(m_firstStaff + e).top();
+        painter->setRenderHint(QPainter::TextAntialiasing, true);
+        painter->setPen(blackPen());
+        m_renderer->applyFont(Tuning, painter, 1.0f);
+        for (int s = 0; s < strings; ++s) {
+            const int pitch = tuning.tuning(s);
+            if (differentOnly && standardPitch(strings, s, pitch))
+                continue;
+            m_renderer->drawText(painter, QPointF(x, top + w * (strings - 1 - s) + w / 2),
+                                 stringLetter(pitch));
+        }
+    }
+}
