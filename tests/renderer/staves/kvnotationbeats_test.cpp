@@ -302,3 +302,30 @@ TEST(NotationCursor, CursorBoxOnEmptyBeatsSimileBarsAndHeads)
     EXPECT_EQ(fills.back()->brush.color(), QColor(128, 128, 128, 64));
     EXPECT_TRUE(rec.of(RecordedCall::Lines).empty());
 }
+
+TEST(NotationCursor, CursorLedgerLinesAddOnlyWhatTheChordLacks)
+{
+    NotationStaff staff(8, "piano", {}, "4@84");
+    const int ls = staff.ls;
+    staff.chord(0, 0, {-3}, 4, true);
+    staff.place(1);
+    struct Case
+    {
+        int line;
+        std::vector<int> ys; // ledger lines drawn, in spaces above (negative) or below the top
+    } cases[] = {{-6, {-2, -3}}, {-3, {}}, {12, {5, 6}}, {4, {}}};
+    for (const Case& c : cases) {
+        staff.impl->setCursorLine(c.line);
+        Recording rec(staff.impl);
+        kv::ScoreCursor cursor(staff.score.get());
+        staff.notation->drawCursor(rec.painter.get(), &cursor, 1, rational(0), staff.bar, 100, 50);
+        std::vector<int> ys;
+        for (const RecordedCall* line : rec.of(RecordedCall::Lines))
+            ys.push_back(int(std::floor((line->points.value(0).y() - 50) / ls)));
+        std::sort(ys.begin(), ys.end(), std::greater<int>());
+        std::vector<int> expected = c.ys;
+        std::sort(expected.begin(), expected.end(), std::greater<int>());
+        EXPECT_EQ(ys, expected) << "cursor line " << c.line;
+    }
+    staff.impl->setCursorLine(0);
+}
