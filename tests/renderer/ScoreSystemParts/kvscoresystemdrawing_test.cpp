@@ -172,3 +172,29 @@ TEST(SystemDrawing, BarsOutsideTheClipAreSkipped)
     EXPECT_FALSE(d.system->barLayout(2).drawnFlag);
     EXPECT_TRUE(d.verticalLinesAt(d.barLeft(2)).empty());
 }
+
+TEST(SystemDrawing, BracesForOneTracksStavesAndBracketsForNotationWithTablature)
+{
+    struct Case
+    {
+        bool piano;
+        int mode;
+        int paths; // a brace is one path, a bracket two hooks
+    } cases[] = {{true, 1, 1}, {false, 1, 2}, {false, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.piano << " mode " << c.mode);
+        ScoreBuilder builder;
+        builder.bars(2).track(c.piano ? "piano" : "e-gtr6", "Track");
+        if (c.piano)
+            builder.currentTrack().setStaffCount(2);
+        DrawnSystem d(builder.build(), {c.piano ? 1 : 3}, [&](KVRendererStylesheet& s) {
+            style()(s);
+            s.setIntValue("System/bracketExtendMode", c.mode);
+        });
+        d.draw();
+        int paths = 0;
+        for (const RecordedCall& call : d.calls(RecordedCall::Path))
+            paths += call.path.boundingRect().left() < d.barLeft(0) ? 1 : 0;
+        EXPECT_EQ(paths, c.paths);
+    }
+}
