@@ -23,15 +23,6 @@
 
 namespace {
 
-// Design mode, not playing, in a page layout: the bar widths can be edited.
-bool inEditMode(const KVRendererImpl* renderer)
-{
-    const DisplayMode mode = renderer->displayMode();
-    const RenderFlags flags = renderer->renderFlags();
-    return (flags & RenderDesignMode) != 0 && (flags & RenderPlaying) == 0 &&
-           mode != HorizontalScreenDisplay && mode != VerticalScreenDisplay;
-}
-
 QPen dottedPen(const QColor& color)
 {
     return QPen(QBrush(color), 1.0, Qt::DotLine, Qt::SquareCap, Qt::BevelJoin);
@@ -246,13 +237,21 @@ void KVScoreSystem::drawStaffEntry(KVPainter* painter, const QRect& clip, int en
     r->drawArcs(painter);
 }
 
-void KVScoreSystem::drawEditButtons(KVPainter*, int) {}
+void KVScoreSystem::drawEditButtons(KVPainter* painter, int bar)
+{
+    if (!isEditMode() || bar != m_firstBar)
+        return;
+    // At their natural pixel size, not zoomed.
+    painter->drawPixmap(moreBarsButtonRect(m_firstStaff).topLeft(), m_renderer->morePixmap());
+    painter->drawPixmap(fewerBarsButtonRect(m_firstStaff).topLeft(), m_renderer->lessPixmap());
+    painter->drawPixmap(resetWidthsButtonRect(m_firstStaff).topLeft(), m_renderer->zeroPixmap());
+}
 
 void KVScoreSystem::drawBarNumber(KVPainter* painter, int bar, int x, int y)
 {
     const bool printing = m_renderer->isPrinting();
     const int type = m_style.barIndexDrawType;
-    if (inEditMode(m_renderer) || type == 2 || ((printing || type == 1) && bar != m_firstBar))
+    if (isEditMode() || type == 2 || ((printing || type == 1) && bar != m_firstBar))
         return;
     const kv::Score* score = m_scoreView ? m_scoreView->parentScore() : nullptr;
     const bool anacrusis = score && score->masterTrack()->hasAnacrusis();

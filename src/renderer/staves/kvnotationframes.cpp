@@ -312,7 +312,24 @@ void KVStaffRenderer::drawBar(KVPainter* painter, const kv::Bar* bar, int x, int
     painter->setPen(framePen(black, 1.0));
 }
 
-void KVStaffRenderer::drawResizeHandle(KVPainter*, const kv::Bar*) {}
+void KVStaffRenderer::drawResizeHandle(KVPainter* painter, const kv::Bar* bar)
+{
+    KVScoreSystem* system = m_system;
+    KVRendererImpl* impl = renderer();
+    if (!system->isEditMode() || impl->isPrinting())
+        return;
+    const QVector<StaffViewEntry>& entries = system->staves();
+    int k = 0;
+    while (k < entries.size() && !(entries[k].trackIndex == bar->parentTrack()->index() &&
+                                   entries[k].staffIndex == bar->staffIndex()))
+        ++k;
+    if (k == entries.size())
+        return;
+    if (bar->index() > system->lastResizableBar() && impl->barCount() != system->lastBar() + 1)
+        return;
+    painter->drawPixmap(system->resizeHandleRect(bar->index(), system->firstStaff() + k).topLeft(),
+                        impl->pullPixmap());
+}
 
 int KVStaffRenderer::drawKeySignatureAt(KVPainter* painter, const kv::Bar* bar, int x, int y, int c,
                                         bool timeFollows)

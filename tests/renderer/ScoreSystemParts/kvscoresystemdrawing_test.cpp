@@ -198,3 +198,31 @@ TEST(SystemDrawing, BracesForOneTracksStavesAndBracketsForNotationWithTablature)
         EXPECT_EQ(paths, c.paths);
     }
 }
+
+TEST(SystemDrawing, EditModeShowsTheButtonsAndNoBarNumbers)
+{
+    DrawnSystem d(quarters(3), {1}, style());
+    d.impl->setRenderFlags(RenderDesignMode);
+    ASSERT_TRUE(d.system->isEditMode());
+    d.draw();
+    std::vector<QPointF> buttons;
+    std::vector<QPointF> handles;
+    const QSizeF pull = d.impl->pullPixmap().size();
+    for (const RecordedCall& call : d.calls(RecordedCall::Pixmap)) {
+        if (call.glyph < 0)
+            (call.pixmapSize == pull ? handles : buttons).push_back(call.rect.topLeft());
+    }
+    const auto& s = *d.system;
+    // One width handle per bar: the last one drags the width of the score's last system.
+    std::vector<QPointF> expectedHandles;
+    for (int bar = 0; bar <= 2; ++bar)
+        expectedHandles.emplace_back(s.resizeHandleRect(bar, 0).topLeft());
+    EXPECT_EQ(handles, expectedHandles);
+    const int first = s.firstStaff();
+    const std::vector<QPointF> expected = {QPointF(s.moreBarsButtonRect(first).topLeft()),
+                                           QPointF(s.fewerBarsButtonRect(first).topLeft()),
+                                           QPointF(s.resetWidthsButtonRect(first).topLeft())};
+    EXPECT_EQ(buttons, expected);
+    for (const RecordedCall& call : d.calls(RecordedCall::Text))
+        EXPECT_EQ(call.text.toInt(), 0) << "no bar number in edit mode";
+}
