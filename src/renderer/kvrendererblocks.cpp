@@ -20,15 +20,10 @@
 
 bool isStandardTuning(unsigned stringCount, unsigned stringIndex, unsigned pitch)
 {
-    static const unsigned four[] = {28, 33, 38, 43};
-    static const unsigned five[] = {23, 28, 33, 38, 43};
-    static const unsigned six[] = {40, 45, 50, 55, 59, 64};
-    static const unsigned seven[] = {35, 40, 45, 50, 55, 59, 64};
-    static const unsigned eight[] = {30, 35, 40, 45, 50, 55, 59, 64};
-    static const unsigned* const tables[] = {four, five, six, seven, eight};
     if (stringCount < 4 || stringCount > 8 || stringIndex >= stringCount)
         return false;
-    return tables[stringCount - 4][stringIndex] == pitch;
+    const int standard = kv::GuitarTuning::standard(int(stringCount)).tuning(int(stringIndex));
+    return standard >= 0 && unsigned(standard) == pitch;
 }
 
 namespace {

@@ -14,6 +14,8 @@
 #include <QLineF>
 #include <QPainterPath>
 
+#include <algorithm>
+
 // What a system draws in front of its staves: the system line, brackets and braces, track
 // names and the tuning letters of the first system.
 
@@ -22,12 +24,6 @@ namespace {
 QPen blackPen()
 {
     return QPen(QBrush(Qt::black), 0.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-}
-
-// The pitch of a string in the standard tuning of its string count.
-bool standardPitch(int stringCount, int string, int pitch)
-{
-    return kv::GuitarTuning::standard(stringCount).tuning(string) == pitch;
 }
 
 // The note name of an open string: the letter, then "#" or "##" for sharps.
@@ -254,7 +250,8 @@ void KVScoreSystem::drawTuningLetters(KVPainter* painter, int first, int last, i
         m_renderer->applyFont(Tuning, painter, 1.0f);
         for (int s = 0; s < strings; ++s) {
             const int pitch = tuning.tuning(s);
-            if (differentOnly && standardPitch(strings, s, pitch))
+            if (differentOnly &&
+                isStandardTuning(unsigned(strings), unsigned(s), unsigned(std::max(0, pitch))))
                 continue;
             m_renderer->drawText(painter, QPointF(x, top + w * (strings - 1 - s) + w / 2),
                                  stringLetter(pitch));

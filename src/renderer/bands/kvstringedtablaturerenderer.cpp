@@ -1,5 +1,7 @@
 #include "renderer/bands/kvstringedtablaturerenderer.h"
 
+#include "renderer/staves/kvstandardnotationrenderer.h"
+
 #include "kv/bar.h"
 #include "kv/beat.h"
 #include "kv/harmonic.h"
@@ -375,24 +377,7 @@ bool KVStringedTablatureRenderer::isHiddenTieDestination(const kv::Note* note) c
 
 int KVStringedTablatureRenderer::restGlyph(int noteValue)
 {
-    switch (noteValue) {
-    case 2:
-        return Glyph::wholeRest;
-    case 3:
-        return Glyph::halfRest;
-    case 4:
-        return Glyph::quarterRest;
-    case 5:
-        return Glyph::eighthRest;
-    case 6:
-        return Glyph::sixteenthRest;
-    case 7:
-        return Glyph::thirtySecondRest;
-    case 8:
-        return Glyph::sixtyFourthRest;
-    default:
-        return Glyph::missing;
-    }
+    return KVStandardNotationRenderer::headOrRestGlyph(noteValue, true);
 }
 
 QColor KVStringedTablatureRenderer::voiceColor(int voice)

@@ -75,44 +75,36 @@ float KVStandardNotationRenderer::headAttachY(const NotationBeatLayout& record, 
     return float(offset0 + ls * line * 0.5) + float(a.y() - box.height() * 0.5);
 }
 
-float KVStandardNotationRenderer::stemAttachY(const NotationBeatLayout& record) const
+// The y where the outermost heads of the front and back columns meet the stem: at the low
+// lines and the smaller y when lowEnd, else at the high lines and the larger y.
+static float outerHeadY(const KVStandardNotationRenderer& renderer,
+                        const NotationBeatLayout& record, bool lowEnd)
 {
-    const bool down = stemDown(record);
     const bool front = !record.lines.empty();
     const bool back = !record.backLines.empty();
     float r1 = 0.0f;
     float r2 = 0.0f;
     if (front) {
         const auto [low, high] = ends(record.lines);
-        r1 = headAttachY(record, down ? low : high, false);
+        r1 = renderer.headAttachY(record, lowEnd ? low : high, false);
     }
     if (back) {
         const auto [low, high] = ends(record.backLines);
-        r2 = headAttachY(record, down ? low : high, true);
+        r2 = renderer.headAttachY(record, lowEnd ? low : high, true);
     }
     if (front && back)
-        return down ? std::min(r1, r2) : std::max(r1, r2);
+        return lowEnd ? std::min(r1, r2) : std::max(r1, r2);
     return front ? r1 : back ? r2 : 0.0f;
+}
+
+float KVStandardNotationRenderer::stemAttachY(const NotationBeatLayout& record) const
+{
+    return outerHeadY(*this, record, stemDown(record));
 }
 
 float KVStandardNotationRenderer::stemEndSideY(const NotationBeatLayout& record) const
 {
-    const bool down = stemDown(record);
-    const bool front = !record.lines.empty();
-    const bool back = !record.backLines.empty();
-    float r1 = 0.0f;
-    float r2 = 0.0f;
-    if (front) {
-        const auto [low, high] = ends(record.lines);
-        r1 = headAttachY(record, down ? high : low, false);
-    }
-    if (back) {
-        const auto [low, high] = ends(record.backLines);
-        r2 = headAttachY(record, down ? high : low, true);
-    }
-    if (front && back)
-        return down ? std::max(r1, r2) : std::min(r1, r2);
-    return front ? r1 : back ? r2 : 0.0f;
+    return outerHeadY(*this, record, !stemDown(record));
 }
 
 void KVStandardNotationRenderer::flaggedStemEnd(const NotationBeatLayout& record, QLineF& stem,
