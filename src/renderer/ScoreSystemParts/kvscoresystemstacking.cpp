@@ -12,7 +12,10 @@
 #include "renderer/bands/bandkind.h"
 #include "renderer/bands/kvbandmap.h"
 #include "renderer/kvrendererimpl.h"
+#include "renderer/staves/kvdrumstaffrenderer.h"
+#include "renderer/staves/kvpitchedstaffrenderer.h"
 #include "renderer/staves/kvstaffrenderer.h"
+#include "renderer/staves/kvstringedstaffrenderer.h"
 
 #include <algorithm>
 #include <climits>
@@ -39,6 +42,15 @@ void KVScoreSystem::compute(int)
     m_hitZones.clear();
     m_offsetSets.clear();
     m_bandMap->clear();
+    // The notation records point at bars the model may have deleted since the last pass: drop
+    // them, every bar is prepared again below.
+    for (KVStandardNotationRenderer* r :
+         {static_cast<KVStandardNotationRenderer*>(m_pitchedRenderer.get()),
+          static_cast<KVStandardNotationRenderer*>(m_stringedRenderer.get()),
+          static_cast<KVStandardNotationRenderer*>(m_drumRenderer.get())}) {
+        if (r)
+            r->clearBarEntries();
+    }
     const int barCount = m_renderer->barCount();
     if (m_firstBar >= barCount)
         return;

@@ -74,6 +74,8 @@ public:
     // offset); noteLayout adds the line (into backLines when it is taken) and clears the rest
     // flag, restLayout sets it.
     void removeBarEntry(const kv::Bar* bar);
+    // Drops the records of every bar; the system prepares its bars again when it computes.
+    void clearBarEntries() { m_barEntries.clear(); }
     NotationBeatLayout& noteLayout(const kv::Bar* bar, int voice, const utils::rational& offset,
                                    int line);
     NotationBeatLayout& restLayout(const kv::Bar* bar, int voice, const utils::rational& offset);
