@@ -528,17 +528,6 @@ void KVStandardNotationRenderer::addSlideArc(double x1, double y1, double x2, do
 
 namespace {
 
-// The track's bar at index on the system's current staff, or null.
-kv::Bar* staffBar(const KVScoreSystem* system, const kv::Track* track, int index)
-{
-    if (!system || !track)
-        return nullptr;
-    const int entry = system->currentStaffEntry();
-    const int staff =
-        entry >= 0 && entry < system->staves().size() ? system->staves()[entry].staffIndex : 0;
-    return track->bar(index, staff);
-}
-
 ArcRecord quadraticArc(const QPointF& start, const KVStandardNotationRenderer::FittedArc& fit,
                        bool greyed, bool highlighted)
 {
@@ -569,7 +558,7 @@ KVStandardNotationRenderer::collectLegatoSegments(const kv::Track* track)
     for (int voice = 0; voice < 4; ++voice) {
         bool firstBeat = true;
         for (int index = m_system->firstBar(); index <= lastBar; ++index) {
-            const kv::Bar* bar = staffBar(m_system, track, index);
+            const kv::Bar* bar = currentStaffBar(track, index);
             const kv::Voice* v = bar ? bar->voice(voice) : nullptr;
             if (!v)
                 continue;
@@ -684,7 +673,7 @@ void KVStandardNotationRenderer::addLegatoSlurs(KVPainter*, const kv::Track* tra
     for (int voice = 0; voice < 4; ++voice) {
         const bool greyed = isVoiceGreyed(voice);
         for (int index = firstBar; index <= lastBar; ++index) {
-            const kv::Bar* bar = staffBar(m_system, track, index);
+            const kv::Bar* bar = currentStaffBar(track, index);
             const kv::Voice* v = bar ? bar->voice(voice) : nullptr;
             if (!v || bar->isSimileBar() || m_system->isBarCollapsed(index))
                 continue;

@@ -17,17 +17,6 @@
 
 namespace {
 
-// The track's bar at index on the system's current staff, or null.
-kv::Bar* currentStaffBar(const KVScoreSystem* system, const kv::Track* track, int index)
-{
-    if (!system || !track)
-        return nullptr;
-    const int entry = system->currentStaffEntry();
-    const int staff =
-        entry >= 0 && entry < system->staves().size() ? system->staves()[entry].staffIndex : 0;
-    return track->bar(index, staff);
-}
-
 // Orders two notes by sounding pitch.
 bool lowerOrEqual(const kv::Note* a, const kv::Note* b)
 {
@@ -35,6 +24,16 @@ bool lowerOrEqual(const kv::Note* a, const kv::Note* b)
 }
 
 } // namespace
+
+kv::Bar* KVStandardNotationRenderer::currentStaffBar(const kv::Track* track, int index) const
+{
+    if (!m_system || !track)
+        return nullptr;
+    const int entry = m_system->currentStaffEntry();
+    const int staff =
+        entry >= 0 && entry < m_system->staves().size() ? m_system->staves()[entry].staffIndex : 0;
+    return track->bar(index, staff);
+}
 
 void KVStandardNotationRenderer::drawBendsAndArcs(KVPainter* painter, const kv::Track* track, int,
                                                   int y)
@@ -49,7 +48,7 @@ void KVStandardNotationRenderer::drawBendsAndArcs(KVPainter* painter, const kv::
             if (m_system->isBarCollapsed(index))
                 continue;
             m_system->setCurrentBar(index, m_system->signatureSpacing(index));
-            const kv::Bar* bar = currentStaffBar(m_system, track, index);
+            const kv::Bar* bar = currentStaffBar(track, index);
             if (bar && !bar->isSimileBar())
                 addTies(bar, y, greyedPass);
         }
@@ -142,7 +141,7 @@ void KVStandardNotationRenderer::drawNotationBends(KVPainter* painter, const kv:
     for (int voice = 0; voice < 4; ++voice) {
         painter->setPen(voicePen(isVoiceGreyed(voice), 1));
         for (int index = m_system->firstBar(); index <= m_system->lastBar(); ++index) {
-            const kv::Bar* bar = currentStaffBar(m_system, track, index);
+            const kv::Bar* bar = currentStaffBar(track, index);
             const kv::Voice* v = bar ? bar->voice(voice) : nullptr;
             if (!v || !m_system->hasDrawingOffsets(index))
                 continue;
@@ -208,7 +207,7 @@ void KVStandardNotationRenderer::drawGraceSlashes(KVPainter* painter, const kv::
     for (int voice = 0; voice < 4; ++voice) {
         painter->setPen(voicePen(isVoiceGreyed(voice), 1));
         for (int index = m_system->firstBar(); index <= m_system->lastBar(); ++index) {
-            const kv::Bar* bar = currentStaffBar(m_system, track, index);
+            const kv::Bar* bar = currentStaffBar(track, index);
             const kv::Voice* v = bar ? bar->voice(voice) : nullptr;
             if (!v || bar->isSimileBar())
                 continue;

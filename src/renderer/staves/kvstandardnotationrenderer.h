@@ -76,6 +76,8 @@ public:
     void removeBarEntry(const kv::Bar* bar);
     // Drops the records of every bar; the system prepares its bars again when it computes.
     void clearBarEntries() { m_barEntries.clear(); }
+    // The track's bar at index on the system's current staff, or null.
+    kv::Bar* currentStaffBar(const kv::Track* track, int index) const;
     NotationBeatLayout& noteLayout(const kv::Bar* bar, int voice, const utils::rational& offset,
                                    int line);
     NotationBeatLayout& restLayout(const kv::Bar* bar, int voice, const utils::rational& offset);
