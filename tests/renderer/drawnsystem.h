@@ -53,15 +53,7 @@ struct DrawnSystem : ShownSystem
     }
     int space() const { return impl->spaceSize(); }
 
-    std::vector<RecordedCall> calls(RecordedCall::Kind kind) const
-    {
-        std::vector<RecordedCall> found;
-        for (const RecordedCall& call : device.calls()) {
-            if (call.kind == kind)
-                found.push_back(call);
-        }
-        return found;
-    }
+    std::vector<RecordedCall> calls(RecordedCall::Kind kind) const { return device.calls(kind); }
     // The glyphs of an id in drawing order, with the point each was drawn at (the point given to
     // KVRendererImpl::drawGlyph), between x0 and x1 when given.
     std::vector<QPointF> glyphs(int id, float scale = 1.0f, double x0 = -1e9, double x1 = 1e9) const

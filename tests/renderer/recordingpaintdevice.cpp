@@ -249,3 +249,21 @@ int RecordingPaintDevice::metric(PaintDeviceMetric metric) const
         return QPaintDevice::metric(metric);
     }
 }
+
+std::vector<RecordedCall> RecordingPaintDevice::calls(RecordedCall::Kind kind) const
+{
+    std::vector<RecordedCall> found;
+    for (const RecordedCall& call : calls()) {
+        if (call.kind == kind)
+            found.push_back(call);
+    }
+    return found;
+}
+
+QStringList RecordingPaintDevice::texts() const
+{
+    QStringList found;
+    for (const RecordedCall& call : calls(RecordedCall::Text))
+        found << call.text;
+    return found;
+}

@@ -61,6 +61,10 @@ public:
 
     QPaintEngine* paintEngine() const override;
     const std::vector<RecordedCall>& calls() const;
+    // The calls of one kind, in order.
+    std::vector<RecordedCall> calls(RecordedCall::Kind kind) const;
+    // The texts drawn, in order.
+    QStringList texts() const;
     void clear();
     // Every call as RecordedCall::toString, in order.
     QStringList log() const;

@@ -99,15 +99,7 @@ struct Drawing : BandTestScore
         r->endBand(painter.get());
     }
 
-    std::vector<RecordedCall> calls(RecordedCall::Kind kind) const
-    {
-        std::vector<RecordedCall> found;
-        for (const RecordedCall& call : device.calls()) {
-            if (call.kind == kind)
-                found.push_back(call);
-        }
-        return found;
-    }
+    std::vector<RecordedCall> calls(RecordedCall::Kind kind) const { return device.calls(kind); }
     int glyphCount(int glyph) const
     {
         int count = 0;

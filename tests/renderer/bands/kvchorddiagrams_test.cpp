@@ -45,22 +45,8 @@ struct Canvas
         painter.reset();
         qpainter.reset();
     }
-    std::vector<RecordedCall> calls(RecordedCall::Kind kind) const
-    {
-        std::vector<RecordedCall> found;
-        for (const RecordedCall& call : device.calls()) {
-            if (call.kind == kind)
-                found.push_back(call);
-        }
-        return found;
-    }
-    QStringList texts() const
-    {
-        QStringList found;
-        for (const RecordedCall& call : calls(RecordedCall::Text))
-            found << call.text;
-        return found;
-    }
+    std::vector<RecordedCall> calls(RecordedCall::Kind kind) const { return device.calls(kind); }
+    QStringList texts() const { return device.texts(); }
 
     RecordingPaintDevice device{QSize(400, 300)};
     std::unique_ptr<QPainter> qpainter;

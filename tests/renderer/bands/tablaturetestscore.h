@@ -91,22 +91,8 @@ struct Tab : ShownSystem
         tab->drawBeat(painter.get(), nullptr, 0, offset, bar(barIndex), x, y, true);
         tab->drawBeat(painter.get(), nullptr, 0, offset, bar(barIndex), x, y, false);
     }
-    std::vector<RecordedCall> calls(RecordedCall::Kind kind) const
-    {
-        std::vector<RecordedCall> found;
-        for (const RecordedCall& call : device.calls()) {
-            if (call.kind == kind)
-                found.push_back(call);
-        }
-        return found;
-    }
-    QStringList texts() const
-    {
-        QStringList found;
-        for (const RecordedCall& call : calls(RecordedCall::Text))
-            found << call.text;
-        return found;
-    }
+    std::vector<RecordedCall> calls(RecordedCall::Kind kind) const { return device.calls(kind); }
+    QStringList texts() const { return device.texts(); }
     std::vector<int> glyphs() const
     {
         std::vector<int> found;
