@@ -7,7 +7,7 @@
 #include <algorithm>
 
 KVTrillBandRenderer::KVTrillBandRenderer(float period, float amplitude, float joint)
-    : m_period(period), m_amplitude(amplitude), m_joint(joint)
+    : KVWaveBandRenderer(period, amplitude, joint)
 {
 }
 

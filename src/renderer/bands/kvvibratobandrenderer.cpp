@@ -5,7 +5,7 @@
 
 KVVibratoBandRenderer::KVVibratoBandRenderer(float period, float amplitude, float joint,
                                              bool filled)
-    : m_period(period), m_amplitude(amplitude), m_joint(joint), m_filled(filled)
+    : KVWaveBandRenderer(period, amplitude, joint), m_filled(filled)
 {
 }
 
