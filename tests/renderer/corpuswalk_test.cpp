@@ -125,6 +125,7 @@ TEST(CorpusWalk, EveryFilePaintsEveryPageWithoutAWarning)
     int rendered = 0;
     int pages = 0;
     QStringList unreadable;
+    qint64 modeMs[std::size(modes)] = {};
     for (const QString& path : files) {
         SCOPED_TRACE(path.toStdString());
         QString error;
@@ -141,7 +142,10 @@ TEST(CorpusWalk, EveryFilePaintsEveryPageWithoutAWarning)
         }
         QElapsedTimer timer;
         timer.start();
-        for (const DisplayMode mode : modes) {
+        for (size_t m = 0; m < std::size(modes); ++m) {
+            const DisplayMode mode = modes[m];
+            QElapsedTimer modeTimer;
+            modeTimer.start();
             KVRendererStylesheet stylesheet;
             int count = 0;
             int blank = 0;
@@ -158,6 +162,7 @@ TEST(CorpusWalk, EveryFilePaintsEveryPageWithoutAWarning)
             EXPECT_TRUE(messages.isEmpty()) << "mode " << mode << ":\n"
                                             << messages.join(QLatin1Char('\n')).toStdString();
             pages += count;
+            modeMs[m] += modeTimer.elapsed();
         }
         const qint64 ms = timer.elapsed();
         // The first file also pays for loading the fonts and glyphs.
@@ -174,6 +179,9 @@ TEST(CorpusWalk, EveryFilePaintsEveryPageWithoutAWarning)
                 rendered, pages, int(std::size(modes)), static_cast<long long>(total.elapsed()),
                 qPrintable(QFileInfo(slowest).fileName()), static_cast<long long>(slowestMs),
                 static_cast<long long>(firstMs), int(unreadable.size()));
+    for (size_t m = 0; m < std::size(modes); ++m)
+        std::printf("  display mode %d: %lld ms\n", int(modes[m]),
+                    static_cast<long long>(modeMs[m]));
     for (const QString& line : unreadable)
         std::printf("  not readable: %s\n", qPrintable(line));
     EXPECT_GT(rendered, 0);
