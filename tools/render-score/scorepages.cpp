@@ -82,6 +82,15 @@ QImage ScorePages::paintPage(int page)
 {
     KVRendererImpl* impl = m_renderer->impl();
     const float zoom = m_renderer->zoom();
+    // The paper is painted over the widget's visible area only: a page longer or wider than the
+    // widget (the screen and parchment modes) first grows the widget to it. The vertical screen
+    // mode lays its systems out over the widget's width, which therefore stays.
+    const QSize widget = m_renderer->size();
+    QSize needed = (QSizeF(impl->pageRect(page).size()) * zoom).toSize().expandedTo(widget);
+    if (impl->displayMode() == VerticalScreenDisplay)
+        needed.setWidth(widget.width());
+    if (needed != widget)
+        m_renderer->resize(needed);
     const QRect rect = impl->pageRect(page);
     QImage image(rect.size() * zoom, QImage::Format_RGB32);
     image.fill(Qt::white);
