@@ -18,6 +18,7 @@
 #include <vector>
 
 class KVBandMap;
+class KVBandRenderer;
 class KVDrumStaffRenderer;
 class KVPainter;
 class KVPitchedStaffRenderer;
@@ -270,6 +271,13 @@ public:
     QPoint position() const { return m_position; }
     void setPosition(const QPoint& position) { m_position = position; }
 
+    // The band renderers the drawing calls, by band kind; null (the default) for the
+    // process-wide registry. The map must outlive every draw that uses it.
+    void setBandRenderers(const std::map<int, KVBandRenderer*>* renderers)
+    {
+        m_bandRenderers = renderers;
+    }
+
     // Bands (kvscoresystembands.cpp): the annotation lanes of each staff entry (0-based inside
     // the system), kept in a KVBandMap and emptied by compute. Registrations refuse kinds
     // without a renderer and groups other than 0 (above) and 2 (below).
@@ -448,6 +456,7 @@ private:
     int m_headerSpaces = 3;
     Style m_style;
     std::unique_ptr<KVBandMap> m_bandMap;
+    const std::map<int, KVBandRenderer*>* m_bandRenderers = nullptr;
 };
 
 // n in Roman numerals ("XII"); empty for 0 and negative n.
