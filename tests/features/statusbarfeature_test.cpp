@@ -1,7 +1,9 @@
 #include "features/statusbarfeature.h"
 
+#include "audio/midioutbackend.h"
 #include "features/customstatusbar.h"
 #include "features/statusbaritem.h"
+#include "wyn/soundengine.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -124,12 +126,36 @@ TEST(StatusBarFeature, CellsStandInTheBarWithTheirSeparators)
     EXPECT_TRUE(bar->isVisible());
 }
 
-TEST(StatusBarFeature, TheFirstLoadUpdateSetsTheEngineIcon)
+// The load icon's picture, to compare with the images.
+QImage iconImage(const QIcon& icon)
 {
+    return icon.pixmap(QSize(37, 9)).toImage();
+}
+
+TEST(StatusBarFeature, TheLoadIconFollowsTheOutputOnTheNextLoadUpdate)
+{
+    const QIcon engineIcon(QStringLiteral(":/icons/kv6/status_bar/statusbar_wyn.png"));
+    const QIcon midiIcon(QStringLiteral(":/icons/kv6/status_bar/statusbar_midi.png"));
+    ASSERT_NE(iconImage(engineIcon), iconImage(midiIcon));
+
+    // The first update, made by the constructor, sets the icon.
     StatusBarFeature feature;
     QPushButton* icon = feature.item(Cell::LoadIcon)->iconButton();
-    EXPECT_FALSE(icon->icon().isNull());
     EXPECT_EQ(icon->size(), QSize(37, 9));
+    EXPECT_EQ(iconImage(icon->icon()), iconImage(engineIcon));
+
+    MidiOutBackend midi;
+    wyn::SoundEngine& engine = wyn::SoundEngine::getInstance();
+    MidiOutBackend* previous = engine.midiBackend();
+    engine.setMidiCore(&midi);
+    engine.setMidiMode(true);
+    EXPECT_EQ(iconImage(icon->icon()), iconImage(engineIcon));
+    feature.updateWynLoad(3);
+    EXPECT_EQ(iconImage(icon->icon()), iconImage(midiIcon));
+    engine.setMidiMode(false);
+    feature.updateWynLoad(3);
+    EXPECT_EQ(iconImage(icon->icon()), iconImage(engineIcon));
+    engine.setMidiCore(previous);
 }
 
 TEST(StatusBarItem, SizeTextAndDoubleClicks)
