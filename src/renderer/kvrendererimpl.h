@@ -125,6 +125,9 @@ public:
     bool updatesBlocked() const { return m_updatesBlocked; }
     void setUpdatesBlocked(bool blocked) { m_updatesBlocked = blocked; }
     bool isPrinting() const override { return m_printing; }
+    // Set by print() for the length of a print job; drawing reads it to leave out what only the
+    // screen shows.
+    void setPrinting(bool printing) { m_printing = printing; }
     bool hideEditingMarks() const { return m_hideEditingMarks; }
     QSize dpi() const override { return m_dpi; }
     int spaceSize() const override { return m_spaceSize; }

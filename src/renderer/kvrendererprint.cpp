@@ -14,7 +14,7 @@ bool KVRendererImpl::print(QPrinter* printer)
     if (!printer)
         return false;
     m_updatesBlocked = true;
-    m_printing = true;
+    setPrinting(true);
     const bool signalsWereBlocked = m_widget ? m_widget->blockSignals(true) : false;
     printer->setCreator(QStringLiteral("Korvalin"));
     printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
@@ -70,7 +70,7 @@ bool KVRendererImpl::print(QPrinter* printer)
     if (m_widget)
         m_widget->blockSignals(signalsWereBlocked);
     m_updatesBlocked = false;
-    m_printing = false;
+    setPrinting(false);
     m_backBufferValid = false;
     return active;
 }

@@ -327,16 +327,11 @@ class GlyphSet:
             add(Glyph(name, [p], anchors={"LeftAnchor": at_point(b[0], y), "RightAnchor": at_point(b[2], y)}))
 
     def _arpeggio(self):
-        # The music font's arpeggio element is one wave lying on its side; stack four upright.
+        # One upright wave of the music font's arpeggio element; the renderer tiles it once
+        # per staff space.
         el = self.E("scripts.arpeggio")
         b = pt.bounds(el)
-        up = pt.affine(el, a=0, b=-1, c=1, d=0)  # quarter turn
-        ub = pt.bounds(up)
-        step = ub[3] - ub[1] - (b[3] - b[1]) * 0.0
-        out = []
-        for k in range(4):
-            out += pt.translate(up, -ub[0], -ub[1] + k * (step - 0.02))
-        return out
+        return pt.translate(el, -b[0], -b[1])
 
     def _fingerings(self, add):
         em = 1.5

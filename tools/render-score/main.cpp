@@ -7,28 +7,22 @@
 // arguments with status 2. The last line written on success is
 // "pages=N notes=N load_ms=X layout_ms=Y paint_ms=Z". Other tools check that line: keep it.
 
-#include "document/standardscoreviews.h"
-#include "filesystem/memorystream.h"
 #include "kv/bar.h"
 #include "kv/beat.h"
 #include "kv/score.h"
-#include "kv/scoreio.h"
 #include "kv/scoremodel.h"
-#include "kv/scoreviewcollection.h"
 #include "kv/track.h"
 #include "kv/voice.h"
-#include "renderer/kvpainter.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
 #include "renderer/kvrendererstylesheet.h"
+#include "scorepages.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QPageSize>
-#include <QPainter>
 #include <QPrinter>
 
 #include <cstdio>
@@ -136,15 +130,6 @@ int noteCount(const kv::Score& score)
     return notes;
 }
 
-// Paints one page with its top-left corner at the painter's origin.
-void paintPage(KVRendererImpl* impl, QPainter* painter, float scale, int page)
-{
-    const QRect rect = impl->pageRect(page);
-    impl->moveViewport(rect.left(), rect.top(), false, true);
-    KVPainter kvPainter(painter, scale, 96, true, false);
-    impl->paintPageContent(&kvPainter, QRect(QPoint(0, 0), rect.size()));
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -159,24 +144,14 @@ int main(int argc, char** argv)
 
     QElapsedTimer timer;
     timer.start();
-    QFile file(options->score);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QString loadError;
+    const std::unique_ptr<kv::Score> loaded = loadScoreFile(options->score, &loadError);
+    if (!loaded) {
         std::fprintf(stderr, "render-score: cannot read %s: %s\n", qPrintable(options->score),
-                     qPrintable(file.errorString()));
+                     qPrintable(loadError));
         return 1;
     }
-    filesystem::MemoryStream stream(file.readAll(), false);
-    kv::registerScoreImporters();
-    kv::Score score;
-    try {
-        score.setNotificationsBlocked(true);
-        score.load(stream);
-        score.setNotificationsBlocked(false);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "render-score: cannot read %s: %s\n", qPrintable(options->score),
-                     e.what());
-        return 1;
-    }
+    kv::Score& score = *loaded;
     const qint64 loadMs = timer.restart();
 
     std::unique_ptr<KVRendererStylesheet> stylesheet;
@@ -195,40 +170,17 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    StandardScoreViews::create(score);
-    score.views().setActiveView(0);
     timer.restart();
-    KVRenderer renderer(nullptr, stylesheet.get());
-    KVRendererImpl* impl = renderer.impl();
-    const kv::PageSetup& setup = score.modelPrivate()->pageSetup();
-    const bool landscape = setup.orientation == 1;
-    renderer.setUpdatesBlocked(true);
-    renderer.setMiniBrowserEnabled(false);
-    renderer.setPaperSize(landscape ? QSizeF(setup.paperHeight, setup.paperWidth)
-                                    : QSizeF(setup.paperWidth, setup.paperHeight));
-    renderer.setTopMargin(float(setup.marginTop));
-    renderer.setLeftMargin(float(setup.marginLeft));
-    renderer.setRightMargin(float(setup.marginRight));
-    renderer.setBottomMargin(float(setup.marginBottom));
-    const QSize paper = impl->paperSizePixels();
-    // The whole page is visible, so that its paper is painted.
-    renderer.resize(int(paper.width() * options->zoom) + 80,
-                    int(paper.height() * options->zoom) + 80);
-    renderer.setZoom(options->zoom);
-    renderer.show();
-    renderer.setUpdatesBlocked(false);
-    renderer.setDisplayMode(DisplayMode(options->mode));
-    renderer.setScoreView(score.views().view(0));
+    std::optional<ScorePages> pages;
+    pages.emplace(score, stylesheet.get(), DisplayMode(options->mode), options->zoom);
+    KVRendererImpl* impl = pages->renderer().impl();
     const qint64 layoutMs = timer.restart();
 
     int first = 0;
     int last = 0;
-    if (!pageRange(options->pages, renderer.pageCount(), first, last)) {
-        StandardScoreViews::deleteAll(score);
+    if (!pageRange(options->pages, pages->pageCount(), first, last))
         return usage("bad page range");
-    }
     int written = 0;
-    const float zoom = renderer.zoom();
     if (options->pdf) {
         // Printed as the program prints: the page range of a PDF printer.
         QPrinter printer(QPrinter::HighResolution);
@@ -237,32 +189,24 @@ int main(int argc, char** argv)
         const QSize page = impl->pageRect(0).size();
         printer.setPageSize(QPageSize(QSizeF(page) * 25.4 / 96.0, QPageSize::Millimeter));
         printer.setFromTo(first + 1, last + 1);
-        if (!renderer.print(&printer)) {
+        if (!pages->print(&printer)) {
             std::fprintf(stderr, "render-score: cannot write score.pdf\n");
-            StandardScoreViews::deleteAll(score);
             return 1;
         }
         written = last - first + 1;
     } else {
         for (int p = first; p <= last; ++p) {
-            const QSize size = impl->pageRect(p).size() * zoom;
-            QImage image(size, QImage::Format_RGB32);
-            image.fill(Qt::white);
-            QPainter painter(&image);
-            paintPage(impl, &painter, zoom, p);
-            painter.end();
+            const QImage image = pages->paintPage(p);
             const QString name = QStringLiteral("page-%1.png").arg(p + 1, 3, 10, QLatin1Char('0'));
             if (!image.save(QDir(options->outDir).filePath(name))) {
                 std::fprintf(stderr, "render-score: cannot write %s\n", qPrintable(name));
-                StandardScoreViews::deleteAll(score);
                 return 1;
             }
             ++written;
         }
     }
     const qint64 paintMs = timer.elapsed();
-    renderer.setScoreView(nullptr);
-    StandardScoreViews::deleteAll(score);
+    pages.reset();
     std::printf("pages=%d notes=%d load_ms=%lld layout_ms=%lld paint_ms=%lld\n", written,
                 noteCount(score), static_cast<long long>(loadMs), static_cast<long long>(layoutMs),
                 static_cast<long long>(paintMs));

@@ -20,6 +20,7 @@
 #include <vector>
 
 class KVBandMap;
+class KVBandRenderer;
 class KVDrumStaffRenderer;
 class KVPainter;
 class KVPitchedStaffRenderer;
@@ -273,6 +274,13 @@ public:
     QPoint position() const { return m_position; }
     void setPosition(const QPoint& position) { m_position = position; }
 
+    // The band renderers the drawing calls, by band kind; null (the default) for the
+    // process-wide registry. The map must outlive every draw that uses it.
+    void setBandRenderers(const std::map<int, KVBandRenderer*>* renderers)
+    {
+        m_bandRenderers = renderers;
+    }
+
     // --- Cursor (kvscoresystemcursor.cpp) ---
     // Draws the score cursor on every staff entry showing the cursor's track and staff, through
     // the entry's staff renderer, in the colour of the cursor's voice (set in cursorColor()).
@@ -460,6 +468,7 @@ private:
     int m_headerSpaces = 3;
     Style m_style;
     std::unique_ptr<KVBandMap> m_bandMap;
+    const std::map<int, KVBandRenderer*>* m_bandRenderers = nullptr;
 };
 
 // n in Roman numerals ("XII"); empty for 0 and negative n.

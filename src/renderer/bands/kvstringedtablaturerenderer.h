@@ -4,6 +4,7 @@
 #include "renderer/staves/kvstaffrenderer.h"
 
 #include <QColor>
+#include <QPointF>
 #include <QRect>
 #include <QRectF>
 #include <QString>
@@ -173,6 +174,29 @@ public:
     // Appends an arc unless an equal one is listed; an equal one stays greyed only when both
     // are.
     void addArc(const ArcRecord& arc);
+    // One mark of a bend arrow, drawn with the base renderer's bend marks: Up a curved arrow
+    // with an upward head (labelled with amount when label), Release a curved arrow with a
+    // downward head, Straight a straight arrow with an upward head (labelled likewise), Dotted
+    // a dotted line; from the tail to the head.
+    struct BendArrow
+    {
+        enum Kind
+        {
+            Up,
+            Release,
+            Straight,
+            Dotted
+        };
+        Kind kind = Up;
+        QPointF from;
+        QPointF to;
+        int amount = 0;
+        bool label = false;
+        bool operator==(const BendArrow&) const = default;
+    };
+    // The arrows of a beat's bent notes (and of notes tied on from a bend of the previous
+    // system) on the staff whose top line is at y.
+    std::vector<BendArrow> bendArrows(const kv::Beat* beat, int y) const;
     void drawBends(KVPainter* painter, const kv::Beat* beat, int y, bool reduced);
     void drawSlides(KVPainter* painter, const kv::Note* note, const QRectF& fretRect, int y,
                     int stringCount, bool reduced);

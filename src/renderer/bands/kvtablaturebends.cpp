@@ -57,7 +57,205 @@ void KVStringedTablatureRenderer::addArc(const ArcRecord& arc)
     m_arcs.push_back(arc);
 }
 
-void KVStringedTablatureRenderer::drawBends(KVPainter*, const kv::Beat*, int, bool) {}
+namespace {
+
+// The bent note a note's bend comes from: the note itself when it is bent, else the first bent
+// note back along its tie chain; steps counts the tied beats walked back. Null without one.
+const kv::Note* bendSource(const kv::Note* note, int* steps)
+{
+    int walked = 0;
+    for (const kv::Note* n = note; n; n = n->tieOrigin(), ++walked) {
+        if (n->isBended()) {
+            *steps = walked;
+            return n;
+        }
+        if (!n->isTieDestination())
+            break;
+    }
+    return nullptr;
+}
+
+// A chord bends uniformly when every note bends the same way: all of them bent alike, or all
+// tied on from alike bends the same number of beats back.
+bool isUniformChordBend(const std::vector<kv::Note*>& notes)
+{
+    if (notes.size() < 2)
+        return false;
+    int firstSteps = 0;
+    const kv::Note* first = bendSource(notes.front(), &firstSteps);
+    if (!first)
+        return false;
+    for (const kv::Note* note : notes) {
+        int steps = 0;
+        const kv::Note* source = bendSource(note, &steps);
+        if (!source || steps != firstSteps || !(source->bend() == first->bend()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<KVStringedTablatureRenderer::BendArrow>
+KVStringedTablatureRenderer::bendArrows(const kv::Beat* beat, int y) const
+{
+    std::vector<BendArrow> arrows;
+    if (!beat || !m_system || !beat->bar())
+        return arrows;
+    const kv::Bar* bar = beat->bar();
+    const int s = lineSpacing();
+    const int first = m_system->firstBar();
+    const int last = m_system->lastBar();
+    const int beatX = m_system->offsetX(bar->index(), beat->drawingOffset());
+    // Only a beat opening the system's first bar carries on a bend from the previous system.
+    const bool continues = bar->index() == first && !beat->previousBeat();
+    const std::vector<kv::Note*> notes = beat->notes();
+    const bool uniform = isUniformChordBend(notes);
+    const auto barRight = [&](int index) {
+        return m_system->barX(index) + m_system->barWidth(index);
+    };
+    const auto add = [&](BendArrow::Kind kind, QPointF from, QPointF to, int amount, bool label) {
+        arrows.push_back({kind, from, to, amount, label});
+    };
+    double uniformLevel = 0;
+    for (size_t i = 0; i < notes.size(); ++i) {
+        const kv::Note* note = notes[i];
+        const bool tied = note->isTieDestination();
+        int steps = 0;
+        const kv::Note* source = note->isBended() ? note : nullptr;
+        if (!source && tied && continues)
+            source = bendSource(note, &steps);
+        if (!source || (uniform && i > 0 && tied))
+            continue;
+        const kv::Note::Bend& bend = source->bend();
+        const int type = bend.type;
+        const bool rises = type == 2 || type == 6 || type == 7;
+
+        double x0 = beatX;
+        double y0 = stringY(y, bar, note->string());
+        if (!tied && !rises)
+            x0 += s / 2;
+        if (rises)
+            y0 -= s / 2 + 2;
+
+        // Where the arrow ends: two spacings on, or along the tie chain to the note that bends
+        // again or stops the bend, or short of the beat after the chain.
+        double endX = x0 + 2 * s;
+        bool releaseAboveString = false;
+        if (note->isTieOrigin()) {
+            const kv::Note* chainEnd = note;
+            bool ended = false;
+            for (const kv::Note* t = note->tieDestination(); t; t = t->tieDestination()) {
+                const int index = t->bar()->index();
+                if (index > last) {
+                    endX = barRight(last) - s;
+                    ended = true;
+                    break;
+                }
+                if (t->bend().stopper || t->isBended()) {
+                    endX = m_system->offsetX(index, t->parentBeat()->drawingOffset());
+                    if (t->bend().stopper && type != 5 && type != 7)
+                        endX -= s;
+                    releaseAboveString = type == 5;
+                    ended = true;
+                    break;
+                }
+                chainEnd = t;
+            }
+            if (!ended) {
+                const kv::Beat* next =
+                    chainEnd->parentBeat()->nextBeat(kv::Beat::CrossBars | kv::Beat::SkipGraces);
+                const int nextBar = next && next->bar() ? next->bar()->index() : -1;
+                if (next && m_system->hasDrawingOffset(nextBar, next->drawingOffset()))
+                    endX = m_system->offsetX(nextBar, next->drawingOffset()) - s;
+                else
+                    endX = barRight(std::min(chainEnd->bar()->index(), last)) - s;
+            }
+        }
+        endX = std::max(endX, x0 + 1);
+
+        const auto level = [&](int amount) {
+            return (amount == 0 ? y0 : double(y)) - bendHeight(amount);
+        };
+        const double originLevel = level(bend.origin);
+        const double middleLevel = level(bend.middle);
+        double destinationLevel = level(bend.destination);
+        if (releaseAboveString && bend.destination == 0)
+            destinationLevel = y0 - s / 2;
+        if (uniform) {
+            if (i == 0)
+                uniformLevel = destinationLevel;
+            destinationLevel = uniformLevel;
+        }
+        const bool label = !uniform || i == 0;
+
+        const QPointF foot(x0, y0);
+        const QPointF origin(x0, originLevel);
+        const QPointF end(endX, destinationLevel);
+        switch (type) {
+        case 1:
+            add(BendArrow::Up, origin, end, bend.destination, label);
+            break;
+        case 2:
+            add(BendArrow::Straight, foot, origin, bend.destination, label);
+            if (note->isTieOrigin())
+                add(BendArrow::Dotted, origin, QPointF(endX, originLevel), 0, false);
+            break;
+        case 3:
+            add(BendArrow::Dotted, origin, QPointF(endX, originLevel), 0, false);
+            break;
+        case 4:
+            add(BendArrow::Release, origin, end, 0, false);
+            break;
+        case 5: {
+            const QPointF middle(x0 + int(endX - x0) / 2, middleLevel);
+            add(BendArrow::Up, origin, middle, bend.middle, label);
+            add(BendArrow::Release, middle, end, 0, false);
+            break;
+        }
+        case 6:
+            add(BendArrow::Straight, foot, origin, bend.origin, label);
+            add(BendArrow::Up, origin, end, bend.destination, label);
+            break;
+        case 7:
+            add(BendArrow::Straight, foot, origin, bend.origin, label);
+            add(BendArrow::Release, origin, end, 0, false);
+            break;
+        default:
+            break;
+        }
+    }
+    return arrows;
+}
+
+void KVStringedTablatureRenderer::drawBends(KVPainter* painter, const kv::Beat* beat, int y,
+                                            bool reduced)
+{
+    if (!painter)
+        return;
+    const std::vector<BendArrow> arrows = bendArrows(beat, y);
+    if (arrows.empty())
+        return;
+    painter->setPen(reduced ? grayedPen() : QPen(Qt::black));
+    for (const BendArrow& a : arrows) {
+        switch (a.kind) {
+        case BendArrow::Up:
+            drawBendUpArrow(painter, a.from.x(), a.to.y(), a.to.x() - a.from.x(),
+                            a.from.y() - a.to.y(), a.amount, a.label);
+            break;
+        case BendArrow::Release:
+            drawBendReleaseArrow(painter, a.from.x(), a.from.y(), a.to.x() - a.from.x(),
+                                 a.to.y() - a.from.y());
+            break;
+        case BendArrow::Straight:
+            drawBendStraightArrow(painter, a.from, a.to, a.amount, a.label, false);
+            break;
+        case BendArrow::Dotted:
+            drawDottedLine(painter, a.from, a.to);
+            break;
+        }
+    }
+}
 
 void KVStringedTablatureRenderer::drawSlides(KVPainter* painter, const kv::Note* note,
                                              const QRectF& fretRect, int y, int stringCount,

@@ -1,21 +1,29 @@
 #include "kv/bar.h"
+#include "kv/beat.h"
+#include "kv/guitartuning.h"
 #include "kv/masterbar.h"
 #include "kv/mastertrack.h"
 #include "kv/score.h"
 #include "kv/scoremodel.h"
 #include "kv/scoreview.h"
 #include "kv/track.h"
+#include "kv/voice.h"
+#include "renderer/bands/bandkind.h"
+#include "renderer/bands/kvbandrenderer.h"
 #include "renderer/drawnsystem.h"
 #include "renderer/glyphid.h"
 #include "renderer/kvrendererimpl.h"
 #include "renderer/kvrendererstylesheet.h"
+#include "renderer/staves/kvstaffrenderer.h"
 #include "renderer/textfontrole.h"
 #include "support/scorebuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -225,4 +233,261 @@ TEST(SystemDrawing, EditModeShowsTheButtonsAndNoBarNumbers)
     EXPECT_EQ(buttons, expected);
     for (const RecordedCall& call : d.calls(RecordedCall::Text))
         EXPECT_EQ(call.text.toInt(), 0) << "no bar number in edit mode";
+}
+
+namespace {
+
+// Logs every band call with the staff entry and bar the system is at, and checks that the call
+// was handed the drawing system first.
+class SpyBandRenderer : public KVBandRenderer
+{
+public:
+    SpyBandRenderer(std::string name, std::vector<std::string>& log,
+                    const KVScoreSystem* const& expected)
+        : m_name(std::move(name)), m_log(log), m_expected(expected)
+    {
+    }
+    void beginBand(KVPainter*) override { add("begin"); }
+    void endBand(KVPainter*) override { add("end"); }
+    void beginBar(KVPainter*) override { add("bar " + std::to_string(system()->currentBar())); }
+    void nextElement(KVPainter*) override { add("next"); }
+    void renderBarElement(KVPainter*, int x, int y, int width, int height, int bar, int staff,
+                          int) override
+    {
+        add("barElement " + std::to_string(bar) + " staff " + std::to_string(staff));
+        rows.push_back({bar, staff, {}, QRect(x, y, width, height)});
+    }
+    void renderBeatElement(BandElement e) override
+    {
+        add("beatElement " + std::to_string(e.bar) + ":" + std::to_string(e.offset.toFloat()) +
+            " staff " + std::to_string(e.staff));
+        rows.push_back({e.bar, e.staff, e.offset, QRect(e.x, e.y, e.width, e.height)});
+    }
+
+    struct Row
+    {
+        int bar;
+        int staff;
+        utils::rational offset;
+        QRect rect;
+    };
+    std::vector<Row> rows;
+
+private:
+    void add(const std::string& call)
+    {
+        EXPECT_EQ(system(), m_expected) << m_name << " " << call;
+        m_log.push_back(m_name + " " + call + " s" +
+                        std::to_string(system() ? system()->currentStaffEntry() : -1));
+    }
+
+    std::string m_name;
+    std::vector<std::string>& m_log;
+    const KVScoreSystem* const& m_expected;
+};
+
+} // namespace
+
+TEST(SystemDrawing, BandsFollowTheProtocolStaffByStaff)
+{
+    // A section marker over bar 1 (a bar element above the first staff), a free text at the
+    // second beat of bar 0 and a lyric at the first beat of bar 1 (beat elements above and
+    // below), on a track shown as notation and tablature.
+    ScoreBuilder builder;
+    builder.bars(2).track("e-gtr6", "Lead").fill(0, 1, "2@1:3 2@2:5").section(1, "A", "Verse");
+    auto score = builder.build();
+    kv::Track* track = score->track(0);
+    track->bar(0, 0)->voice(0)->beat(1)->setFreeText("rit.");
+    ASSERT_TRUE(track->bar(1, 0)->voice(0)->beat(0)->setLyrics(0, "la"));
+    DrawnSystem d(std::move(score), {3}, style());
+    ASSERT_EQ(d.system->staves().size(), 2);
+
+    std::vector<std::string> log;
+    const KVScoreSystem* drawing = d.system.get();
+    SpyBandRenderer marker("marker", log, drawing);
+    SpyBandRenderer lyrics("lyrics", log, drawing);
+    SpyBandRenderer text("text", log, drawing);
+    const std::map<int, KVBandRenderer*> renderers = {
+        {MarkerBand, &marker}, {LyricsLine0Band, &lyrics}, {FreeTextBand, &text}};
+    d.system->setBandRenderers(&renderers);
+    d.draw();
+
+    // Every renderer, in kind order (marker 49, lyrics 54, free text 63).
+    const auto all = [](const std::string& call, int staff) {
+        std::vector<std::string> calls;
+        for (const char* name : {"marker", "lyrics", "text"})
+            calls.push_back(std::string(name) + " " + call + " s" + std::to_string(staff));
+        return calls;
+    };
+    std::vector<std::string> expected;
+    const auto add = [&](std::vector<std::string> calls) {
+        expected.insert(expected.end(), calls.begin(), calls.end());
+    };
+    for (int s = 0; s < 2; ++s) {
+        const std::string staff = " s" + std::to_string(s);
+        add(all("begin", s));
+        add(all("bar 0", s));
+        add(all("next", s)); // offset 0
+        add(all("next", s)); // offset 2: the free text
+        add({"text beatElement 0:2.000000 staff " + std::to_string(s) + staff});
+        add(all("bar 1", s));
+        if (s == 0)
+            add({"marker barElement 1 staff 0 s0"});
+        add(all("next", s));
+        add({"lyrics beatElement 1:0.000000 staff " + std::to_string(s) + staff});
+        add(all("next", s));
+        add(all("end", s));
+    }
+    EXPECT_EQ(log, expected);
+
+    // Where the elements were drawn: bar elements over the bar, beat elements at their offset,
+    // rows above the staff's top line or below its bottom line.
+    for (const SpyBandRenderer* spy : {&marker, &text, &lyrics}) {
+        for (const SpyBandRenderer::Row& row : spy->rows) {
+            SCOPED_TRACE(testing::Message() << row.bar << " staff " << row.staff);
+            const int staff = d.system->firstStaff() + row.staff;
+            const int top = d.lineTop(row.bar, staff);
+            const int bottom = top + d.system->staffLinesRect(staff).height();
+            if (spy == &marker) {
+                EXPECT_EQ(row.rect.left(), d.barLeft(row.bar, staff));
+                EXPECT_EQ(row.rect.right() + 1, d.barRight(row.bar, staff));
+            } else {
+                EXPECT_EQ(row.rect.left(), d.system->offsetX(row.bar, row.offset));
+            }
+            EXPECT_GT(row.rect.height(), 0);
+            if (spy == &lyrics)
+                EXPECT_GE(row.rect.top(), bottom);
+            else
+                EXPECT_LE(row.rect.bottom(), top);
+        }
+    }
+    EXPECT_EQ(marker.rows.size(), 1u);
+}
+
+TEST(SystemDrawing, TrackNamesWiderThanTheFirstSystemMarginEndInDots)
+{
+    struct Case
+    {
+        bool horizontal;
+        std::string name;
+        bool cut;
+    } cases[] = {
+        {true, "Lead", false},
+        {true, "A lead guitar with a name far wider than the margin", true},
+        {false, "A lead guitar with a name far wider than the margin", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << (c.horizontal ? " horizontal" : " vertical"));
+        ScoreBuilder builder;
+        builder.bars(2).track("e-gtr6", c.name);
+        DrawnSystem d(builder.build(), {1}, [&](KVRendererStylesheet& s) {
+            style()(s);
+            s.setIntValue("Global/firstSystemMarginMillimeter", 10);
+            s.setIntValue("Global/TuningMode", -1);
+            s.setBoolValue("System/showTrackNameSingle", true);
+            s.setIntValue("System/trackNameModeSingle", 0);
+            s.setBoolValue("System/horizontalTrackNameOnFirstSystem", c.horizontal);
+        });
+        d.draw();
+        const QString full = QString::fromStdString(c.name);
+        QString drawn;
+        for (const QString& text : d.device.texts()) {
+            if (text == full || text.endsWith(QStringLiteral("...")))
+                drawn = text;
+        }
+        const TextFontRole role = c.horizontal ? HorizontalTrackName : VerticalTrackName;
+        const int room = d.impl->millimetersToPixels(10, 0.0).width();
+        if (!c.cut) {
+            EXPECT_EQ(drawn, full);
+            continue;
+        }
+        ASSERT_TRUE(drawn.endsWith(QStringLiteral("..."))) << drawn.toStdString();
+        const QString kept = drawn.chopped(3);
+        ASSERT_FALSE(kept.isEmpty());
+        EXPECT_TRUE(full.startsWith(kept));
+        // As many characters as fit in the margin.
+        EXPECT_LE(d.impl->textRect(role, 1.0f, kept).width(), room);
+        EXPECT_GT(d.impl->textRect(role, 1.0f, full.left(kept.size() + 1)).width(), room);
+        EXPECT_FALSE(d.system->staffLayout(0).nameRect.isEmpty());
+    }
+}
+
+TEST(SystemDrawing, TuningLettersInFrontOfTheFirstSystem)
+{
+    const std::vector<int> standard = {40, 45, 50, 55, 59, 64};
+    const std::vector<int> dropD = {38, 45, 50, 55, 59, 64};
+    struct Case
+    {
+        int mode;
+        std::vector<int> tuning;
+        std::vector<int> strings; // the strings written, from the lowest up
+        QStringList letters;
+    } cases[] = {
+        {1 | 4, dropD, {0}, {"D"}},
+        {1 | 4, standard, {}, {}},
+        {1, dropD, {0, 1, 2, 3, 4, 5}, {"D", "A", "D", "G", "B", "E"}},
+        {1, {39, 44, 49, 54, 58, 63}, {0, 1, 2, 3, 4, 5}, {"D#", "G#", "C#", "F#", "A#", "D#"}},
+        {4, dropD, {}, {}}, // without bit 1 the letters stay out of the system
+        {-1, dropD, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " low string " << c.tuning[0]);
+        ScoreBuilder builder;
+        builder.bars(2).track("e-gtr6", "Lead");
+        ASSERT_TRUE(builder.currentTrack().setTuning(kv::GuitarTuning(c.tuning, "")));
+        DrawnSystem d(builder.build(), {3}, [&](KVRendererStylesheet& s) {
+            style()(s);
+            s.setIntValue("Global/firstSystemMarginMillimeter", 10);
+            s.setIntValue("Global/TuningMode", c.mode);
+            s.setFloatValue("Global/TuningSpaceInFrontOfStaff", 2.0f);
+            s.setBoolValue("System/showTrackNameSingle", false);
+        });
+        d.draw();
+        std::vector<RecordedCall> letters;
+        for (const RecordedCall& call : d.calls(RecordedCall::Text)) {
+            if (call.points.value(0).x() < d.barLeft(0))
+                letters.push_back(call);
+        }
+        ASSERT_EQ(letters.size(), c.strings.size());
+        // Entry 1 is the tablature staff, string 0 on its bottom line; the letters stand the
+        // tuning space left of the names' edge (one space before the staves).
+        d.system->setCurrentStaff(1);
+        const int w = d.system->staffRendererOfEntry(1)->lineSpacing();
+        const int top = d.lineTop(0, 1);
+        const int x = d.origin.x() + d.system->headerStartX() - Space - 2 * Space;
+        for (size_t i = 0; i < letters.size(); ++i) {
+            const int s = c.strings[i];
+            EXPECT_EQ(letters[i].text, c.letters[qsizetype(i)]);
+            EXPECT_DOUBLE_EQ(letters[i].points.value(0).x(), x);
+            EXPECT_DOUBLE_EQ(letters[i].points.value(0).y(), top + w * (5 - s) + w / 2);
+        }
+    }
+}
+
+TEST(SystemDrawing, PrintedSystemsNumberTheirFirstBarInBlackWithoutBackground)
+{
+    for (const bool printing : {false, true}) {
+        SCOPED_TRACE(printing ? "printing" : "screen");
+        DrawnSystem d(quarters(5), {1}, style(0), 1, 3);
+        d.impl->setPrinting(printing);
+        d.draw();
+        d.impl->setPrinting(false);
+        QStringList numbers;
+        for (const RecordedCall& call : d.calls(RecordedCall::Text)) {
+            if (call.text.toInt() > 0) {
+                numbers << call.text;
+                EXPECT_EQ(call.pen.color(), printing ? QColor(Qt::black) : QColor(Qt::darkGray));
+            }
+        }
+        const QStringList expected = printing ? QStringList{"2"} : QStringList{"2", "3", "4"};
+        EXPECT_EQ(numbers, expected);
+        // The page brush fills the system on screen only.
+        const QBrush page = d.impl->pageBrush();
+        bool background = false;
+        for (const RecordedCall& call : d.calls(RecordedCall::Rects)) {
+            background = background || (call.brush == page && call.rect.topLeft() == d.origin &&
+                                        call.rect.width() >= d.system->size().width() - 1);
+        }
+        EXPECT_EQ(background, !printing);
+    }
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -364,4 +365,194 @@ TEST(TablatureMarks, DebugTooltipNamesTheNearestOffsetAndItsWhammyBar)
     EXPECT_TRUE(html.contains("<b>Whammy</b>:true <i>(type <b>Dive</b> origin 0, middle 0, "
                               "destination -100)</i><br/><b>Whammy extend</b>: false<br/>"))
         << html.toStdString();
+}
+
+namespace {
+
+using Arrow = KVStringedTablatureRenderer::BendArrow;
+
+// Whether the painter drew something ending at an arrow's head: the first corner of a filled
+// head or the far end of a line.
+bool drawnTo(const Tab& t, const QPointF& head)
+{
+    const auto same = [](const QPointF& a, const QPointF& b) {
+        return std::abs(a.x() - b.x()) < 1e-6 && std::abs(a.y() - b.y()) < 1e-6;
+    };
+    for (const RecordedCall& call : t.device.calls()) {
+        if (call.kind == RecordedCall::Path && !call.path.isEmpty() &&
+            same(QPointF(call.path.elementAt(0)), head))
+            return true;
+        if (call.kind == RecordedCall::Lines && call.points.size() >= 2 &&
+            same(call.points.value(1), head))
+            return true;
+    }
+    return false;
+}
+
+// The drawn texts other than fret numbers.
+QStringList labels(const Tab& t)
+{
+    QStringList found;
+    for (const QString& text : t.texts()) {
+        bool number = false;
+        text.toInt(&number);
+        if (!number)
+            found << text;
+    }
+    return found;
+}
+
+} // namespace
+
+TEST(TablatureMarks, BendArrowsByType)
+{
+    // One bent note on string 2 of six, three spacings of 15 below the top line at y 100.
+    // Without a tie the arrow spans two spacings; types 2, 6 and 7 start above the fret
+    // number, the others half a spacing right of the beat.
+    const int top = 100;
+    const int sy = top + 3 * 15;
+    const int up = sy - 9;           // s/2 + 2 above the string
+    const int full = top - 37;       // bendHeight(100) above the top line
+    const int half = top - 24;       // bendHeight(50)
+    const int oneAndHalf = top - 60; // bendHeight(150)
+    struct Case
+    {
+        kv::Note::Bend bend;
+        // Arrows relative to the beat x.
+        std::vector<Arrow> arrows;
+        QStringList texts;
+    } cases[] = {
+        {{1, 0, 0, 100}, {{Arrow::Up, {7, sy}, {37, full}, 100, true}}, {"full"}},
+        {{2, 100, 0, 100}, {{Arrow::Straight, {0, up}, {0, full}, 100, true}}, {"full"}},
+        {{3, 100, 0, 100}, {{Arrow::Dotted, {7, full}, {37, full}, 0, false}}, {}},
+        {{4, 100, 0, 0}, {{Arrow::Release, {7, full}, {37, sy}, 0, false}}, {}},
+        {{5, 0, 100, 0},
+         {{Arrow::Up, {7, sy}, {22, full}, 100, true},
+          {Arrow::Release, {22, full}, {37, sy}, 0, false}},
+         {"full"}},
+        {{6, 50, 0, 150},
+         {{Arrow::Straight, {0, up}, {0, half}, 50, true},
+          {Arrow::Up, {0, half}, {30, oneAndHalf}, 150, true}},
+         {QString(QChar(0x00BD)), QString("1") + QChar(0x00BD)}},
+        {{7, 100, 0, 0},
+         {{Arrow::Straight, {0, up}, {0, full}, 100, true},
+          {Arrow::Release, {0, full}, {30, up}, 0, false}},
+         {"full"}},
+    };
+    for (const Case& c : cases) {
+        Tab t(guitar("4@2:5 4@2:7"));
+        t.note(0)->setBend(c.bend);
+        const int bx = t.system->offsetX(0, rational(0));
+        std::vector<Arrow> expected = c.arrows;
+        for (Arrow& a : expected) {
+            a.from.rx() += bx;
+            a.to.rx() += bx;
+        }
+        EXPECT_EQ(t.tab->bendArrows(t.beat(0), top), expected) << "type " << c.bend.type;
+        t.drawBeat(rational(0), 0, bx, top);
+        EXPECT_EQ(labels(t), c.texts) << "type " << c.bend.type;
+        for (const Arrow& a : expected)
+            EXPECT_TRUE(drawnTo(t, a.to))
+                << "type " << c.bend.type << " head at " << a.to.x() << "," << a.to.y();
+    }
+
+    // The arrows take the grey pen of a reduced beat, black otherwise.
+    Tab t(guitar("4@2:5"));
+    t.note(0)->setBend({2, 100, 0, 100});
+    for (bool reduced : {true, false}) {
+        t.device.clear();
+        t.tab->drawBends(t.painter.get(), t.beat(0), top, reduced);
+        const std::vector<RecordedCall> lines = t.calls(RecordedCall::Lines);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].pen.color(), reduced ? t.tab->grayedPen().color() : QColor(Qt::black));
+    }
+}
+
+TEST(TablatureMarks, UniformChordBendsLabelOnlyTheFirstArrow)
+{
+    // Two strings released alike: both arrows end at the first note's string.
+    Tab t(guitar("4@2:5,4:7 4@2:5"));
+    const std::vector<kv::Note*> notes = t.beat(0)->notes();
+    ASSERT_EQ(notes.size(), 2u);
+    for (kv::Note* note : notes)
+        note->setBend({1, 0, 0, 100});
+    std::vector<Arrow> arrows = t.tab->bendArrows(t.beat(0), 100);
+    ASSERT_EQ(arrows.size(), 2u);
+    EXPECT_TRUE(arrows[0].label);
+    EXPECT_FALSE(arrows[1].label);
+    t.drawBeat(rational(0), 0, t.system->offsetX(0, rational(0)), 100);
+    EXPECT_EQ(labels(t), QStringList{"full"});
+
+    for (kv::Note* note : notes)
+        note->setBend({4, 100, 0, 0});
+    arrows = t.tab->bendArrows(t.beat(0), 100);
+    ASSERT_EQ(arrows.size(), 2u);
+    const double firstString = t.tab->stringY(100, t.bar(), notes[0]->string());
+    EXPECT_EQ(arrows[0].to.y(), firstString);
+    EXPECT_EQ(arrows[1].to.y(), firstString) << "the first note's destination level";
+
+    // Different bends are drawn and labelled each on their own.
+    notes[0]->setBend({1, 0, 0, 100});
+    notes[1]->setBend({1, 0, 0, 50});
+    arrows = t.tab->bendArrows(t.beat(0), 100);
+    ASSERT_EQ(arrows.size(), 2u);
+    EXPECT_TRUE(arrows[0].label && arrows[1].label);
+    EXPECT_NE(arrows[0].to.y(), arrows[1].to.y());
+}
+
+TEST(TablatureMarks, TiedBendsRunAlongTheirTieChain)
+{
+    // A bend held over two tied notes ends a spacing before the next fresh note.
+    Tab t(guitar("4@2:5 4@2:5 4@2:5 4@2:7"));
+    t.note(0)->setBend({1, 0, 0, 100});
+    t.note(1)->setTieDestination(true);
+    t.note(2)->setTieDestination(true);
+    const int s = 15;
+    const auto x = [&](int beat) { return double(t.system->offsetX(0, rational(beat))); };
+    std::vector<Arrow> arrows = t.tab->bendArrows(t.beat(0), 100);
+    ASSERT_EQ(arrows.size(), 1u);
+    EXPECT_EQ(arrows[0].to.x(), x(3) - s);
+    EXPECT_TRUE(t.tab->bendArrows(t.beat(1), 100).empty()) << "tied notes draw no arrow";
+
+    // A stopper on a tied note ends it a spacing before that note; a tied note bending again
+    // ends it at its own beat.
+    t.note(2)->setBend({0, 0, 0, 0, true});
+    EXPECT_EQ(t.tab->bendArrows(t.beat(0), 100)[0].to.x(), x(2) - s);
+    t.note(2)->setBend({4, 100, 0, 0});
+    EXPECT_EQ(t.tab->bendArrows(t.beat(0), 100)[0].to.x(), x(2));
+
+    // Types 2 and 6 draw a dotted line at the pre-bent level along the tie.
+    t.note(0)->setBend({2, 100, 0, 100});
+    t.note(2)->setBend({});
+    arrows = t.tab->bendArrows(t.beat(0), 100);
+    ASSERT_EQ(arrows.size(), 2u);
+    EXPECT_EQ(arrows[1].kind, Arrow::Dotted);
+    EXPECT_EQ(arrows[1].from, arrows[0].to);
+    EXPECT_EQ(arrows[1].to, QPointF(x(3) - s, arrows[0].to.y()));
+}
+
+TEST(TablatureMarks, TiedBendsAcrossSystems)
+{
+    ScoreBuilder builder;
+    builder.bars(2).track("e-gtr6").at(0).beats("2@2:5 2@2:5").at(1).beats("2@2:5 2@2:7");
+    Tab t(builder.build());
+    t.note(1)->setBend({1, 0, 0, 100});
+    t.note(0, 0, 1)->setTieDestination(true);
+
+    // Up to the end of the system less a spacing.
+    t.useSystem(0, 0);
+    std::vector<Arrow> arrows = t.tab->bendArrows(t.beat(1), 100);
+    ASSERT_EQ(arrows.size(), 1u);
+    EXPECT_EQ(arrows[0].to.x(), t.system->barX(0) + t.system->barWidth(0) - 15);
+
+    // The next system carries the bend on from its first beat, at the beat itself.
+    t.useSystem(1, 1);
+    const int bx = t.system->offsetX(1, rational(0));
+    arrows = t.tab->bendArrows(t.beat(0, 0, 1), 100);
+    ASSERT_EQ(arrows.size(), 1u);
+    EXPECT_EQ(arrows[0], (Arrow{Arrow::Up, {double(bx), 145}, {double(bx + 30), 63}, 100, true}));
+
+    // Within one system the tied note draws nothing of its own.
+    t.useSystem(0, 1);
+    EXPECT_TRUE(t.tab->bendArrows(t.beat(0, 0, 1), 100).empty());
 }

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "renderer/kvrenderertypes.h"
+
+#include <QImage>
+#include <QString>
+
+#include <memory>
+
+class KVRenderer;
+class KVRendererStylesheet;
+class QPrinter;
+namespace kv {
+class Score;
+} // namespace kv
+
+// The way render-score reads and paints a score, shared with the tests that walk a corpus
+// through it. GUI thread; a QApplication must exist.
+
+// Reads a score file with the registered importers; null with a one-line reason on failure.
+std::unique_ptr<kv::Score> loadScoreFile(const QString& path, QString* error);
+
+// A renderer laid out over the score's full view, on the score's own paper and margins, the
+// whole page visible at the zoom. The score must outlive it; its standard views are created
+// here and deleted with it.
+class ScorePages
+{
+public:
+    ScorePages(kv::Score& score, KVRendererStylesheet* stylesheet, DisplayMode mode, float zoom);
+    ~ScorePages();
+
+    ScorePages(const ScorePages&) = delete;
+    ScorePages& operator=(const ScorePages&) = delete;
+
+    int pageCount() const;
+    // Page index (0-based) at the zoom, on white.
+    QImage paintPage(int page);
+    // Prints the printer's page range as the program prints; false when the printer fails.
+    bool print(QPrinter* printer);
+    KVRenderer& renderer() { return *m_renderer; }
+
+private:
+    kv::Score& m_score;
+    std::unique_ptr<KVRenderer> m_renderer;
+};
