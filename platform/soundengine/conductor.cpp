@@ -201,6 +201,8 @@ void Conductor::play()
     m_lap.store(0);
     m_restartTrainer.store(false);
     m_needsSetUp = true;
+    // The count-in starts with the first block; until then no position is marked either.
+    m_countingIn.store(m_countIn.load());
     m_playing.store(true);
 }
 
@@ -329,6 +331,7 @@ int Conductor::renderBlock(fluid_synth_t* synth, float** channels, int channelCo
         done += n;
     }
     m_position.store(r.frame(), std::memory_order_relaxed);
+    m_countingIn.store(r.countingIn(), std::memory_order_relaxed);
     const bool atEnd =
         !r.countingIn() &&
         r.position + 1e-6 >= static_cast<double>(std::min(m_rangeEnd.load(), r.lengthFrames));

@@ -165,6 +165,12 @@ public:
     // view's renderer the focus and moves the tracks panel's bar overview to the cursor's bar.
     void playbackModeLeft(Document& document) override;
     bool isMainWindowFullScreen() const override;
+    // The preferences feature's smooth-cursor preference; true without that feature.
+    bool smoothPlayingCursor() const override;
+    // The window's status bar feature, or null.
+    PlaybackStatusDisplay* playbackStatusDisplay() const override;
+    // Moves the window's tracks panel to the bar.
+    void showPlayingBar(int bar) override;
 
 public slots:
     // Shows one critical box per run; later calls do nothing.

@@ -5,6 +5,8 @@
 #include "app/korvalinwindow.h"
 #include "document/document.h"
 #include "document/documentview.h"
+#include "features/preferencesfeature.h"
+#include "features/statusbarfeature.h"
 #include "kv/score.h"
 #include "kv/scorecursor.h"
 #include "playback/trackscontroler.h"
@@ -53,4 +55,25 @@ void Korvalin::playbackModeLeft(Document& document)
 bool Korvalin::isMainWindowFullScreen() const
 {
     return ::isMainWindowFullScreen();
+}
+
+bool Korvalin::smoothPlayingCursor() const
+{
+    const KorvalinWindow* window = korvalinWindow();
+    const PreferencesFeature* preferences =
+        window ? window->feature<PreferencesFeature>() : nullptr;
+    return preferences ? preferences->smoothCursor() : true;
+}
+
+PlaybackStatusDisplay* Korvalin::playbackStatusDisplay() const
+{
+    const KorvalinWindow* window = korvalinWindow();
+    return window ? window->feature<StatusBarFeature>() : nullptr;
+}
+
+void Korvalin::showPlayingBar(int bar)
+{
+    KorvalinWindow* window = korvalinWindow();
+    if (window && window->tracksControler())
+        window->tracksControler()->setCurrentBar(bar);
 }

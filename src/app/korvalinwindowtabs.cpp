@@ -93,11 +93,6 @@ DocumentView* KorvalinWindow::addDocumentView(Document* document,
     auto* view = new DocumentView(document, stylesheet);
     m_views.append(view);
     connect(view, &DocumentView::displayChanged, this, [this] { updateUi(true); });
-    // The tracks panel's bar overview follows the playing bar.
-    connect(view, &DocumentView::playingBarChanged, this, [this](int bar) {
-        if (m_tracksControler)
-            m_tracksControler->setCurrentBar(bar);
-    });
     connect(document, &Document::documentSaved, this, [this](const QString& path) {
         if (OpenFileFeature* openFile = feature<OpenFileFeature>())
             openFile->setActiveDocFilePath(path);

@@ -4,6 +4,7 @@
 
 class AudioLayer;
 class Document;
+class PlaybackStatusDisplay;
 class QWidget;
 
 // The application side of the document layer: what documents and their views need of the program
@@ -36,6 +37,10 @@ public:
     // The smooth playing-cursor preference: the playing position is marked where it is (true)
     // or at the beat (false).
     virtual bool smoothPlayingCursor() const { return true; }
+    // Where the playing position is shown outside the view (the status bar), or null.
+    virtual PlaybackStatusDisplay* playbackStatusDisplay() const { return nullptr; }
+    // The playing bar moved to `bar`: the tracks panel follows it.
+    virtual void showPlayingBar(int /*bar*/) {}
     // The main window fills the screen: document views start without scroll bars.
     virtual bool isMainWindowFullScreen() const { return false; }
 

@@ -13,6 +13,7 @@
 class CustomScrollBar;
 class Document;
 class KVRendererStylesheet;
+class PlaybackStatusDisplay;
 class QPrinter;
 class QGridLayout;
 class QPushButton;
@@ -25,6 +26,10 @@ class Score;
 class ScoreCursor;
 class ScoreView;
 } // namespace kv
+namespace wyn {
+class Conductor;
+class MasterBar_impl;
+} // namespace wyn
 
 // One score tab of the main window: shows one Document through the score renderer with a
 // vertical and a horizontal scroll bar that follow the renderer's scene. The view owns its
@@ -190,8 +195,6 @@ signals:
     void tabNameChanged(DocumentView* view, const QString& name);
     // The edit cursor moved (or selected a note).
     void cursorMoved(kv::ScoreModelIndex position);
-    // The playing bar while following playback (for the tracks panel and the status bar).
-    void playingBarChanged(int bar);
     // The display mode, the shown score view or the set of score views changed: the window
     // refreshes its features.
     void displayChanged();
@@ -206,6 +209,10 @@ private:
     void applyDisplayMode(void (KVRenderer::*slot)());
     // Clears the playing marks and the playing bar.
     void clearPlayingMarks();
+    // Gives the status cells the conductor's load, time and tempo and the playing bar's page
+    // and number (documentviewevents.cpp).
+    void showPlaybackStatus(PlaybackStatusDisplay& status, const wyn::Conductor& conductor,
+                            const wyn::MasterBar_impl& engineBar, int barCount);
     // The renderer shows no view until the next setDisplayedView(); true when it showed the full
     // score.
     bool hideShownView();

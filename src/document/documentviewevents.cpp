@@ -3,6 +3,7 @@
 #include "audio/audiolayer.h"
 #include "document/document.h"
 #include "document/documenthost.h"
+#include "document/playbackstatusdisplay.h"
 #include "document/standardscoreviews.h"
 #include "kv/masterbar.h"
 #include "kv/mastertrack.h"
@@ -14,6 +15,7 @@
 #include "renderer/kvrendererimpl.h"
 #include "wyn/conductor.h"
 #include "wyn/mastertrack_impl.h"
+#include "wyn/tempomanager.h"
 
 #include <tuple>
 
@@ -84,7 +86,13 @@ void DocumentView::audioLayerNotification()
     }
     const int ticks = engineBar ? engineBar->ticksCount() : 0;
 
-    m_renderer->setPlayingBar(bar);
+    DocumentHost* host = DocumentHost::current();
+    if (PlaybackStatusDisplay* status = host ? host->playbackStatusDisplay() : nullptr;
+        status && engineBar)
+        showPlaybackStatus(*status, *conductor, *engineBar, engineTrack->barCount());
+
+    const bool drawCursor = conductor->drawPlayingCursor();
+    m_renderer->setPlayingBar(drawCursor ? bar : -1);
     // One conversion everywhere: the tick's share of the bar's engine ticks, times the length
     // the bar plays in the score.
     utils::rational offset;
@@ -92,16 +100,57 @@ void DocumentView::audioLayerNotification()
         score->masterTrack() ? score->masterTrack()->masterBar(bar) : nullptr;
     if (ticks != 0 && master)
         offset = utils::rational(tick, ticks) * master->duration();
-    m_renderer->setPlayingPosition(-1, bar, offset, playingMarkerStyle(), 2);
-    if (m_trackCursor) {
+    if (drawCursor)
+        m_renderer->setPlayingPosition(-1, bar, offset, playingMarkerStyle(), 2);
+    else
+        m_renderer->clearPlayingPosition();
+    if (host)
+        host->showPlayingBar(bar);
+    if (drawCursor && m_trackCursor) {
         // Keep the playing position's system and the next one in view.
         const kv::ScoreCursor* cursor = score->cursor();
         const kv::TrackView* trackView = cursor ? cursor->trackView() : nullptr;
         m_renderer->ensurePositionVisible(bar, trackView ? trackView->computeIndex() : 0,
                                           offset < 0 ? utils::rational() : offset);
     }
-    emit playingBarChanged(bar);
     update();
+}
+
+void DocumentView::showPlaybackStatus(PlaybackStatusDisplay& status,
+                                      const wyn::Conductor& conductor,
+                                      const wyn::MasterBar_impl& engineBar, int barCount)
+{
+    status.updateWynLoad(static_cast<int>(conductor.cpuLoad() * 100));
+    int minutes = 0;
+    float seconds = 0;
+    int totalMinutes = 0;
+    float totalSeconds = 0;
+    conductor.getCurrentPosition(minutes, seconds);
+    conductor.getScoreLen(totalMinutes, totalSeconds);
+    status.updatePlayingTimeProgression(minutes, seconds, totalMinutes, totalSeconds);
+    const float coefficient = conductor.getTempoCoeff() * conductor.speedTrainerCurrentFactor();
+    if (const wyn::TempoManager* tempo = conductor.tempoManager())
+        status.updateTempo(static_cast<float>(static_cast<int>(tempo->tempo())), tempo->unit(),
+                           coefficient, static_cast<float>(tempo->factor()));
+
+    // The page cell reads the edit cursor: it stands on the playing bar meanwhile, silently, and
+    // goes back to where the user left it.
+    kv::Score* score = m_document->score();
+    kv::ScoreCursor* cursor = score->cursor();
+    if (cursor) {
+        const int bar = cursor->barIndex();
+        const int beat = cursor->beatIndex();
+        const bool wasBlocked = cursor->blockSignals(true);
+        const bool moved = bar != engineBar.id() && cursor->setBarIndex(engineBar.id());
+        status.updatePageNumber(cursor);
+        if (moved) {
+            cursor->setBarIndex(bar);
+            cursor->setBeatIndex(beat);
+        }
+        cursor->blockSignals(wasBlocked);
+    }
+    const bool anacrusis = score->masterTrack() && score->masterTrack()->hasAnacrusis();
+    status.updateBarNumber(anacrusis ? engineBar.id() : engineBar.id() + 1, barCount);
 }
 
 bool DocumentView::hideShownView()

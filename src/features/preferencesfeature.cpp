@@ -1,5 +1,27 @@
 #include "features/preferencesfeature.h"
 
-PreferencesFeature::PreferencesFeature() : KillerFeature(DocumentActive | LibraryShown, true) {}
+#include <QSettings>
+
+namespace {
+
+const QString SmoothCursorKey = QStringLiteral("SmoothCursor");
+
+} // namespace
+
+PreferencesFeature::PreferencesFeature() : KillerFeature(DocumentActive | LibraryShown, true)
+{
+    loadSettings();
+}
 
 PreferencesFeature::~PreferencesFeature() = default;
+
+void PreferencesFeature::loadSettings()
+{
+    m_smoothCursor = QSettings().value(SmoothCursorKey, true).toBool();
+}
+
+void PreferencesFeature::setSmoothCursor(bool on)
+{
+    QSettings().setValue(SmoothCursorKey, on);
+    m_smoothCursor = on;
+}

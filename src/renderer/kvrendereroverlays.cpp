@@ -48,12 +48,12 @@ void KVRendererImpl::paintCursor(KVPainter* painter)
     if (!isBarVisible(bar, entry, 0))
         return;
     KVScoreSystem* system = systemOfBar(bar, entry);
-    if (!system)
+    const int index = systemIndex(system);
+    if (!system || index < 0)
         return;
-    // The cursor's beat, relative to the viewport.
-    const QRectF rect = system->cursorRect(cursor);
-    if (!rect.isEmpty())
-        painter->fillRect(rect, QBrush(QColor(255, 255, 0, 64)));
+    // The system draws it at its place in the scene, relative to the viewport.
+    const QPoint origin = systemRect(index).topLeft() - m_viewportPos;
+    system->drawCursor(painter, cursor, origin.x(), origin.y());
 }
 
 void KVRendererImpl::paintSelection(KVPainter* painter, const kv::ScoreCursor& cursor)

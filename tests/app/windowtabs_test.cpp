@@ -1,7 +1,10 @@
 // Document tabs whose views show real scores through their renderers.
 #include "app/korvalinwindowform.h"
 #include "document/documentview.h"
+#include "features/customstatusbar.h"
 #include "features/openfilefeature.h"
+#include "features/preferencesfeature.h"
+#include "features/statusbarfeature.h"
 #include "kv/commandstack.h"
 #include "kv/core.h"
 #include "kv/track.h"
@@ -185,8 +188,53 @@ TEST_F(WindowTabsTest, TheTracksPanelFollowsTheViewsPlayingBar)
     DocumentView* view = open(QStringLiteral("a.kvx"));
     ASSERT_TRUE(view);
     ASSERT_NE(window->tracksControler(), nullptr);
-    emit view->playingBarChanged(3);
+    Korvalin::instance()->showPlayingBar(3);
     EXPECT_EQ(window->tracksControler()->currentBar(), 3);
+}
+
+TEST_F(WindowTabsTest, TheSmoothCursorPreferencePicksTheViewsMarkerStyle)
+{
+    DocumentView* view = open(QStringLiteral("a.kvx"));
+    ASSERT_TRUE(view);
+    PreferencesFeature* preferences = window->feature<PreferencesFeature>();
+    ASSERT_TRUE(preferences);
+    EXPECT_TRUE(preferences->smoothCursor());
+    EXPECT_EQ(view->playingMarkerStyle(), MarkAtPosition);
+
+    preferences->setSmoothCursor(false);
+    EXPECT_EQ(view->playingMarkerStyle(), MarkAtBeat);
+    // The setting is kept for the next run.
+    PreferencesFeature next;
+    EXPECT_FALSE(next.smoothCursor());
+
+    preferences->setSmoothCursor(true);
+    EXPECT_EQ(view->playingMarkerStyle(), MarkAtPosition);
+}
+
+TEST_F(WindowTabsTest, TheStatusBarDescribesTheActiveScore)
+{
+    StatusBarFeature* status = window->feature<StatusBarFeature>();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(Korvalin::instance()->playbackStatusDisplay(), status);
+    StatusBarItem* page = status->item(StatusBarFeature::Page);
+    EXPECT_TRUE(window->customStatusBar()->isAncestorOf(page));
+
+    window->show();
+    DocumentView* view = open(QStringLiteral("a.kvx"));
+    ASSERT_TRUE(view);
+    window->updateUi(true);
+    EXPECT_TRUE(window->customStatusBar()->isVisible());
+    EXPECT_EQ(status->item(StatusBarFeature::BarNumber)->text(), "Bar 001 : 002");
+    EXPECT_EQ(status->item(StatusBarFeature::TrackName)->text(),
+              QString::fromStdString(view->document()->score()->track(0)->shortName()));
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(page->text(), "Page 1/1");
+
+    // The page cell is for page mode only.
+    view->setHorizontalScreenMode();
+    window->updateUi(true);
+    EXPECT_FALSE(page->isVisible());
+    EXPECT_TRUE(status->item(StatusBarFeature::BarNumber)->isVisible());
 }
 
 TEST_F(WindowTabsTest, MovedTabsReorderTheViews)

@@ -1,15 +1,15 @@
 #include "document/documentview.h"
 
 #include "audio/audiolayer.h"
-#include "audio/audiolayerprivatertaudiobackend.h"
-#include "audio/fakeaudiodevice.h"
 #include "document/document.h"
 #include "document/documenthost.h"
 #include "document/layoutconfigurationentry.h"
 #include "document/partconfigurationentry.h"
+#include "document/playbackstatusdisplay.h"
 #include "filesystem/containerfilesystem.h"
 #include "filesystem/filehandle.h"
 #include "filesystem/memorystream.h"
+#include "kv/mastertrack.h"
 #include "kv/scorecursor.h"
 #include "kv/scoreio.h"
 #include "kv/scoreview.h"
@@ -20,6 +20,7 @@
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
 #include "renderer/kvrendererstylesheet.h"
+#include "support/playinghost.h"
 #include "support/scorebuilder.h"
 #include "widgets/customscrollbar.h"
 #include "widgets/scriptedmessagepresenter.h"
@@ -516,53 +517,7 @@ TEST(DocumentViewMusicFont, StyleFontsAreReadOnlyFromTheAllowedFolders)
 
 namespace {
 
-// A host whose audio output plays on a fake device that the test pulls by hand, and whose
-// smooth-cursor preference the test sets.
-class PlayingHost : public DocumentHost
-{
-public:
-    PlayingHost()
-    {
-        auto fake = std::make_unique<FakeAudioDevice>();
-        fake->devices = {FakeAudioDevice::device("fake", {44100})};
-        device = fake.get();
-        audio = std::make_unique<AudioLayer>(
-            std::make_unique<AudioLayerPrivateRtAudioBackend>(std::move(fake)));
-        // Silence the start-up jingle, which would count as playing.
-        audio->stop(true);
-        audio->setFeeder(nullptr, nullptr);
-        setCurrent(this);
-    }
-    ~PlayingHost() override
-    {
-        audio->stop(true);
-        audio->setFeeder(nullptr, nullptr);
-        setCurrent(nullptr);
-    }
-    QWidget* dialogParent() const override { return nullptr; }
-    QString temporaryFolder() const override { return {}; }
-    QString defaultStylePath() const override { return {}; }
-    QString userDataFolder() const override { return {}; }
-    AudioLayer* audioOutput() const override { return audio.get(); }
-    QString openSaveDirectory() const override { return {}; }
-    void setOpenSaveDirectory(const QString&) override {}
-    void playbackModeEntered(Document&) override {}
-    void playbackModeLeft(Document&) override {}
-    bool smoothPlayingCursor() const override { return smooth; }
-
-    // Starts the output on the document's conductor and renders one block.
-    void play(Document& document)
-    {
-        audio->setFeeder(&document, document.conductor());
-        audio->play();
-        std::vector<std::int16_t> buffer;
-        device->pull(buffer, 256);
-    }
-
-    FakeAudioDevice* device = nullptr;
-    std::unique_ptr<AudioLayer> audio;
-    bool smooth = true;
-};
+using testsupport::PlayingHost;
 
 int conductorBar(const Document& document)
 {
@@ -654,6 +609,109 @@ TEST_F(DocumentViewTest, TheSmoothCursorPreferencePicksTheMarkerStyle)
     EXPECT_EQ(view->playingMarkerStyle(), MarkAtPosition);
     host.smooth = false;
     EXPECT_EQ(view->playingMarkerStyle(), MarkAtBeat);
+}
+
+// Status cells that write down each call, with the cursor's state while the page is asked.
+class RecordingStatus : public PlaybackStatusDisplay
+{
+public:
+    void updateWynLoad(int percent) override { calls.push_back("load " + std::to_string(percent)); }
+    void updatePlayingTimeProgression(int, float, int, float) override { calls.push_back("time"); }
+    void updateTempo(float tempo, int unit, float coefficient, float factor) override
+    {
+        std::ostringstream call;
+        call << "tempo " << tempo << ' ' << unit << ' ' << coefficient << ' ' << factor;
+        calls.push_back(call.str());
+    }
+    void updatePageNumber(const kv::ScoreCursor* cursor) override
+    {
+        calls.push_back("page bar " + std::to_string(cursor->barIndex()) +
+                        (cursor->signalsBlocked() ? " blocked" : " live"));
+    }
+    void updateBarNumber(int bar, int count) override
+    {
+        calls.push_back("bar " + std::to_string(bar) + "/" + std::to_string(count));
+    }
+
+    std::vector<std::string> calls;
+};
+
+TEST_F(DocumentViewTest, ANotificationFillsTheStatusCellsAndPutsTheCursorBack)
+{
+    PlayingHost host;
+    RecordingStatus status;
+    host.status = &status;
+    auto view = viewOf(container(*threeTrackScore()));
+    ASSERT_TRUE(view);
+    Document& document = *view->document();
+    kv::Score& score = *document.score();
+    kv::ScoreCursor* cursor = score.cursor();
+    ASSERT_TRUE(cursor->setBeatIndex(1));
+    QSignalSpy moved(view.get(), &DocumentView::cursorMoved);
+    host.play(document);
+    document.conductor()->setTempoCoeff(0.5f);
+    document.conductor()->enableRelativeTempo(true);
+
+    // The playing bar's number counts from 1, or from 0 after a pick-up bar.
+    for (const bool anacrusis : {false, true}) {
+        for (const bool blocked : {false, true}) {
+            score.masterTrack()->setAnacrusis(anacrusis);
+            cursor->blockSignals(blocked);
+            status.calls.clear();
+            host.playingBars.clear();
+            ASSERT_TRUE(document.conductor()->seekTo(1, utils::rational()));
+            view->audioLayerNotification();
+            const int load = static_cast<int>(document.conductor()->cpuLoad() * 100);
+            const std::vector<std::string> expected = {
+                "load " + std::to_string(load),
+                "time",
+                "tempo 120 2 0.5 1",
+                "page bar 1 blocked",
+                anacrusis ? "bar 1/2" : "bar 2/2",
+            };
+            EXPECT_EQ(status.calls, expected) << anacrusis << blocked;
+            EXPECT_EQ(host.playingBars, std::vector<int>{1});
+            EXPECT_EQ(cursor->barIndex(), 0);
+            EXPECT_EQ(cursor->beatIndex(), 1);
+            EXPECT_EQ(cursor->signalsBlocked(), blocked);
+        }
+    }
+    cursor->blockSignals(false);
+    EXPECT_EQ(moved.size(), 0);
+
+    // Stopped: no status, no tracks panel.
+    host.audio->stop(true);
+    status.calls.clear();
+    host.playingBars.clear();
+    view->audioLayerNotification();
+    EXPECT_TRUE(status.calls.empty());
+    EXPECT_TRUE(host.playingBars.empty());
+}
+
+TEST_F(DocumentViewTest, NoPlayingMarksWhileTheCountInPlays)
+{
+    PlayingHost host;
+    auto view = viewOf(container(*threeTrackScore()));
+    ASSERT_TRUE(view);
+    view->resize(800, 600);
+    KVRendererImpl* impl = view->renderer()->impl();
+    impl->processEvents();
+    Document& document = *view->document();
+
+    // A count-in lasts a bar: the first block is well inside it.
+    document.conductor()->setCountDownEnabled(true);
+    host.play(document);
+    view->audioLayerNotification();
+    EXPECT_EQ(impl->playingBar(), -1);
+    EXPECT_TRUE(impl->playingMarkRects().isEmpty());
+    EXPECT_EQ(host.playingBars, std::vector<int>{0});
+
+    host.audio->stop(true);
+    document.conductor()->setCountDownEnabled(false);
+    host.play(document);
+    view->audioLayerNotification();
+    EXPECT_EQ(impl->playingBar(), 0);
+    EXPECT_FALSE(impl->playingMarkRects().isEmpty());
 }
 
 // Names of the collection's views and the track index of each single-track view's group.

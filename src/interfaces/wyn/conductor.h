@@ -143,6 +143,9 @@ public:
     float pitchTransposition() const;
 
     bool isPlaying() const;
+    // False while a count-in plays before the music (the position stands still then): the
+    // views mark no playing position. Any thread.
+    bool drawPlayingCursor() const { return !m_countingIn.load(std::memory_order_relaxed); }
     // Render time over real time of the last blocks, 0..1 (more when overloaded).
     float cpuLoad() const;
 
@@ -201,6 +204,7 @@ private:
     std::atomic<bool> m_restartTrainer{false}; // the next block starts again at lap 0
     std::atomic<bool> m_metronomeOn{false};
     std::atomic<bool> m_countIn{false};
+    std::atomic<bool> m_countingIn{false}; // a count-in is playing (published per block)
     std::atomic<bool> m_repeatedCountIn{false};
     std::atomic<bool> m_relativeTempo{false};
     std::atomic<float> m_tempoCoeff{1.0f};

@@ -4,6 +4,7 @@
 #include "renderer/ScoreSystemParts/scoresystemrecords.h"
 #include "renderer/kvrenderertypes.h"
 
+#include <QColor>
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -12,6 +13,7 @@
 #include <QString>
 #include <QVector>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <set>
@@ -69,6 +71,7 @@ float rhythmSpacingWidth(float d);
 //   kvscoresystemdrawing.cpp  drawing
 //   kvscoresystemdecorations.cpp  system line, brackets, track names, tuning letters
 //   kvscoresystembands.cpp    the band map: registration, band layout, tempo band
+//   kvscoresystemcursor.cpp   the score cursor
 class KVScoreSystem
 {
 public:
@@ -278,6 +281,15 @@ public:
         m_bandRenderers = renderers;
     }
 
+    // --- Cursor (kvscoresystemcursor.cpp) ---
+    // Draws the score cursor on every staff entry showing the cursor's track and staff, through
+    // the entry's staff renderer, in the colour of the cursor's voice (set in cursorColor()).
+    // (dx, dy) is the system's drawing origin and becomes position(). A cursor bar hidden in a
+    // multi-rest shows on the rest's first bar when the cursor has no beat, and not at all when
+    // it has one; nothing is drawn for an invalid bar or a bar outside the system.
+    void drawCursor(KVPainter* painter, const kv::ScoreCursor* cursor, int dx, int dy);
+    // --- end of cursor ---
+
     // Bands (kvscoresystembands.cpp): the annotation lanes of each staff entry (0-based inside
     // the system), kept in a KVBandMap and emptied by compute. Registrations refuse kinds
     // without a renderer and groups other than 0 (above) and 2 (below).
@@ -461,3 +473,8 @@ private:
 
 // n in Roman numerals ("XII"); empty for 0 and negative n.
 QString toRomanNumerals(int n);
+
+// The cursor's fill colour for each voice (0 to 3), all translucent; voiceCursorColor gives the
+// voice 0 colour for any other index.
+const std::array<QColor, 4>& voiceCursorColors();
+const QColor& voiceCursorColor(int voice);

@@ -17,7 +17,7 @@
 
 QColor& cursorColor()
 {
-    static QColor color(Qt::red);
+    static QColor color(255, 255, 0, 64);
     return color;
 }
 

@@ -312,3 +312,55 @@ TEST(BarFrames, TablatureStavesGetFramesWithoutKeyOrTimeNextToNotation)
         EXPECT_EQ(digits, types == 3 ? 0u : 2u);
     }
 }
+
+TEST(BarFrames, TablatureRepeatStartsKeepTheirThinLineInSight)
+{
+    // Repeat starts at the system's start (after the clefs) and in its middle, on a guitar
+    // shown as notation and tablature: on the tablature staff the thin line stands one gap
+    // right of the thick line, at the tablature's own spacing, and nothing drawn later (the
+    // fret numbers clear their background) covers it between the outer strings.
+    ScoreBuilder builder;
+    builder.bars(3).track("e-gtr6").fill(0, 2, "4@0:12 4@5:12 4@2:5 4@3:7");
+    builder.repeat(0, 0, 2).repeat(2, 2, 2);
+    DrawnSystem d(builder.build(), {3}, spaced);
+    d.draw();
+    const int tab = 1;
+    const int ls = int(Space * 1.5);
+    const int thick = ls / 2; // "Staff/repeatWidth" 0.5 of the tablature's spacing
+    const int gap = ls / 2;   // "Staff/repeatSpace" 0.5
+    const std::vector<RecordedCall>& calls = d.device.calls();
+    for (const int bar : {0, 2}) {
+        SCOPED_TRACE(bar);
+        const int top = d.lineTop(bar, tab);
+        const int bottom = top + 5 * ls;
+        const double tx = d.barLeft(bar, tab) + d.system->signatureSpacing(bar);
+        size_t thickAt = calls.size();
+        for (size_t i = 0; i < calls.size(); ++i) {
+            const RecordedCall& c = calls[i];
+            if (c.kind == RecordedCall::Rects && c.brush.color() == Qt::black &&
+                qRound(c.rect.left()) == tx + 1 && qRound(c.rect.width()) == thick &&
+                qAbs(c.rect.top() - top) < 0.5)
+                thickAt = i;
+        }
+        ASSERT_LT(thickAt, calls.size()) << "thick line";
+        const double xt = tx + thick + gap;
+        EXPECT_GT(xt, calls[thickAt].rect.right()) << "the thin line stands clear of the thick";
+        size_t thinAt = calls.size();
+        for (size_t i = thickAt; i < calls.size(); ++i) {
+            const RecordedCall& c = calls[i];
+            if (c.kind == RecordedCall::Lines && qAbs(c.points.value(0).x() - xt) < 0.01 &&
+                qAbs(c.points.value(1).x() - xt) < 0.01 && c.points.value(0).y() <= top + 1 &&
+                c.points.value(1).y() >= bottom) {
+                thinAt = i;
+                break;
+            }
+        }
+        ASSERT_LT(thinAt, calls.size()) << "thin line at " << xt;
+        for (size_t i = thinAt + 1; i < calls.size(); ++i) {
+            const RecordedCall& c = calls[i];
+            if (c.kind == RecordedCall::Rects && c.rect.left() <= xt && c.rect.right() >= xt &&
+                c.rect.bottom() > top && c.rect.top() < bottom)
+                ADD_FAILURE() << "covered by " << c.toString().toStdString();
+        }
+    }
+}

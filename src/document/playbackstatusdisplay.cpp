@@ -1,0 +1,3 @@
+#include "document/playbackstatusdisplay.h"
+
+PlaybackStatusDisplay::~PlaybackStatusDisplay() = default;

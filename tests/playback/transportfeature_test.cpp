@@ -1,0 +1,134 @@
+#include "playback/transportfeature.h"
+
+#include "document/document.h"
+#include "document/documentview.h"
+#include "document/nativecontainerfixture.h"
+#include "features/statusbarfeature.h"
+#include "features/statusbaritem.h"
+#include "filesystem/memorystream.h"
+#include "kv/score.h"
+#include "kv/scorecursor.h"
+#include "kv/scoreio.h"
+#include "renderer/kvrenderer.h"
+#include "renderer/kvrendererimpl.h"
+#include "support/playinghost.h"
+#include "support/scorebuilder.h"
+#include "wyn/conductor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<DocumentView> playableView()
+{
+    kv::registerScoreImporters();
+    const auto score = testsupport::ScoreBuilder()
+                           .bars(3)
+                           .track("e-gtr6", "Lead")
+                           .fill(0, 2, "2@1:0 2@2:3")
+                           .build();
+    filesystem::MemoryStream stream(testsupport::nativeContainer(*score), false);
+    auto document = std::make_unique<Document>();
+    if (!document->load(&stream))
+        return nullptr;
+    return std::make_unique<DocumentView>(document.release(), nullptr);
+}
+
+// The audio output's notification reaches the playing view, and the view fills the status bar,
+// only between the start of playback and its stop or end.
+class TransportFeatureTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        view = playableView();
+        ASSERT_TRUE(view);
+        host.status = &statusBar;
+        transport.setDocumentView(view.get());
+        statusBar.setDocumentView(view.get());
+    }
+
+    // Emits the output's notification and tells whether the view reacted.
+    bool notified()
+    {
+        statusBar.resetItems();
+        emit host.audio->notify();
+        return statusBar.item(StatusBarFeature::BarNumber)->text() != "Bar 000 : 000";
+    }
+
+    // Plays the conductor without the transport and tells whether the view still follows.
+    bool followedAfterwards()
+    {
+        host.play(*view->document());
+        const bool followed = notified();
+        host.audio->stop(true);
+        host.audio->setFeeder(nullptr, nullptr);
+        return followed;
+    }
+
+    testsupport::PlayingHost host;
+    StatusBarFeature statusBar;
+    TransportFeature transport;
+    std::unique_ptr<DocumentView> view;
+};
+
+TEST_F(TransportFeatureTest, PlayingConnectsTheNotificationAndStoppingDisconnectsIt)
+{
+    EXPECT_FALSE(followedAfterwards());
+    ASSERT_TRUE(view->document()->score()->cursor()->moveToTrackAndBarIndex(0, 1));
+
+    transport.switchPlayPause(true);
+    EXPECT_EQ(transport.notifiedView(), view.get());
+    EXPECT_EQ(host.audio->currentFeeder(), view->document()->conductor());
+    EXPECT_TRUE(view->renderer()->renderFlags() & RenderPlaying);
+    host.pull();
+    ASSERT_TRUE(host.audio->isPlaying());
+    // Playback starts at the cursor's bar.
+    EXPECT_TRUE(notified());
+    EXPECT_EQ(statusBar.item(StatusBarFeature::BarNumber)->text(), "Bar 002 : 003");
+    EXPECT_EQ(statusBar.item(StatusBarFeature::PlayingTime)->text(), "0'02/0'06");
+    EXPECT_EQ(view->renderer()->impl()->playingBar(), 1);
+
+    transport.switchPlayPause(false);
+    EXPECT_EQ(transport.notifiedView(), nullptr);
+    EXPECT_EQ(host.audio->currentFeeder(), nullptr);
+    EXPECT_FALSE(view->renderer()->renderFlags() & RenderPlaying);
+    EXPECT_FALSE(followedAfterwards());
+
+    // Playing again connects again.
+    transport.switchPlayPause(true);
+    host.pull();
+    EXPECT_TRUE(notified());
+    transport.switchPlayPause(false);
+    EXPECT_FALSE(followedAfterwards());
+}
+
+TEST_F(TransportFeatureTest, TheEndOfTheScoreDisconnectsTheNotification)
+{
+    transport.switchPlayPause(true);
+    host.pull();
+    EXPECT_TRUE(notified());
+
+    // Another feeder's end changes nothing.
+    wyn::Conductor other(QStringLiteral("other"));
+    transport.feederNotifyTerminate(&other);
+    EXPECT_TRUE(notified());
+
+    transport.feederNotifyTerminate(view->document()->conductor());
+    EXPECT_EQ(transport.notifiedView(), nullptr);
+    EXPECT_EQ(host.audio->currentFeeder(), nullptr);
+    EXPECT_FALSE(followedAfterwards());
+}
+
+TEST_F(TransportFeatureTest, NothingPlaysWithoutAFilledConductor)
+{
+    view->document()->conductor()->destroy();
+    transport.switchPlayPause(true);
+    EXPECT_EQ(transport.notifiedView(), nullptr);
+    EXPECT_EQ(host.audio->currentFeeder(), nullptr);
+    EXPECT_FALSE(notified());
+}
+
+} // namespace
