@@ -362,6 +362,18 @@ TEST(SystemDrawing, BandsFollowTheProtocolStaffByStaff)
         }
     }
     EXPECT_EQ(marker.rows.size(), 1u);
+
+    // A staff without bands starts no bar on the renderers, but still counts the offsets.
+    DrawnSystem plain(ScoreBuilder().bars(1).track("piano").at(0).beats("2@60 2@62").build(), {1},
+                      style());
+    drawing = plain.system.get();
+    log.clear();
+    plain.system->setBandRenderers(&renderers);
+    plain.draw();
+    expected.clear();
+    for (const char* call : {"begin", "next", "next", "end"})
+        add(all(call, 0));
+    EXPECT_EQ(log, expected);
 }
 
 TEST(SystemDrawing, TrackNamesWiderThanTheFirstSystemMarginEndInDots)
