@@ -57,15 +57,41 @@ std::uint32_t familyColor(const std::string& family)
     return OrchestraColor;
 }
 
+// Head glyphs of the music font used by the kit (see the renderer's glyph table).
+enum KitHead
+{
+    CrossHead = 13,
+    ChinaHead = 15,
+    HollowCrossHead = 16,
+    CircledCrossHead = 17
+};
+
+// Cymbals and sticks on the rim are written with cross heads, hollow for halves and wholes.
+DrumKit::Element crossed(DrumKit::Element e, int whole = HollowCrossHead,
+                         int half = HollowCrossHead, int quarter = CrossHead)
+{
+    e.wholeFontId = whole;
+    e.halfFontId = half;
+    e.quarterFontId = quarter;
+    return e;
+}
+
 std::vector<DrumKit::Element> standardKit()
 {
     return {
-        {"kick", "Kick drum", 7, 36},          {"snare", "Snare", 3, 38},
-        {"side-stick", "Side stick", 3, 37},   {"hihat-closed", "Hi-hat closed", -1, 42},
-        {"hihat-open", "Hi-hat open", -2, 46}, {"hihat-pedal", "Hi-hat pedal", 9, 44},
-        {"tom-high", "High tom", 1, 50},       {"tom-mid", "Mid tom", 2, 47},
-        {"tom-floor", "Floor tom", 5, 43},     {"ride", "Ride cymbal", 0, 51},
-        {"crash", "Crash cymbal", -3, 49},     {"china", "China cymbal", -4, 52},
+        {"kick", "Kick drum", 7, 36},
+        {"snare", "Snare", 3, 38},
+        crossed({"side-stick", "Side stick", 3, 37}),
+        crossed({"hihat-closed", "Hi-hat closed", -1, 42}),
+        crossed({"hihat-open", "Hi-hat open", -2, 46}, CircledCrossHead, CircledCrossHead,
+                CircledCrossHead),
+        crossed({"hihat-pedal", "Hi-hat pedal", 9, 44}),
+        {"tom-high", "High tom", 1, 50},
+        {"tom-mid", "Mid tom", 2, 47},
+        {"tom-floor", "Floor tom", 5, 43},
+        crossed({"ride", "Ride cymbal", 0, 51}),
+        crossed({"crash", "Crash cymbal", -3, 49}),
+        crossed({"china", "China cymbal", -4, 52}, ChinaHead, ChinaHead, ChinaHead),
     };
 }
 

@@ -313,9 +313,10 @@ TEST(NotationPrepare, HarmonicAccidentalIsThatOfTheSoundingNote)
 
 TEST(NotationPrepare, DrumHeadsAndGraceHeads)
 {
-    // 38 snare and 37 side stick share line 3; a grace snare gets the small quarter head.
+    // 38 snare and 37 side stick share line 3; a grace snare gets the small quarter head; the
+    // kit's cymbals bring their own heads.
     ScoreBuilder builder;
-    builder.bars(1).track("drums").at(0).beats("g8@38 2@38,37 4@38 4@66");
+    builder.bars(1).track("drums").at(0).beats("g8@38 2@38,37 4@38 4@66 8@42 2@42 8@46 8@52");
     Prepared p(builder);
     p.prepare();
     const std::vector<kv::Beat*> beats = p.bar()->voice(0)->beats();
@@ -323,8 +324,20 @@ TEST(NotationPrepare, DrumHeadsAndGraceHeads)
     EXPECT_EQ(grace.frontGlyphs.value(3), int(Glyph::quarterGrace));
     const NotationBeatLayout& chord = p.notation->layoutOfBeat(beats[1]);
     EXPECT_EQ(chord.frontGlyphs.value(3), int(Glyph::half));
-    EXPECT_EQ(chord.backGlyphs.value(3), int(Glyph::half));
+    EXPECT_EQ(chord.backGlyphs.value(3), int(Glyph::halfCross));
     EXPECT_EQ(chord.frontNotes.value(3)->pitch(), 37);
+    const struct
+    {
+        int beat;
+        int line;
+        Glyph::Id head;
+    } cymbals[] = {{4, -1, Glyph::cross},
+                   {5, -1, Glyph::halfCross},
+                   {6, -2, Glyph::circleCross},
+                   {7, -4, Glyph::chinaCross}};
+    for (const auto& c : cymbals)
+        EXPECT_EQ(p.notation->layoutOfBeat(beats[c.beat]).frontGlyphs.value(c.line), int(c.head))
+            << "beat " << c.beat;
     // No accidentals on drums, whatever the pitch.
     const NotationBeatLayout& plain = p.notation->layoutOfBeat(beats[3]);
     EXPECT_TRUE(plain.sharpLines.isEmpty() && plain.flatLines.isEmpty());
