@@ -60,11 +60,18 @@ std::string stringedInstrumentId(int strings, const std::string& name)
     }
 }
 
+const char* const nonStringedBasses[] = {"bassoon", "clarinet", "voice",     "trombone", "tuba",
+                                         "drum",    "flute",    "saxophone", "horn",     "oboe"};
+
 // Catalogue instrument for a part without tablature, from its General-MIDI program and name.
 std::string pitchedInstrumentId(int program, const std::string& name)
 {
     const std::string n = lowerCase(name);
-    if (contains(n, "bass") && !contains(n, "clarinet") && !contains(n, "voice"))
+    // "bass" also names the low member of many non-stringed families.
+    const bool bassOfAnotherFamily =
+        std::any_of(std::begin(nonStringedBasses), std::end(nonStringedBasses),
+                    [&](const char* word) { return contains(n, word); });
+    if (contains(n, "bass") && !bassOfAnotherFamily)
         return "e-bass4";
     if (contains(n, "guitar"))
         return contains(n, "classical") ? "n-gtr6" : contains(n, "acoustic") ? "s-gtr6" : "e-gtr6";

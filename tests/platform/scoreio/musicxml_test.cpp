@@ -92,6 +92,25 @@ TEST_F(MusicXml, ImportersAreRegisteredWithTheirCodes)
     EXPECT_EQ(core.importerDescription(0), "Native score files");
 }
 
+TEST_F(MusicXml, OnlyStringedBassesGetAStringedInstrument)
+{
+    const struct
+    {
+        const char* name;
+        bool stringed;
+    } cases[] = {{"Bass Guitar", true},    {"Electric Bass", true},  {"Bassoon", false},
+                 {"Contrabassoon", false}, {"Bass Clarinet", false}, {"Bass Trombone", false},
+                 {"Bass Drum", false},     {"Bass Voice", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string list =
+            std::string("<score-part id=\"P1\"><part-name>") + c.name + "</part-name></score-part>";
+        auto score =
+            load(part("<divisions>1</divisions>", note("C3", 4, "whole") + "</measure>", list));
+        EXPECT_EQ(score->track(0)->isStringed(), c.stringed);
+    }
+}
+
 TEST_F(MusicXml, TablatureTechniquesLandOnStringsAndFrets)
 {
     const std::string measure =
