@@ -136,9 +136,15 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    // The arguments are the tool's own: QApplication would take "--style FILE" as a widget
+    // style and drop it, so it sees the program name only.
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     const char* error = nullptr;
-    const std::optional<Options> options = parse(app.arguments(), &error);
+    const std::optional<Options> options = parse(args, &error);
     if (!options)
         return usage(error);
 
