@@ -1,8 +1,7 @@
 #pragma once
 
 #include "document/document.h"
-#include "document/nativecontainerfixture.h"
-#include "filesystem/memorystream.h"
+#include "document/loadeddocument.h"
 #include "kv/scoreio.h"
 #include "support/scorebuilder.h"
 
@@ -20,9 +19,8 @@ inline Document* makeScoreDocument(const QString& fileName, bool modified = fals
                            .track("piano", "Keys")
                            .fill(0, 1, "1@60")
                            .build();
-    filesystem::MemoryStream stream(testsupport::nativeContainer(*score), false);
-    auto document = std::make_unique<Document>();
-    if (!document->load(&stream))
+    auto document = testsupport::loadedDocument(*score);
+    if (!document)
         return nullptr;
     document->setFullFileName(QStringLiteral("/scores/") + fileName);
     document->setOrigin(Document::OpenedFile);

@@ -1,6 +1,7 @@
 // Shows the main window once on a real X server (run under xvfb-run) and writes its picture to
 // the file named by PLENORA_SCREENSHOT, for a person to look at.
 #include "document/documentview.h"
+#include "document/loadeddocument.h"
 #include "filesystem/memorystream.h"
 #include "isolatedenvironment.h"
 #include "kv/scoreio.h"
@@ -32,9 +33,8 @@ Document* loadExample(const QString& name, bool modified = false)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
-    filesystem::MemoryStream stream(file.readAll(), false);
-    auto document = std::make_unique<Document>();
-    if (!document->load(&stream))
+    auto document = testsupport::loadedDocument(file.readAll());
+    if (!document)
         return nullptr;
     document->setFullFileName(path);
     document->setOrigin(Document::OpenedFile);

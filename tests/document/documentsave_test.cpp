@@ -14,7 +14,7 @@
 #include "kv/scoreview.h"
 #include "kv/scoreviewcollection.h"
 #include "kv/trackviewgroup.h"
-#include "nativecontainerfixture.h"
+#include "loadeddocument.h"
 #include "renderer/kvrendererstylesheet.h"
 #include "support/scorebuilder.h"
 #include "widgets/scriptedmessagepresenter.h"
@@ -47,9 +47,8 @@ std::unique_ptr<DocumentView> loadedView()
                      .track("e-bass4", "Bass")
                      .fill(0, 1, "1@3:0")
                      .build();
-    filesystem::MemoryStream input(testsupport::nativeContainer(*score), false);
-    auto document = std::make_unique<Document>();
-    if (!document->load(&input))
+    auto document = testsupport::loadedDocument(*score);
+    if (!document)
         return nullptr;
     return std::make_unique<DocumentView>(document.release(), nullptr);
 }

@@ -16,7 +16,7 @@
 #include "kv/scoreviewcollection.h"
 #include "kv/track.h"
 #include "kv/trackviewgroup.h"
-#include "nativecontainerfixture.h"
+#include "loadeddocument.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
 #include "renderer/kvrendererstylesheet.h"
@@ -89,11 +89,7 @@ protected:
     // A document loaded from bytes; null when loading failed.
     std::unique_ptr<Document> load(const QByteArray& bytes)
     {
-        filesystem::MemoryStream stream(bytes, false);
-        auto document = std::make_unique<Document>();
-        if (!document->load(&stream))
-            return nullptr;
-        return document;
+        return testsupport::loadedDocument(bytes);
     }
 
     std::unique_ptr<DocumentView> viewOf(const QByteArray& bytes)

@@ -2,7 +2,7 @@
 
 #include "document/document.h"
 #include "document/documentview.h"
-#include "document/nativecontainerfixture.h"
+#include "document/loadeddocument.h"
 #include "features/statusbarfeature.h"
 #include "features/statusbaritem.h"
 #include "filesystem/memorystream.h"
@@ -29,9 +29,8 @@ std::unique_ptr<DocumentView> playableView()
                            .track("e-gtr6", "Lead")
                            .fill(0, 2, "2@1:0 2@2:3")
                            .build();
-    filesystem::MemoryStream stream(testsupport::nativeContainer(*score), false);
-    auto document = std::make_unique<Document>();
-    if (!document->load(&stream))
+    auto document = testsupport::loadedDocument(*score);
+    if (!document)
         return nullptr;
     return std::make_unique<DocumentView>(document.release(), nullptr);
 }
