@@ -86,7 +86,7 @@ void AudioLayer::setFeeder(QObject* target, wyn::AudioFeeder* feeder)
     }
     if (feeder) {
         QMutexLocker lock(&m_targetsLock);
-        m_targets[feeder] = target;
+        m_targets[feeder].target = target;
     }
     m_feeder = feeder;
     m_backend->setFeeder(feeder);
@@ -94,6 +94,16 @@ void AudioLayer::setFeeder(QObject* target, wyn::AudioFeeder* feeder)
 
 void AudioLayer::play()
 {
+    if (m_feeder) {
+        // The back end lets go of a feeder once it has ended or been abandoned: hand it over
+        // again. Any end the audio thread reports for the run before is in by now, since the
+        // back end reports ends under the lock setFeeder takes.
+        m_backend->setFeeder(m_feeder);
+        QMutexLocker lock(&m_targetsLock);
+        FeederEntry& entry = m_targets[m_feeder];
+        entry.run = ++m_runs;
+        entry.endPassed = false;
+    }
     m_backend->resume();
     if (m_backend->openFailed())
         fallBackToNullBackend();
@@ -158,19 +168,28 @@ void AudioLayer::fallBackToNullBackend()
 void AudioLayer::proxy_notifyStop(wyn::AudioFeeder* feeder)
 {
     QPointer<QObject> target;
+    std::uint64_t run = 0;
     {
         QMutexLocker lock(&m_targetsLock);
         auto entry = m_targets.find(feeder);
-        if (entry == m_targets.end() || !entry->second)
+        if (entry == m_targets.end() || !entry->second.target || entry->second.endPassed)
             return;
-        // Only the entry of the feeder that ended is cleared, so one end is passed on once and a
+        // Only the entry of the feeder that ended is marked, so one end is passed on once and a
         // feeder made current meanwhile keeps its target.
-        target = entry->second;
-        entry->second = nullptr;
+        entry->second.endPassed = true;
+        target = entry->second.target;
+        run = entry->second.run;
     }
     QMetaObject::invokeMethod(
         this,
-        [target, feeder] {
+        [this, target, feeder, run] {
+            {
+                QMutexLocker lock(&m_targetsLock);
+                auto entry = m_targets.find(feeder);
+                // Played again since: this end was the earlier run's, and the new run goes on.
+                if (entry == m_targets.end() || entry->second.run != run)
+                    return;
+            }
             if (target)
                 QMetaObject::invokeMethod(target.data(), "feederNotifyTerminate",
                                           Qt::DirectConnection, Q_ARG(wyn::AudioFeeder*, feeder));

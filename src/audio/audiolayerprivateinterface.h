@@ -60,7 +60,9 @@ public:
 signals:
     // After about every 50 ms of audio. Emitted on the audio thread.
     void notify();
-    // The feeder ran dry or was stopped, and is no longer pulled. Emitted on the audio thread.
+    // The feeder ran dry or was stopped, and is no longer pulled. Emitted on the audio thread,
+    // before setFeeder() or resume() can take over; never for a feeder abandoned with
+    // abandonFeeder(), which answers it instead. Receivers must not call back into the back end.
     void feederEnded(wyn::AudioFeeder* feeder);
 
 protected:

@@ -366,9 +366,13 @@ int AudioLayerPrivateRtAudioBackend::render(std::int16_t* output, unsigned frame
         return AudioDeviceApi::Continue;
     }
     m_stage.output().fetch(output, wanted, 2);
+    // A feeder abandoned while this callback was inside it has had its end reported already.
+    const bool abandoned = m_feeder.load() != feeder;
     m_ended = true;
     m_feeder = nullptr;
+    // Reported under the mutex, so that a setFeeder() or resume() that follows comes after it.
+    if (!abandoned)
+        emit feederEnded(feeder);
     m_mutex.unlock();
-    emit feederEnded(feeder);
     return AudioDeviceApi::Abort;
 }

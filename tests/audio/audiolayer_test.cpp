@@ -208,6 +208,50 @@ TEST(AudioLayerTest, StopGivesUpOnAStalledCallbackAfterItsLimit)
     EXPECT_EQ(target.ends, std::vector<wyn::AudioFeeder*>{&feeder});
 }
 
+// When stop(true) has to abandon a feeder, the feeder's end is still on its way when the feeder
+// is played again: that end belongs to the stopped run and must not reach the target, the new
+// run plays the feeder, and the new run's own end is passed on.
+TEST(AudioLayerTest, TheEndOfAnAbandonedRunDoesNotEndTheNextRun)
+{
+    setJingle(false);
+    const struct
+    {
+        const char* name;
+        bool givenAgain; // the feeder is cleared and given again between the stop and the play
+    } cases[] = {{"played again", false}, {"given again and played", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFeeder feeder;
+        Target target;
+        // Only the test pulls this stream, so stop(true) waits in vain and abandons the feeder.
+        Rig rig([](FakeAudioDevice& device) { device.threadBlocks.clear(); });
+        std::vector<std::int16_t> buffer;
+        rig.layer->setFeeder(&target, &feeder);
+        rig.layer->play();
+        rig.device->pull(buffer, 256);
+        ASSERT_TRUE(rig.layer->isPlaying());
+        rig.layer->stop(true);
+        ASSERT_EQ(rig.device->aborts, 1);
+
+        if (c.givenAgain) {
+            rig.layer->setFeeder(nullptr, nullptr);
+            rig.layer->setFeeder(&target, &feeder);
+        }
+        rig.layer->play();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(target.ends.empty());
+        const int requests = feeder.requests;
+        EXPECT_EQ(rig.device->pull(buffer, 256), AudioDeviceApi::Continue);
+        EXPECT_GT(feeder.requests, requests);
+        EXPECT_TRUE(rig.layer->isPlaying());
+
+        rig.layer->stop(false);
+        EXPECT_EQ(rig.device->pull(buffer, 256), AudioDeviceApi::Abort);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(target.ends, std::vector<wyn::AudioFeeder*>{&feeder});
+    }
+}
+
 TEST(AudioLayerTest, TheJinglePlaysAtStartOnlyWhenActivated)
 {
     for (bool activated : {false, true}) {

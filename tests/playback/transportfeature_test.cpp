@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <memory>
 
 namespace {
@@ -119,6 +121,29 @@ TEST_F(TransportFeatureTest, TheEndOfTheScoreDisconnectsTheNotification)
     EXPECT_EQ(transport.notifiedView(), nullptr);
     EXPECT_EQ(host.audio->currentFeeder(), nullptr);
     EXPECT_FALSE(followedAfterwards());
+}
+
+// This device plays only when pulled, so stopping the output while it plays gives up waiting and
+// abandons the conductor; that run's end arrives later and must leave the playback started
+// meanwhile alone, whether the user restarted it or stopped and started again.
+TEST_F(TransportFeatureTest, TheEndOfAnAbandonedRunDoesNotStopTheNextPlayback)
+{
+    for (bool stoppedFirst : {false, true}) {
+        SCOPED_TRACE(stoppedFirst);
+        transport.switchPlayPause(true);
+        host.pull();
+        ASSERT_TRUE(host.audio->isPlaying());
+        if (stoppedFirst)
+            transport.switchPlayPause(false);
+        transport.switchPlayPause(true);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(transport.notifiedView(), view.get());
+        EXPECT_TRUE(view->renderer()->renderFlags() & RenderPlaying);
+        host.pull();
+        EXPECT_TRUE(host.audio->isPlaying());
+        EXPECT_TRUE(notified());
+        transport.switchPlayPause(false);
+    }
 }
 
 TEST_F(TransportFeatureTest, NothingPlaysWithoutAFilledConductor)

@@ -199,16 +199,25 @@ void KVStandardNotationRenderer::placeAccidentalColumns(NotationBeatLayout& r) c
         }
     }
 
+    // Each hand's fingerings form one column, right-aligned against whatever stands to its
+    // right (the head spacing, the accidentals or the other hand's column) with a small gap, so
+    // that digits and letters never run into each other or into an accidental. The column is
+    // as wide as its widest glyph, and minX moves past it so that accidentalsWidth reserves
+    // room for every glyph.
+    const int gap = std::max(1, ls / 3);
     auto placeHand = [&](const QHash<int, int>& fingerings, bool left,
                          QHash<int, QPointF>& positions) {
         if (fingerings.isEmpty())
             return;
+        const int right = minX < 0 ? minX - gap : minX;
+        int columnLeft = right;
         for (const auto& [line, value] : byLine(fingerings)) {
             const int glyph = left ? leftFingeringGlyph(value) : rightFingeringGlyph(value);
-            const double width = glyphBox(glyph).width();
-            positions.insert(line, QPointF(double(qRound(-width) + minX), ls + (line * ls) / 2));
+            const int x = qRound(-glyphBox(glyph).width()) + right;
+            positions.insert(line, QPointF(double(x), ls + (line * ls) / 2));
+            columnLeft = std::min(columnLeft, x);
         }
-        minX = int(double(minX) - double((5 * ls) / 4) * 0.5);
+        minX = columnLeft;
     };
     if (m_style.leftFingeringPositionSN == 1)
         placeHand(r.leftFingerings, true, r.leftFingeringPositions);

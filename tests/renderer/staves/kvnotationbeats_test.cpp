@@ -329,3 +329,60 @@ TEST(NotationCursor, CursorLedgerLinesAddOnlyWhatTheChordLacks)
     }
     staff.impl->setCursorLine(0);
 }
+
+TEST(NotationBeats, BothHandsFingeringsStandApartFromEachOtherAndTheHead)
+{
+    // Left-hand 1 and right-hand m on an F sharp (with its sharp) and on a G (without), on a
+    // guitar staff, at several staff sizes.
+    struct Case
+    {
+        const char* rhythm;
+        int space;
+        bool sharp;
+    } cases[] = {{"4@1:9", 8, true},
+                 {"4@1:10", 8, false},
+                 {"4@1:9", 6, true},
+                 {"4@1:10", 6, false},
+                 {"4@1:9", 12, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rhythm << " space " << c.space);
+        NotationStaff staff(c.space, "e-gtr6", {}, c.rhythm);
+        for (KVStaffRenderer* r : staff.system->staffRenderers()) {
+            if (r->staffKind() == 3)
+                staff.notation = dynamic_cast<KVStandardNotationRenderer*>(r);
+        }
+        kv::Note* note = staff.bar->voice(0)->beat(0)->note(0);
+        ASSERT_TRUE(note->setLeftHandFingering(2));
+        ASSERT_TRUE(note->setRightHandFingering(3));
+        staff.notation->prepareNotes(staff.bar);
+        staff.place(1);
+        auto drawn = drawOffset(staff, 0);
+
+        const auto left = glyphs(*drawn, Glyph::Fingering_1);
+        const auto right = glyphs(*drawn, Glyph::Fingering_m);
+        const auto head = glyphs(*drawn, Glyph::quarter);
+        const auto sharp = glyphs(*drawn, Glyph::sharp);
+        ASSERT_EQ(left.size(), 1u);
+        ASSERT_EQ(right.size(), 1u);
+        ASSERT_EQ(head.size(), 1u);
+        ASSERT_EQ(sharp.size(), c.sharp ? 1u : 0u);
+        std::vector<const RecordedCall*> all = {left[0], right[0], head[0]};
+        all.insert(all.end(), sharp.begin(), sharp.end());
+        for (size_t i = 0; i < all.size(); ++i) {
+            for (size_t j = i + 1; j < all.size(); ++j)
+                EXPECT_FALSE(all[i]->rect.intersects(all[j]->rect))
+                    << all[i]->toString().toStdString() << " over "
+                    << all[j]->toString().toStdString();
+        }
+        // Left hand next to the head (or its accidental), right hand further out, on one row.
+        const double inner = c.sharp ? sharp[0]->rect.left() : head[0]->rect.left();
+        EXPECT_LE(left[0]->rect.right(), inner);
+        EXPECT_LE(right[0]->rect.right(), left[0]->rect.left());
+        EXPECT_NEAR(right[0]->rect.bottom(), left[0]->rect.bottom(), staff.ls / 2.0);
+
+        // The room reserved left of the heads covers both columns.
+        const NotationBeatLayout& r = staff.notation->layoutAt(staff.bar, 0, rational(0));
+        ASSERT_EQ(r.rightFingeringPositions.size(), 1);
+        EXPECT_GE(r.rightFingeringPositions.begin().value().x(), -r.accidentalsWidth);
+    }
+}
