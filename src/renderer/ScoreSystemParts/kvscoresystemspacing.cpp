@@ -149,6 +149,9 @@ void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
                 r->beatHorizontalExtent(offset, b, v, &left, &right, &lead, &length);
                 mergeExtent(record, left, right, lead);
                 if (beat->index() == 0) {
+                    // The first beat starts at the bar's left limit; its right edge stays where
+                    // the reports put it, so each further staff does not push it on.
+                    record.width += record.left;
                     record.left = 0;
                     record.lead = 0;
                 }

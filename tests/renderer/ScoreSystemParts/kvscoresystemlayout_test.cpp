@@ -98,6 +98,27 @@ TEST(ScoreSystemSpacing, ProportionalSpacingGivesTheShortestDurationWholePixels)
     EXPECT_EQ(system->barLayout(1).naturalWidth, xs.back() + 92 + space);
 }
 
+TEST(ScoreSystemSpacing, TheFirstBeatKeepsItsWidthHoweverManyStavesShareIt)
+{
+    // Every staff reports the bar's first beat; the beat starts at the bar's left limit and its
+    // right edge is the widest report, not one head's width further per staff.
+    std::vector<int> widths, firstSteps;
+    for (int tracks : {2, 6}) {
+        ScoreBuilder builder;
+        builder.bars(2);
+        for (int t = 0; t < tracks; ++t)
+            builder.track("piano").at(1).beats("8@60 8@62 4@64 2@65");
+        ShownSystem shown(builder.build(), std::vector<int>(size_t(tracks), 1));
+        auto system = shown.system(0, 1);
+        const OffsetSpacing& first = system->offsetSpacing(1, rational(0));
+        EXPECT_EQ(first.left, 0) << tracks << " tracks";
+        widths.push_back(first.width);
+        firstSteps.push_back(steps(anchors(*system, 1)).front());
+    }
+    EXPECT_EQ(widths[0], widths[1]);
+    EXPECT_EQ(firstSteps, (std::vector<int>{23, 23}));
+}
+
 TEST(ScoreSystemSpacing, GraceNotesHangRightToLeftBeforeTheirBeat)
 {
     ScoreBuilder builder;
