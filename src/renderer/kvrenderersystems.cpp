@@ -231,7 +231,9 @@ QVector<SystemRange> KVRendererImpl::buildSystemRanges(bool automatic, int fromB
                 if (!m)
                     continue;
                 w += m->contentWidth;
-                if (bar == groups[t].firstBar || m->signatureChange)
+                // Clef, key and time stand at the start of a system and where they change; a
+                // group that opens the next system gets its start part added there.
+                if ((t == systemFirstGroup && bar == groups[t].firstBar) || m->signatureChange)
                     w += m->startPartWidth;
                 if (m_codaSplit && model && model->masterTrack()->barHasCoda(bar))
                     w += millimetersToPixels(int(m_codaSplitWidth), 0).width();

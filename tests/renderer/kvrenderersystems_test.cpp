@@ -70,6 +70,21 @@ TEST(SystemBuilding, MusicWithoutStoredLayoutIsFilledByWidth)
         shown.impl->firstPageContentRect().width() - shown.impl->placementMargin();
     for (const KVScoreSystem* system : shown.impl->systems())
         EXPECT_LE(system->naturalSize().width(), available + 200);
+
+    // Only a system's first bar carries the clef, key and time: later systems (past the first
+    // one's margin) take bars while they fit, counting that start part once.
+    const auto& measures = shown.impl->barMeasures();
+    const auto& systems = shown.impl->systems();
+    ASSERT_GE(systems.size(), 3u);
+    for (size_t i = 1; i + 1 < systems.size(); ++i) {
+        const int first = systems[i]->firstBar();
+        const int last = systems[i]->lastBar();
+        int width = measures[first].startPartWidth;
+        for (int bar = first; bar <= last; ++bar)
+            width += measures[bar].contentWidth;
+        EXPECT_LT(width, available) << "system " << i;
+        EXPECT_GE(width + measures[last + 1].contentWidth, available) << "system " << i;
+    }
 }
 
 TEST(SystemBuilding, EmptyScoreGetsAFixedBarCountPerSystem)
