@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace kv {
@@ -236,6 +237,11 @@ private:
     void addLaneRhythm(KVTablatureRhythm::BarRhythm& rhythm, const kv::Bar* bar, int y,
                        int placement, bool greyedPass);
     void addSlashRhythm(KVTablatureRhythm::BarRhythm& rhythm, const kv::Bar* bar, int y);
+    // One bracket at y for each complete tuplet of the records whose first record `drawn`
+    // accepts, from its first beat to its last; grace beats start none.
+    void addTupletBrackets(KVTablatureRhythm::BarRhythm& rhythm, const kv::Bar* bar,
+                           const BeatLayoutRecords& records, int y, int direction, bool reduced,
+                           const std::function<bool(size_t)>& drawn);
     void drawStemGroup(KVPainter* painter, const KVTablatureRhythm::GroupLayout& group);
     void drawTupletBracket(KVPainter* painter, const KVTablatureRhythm::Bracket& bracket);
 

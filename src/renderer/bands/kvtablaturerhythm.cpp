@@ -517,27 +517,8 @@ void KVStringedTablatureRenderer::addLaneRhythm(KVTablatureRhythm::BarRhythm& rh
 
         // Tuplet brackets at the stem ends.
         const int direction = down ? 1 : -1;
-        for (size_t k = 0; k < records.size(); ++k) {
-            const BeatLayoutRecord& r = records[k];
-            if (!r.hasTuplet || r.beat->isGraced() || !passes(k))
-                continue;
-            size_t end = k;
-            while (end < records.size() && !records[end].tupletEnd)
-                ++end;
-            if (end == records.size())
-                continue;
-            KVTablatureRhythm::Bracket bracket;
-            bracket.x1 =
-                m_system->offsetX(bar->index(), r.offset) - (r.beat->isSlashed() ? s / 2 : 0);
-            bracket.x2 = m_system->offsetX(bar->index(), records[end].offset);
-            bracket.y = style.laneStart + direction * int(1.5 * s);
-            bracket.direction = direction;
-            bracket.enters = r.tupletEnters;
-            bracket.times = r.tupletTimes;
-            bracket.reduced = reduced;
-            rhythm.brackets.push_back(bracket);
-            k = end;
-        }
+        addTupletBrackets(rhythm, bar, records, style.laneStart + direction * int(1.5 * s),
+                          direction, reduced, passes);
     }
 }
 
@@ -587,9 +568,20 @@ void KVStringedTablatureRenderer::addSlashRhythm(KVTablatureRhythm::BarRhythm& r
     }
 
     const int direction = down ? 1 : -1;
+    addTupletBrackets(rhythm, bar, records, mid + direction * 3 * s - 2, direction, false,
+                      [](size_t) { return true; });
+}
+
+void KVStringedTablatureRenderer::addTupletBrackets(KVTablatureRhythm::BarRhythm& rhythm,
+                                                    const kv::Bar* bar,
+                                                    const BeatLayoutRecords& records, int y,
+                                                    int direction, bool reduced,
+                                                    const std::function<bool(size_t)>& drawn)
+{
+    const int s = lineSpacing();
     for (size_t k = 0; k < records.size(); ++k) {
         const BeatLayoutRecord& r = records[k];
-        if (!r.hasTuplet || r.beat->isGraced())
+        if (!r.hasTuplet || r.beat->isGraced() || !drawn(k))
             continue;
         size_t end = k;
         while (end < records.size() && !records[end].tupletEnd)
@@ -599,10 +591,11 @@ void KVStringedTablatureRenderer::addSlashRhythm(KVTablatureRhythm::BarRhythm& r
         KVTablatureRhythm::Bracket bracket;
         bracket.x1 = m_system->offsetX(bar->index(), r.offset) - (r.beat->isSlashed() ? s / 2 : 0);
         bracket.x2 = m_system->offsetX(bar->index(), records[end].offset);
-        bracket.y = mid + direction * 3 * s - 2;
+        bracket.y = y;
         bracket.direction = direction;
         bracket.enters = r.tupletEnters;
         bracket.times = r.tupletTimes;
+        bracket.reduced = reduced;
         rhythm.brackets.push_back(bracket);
         k = end;
     }
