@@ -6,8 +6,10 @@
 #include "document/documentview.h"
 #include "features/customstatusbar.h"
 #include "features/statusbaritem.h"
+#include "kv/instrument.h"
 #include "kv/score.h"
 #include "kv/scorecursor.h"
+#include "kv/scoreproperty.h"
 #include "kv/track.h"
 #include "renderer/kvrendererstylesheet.h"
 #include "wyn/conductor.h"
@@ -335,7 +337,8 @@ void StatusBarFeature::updateUi()
             for (Cell cell : {BarNumber, Page, BarCompleteness, TrackName})
                 m_items[cell]->setText(QStringLiteral("--"));
         }
-        const bool drums = (cursor->type() & (0x400 | 0x800)) != 0;
+        const bool drums =
+            (cursor->type() & (kv::Instrument::Unpitched | kv::Instrument::DrumKitType)) != 0;
         m_items[NoteName]->setFixedWidth(drums ? 150 : 45);
         if (m_playing) {
             m_items[NoteName]->setIcon(m_greyIcon);
@@ -345,8 +348,8 @@ void StatusBarFeature::updateUi()
             m_items[NoteName]->setToolTip(tr("No Error(s)"));
         }
     }
-    const QString title = QString::fromStdString(score->property(0));
-    const QString artist = QString::fromStdString(score->property(2));
+    const QString title = QString::fromStdString(score->property(kv::ScoreProperty::Title));
+    const QString artist = QString::fromStdString(score->property(kv::ScoreProperty::Artist));
     const QString separator =
         !title.isEmpty() && !artist.isEmpty() ? QStringLiteral(" - ") : QString();
     m_items[Title]->setText(QStringLiteral("%1%2%3").arg(title, separator, artist));

@@ -28,7 +28,7 @@ TransportFeature::~TransportFeature()
 
 DocumentView* TransportFeature::notifiedView() const
 {
-    return static_cast<DocumentView*>(m_notifiedView.data());
+    return m_notifiedView.data();
 }
 
 void TransportFeature::switchPlayPause(bool play)

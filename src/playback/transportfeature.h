@@ -40,5 +40,5 @@ private:
     void setRendererPlaying(bool on);
 
     QMetaObject::Connection m_notification;
-    QPointer<QObject> m_notifiedView; // a DocumentView
+    QPointer<DocumentView> m_notifiedView;
 };
