@@ -4,6 +4,7 @@
 
 #include "kv/score.h"
 #include "renderer/kvrendererstylesheet.h"
+#include "scorefile.h"
 #include "scorepages.h"
 
 #include <QDir>
@@ -134,7 +135,7 @@ TEST(CorpusWalk, EveryFilePaintsEveryPageWithoutAWarning)
             // Reading, and what the importers say about a file, are their own tests' business;
             // the walk paints what loads.
             MessageCapture loading;
-            score = loadScoreFile(path, &error);
+            score = readScoreFile(path, &error);
         }
         if (!score) {
             unreadable << QFileInfo(path).fileName() + ": " + error;

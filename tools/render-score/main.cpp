@@ -16,6 +16,7 @@
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
 #include "renderer/kvrendererstylesheet.h"
+#include "scorefile.h"
 #include "scorepages.h"
 
 #include <QApplication>
@@ -151,7 +152,7 @@ int main(int argc, char** argv)
     QElapsedTimer timer;
     timer.start();
     QString loadError;
-    const std::unique_ptr<kv::Score> loaded = loadScoreFile(options->score, &loadError);
+    const std::unique_ptr<kv::Score> loaded = readScoreFile(options->score, &loadError);
     if (!loaded) {
         std::fprintf(stderr, "render-score: cannot read %s: %s\n", qPrintable(options->score),
                      qPrintable(loadError));

@@ -1,42 +1,14 @@
 #include "scorepages.h"
 
 #include "document/standardscoreviews.h"
-#include "filesystem/memorystream.h"
 #include "kv/score.h"
-#include "kv/scoreio.h"
 #include "kv/scoremodel.h"
 #include "kv/scoreviewcollection.h"
 #include "renderer/kvpainter.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
 
-#include <QFile>
 #include <QPainter>
-
-#include <exception>
-
-std::unique_ptr<kv::Score> loadScoreFile(const QString& path, QString* error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
-        return nullptr;
-    }
-    filesystem::MemoryStream stream(file.readAll(), false);
-    kv::registerScoreImporters();
-    auto score = std::make_unique<kv::Score>();
-    try {
-        score->setNotificationsBlocked(true);
-        score->load(stream);
-        score->setNotificationsBlocked(false);
-    } catch (const std::exception& e) {
-        if (error)
-            *error = QString::fromUtf8(e.what());
-        return nullptr;
-    }
-    return score;
-}
 
 ScorePages::ScorePages(kv::Score& score, KVRendererStylesheet* stylesheet, DisplayMode mode,
                        float zoom)

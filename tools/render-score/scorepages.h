@@ -14,11 +14,8 @@ namespace kv {
 class Score;
 } // namespace kv
 
-// The way render-score reads and paints a score, shared with the tests that walk a corpus
-// through it. GUI thread; a QApplication must exist.
-
-// Reads a score file with the registered importers; null with a one-line reason on failure.
-std::unique_ptr<kv::Score> loadScoreFile(const QString& path, QString* error);
+// The way render-score paints a score (read with readScoreFile of scorefile.h), shared with the
+// tests that walk a corpus through it. GUI thread; a QApplication must exist.
 
 // A renderer laid out over the score's full view, on the score's own paper and margins, the
 // whole page visible at the zoom. The score must outlive it; its standard views are created

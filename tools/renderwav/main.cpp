@@ -4,10 +4,9 @@
 //   renderwav [options] [SCORE] OUTPUT.wav     (see --help for the playing options)
 
 #include "demoscore.h"
+#include "scorefile.h"
 
-#include "filesystem/memorystream.h"
 #include "kv/score.h"
-#include "kv/scoreio.h"
 #include "wyn/audioringbuffer.h"
 #include "wyn/conductor.h"
 #include "wyn/instrument.h"
@@ -16,7 +15,6 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
 #include <QSaveFile>
 #include <QtEndian>
 
@@ -64,32 +62,6 @@ int fail(const QString& message)
 {
     std::fprintf(stderr, "renderwav: %s\n", qPrintable(message));
     return 1;
-}
-
-constexpr qint64 kMaxScoreBytes = 256ll * 1024 * 1024;
-
-// Reads a score file with the registered importers; null with the reason in error.
-std::unique_ptr<kv::Score> loadScore(const QString& path, QString& error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QString("cannot open %1: %2").arg(path, file.errorString());
-        return nullptr;
-    }
-    if (file.size() > kMaxScoreBytes) {
-        error = QString("%1 is too large to be a score").arg(path);
-        return nullptr;
-    }
-    filesystem::MemoryStream stream(file.readAll(), false);
-    kv::registerScoreImporters();
-    auto score = std::make_unique<kv::Score>();
-    try {
-        score->load(stream);
-    } catch (const std::exception& e) {
-        error = QString("%1: %2").arg(path, QString::fromLocal8Bit(e.what()));
-        return nullptr;
-    }
-    return score;
 }
 
 // "a-b" with 1-based bars (or "a" alone) into 0-based first and last.
@@ -161,9 +133,9 @@ int main(int argc, char** argv)
     wyn::Conductor conductor("Document");
     QString error;
     if (positional.size() == 2) {
-        score = loadScore(positional.first(), error);
+        score = readScoreFile(positional.first(), &error);
         if (!score)
-            return fail(error);
+            return fail(QString("cannot read %1: %2").arg(positional.first(), error));
         conductor.connectToScore(score.get());
     } else if (!conductor.setTimeline(demoScore(), &error)) {
         return fail(error);

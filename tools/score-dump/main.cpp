@@ -8,18 +8,16 @@
 #include "document/scoreviewsettings.h"
 #include "document/standardscoreviews.h"
 #include "filesystem/filehandle.h"
-#include "filesystem/memorystream.h"
 #include "kv/core.h"
 #include "kv/coreexception.h"
 #include "kv/score.h"
 #include "kv/scoredump.h"
-#include "kv/scoreio.h"
 #include "kv/scoreserializer.h"
 #include "kv/scoreview.h"
 #include "kv/scoreviewcollection.h"
 #include "renderer/kvrendererstylesheet.h"
+#include "scorefile.h"
 
-#include <QFile>
 
 #include <cstdio>
 #include <stdexcept>
@@ -69,23 +67,20 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: score-dump [--kvx OUT.kvx] FILE\n");
         return 2;
     }
-    QFile file(input);
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "score-dump: cannot open %s\n", qPrintable(input));
+    QString error;
+    const std::unique_ptr<kv::Score> score = readScoreFile(input, &error);
+    if (!score) {
+        std::fprintf(stderr, "score-dump: %s: %s\n", qPrintable(input), qPrintable(error));
         return 1;
     }
-    filesystem::MemoryStream stream(file.readAll(), false);
-    kv::registerScoreImporters();
-    kv::Score score;
     try {
-        score.load(stream);
         if (!kvx.isEmpty())
-            writeContainer(score, kvx);
+            writeContainer(*score, kvx);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "score-dump: %s: %s\n", qPrintable(input), e.what());
+        std::fprintf(stderr, "score-dump: %s: %s\n", qPrintable(kvx), e.what());
         return 1;
     }
-    const std::string dump = kv::dumpScore(score);
+    const std::string dump = kv::dumpScore(*score);
     std::fwrite(dump.data(), 1, dump.size(), stdout);
     return 0;
 }
