@@ -18,7 +18,6 @@
 #include "renderer/kvrendererstylesheet.h"
 #include "scorefile.h"
 
-
 #include <cstdio>
 #include <stdexcept>
 #include <string>
