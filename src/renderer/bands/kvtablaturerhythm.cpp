@@ -331,6 +331,17 @@ int slashStemStart(KVRendererImpl* impl, int mid, int noteValue, bool down)
     return int(mid - (a - h / 2.0));
 }
 
+// The last record of the beam group that starts at record i (i itself when it is not beamed).
+size_t beamGroupEnd(const BeatLayoutRecords& records, size_t i)
+{
+    size_t last = i;
+    if (records[i].beamed && !records[i].beamEnd) {
+        while (last + 1 < records.size() && !records[last].beamEnd)
+            ++last;
+    }
+    return last;
+}
+
 // The string lines of a beat's notes in every voice at its offset, tied notes that are not
 // shown left out.
 std::vector<double> noteLinesOf(const KVStringedTablatureRenderer& tab, const kv::Beat* beat, int y,
@@ -496,11 +507,7 @@ void KVStringedTablatureRenderer::addLaneRhythm(KVTablatureRhythm::BarRhythm& rh
 
         size_t i = 0;
         while (i < records.size()) {
-            size_t last = i;
-            if (records[i].beamed && !records[i].beamEnd) {
-                while (last + 1 < records.size() && !records[last].beamEnd)
-                    ++last;
-            }
+            const size_t last = beamGroupEnd(records, i);
             if (records[i].beat->isGraced()) {
                 // Grace notes show no rhythm in the lanes.
             } else if (passes(i)) {
@@ -539,11 +546,7 @@ void KVStringedTablatureRenderer::addSlashRhythm(KVTablatureRhythm::BarRhythm& r
 
     size_t i = 0;
     while (i < records.size()) {
-        size_t last = i;
-        if (records[i].beamed && !records[i].beamEnd) {
-            while (last + 1 < records.size() && !records[last].beamEnd)
-                ++last;
-        }
+        const size_t last = beamGroupEnd(records, i);
         KVTablatureRhythm::GroupLayout group;
         group.style = style;
         for (size_t k = i; k <= last; ++k) {
