@@ -67,6 +67,7 @@ KorvalinWindow::KorvalinWindow() : m_registry(this)
     // Features created from now on are children of this window.
     FeatureHost::setCurrent(this);
     WidgetsHost::setCurrent(this);
+    DisplayHost::setCurrent(this);
 }
 
 KorvalinWindow::~KorvalinWindow()
@@ -77,6 +78,8 @@ KorvalinWindow::~KorvalinWindow()
         saveWindowGeometry();
     if (FeatureHost::current() == this)
         FeatureHost::setCurrent(nullptr);
+    if (DisplayHost::current() == this)
+        DisplayHost::setCurrent(nullptr);
 }
 
 // ---- Set-up ------------------------------------------------------------------------------------
@@ -356,6 +359,45 @@ void KorvalinWindow::setTracksPanelVisible(bool visible)
         m_tracksControler->show();
     else if (!visible && m_tracksControler->isVisible())
         m_tracksControler->hide();
+}
+
+QAction* KorvalinWindow::windowAction(Action action) const
+{
+    if (!m_ui)
+        return nullptr;
+    switch (action) {
+    case Action::ViewModePage:
+        return m_ui->actionViewModePage;
+    case Action::ViewModePageTwoByColumn:
+        return m_ui->actionViewModePageTwoByCol;
+    case Action::ViewModeParchment:
+        return m_ui->actionViewModeParchment;
+    case Action::ViewModeVerticalScreen:
+        return m_ui->actionViewModeVerticalScreen;
+    case Action::ViewModeHorizontalScreen:
+        return m_ui->actionViewModeHorizontalScreen;
+    case Action::EnableBrowser:
+        return m_ui->actionEnableBrowser;
+    case Action::Multitrack:
+        return m_ui->actionMultitrack;
+    case Action::DesignMode:
+        return m_ui->actionDesignMode;
+    case Action::FullScreen:
+        return m_ui->actionFull_Screen;
+    case Action::ReduceTracksView:
+        return m_ui->actionReduceTracksView;
+    }
+    return nullptr;
+}
+
+QWidget* KorvalinWindow::transportBar() const
+{
+    return m_mainFrameUi ? m_mainFrameUi->widget_documentToolbar : nullptr;
+}
+
+ShortcutsHandler* KorvalinWindow::shortcutsHandler() const
+{
+    return shortcuts();
 }
 
 void KorvalinWindow::applyReduceTracksView()

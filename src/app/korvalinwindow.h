@@ -2,6 +2,7 @@
 
 #include "app/featurehost.h"
 #include "app/featureregistry.h"
+#include "features/displayhost.h"
 #include "widgets/dockablewidgetcontainer.h"
 #include "widgets/widgetshost.h"
 
@@ -48,7 +49,10 @@ class KorvalinWindow;
 // closing, geometry, drag and drop), korvalinwindowtabs.cpp (pages, views, tab names and the
 // Window menu), korvalinwindowcommands.cpp (the command slots, help and support pages) and
 // korvalinwindowstyles.cpp (the music font and ".style" files). GUI thread only.
-class KorvalinWindow : public QMainWindow, public FeatureHost, public WidgetsHost
+class KorvalinWindow : public QMainWindow,
+                       public FeatureHost,
+                       public WidgetsHost,
+                       public DisplayHost
 {
     Q_OBJECT
 public:
@@ -100,7 +104,7 @@ public:
     QVector<QString>& barWarnings() { return m_barWarnings; }
     int barCheckFlags() const { return m_barCheckFlags; }
     // Hides the tracks panel when the reduce-tracks-view action is checked, else shows it.
-    void applyReduceTracksView();
+    void applyReduceTracksView() override;
 
     static QString documentDisplayName(const Document* document);
 
@@ -119,7 +123,7 @@ public:
     // Geometry and full screen.
     void restoreWindowGeometry();
     void saveWindowGeometry();
-    void toggleFullScreen();
+    void toggleFullScreen() override;
     bool readWindowBoolProperty(const QString& name, bool defaultValue);
     int readWindowIntProperty(const QString& name, int defaultValue);
     void writeWindowBoolProperty(const QString& name, bool value);
@@ -172,6 +176,13 @@ public:
     void showDocumentsPage() override { setCurrentPage(m_documentsPage); }
     wyn::Conductor* activeConductor() const override;
     TabBar* documentTabBar() const override;
+
+    // DisplayHost (korvalinwindow.cpp).
+    QAction* windowAction(Action action) const override;
+    QWidget* mainWindow() override { return this; }
+    QWidget* transportBar() const override;
+    FeatureRegistry* windowFeatures() override { return &m_registry; }
+    ShortcutsHandler* shortcutsHandler() const override;
 
 public slots:
     void loadWindowProperties();
