@@ -135,8 +135,7 @@ DisplayModeFeature::DisplayModeFeature() : KillerFeature(DocumentActive | Playin
 
 DisplayModeFeature::~DisplayModeFeature()
 {
-    if (m_subscribedScore)
-        m_subscribedScore->signalContainer().disconnect<kv::evt::TrackShortNameChanged>(this);
+    unsubscribe();
     // Without a transport bar the buttons have no parent to delete them.
     for (QWidget* button :
          {static_cast<QWidget*>(m_displayModeButton.data()),
@@ -194,8 +193,10 @@ void DisplayModeFeature::attachView(DocumentView* view)
     showCheckedModeIcon();
 
     if (kv::Score* score = scoreOf(view)) {
+        unsubscribe();
         score->signalContainer().connect<kv::evt::TrackShortNameChanged>(this);
         m_subscribedScore = score;
+        m_subscribedDocument = view->document();
         setEnabledIfAny(action(Action::DesignMode), true);
     }
 }
@@ -208,10 +209,16 @@ void DisplayModeFeature::detachView(DocumentView* view)
     for (Action which : {Action::Multitrack, Action::DesignMode, Action::EnableBrowser})
         setEnabledIfAny(action(which), false);
     disconnectActions(view);
-    if (m_subscribedScore) {
+    unsubscribe();
+}
+
+void DisplayModeFeature::unsubscribe()
+{
+    if (m_subscribedScore && m_subscribedDocument &&
+        m_subscribedDocument->score() == m_subscribedScore)
         m_subscribedScore->signalContainer().disconnect<kv::evt::TrackShortNameChanged>(this);
-        m_subscribedScore = nullptr;
-    }
+    m_subscribedScore = nullptr;
+    m_subscribedDocument = nullptr;
 }
 
 void DisplayModeFeature::connectActions(DocumentView* view)

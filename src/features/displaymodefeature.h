@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class Document;
 class QAction;
 class QActionGroup;
 class QMenu;
@@ -71,6 +72,7 @@ private:
     void connectActions(DocumentView* view);
     void disconnectActions(DocumentView* view);
     void setTrackButtonText(const QString& text);
+    void unsubscribe();
 
     QActionGroup* m_modeGroup = nullptr;
     // The buttons live in the transport bar, which the window deletes before its features.
@@ -78,5 +80,8 @@ private:
     std::unique_ptr<QMenu> m_displayModeMenu;
     QPointer<QPushButton> m_changeTrackButton;
     QPointer<QWidget> m_multitrackButton;
+    // The score followed for short names, and its document: views, documents and scores go
+    // before the window's features, so the score is left alone once its document is gone.
     kv::Score* m_subscribedScore = nullptr;
+    QPointer<Document> m_subscribedDocument;
 };

@@ -103,9 +103,11 @@ void ZoomFeaturePrivate::onEvent(const E&)
         updateZoom();
 }
 
-void ZoomFeaturePrivate::subscribe(kv::Score* score)
+void ZoomFeaturePrivate::subscribe(Document* document)
 {
+    kv::Score* score = document->score();
     m_score = score;
+    m_document = document;
     std::apply(
         [&](auto... event) { (score->signalContainer().connect<decltype(event)>(this), ...); },
         ScoreViewEvents{});
@@ -115,10 +117,14 @@ void ZoomFeaturePrivate::unsubscribe()
 {
     if (!m_score)
         return;
-    std::apply(
-        [&](auto... event) { (m_score->signalContainer().disconnect<decltype(event)>(this), ...); },
-        ScoreViewEvents{});
+    if (m_document && m_document->score() == m_score)
+        std::apply(
+            [&](auto... event) {
+                (m_score->signalContainer().disconnect<decltype(event)>(this), ...);
+            },
+            ScoreViewEvents{});
     m_score = nullptr;
+    m_document = nullptr;
 }
 
 void ZoomFeaturePrivate::attachView(DocumentView* view)
@@ -127,7 +133,7 @@ void ZoomFeaturePrivate::attachView(DocumentView* view)
     if (!isFeatureEnabled() || !score)
         return;
     unsubscribe();
-    subscribe(score);
+    subscribe(view->document());
 }
 
 void ZoomFeaturePrivate::detachView(DocumentView*)

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class Document;
 class DocumentView;
 class QAction;
 class QActionGroup;
@@ -57,10 +58,13 @@ protected:
 
 private:
     bool isFeatureEnabled() const;
-    void subscribe(kv::Score* score);
+    void subscribe(Document* document);
     void unsubscribe();
 
+    // The followed score and its document: views, documents and scores go before the window's
+    // features, so the score is left alone once its document is gone.
     kv::Score* m_score = nullptr;
+    QPointer<Document> m_document;
     // The button lives in the transport bar, which the window deletes before its features.
     QPointer<QPushButton> m_button;
     std::unique_ptr<QMenu> m_menu;
