@@ -90,11 +90,15 @@ function(plenora_add_test name)
             ${ARG_ENVIRONMENT})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
     # Under ThreadSanitizer the engine and audio tests and the instrument view's thread test carry
-    # the label "tsan" and their own suppressions; a reported race fails the test through the
-    # sanitizer's exit code.
+    # the label "tsan" and their suppressions (the test folder's tsan.supp, else the engine's); a
+    # reported race fails the test through the sanitizer's exit code.
     if(PLENORA_TSAN AND name MATCHES "^(platform\\.soundengine|platform\\.effects|audio\\.|widgets\\.keyboardthreads$)")
+        set(suppressions ${PROJECT_SOURCE_DIR}/tests/platform/soundengine/tsan.supp)
+        if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tsan.supp)
+            set(suppressions ${CMAKE_CURRENT_SOURCE_DIR}/tsan.supp)
+        endif()
         set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
-            "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/platform/soundengine/tsan.supp")
+            "TSAN_OPTIONS=suppressions=${suppressions}")
         set_property(TEST ${name} PROPERTY LABELS tsan)
         if(NOT TARGET tsan-tests)
             add_custom_target(tsan-tests)
