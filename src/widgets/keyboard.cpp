@@ -192,20 +192,27 @@ void Keyboard::clearNotes()
     emit refresh();
 }
 
+std::pair<std::vector<KeyboardNote>*, int> Keyboard::pianoNotesLocked(int midiKey)
+{
+    const auto key = KeyboardGeometry::pianoKey(midiKey);
+    // The picture may have changed while this thread waited for the lock.
+    if (!key || m_kind != KindPiano)
+        return {nullptr, 0};
+    return {key->black ? &m_blackKeyNotes : &m_whiteKeyNotes, key->index};
+}
+
 void Keyboard::addPitchedNote(int midiKey, const QColor& color, bool filled)
 {
     if (m_kind != KindPiano)
         return;
     std::lock_guard lock(m_lock);
-    const auto key = KeyboardGeometry::pianoKey(midiKey);
-    // The picture may have changed while this thread waited for the lock.
-    if (!key || m_kind != KindPiano)
+    const auto [notes, index] = pianoNotesLocked(midiKey);
+    if (!notes)
         return;
-    std::vector<KeyboardNote>& notes = key->black ? m_blackKeyNotes : m_whiteKeyNotes;
-    const bool shown = std::any_of(notes.begin(), notes.end(),
-                                   [&](const KeyboardNote& n) { return n.position == key->index; });
+    const bool shown = std::any_of(notes->begin(), notes->end(),
+                                   [&](const KeyboardNote& n) { return n.position == index; });
     if (!shown)
-        notes.push_back(KeyboardNote{key->index, 0, QString(), color, filled});
+        notes->push_back(KeyboardNote{index, 0, QString(), color, filled});
     emit refresh();
 }
 
@@ -214,11 +221,10 @@ void Keyboard::removePitchedNote(int midiKey)
     if (m_kind != KindPiano)
         return;
     std::lock_guard lock(m_lock);
-    const auto key = KeyboardGeometry::pianoKey(midiKey);
-    if (!key || m_kind != KindPiano)
+    const auto [notes, index] = pianoNotesLocked(midiKey);
+    if (!notes)
         return;
-    eraseFirst(key->black ? m_blackKeyNotes : m_whiteKeyNotes,
-               [&](const KeyboardNote& n) { return n.position == key->index; });
+    eraseFirst(*notes, [&](const KeyboardNote& n) { return n.position == index; });
     emit refresh();
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kv {
@@ -130,6 +131,9 @@ protected:
 private:
     void setUnpitched(Kind kind, int staffLineCount, std::vector<UnpitchedEntry> entries);
     void layoutUnpitchedLocked();
+    // The list and white-key index of a piano key; no list when the view shows no piano or the
+    // key lies outside it. Called with the lock held.
+    std::pair<std::vector<KeyboardNote>*, int> pianoNotesLocked(int midiKey);
     void paintPiano(QPainter& painter);
     void paintFretboard(QPainter& painter);
     void paintUnpitched(QPainter& painter);

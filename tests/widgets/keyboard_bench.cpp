@@ -13,6 +13,17 @@ namespace {
 const kv::Track* const kTrack = reinterpret_cast<const kv::Track*>(&kTrack);
 const char* const kNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 
+void paintRepeatedly(benchmark::State& state, Keyboard& keyboard, int notes)
+{
+    keyboard.resize(keyboard.sizeHint());
+    QImage image(keyboard.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        keyboard.render(&painter);
+    }
+    state.SetComplexityN(notes);
+}
+
 void paintFretboard(benchmark::State& state, bool leftHanded)
 {
     Keyboard keyboard;
@@ -23,13 +34,7 @@ void paintFretboard(benchmark::State& state, bool leftHanded)
     for (int i = 0; i < notes; ++i)
         keyboard.addStrungNote(QString::fromLatin1(kNames[i % 12]), i % 6, (i * 5) % 25,
                                QColor(0xfd, 0xc7, 0x27), i % 4 != 0, false);
-    keyboard.resize(keyboard.sizeHint());
-    QImage image(keyboard.size(), QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        QPainter painter(&image);
-        keyboard.render(&painter);
-    }
-    state.SetComplexityN(notes);
+    paintRepeatedly(state, keyboard, notes);
 }
 
 void BM_FretboardPaint(benchmark::State& state)
@@ -50,13 +55,7 @@ void BM_PianoPaint(benchmark::State& state)
     const int notes = int(state.range(0));
     for (int i = 0; i < notes; ++i)
         keyboard.addPitchedNote(12 + (i * 7) % 108, QColor(0xfd, 0xc7, 0x27), i % 2 == 0);
-    keyboard.resize(keyboard.sizeHint());
-    QImage image(keyboard.size(), QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        QPainter painter(&image);
-        keyboard.render(&painter);
-    }
-    state.SetComplexityN(notes);
+    paintRepeatedly(state, keyboard, notes);
 }
 
 } // namespace
