@@ -1,6 +1,6 @@
 #include "online/crashloguploaderhandler.h"
 
-#include "app/korvalin.h"
+#include "featurekit/applicationhost.h"
 #include "online/libraryendpoints.h"
 #include "widgets/messagepresenter.h"
 
@@ -44,7 +44,8 @@ QHttpPart textPart(const char* name, const QByteArray& value)
 
 CrashLogUploaderHandler::CrashLogUploaderHandler(const QString& logFileName, int mode)
     : CrashLogUploaderHandler(logFileName, mode,
-                              Korvalin::instance() ? Korvalin::instance()->logsPath() : QString())
+                              ApplicationHost::current() ? ApplicationHost::current()->logsFolder()
+                                                         : QString())
 {
 }
 
