@@ -2,7 +2,7 @@
 
 #include "app/shortcutshandler.h"
 #include "app/singleapplication.h"
-include "document/documenthost.h"
+#include "document/documenthost.h"
 #include "featurekit/applicationhost.h"
 
 #include <QMainWindow>
@@ -12,7 +12,7 @@ include "document/documenthost.h"
 #include <functional>
 #include <memory>
 
-    class AudioLayer;
+class AudioLayer;
 class KVTranslator;
 
 namespace filesystem {

@@ -4,6 +4,7 @@
 #include "online/libraryendpoints.h"
 #include "widgets/messagepresenter.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>

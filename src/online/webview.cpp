@@ -4,7 +4,7 @@
 #include "online/libraryendpoints.h"
 #include "online/networkaccessmanager.h"
 #include "online/persistentcookiejar.h"
-include "online/webpage.h"
+#include "online/webpage.h"
 #include "os/datafolders.h"
 
 #include <QCoreApplication>
@@ -15,21 +15,20 @@ include "online/webpage.h"
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
-    namespace
-{
+namespace {
 
-    QWebEngineScript channelScript()
-    {
-        QWebEngineScript script;
-        QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
-        if (file.open(QIODevice::ReadOnly))
-            script.setSourceCode(QString::fromUtf8(file.readAll()));
-        script.setName(QStringLiteral("qwebchannel.js"));
-        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-        script.setWorldId(QWebEngineScript::MainWorld);
-        script.setRunsOnSubFrames(false);
-        return script;
-    }
+QWebEngineScript channelScript()
+{
+    QWebEngineScript script;
+    QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    if (file.open(QIODevice::ReadOnly))
+        script.setSourceCode(QString::fromUtf8(file.readAll()));
+    script.setName(QStringLiteral("qwebchannel.js"));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    return script;
+}
 
 } // namespace
 
