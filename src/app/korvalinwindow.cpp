@@ -1,20 +1,20 @@
 #include "app/korvalinwindow.h"
 
 #include "app/droppedfiles.h"
-#include "app/featurecontext.h"
 #include "app/korvalin.h"
 #include "app/korvalinmainframeform.h"
-#include "app/korvalinwindowform.h"
 #include "app/windowplacement.h"
 #include "document/document.h"
 #include "document/documentview.h"
-#include "features/customstatusbar.h"
+#include "featurekit/featurecontext.h"
+#include "featurekit/korvalinwindowform.h"
 #include "features/openfilefeature.h"
 #include "playback/keyboardcontroller.h"
 #include "playback/trackscontroler.h"
 #include "playback/tracksscrollbarstylesheet.h"
 #include "utils/properties/register.h"
 #include "widgets/custom2imgstatetoolbutton.h"
+#include "widgets/customstatusbar.h"
 #include "widgets/messagepresenter.h"
 #include "widgets/tabbar.h"
 #include "widgets/tabbarframe.h"
@@ -80,6 +80,13 @@ KorvalinWindow::~KorvalinWindow()
         FeatureHost::setCurrent(nullptr);
     if (DisplayHost::current() == this)
         DisplayHost::setCurrent(nullptr);
+}
+
+void KorvalinWindow::closeWindow(bool withoutSaving)
+{
+    if (withoutSaving)
+        setCloseWithoutSaving(true);
+    close();
 }
 
 // ---- Set-up ------------------------------------------------------------------------------------
@@ -361,43 +368,22 @@ void KorvalinWindow::setTracksPanelVisible(bool visible)
         m_tracksControler->hide();
 }
 
-QAction* KorvalinWindow::windowAction(Action action) const
-{
-    if (!m_ui)
-        return nullptr;
-    switch (action) {
-    case Action::ViewModePage:
-        return m_ui->actionViewModePage;
-    case Action::ViewModePageTwoByColumn:
-        return m_ui->actionViewModePageTwoByCol;
-    case Action::ViewModeParchment:
-        return m_ui->actionViewModeParchment;
-    case Action::ViewModeVerticalScreen:
-        return m_ui->actionViewModeVerticalScreen;
-    case Action::ViewModeHorizontalScreen:
-        return m_ui->actionViewModeHorizontalScreen;
-    case Action::EnableBrowser:
-        return m_ui->actionEnableBrowser;
-    case Action::Multitrack:
-        return m_ui->actionMultitrack;
-    case Action::DesignMode:
-        return m_ui->actionDesignMode;
-    case Action::FullScreen:
-        return m_ui->actionFull_Screen;
-    case Action::ReduceTracksView:
-        return m_ui->actionReduceTracksView;
-    }
-    return nullptr;
-}
-
 QWidget* KorvalinWindow::transportBar() const
 {
     return m_mainFrameUi ? m_mainFrameUi->widget_documentToolbar : nullptr;
 }
 
-ShortcutsHandler* KorvalinWindow::shortcutsHandler() const
+void KorvalinWindow::registerShortcut(QAction* action, const QKeySequence& keys,
+                                      Qt::ShortcutContext context)
 {
-    return shortcuts();
+    if (ShortcutsHandler* handler = shortcuts())
+        handler->registerAction(action, keys, context);
+}
+
+void KorvalinWindow::unregisterShortcut(QAction* action)
+{
+    if (ShortcutsHandler* handler = shortcuts())
+        handler->unregisterAction(action);
 }
 
 void KorvalinWindow::applyReduceTracksView()

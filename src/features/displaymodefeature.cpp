@@ -1,9 +1,10 @@
 #include "features/displaymodefeature.h"
 
-#include "app/featureregistry.h"
-#include "app/shortcutshandler.h"
 #include "document/document.h"
 #include "document/documentview.h"
+#include "featurekit/featureregistry.h"
+#include "featurekit/featurewindow.h"
+#include "featurekit/korvalinwindowform.h"
 #include "features/tracknavigationfeature.h"
 #include "kv/score.h"
 #include "kv/scorecursor.h"
@@ -23,8 +24,6 @@
 #include <QSettings>
 
 namespace {
-
-using Action = DisplayHost::Action;
 
 const QString ButtonImages = QStringLiteral(":/barre_bas/icons/kv6/barre_bas/");
 
@@ -51,9 +50,8 @@ QWidget* hostTransportBar()
 
 void registerShortcut(QAction* action, const QKeySequence& keys)
 {
-    DisplayHost* host = DisplayHost::current();
-    if (ShortcutsHandler* handler = host ? host->shortcutsHandler() : nullptr)
-        handler->registerAction(action, keys, Qt::ApplicationShortcut);
+    if (DisplayHost* host = DisplayHost::current(); host && action)
+        host->registerShortcut(action, keys, Qt::ApplicationShortcut);
 }
 
 void setEnabledIfAny(QAction* action, bool on)
@@ -89,7 +87,7 @@ DisplayModeFeature::DisplayModeFeature() : KillerFeature(DocumentActive | Playin
     m_displayModeButton->setMinimumSize(38, 20);
     m_displayModeButton->setMaximumSize(38, 20);
     m_displayModeButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    if (QAction* page = action(Action::ViewModePage))
+    if (QAction* page = action(&Ui::KorvalinWindow::actionViewModePage))
         m_displayModeButton->setIcon(page->icon());
     m_displayModeButton->setFocusPolicy(Qt::NoFocus);
     m_displayModeButton->setObjectName(QStringLiteral("displaymode"));
@@ -102,7 +100,7 @@ DisplayModeFeature::DisplayModeFeature() : KillerFeature(DocumentActive | Playin
     m_displayModeMenu->setFocusPolicy(Qt::NoFocus);
 
     auto* multitrack = new Custom2ImgStateToolButton(bar);
-    if (QAction* multitrackAction = action(Action::Multitrack))
+    if (QAction* multitrackAction = action(&Ui::KorvalinWindow::actionMultitrack))
         multitrack->setDefaultAction(multitrackAction);
     multitrack->setObjectName(QStringLiteral("multitrack"));
     multitrack->setFocusPolicy(Qt::NoFocus);
@@ -125,12 +123,14 @@ DisplayModeFeature::DisplayModeFeature() : KillerFeature(DocumentActive | Playin
     connect(m_changeTrackButton, &QPushButton::clicked, this,
             &DisplayModeFeature::openChangeTrackMenu, Qt::QueuedConnection);
 
-    registerShortcut(action(Action::Multitrack), QKeySequence(Qt::Key_F3));
-    registerShortcut(action(Action::EnableBrowser), QKeySequence(Qt::CTRL | Qt::Key_B));
-    registerShortcut(action(Action::DesignMode), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D));
+    registerShortcut(action(&Ui::KorvalinWindow::actionMultitrack), QKeySequence(Qt::Key_F3));
+    registerShortcut(action(&Ui::KorvalinWindow::actionEnableBrowser),
+                     QKeySequence(Qt::CTRL | Qt::Key_B));
+    registerShortcut(action(&Ui::KorvalinWindow::actionDesignMode),
+                     QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D));
 
-    setEnabledIfAny(action(Action::Multitrack), false);
-    setEnabledIfAny(action(Action::DesignMode), false);
+    setEnabledIfAny(action(&Ui::KorvalinWindow::actionMultitrack), false);
+    setEnabledIfAny(action(&Ui::KorvalinWindow::actionDesignMode), false);
 }
 
 DisplayModeFeature::~DisplayModeFeature()
@@ -144,18 +144,21 @@ DisplayModeFeature::~DisplayModeFeature()
             delete button;
 }
 
-QAction* DisplayModeFeature::action(DisplayHost::Action which) const
+QAction* DisplayModeFeature::action(FormAction member) const
 {
-    DisplayHost* host = DisplayHost::current();
-    return host ? host->windowAction(which) : nullptr;
+    const FeatureWindow* host = window();
+    const Ui::KorvalinWindow* form = host ? host->ui() : nullptr;
+    return form ? form->*member : nullptr;
 }
 
 QList<QAction*> DisplayModeFeature::modeActions() const
 {
     QList<QAction*> actions;
-    for (Action which :
-         {Action::ViewModePage, Action::ViewModePageTwoByColumn, Action::ViewModeParchment,
-          Action::ViewModeVerticalScreen, Action::ViewModeHorizontalScreen})
+    for (FormAction which :
+         {&Ui::KorvalinWindow::actionViewModePage, &Ui::KorvalinWindow::actionViewModePageTwoByCol,
+          &Ui::KorvalinWindow::actionViewModeParchment,
+          &Ui::KorvalinWindow::actionViewModeVerticalScreen,
+          &Ui::KorvalinWindow::actionViewModeHorizontalScreen})
         if (QAction* mode = action(which))
             actions.append(mode);
     return actions;
@@ -168,7 +171,7 @@ void DisplayModeFeature::attachView(DocumentView* view)
     m_modeGroup->setEnabled(true);
     for (QAction* mode : modeActions())
         mode->setEnabled(true);
-    setEnabledIfAny(action(Action::Multitrack), true);
+    setEnabledIfAny(action(&Ui::KorvalinWindow::actionMultitrack), true);
 
     if (view) {
         const kv::ScoreCursor* cursor = view->scoreCursor();
@@ -180,7 +183,7 @@ void DisplayModeFeature::attachView(DocumentView* view)
 
     // The same store the view writes the switch to.
     const bool browser = QSettings().value(QStringLiteral("MiniBrowserEnabled"), true).toBool();
-    if (QAction* enableBrowser = action(Action::EnableBrowser)) {
+    if (QAction* enableBrowser = action(&Ui::KorvalinWindow::actionEnableBrowser)) {
         enableBrowser->setEnabled(true);
         const bool wasBlocked = enableBrowser->blockSignals(true);
         enableBrowser->setChecked(browser);
@@ -197,7 +200,7 @@ void DisplayModeFeature::attachView(DocumentView* view)
         score->signalContainer().connect<kv::evt::TrackShortNameChanged>(this);
         m_subscribedScore = score;
         m_subscribedDocument = view->document();
-        setEnabledIfAny(action(Action::DesignMode), true);
+        setEnabledIfAny(action(&Ui::KorvalinWindow::actionDesignMode), true);
     }
 }
 
@@ -206,7 +209,9 @@ void DisplayModeFeature::detachView(DocumentView* view)
     m_modeGroup->setEnabled(false);
     for (QAction* mode : modeActions())
         mode->setEnabled(false);
-    for (Action which : {Action::Multitrack, Action::DesignMode, Action::EnableBrowser})
+    for (FormAction which :
+         {&Ui::KorvalinWindow::actionMultitrack, &Ui::KorvalinWindow::actionDesignMode,
+          &Ui::KorvalinWindow::actionEnableBrowser})
         setEnabledIfAny(action(which), false);
     disconnectActions(view);
     unsubscribe();
@@ -227,26 +232,27 @@ void DisplayModeFeature::connectActions(DocumentView* view)
         return;
     const struct
     {
-        Action which;
+        FormAction which;
         void (DocumentView::*slot)();
     } modes[] = {
-        {Action::ViewModePage, &DocumentView::setPageMode},
-        {Action::ViewModePageTwoByColumn, &DocumentView::setPageModeTwoByColumn},
-        {Action::ViewModeParchment, &DocumentView::setParchmentMode},
-        {Action::ViewModeVerticalScreen, &DocumentView::setVerticalScreenMode},
-        {Action::ViewModeHorizontalScreen, &DocumentView::setHorizontalScreenMode},
+        {&Ui::KorvalinWindow::actionViewModePage, &DocumentView::setPageMode},
+        {&Ui::KorvalinWindow::actionViewModePageTwoByCol, &DocumentView::setPageModeTwoByColumn},
+        {&Ui::KorvalinWindow::actionViewModeParchment, &DocumentView::setParchmentMode},
+        {&Ui::KorvalinWindow::actionViewModeVerticalScreen, &DocumentView::setVerticalScreenMode},
+        {&Ui::KorvalinWindow::actionViewModeHorizontalScreen,
+         &DocumentView::setHorizontalScreenMode},
     };
     for (const auto& mode : modes)
         if (QAction* a = action(mode.which))
             connect(a, &QAction::triggered, view, mode.slot);
     const struct
     {
-        Action which;
+        FormAction which;
         void (DocumentView::*slot)(bool);
     } switches[] = {
-        {Action::EnableBrowser, &DocumentView::setMiniBrowserEnabled},
-        {Action::Multitrack, &DocumentView::setMultitrack},
-        {Action::DesignMode, &DocumentView::setDesignMode},
+        {&Ui::KorvalinWindow::actionEnableBrowser, &DocumentView::setMiniBrowserEnabled},
+        {&Ui::KorvalinWindow::actionMultitrack, &DocumentView::setMultitrack},
+        {&Ui::KorvalinWindow::actionDesignMode, &DocumentView::setDesignMode},
     };
     for (const auto& toggle : switches)
         if (QAction* a = action(toggle.which))
@@ -257,10 +263,13 @@ void DisplayModeFeature::disconnectActions(DocumentView* view)
 {
     if (!view)
         return;
-    for (Action which :
-         {Action::ViewModePage, Action::ViewModePageTwoByColumn, Action::ViewModeParchment,
-          Action::ViewModeVerticalScreen, Action::ViewModeHorizontalScreen, Action::EnableBrowser,
-          Action::Multitrack, Action::DesignMode})
+    for (FormAction which :
+         {&Ui::KorvalinWindow::actionViewModePage, &Ui::KorvalinWindow::actionViewModePageTwoByCol,
+          &Ui::KorvalinWindow::actionViewModeParchment,
+          &Ui::KorvalinWindow::actionViewModeVerticalScreen,
+          &Ui::KorvalinWindow::actionViewModeHorizontalScreen,
+          &Ui::KorvalinWindow::actionEnableBrowser, &Ui::KorvalinWindow::actionMultitrack,
+          &Ui::KorvalinWindow::actionDesignMode})
         if (QAction* a = action(which))
             a->disconnect(view);
 }
@@ -273,20 +282,20 @@ void DisplayModeFeature::checkRendererMode()
     const KVRenderer* renderer = view ? view->renderer() : nullptr;
     if (!renderer)
         return;
-    Action which = Action::ViewModePage;
+    FormAction which = &Ui::KorvalinWindow::actionViewModePage;
     switch (renderer->displayMode()) {
     case PageDisplay:
-        which = renderer->pageColumnCount() == 2 ? Action::ViewModePageTwoByColumn
-                                                 : Action::ViewModePage;
+        which = renderer->pageColumnCount() == 2 ? &Ui::KorvalinWindow::actionViewModePageTwoByCol
+                                                 : &Ui::KorvalinWindow::actionViewModePage;
         break;
     case ParchmentDisplay:
-        which = Action::ViewModeParchment;
+        which = &Ui::KorvalinWindow::actionViewModeParchment;
         break;
     case HorizontalScreenDisplay:
-        which = Action::ViewModeHorizontalScreen;
+        which = &Ui::KorvalinWindow::actionViewModeHorizontalScreen;
         break;
     case VerticalScreenDisplay:
-        which = Action::ViewModeVerticalScreen;
+        which = &Ui::KorvalinWindow::actionViewModeVerticalScreen;
         break;
     }
     if (QAction* mode = action(which))
@@ -325,7 +334,7 @@ void DisplayModeFeature::updateUi()
 
     kv::Score* score = scoreOf(view);
     const kv::ScoreCursor* cursor = view->scoreCursor();
-    QAction* multitrack = action(Action::Multitrack);
+    QAction* multitrack = action(&Ui::KorvalinWindow::actionMultitrack);
     if (multitrack && score && cursor && cursor->isTrackValid()) {
         const kv::ScoreView* full = score->views().count() > 0 ? score->views().view(0) : nullptr;
         const kv::TrackViewGroup* group =
@@ -337,7 +346,7 @@ void DisplayModeFeature::updateUi()
         multitrack->setChecked(view->displayedViewIndex() == 0);
         multitrack->blockSignals(wasBlocked);
     }
-    if (QAction* design = action(Action::DesignMode)) {
+    if (QAction* design = action(&Ui::KorvalinWindow::actionDesignMode)) {
         const bool wasBlocked = design->blockSignals(true);
         design->setChecked((view->renderer()->renderFlags() & RenderDesignMode) != 0);
         design->blockSignals(wasBlocked);
@@ -368,9 +377,8 @@ void DisplayModeFeature::updateChangeTrackButton()
 {
     if (!m_changeTrackButton)
         return;
-    DisplayHost* host = DisplayHost::current();
-    QWidget* window = host ? host->mainWindow() : nullptr;
-    if (!window || !window->isFullScreen()) {
+    const FeatureWindow* host = window();
+    if (!host || !host->isWindowFullScreen()) {
         m_changeTrackButton->hide();
         return;
     }

@@ -1,13 +1,17 @@
 #pragma once
 
-#include "app/featurecontext.h"
-#include "app/killerfeature.h"
+#include "featurekit/featurecontext.h"
+#include "featurekit/killerfeature.h"
 #include "features/displayhost.h"
 
 #include <QPointer>
 #include <QPushButton>
 
 #include <memory>
+
+namespace Ui {
+class KorvalinWindow;
+}
 
 class Document;
 class QAction;
@@ -61,7 +65,9 @@ protected:
     void setEnabled(bool on) override;
 
 private:
-    QAction* action(DisplayHost::Action which) const;
+    // A window action, by its member of the window's form; null without a window.
+    using FormAction = QAction* Ui::KorvalinWindow::*;
+    QAction* action(FormAction member) const;
     // The mode actions in the group's order: page, two by column, parchment, vertical screen,
     // horizontal screen.
     QList<QAction*> modeActions() const;

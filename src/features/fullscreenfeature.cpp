@@ -1,20 +1,13 @@
 #include "features/fullscreenfeature.h"
 
-#include "app/featureregistry.h"
-#include "app/shortcutshandler.h"
+#include "featurekit/featureregistry.h"
+#include "featurekit/featurewindow.h"
+#include "featurekit/korvalinwindowform.h"
 #include "features/displayhost.h"
 #include "features/displaymodefeature.h"
 
 #include <QAction>
 #include <QWidget>
-
-namespace {
-ShortcutsHandler* shortcuts()
-{
-    DisplayHost* host = DisplayHost::current();
-    return host ? host->shortcutsHandler() : nullptr;
-}
-} // namespace
 
 FullScreenFeature::FullScreenFeature() : KillerFeature(DocumentActive, true)
 {
@@ -24,18 +17,20 @@ FullScreenFeature::FullScreenFeature() : KillerFeature(DocumentActive, true)
     m_escapeAction->setEnabled(true);
     connect(m_escapeAction, &QAction::triggered, this, &FullScreenFeature::keyEscapePressed);
 
-    m_fullScreenAction = host ? host->windowAction(DisplayHost::Action::FullScreen) : nullptr;
+    const FeatureWindow* form = window();
+    m_fullScreenAction = form && form->ui() ? form->ui()->actionFull_Screen : nullptr;
     if (m_fullScreenAction) {
         m_fullScreenAction->setCheckable(true);
         m_fullScreenAction->setChecked(false);
         connect(m_fullScreenAction, &QAction::toggled, this, &FullScreenFeature::toggleFullScreen);
     }
 
-    if (ShortcutsHandler* handler = shortcuts()) {
-        handler->registerAction(m_fullScreenAction, QKeySequence(Qt::Key_F11),
-                                Qt::ApplicationShortcut);
-        handler->registerAction(m_escapeAction, QKeySequence(Qt::Key_Escape),
-                                Qt::ApplicationShortcut);
+    if (host) {
+        if (m_fullScreenAction)
+            host->registerShortcut(m_fullScreenAction, QKeySequence(Qt::Key_F11),
+                                   Qt::ApplicationShortcut);
+        host->registerShortcut(m_escapeAction, QKeySequence(Qt::Key_Escape),
+                               Qt::ApplicationShortcut);
     }
 }
 
@@ -43,8 +38,8 @@ FullScreenFeature::~FullScreenFeature()
 {
     if (!m_escapeAction)
         return;
-    if (ShortcutsHandler* handler = shortcuts())
-        handler->unregisterAction(m_escapeAction);
+    if (DisplayHost* host = DisplayHost::current())
+        host->unregisterShortcut(m_escapeAction);
     delete m_escapeAction;
 }
 
@@ -55,8 +50,8 @@ void FullScreenFeature::toggleFullScreen()
         return;
     // The window may have left full screen by other means (the window manager): the check mark
     // then only catches up with it.
-    QWidget* window = host->mainWindow();
-    if (window && window->isFullScreen() != m_fullScreenAction->isChecked())
+    const FeatureWindow* form = window();
+    if (form && form->isWindowFullScreen() != m_fullScreenAction->isChecked())
         host->toggleFullScreen();
     FeatureRegistry* registry = host->windowFeatures();
     if (DisplayModeFeature* display = registry ? registry->feature<DisplayModeFeature>() : nullptr)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/featurecontext.h"
-#include "app/killerfeature.h"
+#include "featurekit/featurecontext.h"
+#include "featurekit/killerfeature.h"
 
 // Holds the page layout mode (5 at start); nothing reads it yet.
 class LayoutFeature : public KillerFeature

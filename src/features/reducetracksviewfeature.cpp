@@ -1,5 +1,7 @@
 #include "features/reducetracksviewfeature.h"
 
+#include "featurekit/featurewindow.h"
+#include "featurekit/korvalinwindowform.h"
 #include "features/displayhost.h"
 
 #include <QAction>
@@ -8,8 +10,8 @@
 
 ReduceTracksViewFeature::ReduceTracksViewFeature() : KillerFeature(DocumentActive, true)
 {
-    DisplayHost* host = DisplayHost::current();
-    QAction* reduce = host ? host->windowAction(DisplayHost::Action::ReduceTracksView) : nullptr;
+    const FeatureWindow* host = window();
+    QAction* reduce = host && host->ui() ? host->ui()->actionReduceTracksView : nullptr;
     if (!reduce)
         return;
     reduce->setCheckable(true);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/featurecontext.h"
-#include "app/killerfeature.h"
+#include "featurekit/featurecontext.h"
+#include "featurekit/killerfeature.h"
 
 // The reduced tracks view: the window's reduce-tracks-view action hides the tracks panel while
 // it is checked. GUI thread only.

@@ -1,8 +1,8 @@
 #include "features/zoomfeatureprivate.h"
 
-#include "app/featurehost.h"
 #include "document/document.h"
 #include "document/documentview.h"
+#include "featurekit/featurehost.h"
 #include "features/displayhost.h"
 #include "features/zoomfeature.h"
 #include "kv/score.h"

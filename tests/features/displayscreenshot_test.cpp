@@ -2,10 +2,10 @@
 // display mode, at three zoom levels and in full screen, and writes the pictures beside the tests
 // (display-*.png) for a person to look at.
 #include "app/isolatedenvironment.h"
-#include "app/korvalinwindowform.h"
 #include "app/windowtesthelper.h"
 #include "document/documentview.h"
 #include "document/loadeddocument.h"
+#include "featurekit/korvalinwindowform.h"
 #include "features/displaymodefeature.h"
 #include "features/zoomfeature.h"
 #include "features/zoomfeatureprivate.h"
