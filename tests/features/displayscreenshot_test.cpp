@@ -2,9 +2,9 @@
 // display mode, at three zoom levels and in full screen, and writes the pictures beside the tests
 // (display-*.png) for a person to look at.
 #include "app/isolatedenvironment.h"
+#include "app/windowpictures.h"
 #include "app/windowtesthelper.h"
 #include "document/documentview.h"
-#include "document/loadeddocument.h"
 #include "featurekit/korvalinwindowform.h"
 #include "features/displaymodefeature.h"
 #include "features/zoomfeature.h"
@@ -14,10 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFile>
 #include <QPushButton>
 #include <QScreen>
-#include <QSet>
 #include <QTest>
 
 namespace {
@@ -31,17 +29,7 @@ QString outputPath(const QString& name)
 QImage settledPicture(KorvalinWindow& window)
 {
     QTest::qWait(200);
-    QImage image = window.screen()->grabWindow(window.winId()).toImage();
-    return image.isNull() ? window.grab().toImage() : image;
-}
-
-int colourCount(const QImage& image)
-{
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 7)
-        for (int x = 0; x < image.width(); x += 7)
-            colours.insert(image.pixel(x, y));
-    return int(colours.size());
+    return windowPicture(window);
 }
 
 // Share of sampled pixels that differ between two pictures of the same size.
@@ -55,21 +43,6 @@ double differingShare(const QImage& a, const QImage& b)
         for (int x = 0; x < a.width(); x += 5, ++total)
             differing += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
     return total ? double(differing) / total : 0.0;
-}
-
-Document* loadExample(const QString& name)
-{
-    QFile file(qEnvironmentVariable("PLENORA_SOURCE_DIR") +
-               QStringLiteral("/src/resources/examples/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        return nullptr;
-    auto document = testsupport::loadedDocument(file.readAll());
-    if (!document)
-        return nullptr;
-    document->setFullFileName(file.fileName());
-    document->setOrigin(Document::OpenedFile);
-    document->setState(Document::Loaded);
-    return document.release();
 }
 
 class DisplayScreenshotTest : public ::testing::Test
