@@ -73,6 +73,9 @@ KorvalinWindow::~KorvalinWindow()
 {
     // The close sequence ends a running assistant; a window destroyed without it kills it here.
     delete m_assistantProcess;
+    // The tracks panel lets go of the active score before the views and their documents go.
+    if (m_tracksControler)
+        m_tracksControler->setDocumentView(nullptr);
     if (m_ui)
         saveWindowGeometry();
     if (FeatureHost::current() == this)
