@@ -1,11 +1,11 @@
 #include "playback/transportfeature.h"
 
-#include "app/featurehost.h"
 #include "audio/audiolayer.h"
 #include "document/document.h"
 #include "document/documenthost.h"
 #include "document/documentview.h"
 #include "document/playbackstatusdisplay.h"
+#include "featurekit/featurehost.h"
 #include "kv/bar.h"
 #include "kv/beat.h"
 #include "kv/core.h"

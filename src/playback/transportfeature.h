@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/featurecontext.h"
-#include "app/killerfeature.h"
 #include "events/rational.h"
+#include "featurekit/featurecontext.h"
+#include "featurekit/killerfeature.h"
 
 #include <QMetaObject>
 #include <QPointer>

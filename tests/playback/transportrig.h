@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/featurehost.h"
-#include "app/korvalinwindowform.h"
 #include "document/document.h"
 #include "document/documentview.h"
 #include "document/loadeddocument.h"
+#include "featurekit/featurehost.h"
+#include "featurekit/korvalinwindowform.h"
 #include "kv/scoreio.h"
 #include "playback/transportfeature.h"
 #include "support/playinghost.h"
