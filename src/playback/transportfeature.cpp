@@ -435,7 +435,7 @@ void TransportFeature::onPreviousBar(bool shift)
     finishBarMove(*cursor);
 }
 
-void TransportFeature::onNextBar()
+void TransportFeature::moveFromPlayingBar(bool nextBar, bool toLastBeat)
 {
     kv::ScoreCursor* cursor = activeCursor();
     if (!cursor || !documentView())
@@ -447,44 +447,29 @@ void TransportFeature::onNextBar()
         activeConductor()->getCurrentPos(bar, tick);
         cursor->setBarIndex(bar);
     }
-    cursor->moveBarRight(false);
-    cursor->firstBeat();
+    if (nextBar)
+        cursor->moveBarRight(false);
+    if (toLastBeat)
+        cursor->lastBeat();
+    else
+        cursor->firstBeat();
     cursor->blockSignals(wasBlocked);
     finishBarMove(*cursor);
+}
+
+void TransportFeature::onNextBar()
+{
+    moveFromPlayingBar(true, false);
 }
 
 void TransportFeature::onFirstBeatOfBar()
 {
-    kv::ScoreCursor* cursor = activeCursor();
-    if (!cursor || !documentView())
-        return;
-    const bool wasBlocked = cursor->blockSignals(true);
-    if (isPlaying()) {
-        int bar = 0;
-        int tick = 0;
-        activeConductor()->getCurrentPos(bar, tick);
-        cursor->setBarIndex(bar);
-    }
-    cursor->firstBeat();
-    cursor->blockSignals(wasBlocked);
-    finishBarMove(*cursor);
+    moveFromPlayingBar(false, false);
 }
 
 void TransportFeature::onLastBeatOfBar()
 {
-    kv::ScoreCursor* cursor = activeCursor();
-    if (!cursor || !documentView())
-        return;
-    const bool wasBlocked = cursor->blockSignals(true);
-    if (isPlaying()) {
-        int bar = 0;
-        int tick = 0;
-        activeConductor()->getCurrentPos(bar, tick);
-        cursor->setBarIndex(bar);
-    }
-    cursor->lastBeat();
-    cursor->blockSignals(wasBlocked);
-    finishBarMove(*cursor);
+    moveFromPlayingBar(false, true);
 }
 
 // ---- Switches ----------------------------------------------------------------------------------

@@ -113,6 +113,9 @@ private:
     bool hasMusicians() const;
     // The conductor follows the cursor while nothing plays.
     void onScoreCursorMoved();
+    // With the cursor's signals blocked: to the playing bar while playing, the next bar when
+    // asked, then the bar's first or last beat; the move is announced once at the end.
+    void moveFromPlayingBar(bool nextBar, bool toLastBeat);
     // Ends a bar move: announces it so that a playing conductor seeks, and keeps it in view.
     void finishBarMove(kv::ScoreCursor& cursor);
     void subscribe(kv::Score* score);
