@@ -17,6 +17,7 @@
 #include "kv/scoreevents.h"
 #include "kv/track.h"
 #include "kv/voice.h"
+#include "os/usersettings.h"
 #include "renderer/kvrenderer.h"
 #include "wyn/conductor.h"
 #include "wyn/instrument.h"
@@ -101,7 +102,7 @@ QString TransportFeature::missingSoundBankMessage()
 
 TransportFeature::TransportFeature() : KillerFeature(DocumentActive | Playing, true)
 {
-    QSettings settings;
+    QSettings settings = userSettings();
     // Play and pause share one checkable action: checked while playing.
     if (QAction* play = action("actionSoundPlay"))
         play->setCheckable(true);
@@ -303,7 +304,7 @@ void TransportFeature::applyPlaybackSettings()
     wyn::Conductor* conductor = activeConductor();
     if (!conductor)
         return;
-    QSettings settings;
+    QSettings settings = userSettings();
     if (wyn::Instrument* metronome = conductor->metronome())
         metronome->setVolume(settings.value(kMetronomeVolumeKey, 0.5f).toFloat());
     const bool loop = settings.value(kLoopKey, true).toBool();
@@ -484,7 +485,7 @@ void TransportFeature::setPlaybackWhileEditing(bool on)
 void TransportFeature::onPlaybackWhileEditing(bool on)
 {
     m_playbackWhileEditing = on;
-    QSettings().setValue(kEditionPlaybackKey, on);
+    userSettings().setValue(kEditionPlaybackKey, on);
 }
 
 void TransportFeature::openBrowserForDownload()
@@ -516,7 +517,7 @@ void TransportFeature::onWYN(bool)
         conductor->leaveSafeSection();
     }
     engine.wavCache().optimizeMemory();
-    QSettings().setValue(kWynEnabledKey, true);
+    userSettings().setValue(kWynEnabledKey, true);
     showWynLoad(0);
 }
 
@@ -528,7 +529,7 @@ void TransportFeature::onMetronomeEnabled(bool on)
     const bool was = conductor->isMetronomeEnabled();
     conductor->enableMetronome(on);
     if (was != on)
-        QSettings().setValue(kMetronomeKey, on);
+        userSettings().setValue(kMetronomeKey, on);
 }
 
 void TransportFeature::onCountDownEnabled(bool on)
@@ -539,7 +540,7 @@ void TransportFeature::onCountDownEnabled(bool on)
     const bool was = conductor->countDown();
     conductor->setCountDownEnabled(on);
     if (was != on)
-        QSettings().setValue(kCountDownKey, on);
+        userSettings().setValue(kCountDownKey, on);
 }
 
 void TransportFeature::enableTransportActions(bool on)
@@ -563,7 +564,7 @@ void TransportFeature::attachView(DocumentView* view)
     Document* document = view->document();
     subscribe(document ? document->score() : nullptr);
     if (wyn::Conductor* conductor = document ? document->conductor() : nullptr) {
-        QSettings settings;
+        QSettings settings = userSettings();
         conductor->enableMetronome(settings.value(kMetronomeKey, false).toBool());
         conductor->setCountDownEnabled(settings.value(kCountDownKey, false).toBool());
     }

@@ -6,6 +6,7 @@
 #include "kv/scorecursor.h"
 #include "kv/track.h"
 #include "kv/voice.h"
+#include "os/usersettings.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
 #include "support/scorebuilder.h"
@@ -14,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QSettings>
 
 #include <algorithm>
 
@@ -53,13 +53,13 @@ class TransportControl : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QSettings().clear();
+        userSettings().clear();
         score = fourBars();
         rig = std::make_unique<Rig>(*score);
         ASSERT_TRUE(rig->view);
         ASSERT_NE(rig->document->conductor()->ready(), 0);
     }
-    void TearDown() override { QSettings().clear(); }
+    void TearDown() override { userSettings().clear(); }
 
     testsupport::SpyConductor& spy() const { return rig->document->spy(); }
     kv::ScoreCursor& cursor() const { return rig->cursor(); }
@@ -377,13 +377,13 @@ TEST_F(TransportControl, Switches)
     wyn::Conductor& conductor = *rig->document->conductor();
     action("actionSoundMetronome")->trigger();
     EXPECT_TRUE(conductor.isMetronomeEnabled());
-    EXPECT_TRUE(QSettings().value("TransportBar/MetronomeEnabled").toBool());
+    EXPECT_TRUE(userSettings().value("TransportBar/MetronomeEnabled").toBool());
     action("actionSoundCountDown")->trigger();
     EXPECT_TRUE(conductor.countDown());
-    EXPECT_TRUE(QSettings().value("TransportBar/CountDownEnabled").toBool());
+    EXPECT_TRUE(userSettings().value("TransportBar/CountDownEnabled").toBool());
     action("actionSoundCountDown")->trigger();
     EXPECT_FALSE(conductor.countDown());
-    EXPECT_FALSE(QSettings().value("TransportBar/CountDownEnabled").toBool());
+    EXPECT_FALSE(userSettings().value("TransportBar/CountDownEnabled").toBool());
 
     // A new attach takes the stored switches; play takes the checked actions.
     conductor.enableMetronome(false);
@@ -396,17 +396,17 @@ TEST_F(TransportControl, Switches)
     EXPECT_TRUE(conductor.countDown());
     rig->transport->switchPlayPause(false);
 
-    QSettings().setValue("WYN/enabled", false);
+    userSettings().setValue("WYN/enabled", false);
     wyn::SoundEngine::getInstance().setWynEnabled(false);
     rig->transport->onWYN(false);
     EXPECT_TRUE(wyn::SoundEngine::getInstance().isWynEnabled());
     EXPECT_FALSE(wyn::SoundEngine::getInstance().isMidiEnabled());
-    EXPECT_TRUE(QSettings().value("WYN/enabled").toBool());
+    EXPECT_TRUE(userSettings().value("WYN/enabled").toBool());
     EXPECT_NE(conductor.ready(), 0);
 
     action("actionPlaybackWhileEditing")->trigger();
     EXPECT_TRUE(rig->transport->playbackWhileEditing());
-    EXPECT_TRUE(QSettings().value("Dialogs/Preferences/EditionPlayback").toBool());
+    EXPECT_TRUE(userSettings().value("Dialogs/Preferences/EditionPlayback").toBool());
 }
 
 } // namespace

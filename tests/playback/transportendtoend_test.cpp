@@ -3,6 +3,7 @@
 #include "document/document.h"
 #include "kv/score.h"
 #include "kv/scorecursor.h"
+#include "os/usersettings.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
 
@@ -11,7 +12,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSettings>
 
 #include <atomic>
 #include <cstdlib>
@@ -30,7 +30,7 @@ QByteArray exampleScore(const char* name)
 // queued report and the transport leaves playback mode.
 TEST(TransportEndToEnd, AnExampleScorePlaysToItsEnd)
 {
-    QSettings().clear();
+    userSettings().clear();
     kv::registerScoreImporters();
     std::unique_ptr<Document> loaded = testsupport::loadedDocument(exampleScore("ember-road.kvx"));
     ASSERT_TRUE(loaded);
