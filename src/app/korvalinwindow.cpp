@@ -247,8 +247,12 @@ void KorvalinWindow::wireActions()
     ui.menuHelp->addAction(ui.actionLaunchUpdater);
     ui.menuHelp->addSeparator();
     ui.menuHelp->addSeparator();
+    auto* licence = new QAction(tr("Licence Agreement..."), this);
+    licence->setObjectName(QStringLiteral("actionLicenceAgreement"));
+    ui.menuHelp->addAction(licence);
     ui.menuHelp->addAction(ui.actionHelpAbout);
     connect(ui.actionHelp, &QAction::triggered, this, &KorvalinWindow::openHelp);
+    connect(licence, &QAction::triggered, this, &KorvalinWindow::showLicenceAgreement);
     ui.menubar->removeAction(ui.menu_BUG_REPORT->menuAction());
 
     if (ShortcutsHandler* handler = shortcuts()) {
@@ -256,6 +260,8 @@ void KorvalinWindow::wireActions()
                                 Qt::ApplicationShortcut);
         handler->registerAction(ui.actionWindowPreviousTab,
                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                                Qt::ApplicationShortcut);
+        handler->registerAction(ui.actionPreferences, QKeySequence(Qt::Key_F12),
                                 Qt::ApplicationShortcut);
     }
 }
