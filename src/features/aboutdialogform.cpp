@@ -77,7 +77,7 @@ void AboutDialogForm::setupUi(QDialog* dialog)
         {QT_TR_NOOP("Score engraving"), "Velmora Music engraving group"},
         {QT_TR_NOOP("Sound engine"), "Velmora Music audio group"},
         {QT_TR_NOOP("Music fonts"), "Emmentaler (LilyPond), SIL Open Font License"},
-        {QT_TR_NOOP("Sound bank"), "TimGM6mb General MIDI SoundFont, GPL"},
+        {QT_TR_NOOP("Sound bank"), "TimGM6mb General MIDI SoundFont, GNU GPL 2"},
         {QT_TR_NOOP("Text fonts"), "Liberation fonts, SIL Open Font License"},
     };
     int y = 150;
@@ -115,7 +115,7 @@ void AboutDialogForm::setupUi(QDialog* dialog)
     label(dialog,
           tr("Copyright (C) Velmora Music. All rights reserved. Qt is a trademark of The Qt "
              "Company Ltd."),
-          NameStyle, QRect(24, 458, 420, 30), true);
+          NameStyle, QRect(30, 442, 410, 30), true);
     label(dialog, QStringLiteral("www.plenora.example"), AddressStyle, QRect(118, 496, 238, 22));
 
     devirozoLink = link(dialog, "devirozoLink", corners(479, 360, 577, 375));

@@ -87,6 +87,7 @@ void PreferencesForm::setupUi(QDialog* dialog)
                                0);
     metronomeVolumeSlider = named(new QSlider(Qt::Horizontal, metronome), "metronomeVolumeSlider");
     metronomeVolumeSlider->setRange(0, 99);
+    metronomeVolumeSlider->setMinimumWidth(120);
     metronomeLayout->addWidget(metronomeVolumeSlider, 0, 1);
     metronomeLayout->addItem(new QSpacerItem(60, 20, QSizePolicy::Fixed, QSizePolicy::Minimum), 0,
                              2);

@@ -55,6 +55,8 @@ TEST(AboutBox, ShowsTheVersionFramelessAndClosesOnPress)
                   QStringLiteral("Version 1.0.1 r11205 (06/25/2012)"));
         EXPECT_EQ(feature.form()->closeBtn->geometry(), QRect(799, 5, 16, 16));
         checked = true;
+        // For a person to look at.
+        dialog->grab().save(QStringLiteral("about-box.png"));
         // A press, without a release, closes the box.
         emit feature.form()->closeBtn->pressed();
     });

@@ -89,6 +89,7 @@ TEST_F(Preferences, AnEmptyStoreShowsTheDefaults)
             EXPECT_EQ(ui.metronomeVolumeSlider->value(), 50);
             EXPECT_FALSE(ui.metronomeFirstBeatAccentuatedCkBox->isChecked());
             EXPECT_TRUE(ui.emphasizeMetronomeWid->isHidden());
+            ui.tabWidget->window()->grab().save(QStringLiteral("preferences-dialog.png"));
         },
         false);
 }

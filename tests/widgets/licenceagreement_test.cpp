@@ -39,7 +39,10 @@ TEST(LicenceAgreement, ReadOnlyShowsTheTextAndOnlyAgreeCloses)
     EXPECT_FALSE(dialog.disagreeButton()->isEnabled());
     EXPECT_TRUE(dialog.agreeButton()->isEnabled());
 
-    QTimer::singleShot(0, dialog.agreeButton(), &QPushButton::click);
+    QTimer::singleShot(0, [&] {
+        dialog.grab().save(QStringLiteral("licence-agreement.png"));
+        dialog.agreeButton()->click();
+    });
     EXPECT_TRUE(dialog.showAndExec());
 }
 
