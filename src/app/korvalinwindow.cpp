@@ -263,6 +263,8 @@ void KorvalinWindow::wireActions()
                                 Qt::ApplicationShortcut);
         handler->registerAction(ui.actionPreferences, QKeySequence(Qt::Key_F12),
                                 Qt::ApplicationShortcut);
+        handler->registerAction(ui.actionFileScoreInfo, QKeySequence(Qt::Key_F5),
+                                Qt::ApplicationShortcut);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/featurehost.h"
 #include "document/document.h"
+#include "document/documenthost.h"
 #include "document/documentview.h"
 #include "features/preferencesform.h"
 #include "wyn/conductor.h"
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSlider>
-#include <QStandardPaths>
 #include <QUrl>
 #include <QWidget>
 
@@ -61,10 +61,12 @@ void writeSetting(const QString& key, const QVariant& value)
 // The per-user data folder's sub-folder, opened in the system's file browser.
 void openDataFolder(const QString& name)
 {
-    const QString root = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    QDesktopServices::openUrl(
-        QUrl(QStringLiteral("%1%2").arg(QStringLiteral("file:///"), root + QLatin1Char('/') + name),
-             QUrl::TolerantMode));
+    const DocumentHost* host = DocumentHost::current();
+    if (!host)
+        return;
+    const QString root = host->userDataFolder();
+    if (!root.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(root + QLatin1Char('/') + name));
 }
 
 } // namespace
