@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/featurecontext.h"
-#include "app/killerfeature.h"
+#include "featurekit/featurecontext.h"
+#include "featurekit/killerfeature.h"
 
 // Registers every effect model of the effects library with its factory when the window's
 // features are created, before any document builds an effects chain.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/featurecontext.h"
-#include "app/killerfeature.h"
+#include "featurekit/featurecontext.h"
+#include "featurekit/killerfeature.h"
 
 // Writes a line to the core library's command-stack log for each triggered window action, so
 // that the log records the user's commands beside the documents opened and the banks installed.

@@ -1,6 +1,6 @@
 #include "features/preferencesfeature.h"
 
-#include "app/featurehost.h"
+#include "featurekit/featurehost.h"
 #include "document/document.h"
 #include "document/documenthost.h"
 #include "document/documentview.h"

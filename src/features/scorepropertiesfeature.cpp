@@ -1,6 +1,6 @@
 #include "features/scorepropertiesfeature.h"
 
-#include "app/featurehost.h"
+#include "featurekit/featurehost.h"
 #include "features/configdialog.h"
 
 #include <QAction>

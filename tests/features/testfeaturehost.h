@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/featurehost.h"
+#include "featurekit/featurehost.h"
 
 #include <QWidget>
 
