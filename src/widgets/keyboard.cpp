@@ -159,6 +159,7 @@ void Keyboard::layoutUnpitchedLocked()
     };
     m_unpitchedLayout =
         KeyboardGeometry::layoutUnpitched(m_unpitchedEntries, m_staffLineCount, ratio);
+    m_unpitchedPicture = QImage();
 }
 
 void Keyboard::reset()

@@ -137,6 +137,9 @@ private:
     void paintPiano(QPainter& painter);
     void paintFretboard(QPainter& painter);
     void paintUnpitched(QPainter& painter);
+    // The list's unchanging part (staff, clef, heads, labels), drawn once per layout and size
+    // so that a paint holds the lock only for a copy and the lit entries.
+    void drawUnpitchedStaff(qreal ratio);
 
     mutable std::mutex m_lock;
     std::atomic<int> m_kind{KindNone};
@@ -156,5 +159,6 @@ private:
     int m_staffLineCount = 1;
     std::vector<UnpitchedEntry> m_unpitchedEntries;
     KeyboardGeometry::UnpitchedLayout m_unpitchedLayout;
+    QImage m_unpitchedPicture;
     CursorLineSource m_cursorLine;
 };

@@ -128,8 +128,42 @@ void Keyboard::paintUnpitched(QPainter& painter)
     const std::optional<int> cursorLine = m_cursorLine ? m_cursorLine() : std::nullopt;
     if (!cursorLine)
         return;
+    const qreal ratio = devicePixelRatioF();
+    if (m_unpitchedPicture.isNull() || m_unpitchedPicture.size() != size() * ratio ||
+        m_unpitchedPicture.devicePixelRatio() != ratio)
+        drawUnpitchedStaff(ratio);
+    painter.drawImage(QPointF(0, 0), m_unpitchedPicture);
+
+    for (const UnpitchedEntry& entry : m_unpitchedEntries) {
+        if (!entry.active)
+            continue;
+        painter.setPen(entry.color.darker(200));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(entry.rect);
+        painter.setOpacity(0.5);
+        painter.fillRect(entry.rect, entry.color);
+        painter.setOpacity(1);
+    }
+
+    const CursorMarks marks = cursorMarks(m_unpitchedEntries, *cursorLine);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QBrush(m_color), 2, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin));
+    for (const QRectF& frame : marks.frames)
+        painter.drawRect(QRectF(frame.x(), frame.y() + 1, frame.width(), frame.height() - 1));
+    painter.setPen(m_color.darker(200));
+    painter.setFont(pixelFont(14, false));
+    for (const auto& [number, column] : marks.numbers)
+        painter.drawText(QRectF(column.x(), column.y(), column.width(), 19), Qt::AlignCenter,
+                         QString::number(number));
+}
+
+void Keyboard::drawUnpitchedStaff(qreal ratio)
+{
+    m_unpitchedPicture = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    m_unpitchedPicture.setDevicePixelRatio(ratio);
+    m_unpitchedPicture.fill(Qt::white);
+    QPainter painter(&m_unpitchedPicture);
     painter.setFont(pixelFont(11, false));
-    painter.fillRect(rect(), Qt::white);
     painter.setPen(Qt::gray);
     for (const QLineF& line : m_unpitchedLayout.staffLines)
         painter.drawLine(line);
@@ -155,25 +189,5 @@ void Keyboard::paintUnpitched(QPainter& painter)
         painter.drawText(QRectF(-100, -7.5, 100, 15), Qt::AlignRight | Qt::AlignVCenter,
                          QStringLiteral("%1 (%2)").arg(entry.elementName, entry.variationName));
         painter.restore();
-        if (entry.active) {
-            painter.setPen(entry.color.darker(200));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(entry.rect);
-            painter.setOpacity(0.5);
-            painter.fillRect(entry.rect, entry.color);
-            painter.setOpacity(1);
-            painter.setPen(Qt::black);
-        }
     }
-
-    const CursorMarks marks = cursorMarks(m_unpitchedEntries, *cursorLine);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(QBrush(m_color), 2, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin));
-    for (const QRectF& frame : marks.frames)
-        painter.drawRect(QRectF(frame.x(), frame.y() + 1, frame.width(), frame.height() - 1));
-    painter.setPen(m_color.darker(200));
-    painter.setFont(pixelFont(14, false));
-    for (const auto& [number, column] : marks.numbers)
-        painter.drawText(QRectF(column.x(), column.y(), column.width(), 19), Qt::AlignCenter,
-                         QString::number(number));
 }

@@ -1,8 +1,10 @@
 // Time to paint the instrument view's fretboard (six strings, partial capo, left- and
-// right-handed) by the number of lit notes, and the piano for comparison.
+// right-handed) by the number of lit notes, the piano, and the drum list by its number of
+// sounds. The sound engine's thread waits at most one paint for the view's lock.
 #include "widgets/keyboard.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 
@@ -58,6 +60,32 @@ void BM_PianoPaint(benchmark::State& state)
     paintRepeatedly(state, keyboard, notes);
 }
 
+void BM_DrumListPaint(benchmark::State& state)
+{
+    QFile font(QStringLiteral(":/renderer/resources/notes.svg"));
+    if (!font.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("no music font");
+        return;
+    }
+    Keyboard keyboard;
+    keyboard.setTrack(kTrack);
+    keyboard.loadMusicFont(font.readAll());
+    keyboard.setCursorLineSource([] { return std::optional<int>(3); });
+    const int sounds = int(state.range(0));
+    std::vector<UnpitchedEntry> entries(sounds);
+    for (int i = 0; i < sounds; ++i) {
+        entries[i].elementId = i;
+        entries[i].elementName = QStringLiteral("Drum %1").arg(i);
+        entries[i].variationName = QStringLiteral("Normal");
+        entries[i].staffPosition = i % 12 - 3;
+        entries[i].glyphName = i % 3 ? QStringLiteral("quarter") : QStringLiteral("cross");
+    }
+    keyboard.setDrumKit(5, entries);
+    for (int i = 0; i < sounds; i += 2)
+        keyboard.startUnpitchedNote(i, 0, QColor(0x67, 0x91, 0xb9));
+    paintRepeatedly(state, keyboard, sounds);
+}
+
 } // namespace
 
 BENCHMARK(BM_FretboardPaint)
@@ -69,6 +97,7 @@ BENCHMARK(BM_FretboardPaint)
     ->Complexity(benchmark::oN);
 BENCHMARK(BM_FretboardPaintLeftHanded)->Arg(12)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PianoPaint)->Arg(0)->Arg(12)->Arg(108)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrumListPaint)->Arg(1)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -568,6 +568,15 @@ TEST(KeyboardPaint, TheDrumListLightsItsHitsAndFramesTheCursorLine)
     const QRectF snares = entries[1].rect.united(entries[2].rect);
     EXPECT_TRUE(near(image.pixelColor(int(snares.center().x()), int(snares.bottom())), kYellow));
 
+    // A new list of the same size is drawn anew: the snare's head where the kick's was.
+    const QPoint kickHead(int(kick.center().x()), 75);
+    EXPECT_TRUE(near(image.pixelColor(kickHead), QColor(0x80, 0x80, 0xa0), 0x60));
+    keyboard.setDrumKit(5, {entry(38, "Snare", 3, 0, 1)});
+    const QImage snare = paint(keyboard);
+    EXPECT_EQ(snare.size(), image.size());
+    EXPECT_EQ(snare.pixelColor(kickHead), QColor(Qt::white));
+    EXPECT_TRUE(near(snare.pixelColor(int(kick.center().x()), 55), Qt::black, 0x60));
+
     // Without a score view the list draws nothing.
     keyboard.setCursorLineSource([] { return std::nullopt; });
     const QImage empty = paint(keyboard);
