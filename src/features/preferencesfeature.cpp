@@ -1,9 +1,9 @@
 #include "features/preferencesfeature.h"
 
-#include "featurekit/featurehost.h"
 #include "document/document.h"
 #include "document/documenthost.h"
 #include "document/documentview.h"
+#include "featurekit/featurehost.h"
 #include "features/preferencesform.h"
 #include "wyn/conductor.h"
 #include "wyn/instrument.h"
