@@ -1,6 +1,7 @@
 #include "features/aboutdialogfeature.h"
 
 #include "features/aboutdialogform.h"
+#include "os/usersettings.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QSettings>
 #include <QTextStream>
 #include <QUrl>
 
@@ -67,9 +67,7 @@ void AboutDialogFeature::showAboutDialog()
     m_form = &form;
 
     const QString lang =
-        QSettings(QStringLiteral("Velmora Music"), QStringLiteral("Plenora Player"))
-            .value(QStringLiteral("lang"), QLocale::system().name())
-            .toString();
+        userSettings().value(QStringLiteral("lang"), QLocale::system().name()).toString();
     form.dateAndNumberVersion->setText(
         form.dateAndNumberVersion->text().arg(versionNumber(), buildDate(lang)));
 

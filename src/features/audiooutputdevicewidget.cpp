@@ -1,4 +1,5 @@
 #include "features/audiooutputdevicewidget.h"
+#include "os/usersettings.h"
 
 #include "audio/audiolayerprivateinterface.h"
 #include "widgets/customcombobox.h"
@@ -6,17 +7,11 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPushButton>
-#include <QSettings>
 #include <QSignalBlocker>
 
 namespace {
 
 const QString DeviceNameKey = QStringLiteral("wyn/device_name");
-
-QSettings userSettings()
-{
-    return QSettings(QStringLiteral("Velmora Music"), QStringLiteral("Plenora Player"));
-}
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "features/preferencesfeature.h"
+#include "os/usersettings.h"
 
 #include "document/document.h"
 #include "document/documenthost.h"
@@ -16,7 +17,6 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QPushButton>
-#include <QSettings>
 #include <QSlider>
 #include <QUrl>
 #include <QWidget>
@@ -47,11 +47,6 @@ const QString DefaultStyleKvxKey =
 const QString PlnTabKey = QStringLiteral("Dialogs/Preferences/PlnTabVisibility");
 const QString CheckFrequencyKey = QStringLiteral("updater/checkfreq");
 const QString FrequencyIndexKey = QStringLiteral("Dialogs/Preferences/UpdaterCheckFreqComboIndex");
-
-QSettings userSettings()
-{
-    return QSettings(QStringLiteral("Velmora Music"), QStringLiteral("Plenora Player"));
-}
 
 void writeSetting(const QString& key, const QVariant& value)
 {

@@ -6,6 +6,7 @@
 #include "features/antistripfeature.h"
 #include "features/featurelogfeature.h"
 #include "kv/core.h"
+#include "os/usersettings.h"
 #include "testfeaturehost.h"
 
 #include <QAction>
@@ -40,8 +41,7 @@ TEST(AboutBox, ShowsTheVersionFramelessAndClosesOnPress)
     TestFeatureHost host;
     auto* action = new QAction(&host.window);
     action->setObjectName(QStringLiteral("actionHelpAbout"));
-    QSettings(QStringLiteral("Velmora Music"), QStringLiteral("Plenora Player"))
-        .setValue(QStringLiteral("lang"), QStringLiteral("en_GB"));
+    userSettings().setValue(QStringLiteral("lang"), QStringLiteral("en_GB"));
     AboutDialogFeature feature;
 
     bool checked = false;

@@ -2,6 +2,7 @@
 
 #include "audio/usersettingsfolder.h"
 #include "features/preferencesform.h"
+#include "os/usersettings.h"
 #include "testfeaturehost.h"
 
 #include <QAction>
@@ -34,10 +35,7 @@ protected:
         m_action->setObjectName(QStringLiteral("actionPreferences"));
     }
 
-    static QSettings settings()
-    {
-        return QSettings(QStringLiteral("Velmora Music"), QStringLiteral("Plenora Player"));
-    }
+    static QSettings settings() { return userSettings(); }
 
     QByteArray settingsFile() const
     {

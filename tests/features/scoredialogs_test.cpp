@@ -8,6 +8,7 @@
 #include "features/scorepropertiesfeature.h"
 #include "kv/score.h"
 #include "kv/scoreevents.h"
+#include "os/usersettings.h"
 #include "testfeaturehost.h"
 #include "widgets/customcombobox.h"
 
@@ -30,7 +31,7 @@ const auto* const settingsFolder = testing::AddGlobalTestEnvironment(new UserSet
 
 QSettings settings()
 {
-    return QSettings(QStringLiteral("Velmora Music"), QStringLiteral("Plenora Player"));
+    return userSettings();
 }
 
 TEST(ScoreInformation, FieldsFollowTheScoresPropertyEvents)
