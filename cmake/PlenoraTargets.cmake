@@ -92,7 +92,7 @@ function(plenora_add_test name)
     # suppressions; a reported race fails the test through the sanitizer's exit code.
     if(PLENORA_TSAN AND name MATCHES "^(platform\\.soundengine|platform\\.effects|audio\\.)")
         set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
-            "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/platform/soundengine/tsan.supp")
+            "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/sanitize-tsan.supp")
         set_property(TEST ${name} PROPERTY LABELS tsan)
         if(NOT TARGET tsan-tests)
             add_custom_target(tsan-tests)
