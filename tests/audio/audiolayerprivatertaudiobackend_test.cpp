@@ -41,6 +41,26 @@ struct Rig
     int notified = 0;
 };
 
+// Makes a MIDI output the sound engine's, with MIDI output on, while it lives.
+class MidiOutputOn
+{
+public:
+    explicit MidiOutputOn(MidiOutBackend* midi) : m_previous(engine().midiBackend())
+    {
+        engine().setMidiCore(midi);
+        engine().setMidiMode(true);
+    }
+    ~MidiOutputOn()
+    {
+        engine().setMidiMode(false);
+        engine().setMidiCore(m_previous);
+    }
+
+private:
+    static wyn::SoundEngine& engine() { return wyn::SoundEngine::getInstance(); }
+    MidiOutBackend* m_previous;
+};
+
 // A feeder that gives k frames and then runs dry: the frames it gave are played, the rest of that
 // buffer is silent, the end is reported once and the stream is aborted from the callback's answer.
 TEST(RtAudioBackendTest, AFeederThatRunsDryEndsOnceAfterItsLastFrames)
@@ -140,10 +160,7 @@ TEST(RtAudioBackendTest, OddAndLargeBuffersCarryTheSameSignal)
 TEST(RtAudioBackendTest, TheMidiWindowFollowsTheFramesTakenFromTheFeeder)
 {
     MidiOutBackend midi;
-    wyn::SoundEngine& engine = wyn::SoundEngine::getInstance();
-    MidiOutBackend* previous = engine.midiBackend();
-    engine.setMidiCore(&midi);
-    engine.setMidiMode(true);
+    const MidiOutputOn midiOn(&midi);
     for (unsigned rate : {44100u, 48000u}) {
         SCOPED_TRACE(rate);
         Rig rig(rate);
@@ -159,8 +176,6 @@ TEST(RtAudioBackendTest, TheMidiWindowFollowsTheFramesTakenFromTheFeeder)
         EXPECT_EQ(rig.backend->position(), feeder.currentPosInSample());
         EXPECT_EQ(lastEnd, int(feeder.currentPosInSample() * 1000 / 44100));
     }
-    engine.setMidiMode(false);
-    engine.setMidiCore(previous);
 }
 
 // The output device changes the way the device selector changes it (select, reopen, resume)
@@ -169,10 +184,7 @@ TEST(RtAudioBackendTest, TheMidiWindowFollowsTheFramesTakenFromTheFeeder)
 TEST(RtAudioBackendTest, ChangingTheDeviceWhileAFeederRendersMovesToTheNewRate)
 {
     MidiOutBackend midi;
-    wyn::SoundEngine& engine = wyn::SoundEngine::getInstance();
-    MidiOutBackend* previous = engine.midiBackend();
-    engine.setMidiCore(&midi);
-    engine.setMidiMode(true);
+    const MidiOutputOn midiOn(&midi);
 
     auto fake = std::make_unique<FakeAudioDevice>();
     fake->devices = {FakeAudioDevice::device("first", {44100}),
@@ -214,8 +226,6 @@ TEST(RtAudioBackendTest, ChangingTheDeviceWhileAFeederRendersMovesToTheNewRate)
     for (int i = 0; i < 5000 && backend.state() == AudioLayerPrivateInterface::Playing; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(backend.state(), AudioLayerPrivateInterface::Stopped);
-    engine.setMidiMode(false);
-    engine.setMidiCore(previous);
 }
 
 TEST(RtAudioBackendTest, DevicesNeedTwoOutputsAndAUsableRate)
