@@ -30,13 +30,15 @@ TEST(JackMidiLoopbackTest, MessagesReachAJackMidiPort)
         "plenora-test-" + QByteArray::number(QCoreApplication::applicationPid());
     qputenv("JACK_DEFAULT_SERVER", name);
     qputenv("JACK_NO_START_SERVER", "1");
-    // Periods of 1024 frames leave the clients time enough even when a sanitizer slows them down.
+    // Synchronous mode with a client timeout of ten seconds waits for clients that a sanitizer or
+    // a busy machine slows down, where the default mode would leave them behind for good.
     ChildProcess server;
     if (!server.start(jackd,
                       {QStringLiteral("-n"), QString::fromLatin1(name),
-                       QStringLiteral("--no-realtime"), QStringLiteral("-d"),
-                       QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("48000"),
-                       QStringLiteral("-p"), QStringLiteral("1024")}))
+                       QStringLiteral("--no-realtime"), QStringLiteral("-S"), QStringLiteral("-t"),
+                       QStringLiteral("10000"), QStringLiteral("-d"), QStringLiteral("dummy"),
+                       QStringLiteral("-r"), QStringLiteral("48000"), QStringLiteral("-p"),
+                       QStringLiteral("1024")}))
         GTEST_SKIP() << "jackd cannot start";
     bool running = false;
     for (int i = 0; i < 50 && !running && server.isRunning(); ++i) {
