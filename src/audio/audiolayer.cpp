@@ -7,6 +7,7 @@
 #include "audio/midioutbackend.h"
 #include "audio/wavfeeder.h"
 #include "kv/core.h"
+#include "os/usersettings.h"
 #include "wyn/soundengine.h"
 
 #include <QElapsedTimer>
@@ -14,15 +15,6 @@
 #include <QThread>
 
 #include <algorithm>
-
-namespace {
-
-QSettings userSettings()
-{
-    return QSettings(QStringLiteral("Velmora Music"), QStringLiteral("Plenora Player"));
-}
-
-} // namespace
 
 AudioLayer::AudioLayer() : AudioLayer(std::make_unique<AudioLayerPrivateRtAudioBackend>()) {}
 
