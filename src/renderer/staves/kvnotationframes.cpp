@@ -227,7 +227,15 @@ void KVStaffRenderer::drawBar(KVPainter* painter, const kv::Bar* bar, int x, int
                            system->currentStaffEntry(), 0);
         c = int(ink.width()) + (key ? ls : 7 * ls / 2);
 
-        const int ottava = bar->ottavia();
+        // The bar's ottava, else the clef's own octave, is marked by an 8 or 15 at the clef.
+        int ottava = bar->ottavia();
+        if (ottava == 0) {
+            const int clef = bar->clef();
+            if (clef == kv::Bar::TrebleOctaveDown || clef == kv::Bar::BassOctaveDown)
+                ottava = 1;
+            else if (clef == kv::Bar::TrebleOctaveUp || clef == kv::Bar::BassOctaveUp)
+                ottava = -1;
+        }
         if (viewType != 2 && ottava != 0 && std::abs(ottava) <= 2) {
             const float small = 0.6f;
             const double above = at.y() + (-3 * ls) / 2;
