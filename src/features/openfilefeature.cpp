@@ -1,6 +1,6 @@
 #include "features/openfilefeature.h"
 
-#include "app/korvalinwindow.h"
+#include "featurekit/featurewindow.h"
 #include "utils/properties/register.h"
 #include "widgets/messagepresenter.h"
 
@@ -33,6 +33,6 @@ bool OpenFileFeature::isMaxOpenedDocumentsReached() const
         limit = -1;
     if (limit == -1)
         return false;
-    const auto* window = qobject_cast<const KorvalinWindow*>(parent());
-    return window && window->documentViewCount() >= limit;
+    const FeatureWindow* host = window();
+    return host && host->documentViewCount() >= limit;
 }
