@@ -221,7 +221,9 @@ void KVStaffRenderer::drawBar(KVPainter* painter, const kv::Bar* bar, int x, int
         const QPointF anchor = impl->glyphLeftAnchor(size, unsigned(g));
         const QRectF ink = impl->glyphInkRect(size, unsigned(g));
         const QPointF at(x + ls / 2, p * ls / 2 + y - anchor.y());
-        impl->drawGlyph(painter, size, at.x(), at.y(), g, false);
+        // A staff the score writes without a clef keeps the clef's room empty.
+        if (bar->clef() != kv::Bar::NoClef)
+            impl->drawGlyph(painter, size, at.x(), at.y(), g, false);
         system->addHitZone(ClefZone,
                            QRect((at - QPointF(system->position())).toPoint(), ink.size().toSize()),
                            system->currentStaffEntry(), 0);
@@ -407,7 +409,10 @@ int KVStaffRenderer::drawTimeSignatureAt(KVPainter* painter, const kv::Bar* bar,
     const bool cut = num == 2 && den == 2;
     float z = m_scale;
     int v = 0;
-    if (n >= 5) {
+    // Five lines, or one or two (too few to shrink the digits to): full-size digits centred on
+    // the staff.
+    const bool fullSize = n >= 5 || n <= 2;
+    if (fullSize) {
         v = (ls * (n - 1)) / 2 - 2 * ls;
     } else {
         const double digitHeight = glyphInkRect(Glyph::digit_0).height();
@@ -445,7 +450,7 @@ int KVStaffRenderer::drawTimeSignatureAt(KVPainter* painter, const kv::Bar* bar,
             glyphAt(units, x + c - h + w1, rowY);
         };
         number(num, y + v);
-        number(den, n >= 5 ? y + v + 2 * ls : y + v + (n - 1) * ls / 2);
+        number(den, fullSize ? y + v + 2 * ls : y + v + (n - 1) * ls / 2);
     }
     c += ls;
     if (freeTime)
