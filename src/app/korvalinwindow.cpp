@@ -74,6 +74,9 @@ KorvalinWindow::~KorvalinWindow()
 {
     // The close sequence ends a running assistant; a window destroyed without it kills it here.
     delete m_assistantProcess;
+    // The tracks panel lets go of the active score before the views and their documents go.
+    if (m_tracksControler)
+        m_tracksControler->setDocumentView(nullptr);
     if (m_ui)
         saveWindowGeometry();
     if (FeatureHost::current() == this)
@@ -317,6 +320,12 @@ void KorvalinWindow::applyContext(int context)
     }
     if (!isFullScreen())
         setTracksPanelVisible(m_activeView && !m_ui->actionReduceTracksView->isChecked());
+    if (m_tracksControler && context == Playing)
+        m_tracksControler->setPlayingState();
+    else if (m_tracksControler && context == Loading)
+        m_tracksControler->setLoadingState();
+    else if (m_tracksControler)
+        m_tracksControler->setStoppedState();
     if (m_activeView) {
         if (transportBar->isHidden())
             transportBar->show();
