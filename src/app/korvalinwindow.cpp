@@ -43,6 +43,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 const std::string WindowGroup = "/ui/window/";
@@ -270,15 +272,39 @@ void KorvalinWindow::wireActions()
     ui.menuHelp->addAction(ui.actionLaunchUpdater);
     ui.menuHelp->addSeparator();
     ui.menuHelp->addSeparator();
+    auto* licence = new QAction(tr("Licence Agreement..."), this);
+    licence->setObjectName(QStringLiteral("actionLicenceAgreement"));
+    ui.menuHelp->addAction(licence);
     ui.menuHelp->addAction(ui.actionHelpAbout);
     connect(ui.actionHelp, &QAction::triggered, this, &KorvalinWindow::openHelp);
+    connect(licence, &QAction::triggered, this, &KorvalinWindow::showLicenceAgreement);
     ui.menubar->removeAction(ui.menu_BUG_REPORT->menuAction());
+
+    // The transport's keys; the transport feature connects the actions.
+    if (ShortcutsHandler* handler = shortcuts()) {
+        const std::pair<QAction*, QKeySequence> transportKeys[] = {
+            {ui.actionSoundRewind, QKeySequence(Qt::CTRL | Qt::Key_Left)},
+            {ui.actionSoundFastForward, QKeySequence(Qt::CTRL | Qt::Key_Right)},
+            {ui.actionSoundGoToFirst, QKeySequence(Qt::CTRL | Qt::Key_Home)},
+            {ui.actionSoundGoToLast, QKeySequence(Qt::CTRL | Qt::Key_End)},
+            {ui.actionSoundPlay, QKeySequence(Qt::Key_Space)},
+            {ui.actionPlayFromTheBeginning, QKeySequence(Qt::CTRL | Qt::Key_Space)},
+            {ui.actionSoundWYN, QKeySequence(Qt::Key_F2)},
+            {ui.actionSoundRepeat, QKeySequence(Qt::Key_F9)},
+        };
+        for (const auto& [action, key] : transportKeys)
+            handler->registerAction(action, key, Qt::WindowShortcut);
+    }
 
     if (ShortcutsHandler* handler = shortcuts()) {
         handler->registerAction(ui.actionWindowNextTab, QKeySequence(Qt::CTRL | Qt::Key_Tab),
                                 Qt::ApplicationShortcut);
         handler->registerAction(ui.actionWindowPreviousTab,
                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                                Qt::ApplicationShortcut);
+        handler->registerAction(ui.actionPreferences, QKeySequence(Qt::Key_F12),
+                                Qt::ApplicationShortcut);
+        handler->registerAction(ui.actionFileScoreInfo, QKeySequence(Qt::Key_F5),
                                 Qt::ApplicationShortcut);
     }
 }
