@@ -2,6 +2,7 @@
 
 #include "app/featurehost.h"
 #include "app/featureregistry.h"
+#include "features/openfilehost.h"
 #include "widgets/dockablewidgetcontainer.h"
 #include "widgets/widgetshost.h"
 
@@ -48,7 +49,10 @@ class KorvalinWindow;
 // closing, geometry, drag and drop), korvalinwindowtabs.cpp (pages, views, tab names and the
 // Window menu), korvalinwindowcommands.cpp (the command slots, help and support pages) and
 // korvalinwindowstyles.cpp (the music font and ".style" files). GUI thread only.
-class KorvalinWindow : public QMainWindow, public FeatureHost, public WidgetsHost
+class KorvalinWindow : public QMainWindow,
+                       public FeatureHost,
+                       public WidgetsHost,
+                       public OpenFileHost
 {
     Q_OBJECT
 public:
@@ -82,9 +86,11 @@ public:
     QWidget* currentPage() const;
     // Opens a tab for a loaded document; the view takes ownership of `document`. Before
     // initialisation nothing opens, null is returned and the document stays the caller's.
-    DocumentView* addDocumentView(Document* document, const KVRendererStylesheet* stylesheet);
-    int documentViewCount() const { return int(m_views.size()); }
-    DocumentView* documentView(int index) const;
+    DocumentView* addDocumentView(Document* document,
+                                  const KVRendererStylesheet* stylesheet) override;
+    int documentViewCount() const override { return int(m_views.size()); }
+    DocumentView* documentView(int index) const override;
+    void activateDocumentView(int index) override;
     int indexOfDocumentView(DocumentView* view) const { return int(m_views.indexOf(view)); }
     Document* activeDocument() const;
     DocumentView* activeDocumentView() const override { return m_activeView; }
@@ -105,8 +111,8 @@ public:
     static QString documentDisplayName(const Document* document);
 
     // Loading.
-    void showWaitingWidget(const QString& text);
-    void hideWaitingWidget();
+    void showWaitingWidget(const QString& text) override;
+    void hideWaitingWidget() override;
 
     // Asks about every modified document in tab order; false when a question was cancelled or
     // a document could not be saved.
@@ -216,7 +222,7 @@ public slots:
     void reloadSVGFont();
     // Loads the style named by the text of the triggering action from the program's files.
     void loadStyle();
-    // The tab at `from` was moved to `to`: the list of views follows.
+    // The list of views follows a tab move: the view at `to` goes back to `from`.
     void tabMoved(int from, int to);
     void mainSplitterMoved();
     void menuAboutToShow();

@@ -210,6 +210,7 @@ QString Document::fullFileName() const
 void Document::enterPlaybackMode()
 {
     m_stopped = false;
+    KVRenderer::setMouseEditingEnabled(false);
     if (m_score && m_score->cursor())
         m_score->cursor()->show(false);
     if (DocumentHost* host = DocumentHost::current())
@@ -221,6 +222,7 @@ void Document::leavePlaybackMode()
     if (m_stopped)
         return;
     m_stopped = true;
+    KVRenderer::setMouseEditingEnabled(true);
     if (m_score && m_score->cursor())
         m_score->cursor()->show(true);
     if (m_score) {
@@ -235,6 +237,7 @@ void Document::leavePlaybackMode()
 void Document::stop()
 {
     leavePlaybackMode();
+    KVRenderer::setMouseEditingEnabled(true);
     if (!m_conductor || !m_score)
         return;
     kv::ScoreCursor* cursor = m_score->cursor();
