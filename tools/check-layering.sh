@@ -5,24 +5,31 @@
 #   tools/check-layering.sh --self-test           plants one upward include per rule in a
 #                                                 scratch tree and fails unless each is caught
 #
-# Layers, from the bottom: platform/, src/interfaces, src/events, src/resources; src/renderer
-# (with its sub-folders), src/audio, src/widgets; src/document; src/app, src/features,
-# src/playback, src/online (the top layer is not checked). Includes are rooted at src/,
-# src/interfaces or platform/, so the first path component of an include names the folder it
-# comes from; a "../" include is refused because it hides that folder.
+# Layers, from the bottom: platform/, src/interfaces, src/events, src/resources, src/os;
+# src/renderer (with its sub-folders), src/audio, src/widgets; src/document; src/featurekit (the
+# feature framework); src/playback, src/online; src/features; src/app (the top layer is not
+# checked). Includes are rooted at src/, src/interfaces or platform/, so the first path component
+# of an include names the folder it comes from; a "../" include is refused because it hides that
+# folder.
 set -euo pipefail
 
-TOP="app features playback online"
+TOP="app features playback online featurekit"
+MIDDLE="document renderer audio widgets"
 # <folder, relative to the root> <folders whose headers it must not include>
 RULES=(
-    "platform|$TOP document renderer audio widgets"
-    "src/interfaces|$TOP document renderer audio widgets"
-    "src/events|$TOP document renderer audio widgets"
-    "src/resources|$TOP document renderer audio widgets"
+    "platform|$TOP $MIDDLE os"
+    "src/interfaces|$TOP $MIDDLE os"
+    "src/events|$TOP $MIDDLE os"
+    "src/resources|$TOP $MIDDLE os"
+    "src/os|$TOP $MIDDLE"
     "src/renderer|$TOP document audio widgets"
     "src/audio|$TOP document"
     "src/widgets|$TOP document"
     "src/document|$TOP"
+    "src/featurekit|app features playback online"
+    "src/playback|app features online"
+    "src/online|app features playback"
+    "src/features|app"
 )
 
 # Prints one line per offending include below <root>; returns 1 when there is any.

@@ -1,9 +1,9 @@
 #include "app/korvalin.h"
 
-#include "app/datafolders.h"
 #include "app/kvtranslator.h"
-#include "app/privatefolders.h"
 #include "filesystem/filesystemunion.h"
+#include "os/datafolders.h"
+#include "os/privatefolders.h"
 #include "widgets/messagepresenter.h"
 
 #include <QDir>
@@ -53,6 +53,7 @@ Korvalin::Korvalin(int& argc, char** argv, const QString& socketPath)
 {
     setObjectName(QStringLiteral("Korvalin"));
     DocumentHost::setCurrent(this);
+    ApplicationHost::setCurrent(this);
     initDataDirectories(ApplicationName);
     setOrganizationName(OrganisationName);
     setOrganizationDomain(QStringLiteral("velmora-music.com"));

@@ -3,6 +3,7 @@
 #include "app/shortcutshandler.h"
 #include "app/singleapplication.h"
 #include "document/documenthost.h"
+#include "featurekit/applicationhost.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -27,7 +28,7 @@ class FileSystemUnion;
 //
 // Operations are spread over korvalin.cpp (settings, folders, translators, links, events) and
 // korvalindocumenthost.cpp (the DocumentHost side, forwarded to the main window where it is one).
-class Korvalin : public SingleApplication, public DocumentHost
+class Korvalin : public SingleApplication, public DocumentHost, public ApplicationHost
 {
     Q_OBJECT
 
@@ -171,6 +172,10 @@ public:
     PlaybackStatusDisplay* playbackStatusDisplay() const override;
     // Moves the window's tracks panel to the bar.
     void showPlayingBar(int bar) override;
+
+    // ApplicationHost.
+    QString languageCode() const override { return m_language; }
+    QString logsFolder() const override { return logsPath(); }
 
 public slots:
     // Shows one critical box per run; later calls do nothing.

@@ -1,10 +1,10 @@
 #include "app/korvalin.h"
 
-#include "app/featurecontext.h"
 #include "app/globalaccessors.h"
 #include "app/korvalinwindow.h"
 #include "document/document.h"
 #include "document/documentview.h"
+#include "featurekit/featurecontext.h"
 #include "features/preferencesfeature.h"
 #include "features/statusbarfeature.h"
 #include "kv/score.h"

@@ -1,6 +1,6 @@
 #include "app/korvalinmainframeform.h"
 
-#include "features/customstatusbar.h"
+#include "widgets/customstatusbar.h"
 #include "widgets/tabbarframe.h"
 #include "widgets/topbarwidget.h"
 #include "widgets/transportbar.h"

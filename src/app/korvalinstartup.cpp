@@ -1,9 +1,8 @@
 // The start-up sequence of the application object and its steps.
-#include "app/datafolders.h"
-#include "app/featurecontext.h"
 #include "app/korvalin.h"
 #include "app/korvalinwindow.h"
 #include "audio/audiolayer.h"
+#include "featurekit/featurecontext.h"
 #include "features/plenorafeature.h"
 #include "features/standardfeatures.h"
 #include "filesystem/filesystemunion.h"
@@ -16,6 +15,7 @@
 #include "online/launchupdaterfeature.h"
 #include "online/packageregistry.h"
 #include "online/updaterlauncher.h"
+#include "os/datafolders.h"
 #include "utils/properties/register.h"
 #include "utils/timer.h"
 #include "widgets/messagepresenter.h"

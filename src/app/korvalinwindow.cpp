@@ -1,21 +1,21 @@
 #include "app/korvalinwindow.h"
 
 #include "app/droppedfiles.h"
-#include "app/featurecontext.h"
 #include "app/korvalin.h"
 #include "app/korvalinmainframeform.h"
-#include "app/korvalinwindowform.h"
 #include "app/windowplacement.h"
 #include "audio/audiolayer.h"
 #include "document/document.h"
 #include "document/documentview.h"
-#include "features/customstatusbar.h"
+#include "featurekit/featurecontext.h"
+#include "featurekit/korvalinwindowform.h"
 #include "features/openfilefeature.h"
 #include "playback/keyboardcontroller.h"
 #include "playback/trackscontroler.h"
 #include "playback/tracksscrollbarstylesheet.h"
 #include "utils/properties/register.h"
 #include "widgets/custom2imgstatetoolbutton.h"
+#include "widgets/customstatusbar.h"
 #include "widgets/messagepresenter.h"
 #include "widgets/tabbar.h"
 #include "widgets/tabbarframe.h"
@@ -79,6 +79,13 @@ KorvalinWindow::~KorvalinWindow()
         saveWindowGeometry();
     if (FeatureHost::current() == this)
         FeatureHost::setCurrent(nullptr);
+}
+
+void KorvalinWindow::closeWindow(bool withoutSaving)
+{
+    if (withoutSaving)
+        setCloseWithoutSaving(true);
+    close();
 }
 
 // ---- Set-up ------------------------------------------------------------------------------------

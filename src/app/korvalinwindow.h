@@ -1,7 +1,8 @@
 #pragma once
 
-#include "app/featurehost.h"
-#include "app/featureregistry.h"
+#include "featurekit/featurehost.h"
+#include "featurekit/featureregistry.h"
+#include "featurekit/featurewindow.h"
 #include "features/openfilehost.h"
 #include "widgets/dockablewidgetcontainer.h"
 #include "widgets/widgetshost.h"
@@ -51,6 +52,7 @@ class KorvalinWindow;
 // korvalinwindowstyles.cpp (the music font and ".style" files). GUI thread only.
 class KorvalinWindow : public QMainWindow,
                        public FeatureHost,
+                       public FeatureWindow,
                        public WidgetsHost,
                        public OpenFileHost
 {
@@ -82,7 +84,7 @@ public:
     void attachFeaturesToActiveView();
 
     // Pages and views.
-    void setCurrentPage(QWidget* page);
+    void setCurrentPage(QWidget* page) override;
     QWidget* currentPage() const;
     // Opens a tab for a loaded document; the view takes ownership of `document`. Before
     // initialisation nothing opens, null is returned and the document stays the caller's.
@@ -94,14 +96,14 @@ public:
     int indexOfDocumentView(DocumentView* view) const { return int(m_views.indexOf(view)); }
     Document* activeDocument() const;
     DocumentView* activeDocumentView() const override { return m_activeView; }
-    TabWidget* tabWidget() const { return m_tabWidget.get(); }
+    TabWidget* tabWidget() const override { return m_tabWidget.get(); }
     TracksControler* tracksControler() const { return m_tracksControler; }
     KeyboardController* keyboardController() const { return m_keyboardController; }
     WaitingWidget* waitingWidget() const { return m_waitingWidget; }
-    QWidget* documentsPage() const { return m_documentsPage; }
-    Ui::KorvalinWindow* ui() const { return m_ui.get(); }
+    QWidget* documentsPage() const override { return m_documentsPage; }
+    Ui::KorvalinWindow* ui() const override { return m_ui.get(); }
     Ui::KorvalinMainFrame* mainFrameUi() const { return m_mainFrameUi.get(); }
-    CustomStatusBar* customStatusBar() const;
+    CustomStatusBar* customStatusBar() const override;
     QVector<QString>& barErrors() { return m_barErrors; }
     QVector<QString>& barWarnings() { return m_barWarnings; }
     int barCheckFlags() const { return m_barCheckFlags; }
@@ -116,7 +118,7 @@ public:
 
     // Asks about every modified document in tab order; false when a question was cancelled or
     // a document could not be saved.
-    bool askToSaveModifiedDocuments();
+    bool askToSaveModifiedDocuments() override;
 
     // Handles the URLs of a drop: sound banks alone are installed, everything else goes to the
     // open-file feature; banks mixed with other files are refused with a notification.
@@ -170,6 +172,11 @@ public:
     QObject* activeRenderer() const override;
     bool isTransportAction(QObject* watched) const override;
     void clearCurrentBarMessages() override;
+    FeatureWindow* featureWindow() override { return this; }
+
+    // FeatureWindow.
+    bool isWindowFullScreen() const override { return isFullScreen(); }
+    void closeWindow(bool withoutSaving) override;
 
     // WidgetsHost (korvalinwindowtabs.cpp).
     TransportState transportState() const override;

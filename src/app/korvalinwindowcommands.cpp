@@ -1,10 +1,10 @@
 // The window's command slots, the help and support pages and the file-dialog helpers.
 #include "app/korvalin.h"
 #include "app/korvalinwindow.h"
-#include "app/korvalinwindowform.h"
 #include "document/document.h"
 #include "document/documentnaming.h"
 #include "document/documentview.h"
+#include "featurekit/korvalinwindowform.h"
 #include "online/crashloguploaderhandler.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererstylesheet.h"

@@ -1,7 +1,7 @@
 #include "app/realmain.h"
 
 #include "app/korvalin.h"
-#include "app/processutils.h"
+#include "os/processutils.h"
 #include "widgets/messagepresenter.h"
 
 #include <QDebug>

@@ -1,6 +1,6 @@
 #include "app/singleinstancechannel.h"
 
-#include "app/privatefolders.h"
+#include "os/privatefolders.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "features/plenorafeature.h"
 
-#include "app/korvalinwindow.h"
+#include "featurekit/featurewindow.h"
 #include "widgets/tabwidget.h"
 
 #include <QLabel>
@@ -11,11 +11,11 @@ PlenoraFeature::~PlenoraFeature() = default;
 
 void PlenoraFeature::setPlnViewVisible(bool visible)
 {
-    auto* window = qobject_cast<KorvalinWindow*>(parent());
-    if (!window)
+    FeatureWindow* host = window();
+    if (!host)
         return;
     if (!visible) {
-        window->setCurrentPage(window->documentsPage());
+        host->setCurrentPage(host->documentsPage());
         return;
     }
     if (!m_page) {
@@ -27,11 +27,11 @@ void PlenoraFeature::setPlnViewVisible(bool visible)
                                             "#e0e0e0; font-size: 15px;}"));
         m_page = label;
     }
-    if (TabWidget* tabs = window->tabWidget()) {
+    if (TabWidget* tabs = host->tabWidget()) {
         const QSignalBlocker block(tabs);
         tabs->setCurrentIndex(-1);
     }
-    window->setCurrentPage(m_page);
+    host->setCurrentPage(m_page);
 }
 
 void PlenoraFeature::openWeblink(const QString& id)

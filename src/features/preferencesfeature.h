@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/featurecontext.h"
-#include "app/killerfeature.h"
+#include "featurekit/featurecontext.h"
+#include "featurekit/killerfeature.h"
 
 // The preferences dialog and the preference values others read. The values are read from the
 // user settings once, when the feature is created; the setters write them back.

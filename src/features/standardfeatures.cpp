@@ -1,6 +1,6 @@
 #include "features/standardfeatures.h"
 
-#include "app/featureregistry.h"
+#include "featurekit/featureregistry.h"
 #include "features/aboutdialogfeature.h"
 #include "features/antistripfeature.h"
 #include "features/audioconfigurationfeature.h"

@@ -1,10 +1,9 @@
 #include "features/statusbarfeature.h"
 
-#include "app/korvalinwindow.h"
-#include "app/korvalinwindowform.h"
 #include "document/document.h"
 #include "document/documentview.h"
-#include "features/customstatusbar.h"
+#include "featurekit/featurewindow.h"
+#include "featurekit/korvalinwindowform.h"
 #include "features/statusbaritem.h"
 #include "kv/instrument.h"
 #include "kv/score.h"
@@ -12,6 +11,7 @@
 #include "kv/scoreproperty.h"
 #include "kv/track.h"
 #include "renderer/kvrendererstylesheet.h"
+#include "widgets/customstatusbar.h"
 #include "wyn/conductor.h"
 #include "wyn/soundengine.h"
 #include "wyn/tempomanager.h"
@@ -31,11 +31,6 @@ const QString SeparatorImage = QStringLiteral(":/icons/kv6/status_bar/statusbar_
 
 constexpr int CellHeight = 20;
 
-KorvalinWindow* windowOf(const QObject* feature)
-{
-    return qobject_cast<KorvalinWindow*>(feature->parent());
-}
-
 // A 2-pixel separator shown and hidden with the cell before it.
 QLabel* makeSeparator()
 {
@@ -52,7 +47,7 @@ StatusBarFeature::StatusBarFeature(CustomStatusBar* statusBar)
     : KillerFeature(DocumentActive | Playing, true), m_statusBar(statusBar)
 {
     if (!m_statusBar)
-        if (KorvalinWindow* window = windowOf(this))
+        if (FeatureWindow* window = this->window())
             m_statusBar = window->customStatusBar();
     m_pageFormat = tr("Page %1/%2");
     m_loadFormat = tr("%1%");
@@ -109,7 +104,7 @@ void StatusBarFeature::createItems()
     m_items[LoadText]->setItemFont(courier);
     m_items[Title]->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
-    if (KorvalinWindow* window = windowOf(this))
+    if (FeatureWindow* window = this->window())
         if (window->ui() && window->ui()->actionWYNLoadInStatusBar)
             connect(window->ui()->actionWYNLoadInStatusBar, &QAction::triggered, this,
                     &StatusBarFeature::actionTriggered);
@@ -229,7 +224,7 @@ void StatusBarFeature::resetItems()
 
 bool StatusBarFeature::isLoadShown() const
 {
-    const KorvalinWindow* window = windowOf(this);
+    const FeatureWindow* window = this->window();
     const QAction* action =
         window && window->ui() ? window->ui()->actionWYNLoadInStatusBar : nullptr;
     return !action || action->isChecked();
@@ -285,7 +280,7 @@ void StatusBarFeature::detachView(DocumentView*)
     if (m_watchedStylesheet)
         disconnect(m_watchedStylesheet, nullptr, this, nullptr);
     m_watchedStylesheet = nullptr;
-    const KorvalinWindow* window = windowOf(this);
+    const FeatureWindow* window = this->window();
     if (!window || !window->activeDocumentView()) {
         resetItems();
         hideItems();
@@ -313,8 +308,8 @@ void StatusBarFeature::updateUi()
     if (!isEnabled())
         return;
     resetItems();
-    const KorvalinWindow* window = windowOf(this);
-    if (window && window->isFullScreen()) {
+    const FeatureWindow* window = this->window();
+    if (window && window->isWindowFullScreen()) {
         if (m_statusBar)
             m_statusBar->hide();
         return;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/featurecontext.h"
-#include "app/killerfeature.h"
 #include "document/playbackstatusdisplay.h"
+#include "featurekit/featurecontext.h"
+#include "featurekit/killerfeature.h"
 #include "features/statusbaritem.h"
 
 #include <QIcon>

@@ -1,9 +1,10 @@
 #include "online/crashloguploaderhandler.h"
 
-#include "app/korvalin.h"
+#include "featurekit/applicationhost.h"
 #include "online/libraryendpoints.h"
 #include "widgets/messagepresenter.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
@@ -44,7 +45,8 @@ QHttpPart textPart(const char* name, const QByteArray& value)
 
 CrashLogUploaderHandler::CrashLogUploaderHandler(const QString& logFileName, int mode)
     : CrashLogUploaderHandler(logFileName, mode,
-                              Korvalin::instance() ? Korvalin::instance()->logsPath() : QString())
+                              ApplicationHost::current() ? ApplicationHost::current()->logsFolder()
+                                                         : QString())
 {
 }
 

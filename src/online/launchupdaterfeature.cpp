@@ -1,7 +1,7 @@
 #include "online/launchupdaterfeature.h"
 
-#include "app/korvalinwindow.h"
-#include "app/korvalinwindowform.h"
+#include "featurekit/featurewindow.h"
+#include "featurekit/korvalinwindowform.h"
 #include "online/libraryendpoints.h"
 #include "utils/xmldocument.h"
 
@@ -45,7 +45,7 @@ LaunchUpdaterFeature::LaunchUpdaterFeature(const QDir& programFolder)
     : KillerFeature(DocumentActive, true), m_programFolder(programFolder),
       m_launcher(std::make_unique<UpdaterLauncher>())
 {
-    if (auto* window = qobject_cast<KorvalinWindow*>(parent())) {
+    if (FeatureWindow* window = this->window()) {
         if (QAction* action = window->ui() ? window->ui()->actionLaunchUpdater : nullptr) {
             action->setMenuRole(QAction::ApplicationSpecificRole);
             connect(action, &QAction::triggered, this, &LaunchUpdaterFeature::launchZEDirizod);
@@ -170,7 +170,7 @@ void LaunchUpdaterFeature::launchZEDirizod()
                                        "Do you want to continue?")
                                         .arg(command.program)))
         return;
-    auto* window = qobject_cast<KorvalinWindow*>(parent());
+    FeatureWindow* window = this->window();
     if (window && !window->askToSaveModifiedDocuments())
         return;
     qDebug() << "Starting " << command.program << command.arguments;
@@ -181,10 +181,8 @@ void LaunchUpdaterFeature::launchZEDirizod()
                                       .arg(error, command.program));
         return;
     }
-    if (window) {
-        window->setCloseWithoutSaving(true);
-        window->close();
-    }
+    if (window)
+        window->closeWindow(true);
 }
 
 bool LaunchUpdaterFeature::updatesFound()

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/featurecontext.h"
-#include "app/killerfeature.h"
+#include "featurekit/featurecontext.h"
+#include "featurekit/killerfeature.h"
 #include "online/packageregistry.h"
 #include "online/updaterlauncher.h"
 #include "utils/xmlelement.h"

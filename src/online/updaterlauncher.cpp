@@ -1,6 +1,6 @@
 #include "online/updaterlauncher.h"
 
-#include "app/processutils.h"
+#include "os/processutils.h"
 #include "widgets/messagepresenter.h"
 
 #include <QFileInfo>

@@ -1,10 +1,11 @@
 #include "online/webview.h"
 
-#include "app/korvalin.h"
+#include "featurekit/applicationhost.h"
 #include "online/libraryendpoints.h"
 #include "online/networkaccessmanager.h"
 #include "online/persistentcookiejar.h"
 #include "online/webpage.h"
+#include "os/datafolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,11 +35,12 @@ QWebEngineScript channelScript()
 WebView::Settings WebView::applicationSettings()
 {
     Settings settings;
-    settings.language = Korvalin::instance() ? Korvalin::instance()->language() : QString();
+    settings.language =
+        ApplicationHost::current() ? ApplicationHost::current()->languageCode() : QString();
     if (settings.language.isEmpty())
         settings.language = QStringLiteral("en");
     settings.userId = PersistentCookieJar::registerUserId();
-    settings.dataFolder = Korvalin::userDataPath();
+    settings.dataFolder = dataDirectory(0); // the per-user data folder
     settings.library = LibraryEndpoints::url(LibraryEndpoints::LibrarySite);
     return settings;
 }

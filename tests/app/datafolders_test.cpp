@@ -1,8 +1,8 @@
-#include "app/datafolders.h"
-#include "app/datafoldertable.h"
-#include "app/privatefolders.h"
-#include "app/processutils.h"
 #include "isolatedenvironment.h"
+#include "os/datafolders.h"
+#include "os/datafoldertable.h"
+#include "os/privatefolders.h"
+#include "os/processutils.h"
 
 #include <gtest/gtest.h>
 

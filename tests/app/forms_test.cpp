@@ -1,6 +1,6 @@
 #include "app/korvalinmainframeform.h"
-#include "app/korvalinwindowform.h"
-#include "features/customstatusbar.h"
+#include "featurekit/korvalinwindowform.h"
+#include "widgets/customstatusbar.h"
 #include "widgets/topbarwidget.h"
 #include "widgets/transportbar.h"
 

@@ -1,8 +1,8 @@
-#include "app/datafolders.h"
 #include "app/korvalin.h"
 #include "app/kvtranslator.h"
-#include "app/privatefolders.h"
 #include "isolatedenvironment.h"
+#include "os/datafolders.h"
+#include "os/privatefolders.h"
 #include "widgets/scriptedmessagepresenter.h"
 
 #include <gtest/gtest.h>

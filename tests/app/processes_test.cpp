@@ -1,4 +1,4 @@
-#include "app/processutils.h"
+#include "os/processutils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Opening scores in the main window: the open-file command, drops, the limit of open documents,
 // sound-bank installation, and what playback leaves behind in the view.
 #include "app/globalaccessors.h"
-#include "app/korvalinwindowform.h"
+#include "featurekit/korvalinwindowform.h"
 #include "audio/audiolayer.h"
 #include "document/documentview.h"
 #include "features/openfilefeature.h"

@@ -1,7 +1,6 @@
 // Document tabs whose views show real scores through their renderers.
-#include "app/korvalinwindowform.h"
 #include "document/documentview.h"
-#include "features/customstatusbar.h"
+#include "featurekit/korvalinwindowform.h"
 #include "features/openfilefeature.h"
 #include "features/preferencesfeature.h"
 #include "features/statusbarfeature.h"
@@ -11,6 +10,7 @@
 #include "playback/trackscontroler.h"
 #include "renderer/kvrenderer.h"
 #include "scoredocumenthelper.h"
+#include "widgets/customstatusbar.h"
 #include "widgets/tabwidget.h"
 #include "windowtesthelper.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/featurecontext.h"
 #include "app/korvalin.h"
 #include "app/korvalinwindow.h"
 #include "document/document.h"
+#include "featurekit/featurecontext.h"
 #include "features/plenorafeature.h"
 #include "features/standardfeatures.h"
 

@@ -1,8 +1,8 @@
 #include "features/statusbarfeature.h"
 
 #include "audio/midioutbackend.h"
-#include "features/customstatusbar.h"
 #include "features/statusbaritem.h"
+#include "widgets/customstatusbar.h"
 #include "wyn/soundengine.h"
 
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "app/keyboardinputfeature.h"
+#include "featurekit/keyboardinputfeature.h"
 
 KeyboardInputFeature::KeyboardInputFeature() : KillerFeature(DocumentActive, true) {}
 

@@ -1,6 +1,7 @@
 #pragma once
 
 class DocumentView;
+class FeatureWindow;
 class QObject;
 
 // The window side of the feature framework: what the features and the registry's broadcasts
@@ -25,6 +26,8 @@ public:
     virtual bool isTransportAction(QObject* watched) const = 0;
     // Empties the current-bar message lists before a refresh.
     virtual void clearCurrentBarMessages() = 0;
+    // The main window's services to features, or null when the host has no such window.
+    virtual FeatureWindow* featureWindow() { return nullptr; }
 
     static FeatureHost* current();
     static void setCurrent(FeatureHost* host);

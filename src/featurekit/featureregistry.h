@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/killerfeature.h"
+#include "featurekit/killerfeature.h"
 
 #include <QMap>
 #include <QObject>

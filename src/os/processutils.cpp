@@ -1,6 +1,6 @@
-#include "app/processutils.h"
+#include "os/processutils.h"
 
-#include "app/privatefolders.h"
+#include "os/privatefolders.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "app/killerfeature.h"
+#include "featurekit/killerfeature.h"
 
-#include "app/featurehost.h"
+#include "featurekit/featurehost.h"
 
 namespace {
 QObject* hostWindow()
@@ -16,6 +16,12 @@ KillerFeature::KillerFeature(int availability, bool enabled)
 }
 
 KillerFeature::~KillerFeature() = default;
+
+FeatureWindow* KillerFeature::window()
+{
+    FeatureHost* host = FeatureHost::current();
+    return host ? host->featureWindow() : nullptr;
+}
 
 bool KillerFeature::isEnabled() const
 {

@@ -1,6 +1,6 @@
-#include "app/datafolders.h"
+#include "os/datafolders.h"
 
-#include "app/datafoldertable.h"
+#include "os/datafoldertable.h"
 
 #include <QDir>
 #include <QStandardPaths>

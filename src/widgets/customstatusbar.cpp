@@ -1,4 +1,4 @@
-#include "features/customstatusbar.h"
+#include "widgets/customstatusbar.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -3,6 +3,7 @@
 #include <QObject>
 
 class DocumentView;
+class FeatureWindow;
 class QEvent;
 
 // Base of every feature: an object that owns one area of the program's commands. The main
@@ -34,6 +35,8 @@ public:
     int availability() const { return m_availability; }
 
 protected:
+    // The current host's main window, or null when there is none.
+    static FeatureWindow* window();
     // Subscribe to the view and its document here.
     virtual void attachView(DocumentView* view);
     // Unsubscribe here.

@@ -1,7 +1,7 @@
-#include "app/datafoldertable.h"
+#include "os/datafoldertable.h"
 
-#include "app/datafolders.h"
-#include "app/privatefolders.h"
+#include "os/datafolders.h"
+#include "os/privatefolders.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "app/featureregistry.h"
+#include "featurekit/featureregistry.h"
 
-#include "app/featurecontext.h"
-#include "app/featurehost.h"
-#include "app/keyboardinputfeature.h"
+#include "featurekit/featurecontext.h"
+#include "featurekit/featurehost.h"
+#include "featurekit/keyboardinputfeature.h"
 
 FeatureRegistry::FeatureRegistry(FeatureHost* host, QObject* parent) : QObject(parent), m_host(host)
 {

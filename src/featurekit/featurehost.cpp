@@ -1,4 +1,4 @@
-#include "app/featurehost.h"
+#include "featurekit/featurehost.h"
 
 namespace {
 FeatureHost* g_current = nullptr;

@@ -1,4 +1,4 @@
-#include "app/privatefolders.h"
+#include "os/privatefolders.h"
 
 #include <QDir>
 #include <QFile>

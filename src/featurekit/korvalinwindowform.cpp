@@ -1,4 +1,4 @@
-#include "app/korvalinwindowform.h"
+#include "featurekit/korvalinwindowform.h"
 
 #include <QAction>
 #include <QIcon>

@@ -1,0 +1,3 @@
+#include "featurekit/featurewindow.h"
+
+FeatureWindow::~FeatureWindow() = default;

@@ -1,0 +1,36 @@
+#pragma once
+
+class CustomStatusBar;
+class DocumentView;
+class QWidget;
+class TabWidget;
+
+namespace Ui {
+class KorvalinWindow;
+}
+
+// What features need of the main window itself: its form's actions, its pages and panels, and
+// closing it. The main window implements it; a host without a window (tests, tools) offers
+// none, and features then leave the window alone. GUI thread only.
+class FeatureWindow
+{
+public:
+    virtual ~FeatureWindow();
+
+    // The form with the window's actions and menus; null before the window is initialised.
+    virtual Ui::KorvalinWindow* ui() const = 0;
+    virtual DocumentView* activeDocumentView() const = 0;
+    virtual int documentViewCount() const = 0;
+
+    // Pages of the central area: the document tabs, or a page of a feature (the library).
+    virtual void setCurrentPage(QWidget* page) = 0;
+    virtual QWidget* documentsPage() const = 0;
+    virtual TabWidget* tabWidget() const = 0;
+    virtual CustomStatusBar* customStatusBar() const = 0;
+    virtual bool isWindowFullScreen() const = 0;
+
+    // Asks about every modified document; false when the user cancelled or a save failed.
+    virtual bool askToSaveModifiedDocuments() = 0;
+    // Closes the window; with `withoutSaving` no question about modified documents is asked.
+    virtual void closeWindow(bool withoutSaving) = 0;
+};
