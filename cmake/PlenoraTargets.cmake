@@ -8,7 +8,8 @@
 #   One test executable registered with CTest under the dotted name. It links GoogleTest's main,
 #   or with QAPP a GoogleTest main that first creates a QApplication (timers, widgets, painting),
 #   or with QT nothing (QtTest tests bring their own main). With PLENORA_TSAN the engine and audio
-#   tests are labelled "tsan" and built by the target tsan-tests.
+#   tests and the instrument view's thread test are labelled "tsan" and built by the target
+#   tsan-tests.
 #
 # plenora_add_sources(<target> SOURCES <files...>)
 #   Adds a sub-folder's sources to a library declared by a parent folder. The renderer's
@@ -88,11 +89,16 @@ function(plenora_add_test name)
             "PLENORA_CORPUS_DIR=${PLENORA_CORPUS_DIR}"
             ${ARG_ENVIRONMENT})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
-    # Under ThreadSanitizer the engine and audio tests carry the label "tsan" and their own
-    # suppressions; a reported race fails the test through the sanitizer's exit code.
-    if(PLENORA_TSAN AND name MATCHES "^(platform\\.soundengine|platform\\.effects|audio\\.)")
+    # Under ThreadSanitizer the engine and audio tests and the instrument view's thread test carry
+    # the label "tsan" and their suppressions (the test folder's tsan.supp, else the engine's); a
+    # reported race fails the test through the sanitizer's exit code.
+    if(PLENORA_TSAN AND name MATCHES "^(platform\\.soundengine|platform\\.effects|audio\\.|widgets\\.keyboardthreads$)")
+        set(suppressions ${PROJECT_SOURCE_DIR}/tests/platform/soundengine/tsan.supp)
+        if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tsan.supp)
+            set(suppressions ${CMAKE_CURRENT_SOURCE_DIR}/tsan.supp)
+        endif()
         set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
-            "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/platform/soundengine/tsan.supp")
+            "TSAN_OPTIONS=suppressions=${suppressions}")
         set_property(TEST ${name} PROPERTY LABELS tsan)
         if(NOT TARGET tsan-tests)
             add_custom_target(tsan-tests)

@@ -8,7 +8,8 @@
 # Layers, from the bottom: platform/, src/interfaces, src/events, src/resources, src/os;
 # src/renderer (with its sub-folders), src/audio, src/widgets; src/document; src/featurekit (the
 # feature framework); src/playback, src/online; src/features; src/app (the top layer is not
-# checked). Includes are rooted at src/, src/interfaces or platform/, so the first path component
+# checked). Audio and widgets are peers that never include each other, and widgets see neither
+# the score core (kv/) nor the sound engine (wyn/): they emit what the user asked for. Includes are rooted at src/, src/interfaces or platform/, so the first path component
 # of an include names the folder it comes from; a "../" include is refused because it hides that
 # folder.
 set -euo pipefail
@@ -23,8 +24,8 @@ RULES=(
     "src/resources|$TOP $MIDDLE os"
     "src/os|$TOP $MIDDLE"
     "src/renderer|$TOP document audio widgets"
-    "src/audio|$TOP document"
-    "src/widgets|$TOP document"
+    "src/audio|$TOP document widgets"
+    "src/widgets|$TOP document audio kv wyn"
     "src/document|$TOP"
     "src/featurekit|app features playback online"
     "src/playback|app features online"

@@ -4,6 +4,7 @@
 #include "filesystem/filesystemunion.h"
 #include "os/datafolders.h"
 #include "os/privatefolders.h"
+#include "os/usersettings.h"
 #include "widgets/messagepresenter.h"
 
 #include <QDir>
@@ -17,15 +18,8 @@
 
 namespace {
 
-const QString ApplicationName = QStringLiteral("Plenora Player");
-const QString OrganisationName = QStringLiteral("Velmora Music");
 const QString LinkPrefix = QStringLiteral("Plenora:Score");
 const QString ClassicStyle = QStringLiteral(":/styles/Classic Style.kvs");
-
-QSettings userSettings()
-{
-    return QSettings(QSettings::UserScope, OrganisationName, ApplicationName);
-}
 
 // Keys that move around the score rather than act on it; they leave the features as they are.
 bool isNavigationKey(int key)

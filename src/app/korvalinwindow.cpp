@@ -10,6 +10,7 @@
 #include "featurekit/featurecontext.h"
 #include "featurekit/korvalinwindowform.h"
 #include "features/openfilefeature.h"
+#include "kv/core.h"
 #include "playback/keyboardcontroller.h"
 #include "playback/trackscontroler.h"
 #include "playback/tracksscrollbarstylesheet.h"
@@ -107,6 +108,10 @@ void KorvalinWindow::initialize()
             qOverload<int>(&KorvalinWindow::changeActiveDocumentView));
     connect(m_tabWidget->tabBar(), &TabBar::tabCloseRequested, this,
             &KorvalinWindow::closeDocumentView);
+    connect(m_tabWidget.get(), &TabWidget::playbackStopRequested, this,
+            &KorvalinWindow::stopPlayback);
+    connect(m_tabWidget.get(), &TabWidget::documentsPageRequested, this,
+            &KorvalinWindow::showDocumentsPage);
 
     m_tracksControler = new TracksControler(this);
     m_tracksControler->setParent(this);
@@ -117,6 +122,11 @@ void KorvalinWindow::initialize()
 
     m_keyboardController = new KeyboardController(this);
     m_waitingWidget = new WaitingWidget(this);
+    // While it spins, the score core library repaints it during long work.
+    connect(m_waitingWidget, &WaitingWidget::runningChanged, m_waitingWidget,
+            [widget = m_waitingWidget](bool running) {
+                kv::Core::instance().setWaitingWidget(running ? widget : nullptr);
+            });
 
     wireActions();
 

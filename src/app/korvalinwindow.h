@@ -180,11 +180,13 @@ public:
 
     // WidgetsHost (korvalinwindowtabs.cpp).
     TransportState transportState() const override;
-    void stopPlayback() override;
     int activeDocumentViewIndex() const override { return indexOfDocumentView(m_activeView); }
-    void showDocumentsPage() override { setCurrentPage(m_documentsPage); }
-    wyn::Conductor* activeConductor() const override;
     TabBar* documentTabBar() const override;
+
+    // Stops playback through the transport (the tab strip asks for it).
+    void stopPlayback() override;
+    // Shows the page of the document tabs (the tab strip asks for it).
+    void showDocumentsPage() { setCurrentPage(m_documentsPage); }
 
 public slots:
     void loadWindowProperties();

@@ -433,12 +433,6 @@ void KorvalinWindow::stopPlayback()
         transport->switchPlayPause(false);
 }
 
-wyn::Conductor* KorvalinWindow::activeConductor() const
-{
-    Document* document = activeDocument();
-    return document ? document->conductor() : nullptr;
-}
-
 TabBar* KorvalinWindow::documentTabBar() const
 {
     return m_tabWidget ? m_tabWidget->tabBar() : nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/korvalin.h"
 #include "os/processutils.h"
+#include "os/usersettings.h"
 #include "widgets/messagepresenter.h"
 
 #include <QDebug>
@@ -17,9 +18,8 @@ const QString InstallerDisplayName = QStringLiteral("ZU Virevurod");
 // The updater's installer, by executable name; a setting so that packagers may rename it.
 QString installerProcessName()
 {
-    const QSettings settings(QSettings::UserScope, QStringLiteral("Velmora Music"),
-                             QStringLiteral("Plenora Player"));
-    return settings.value(QStringLiteral("updater/processName"), QStringLiteral("ZUVirevurod"))
+    return userSettings()
+        .value(QStringLiteral("updater/processName"), QStringLiteral("ZUVirevurod"))
         .toString();
 }
 

@@ -6,6 +6,7 @@
 #include "audio/midioutbackend.h"
 #include "audio/wavfeeder.h"
 #include "kv/core.h"
+#include "os/usersettings.h"
 #include "wyn/soundengine.h"
 
 #include <QElapsedTimer>
@@ -13,15 +14,6 @@
 #include <QThread>
 
 #include <algorithm>
-
-namespace {
-
-QSettings userSettings()
-{
-    return QSettings(QStringLiteral("Velmora Music"), QStringLiteral("Plenora Player"));
-}
-
-} // namespace
 
 AudioLayer::AudioLayer() : AudioLayer(std::make_unique<AudioLayerPrivateRtAudioBackend>()) {}
 

@@ -3,6 +3,7 @@
 #include "audio/midioutbackend.h"
 #include "audio/rtaudiodeviceapi.h"
 #include "kv/core.h"
+#include "os/usersettings.h"
 #include "wyn/soundengine.h"
 
 #include <QSettings>
@@ -216,7 +217,7 @@ bool AudioLayerPrivateRtAudioBackend::openCurrentDevice()
                 QStringLiteral("[AudioEngine]Stream SampleRate 0 for dev_id : %1").arg(device));
             rate = 44100;
         }
-        const QSettings settings(QStringLiteral("Velmora Music"), QStringLiteral("Plenora Player"));
+        const QSettings settings = userSettings();
         const unsigned flags =
             settings.value(QStringLiteral("wyn/schedule_realtime"), 0).toInt() != 0
                 ? AudioDeviceApi::RealtimeScheduling

@@ -1,26 +1,30 @@
 #pragma once
 
-#include <QComboBox>
+#include <QList>
 #include <QObject>
-#include <QPointer>
-#include <QPushButton>
+#include <QString>
 
-#include <array>
 #include <memory>
 
 class MidiOutBackend;
 class MidiOutBackendPrivate;
 
-// Owns the MIDI output and the controls that choose a device for each of its four ports: a
-// selector listing "<none>" and the system's MIDI output devices, and a button that plays a short
-// test on the port, enabled while the port has a device. Each choice is stored in the setting
-// "midi/port<N>/device_name". GUI thread.
+// Owns the MIDI output and the choice of a device for each of its four ports. Each choice is
+// stored in the setting "midi/port<N>/device_name" ("NullDevice" for none). The controls that
+// show these choices belong to the layer that shows them. GUI thread.
 class MidiLayer : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr int Ports = 4;
+
+    // One MIDI output device of the system.
+    struct Device
+    {
+        int number = -1;
+        QString name;
+    };
 
     // The MIDI output without a dispatcher: nothing leaves it.
     MidiLayer();
@@ -29,25 +33,15 @@ public:
     ~MidiLayer() override;
 
     MidiOutBackend* backend() const { return m_backend.get(); }
-    // Created by the first updateDevices(); without parent, owned by whoever shows them.
-    QComboBox* portSelector(int port) const;
-    QPushButton* checkButton(int port) const;
-
-public slots:
-    void updateDevices();
-    void port0Changed(int index);
-    void port1Changed(int index);
-    void port2Changed(int index);
-    void port3Changed(int index);
-    void port0Check();
-    void port1Check();
-    void port2Check();
-    void port3Check();
+    // The system's MIDI output devices, in the system's order; asked anew at every call.
+    QList<Device> devices() const;
+    // The device number of the port, -1 when it has none (or the port does not exist).
+    int portDevice(int port) const;
+    // Gives the port the device (-1 for none) and stores the choice.
+    void choosePortDevice(int port, int device);
+    // Plays a short test on the port.
+    void testPort(int port);
 
 private:
-    void portChanged(int port, int index);
-
-    std::array<QPointer<QComboBox>, Ports> m_selectors;
-    std::array<QPointer<QPushButton>, Ports> m_checkButtons;
     std::unique_ptr<MidiOutBackend> m_backend;
 };

@@ -28,6 +28,8 @@ public:
     virtual TabWidget* tabWidget() const = 0;
     virtual CustomStatusBar* customStatusBar() const = 0;
     virtual bool isWindowFullScreen() const = 0;
+    // Stops playback through the transport.
+    virtual void stopPlayback() = 0;
 
     // Asks about every modified document; false when the user cancelled or a save failed.
     virtual bool askToSaveModifiedDocuments() = 0;

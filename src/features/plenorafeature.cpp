@@ -28,6 +28,9 @@ void PlenoraFeature::setPlnViewVisible(bool visible)
         m_page = label;
     }
     if (TabWidget* tabs = host->tabWidget()) {
+        // The tabs' own request to stop playback is blocked with their other signals.
+        if (context() == Playing)
+            host->stopPlayback();
         const QSignalBlocker block(tabs);
         tabs->setCurrentIndex(-1);
     }

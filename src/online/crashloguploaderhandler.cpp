@@ -2,6 +2,7 @@
 
 #include "featurekit/applicationhost.h"
 #include "online/libraryendpoints.h"
+#include "os/usersettings.h"
 #include "widgets/messagepresenter.h"
 
 #include <QCoreApplication>
@@ -228,10 +229,7 @@ QHttpMultiPart* CrashLogUploaderHandler::buildBody(QString& problem)
     body->append(textPart("topic", m_subject->text().toUtf8()));
     body->append(textPart("message", m_problemText->toPlainText().toUtf8()));
     body->append(textPart(
-        "userid", QSettings(QStringLiteral("Velmora Music"), QStringLiteral("Plenora Player"))
-                      .value(QStringLiteral("updater/userid"))
-                      .toString()
-                      .toUtf8()));
+        "userid", userSettings().value(QStringLiteral("updater/userid")).toString().toUtf8()));
     body->append(textPart("build", QByteArray::number(11205)));
     body->append(textPart("beta", "false"));
     body->append(textPart("os", "win32"));

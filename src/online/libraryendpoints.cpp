@@ -1,5 +1,7 @@
 #include "online/libraryendpoints.h"
 
+#include "os/usersettings.h"
+
 #include <QHostAddress>
 #include <QSettings>
 
@@ -45,9 +47,7 @@ QUrl LibraryEndpoints::url(Service service)
 {
     QString text = qEnvironmentVariable(environmentVariable(service));
     if (text.isEmpty())
-        text = QSettings(QStringLiteral("Velmora Music"), QStringLiteral("Plenora Player"))
-                   .value(settingKey(service))
-                   .toString();
+        text = userSettings().value(settingKey(service)).toString();
     return checkedUrl(text, defaultUrl(service));
 }
 

@@ -1,6 +1,7 @@
 #include "os/processutils.h"
 
 #include "os/privatefolders.h"
+#include "os/usersettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -123,7 +124,8 @@ QString updaterTempPath()
     const QString root = privateTempRoot();
     if (root.isEmpty())
         return {};
-    const QString path = root + QStringLiteral("/Velmora Music/Plenora Player/Updater");
+    const QString path = root + QLatin1Char('/') + OrganisationName + QLatin1Char('/') +
+                         ApplicationName + QStringLiteral("/Updater");
     QDir().mkpath(path);
     return path;
 }

@@ -11,6 +11,7 @@
 #include "kv/scoreview.h"
 #include "kv/track.h"
 #include "kv/voice.h"
+#include "os/usersettings.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/kvrenderer.h"
 #include "utils/variant.h"
@@ -580,7 +581,8 @@ void KVRendererImpl::repairStoredLayout()
             resetLayoutFromBar(0, false);
             return;
         }
-        QSettings settings(QStringLiteral("Velmora Music"), QStringLiteral("Korvalin 6"));
+        // The bar count per system is kept under the renderer's own application name.
+        QSettings settings(OrganisationName, QStringLiteral("Korvalin 6"));
         bool ok = false;
         int perSystem = settings.value(QStringLiteral("SystemBarCount"), 3).toInt(&ok);
         if (!ok || perSystem < 1)

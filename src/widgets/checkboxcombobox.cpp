@@ -1,8 +1,6 @@
 #include "widgets/checkboxcombobox.h"
 
 #include "widgets/skinnedmenustylesheet.h"
-#include "widgets/widgetshost.h"
-#include "wyn/conductor.h"
 
 #include <QActionGroup>
 
@@ -99,11 +97,5 @@ void CheckBoxComboBox::_onTempoCoeffChanged()
     if (!action)
         return;
     showEntry(action);
-    WidgetsHost* host = WidgetsHost::current();
-    wyn::Conductor* conductor = host ? host->activeConductor() : nullptr;
-    if (!conductor)
-        return;
-    const float coefficient = m_coefficients.value(action, 1.0f);
-    conductor->enableRelativeTempo(coefficient != 1.0f);
-    conductor->setTempoCoeff(coefficient);
+    emit tempoCoeffChosen(m_coefficients.value(action, 1.0f));
 }

@@ -8,8 +8,8 @@ class QAction;
 class QActionGroup;
 
 // The transport's speed control: a button showing the relative-tempo coefficient that opens a
-// menu of coefficients (0.25 to 2.00) above itself and applies the chosen one to the active
-// document's conductor.
+// menu of coefficients (0.25 to 2.00) above itself; the chosen one is shown and reported
+// (tempoCoeffChosen) for the transport to apply.
 class CheckBoxComboBox : public QPushButton
 {
     Q_OBJECT
@@ -24,6 +24,10 @@ public:
     QMenu* menu() { return &m_menu; }
     // The entry with that text, or null.
     QAction* entry(const QString& text) const;
+
+signals:
+    // The user chose a coefficient from the menu.
+    void tempoCoeffChosen(float coefficient);
 
 protected slots:
     virtual void _openMenu();

@@ -55,20 +55,18 @@ WidgetsHost::TransportState transportState()
     return host ? host->transportState() : WidgetsHost::TransportState::Missing;
 }
 
-// The transport's guard of the mouse handlers: false when the strip must ignore the event;
-// stops playback first while playing.
-bool admitMouse()
+} // namespace
+
+bool TabBar::admitMouse()
 {
     const WidgetsHost::TransportState state = transportState();
     if (state == WidgetsHost::TransportState::Missing ||
         state == WidgetsHost::TransportState::Loading)
         return false;
     if (state == WidgetsHost::TransportState::Playing)
-        WidgetsHost::current()->stopPlayback();
+        emit playbackStopRequested();
     return true;
 }
-
-} // namespace
 
 TabBar::TabBar(QWidget* parent) : QWidget(parent)
 {
@@ -112,9 +110,9 @@ void TabBar::removeTab(int index)
     TabBarTab* tab = tabAt(index);
     if (!tab)
         return;
-    WidgetsHost* host = WidgetsHost::current();
-    if (state == WidgetsHost::TransportState::Playing && index == host->activeDocumentViewIndex())
-        host->stopPlayback();
+    if (state == WidgetsHost::TransportState::Playing &&
+        index == WidgetsHost::current()->activeDocumentViewIndex())
+        emit playbackStopRequested();
     if (m_current == tab)
         m_current = nullptr;
     if (m_hovered == tab)
@@ -314,8 +312,7 @@ void TabBar::mousePressEvent(QMouseEvent* event)
         return;
     if (!hit.onCloseBox)
         m_current = m_pressed;
-    if (WidgetsHost* host = WidgetsHost::current())
-        host->showDocumentsPage();
+    emit documentsPageRequested();
     if (m_current == oldCurrent && m_closePressed == oldClosePressed)
         return;
     update();

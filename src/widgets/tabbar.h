@@ -11,8 +11,9 @@ class TabBarTab;
 // The document tab strip, drawn from skin images. Tabs are 180 pixels wide and shrink together
 // when they do not fit; neighbours share one column of pixels; each tab has a close box. The
 // strip follows the transport (WidgetsHost): while a document loads it ignores the mouse and
-// refuses to remove tabs; while playing, a press or the removal of the active tab stops playback
-// first. Closing is only requested (tabCloseRequested); the window decides.
+// refuses to remove tabs; while playing, a press or the removal of the active tab first asks for
+// playback to stop (playbackStopRequested). Closing is only requested (tabCloseRequested); the
+// window decides.
 class TabBar : public QWidget
 {
     Q_OBJECT
@@ -62,6 +63,10 @@ public:
 signals:
     void tabCloseRequested(int index);
     void currentChanged(int index);
+    // Playback must stop before the strip goes on; the owner stops it at once.
+    void playbackStopRequested();
+    // A tab was pressed: the page that holds the document tabs is to be shown.
+    void documentsPageRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -72,6 +77,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // The transport's guard of the mouse handlers: false when the strip must ignore the event;
+    // asks for playback to stop first while playing.
+    bool admitMouse();
     void layoutTabs();
     int indexOf(const TabBarTab* tab) const;
     TabBarTab* tabAt(int index) const;

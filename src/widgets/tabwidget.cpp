@@ -13,6 +13,8 @@ TabWidget::TabWidget() : m_tabBar(new TabBar(this)), m_stack(new QStackedLayout)
 {
     m_stack->setContentsMargins(0, 0, 0, 0);
     connect(m_tabBar, &TabBar::currentChanged, this, &TabWidget::tabBarIndexChanged);
+    connect(m_tabBar, &TabBar::playbackStopRequested, this, &TabWidget::playbackStopRequested);
+    connect(m_tabBar, &TabBar::documentsPageRequested, this, &TabWidget::documentsPageRequested);
 }
 
 TabWidget::~TabWidget()
@@ -75,7 +77,7 @@ void TabWidget::tabBarIndexChanged(int index)
 {
     if (WidgetsHost* host = WidgetsHost::current();
         host && host->transportState() == WidgetsHost::TransportState::Playing)
-        host->stopPlayback();
+        emit playbackStopRequested();
     if (index >= 0) {
         if (QWidget* page = m_pages.value(m_tabBar->tabData(index).toInt()))
             m_stack->setCurrentWidget(page);

@@ -39,10 +39,15 @@ public:
 
 signals:
     void currentChanged(int index);
+    // Playback must stop before the tabs change (also relayed from the strip); the owner stops
+    // it at once.
+    void playbackStopRequested();
+    // Relayed from the strip: the page that holds the document tabs is to be shown.
+    void documentsPageRequested();
 
 public slots:
-    // The strip's current tab changed: stops playback, shows the tab's page, makes the tab
-    // current and emits currentChanged.
+    // The strip's current tab changed: asks for playback to stop while playing, shows the tab's
+    // page, makes the tab current and emits currentChanged.
     void tabBarIndexChanged(int index);
 
 private:

@@ -1,7 +1,5 @@
 #include "widgets/waitingwidget.h"
 
-#include "kv/core.h"
-
 #include <QPainter>
 #include <QTimerEvent>
 
@@ -29,7 +27,7 @@ void WaitingWidget::start(const QString&)
 {
     if (m_running)
         stop();
-    kv::Core::instance().setWaitingWidget(this);
+    emit runningChanged(true);
     resize(50, 50);
     if (const QWidget* p = parentWidget()) {
         const QRect area = p->geometry();
@@ -50,7 +48,7 @@ void WaitingWidget::stop()
         killTimer(m_timerId);
     m_timerId = -1;
     m_running = false;
-    kv::Core::instance().setWaitingWidget(nullptr);
+    emit runningChanged(false);
     hide();
 }
 

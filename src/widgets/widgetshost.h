@@ -1,13 +1,11 @@
 #pragma once
 
 class TabBar;
-namespace wyn {
-class Conductor;
-}
 
-// The window side of the skinned widgets: the transport's state, the active document and the
-// window's document tabs. The main window implements it and registers itself as current; with
-// no current host the widgets act as in a window without a transport or a document. GUI thread.
+// What the skinned widgets may ask of the window: the transport's state, the active document's
+// index and the window's document tabs. Widgets only read it; what they want done they emit as
+// signals. The main window implements it and registers itself as current; with no current host
+// the widgets act as in a window without a transport or a document. GUI thread.
 class WidgetsHost
 {
 public:
@@ -22,14 +20,8 @@ public:
     virtual ~WidgetsHost();
 
     virtual TransportState transportState() const = 0;
-    // Stops playback through the transport.
-    virtual void stopPlayback() = 0;
     // The window's index of its active document view; -1 when none.
     virtual int activeDocumentViewIndex() const = 0;
-    // Shows the page that holds the document tabs.
-    virtual void showDocumentsPage() = 0;
-    // The active document's conductor, or null.
-    virtual wyn::Conductor* activeConductor() const = 0;
     // The window's document tab strip, or null.
     virtual TabBar* documentTabBar() const = 0;
 

@@ -5,6 +5,7 @@
 #include "featurekit/korvalinwindowform.h"
 #include "features/openfilefeature.h"
 #include "isolatedenvironment.h"
+#include "kv/core.h"
 #include "kv/scorecursor.h"
 #include "kv/scoreio.h"
 #include "playback/trackscontroler.h"
@@ -449,6 +450,21 @@ TEST_F(KorvalinWindowTest, WaitingWidgetRunsUnderTheLoadingContext)
     window->hideWaitingWidget();
     EXPECT_FALSE(window->waitingWidget()->isSpinning());
     EXPECT_EQ(openFile->context(), int(DocumentActive));
+}
+
+TEST_F(KorvalinWindowTest, AnswersTheRequestsOfItsWidgets)
+{
+    // A spinning waiting widget is the core's, for repaints during long work.
+    window->showWaitingWidget(QStringLiteral("Loading"));
+    EXPECT_EQ(kv::Core::instance().waitingWidget(), window->waitingWidget());
+    window->hideWaitingWidget();
+    EXPECT_EQ(kv::Core::instance().waitingWidget(), nullptr);
+
+    // A pressed document tab brings the documents page back over the library.
+    window->feature<PlenoraFeature>()->setPlnViewVisible(true);
+    ASSERT_NE(window->currentPage(), window->documentsPage());
+    emit window->tabWidget()->tabBar()->documentsPageRequested();
+    EXPECT_EQ(window->currentPage(), window->documentsPage());
 }
 
 TEST_F(KorvalinWindowTest, WindowMenuEntrySelectsItsTabAndRemembersTheFile)

@@ -1,9 +1,9 @@
 // Opening scores in the main window: the open-file command, drops, the limit of open documents,
 // sound-bank installation, and what playback leaves behind in the view.
 #include "app/globalaccessors.h"
-#include "featurekit/korvalinwindowform.h"
 #include "audio/audiolayer.h"
 #include "document/documentview.h"
+#include "featurekit/korvalinwindowform.h"
 #include "features/openfilefeature.h"
 #include "kv/score.h"
 #include "kv/scorecursor.h"

@@ -1,6 +1,7 @@
 #include "audio/midilayer.h"
 #include "audio/midioutbackend.h"
 #include "audio/midioutbackendprivate.h"
+#include "features/midiportselectors.h"
 
 #include "usersettingsfolder.h"
 
@@ -299,41 +300,44 @@ TEST_F(MidiLayerTest, SelectorsListTheDevicesAndStoreEachChoice)
     MidiLayer layer(std::make_unique<MidiOutBackendPrivate>(
         std::make_unique<FakeMidiSystem>(std::vector<QString>{"Synth A", "Synth B"}, log, clock),
         clock, false));
-    layer.updateDevices();
+    MidiPortSelectors selectors(layer);
+    selectors.updateDevices();
     for (int port = 0; port < MidiLayer::Ports; ++port) {
         SCOPED_TRACE(port);
-        ASSERT_NE(layer.portSelector(port), nullptr);
-        EXPECT_EQ(texts(layer.portSelector(port)), (QStringList{"<none>", "Synth A", "Synth B"}));
-        EXPECT_EQ(layer.portSelector(port)->currentIndex(), port == 0 ? 1 : 0);
-        EXPECT_EQ(layer.checkButton(port)->isEnabled(), port == 0);
+        ASSERT_NE(selectors.portSelector(port), nullptr);
+        EXPECT_EQ(texts(selectors.portSelector(port)),
+                  (QStringList{"<none>", "Synth A", "Synth B"}));
+        EXPECT_EQ(selectors.portSelector(port)->currentIndex(), port == 0 ? 1 : 0);
+        EXPECT_EQ(selectors.checkButton(port)->isEnabled(), port == 0);
     }
 
-    layer.portSelector(0)->setCurrentIndex(0);
-    EXPECT_FALSE(layer.checkButton(0)->isEnabled());
+    selectors.portSelector(0)->setCurrentIndex(0);
+    EXPECT_FALSE(selectors.checkButton(0)->isEnabled());
     EXPECT_EQ(stored(0), QStringLiteral("NullDevice"));
     EXPECT_EQ(layer.backend()->portDeviceIndex(0), -1);
-    layer.portSelector(2)->setCurrentIndex(2);
-    EXPECT_TRUE(layer.checkButton(2)->isEnabled());
+    selectors.portSelector(2)->setCurrentIndex(2);
+    EXPECT_TRUE(selectors.checkButton(2)->isEnabled());
     EXPECT_EQ(stored(2), QStringLiteral("Synth B"));
     EXPECT_EQ(layer.backend()->portDeviceIndex(2), 1);
 
     // A refresh keeps each port's device selected.
-    layer.updateDevices();
-    EXPECT_EQ(layer.portSelector(0)->currentIndex(), 0);
-    EXPECT_EQ(layer.portSelector(2)->currentIndex(), 2);
+    selectors.updateDevices();
+    EXPECT_EQ(selectors.portSelector(0)->currentIndex(), 0);
+    EXPECT_EQ(selectors.portSelector(2)->currentIndex(), 2);
 
     // The check button plays the test on its port.
-    layer.checkButton(2)->click();
+    selectors.checkButton(2)->click();
     EXPECT_GT(layer.backend()->worker()->queued(), 0);
 }
 
 TEST_F(MidiLayerTest, WithoutADispatcherTheSelectorsOfferOnlyNone)
 {
     MidiLayer layer;
-    layer.updateDevices();
+    MidiPortSelectors selectors(layer);
+    selectors.updateDevices();
     for (int port = 0; port < MidiLayer::Ports; ++port) {
-        EXPECT_EQ(texts(layer.portSelector(port)), QStringList{"<none>"});
-        EXPECT_FALSE(layer.checkButton(port)->isEnabled());
+        EXPECT_EQ(texts(selectors.portSelector(port)), QStringList{"<none>"});
+        EXPECT_FALSE(selectors.checkButton(port)->isEnabled());
     }
 }
 

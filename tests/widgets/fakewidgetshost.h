@@ -1,11 +1,15 @@
 #pragma once
 
+#include "playback/relativetempo.h"
+#include "widgets/checkboxcombobox.h"
+#include "widgets/tabbar.h"
+#include "widgets/tabwidget.h"
 #include "widgets/widgetshost.h"
 
 #include <QStringList>
 
 // A window stand-in for the widgets: the transport state and the active document are set by
-// the test; every call the widgets make is recorded.
+// the test; it answers the widgets' requests as the window does and records each of them.
 class FakeWidgetsHost : public WidgetsHost
 {
 public:
@@ -13,16 +17,37 @@ public:
     ~FakeWidgetsHost() override = default;
 
     TransportState transportState() const override { return state; }
-    void stopPlayback() override
+    int activeDocumentViewIndex() const override { return activeIndex; }
+    TabBar* documentTabBar() const override { return tabBar; }
+
+    // Takes the requests of a widget, as the window connects them.
+    void listen(TabBar& bar)
+    {
+        QObject::connect(&bar, &TabBar::playbackStopRequested, [this] { stopPlayback(); });
+        QObject::connect(&bar, &TabBar::documentsPageRequested, [this] { showDocumentsPage(); });
+    }
+    void listen(TabWidget& tabs)
+    {
+        QObject::connect(&tabs, &TabWidget::playbackStopRequested, [this] { stopPlayback(); });
+        QObject::connect(&tabs, &TabWidget::documentsPageRequested,
+                         [this] { showDocumentsPage(); });
+    }
+    // The chosen speed goes to the active document's conductor, when there is one.
+    void listen(CheckBoxComboBox& box)
+    {
+        QObject::connect(&box, &CheckBoxComboBox::tempoCoeffChosen, [this](float coefficient) {
+            if (conductor)
+                applyRelativeTempo(*conductor, coefficient);
+        });
+    }
+
+    void stopPlayback()
     {
         calls << QStringLiteral("stop");
         if (state == TransportState::Playing)
             state = TransportState::Stopped;
     }
-    int activeDocumentViewIndex() const override { return activeIndex; }
-    void showDocumentsPage() override { calls << QStringLiteral("documents"); }
-    wyn::Conductor* activeConductor() const override { return conductor; }
-    TabBar* documentTabBar() const override { return tabBar; }
+    void showDocumentsPage() { calls << QStringLiteral("documents"); }
 
     TransportState state = TransportState::Stopped;
     int activeIndex = -1;

@@ -42,6 +42,7 @@ TEST(TabBar, TabsShrinkTogetherAndShareAColumn)
         SCOPED_TRACE(testing::Message() << c.count << " tabs in " << c.width);
         FakeWidgetsHost host;
         TabBar bar;
+        host.listen(bar);
         fill(bar, c.count, c.width);
         QList<int> widths;
         int x = 0;
@@ -57,6 +58,7 @@ TEST(TabBar, TabsShrinkTogetherAndShareAColumn)
     // Removing a tab lays the others out again.
     FakeWidgetsHost host;
     TabBar bar;
+    host.listen(bar);
     fill(bar, 3, 500);
     bar.removeTab(0);
     EXPECT_EQ(bar.tabWidth(0), 180);
@@ -67,6 +69,7 @@ TEST(TabBar, HitTest)
 {
     FakeWidgetsHost host;
     TabBar bar;
+    host.listen(bar);
     fill(bar, 3, 500); // x 0, 167, 334; widths 168, 168, 167
     struct Case
     {
@@ -209,6 +212,7 @@ TEST(TabBar, MouseSequences)
         SCOPED_TRACE(c.name);
         FakeWidgetsHost host;
         TabBar bar;
+        host.listen(bar);
         fill(bar, 3, 500);
         QSignalSpy closeRequested(&bar, &TabBar::tabCloseRequested);
         QSignalSpy currentChanged(&bar, &TabBar::currentChanged);
@@ -226,6 +230,7 @@ TEST(TabBar, PointerOverTabsAndCloseBoxes)
 {
     FakeWidgetsHost host;
     TabBar bar;
+    host.listen(bar);
     fill(bar, 3, 500);
     play(bar, {move({320, 20})});
     EXPECT_EQ(bar.hoveredIndex(), 1);
@@ -250,6 +255,7 @@ TEST(TabBar, FollowsTheTransport)
         SCOPED_TRACE(int(state));
         FakeWidgetsHost host;
         TabBar bar;
+        host.listen(bar);
         fill(bar, 3, 500);
         host.state = state;
         QSignalSpy closeRequested(&bar, &TabBar::tabCloseRequested);
@@ -266,6 +272,7 @@ TEST(TabBar, FollowsTheTransport)
     // While playing, a press stops playback before the tab changes.
     FakeWidgetsHost host;
     TabBar bar;
+    host.listen(bar);
     fill(bar, 3, 500);
     host.state = State::Playing;
     QObject::connect(&bar, &TabBar::currentChanged,
@@ -289,6 +296,7 @@ TEST(TabBar, RemovingTheCurrentTabLeavesNoneCurrent)
 {
     FakeWidgetsHost host;
     TabBar bar;
+    host.listen(bar);
     fill(bar, 3, 500);
     play(bar, {press({220, 20}, Qt::MiddleButton)});
     EXPECT_EQ(bar.pressedIndex(), 1);
@@ -306,6 +314,7 @@ TEST(TabBar, ShortenedTextKeepsItsModifiedStar)
 {
     FakeWidgetsHost host;
     TabBar bar;
+    host.listen(bar);
     bar.resize(400, 33);
     const QString longName = QStringLiteral("A rather long name for a score that does not fit");
     bar.addTab(longName + QLatin1Char('*'), QFont(), Qt::white);
@@ -326,6 +335,7 @@ TEST(TabWidget, PagesFollowTheirTabs)
 {
     FakeWidgetsHost host;
     TabWidget tabs;
+    host.listen(tabs);
     QSignalSpy changed(&tabs, &TabWidget::currentChanged);
     EXPECT_EQ(tabs.currentIndex(), -1);
     EXPECT_EQ(tabs.widget(0), nullptr);
@@ -401,6 +411,7 @@ TEST(TabWidget, PageDeletedBehindItsTabIsNoLongerHandedOut)
 {
     FakeWidgetsHost host;
     TabWidget tabs;
+    host.listen(tabs);
     auto* page = new QWidget;
     tabs.addTab(page, QStringLiteral("A"));
     delete page;
@@ -411,6 +422,7 @@ TEST(TabBarFrame, TopLineOpensUnderTheCurrentTab)
 {
     FakeWidgetsHost host;
     TabBar bar;
+    host.listen(bar);
     fill(bar, 3, 500);
     host.tabBar = &bar;
     TabBarFrame frame;

@@ -40,6 +40,7 @@ TEST(CheckBoxComboBox, ChoosingAnEntryAppliesItToTheActiveConductor)
     wyn::Conductor conductor(QStringLiteral("test"));
     host.conductor = &conductor;
     CheckBoxComboBox box;
+    host.listen(box);
 
     box.entry(QStringLiteral("1.50"))->trigger();
     expectShown(box, QStringLiteral("1.50"));
@@ -71,6 +72,7 @@ TEST(CheckBoxComboBox, ShowingACoefficientDoesNotApplyIt)
     wyn::Conductor conductor(QStringLiteral("test"));
     host.conductor = &conductor;
     CheckBoxComboBox box;
+    host.listen(box);
 
     box.setTempoCoeff(0.3f); // no such entry
     expectShown(box, QStringLiteral("1.00"));

@@ -148,6 +148,13 @@ class WaitingWidgetTest : public ::testing::Test
 {
 protected:
     void TearDown() override { kv::Core::instance().setWaitingWidget(nullptr); }
+    // The window makes a running spinner the core's waiting widget.
+    static void registerWithCore(WaitingWidget& waiting)
+    {
+        QObject::connect(&waiting, &WaitingWidget::runningChanged, [&waiting](bool running) {
+            kv::Core::instance().setWaitingWidget(running ? &waiting : nullptr);
+        });
+    }
 };
 
 TEST_F(WaitingWidgetTest, RegistersWithTheCoreWhileRunning)
@@ -155,6 +162,7 @@ TEST_F(WaitingWidgetTest, RegistersWithTheCoreWhileRunning)
     QWidget parent;
     parent.setGeometry(30, 40, 400, 300);
     WaitingWidget waiting(&parent);
+    registerWithCore(waiting);
     EXPECT_TRUE(waiting.isHidden());
     EXPECT_TRUE(waiting.windowFlags() & Qt::FramelessWindowHint);
 
@@ -185,14 +193,16 @@ TEST_F(WaitingWidgetTest, StopWithoutStartLeavesTheCoreAlone)
     kv::Core::instance().setWaitingWidget(&other);
     {
         WaitingWidget waiting(&parent);
+        registerWithCore(waiting);
         waiting.stop();
         EXPECT_EQ(kv::Core::instance().waitingWidget(), &other);
     }
     EXPECT_EQ(kv::Core::instance().waitingWidget(), &other);
 
-    // Destroyed while running, it deregisters itself.
+    // Destroyed while running, it reports that it stopped.
     {
         WaitingWidget waiting(&parent);
+        registerWithCore(waiting);
         waiting.start(QString());
     }
     EXPECT_EQ(kv::Core::instance().waitingWidget(), nullptr);
