@@ -355,6 +355,15 @@ const QPixmap* KVGlyphCache::glyphPixmap(float scale, int id, bool grayed)
     return grayed ? it->second.grayedPixmap.get() : it->second.pixmap.get();
 }
 
+std::vector<std::pair<float, int>> KVGlyphCache::loadedGlyphs() const
+{
+    std::vector<std::pair<float, int>> keys;
+    keys.reserve(m_glyphs.size());
+    for (const auto& [key, glyph] : m_glyphs)
+        keys.emplace_back(key.scale, key.id);
+    return keys;
+}
+
 // ---- Drawing ----
 
 void KVGlyphCache::drawGlyph(KVPainter* painter, float scale, double x, double y, int id,

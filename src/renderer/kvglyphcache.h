@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 class KVRenderContext;
 class QPixmap;
@@ -87,6 +89,8 @@ public:
     const QPointF& glyphTopRightAnchor(float scale, unsigned id) override;
     // Loads the glyph; null for an invalid id or when no pixmap was made.
     const QPixmap* glyphPixmap(float scale, int id, bool grayed) override;
+    // Every (scale, id) loaded so far, in no particular order.
+    std::vector<std::pair<float, int>> loadedGlyphs() const;
 
     // Draws glyph id with its box's top-left corner at the scene point (x, y): the cached
     // pixmap, or "FontMissing" when there is none; in vector mode a picture recorded from the

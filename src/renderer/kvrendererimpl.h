@@ -415,6 +415,9 @@ public:
     // Drops the cached image of a system, or of every system.
     void clearSystemCache(KVScoreSystem* system = nullptr);
     bool hasSystemImage(const KVScoreSystem* system) const;
+    // Off: systems are drawn straight onto the page's painter, never through cached images, so
+    // that a recording device sees every call they make.
+    void setSystemImagesEnabled(bool on) { m_systemImagesEnabled = on; }
     int systemImageCount() const { return int(m_systemImages.size()); }
     // Draws pages and systems meeting clip (relative to the viewport).
     void paintPageContent(KVPainter* painter, const QRect& clip);
@@ -712,6 +715,7 @@ private:
         std::unique_ptr<QPixmap> image;
     };
     quint64 m_systemImageUses = 0;
+    bool m_systemImagesEnabled = true;
     std::unordered_map<const KVScoreSystem*, SystemImage> m_systemImages;
     bool m_reuseBackBuffer = false;
     QPoint m_lastPaintedViewport;

@@ -187,7 +187,7 @@ void KVRendererImpl::paintPageContent(KVPainter* painter, const QRect& clip)
             painter->save();
             painter->setClipRect(page.adjusted(1, 1, -1, -1) & clip);
             const QRect device = mapFromScene(QRect(QPoint(0, 0), r.size()));
-            if (m_printing || m_displayMode == HorizontalScreenDisplay ||
+            if (m_printing || m_displayMode == HorizontalScreenDisplay || !m_systemImagesEnabled ||
                 device.width() > kMaxCachedSystemSide || device.height() > kMaxCachedSystemSide) {
                 m_systemBeingDrawn = system;
                 system->draw(painter, clip.x(), clip.y(), clip.width(), clip.height(), r.left(),

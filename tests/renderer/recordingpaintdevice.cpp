@@ -146,6 +146,7 @@ public:
         RecordedCall& c = add(RecordedCall::Pixmap);
         c.rect = m_transform.mapRect(target);
         c.pixmapSize = pixmap.size();
+        c.pixmapKey = pixmap.cacheKey();
         const auto named = glyphPixmaps.constFind(pixmap.cacheKey());
         if (named != glyphPixmaps.constEnd()) {
             c.glyph = named->first;

@@ -36,6 +36,7 @@ struct RecordedCall
     QPainterPath path; // path as handed to the engine
     QPaintEngine::PolygonDrawMode polygonMode = QPaintEngine::OddEvenMode;
     QSizeF pixmapSize;
+    qint64 pixmapKey = 0; // QPixmap::cacheKey of the pixmap drawn
     QString text;
     QFont font;     // font of a text
     int glyph = -1; // glyph id of a pixmap named with nameGlyphPixmaps

@@ -50,7 +50,21 @@ int ScorePages::pageCount() const
     return m_renderer->pageCount();
 }
 
+QSize ScorePages::pageSize(int page) const
+{
+    return m_renderer->impl()->pageRect(page).size() * m_renderer->zoom();
+}
+
 QImage ScorePages::paintPage(int page)
+{
+    fitWidget(page);
+    QImage image(pageSize(page), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    paintPage(page, &image);
+    return image;
+}
+
+void ScorePages::fitWidget(int page)
 {
     KVRendererImpl* impl = m_renderer->impl();
     const float zoom = m_renderer->zoom();
@@ -63,14 +77,18 @@ QImage ScorePages::paintPage(int page)
         needed.setWidth(widget.width());
     if (needed != widget)
         m_renderer->resize(needed);
+}
+
+void ScorePages::paintPage(int page, QPaintDevice* device)
+{
+    fitWidget(page);
+    KVRendererImpl* impl = m_renderer->impl();
+    const float zoom = m_renderer->zoom();
     const QRect rect = impl->pageRect(page);
-    QImage image(rect.size() * zoom, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
+    QPainter painter(device);
     impl->moveViewport(rect.left(), rect.top(), false, true);
     KVPainter kvPainter(&painter, zoom, 96, true, false);
     impl->paintPageContent(&kvPainter, QRect(QPoint(0, 0), rect.size()));
-    return image;
 }
 
 bool ScorePages::print(QPrinter* printer)

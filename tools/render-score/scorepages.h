@@ -9,6 +9,7 @@
 
 class KVRenderer;
 class KVRendererStylesheet;
+class QPaintDevice;
 class QPrinter;
 namespace kv {
 class Score;
@@ -32,11 +33,16 @@ public:
     int pageCount() const;
     // Page index (0-based) at the zoom, on white.
     QImage paintPage(int page);
+    // The same page painted on any device at least pageSize(page) large (nothing drawn first).
+    void paintPage(int page, QPaintDevice* device);
+    QSize pageSize(int page) const;
     // Prints the printer's page range as the program prints; false when the printer fails.
     bool print(QPrinter* printer);
     KVRenderer& renderer() { return *m_renderer; }
 
 private:
+    void fitWidget(int page);
+
     kv::Score& m_score;
     std::unique_ptr<KVRenderer> m_renderer;
 };
