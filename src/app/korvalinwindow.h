@@ -167,6 +167,7 @@ public:
     // FeatureHost.
     QObject* featureParent() override { return this; }
     bool hasOpenView(DocumentView* view) const override { return m_views.contains(view); }
+    QList<DocumentView*> openDocumentViews() const override { return m_views; }
     void applyContext(int context) override;
     void focusActiveRenderer() override;
     QObject* activeRenderer() const override;

@@ -5,7 +5,9 @@
 #include "featurekit/korvalinwindowform.h"
 #include "filesystem/memorystream.h"
 #include "isolatedenvironment.h"
+#include "kv/score.h"
 #include "kv/scoreio.h"
+#include "playback/trackscontroler.h"
 #include "widgets/scriptedmessagepresenter.h"
 #include "widgets/tabwidget.h"
 #include "windowtesthelper.h"
@@ -264,4 +266,32 @@ int main(int argc, char** argv)
     korvalin.setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+TEST(WindowScreenshotTest, TracksPanelUnderAnExampleScore)
+{
+    ASSERT_FALSE(qEnvironmentVariable("PLENORA_SCREENSHOT").isEmpty());
+    auto window = makeStartedWindow();
+    window->move(20, 20);
+    window->resize(1000, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+    kv::registerScoreImporters();
+    Document* document = loadExample(QStringLiteral("harbour-lights.kvx"));
+    ASSERT_NE(document, nullptr);
+    window->addDocumentView(document, nullptr);
+    TracksControler* tracks = window->tracksControler();
+    ASSERT_TRUE(tracks->isVisible());
+    const int rows = tracks->visibleTrackCount();
+    EXPECT_GE(rows, 1);
+    EXPECT_LE(rows, document->score()->trackCount());
+    QTest::qWait(150);
+    QWidget* panel = tracks->mainWidget();
+    EXPECT_EQ(panel->height(), 21 * rows + 56);
+
+    const QImage image = panel->grab().toImage();
+    ASSERT_TRUE(image.save(siblingOutput(QStringLiteral("trackspanel"))));
+    EXPECT_GT(colourCount(image), 4);
+    ASSERT_TRUE(settledPicture(*window).save(siblingOutput(QStringLiteral("trackspanel-window"))));
 }
