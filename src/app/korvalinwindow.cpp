@@ -72,6 +72,7 @@ KorvalinWindow::KorvalinWindow() : m_registry(this)
     FeatureHost::setCurrent(this);
     WidgetsHost::setCurrent(this);
     OpenFileHost::setCurrent(this);
+    DisplayHost::setCurrent(this);
 }
 
 KorvalinWindow::~KorvalinWindow()
@@ -85,6 +86,10 @@ KorvalinWindow::~KorvalinWindow()
         saveWindowGeometry();
     if (FeatureHost::current() == this)
         FeatureHost::setCurrent(nullptr);
+    if (DisplayHost::current() == this)
+        DisplayHost::setCurrent(nullptr);
+    if (OpenFileHost::current() == this)
+        OpenFileHost::setCurrent(nullptr);
 }
 
 void KorvalinWindow::closeWindow(bool withoutSaving)
@@ -418,6 +423,24 @@ void KorvalinWindow::setTracksPanelVisible(bool visible)
         m_tracksControler->show();
     else if (!visible && m_tracksControler->isVisible())
         m_tracksControler->hide();
+}
+
+QWidget* KorvalinWindow::transportBar() const
+{
+    return m_mainFrameUi ? m_mainFrameUi->widget_documentToolbar : nullptr;
+}
+
+void KorvalinWindow::registerShortcut(QAction* action, const QKeySequence& keys,
+                                      Qt::ShortcutContext context)
+{
+    if (ShortcutsHandler* handler = shortcuts())
+        handler->registerAction(action, keys, context);
+}
+
+void KorvalinWindow::unregisterShortcut(QAction* action)
+{
+    if (ShortcutsHandler* handler = shortcuts())
+        handler->unregisterAction(action);
 }
 
 void KorvalinWindow::applyReduceTracksView()

@@ -10,6 +10,7 @@
 #include "playback/trackscontroler.h"
 #include "widgets/scriptedmessagepresenter.h"
 #include "widgets/tabwidget.h"
+#include "windowpictures.h"
 #include "windowtesthelper.h"
 
 #include <gtest/gtest.h>
@@ -19,43 +20,9 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
-#include <QSet>
 #include <QTest>
 
 namespace {
-
-QImage picture(KorvalinWindow& window)
-{
-    QImage image = window.screen()->grabWindow(window.winId()).toImage();
-    return image.isNull() ? window.grab().toImage() : image;
-}
-
-// One of the bundled example scores, loaded as the program loads a file; null when it cannot be.
-Document* loadExample(const QString& name, bool modified = false)
-{
-    const QString path = qEnvironmentVariable("PLENORA_SOURCE_DIR") +
-                         QStringLiteral("/src/resources/examples/") + name;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return nullptr;
-    auto document = testsupport::loadedDocument(file.readAll());
-    if (!document)
-        return nullptr;
-    document->setFullFileName(path);
-    document->setOrigin(Document::OpenedFile);
-    document->setState(Document::Loaded);
-    document->setModified(modified);
-    return document.release();
-}
-
-int colourCount(const QImage& image)
-{
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 7)
-        for (int x = 0; x < image.width(); x += 7)
-            colours.insert(image.pixel(x, y));
-    return int(colours.size());
-}
 
 TEST(WindowScreenshotTest, ShownWindowIsDrawn)
 {
@@ -70,7 +37,7 @@ TEST(WindowScreenshotTest, ShownWindowIsDrawn)
     QTest::qWait(200);
 
     // As the program starts: the library page, no document.
-    const QImage start = picture(*window);
+    const QImage start = windowPicture(*window);
     ASSERT_FALSE(start.isNull());
     QString startOutput = output;
     startOutput.replace(QLatin1String(".png"), QLatin1String("-start.png"));
@@ -87,7 +54,7 @@ TEST(WindowScreenshotTest, ShownWindowIsDrawn)
     window->addDocumentView(second, nullptr);
     ASSERT_EQ(window->documentViewCount(), 2);
     QTest::qWait(200);
-    const QImage documents = picture(*window);
+    const QImage documents = windowPicture(*window);
     ASSERT_FALSE(documents.isNull());
     EXPECT_GE(documents.width(), 900);
     ASSERT_TRUE(documents.save(output));
@@ -106,7 +73,7 @@ QString siblingOutput(const QString& suffix)
 QImage settledPicture(KorvalinWindow& window)
 {
     QTest::qWait(150);
-    return picture(window);
+    return windowPicture(window);
 }
 
 TEST(WindowScreenshotTest, EachExampleTabAndEachDisplayMode)
