@@ -1,83 +1,12 @@
 #include "features/antistripfeature.h"
 
-#include "effects/effectmodels.h"
+#include "effects/effectfactory.h"
+#include "effects/factoryinterface.h"
 
 AntiStripFeature::AntiStripFeature() : KillerFeature(DocumentActive, true)
 {
-    FactoryInterface* const factories[] = {
-        &E01_OverdriveBlues::_interface,
-        &E02_OverdrivePreamp::_interface,
-        &E03_OverdriveScreamer::_interface,
-        &E04_OverdriveJordan::_interface,
-        &E05_OverdriveBOverdrive::_interface,
-        &E06_DistortionRat::_interface,
-        &E07_DistortionGrunge::_interface,
-        &E08_DistortionDistoPlus::_interface,
-        &E09_DistortionClassic::_interface,
-        &E10_DistortionMetal::_interface,
-        &E11_FuzzMachine::_interface,
-        &E12_FuzzFast::_interface,
-        &E13_FuzzPi::_interface,
-        &E14_FuzzBender::_interface,
-        &E15_ChorusEnsemble::_interface,
-        &E16_ChorusString::_interface,
-        &E17_ChorusBChorus::_interface,
-        &E18_FlangerMistress::_interface,
-        &E19_FlangerJet::_interface,
-        &E20_Phaser90::_interface,
-        &E21_PhaserStone::_interface,
-        &E22_VibratoVibe::_interface,
-        &E23_TremoloOpto::_interface,
-        &E24_TremoloBias::_interface,
-        &E25_ReverbSpring::_interface,
-        &E26_CompressorOrange::_interface,
-        &E27_CompressorSorr::_interface,
-        &E28_PitchOctaver::_interface,
-        &E29_PitchWham::_interface,
-        &E30_EqGEq::_interface,
-        &E31_EqBEq::_interface,
-        &E32_EqAcoustic::_interface,
-        &E33_WahAutoWah::_interface,
-        &E34_WahGWah::_interface,
-        &E35_WahBWah::_interface,
-        &E36_WahStudio::_interface,
-        &E37_WahBaby::_interface,
-        &E38_WahHorse::_interface,
-        &E39_WahVintage::_interface,
-        &E40_Volume::_interface,
-        &A01_ComboTop30::_interface,
-        &A02_ComboAmericanClean::_interface,
-        &A03_ComboAmericanTweed::_interface,
-        &A04_ComboBritishClean::_interface,
-        &A05_StackBritishVintage::_interface,
-        &A06_StackBritishStack::_interface,
-        &A07_StackRecti::_interface,
-        &A08_StackModern::_interface,
-        &A09_StackDevirozo::_interface,
-        &A10_StackClassic::_interface,
-        &A11_StackAural::_interface,
-        &A12_SpeakerRotary::_interface,
-        &A14_LightBritishLight::_interface,
-        &A15_LightBassLight::_interface,
-        &M01_StudioReverbHallConcertHall::_interface,
-        &M02_StudioReverbHallSmallTheater::_interface,
-        &M03_StudioReverbRoomStudioA::_interface,
-        &M04_StudioReverbRoomAmbience::_interface,
-        &M05_StudioReverbPlatePercussive::_interface,
-        &M06_DynamicAnalogDynamic::_interface,
-        &M07_DynamicClassicDynamic::_interface,
-        &M08_GraphicEQ10Band::_interface,
-        &M09_GraphicEQ15Band::_interface,
-        &M11_DelayTapeDelay::_interface,
-        &M12_DelayDigitalDelay::_interface,
-        &M13_ModulationDigitalChorus::_interface,
-        &M14_ModulationDigitalFlanger::_interface,
-        &M15_LimiterCompressorExpander::_interface,
-        &M16_ChannelStrip::_interface,
-        &I00_Volume::_interface,
-        &I01_VolumeAndPan::_interface,
-    };
-    for (FactoryInterface* factory : factories)
+    // The catalogue lists the library's 71 models in the order they are registered.
+    for (FactoryInterface* factory : devirozo::EffectFactory::catalogue())
         factory->initialize();
 }
 

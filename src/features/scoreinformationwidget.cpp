@@ -66,17 +66,17 @@ ScoreInformationWidget::ScoreInformationWidget(QObject* feature) : m_feature(fea
     grid->setVerticalSpacing(3);
 
     QList<QWidget*> focusOrder;
-    for (const FieldSpec& spec : Fields) {
-        auto* label = new QLabel(tr(spec.label), tab);
-        label->setObjectName(QLatin1String(spec.labelName));
+    for (const FieldSpec& entry : Fields) {
+        auto* label = new QLabel(tr(entry.label), tab);
+        label->setObjectName(QLatin1String(entry.labelName));
         QFont font = label->font();
         font.setBold(false);
         label->setFont(font);
         QWidget* field = nullptr;
-        if (spec.property == CopyrightId || spec.property == NoticeId) {
+        if (entry.property == CopyrightId || entry.property == NoticeId) {
             auto* edit = new QTextEdit(tab);
             edit->setAcceptRichText(false);
-            if (spec.property == CopyrightId) {
+            if (entry.property == CopyrightId) {
                 edit->setLineWrapMode(QTextEdit::NoWrap);
                 edit->setMaximumHeight(80);
                 m_copyright = edit;
@@ -88,13 +88,13 @@ ScoreInformationWidget::ScoreInformationWidget(QObject* feature) : m_feature(fea
             }
             field = edit;
         } else {
-            m_lines[spec.property] = new QLineEdit(tab);
-            field = m_lines[spec.property];
+            m_lines[entry.property] = new QLineEdit(tab);
+            field = m_lines[entry.property];
         }
-        field->setObjectName(QLatin1String(spec.fieldName));
-        grid->addWidget(label, spec.row, 1);
-        grid->addWidget(field, spec.row, 2);
-        if (spec.property != CopyrightId)
+        field->setObjectName(QLatin1String(entry.fieldName));
+        grid->addWidget(label, entry.row, 1);
+        grid->addWidget(field, entry.row, 2);
+        if (entry.property != CopyrightId)
             focusOrder << field;
     }
     focusOrder << m_tabs;
