@@ -207,10 +207,14 @@ TEST_F(WindowOpenTest, PlaybackLeavesNoMarksAfterStopAndAfterTheEnd)
     document->stop();
     expectStoppedView(view);
 
-    // The end of the score, as the audio output reports it to the transport.
+    // The end of the score, as the audio output reports it to the transport: only the end of the
+    // feeder the output is playing counts.
     TransportFeature* transport = window->feature<TransportFeature>();
     ASSERT_NE(transport, nullptr);
+    Korvalin* app = Korvalin::instance();
+    ASSERT_TRUE(app->initAudioLayer());
     play();
+    app->audioLayer()->setFeeder(nullptr, document->conductor());
     transport->feederNotifyTerminate(document->conductor());
     expectStoppedView(view);
     EXPECT_TRUE(document->isStopped());
