@@ -180,16 +180,24 @@ private:
     PaintWatch* m_watch;
 };
 
-TEST(WindowScreenshotTest, OpenCommandAndDropOpenScoresInTabs)
+// A started window, 1000 x 700, shown and active, with the score importers registered; null
+// when it did not become active.
+std::unique_ptr<KorvalinWindow> activeStartedWindow()
 {
-    ASSERT_FALSE(qEnvironmentVariable("PLENORA_SCREENSHOT").isEmpty());
     kv::registerScoreImporters();
     auto window = makeStartedWindow();
     window->move(20, 20);
     window->resize(1000, 700);
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    return QTest::qWaitForWindowActive(window.get()) ? std::move(window) : nullptr;
+}
+
+TEST(WindowScreenshotTest, OpenCommandAndDropOpenScoresInTabs)
+{
+    ASSERT_FALSE(qEnvironmentVariable("PLENORA_SCREENSHOT").isEmpty());
+    auto window = activeStartedWindow();
+    ASSERT_TRUE(window);
 
     // Ctrl+O; the dialog answers with the example's path.
     const QString example = qEnvironmentVariable("PLENORA_SOURCE_DIR") +
@@ -239,13 +247,8 @@ QImage pictureOf(KorvalinWindow& window, QWidget& widget)
 TEST(WindowScreenshotTest, TransportBarAndLoopDialog)
 {
     ASSERT_FALSE(qEnvironmentVariable("PLENORA_SCREENSHOT").isEmpty());
-    kv::registerScoreImporters();
-    auto window = makeStartedWindow();
-    window->move(20, 20);
-    window->resize(1000, 700);
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto window = activeStartedWindow();
+    ASSERT_TRUE(window);
 
     ScriptedMessagePresenter answer;
     answer.enqueueFileName(qEnvironmentVariable("PLENORA_SOURCE_DIR") +
