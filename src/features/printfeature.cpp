@@ -20,6 +20,8 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
+#include <initializer_list>
+
 namespace {
 
 // Where the score cursor stood, by indices: the score may change while a dialog runs.
@@ -48,6 +50,13 @@ void putBack(kv::ScoreCursor& cursor, const CursorPlace& place)
         cursor.moveToBeat(beat);
     else
         cursor.moveToTrackAndBarIndex(place.track, place.bar, false);
+}
+
+void enableActions(std::initializer_list<QAction*> actions, bool on)
+{
+    for (QAction* action : actions)
+        if (action)
+            action->setEnabled(on);
 }
 
 void registerShortcut(QAction* action, const QKeySequence& keys, Qt::ShortcutContext context)
@@ -147,20 +156,14 @@ void PrintFeature::print()
 
 void PrintFeature::attachView(DocumentView*)
 {
-    if (!isEnabled())
-        return;
-    for (QAction* action : {m_pageSetupAction.data(), m_previewAction.data(), m_printAction.data()})
-        if (action)
-            action->setEnabled(true);
+    if (isEnabled())
+        enableActions({m_pageSetupAction, m_previewAction, m_printAction}, true);
 }
 
 void PrintFeature::detachView(DocumentView*)
 {
-    if (!isEnabled())
-        return;
-    for (QAction* action : {m_pageSetupAction.data(), m_previewAction.data(), m_printAction.data()})
-        if (action)
-            action->setEnabled(false);
+    if (isEnabled())
+        enableActions({m_pageSetupAction, m_previewAction, m_printAction}, false);
 }
 
 void PrintFeature::setEnabled(bool on)
@@ -168,7 +171,5 @@ void PrintFeature::setEnabled(bool on)
     const FeatureWindow* host = window();
     if (on && !(host && host->activeDocumentView()))
         return;
-    for (QAction* action : {m_previewAction.data(), m_printAction.data()})
-        if (action)
-            action->setEnabled(on);
+    enableActions({m_previewAction, m_printAction}, on);
 }

@@ -270,7 +270,7 @@ void SectionFeature::scheduleRebuild()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (m_rebuildPending && isEnabled() && documentView())
+            if (m_rebuildPending && following())
                 rebuildSectionActions();
             m_rebuildPending = false;
         },
@@ -286,51 +286,56 @@ void SectionFeature::onSetBarSection(int barIndex, const kv::BarSection* section
 
 // ---- Score events -----------------------------------------------------------------------------
 
+bool SectionFeature::following() const
+{
+    return isEnabled() && documentView();
+}
+
 void SectionFeature::onEvent(const kv::evt::AnacrusisChanged&)
 {
-    if (isEnabled() && documentView())
+    if (following())
         rebuildSectionActions();
 }
 
 void SectionFeature::onEvent(const kv::evt::ModifyBarRangeAllTracks&)
 {
-    if (isEnabled() && documentView())
+    if (following())
         rebuildSectionActions();
 }
 
 void SectionFeature::onEvent(const kv::evt::SetBarSection& event)
 {
-    if (isEnabled() && documentView())
+    if (following())
         onSetBarSection(event.bar, event.section);
 }
 
 void SectionFeature::onEvent(const kv::evt::UnsetBarSection& event)
 {
-    if (isEnabled() && documentView())
+    if (following())
         removeSectionAction(event.bar);
 }
 
 void SectionFeature::onEvent(const kv::evt::AddBar&)
 {
-    if (isEnabled() && documentView())
+    if (following())
         rebuildSectionActions();
 }
 
 void SectionFeature::onEvent(const kv::evt::AddBars&)
 {
-    if (isEnabled() && documentView())
+    if (following())
         rebuildSectionActions();
 }
 
 void SectionFeature::onEvent(const kv::evt::RemoveBar&)
 {
-    if (isEnabled() && documentView())
+    if (following())
         scheduleRebuild();
 }
 
 void SectionFeature::onEvent(const kv::evt::RemoveBars&)
 {
-    if (isEnabled() && documentView())
+    if (following())
         scheduleRebuild();
 }
 

@@ -78,6 +78,8 @@ protected:
     void setEnabled(bool on) override;
 
 private:
+    // Score events count while the feature is enabled and attached.
+    bool following() const;
     void onSetBarSection(int barIndex, const kv::BarSection* section);
     void connectToScore(kv::Score* score);
     void disconnectFromScore();

@@ -12,6 +12,7 @@
 #include "renderer/kvrendererstylesheet.h"
 #include "scorefile.h"
 #include "scorepages.h"
+#include "showndialog.h"
 
 #include <gtest/gtest.h>
 
@@ -42,15 +43,6 @@ QString outputPath(const QString& name)
 {
     return qEnvironmentVariable("PLENORA_SCREENSHOT_DIR") + QStringLiteral("/print-") + name +
            QStringLiteral(".png");
-}
-
-template <typename D>
-D* shownDialog()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<D*>(widget); dialog && dialog->isVisible())
-            return dialog;
-    return nullptr;
 }
 
 // Grey levels of a picture, white where it is transparent.

@@ -16,6 +16,7 @@
 #include "kv/scoremodel.h"
 #include "os/usersettings.h"
 #include "renderer/kvrenderer.h"
+#include "showndialog.h"
 #include "support/scorebuilder.h"
 #include "widgets/customcombobox.h"
 #include "wyn/conductor.h"
@@ -74,16 +75,6 @@ Document* makeSectionDocument(int bars, const std::vector<SectionMark>& sections
     document->setOrigin(Document::OpenedFile);
     document->setState(Document::Loaded);
     return document.release();
-}
-
-// The visible dialog of type D, or null.
-template <typename D>
-D* shownDialog()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<D*>(widget); dialog && dialog->isVisible())
-            return dialog;
-    return nullptr;
 }
 
 // Triggers `action` and lets `answer` handle the modal dialog of type D it opens. False when no
