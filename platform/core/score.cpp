@@ -45,6 +45,7 @@ void Score::loadWith(const std::function<void()>& read)
 {
     m_commandStack->clear();
     m_model->clear();
+    m_loadWarnings.clear();
     const bool blocked = m_notificationsBlocked;
     m_notificationsBlocked = true;
     try {

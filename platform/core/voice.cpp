@@ -61,10 +61,23 @@ Beat* Voice::insertBeat(int index, const RhythmValue& rhythm)
         return nullptr;
     auto beat = std::make_unique<Beat>(this, rhythm);
     Beat* b = beat.get();
+    // Appending a beat that takes time extends the offsets instead of computing them all again:
+    // a voice built beat by beat stays linear. Grace beats before it keep their offsets, since
+    // their principal stays where the voice ended.
+    const bool extend =
+        index == beatCount() && !b->isGraced() && m_layoutValid.load(std::memory_order_acquire);
     m_beats.insert(m_beats.begin() + index, std::move(beat));
     for (int i = index; i < beatCount(); ++i)
         m_beats[i]->setIndex(i);
-    invalidate();
+    if (extend) {
+        std::lock_guard lock(cacheLock());
+        m_sounding.push_back(m_total);
+        m_drawing.push_back(m_total);
+        m_total += b->length();
+        invalidateBarTiming();
+    } else {
+        invalidate();
+    }
     announceModified();
     return b;
 }
@@ -115,6 +128,11 @@ utils::rational Voice::drawingOffsetOf(int beatIndex) const
 void Voice::invalidate()
 {
     m_layoutValid.store(false, std::memory_order_release);
+    invalidateBarTiming();
+}
+
+void Voice::invalidateBarTiming() const
+{
     // The played length of a pick-up bar or of a free-time bar follows its content.
     if (m_bar &&
         (m_bar->index() == 0 || (m_bar->masterBar() && m_bar->masterBar()->hasFreeTime()))) {

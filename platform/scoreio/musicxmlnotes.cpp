@@ -16,6 +16,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <string>
+#include <utility>
 
 namespace kv {
 
@@ -134,6 +136,10 @@ void MusicXmlReader::readNote(const pugi::xml_node& note, PartState& state, int 
     if (!modelBar)
         return;
 
+    const bool rest = bool(note.child("rest"));
+    if (!rest)
+        ++m_losses.notes;
+
     // A chord note joins the chord's beat on its own staff, whatever voice it names; on a staff
     // the chord has not reached yet it starts a beat there.
     const bool chord = bool(note.child("chord"));
@@ -147,28 +153,30 @@ void MusicXmlReader::readNote(const pugi::xml_node& note, PartState& state, int 
         const int slot = voiceSlot(state, staff, voiceName);
         beat = placeBeat(state, modelBar, slot, position, length, note, bool(note.child("grace")));
         state.chordBeats[staff] = beat;
-        if (!beat)
+        state.chordRest[staff] = rest;
+        if (!beat) {
+            if (!rest)
+                ++m_losses.noVoice;
             return;
+        }
         beat->setOttavia(state.ottava[staff]);
         readLyrics(note, state, beat);
     } else {
         // Lyrics may hang on any note of a chord.
         readLyrics(note, state, beat);
-        if (beat->isRest()) {
+        if (state.chordRest[staff]) {
             readSlurs(note, state, beat);
             return;
         }
     }
     readSlurs(note, state, beat);
-    if (note.child("rest"))
+    if (rest)
         return;
     // Slashes show the rhythm only: nothing is played.
     if (state.slashStyle[staff] || childText(note, "notehead") == "slash") {
         beat->setSlashed(true);
         return;
     }
-    if (beat->noteCount() >= MaxNotesPerBeat)
-        return;
     Note* modelNote = addNote(note, state, beat);
     if (!modelNote)
         return;
@@ -323,6 +331,8 @@ Note* MusicXmlReader::addNote(const pugi::xml_node& note, PartState& state, Beat
         if (key < 0)
             key = drumKeyOfPosition(track, line);
         Note* n = beat->addPitchedNote(std::clamp(key, 0, 127));
+        if (!n)
+            ++m_losses.repeatedPitch;
         // The kit's own line for the element needs no note of its own.
         const auto* kit = dynamic_cast<const DrumKit*>(track.instrument());
         const DrumKit::Element* element =
@@ -353,16 +363,16 @@ Note* MusicXmlReader::addNote(const pugi::xml_node& note, PartState& state, Beat
             const int s = childInt(technical, "string", 0, 0, 99);
             const int fret = childInt(technical, "fret", 0, 0, 99);
             if (s >= 1 && s <= strings) {
-                const int string = strings - s;
-                for (Note* other : beat->notes()) {
-                    if (other->string() == string)
-                        return nullptr;
-                }
-                return beat->addStringedNote(string, fret);
+                Note* n = beat->addStringedNote(strings - s, fret);
+                if (!n)
+                    ++m_losses.noString;
+                return n;
             }
         }
-        if (midi < 0)
+        if (midi < 0) {
+            ++m_losses.noPitch;
             return nullptr;
+        }
         // No tablature: the lowest fret on a free string.
         int bestString = -1;
         int bestFret = 100;
@@ -378,11 +388,42 @@ Note* MusicXmlReader::addNote(const pugi::xml_node& note, PartState& state, Beat
                 bestFret = fret;
             }
         }
-        return bestString >= 0 ? beat->addStringedNote(bestString, bestFret) : nullptr;
+        Note* n = bestString >= 0 ? beat->addStringedNote(bestString, bestFret) : nullptr;
+        if (!n)
+            ++m_losses.noString;
+        return n;
     }
-    if (midi < 0)
+    if (midi < 0) {
+        ++m_losses.noPitch;
         return nullptr;
-    return beat->addPitchedNote(std::clamp(midi, 0, 127));
+    }
+    Note* n = beat->addPitchedNote(std::clamp(midi, 0, 127));
+    if (!n)
+        ++m_losses.repeatedPitch;
+    return n;
+}
+
+std::string MusicXmlReader::lossWarning(const Losses& losses)
+{
+    const std::pair<long long, std::string> causes[] = {
+        {losses.noVoice, "found no free voice (4 voices a staff, at most " +
+                             std::to_string(MaxBeatsPerVoice) + " beats a voice in a bar)"},
+        {losses.repeatedPitch, "repeated a pitch of their chord"},
+        {losses.noString, "found no free string within the frets"},
+        {losses.noPitch, "had no readable pitch"},
+    };
+    long long lost = 0;
+    std::string reasons;
+    for (const auto& [count, cause] : causes) {
+        if (count == 0)
+            continue;
+        lost += count;
+        reasons += (reasons.empty() ? "" : ", ") + std::to_string(count) + " " + cause;
+    }
+    if (lost == 0)
+        return {};
+    return std::to_string(lost) + " of " + std::to_string(losses.notes) +
+           " notes were left out: " + reasons;
 }
 
 int MusicXmlReader::fermataType(const pugi::xml_node& fermata)
@@ -404,7 +445,7 @@ void MusicXmlReader::applySlur(Beat* start, Beat* stop) const
     const utils::rational end = at(stop);
     Beat* b = start;
     // A slur spans a phrase: the walk is bounded as one voice's beats of a few bars are.
-    for (int steps = 0; b && b != stop && steps < MaxBeatsPerVoice; ++steps) {
+    for (int steps = 0; b && b != stop && steps < MaxSlurBeats; ++steps) {
         if (b != start && at(b) >= end)
             break;
         b->setLegato(true);

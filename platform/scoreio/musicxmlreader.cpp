@@ -199,6 +199,8 @@ void MusicXmlReader::read()
         if (bar->totalLength() < bar->theoricDuration())
             master->setAnacrusis(true);
     }
+    if (const std::string warning = lossWarning(m_losses); !warning.empty())
+        m_score.addLoadWarning(warning);
 }
 
 void MusicXmlReader::readHeader()

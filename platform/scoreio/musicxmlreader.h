@@ -30,15 +30,19 @@ class MusicXmlReader
 public:
     static constexpr int MaxParts = 64;
     static constexpr int MaxMeasures = 20000;
-    static constexpr int MaxBeatsPerVoice = 512;
-    static constexpr int MaxNotesPerBeat = 16;
+    // Beats of one voice in one bar, far beyond any written bar; a bar that holds more sends
+    // the rest to the staff's other voices, and what none can take is reported.
+    static constexpr int MaxBeatsPerVoice = 1 << 18;
+    // Beats a slur marks legato: a slur spans a phrase, not a movement.
+    static constexpr int MaxSlurBeats = 512;
     // Quarter notes; a longer bar or note is cut to this length.
     static constexpr int MaxBarLength = 1024;
     // Bars of all tracks and staves together (parts x measures x staves).
     static constexpr qint64 MaxStaffBars = 250000;
 
     MusicXmlReader(const pugi::xml_node& root, Score& score);
-    // Throws CoreException when the document holds no usable part.
+    // Throws CoreException when the document holds no usable part. Notes the model cannot hold
+    // are counted and reported as one line of the score's load warnings.
     void read();
 
 private:
@@ -106,8 +110,9 @@ private:
         int divisions = 1;
         int transpose = 0;
         StaffVoices voices[Track::MaxStaves];
-        // The beats of the chord being read, per model staff.
+        // The beats of the chord being read, per model staff, and whether a rest began it.
         Beat* chordBeats[Track::MaxStaves] = {};
+        bool chordRest[Track::MaxStaves] = {};
         Span spans[SpanKinds];
         std::vector<Interval> intervals; // of the current bar
         int lyricNumbers = 0;
@@ -202,8 +207,21 @@ private:
     void openSpan(PartState& state, int kind, const utils::rational& at, int value);
     void closeSpan(PartState& state, int kind, const utils::rational& at);
 
+    // Notes of the file that the model could not take, by cause.
+    struct Losses
+    {
+        long long notes = 0; // every note read, kept or not
+        long long noVoice = 0;
+        long long repeatedPitch = 0;
+        long long noString = 0;
+        long long noPitch = 0;
+    };
+    // The warning line for the losses, empty when every note was kept.
+    static std::string lossWarning(const Losses& losses);
+
     pugi::xml_node m_root;
     Score& m_score;
+    Losses m_losses;
     int m_sectionCount = 0;
     std::map<std::string, int> m_unpitchedKeys; // of the part being read
 };

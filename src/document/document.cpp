@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cstdio>
@@ -80,6 +81,15 @@ bool Document::load(filesystem::FileHandle* handle)
         MessagePresenter::information(host ? host->dialogParent() : nullptr, tr("Load Error"),
                                       tr("Error loading KVX file !"), QMessageBox::Ok,
                                       QMessageBox::NoButton);
+    }
+    // A score that opens without some of its notes says so, in the importer's own words.
+    if (loaded && !m_score->loadWarnings().empty()) {
+        QStringList lines;
+        for (const std::string& warning : m_score->loadWarnings())
+            lines.append(QString::fromStdString(warning));
+        DocumentHost* host = DocumentHost::current();
+        MessagePresenter::warning(host ? host->dialogParent() : nullptr, tr("Load Warning"),
+                                  lines.join(QLatin1Char('\n')));
     }
     m_modified = false;
     emit documentModified(false);

@@ -160,6 +160,28 @@ TEST_F(DocumentTest, UnreadableFilesGiveLoadErrorAndLeaveNothingModified)
     }
 }
 
+// A score that loses notes on import still opens, and says what it lost in the importer's words.
+TEST_F(DocumentTest, LostNotesShowTheLoadWarning)
+{
+    std::string chord;
+    for (int i = 0; i < 3; ++i)
+        chord += std::string(i ? "<note><chord/>" : "<note>") +
+                 "<pitch><step>C</step><octave>4</octave></pitch><duration>4</duration></note>";
+    const QByteArray bytes = QByteArray::fromStdString(
+        "<?xml version=\"1.0\"?><score-partwise><part-list><score-part id=\"P1\"/></part-list>"
+        "<part id=\"P1\"><measure><attributes><divisions>1</divisions></attributes>" +
+        chord + "</measure></part></score-partwise>");
+    filesystem::MemoryStream stream(bytes, false);
+    Document document;
+    ASSERT_TRUE(document.load(&stream));
+    ASSERT_EQ(presenter.shown().size(), 1);
+    const MessagePresenter::Message& box = presenter.shown().first();
+    EXPECT_EQ(box.icon, MessagePresenter::Icon::Warning);
+    EXPECT_EQ(box.title, "Load Warning");
+    EXPECT_EQ(box.text, "2 of 3 notes were left out: 2 repeated a pitch of their chord");
+    EXPECT_NE(document.conductor(), nullptr);
+}
+
 TEST_F(DocumentTest, NativeFileOver256MegabytesIsRefused)
 {
     HugeHandle handle(Document::MaxNativeFileSize + 1);

@@ -1,6 +1,7 @@
 // score-dump [--kvx OUT.kvx] FILE
 // Imports FILE (any format the core reads) and prints the canonical dump of its model. With
-// --kvx the score is also written as a native container with every side entry.
+// --kvx the score is also written as a native container with every side entry. What the import
+// could not keep is printed on the standard error, one warning line per kind of loss.
 
 #include "document/layoutconfigurationentry.h"
 #include "document/nativecontainerwriter.h"
@@ -79,6 +80,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "score-dump: %s: %s\n", qPrintable(kvx), e.what());
         return 1;
     }
+    // What the import could not keep goes beside the dump, so that the dump stays canonical.
+    for (const std::string& warning : score->loadWarnings())
+        std::fprintf(stderr, "score-dump: %s: warning: %s\n", qPrintable(input), warning.c_str());
     const std::string dump = kv::dumpScore(*score);
     std::fwrite(dump.data(), 1, dump.size(), stdout);
     return 0;

@@ -80,6 +80,10 @@ public:
     // content. Throws CoreException when it cannot be written. Implemented by the scoreio library
     // (platform/scoreio/nativeimporter.cpp), which users of save() link.
     void save(filesystem::FileHandle& handle) const;
+    // What the last load could not keep (notes the model has no room for), one line per kind of
+    // loss; empty when everything arrived. Cleared by each load.
+    const std::vector<std::string>& loadWarnings() const { return m_loadWarnings; }
+    void addLoadWarning(const std::string& text) { m_loadWarnings.push_back(text); }
 
     ScoreModel* modelPrivate() const { return m_model.get(); }
     ScoreCursor* cursor() const { return m_cursor.get(); }
@@ -186,6 +190,7 @@ private:
     std::unique_ptr<ScoreViewCollection> m_views;
     std::unique_ptr<CommandStack> m_commandStack;
     bool m_notificationsBlocked = false;
+    std::vector<std::string> m_loadWarnings;
 };
 
 } // namespace kv

@@ -60,6 +60,8 @@ public:
 
 private:
     void layout() const;
+    // The played length of a pick-up or free-time bar follows its voices.
+    void invalidateBarTiming() const;
     void announceModified(bool withScoreChanged = true) const;
 
     Bar* m_bar;

@@ -770,3 +770,85 @@ TEST_F(MusicXml, Corpus)
 }
 
 } // namespace
+
+// Notes the model cannot hold are counted in one load warning; what it can hold all arrives: a
+// piano's every key in one chord, thousands of beats in one bar.
+TEST_F(MusicXml, LostNotesAreReportedAndRealExtremesKept)
+{
+    static const char* const names[] = {"C", "C", "D", "D", "E", "F", "F", "G", "G", "A", "A", "B"};
+    // The note of a MIDI pitch, sharps written with <alter>.
+    const auto midiNote = [](int midi, const std::string& extra) {
+        const int semitone = midi % 12;
+        const bool sharp =
+            semitone == 1 || semitone == 3 || semitone == 6 || semitone == 8 || semitone == 10;
+        return "<note>" + extra + "<pitch><step>" + names[semitone] + "</step>" +
+               (sharp ? "<alter>1</alter>" : "") + "<octave>" + std::to_string(midi / 12 - 1) +
+               "</octave></pitch><duration>4</duration><type>whole</type></note>";
+    };
+    const auto chord = [&](const std::vector<int>& pitches) {
+        std::string out;
+        for (std::size_t i = 0; i < pitches.size(); ++i)
+            out += midiNote(pitches[i], i == 0 ? "" : "<chord/>");
+        return out + "</measure>";
+    };
+    std::vector<int> pianoKeys;
+    for (int midi = 21; midi <= 108; ++midi)
+        pianoKeys.push_back(midi);
+    std::vector<int> fiveHundred;
+    for (int i = 0; i < 500; ++i)
+        fiveHundred.push_back(21 + i % 88);
+    std::string sixteenths;
+    for (int i = 0; i < 5000; ++i)
+        sixteenths += "<note><pitch><step>C</step><octave>5</octave></pitch><duration>1</"
+                      "duration><type>256th</type></note>";
+    std::string fiveVoices;
+    for (int v = 1; v <= 5; ++v)
+        fiveVoices += (v > 1 ? "<backup><duration>4</duration></backup>" : "") +
+                      note("C4", 4, "whole", "<voice>" + std::to_string(v) + "</voice>");
+    const std::string fourFour =
+        "<divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>";
+    const struct
+    {
+        const char* name;
+        std::string text;
+        int kept;
+        const char* warning; // the whole line, or nullptr for none
+    } cases[] = {
+        {"a chord of the 88 piano keys", part(fourFour, chord(pianoKeys)), 88, nullptr},
+        {"a chord of 500 notes on a piano", part(fourFour, chord(fiveHundred)), 88,
+         "412 of 500 notes were left out: 412 repeated a pitch of their chord"},
+        // The first note lies below the guitar: the others still sound.
+        {"a chord of 500 notes on a guitar", part(guitarAttributes, chord(fiveHundred)), 6,
+         "494 of 500 notes were left out: 494 found no free string within the frets"},
+        {"5,000 256ths in one bar",
+         part("<divisions>64</divisions><time><beats>4</beats><beat-type>4</beat-type></time>",
+              sixteenths + "</measure>"),
+         5000, nullptr},
+        {"five voices at once", part(fourFour, fiveVoices + "</measure>"), 4,
+         "1 of 5 notes were left out: 1 found no free voice (4 voices a staff, at most 262144 "
+         "beats a voice in a bar)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto score = load(c.text);
+        int kept = 0;
+        const kv::Bar* bar = score->track(0)->bar(0);
+        for (int v = 0; v < bar->voiceCount(); ++v) {
+            for (const kv::Beat* beat : bar->voice(v)->beats())
+                kept += beat->noteCount();
+        }
+        EXPECT_EQ(kept, c.kept);
+        if (c.warning) {
+            ASSERT_EQ(score->loadWarnings().size(), 1u);
+            EXPECT_EQ(score->loadWarnings()[0], c.warning);
+        } else {
+            EXPECT_TRUE(score->loadWarnings().empty()) << score->loadWarnings()[0];
+        }
+    }
+    // A later load starts without the warnings of the earlier one.
+    auto score = load(part(fourFour, chord(fiveHundred)));
+    filesystem::MemoryStream clean(QByteArray::fromStdString(part(fourFour, chord(pianoKeys))),
+                                   false);
+    score->load(clean);
+    EXPECT_TRUE(score->loadWarnings().empty());
+}
