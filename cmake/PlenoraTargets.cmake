@@ -90,10 +90,10 @@ function(plenora_add_test name)
             ${ARG_ENVIRONMENT})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
     # Under ThreadSanitizer the engine and audio tests and the instrument view's thread test carry
-    # the label "tsan" and their suppressions (the test folder's tsan.supp, else the engine's); a
-    # reported race fails the test through the sanitizer's exit code.
+    # the label "tsan" and their suppressions (the test folder's tsan.supp, else
+    # scripts/sanitize-tsan.supp); a reported race fails the test through the sanitizer's exit code.
     if(PLENORA_TSAN AND name MATCHES "^(platform\\.soundengine|platform\\.effects|audio\\.|widgets\\.keyboardthreads$)")
-        set(suppressions ${PROJECT_SOURCE_DIR}/tests/platform/soundengine/tsan.supp)
+        set(suppressions ${PROJECT_SOURCE_DIR}/scripts/sanitize-tsan.supp)
         if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tsan.supp)
             set(suppressions ${CMAKE_CURRENT_SOURCE_DIR}/tsan.supp)
         endif()

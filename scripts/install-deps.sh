@@ -8,6 +8,8 @@ PACKAGES=(
     cmake ninja-build pkg-config ccache g++ clang-format
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+    # a window manager on the test X server, for full-screen windows
+    matchbox-window-manager
     # Qt 6
     qt6-base-dev qt6-svg-dev libqt6opengl6-dev qt6-webengine-dev qt6-webchannel-dev
     qt6-tools-dev qt6-l10n-tools qt6-translations-l10n

@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer in build/sanitize and runs
-# every test headless that way; any report fails its test. Arguments go to ctest. PLENORA_JOBS
+# every test headless that way; any report fails its test. With --tsan first, builds the engine
+# and audio tests with ThreadSanitizer in build/tsan instead and runs them (`ctest -L tsan`, with
+# the suppressions of scripts/sanitize-tsan.supp). Other arguments go to ctest. PLENORA_JOBS
 # limits the parallel build and test jobs (default: all cores).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 bash "$ROOT/scripts/install-deps.sh"
+
+if [ "${1:-}" = "--tsan" ]; then
+    shift
+    cmake -S "$ROOT" -B "$ROOT/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DPLENORA_BUILD_TESTS=ON -DPLENORA_TSAN=ON >/dev/null
+    cmake --build "$ROOT/build/tsan" --target tsan-tests --parallel "${PLENORA_JOBS:-$(nproc)}"
+    plenora_run_tests "$ROOT/build/tsan" -L tsan "$@"
+    exit
+fi
 plenora_build "$ROOT/build/sanitize" Debug -DPLENORA_BUILD_TESTS=ON -DPLENORA_SANITIZE=ON
 
 # Every process of the run keeps the libraries it loads until it exits (see the source); the

@@ -56,13 +56,32 @@ void Bar::announceModified() const
 
 bool Bar::setClef(int clef)
 {
-    if (clef < NoClef || clef > Neutral)
+    if (clef < NoClef || clef > LastClef)
         return false;
     if (m_clef == clef)
         return true;
     m_clef = clef;
     if (Score* s = score())
         s->notifyChange(evt::TrackClefChanged{m_track->index(), m_index, m_index});
+    return true;
+}
+
+void Bar::setWrittenKey(const std::optional<KeySignature>& key)
+{
+    if (m_writtenKey == key)
+        return;
+    m_writtenKey = key;
+    announceModified();
+}
+
+bool Bar::setLineCount(int count)
+{
+    if (count < 1 || count > 5)
+        return false;
+    if (m_lineCount != count) {
+        m_lineCount = count;
+        announceModified();
+    }
     return true;
 }
 

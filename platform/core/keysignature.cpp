@@ -1,6 +1,7 @@
 #include "kv/keysignature.h"
 
 #include "kv/bar.h"
+#include "kv/music.h"
 #include "kv/noteaccidental.h"
 
 #include <algorithm>
@@ -32,11 +33,26 @@ int KeySignature::getStaffLineForAccidental(int index, int clef) const
     const int treble = sharps ? TrebleSharpLines[index] : TrebleFlatLines[index];
     switch (clef) {
     case Bar::Bass:
+    case Bar::BassOctaveDown:
+    case Bar::BassOctaveUp:
         return treble + 2;
     case Bar::Alto:
         return treble + 1;
     case Bar::Tenor:
         return sharps ? TenorSharpLines[index] : treble - 1;
+    case Bar::BaritoneF:
+    case Bar::BaritoneC:
+    case Bar::French:
+    case Bar::MezzoSoprano:
+    case Bar::Soprano: {
+        // The treble line moved by the clef's offset, folded by octaves onto the staff.
+        int line = treble + Music::staffLineFromNoteName({3, Natural, 5}, clef);
+        while (line < -1)
+            line += 7;
+        while (line > 8)
+            line -= 7;
+        return line;
+    }
     default:
         return treble;
     }

@@ -27,10 +27,27 @@ int topLineDiatonic(int clef)
     switch (clef) {
     case Bar::Bass:
         return 3 * 7 + 5; // A3
+    case Bar::BassOctaveDown:
+        return 2 * 7 + 5; // A2
+    case Bar::BassOctaveUp:
+        return 4 * 7 + 5; // A4
+    case Bar::BaritoneF:
+    case Bar::BaritoneC:
+        return 4 * 7 + 0; // C4
     case Bar::Alto:
         return 4 * 7 + 4; // G4
     case Bar::Tenor:
         return 4 * 7 + 2; // E4
+    case Bar::MezzoSoprano:
+        return 4 * 7 + 6; // B4
+    case Bar::Soprano:
+        return 5 * 7 + 1; // D5
+    case Bar::French:
+        return 5 * 7 + 5; // A5
+    case Bar::TrebleOctaveDown:
+        return 4 * 7 + 3; // F4
+    case Bar::TrebleOctaveUp:
+        return 6 * 7 + 3; // F6
     default:
         return 5 * 7 + 3; // F5
     }
@@ -98,11 +115,19 @@ KeySignature Music::keySignatureForBar(const Bar* bar)
     const KeySignature key = mb->keySignature();
     const Track* track = bar->parentTrack();
     const int semitones = track->standardNotationSounding().semitones;
-    if (semitones == 0 || track->model()->concertTone())
-        return key;
-    // Each semitone up adds seven sharps; keep the spelling with at most six accidentals.
-    const int shifted = key.getNbAccidentals() + 7 * semitones;
-    return KeySignature(((shifted % 12) + 12 + 6) % 12 - 6, key.isMinor());
+    KeySignature derived = key;
+    if (semitones != 0 && !track->model()->concertTone()) {
+        // Each semitone up adds seven sharps; keep the spelling with at most six accidentals.
+        const int shifted = key.getNbAccidentals() + 7 * semitones;
+        derived = KeySignature(((shifted % 12) + 12 + 6) % 12 - 6, key.isMinor());
+    }
+    // The staff's own key spells the same key otherwise; a key that no longer matches the
+    // master key and the transposition is not written.
+    if (const std::optional<KeySignature>& written = bar->writtenKey()) {
+        if ((written->getNbAccidentals() - derived.getNbAccidentals()) % 12 == 0)
+            return *written;
+    }
+    return derived;
 }
 
 int Music::midi(const Note& note)

@@ -243,6 +243,29 @@ bool Note::setGlide(int value)
     return setChoice(m_glide, value, 0, 2);
 }
 
+bool Note::setUnpitchedLine(int line)
+{
+    if (line != NoLine && (line < -20 || line > 28))
+        return false;
+    if (m_unpitchedLine != line) {
+        m_unpitchedLine = line;
+        changed();
+    }
+    return true;
+}
+
+bool Note::setSpelling(const Spelling& spelling)
+{
+    if (spelling.step < -1 || spelling.step > 6 || spelling.accidental < DoubleFlat ||
+        spelling.accidental > DoubleSharp)
+        return false;
+    if (!(m_spelling == spelling)) {
+        m_spelling = spelling;
+        changed();
+    }
+    return true;
+}
+
 bool Note::setHarmonic(const Harmonic& harmonic)
 {
     if (harmonic.type < -1 || harmonic.type > 5 || !(harmonic.fret >= 0.0f) ||

@@ -131,6 +131,15 @@ NoteName Note::displayedName() const
     const int written = displayedPitch();
     if (written < 0)
         return NoteName();
+    if (m_spelling.step >= 0) {
+        // The spelling holds while it names the written pitch (a pitch changed later, or
+        // concert tone, falls back to the key's spelling).
+        static constexpr int StepPitchClass[7] = {0, 2, 4, 5, 7, 9, 11};
+        const int natural = written - (m_spelling.accidental - Natural);
+        const int below = natural - StepPitchClass[m_spelling.step];
+        if (below % 12 == 0)
+            return {m_spelling.step, m_spelling.accidental, below / 12 - 1};
+    }
     const Bar* b = bar();
     const KeySignature key = Music::keySignatureForBar(b);
     const bool flats = key.getNbAccidentals() < 0 ||
@@ -150,6 +159,8 @@ int Note::displayedStaffLine() const
     if (!b || pitch() < 0)
         return 0;
     if (const auto* kit = dynamic_cast<const DrumKit*>(b->parentTrack()->instrument())) {
+        if (m_unpitchedLine != NoLine)
+            return m_unpitchedLine;
         if (const DrumKit::Element* e = kit->findElementForKey(pitch()))
             return e->line;
     }

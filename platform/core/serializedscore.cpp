@@ -32,6 +32,8 @@ SerializedScore::NoteData copyNote(const Note& n)
     d.slideFlags = n.slideFlags();
     d.bend = n.bend();
     d.harmonic = n.harmonic();
+    d.spelling = n.spelling();
+    d.unpitchedLine = n.unpitchedLine();
     return d;
 }
 
@@ -51,6 +53,8 @@ void restoreNote(Beat& beat, const SerializedScore::NoteData& d)
     n->setSlideFlags(d.slideFlags);
     n->setBend(d.bend);
     n->setHarmonic(d.harmonic);
+    n->setSpelling(d.spelling);
+    n->setUnpitchedLine(d.unpitchedLine);
 }
 
 } // namespace

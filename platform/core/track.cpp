@@ -2,6 +2,7 @@
 
 #include "kv/bar.h"
 #include "kv/core.h"
+#include "kv/instrumentbank.h"
 #include "kv/instrumentcatalogue.h"
 #include "kv/mastertrack.h"
 #include "kv/score.h"
@@ -172,6 +173,17 @@ void Track::setBankId(const std::string& bankId)
         return;
     m_bankId = bankId;
     announce(evt::TrackBankChanged{m_index});
+}
+
+const InstrumentBank* Track::bank() const
+{
+    return Core::instance().instruments().bank(m_bankId);
+}
+
+bool Track::isBankMapped() const
+{
+    const InstrumentBank* b = bank();
+    return b && b->instrumentId() != m_instrument->id();
 }
 
 bool Track::setStandardNotationSounding(const NotationSounding& sounding)

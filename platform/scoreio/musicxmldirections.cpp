@@ -112,6 +112,30 @@ std::string kindSuffix(const pugi::xml_node& kind)
     return {};
 }
 
+// The added, altered and left-out degrees of a chord: "(#5 add#9)", "(no3)".
+std::string degreesSuffix(const pugi::xml_node& harmony)
+{
+    std::string degrees;
+    for (pugi::xml_node degree : harmony.children("degree")) {
+        const int value = childInt(degree, "degree-value", 0, 0, 99);
+        if (value <= 0)
+            continue;
+        const int alter = childInt(degree, "degree-alter", 0, -2, 2);
+        const std::string type = childText(degree, "degree-type");
+        std::string accidental = alter > 0 ? std::string(std::size_t(alter), '#')
+                                           : std::string(std::size_t(-alter), 'b');
+        std::string text;
+        if (type == "add")
+            text = "add" + accidental + std::to_string(value);
+        else if (type == "subtract")
+            text = "no" + std::to_string(value);
+        else
+            text = accidental + std::to_string(value);
+        degrees += (degrees.empty() ? "" : " ") + text;
+    }
+    return degrees.empty() ? degrees : "(" + degrees + ")";
+}
+
 std::string noteName(const std::string& step, double alter)
 {
     std::string name = step;
@@ -202,8 +226,20 @@ void MusicXmlReader::readDirection(const pugi::xml_node& direction, PartState& s
             } else if (name == "dynamics") {
                 if (pugi::xml_node d = item.first_child()) {
                     mark.dynamic = dynamicValue(d.name());
+                    mark.accent = isAccentDynamic(d.name());
                     hasMark = hasMark || mark.dynamic != 0;
                 }
+            } else if (name == "octave-shift") {
+                // "down" writes the notes lower than they sound (8va); 15 is two octaves.
+                const std::string t = item.attribute("type").value();
+                const int octaves = item.attribute("size").as_int(8) == 15 ? 2 : 1;
+                int& ottava = state.ottava[std::size_t(mark.staff)];
+                if (t == "down")
+                    ottava = -octaves;
+                else if (t == "up")
+                    ottava = octaves;
+                else if (t == "stop")
+                    ottava = 0;
             } else if (name == "wedge") {
                 const std::string t = item.attribute("type").value();
                 if (t == "crescendo")
@@ -341,7 +377,7 @@ void MusicXmlReader::readHarmony(const pugi::xml_node& harmony, PartState& state
         else
             return;
     } else {
-        name += kindSuffix(harmony.child("kind"));
+        name += kindSuffix(harmony.child("kind")) + degreesSuffix(harmony);
         if (pugi::xml_node bass = harmony.child("bass"))
             name +=
                 "/" + noteName(childText(bass, "bass-step"), childDouble(bass, "bass-alter", 0.0));
@@ -407,6 +443,10 @@ void MusicXmlReader::applyMarks(PartState& state, int bar, std::vector<PendingMa
             continue;
         if (mark.dynamic != 0)
             beat->setDynamic(mark.dynamic);
+        for (Note* n : beat->notes()) {
+            if (mark.accent)
+                n->setAccentFlags(n->accentFlags() | Note::Accent);
+        }
         if (!mark.text.empty())
             beat->setFreeText(beat->hasFreeText() ? beat->freeText() + " " + mark.text : mark.text);
         if (!mark.chord.empty())

@@ -9,7 +9,10 @@
 
 #include <pugixml.hpp>
 
+#include <QString>
+
 #include <algorithm>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -31,9 +34,33 @@ QByteArray readHead(filesystem::FileHandle& handle, qint64 n)
     return head;
 }
 
+bool isUtf16(const QByteArray& bytes)
+{
+    return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+}
+
+// A UTF-16 file (the byte-order mark tells its byte order) as UTF-8; other bytes unchanged.
+QByteArray toUtf8(const QByteArray& bytes)
+{
+    if (!isUtf16(bytes))
+        return bytes;
+    const bool little = bytes.startsWith("\xFF\xFE");
+    const qsizetype units = (bytes.size() - 2) / 2;
+    std::u16string text(std::size_t(units), u'\0');
+    const auto* raw = reinterpret_cast<const unsigned char*>(bytes.constData()) + 2;
+    for (qsizetype i = 0; i < units; ++i) {
+        const unsigned first = raw[2 * i];
+        const unsigned second = raw[2 * i + 1];
+        text[std::size_t(i)] = char16_t(little ? first | second << 8 : first << 8 | second);
+    }
+    // The declaration may still name UTF-16: the parser is told the encoding instead.
+    return QString::fromStdU16String(text).toUtf8();
+}
+
 bool looksLikeMusicXml(const QByteArray& head)
 {
-    return head.contains("<score-partwise") || head.contains("<score-timewise");
+    const QByteArray text = toUtf8(head);
+    return text.contains("<score-partwise") || text.contains("<score-timewise");
 }
 
 // Reads one entry of an archive, bounded by the archive's own limits.
@@ -168,13 +195,14 @@ void MusicXmlImporter::load(filesystem::FileHandle& handle, Score& score)
 
 void MusicXmlImporter::loadBytes(const QByteArray& raw, Score& score)
 {
-    const QByteArray bytes = isZip(raw) ? unpackMxl(raw) : raw;
+    const QByteArray bytes = toUtf8(isZip(raw) ? unpackMxl(raw) : raw);
     if (bytes.size() > MaxFileSize)
         KV_THROW("The MusicXML score is larger than " + std::to_string(MaxFileSize >> 20) + " MB");
     pugi::xml_document doc;
     // No DOCTYPE processing: entities are not expanded, external files never read.
-    const pugi::xml_parse_result parsed = doc.load_buffer(
-        bytes.constData(), std::size_t(bytes.size()), pugi::parse_default & ~pugi::parse_doctype);
+    const pugi::xml_parse_result parsed =
+        doc.load_buffer(bytes.constData(), std::size_t(bytes.size()),
+                        pugi::parse_default & ~pugi::parse_doctype, pugi::encoding_utf8);
     if (!parsed)
         KV_THROW(std::string("The file is not valid XML: ") + parsed.description() + " at byte " +
                  std::to_string(parsed.offset));

@@ -82,16 +82,28 @@ utils::rational writtenLength(const pugi::xml_node& note)
     return base * utils::rational((2 << dots) - 1, 1 << dots) * tupletFactor(note);
 }
 
-// Percussion key of an unpitched note drawn at step/octave on the kit's staff.
-int drumKeyOfPosition(const Track& track, const std::string& step, int octave)
+// Percussion key of the kit element drawn on a staff line; the snare without one.
+int drumKeyOfPosition(const Track& track, int line)
 {
-    const int index = stepIndex(step);
     const auto* kit = dynamic_cast<const DrumKit*>(track.instrument());
-    if (index < 0 || !kit)
-        return 38;
-    const int line = 38 - (octave * 7 + index); // F5, the top line, is line 0
-    const DrumKit::Element* e = kit->findElementForLine(line);
+    const DrumKit::Element* e = kit ? kit->findElementForLine(line) : nullptr;
     return e ? e->midiKey : 38;
+}
+
+// The file's spelling of a pitched note: step, alteration and whether its accidental is printed.
+void readSpelling(const pugi::xml_node& note, Note& n)
+{
+    const pugi::xml_node pitch = note.child("pitch");
+    const int step = stepIndex(childText(pitch, "step"));
+    const double alter = childDouble(pitch, "alter", 0.0);
+    if (step < 0 || alter != std::round(alter) || std::abs(alter) > 2)
+        return;
+    const pugi::xml_node accidental = note.child("accidental");
+    const bool shown =
+        accidental && std::string(accidental.attribute("print-object").value()) != "no";
+    // Every key spells a natural note by its letter: only altered or marked notes need more.
+    if (alter != 0 || shown)
+        n.setSpelling({step, Natural + int(alter), shown});
 }
 
 } // namespace
@@ -137,17 +149,32 @@ void MusicXmlReader::readNote(const pugi::xml_node& note, PartState& state, int 
         state.chordBeats[staff] = beat;
         if (!beat)
             return;
+        beat->setOttavia(state.ottava[staff]);
         readLyrics(note, state, beat);
-    } else if (beat->isRest()) {
-        return;
+    } else {
+        // Lyrics may hang on any note of a chord.
+        readLyrics(note, state, beat);
+        if (beat->isRest()) {
+            readSlurs(note, state, beat);
+            return;
+        }
     }
+    readSlurs(note, state, beat);
     if (note.child("rest"))
         return;
+    // Slashes show the rhythm only: nothing is played.
+    if (state.slashStyle[staff] || childText(note, "notehead") == "slash") {
+        beat->setSlashed(true);
+        return;
+    }
     if (beat->noteCount() >= MaxNotesPerBeat)
         return;
     Note* modelNote = addNote(note, state, beat);
-    if (modelNote)
-        readNotations(note, state, beat, modelNote);
+    if (!modelNote)
+        return;
+    if (!state.track->isNonPitched())
+        readSpelling(note, *modelNote);
+    readNotations(note, state, beat, modelNote);
 }
 
 int MusicXmlReader::voiceSlot(PartState& state, int staff, const std::string& name) const
@@ -278,14 +305,31 @@ Note* MusicXmlReader::addNote(const pugi::xml_node& note, PartState& state, Beat
             if (it != m_unpitchedKeys.end())
                 key = it->second;
         }
-        if (key < 0) {
-            const pugi::xml_node u = note.child("unpitched");
-            const pugi::xml_node p = u ? u : note.child("pitch");
-            const std::string step = childText(p, u ? "display-step" : "step");
-            const int octave = childInt(p, u ? "display-octave" : "octave", 4, 0, 9);
-            key = drumKeyOfPosition(track, step, octave);
+        const pugi::xml_node u = note.child("unpitched");
+        const pugi::xml_node p = u ? u : note.child("pitch");
+        const int step = stepIndex(childText(p, u ? "display-step" : "step"));
+        const int octave = childInt(p, u ? "display-octave" : "octave", 4, 0, 9);
+        // The line the file writes the note on, counted from the staff's bottom line (E4 on
+        // five lines); a staff of fewer lines keeps its bottom line.
+        int line = Note::NoLine;
+        if (step >= 0) {
+            const int staff = beat->bar()->staffIndex();
+            const int bar = beat->bar()->index();
+            const auto& lines = state.lineChanges[staff];
+            auto it = lines.upper_bound(bar);
+            const int count = it == lines.begin() ? 5 : std::prev(it)->second;
+            line = 38 - (octave * 7 + step) - 8 + 2 * (count - 1);
         }
-        return beat->addPitchedNote(std::clamp(key, 0, 127));
+        if (key < 0)
+            key = drumKeyOfPosition(track, line);
+        Note* n = beat->addPitchedNote(std::clamp(key, 0, 127));
+        // The kit's own line for the element needs no note of its own.
+        const auto* kit = dynamic_cast<const DrumKit*>(track.instrument());
+        const DrumKit::Element* element =
+            kit ? kit->findElementForKey(n ? n->pitch() : -1) : nullptr;
+        if (n && line != Note::NoLine && !(element && element->line == line))
+            n->setUnpitchedLine(line);
+        return n;
     }
 
     const pugi::xml_node pitch = note.child("pitch");
@@ -294,7 +338,8 @@ Note* MusicXmlReader::addNote(const pugi::xml_node& note, PartState& state, Beat
         const int step = stepSemitone(childText(pitch, "step"));
         if (step >= 0)
             midi = (childInt(pitch, "octave", 4, 0, 9) + 1) * 12 + step +
-                   int(std::lround(childDouble(pitch, "alter", 0.0))) + state.transpose;
+                   int(std::lround(childDouble(pitch, "alter", 0.0))) + state.transpose -
+                   12 * beat->ottavia();
     } else if (pugi::xml_node u = note.child("unpitched")) {
         const int step = stepSemitone(childText(u, "display-step"));
         if (step >= 0)
@@ -340,7 +385,55 @@ Note* MusicXmlReader::addNote(const pugi::xml_node& note, PartState& state, Beat
     return beat->addPitchedNote(std::clamp(midi, 0, 127));
 }
 
-void MusicXmlReader::readNotations(const pugi::xml_node& note, const PartState& state, Beat* beat,
+int MusicXmlReader::fermataType(const pugi::xml_node& fermata)
+{
+    const std::string shape = childText(fermata, nullptr);
+    if (shape == "angled" || shape == "double-angled")
+        return 0;
+    if (shape == "square" || shape == "double-square")
+        return 2;
+    return 1;
+}
+
+void MusicXmlReader::applySlur(Beat* start, Beat* stop) const
+{
+    const MasterTrack* master = m_score.masterTrack();
+    const auto at = [master](const Beat* b) {
+        return master->barStartOffset(b->bar()->index()) + b->soundingOffset();
+    };
+    const utils::rational end = at(stop);
+    Beat* b = start;
+    // A slur spans a phrase: the walk is bounded as one voice's beats of a few bars are.
+    for (int steps = 0; b && b != stop && steps < MaxBeatsPerVoice; ++steps) {
+        if (b != start && at(b) >= end)
+            break;
+        b->setLegato(true);
+        b = b->nextBeat(Beat::CrossBars);
+    }
+}
+
+void MusicXmlReader::readSlurs(const pugi::xml_node& note, PartState& state, Beat* beat) const
+{
+    for (pugi::xml_node notations : note.children("notations")) {
+        for (pugi::xml_node slur : notations.children("slur")) {
+            const std::string type = slur.attribute("type").value();
+            const std::string number = slur.attribute("number").value();
+            const std::string key = number.empty() ? "1" : number;
+            if (type == "start") {
+                state.slurs[key] = beat;
+            } else if (type == "stop") {
+                const auto it = state.slurs.find(key);
+                if (it == state.slurs.end())
+                    continue;
+                if (it->second != beat)
+                    applySlur(it->second, beat);
+                state.slurs.erase(it);
+            }
+        }
+    }
+}
+
+void MusicXmlReader::readNotations(const pugi::xml_node& note, PartState& state, Beat* beat,
                                    Note* n)
 {
     for (pugi::xml_node tie : note.children("tie")) {
@@ -371,16 +464,18 @@ void MusicXmlReader::readNotations(const pugi::xml_node& note, const PartState& 
             beat->setArpeggio(dir == "down" ? Beat::Down : Beat::Up);
         }
         if (pugi::xml_node fermata = notations.child("fermata")) {
-            (void)fermata;
             MasterBar* mb = beat->bar()->masterBar();
             if (mb && mb->theoricDuration() > beat->soundingOffset())
-                mb->addFermata({0, beat->soundingOffset()});
-        }
-        for (pugi::xml_node dyn : notations.children("dynamics")) {
-            if (pugi::xml_node d = dyn.first_child())
-                beat->setDynamic(dynamicValue(d.name()));
+                mb->addFermata({fermataType(fermata), beat->soundingOffset()});
         }
         int accents = n->accentFlags();
+        for (pugi::xml_node dyn : notations.children("dynamics")) {
+            if (pugi::xml_node d = dyn.first_child()) {
+                beat->setDynamic(dynamicValue(d.name()));
+                if (isAccentDynamic(d.name()))
+                    accents |= Note::Accent;
+            }
+        }
         for (pugi::xml_node a : notations.child("articulations").children()) {
             const std::string name = a.name();
             if (name == "staccato")
@@ -472,7 +567,10 @@ void MusicXmlReader::readNotations(const pugi::xml_node& note, const PartState& 
 void MusicXmlReader::readLyrics(const pugi::xml_node& note, PartState& state, Beat* beat)
 {
     for (pugi::xml_node lyric : note.children("lyric")) {
-        const std::string number = lyric.attribute("number").value();
+        // A verse above the staff is a line of its own, apart from the verses below.
+        std::string number = lyric.attribute("number").value();
+        if (std::string(lyric.attribute("placement").value()) == "above")
+            number += " above";
         auto it = state.lyricLines.find(number);
         if (it == state.lyricLines.end()) {
             if (state.lyricNumbers >= Beat::LyricsLines)

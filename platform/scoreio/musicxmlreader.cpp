@@ -5,6 +5,7 @@
 #include "kv/coreexception.h"
 #include "kv/masterbar.h"
 #include "kv/mastertrack.h"
+#include "kv/music.h"
 #include "kv/note.h"
 #include "kv/score.h"
 #include "kv/scoreproperty.h"
@@ -105,6 +106,33 @@ std::string pitchedInstrumentId(int program, const std::string& name)
     return "piano";
 }
 
+// The model clef of a sign on a line (0 = the sign's usual line) with an octave change.
+int clefOf(const std::string& sign, int line, int octave)
+{
+    if (sign == "G") {
+        if (line == 1)
+            return Bar::French;
+        return octave < 0 ? Bar::TrebleOctaveDown : octave > 0 ? Bar::TrebleOctaveUp : Bar::Treble;
+    }
+    if (sign == "F") {
+        if (line == 3)
+            return Bar::BaritoneF;
+        return octave < 0 ? Bar::BassOctaveDown : octave > 0 ? Bar::BassOctaveUp : Bar::Bass;
+    }
+    if (sign == "C") {
+        static const int lines[] = {Bar::Alto, Bar::Soprano, Bar::MezzoSoprano,
+                                    Bar::Alto, Bar::Tenor,   Bar::BaritoneC};
+        return lines[std::clamp(line, 0, 5)];
+    }
+    if (sign == "percussion")
+        return Bar::Neutral;
+    if (sign == "TAB")
+        return Bar::Tablature;
+    if (sign == "none")
+        return Bar::NoClef;
+    return Bar::Treble;
+}
+
 } // namespace
 
 MusicXmlReader::MusicXmlReader(const pugi::xml_node& root, Score& score)
@@ -139,6 +167,15 @@ void MusicXmlReader::read()
 
     readHeader();
     readMasterBars(parts, measures);
+    // The master key is the concert key: a part that does not transpose gives it, else the
+    // first part's written key is brought to concert pitch.
+    std::size_t keyPart = 0;
+    while (keyPart < parts.size() && kinds[keyPart].transposed)
+        ++keyPart;
+    const bool converted = keyPart == parts.size();
+    if (converted)
+        keyPart = 0;
+    readMasterKeys(parts[keyPart], measures, converted ? firstTranspose(parts[0]) % 12 : 0);
 
     const std::vector<PartInfo> infos = readPartList();
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -192,6 +229,67 @@ void MusicXmlReader::readHeader()
     const std::string rights = childText(identification, "rights");
     if (!rights.empty())
         m_score.setProperty(Copyright, rights);
+    readCredits();
+}
+
+void MusicXmlReader::readCredits()
+{
+    // Texts printed on the first page fill what the header left empty: typed credits by their
+    // type, untyped centred ones as title and subtitle, the largest first.
+    struct Untyped
+    {
+        double size;
+        std::string text;
+    };
+    std::vector<Untyped> centred;
+    for (pugi::xml_node credit : m_root.children("credit")) {
+        if (credit.attribute("page").as_int(1) != 1)
+            continue;
+        std::string text;
+        double size = 0;
+        bool centre = false;
+        for (pugi::xml_node words : credit.children("credit-words")) {
+            text += words.child_value();
+            size = std::max(size, words.attribute("font-size").as_double(0.0));
+            const std::string justify = words.attribute("justify").value();
+            const std::string halign = words.attribute("halign").value();
+            centre = centre || justify == "center" || halign == "center";
+        }
+        text = trimmed(text);
+        if (text.empty() || text.size() > 1024)
+            continue;
+        const pugi::xml_node type = credit.child("credit-type");
+        const std::string kind = childText(credit, "credit-type");
+        const auto fill = [&](ScoreProperty id) {
+            if (m_score.property(id).empty())
+                m_score.setProperty(id, text);
+        };
+        if (!type) {
+            if (centre)
+                centred.push_back({size, text});
+        } else if (kind == "title") {
+            fill(Title);
+        } else if (kind == "subtitle") {
+            fill(Subtitle);
+        } else if (kind == "composer") {
+            fill(Music);
+            fill(Artist);
+        } else if (kind == "lyricist") {
+            fill(Words);
+        } else if (kind == "arranger") {
+            fill(Transcriber);
+        } else if (kind == "rights") {
+            fill(Copyright);
+        }
+    }
+    std::stable_sort(centred.begin(), centred.end(),
+                     [](const Untyped& a, const Untyped& b) { return a.size > b.size; });
+    for (const Untyped& u : centred) {
+        if (m_score.property(Title).empty())
+            m_score.setProperty(Title, u.text);
+        else if (m_score.property(Subtitle).empty() && u.text != m_score.property(Title))
+            m_score.setProperty(Subtitle, u.text);
+    }
 }
 
 std::vector<MusicXmlReader::PartInfo> MusicXmlReader::readPartList() const
@@ -226,8 +324,8 @@ MusicXmlReader::PartKind MusicXmlReader::scanPart(const pugi::xml_node& part) co
             kind.staves = std::max(kind.staves, childInt(attributes, "staves", 1, 1, 16));
             for (pugi::xml_node clef : attributes.children("clef")) {
                 const std::string sign = childText(clef, "sign");
-                if (sign == "percussion")
-                    kind.drums = true;
+                // A percussion clef alone marks a staff, not a drum part: pitched notes under
+                // it stay pitched.
                 if (sign == "TAB" && kind.tabStaff == 0)
                     kind.tabStaff = clef.attribute("number").as_int(1);
             }
@@ -255,8 +353,14 @@ MusicXmlReader::PartKind MusicXmlReader::scanPart(const pugi::xml_node& part) co
                 }
             }
         }
-        if (!kind.drums && measure.child("note").child("unpitched"))
-            kind.drums = true;
+        if (!kind.drums) {
+            for (pugi::xml_node note : measure.children("note"))
+                kind.drums = kind.drums || note.child("unpitched");
+        }
+        for (pugi::xml_node transpose : measure.child("attributes").children("transpose")) {
+            if (!kind.transposed)
+                kind.transposed = childInt(transpose, "chromatic", 0, -48, 48) % 12 != 0;
+        }
     }
     kind.stringed = !kind.drums && tuningLines > 0;
     if (!kind.stringed)
@@ -313,14 +417,6 @@ void MusicXmlReader::readMasterBars(const std::vector<pugi::xml_node>& parts, in
                 position = std::max(0LL, position - childInt(child, "duration", 0, 0, 1 << 20));
             } else if (name == "attributes") {
                 const bool atStart = position == 0;
-                for (pugi::xml_node k : child.children("key")) {
-                    const int number = k.attribute("number").as_int(1);
-                    if (number == 1 && k.child("fifths")) {
-                        const KeySignature ks(childInt(k, "fifths", 0, -7, 7),
-                                              childText(k, "mode") == "minor");
-                        (atStart ? key : nextKey.emplace()) = ks;
-                    }
-                }
                 if (pugi::xml_node t = child.child("time")) {
                     std::optional<TimeSignature> ts;
                     const bool senza = bool(t.child("senza-misura"));
@@ -339,21 +435,69 @@ void MusicXmlReader::readMasterBars(const std::vector<pugi::xml_node>& parts, in
             }
         }
         master->setTimeSignature(bar, bar, time);
-        master->setKeySignature(bar, bar, key);
         if (freeTime)
             master->masterBar(bar)->setFreeTime(true);
         if (nextTime)
             time = *nextTime;
-        if (nextKey)
-            key = *nextKey;
         if (nextFree)
             freeTime = *nextFree;
         ++bar;
     }
-    for (; bar < count; ++bar) {
+    for (; bar < count; ++bar)
         master->setTimeSignature(bar, bar, time);
-        master->setKeySignature(bar, bar, key);
+}
+
+int MusicXmlReader::firstTranspose(const pugi::xml_node& part)
+{
+    for (pugi::xml_node measure : part.children("measure")) {
+        if (pugi::xml_node t = measure.child("attributes").child("transpose"))
+            return childInt(t, "chromatic", 0, -48, 48) +
+                   12 * childInt(t, "octave-change", 0, -4, 4);
     }
+    return 0;
+}
+
+void MusicXmlReader::readMasterKeys(const pugi::xml_node& part, int count, int chromatic)
+{
+    // A key belongs to a bar when written at its start (for the first staff); written later in
+    // the bar it starts with the next one.
+    MasterTrack* master = m_score.masterTrack();
+    KeySignature key;
+    int bar = 0;
+    const auto concert = [chromatic](const KeySignature& written) {
+        if (chromatic == 0)
+            return written;
+        // Sounding chromatic semitones away: seven sharps per semitone, at most six accidentals.
+        const int shifted = written.getNbAccidentals() + 7 * chromatic;
+        return KeySignature(((shifted % 12) + 12 + 6) % 12 - 6, written.isMinor());
+    };
+    for (pugi::xml_node measure = part.child("measure"); measure && bar < count;
+         measure = measure.next_sibling("measure"), ++bar) {
+        std::optional<KeySignature> nextKey;
+        long long position = 0;
+        for (pugi::xml_node child : measure.children()) {
+            const std::string name = child.name();
+            if ((name == "note" && !child.child("chord") && !child.child("grace")) ||
+                name == "forward") {
+                position += childInt(child, "duration", 0, 0, 1 << 20);
+            } else if (name == "backup") {
+                position = std::max(0LL, position - childInt(child, "duration", 0, 0, 1 << 20));
+            } else if (name == "attributes") {
+                for (pugi::xml_node k : child.children("key")) {
+                    if (k.attribute("number").as_int(1) != 1 || !k.child("fifths"))
+                        continue;
+                    const KeySignature ks = concert(KeySignature(childInt(k, "fifths", 0, -7, 7),
+                                                                 childText(k, "mode") == "minor"));
+                    (position == 0 ? key : nextKey.emplace()) = ks;
+                }
+            }
+        }
+        master->setKeySignature(bar, bar, key);
+        if (nextKey)
+            key = *nextKey;
+    }
+    for (; bar < count; ++bar)
+        master->setKeySignature(bar, bar, key);
 }
 
 std::optional<TimeSignature> MusicXmlReader::readTime(const pugi::xml_node& time)
@@ -461,39 +605,81 @@ void MusicXmlReader::readAttributes(const pugi::xml_node& attributes, PartState&
     if (pugi::xml_node transpose = attributes.child("transpose"))
         state.transpose = childInt(transpose, "chromatic", 0, -48, 48) +
                           12 * childInt(transpose, "octave-change", 0, -4, 4);
+    for (pugi::xml_node details : attributes.children("staff-details")) {
+        const int staff = modelStaff(details.attribute("number").as_int(1), state);
+        if (details.child("staff-lines") && state.kind.tabStaff == 0)
+            state.lineChanges[staff][bar] = childInt(details, "staff-lines", 5, 1, 5);
+    }
+    // A key written after the bar's first note starts with the next bar.
+    const int keyBar = state.notesInBar ? bar + 1 : bar;
+    for (pugi::xml_node k : attributes.children("key")) {
+        if (!k.child("fifths"))
+            continue;
+        const KeySignature key(childInt(k, "fifths", 0, -7, 7), childText(k, "mode") == "minor");
+        const int number = k.attribute("number").as_int(0);
+        for (int staff = 0; staff < state.track->staffCount(); ++staff) {
+            if (number == 0 || modelStaff(number, state) == staff)
+                state.keyChanges[staff][keyBar] = key;
+        }
+    }
+    for (pugi::xml_node style : attributes.children("measure-style")) {
+        if (pugi::xml_node slash = style.child("slash")) {
+            const int staff = modelStaff(style.attribute("number").as_int(1), state);
+            state.slashStyle[staff] = std::string(slash.attribute("type").value()) == "start";
+        }
+    }
     for (pugi::xml_node clef : attributes.children("clef")) {
         const int number = clef.attribute("number").as_int(1);
         const std::string sign = childText(clef, "sign");
         // A tablature staff is drawn from the track's strings; its clef says nothing more.
         if (sign == "TAB" && state.kind.tabStaff > 0)
             continue;
-        const int line = childInt(clef, "line", 0, 0, 5);
-        int model = Bar::Treble;
-        if (sign == "F")
-            model = Bar::Bass;
-        else if (sign == "C")
-            model = line == 4 ? Bar::Tenor : Bar::Alto;
-        else if (sign == "percussion" || sign == "TAB" || sign == "none")
-            model = Bar::Neutral;
+        int octave = childInt(clef, "clef-octave-change", 0, -2, 2);
+        // An instrument written an octave above its sound (a guitar) writes that octave
+        // itself: its octave clef reads as the plain one.
+        if (octave * 12 == -state.track->instrument()->notationTransposition())
+            octave = 0;
+        const int model = clefOf(sign, childInt(clef, "line", 0, 0, 5), octave);
         // The last clef of a bar is the bar's; fillClefs() carries it to the next change.
         state.clefChanges[std::size_t(modelStaff(number, state))][bar] = model;
     }
 }
 
+namespace {
+
+// Calls set(bar, value) for every bar from the first change on with the value in force there.
+template <typename T, typename F>
+void carry(const std::map<int, T>& changes, int barCount, F set)
+{
+    if (changes.empty())
+        return;
+    auto next = changes.begin();
+    T value = next->second;
+    for (int bar = next->first; bar < barCount; ++bar) {
+        if (next != changes.end() && next->first == bar)
+            value = (next++)->second;
+        set(bar, value);
+    }
+}
+
+} // namespace
+
 void MusicXmlReader::fillClefs(PartState& state)
 {
-    for (int staff = 0; staff < state.track->staffCount(); ++staff) {
-        const std::map<int, int>& changes = state.clefChanges[std::size_t(staff)];
-        if (changes.empty())
-            continue;
-        auto next = changes.begin();
-        int clef = next->second;
-        for (int bar = next->first; bar < state.track->barCount(); ++bar) {
-            if (next != changes.end() && next->first == bar)
-                clef = (next++)->second;
-            if (Bar* b = state.track->bar(bar, staff))
-                b->setClef(clef);
-        }
+    Track& track = *state.track;
+    for (int staff = 0; staff < track.staffCount(); ++staff) {
+        carry(state.clefChanges[staff], track.barCount(),
+              [&](int bar, int clef) { track.bar(bar, staff)->setClef(clef); });
+        carry(state.lineChanges[staff], track.barCount(),
+              [&](int bar, int lines) { track.bar(bar, staff)->setLineCount(lines); });
+        // Only a key that the master key and the transposition spell otherwise is kept.
+        carry(state.keyChanges[staff], track.barCount(), [&](int bar, const KeySignature& key) {
+            Bar* b = track.bar(bar, staff);
+            const KeySignature derived = Music::keySignatureForBar(b);
+            if (!(key == derived) &&
+                (key.getNbAccidentals() - derived.getNbAccidentals()) % 12 == 0)
+                b->setWrittenKey(key);
+        });
     }
 }
 
@@ -503,6 +689,12 @@ void MusicXmlReader::readPart(const pugi::xml_node& part, const PartInfo& info,
     PartState state;
     state.kind = kind;
     state.track = createTrack(info, state.kind);
+    // The notation is written as the file writes it: above the sounding pitch by the part's
+    // first transposition, less what the instrument writes by itself.
+    if (const int transpose = firstTranspose(part); transpose != 0 && !kind.drums) {
+        const int written = -transpose - state.track->instrument()->notationTransposition();
+        state.track->setStandardNotationSounding({{}, std::clamp(written, -48, 48)});
+    }
     m_unpitchedKeys = info.unpitchedKeys;
     // Notes before the first divisions (a contradictory file) use the part's first value.
     for (pugi::xml_node measure : part.children("measure")) {
@@ -523,6 +715,7 @@ void MusicXmlReader::readPart(const pugi::xml_node& part, const PartInfo& info,
             std::fill(std::begin(voices.fileEnd), std::end(voices.fileEnd), utils::rational());
         }
         std::fill(std::begin(state.chordBeats), std::end(state.chordBeats), nullptr);
+        state.notesInBar = false;
         std::vector<PendingMark> marks;
         utils::rational position;
         utils::rational lastStart;
@@ -534,6 +727,7 @@ void MusicXmlReader::readPart(const pugi::xml_node& part, const PartInfo& info,
                 const utils::rational start = chord ? lastStart : position;
                 const utils::rational length = noteLength(child, state, bar);
                 readNote(child, state, bar, start, length);
+                state.notesInBar = true;
                 if (!chord)
                     lastStart = start;
                 if (!chord && !grace)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "events/rational.h"
+#include "kv/keysignature.h"
 #include "kv/timesignature.h"
 #include "kv/track.h"
 
@@ -61,6 +62,7 @@ private:
         int staves = 1;
         std::vector<int> tuning; // lowest string first
         int capo = 0;
+        bool transposed = false; // written in another key than it sounds
     };
 
     // A mark that lasts over beats: palm mute, let ring, a hairpin.
@@ -113,6 +115,16 @@ private:
         unsigned endingMask = 0;
         // Staff to the bars where its clef changes and the clef from there on.
         std::map<int, int> clefChanges[Track::MaxStaves];
+        // The same for the staff's line count and the key it writes.
+        std::map<int, int> lineChanges[Track::MaxStaves];
+        std::map<int, KeySignature> keyChanges[Track::MaxStaves];
+        bool notesInBar = false; // a note was read in the current measure
+        // Slurs open by number: the beat each starts on.
+        std::map<std::string, Beat*> slurs;
+        // Ottava of each staff from an octave shift (Beat::ottavia values).
+        int ottava[Track::MaxStaves] = {};
+        // Staves in slash notation (measure-style) until it stops.
+        bool slashStyle[Track::MaxStaves] = {};
     };
 
     // Beat-level marks collected from directions and applied once the measure's beats exist.
@@ -121,6 +133,7 @@ private:
         utils::rational offset;
         int staff = 0;
         int dynamic = 0;
+        bool accent = false; // an accented dynamic ("sfz", "fp" ...)
         std::string text;
         std::string chord;
         bool palmMute = false;
@@ -129,12 +142,17 @@ private:
 
     // musicxmlreader.cpp
     void readHeader();
+    void readCredits();
     std::vector<PartInfo> readPartList() const;
     PartKind scanPart(const pugi::xml_node& part) const;
     // The measures of the longest part; throws when a part has none or too many.
     static int measureCount(const std::vector<pugi::xml_node>& parts);
     static int staffCount(const PartKind& kind);
     void readMasterBars(const std::vector<pugi::xml_node>& parts, int count);
+    // The part's keys per bar, chromatic semitones below the written ones, as master keys.
+    void readMasterKeys(const pugi::xml_node& part, int count, int chromatic);
+    // Semitones of the part's first transposition (sounding above written), 0 without one.
+    static int firstTranspose(const pugi::xml_node& part);
     // The metre of a <time> element; nothing when the model cannot hold it.
     static std::optional<TimeSignature> readTime(const pugi::xml_node& time);
     Track* createTrack(const PartInfo& info, const PartKind& kind);
@@ -148,6 +166,7 @@ private:
     int modelStaff(int xmlStaff, const PartState& state) const;
     void applyMarks(PartState& state, int bar, std::vector<PendingMark>& marks);
     void applySpans(PartState& state, int bar);
+    // Carries clefs, line counts and written keys from each change to the next.
     void fillClefs(PartState& state);
 
     // musicxmlnotes.cpp
@@ -162,8 +181,12 @@ private:
     Beat* placeInVoice(PartState& state, Bar* modelBar, int voice, const utils::rational& position,
                        const utils::rational& length, const pugi::xml_node& note, bool grace);
     Note* addNote(const pugi::xml_node& note, PartState& state, Beat* beat);
-    void readNotations(const pugi::xml_node& note, const PartState& state, Beat* beat,
-                       Note* modelNote);
+    // Fermata length of a <fermata> shape (MasterBar::FermataInfo::type).
+    static int fermataType(const pugi::xml_node& fermata);
+    void readNotations(const pugi::xml_node& note, PartState& state, Beat* beat, Note* modelNote);
+    // Legato on every beat of the start beat's voice from it up to the stop beat.
+    void applySlur(Beat* start, Beat* stop) const;
+    void readSlurs(const pugi::xml_node& note, PartState& state, Beat* beat) const;
     void readLyrics(const pugi::xml_node& note, PartState& state, Beat* beat);
 
     // musicxmldirections.cpp

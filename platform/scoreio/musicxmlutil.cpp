@@ -82,7 +82,27 @@ int dynamicValue(const std::string& name)
         if (name == names[i])
             return 5 + i;
     }
+    struct Accented
+    {
+        const char* name;
+        int level;
+    };
+    // The level after the accent: "fp" is loud then soft, "sffz" an accent at ff.
+    static const Accented accented[] = {
+        {"sf", 10},    {"sfz", 10}, {"fz", 10}, {"rf", 10},  {"rfz", 10}, {"sffz", 11},
+        {"sfffz", 12}, {"fp", 7},   {"sfp", 7}, {"sfpp", 6}, {"sfzp", 7}, {"pf", 10},
+    };
+    for (const Accented& a : accented) {
+        if (name == a.name)
+            return a.level;
+    }
     return 0;
+}
+
+bool isAccentDynamic(const std::string& name)
+{
+    return dynamicValue(name) != 0 &&
+           (name == "fp" || name.find_first_not_of("pmf") != std::string::npos);
 }
 
 } // namespace kv::musicxml

@@ -19,7 +19,10 @@ int stepSemitone(const std::string& step);
 // Diatonic index of a step letter ("C" 0 ... "B" 6), -1 for anything else.
 int stepIndex(const std::string& step);
 
-// Beat dynamic of a marking ("ppp" 5 ... "fff" 12), 0 for anything else.
+// Beat dynamic of a marking ("ppp" 5 ... "fff" 12), 0 for anything else. An accented marking
+// ("sf", "sfz", "fp", "sfp", "sfffz" ...) gives the level it leaves the music at.
 int dynamicValue(const std::string& name);
+// Whether a marking accents its note ("sf", "sfz", "fp", "rfz" ...).
+bool isAccentDynamic(const std::string& name);
 
 } // namespace kv::musicxml

@@ -5,6 +5,7 @@
 #include "kv/beat.h"
 #include "kv/masterbar.h"
 #include "kv/mastertrack.h"
+#include "kv/music.h"
 #include "kv/note.h"
 #include "kv/score.h"
 #include "kv/scoreproperty.h"
@@ -63,6 +64,11 @@ void dumpNote(std::ostream& out, const Note& n)
             << n.bend().destination;
     if (n.isHarmonic())
         out << " harmonic=" << n.harmonic().type << ':' << n.harmonic().fret;
+    if (n.spelling().step >= 0)
+        out << " spelled="
+            << Music::noteNameToString({n.spelling().step, n.spelling().accidental, 4});
+    flag(out, n.spelling().shown, "accidental-shown");
+    value(out, n.unpitchedLine(), "line", Note::NoLine);
     out << '\n';
 }
 
@@ -77,6 +83,9 @@ void dumpBeat(std::ostream& out, const Beat& b)
             << (r.getPrimaryTupletRatio() >> 8);
     value(out, b.graceType(), "grace");
     flag(out, b.isRest(), "rest");
+    flag(out, b.isSlashed(), "slashed");
+    flag(out, b.hasLegato(), "legato");
+    value(out, b.ottavia(), "ottava");
     value(out, b.dynamic(), "dynamic");
     value(out, b.hairpin(), "hairpin");
     value(out, b.arpeggio(), "arpeggio");
@@ -124,6 +133,7 @@ std::string dumpScore(const Score& score)
                 out << (s ? "," : "") << track.tuning().tuning(s);
             value(out, track.capoFret(), "capo");
         }
+        value(out, track.standardNotationSounding().semitones, "written-above");
         out << '\n';
         for (const auto& d : track.diagramCollection().items()) {
             out << "  diagram \"" << d.name << "\" base=" << d.diagram.baseFret() << " frets=";
@@ -145,6 +155,8 @@ std::string dumpScore(const Score& score)
         value(out, int(mb.directions()), "directions");
         if (const BarSection* s = mb.section())
             out << " section=\"" << s->letter << "\":\"" << s->text << '"';
+        for (const MasterBar::FermataInfo& f : mb.fermatas())
+            out << " fermata=" << f.type << '@' << fraction(f.position);
         out << '\n';
         for (int t = 0; t < score.trackCount(); ++t) {
             const Track& track = *score.track(t);
@@ -155,7 +167,12 @@ std::string dumpScore(const Score& score)
                     if (voice->isEmpty())
                         continue;
                     out << "  track " << t + 1 << " staff " << staff + 1 << " voice " << v + 1
-                        << " clef=" << bar->clef() << '\n';
+                        << " clef=" << bar->clef();
+                    if (const std::optional<KeySignature>& key = bar->writtenKey())
+                        out << " key=" << key->getNbAccidentals() << (key->isMinor() ? "m" : "");
+                    value(out, bar->lineCount(), "lines", 5);
+                    value(out, bar->ottavia(), "ottava");
+                    out << '\n';
                     for (Beat* beat : voice->beats())
                         dumpBeat(out, *beat);
                 }

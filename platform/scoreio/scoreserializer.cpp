@@ -191,6 +191,11 @@ void writeNote(pugi::xml_node n, const Note& note)
     put(n, "left-tapped", note.isLeftHandTapped(), false);
     put(n, "show-string", note.showStringNumber(), false);
     put(n, "hopo", note.isHopoOrigin(), false);
+    put(n, "spelled-step", note.spelling().step, -1);
+    if (note.spelling().step >= 0)
+        put(n, "spelled-accidental", note.spelling().accidental, -1);
+    put(n, "accidental-shown", note.spelling().shown, false);
+    put(n, "unpitched-line", note.unpitchedLine(), Note::NoLine);
     if (note.isBended()) {
         const Note::Bend& b = note.bend();
         pugi::xml_node bend = n.append_child("bend");
@@ -231,6 +236,10 @@ void readNote(const pugi::xml_node& n, Beat& beat)
     note->setLeftHandTapped(get(n, "left-tapped", false));
     note->setShowStringNumber(get(n, "show-string", false));
     note->setHopoOrigin(get(n, "hopo", false));
+    // Files without a spelling spell their notes by the key.
+    note->setSpelling({get(n, "spelled-step", -1), get(n, "spelled-accidental", int(Natural)),
+                       get(n, "accidental-shown", false)});
+    note->setUnpitchedLine(get(n, "unpitched-line", Note::NoLine));
     if (pugi::xml_node b = n.child("bend"))
         note->setBend({get(b, "type", 0), get(b, "origin", 0), get(b, "middle", 0),
                        get(b, "destination", 0), get(b, "stopper", false)});
@@ -393,7 +402,8 @@ void writeTrack(pugi::xml_node n, const Track& track)
         for (int b = 0; b < track.barCount(); ++b) {
             const Bar* bar = track.bar(b, staff);
             if (bar->isEmpty() && bar->clef() == track.instrument()->defaultClef() &&
-                bar->ottavia() == 0 && bar->simileMark() == 0 && bar->attributes().empty())
+                bar->ottavia() == 0 && bar->simileMark() == 0 && bar->attributes().empty() &&
+                !bar->writtenKey() && bar->lineCount() == 5)
                 continue;
             pugi::xml_node bn = n.append_child("bar");
             bn.append_attribute("index") = b;
@@ -401,6 +411,11 @@ void writeTrack(pugi::xml_node n, const Track& track)
             bn.append_attribute("clef") = bar->clef();
             put(bn, "ottava", bar->ottavia(), 0);
             put(bn, "simile", bar->simileMark(), 0);
+            if (const std::optional<KeySignature>& key = bar->writtenKey()) {
+                bn.append_attribute("key") = key->getNbAccidentals();
+                put(bn, "minor", key->isMinor(), false);
+            }
+            put(bn, "lines", bar->lineCount(), 5);
             writeAttributes(bn, *bar);
             for (int v = 0; v < Bar::VoiceCount; ++v) {
                 const Voice* voice = bar->voice(v);
@@ -472,6 +487,10 @@ void readTrack(const pugi::xml_node& n, Score& score)
         bar->setClef(get(bn, "clef", int(Bar::Treble)));
         bar->setOttavia(get(bn, "ottava", 0));
         bar->setSimileMark(get(bn, "simile", 0));
+        if (bn.attribute("key"))
+            bar->setWrittenKey(KeySignature(get(bn, "key", 0), get(bn, "minor", false)));
+        if (!bar->setLineCount(get(bn, "lines", 5)))
+            KV_THROW("The score file holds an invalid staff line count");
         readAttributes(bn, *bar);
         for (pugi::xml_node vn : bn.children("voice")) {
             Voice* voice = bar->voice(get(vn, "index", -1));

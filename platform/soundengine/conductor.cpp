@@ -513,7 +513,7 @@ bool Conductor::seekTo(int bar, utils::rational offset)
 
 bool Conductor::asynchSeekTo(int bar, utils::rational offset)
 {
-    return seekTo(bar, offset);
+    return Conductor::seekTo(bar, offset);
 }
 
 bool Conductor::setBarRange(int firstBar, int lastBar, utils::rational from, utils::rational to)

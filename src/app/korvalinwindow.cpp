@@ -43,6 +43,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 const std::string WindowGroup = "/ui/window/";
@@ -68,16 +70,22 @@ KorvalinWindow::KorvalinWindow() : m_registry(this)
     // Features created from now on are children of this window.
     FeatureHost::setCurrent(this);
     WidgetsHost::setCurrent(this);
+    DisplayHost::setCurrent(this);
 }
 
 KorvalinWindow::~KorvalinWindow()
 {
     // The close sequence ends a running assistant; a window destroyed without it kills it here.
     delete m_assistantProcess;
+    // The tracks panel lets go of the active score before the views and their documents go.
+    if (m_tracksControler)
+        m_tracksControler->setDocumentView(nullptr);
     if (m_ui)
         saveWindowGeometry();
     if (FeatureHost::current() == this)
         FeatureHost::setCurrent(nullptr);
+    if (DisplayHost::current() == this)
+        DisplayHost::setCurrent(nullptr);
 }
 
 void KorvalinWindow::closeWindow(bool withoutSaving)
@@ -264,15 +272,39 @@ void KorvalinWindow::wireActions()
     ui.menuHelp->addAction(ui.actionLaunchUpdater);
     ui.menuHelp->addSeparator();
     ui.menuHelp->addSeparator();
+    auto* licence = new QAction(tr("Licence Agreement..."), this);
+    licence->setObjectName(QStringLiteral("actionLicenceAgreement"));
+    ui.menuHelp->addAction(licence);
     ui.menuHelp->addAction(ui.actionHelpAbout);
     connect(ui.actionHelp, &QAction::triggered, this, &KorvalinWindow::openHelp);
+    connect(licence, &QAction::triggered, this, &KorvalinWindow::showLicenceAgreement);
     ui.menubar->removeAction(ui.menu_BUG_REPORT->menuAction());
+
+    // The transport's keys; the transport feature connects the actions.
+    if (ShortcutsHandler* handler = shortcuts()) {
+        const std::pair<QAction*, QKeySequence> transportKeys[] = {
+            {ui.actionSoundRewind, QKeySequence(Qt::CTRL | Qt::Key_Left)},
+            {ui.actionSoundFastForward, QKeySequence(Qt::CTRL | Qt::Key_Right)},
+            {ui.actionSoundGoToFirst, QKeySequence(Qt::CTRL | Qt::Key_Home)},
+            {ui.actionSoundGoToLast, QKeySequence(Qt::CTRL | Qt::Key_End)},
+            {ui.actionSoundPlay, QKeySequence(Qt::Key_Space)},
+            {ui.actionPlayFromTheBeginning, QKeySequence(Qt::CTRL | Qt::Key_Space)},
+            {ui.actionSoundWYN, QKeySequence(Qt::Key_F2)},
+            {ui.actionSoundRepeat, QKeySequence(Qt::Key_F9)},
+        };
+        for (const auto& [action, key] : transportKeys)
+            handler->registerAction(action, key, Qt::WindowShortcut);
+    }
 
     if (ShortcutsHandler* handler = shortcuts()) {
         handler->registerAction(ui.actionWindowNextTab, QKeySequence(Qt::CTRL | Qt::Key_Tab),
                                 Qt::ApplicationShortcut);
         handler->registerAction(ui.actionWindowPreviousTab,
                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                                Qt::ApplicationShortcut);
+        handler->registerAction(ui.actionPreferences, QKeySequence(Qt::Key_F12),
+                                Qt::ApplicationShortcut);
+        handler->registerAction(ui.actionFileScoreInfo, QKeySequence(Qt::Key_F5),
                                 Qt::ApplicationShortcut);
     }
 }
@@ -309,6 +341,12 @@ void KorvalinWindow::applyContext(int context)
     }
     if (!isFullScreen())
         setTracksPanelVisible(m_activeView && !m_ui->actionReduceTracksView->isChecked());
+    if (m_tracksControler && context == Playing)
+        m_tracksControler->setPlayingState();
+    else if (m_tracksControler && context == Loading)
+        m_tracksControler->setLoadingState();
+    else if (m_tracksControler)
+        m_tracksControler->setStoppedState();
     if (m_activeView) {
         if (transportBar->isHidden())
             transportBar->show();
@@ -373,6 +411,24 @@ void KorvalinWindow::setTracksPanelVisible(bool visible)
         m_tracksControler->show();
     else if (!visible && m_tracksControler->isVisible())
         m_tracksControler->hide();
+}
+
+QWidget* KorvalinWindow::transportBar() const
+{
+    return m_mainFrameUi ? m_mainFrameUi->widget_documentToolbar : nullptr;
+}
+
+void KorvalinWindow::registerShortcut(QAction* action, const QKeySequence& keys,
+                                      Qt::ShortcutContext context)
+{
+    if (ShortcutsHandler* handler = shortcuts())
+        handler->registerAction(action, keys, context);
+}
+
+void KorvalinWindow::unregisterShortcut(QAction* action)
+{
+    if (ShortcutsHandler* handler = shortcuts())
+        handler->unregisterAction(action);
 }
 
 void KorvalinWindow::applyReduceTracksView()

@@ -3,6 +3,7 @@
 #include "featurekit/featurehost.h"
 #include "featurekit/featureregistry.h"
 #include "featurekit/featurewindow.h"
+#include "features/displayhost.h"
 #include "widgets/dockablewidgetcontainer.h"
 #include "widgets/widgetshost.h"
 
@@ -52,7 +53,8 @@ class KorvalinWindow;
 class KorvalinWindow : public QMainWindow,
                        public FeatureHost,
                        public FeatureWindow,
-                       public WidgetsHost
+                       public WidgetsHost,
+                       public DisplayHost
 {
     Q_OBJECT
 public:
@@ -104,7 +106,7 @@ public:
     QVector<QString>& barWarnings() { return m_barWarnings; }
     int barCheckFlags() const { return m_barCheckFlags; }
     // Hides the tracks panel when the reduce-tracks-view action is checked, else shows it.
-    void applyReduceTracksView();
+    void applyReduceTracksView() override;
 
     static QString documentDisplayName(const Document* document);
 
@@ -123,7 +125,7 @@ public:
     // Geometry and full screen.
     void restoreWindowGeometry();
     void saveWindowGeometry();
-    void toggleFullScreen();
+    void toggleFullScreen() override;
     bool readWindowBoolProperty(const QString& name, bool defaultValue);
     int readWindowIntProperty(const QString& name, int defaultValue);
     void writeWindowBoolProperty(const QString& name, bool value);
@@ -163,6 +165,7 @@ public:
     // FeatureHost.
     QObject* featureParent() override { return this; }
     bool hasOpenView(DocumentView* view) const override { return m_views.contains(view); }
+    QList<DocumentView*> openDocumentViews() const override { return m_views; }
     void applyContext(int context) override;
     void focusActiveRenderer() override;
     QObject* activeRenderer() const override;
@@ -183,6 +186,14 @@ public:
     void stopPlayback() override;
     // Shows the page of the document tabs (the tab strip asks for it).
     void showDocumentsPage() { setCurrentPage(m_documentsPage); }
+
+    // DisplayHost (korvalinwindow.cpp).
+    QWidget* mainWindow() override { return this; }
+    QWidget* transportBar() const override;
+    FeatureRegistry* windowFeatures() override { return &m_registry; }
+    void registerShortcut(QAction* action, const QKeySequence& keys,
+                          Qt::ShortcutContext context) override;
+    void unregisterShortcut(QAction* action) override;
 
 public slots:
     void loadWindowProperties();

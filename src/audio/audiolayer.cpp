@@ -2,6 +2,7 @@
 
 #include "audio/audiolayernullbackend.h"
 #include "audio/audiolayerprivatertaudiobackend.h"
+#include "audio/guithreadwakeup.h"
 #include "audio/midilayer.h"
 #include "audio/midioutbackend.h"
 #include "audio/wavfeeder.h"
@@ -19,8 +20,10 @@ AudioLayer::AudioLayer() : AudioLayer(std::make_unique<AudioLayerPrivateRtAudioB
 
 AudioLayer::AudioLayer(std::unique_ptr<AudioLayerPrivateInterface> backend)
     : m_backend(backend ? std::move(backend) : std::make_unique<AudioLayerNullBackend>()),
-      m_midiLayer(std::make_unique<MidiLayer>())
+      m_midiLayer(std::make_unique<MidiLayer>()), m_guiThread(std::this_thread::get_id()),
+      m_wakeup(new GuiThreadWakeup(this))
 {
+    connect(m_wakeup, &GuiThreadWakeup::woken, this, &AudioLayer::takeReports);
     wyn::SoundEngine::getInstance().setMidiCore(m_midiLayer->backend());
     attachBackend();
     if (m_backend->noDeviceFound())
@@ -51,9 +54,27 @@ MidiOutBackend* AudioLayer::midiBackend() const
 
 void AudioLayer::attachBackend()
 {
-    connect(m_backend.get(), &AudioLayerPrivateInterface::notify, this, &AudioLayer::notify);
+    connect(m_backend.get(), &AudioLayerPrivateInterface::notify, this, &AudioLayer::relayNotify,
+            Qt::DirectConnection);
     connect(m_backend.get(), &AudioLayerPrivateInterface::feederEnded, this,
             &AudioLayer::proxy_notifyStop, Qt::DirectConnection);
+}
+
+void AudioLayer::relayNotify()
+{
+    if (onGuiThread()) {
+        emit notify();
+        return;
+    }
+    m_notifyPending = true;
+    m_wakeup->wake();
+}
+
+void AudioLayer::takeReports()
+{
+    if (m_notifyPending.exchange(false))
+        emit notify();
+    passOnEnds();
 }
 
 void AudioLayer::selectStoredDevice()
@@ -76,10 +97,8 @@ void AudioLayer::setFeeder(QObject* target, wyn::AudioFeeder* feeder)
         m_backend->stop();
         waitForEnd();
     }
-    if (feeder) {
-        QMutexLocker lock(&m_targetsLock);
+    if (feeder)
         m_targets[feeder].target = target;
-    }
     m_feeder = feeder;
     m_backend->setFeeder(feeder);
 }
@@ -88,12 +107,11 @@ void AudioLayer::play()
 {
     if (m_feeder) {
         // The back end lets go of a feeder once it has ended or been abandoned: hand it over
-        // again. Any end the audio thread reports for the run before is in by now, since the
-        // back end reports ends under the lock setFeeder takes.
+        // again. Any end the audio thread reports for the run before is counted by now, since
+        // the back end reports ends under the lock setFeeder takes.
         m_backend->setFeeder(m_feeder);
-        QMutexLocker lock(&m_targetsLock);
         FeederEntry& entry = m_targets[m_feeder];
-        entry.run = ++m_runs;
+        entry.reportsBefore = m_reports.load();
         entry.endPassed = false;
     }
     m_backend->resume();
@@ -159,34 +177,44 @@ void AudioLayer::fallBackToNullBackend()
 
 void AudioLayer::proxy_notifyStop(wyn::AudioFeeder* feeder)
 {
-    QPointer<QObject> target;
-    std::uint64_t run = 0;
     {
-        QMutexLocker lock(&m_targetsLock);
-        auto entry = m_targets.find(feeder);
-        if (entry == m_targets.end() || !entry->second.target || entry->second.endPassed)
-            return;
-        // Only the entry of the feeder that ended is marked, so one end is passed on once and a
-        // feeder made current meanwhile keeps its target.
-        entry->second.endPassed = true;
-        target = entry->second.target;
-        run = entry->second.run;
+        std::lock_guard lock(m_endsLock);
+        // Each run reports one end and runs start on the GUI thread, which empties the list
+        // before long: it cannot fill up.
+        if (m_endCount < MaxReportedEnds)
+            m_ends[std::size_t(m_endCount++)] = {feeder, ++m_reports};
     }
-    QMetaObject::invokeMethod(
-        this,
-        [this, target, feeder, run] {
-            {
-                QMutexLocker lock(&m_targetsLock);
-                auto entry = m_targets.find(feeder);
-                // Played again since: this end was the earlier run's, and the new run goes on.
-                if (entry == m_targets.end() || entry->second.run != run)
-                    return;
-            }
-            if (target)
-                QMetaObject::invokeMethod(target.data(), "feederNotifyTerminate",
-                                          Qt::DirectConnection, Q_ARG(wyn::AudioFeeder*, feeder));
-        },
-        Qt::QueuedConnection);
+    if (onGuiThread())
+        QMetaObject::invokeMethod(this, &AudioLayer::passOnEnds, Qt::QueuedConnection);
+    else
+        m_wakeup->wake();
+}
+
+void AudioLayer::passOnEnds()
+{
+    std::array<ReportedEnd, MaxReportedEnds> ends;
+    int count = 0;
+    {
+        std::lock_guard lock(m_endsLock);
+        ends = m_ends;
+        count = m_endCount;
+        m_endCount = 0;
+    }
+    for (int i = 0; i < count; ++i) {
+        const ReportedEnd& end = ends[std::size_t(i)];
+        // Looked up again for each end: a target's slot may change the feeders.
+        auto entry = m_targets.find(end.feeder);
+        // Played again since: this end was the earlier run's, and the new run goes on. Only the
+        // entry of the feeder that ended is marked, so one end is passed on once and a feeder
+        // made current meanwhile keeps its target.
+        if (entry == m_targets.end() || !entry->second.target || entry->second.endPassed ||
+            end.report <= entry->second.reportsBefore)
+            continue;
+        entry->second.endPassed = true;
+        const QPointer<QObject> target = entry->second.target;
+        QMetaObject::invokeMethod(target.data(), "feederNotifyTerminate", Qt::DirectConnection,
+                                  Q_ARG(wyn::AudioFeeder*, end.feeder));
+    }
 }
 
 void AudioLayer::feederNotifyTerminate(wyn::AudioFeeder* feeder)
@@ -197,10 +225,7 @@ void AudioLayer::feederNotifyTerminate(wyn::AudioFeeder* feeder)
         m_feeder = nullptr;
         m_backend->setFeeder(nullptr);
     }
-    {
-        QMutexLocker lock(&m_targetsLock);
-        m_targets.erase(m_jingle.get());
-    }
+    m_targets.erase(m_jingle.get());
     m_jingle.reset();
 }
 

@@ -2,15 +2,19 @@
 
 #include "wyn/audiofeeder.h"
 
-#include <QMutex>
 #include <QObject>
 #include <QPointer>
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 class AudioLayerPrivateInterface;
+class GuiThreadWakeup;
 class MidiLayer;
 class MidiOutBackend;
 class Wavfeeder;
@@ -25,7 +29,9 @@ class Wavfeeder;
 // is played again belongs to the earlier run and is dropped, so it cannot end the new one.
 //
 // Threads: every operation runs on the GUI thread, except proxy_notifyStop, which the back end
-// calls on the audio thread. The feeder-to-target map has its own lock.
+// calls on the audio thread. What the audio thread reports (ends, notifications) it leaves in a
+// short list and atomics and wakes the GUI thread through an eventfd: it posts no Qt event, so it
+// neither allocates nor takes Qt's event queue lock. The feeder-to-target map is the GUI thread's.
 class AudioLayer : public QObject
 {
     Q_OBJECT
@@ -74,12 +80,25 @@ public slots:
     // The jingle's end: deletes it. GUI thread.
     void feederNotifyTerminate(wyn::AudioFeeder* feeder);
     void beatStopped();
-    // A feeder's end, reported by the back end on the audio thread: passes it once to the target
-    // registered with that feeder, on the GUI thread, unless the feeder has been played again
-    // by then.
+    // A feeder's end, reported by the back end on the audio thread (or on the GUI thread when it
+    // abandons a feeder): passes it once to the target registered with that feeder, later on the
+    // GUI thread, unless the feeder has been played again by then.
     void proxy_notifyStop(wyn::AudioFeeder* feeder);
 
 private:
+    // An end reported and not yet passed on, numbered in the order of the reports.
+    struct ReportedEnd
+    {
+        wyn::AudioFeeder* feeder = nullptr;
+        std::uint64_t report = 0;
+    };
+
+    // The back end's notify(), on whichever thread it comes: notify() follows on the GUI thread.
+    void relayNotify();
+    // GUI thread: emits a pending notify() and passes on the reported ends.
+    void takeReports();
+    void passOnEnds();
+    bool onGuiThread() const { return std::this_thread::get_id() == m_guiThread; }
     void attachBackend();
     void selectStoredDevice();
     void waitForEnd();
@@ -89,17 +108,26 @@ private:
     struct FeederEntry
     {
         QPointer<QObject> target;
-        // The play() that started the feeder's current run (numbered across all feeders).
-        std::uint64_t run = 0;
+        // The reports of ends made before the play() that started the feeder's current run: an
+        // end numbered up to this belongs to an earlier run.
+        std::uint64_t reportsBefore = 0;
         // The current run's end has been passed on.
         bool endPassed = false;
     };
+    // More ends than a run can report between two passes of the GUI thread.
+    static constexpr int MaxReportedEnds = 16;
 
     wyn::AudioFeeder* m_feeder = nullptr;
     std::unique_ptr<AudioLayerPrivateInterface> m_backend;
     std::unique_ptr<MidiLayer> m_midiLayer;
-    QMutex m_targetsLock;
     std::map<wyn::AudioFeeder*, FeederEntry> m_targets;
-    std::uint64_t m_runs = 0;
     std::unique_ptr<Wavfeeder> m_jingle;
+    const std::thread::id m_guiThread;
+    GuiThreadWakeup* m_wakeup = nullptr;
+    std::atomic<bool> m_notifyPending{false};
+    // Held only to add or take a reported end.
+    std::mutex m_endsLock;
+    std::array<ReportedEnd, MaxReportedEnds> m_ends;
+    int m_endCount = 0;
+    std::atomic<std::uint64_t> m_reports{0};
 };

@@ -77,7 +77,7 @@ bool AudioLayerPrivateRtAudioBackend::isRunning() const
 
 void AudioLayerPrivateRtAudioBackend::setFeeder(wyn::AudioFeeder* feeder)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     m_feeder = feeder;
     if (!feeder)
         m_state = Stopped;
@@ -122,10 +122,12 @@ void AudioLayerPrivateRtAudioBackend::suspend()
 
 void AudioLayerPrivateRtAudioBackend::resume()
 {
+    // Opened outside the mutex: no callback runs while the stream is closed, and the opening
+    // hands the new rate and stage over under the mutex itself.
+    m_openFailed = !m_api->isStreamOpen() && !openCurrentDevice();
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         m_ended = false;
-        m_openFailed = !m_api->isStreamOpen() && !openCurrentDevice();
         if (m_openFailed) {
             writeLog(QStringLiteral("[AudioLayer] Failed to resume stream"));
             return;
@@ -224,20 +226,25 @@ bool AudioLayerPrivateRtAudioBackend::openCurrentDevice()
                 : 0;
         unsigned frames = RequestedBufferFrames;
         try {
+            // Closing ends the audio thread's callbacks of the old stream.
             if (m_api->isStreamOpen())
                 m_api->closeStream();
             m_api->openStream(unsigned(device), rate, &frames, flags, this);
+            const unsigned granted = m_api->streamSampleRate();
+            // The rate and the stage go over together, as a feeder does.
+            std::lock_guard lock(m_mutex);
             m_bufferFrames = frames;
             m_stage.reset();
-            m_streamRate = m_api->streamSampleRate();
-            m_stage.setDeviceRate(m_streamRate);
+            m_streamRate = granted;
+            m_stage.setDeviceRate(granted);
         } catch (const AudioDeviceError&) {
             writeLog(QStringLiteral("[AudioEngine]Can't open STREAM"));
             throw;
         }
         writeLog(report());
-        writeLog(QStringLiteral("[AudioEngine]Stream SampleRate : %1").arg(m_streamRate));
-        writeLog(QStringLiteral("[AudioEngine]Stream BufferFrameCount : %1").arg(m_bufferFrames));
+        writeLog(QStringLiteral("[AudioEngine]Stream SampleRate : %1").arg(m_streamRate.load()));
+        writeLog(
+            QStringLiteral("[AudioEngine]Stream BufferFrameCount : %1").arg(m_bufferFrames.load()));
         return true;
     } catch (const AudioDeviceError& error) {
         logError("openCurrentDevice", error);
@@ -308,12 +315,13 @@ wyn::AudioFeeder* AudioLayerPrivateRtAudioBackend::abandonFeeder()
 
 int AudioLayerPrivateRtAudioBackend::bufferPeriodMs() const
 {
-    return m_streamRate ? int(1000u * m_bufferFrames / m_streamRate) : 0;
+    const unsigned rate = m_streamRate.load();
+    return rate ? int(1000u * m_bufferFrames.load() / rate) : 0;
 }
 
 int AudioLayerPrivateRtAudioBackend::render(std::int16_t* output, unsigned frames)
 {
-    const float rateKHz = float(m_streamRate) / 1000.0f;
+    const float rateKHz = float(m_streamRate.load()) / 1000.0f;
     const unsigned sent = m_sinceNotify.fetch_add(frames) + frames;
     if (rateKHz * 50.0f < float(sent)) {
         m_sinceNotify = 0;
@@ -321,15 +329,17 @@ int AudioLayerPrivateRtAudioBackend::render(std::int16_t* output, unsigned frame
     }
     std::fill(output, output + std::size_t(frames) * 2, std::int16_t(0));
 
-    m_mutex.lock();
-    wyn::AudioFeeder* feeder = m_feeder.load();
-    if (!feeder || m_ended) {
-        m_mutex.unlock();
+    std::unique_lock lock(m_mutex, std::try_to_lock);
+    // The GUI thread is handing a feeder or a stream over: this buffer stays silent.
+    if (!lock.owns_lock())
         return AudioDeviceApi::Continue;
-    }
+    wyn::AudioFeeder* feeder = m_feeder.load();
+    if (!feeder || m_ended)
+        return AudioDeviceApi::Continue;
+    std::int64_t position = m_position.load();
     const std::int64_t reported = feeder->currentPosInSample();
-    if (std::llabs(reported - m_position) >= std::int64_t(frames))
-        m_position = reported;
+    if (std::llabs(reported - position) >= std::int64_t(frames))
+        position = reported;
 
     // Never ask for more than the output ring can take beside what it holds.
     const int wanted = std::min(int(frames), AudioResampleStage::Capacity / 2);
@@ -349,24 +359,22 @@ int AudioLayerPrivateRtAudioBackend::render(std::int16_t* output, unsigned frame
         m_stage.process();
     }
 
-    if (midiEnabled()) {
-        MidiOutBackend* midi = midiBackend();
+    MidiOutBackend* midi = midiBackend();
+    if (midi && midiEnabled()) {
         const auto toMs = [](std::int64_t frame) {
             return int(frame * 1000 / AudioResampleStage::SourceRate);
         };
-        midi->setWindow(toMs(m_position), toMs(m_position + fed));
+        midi->setWindow(toMs(position), toMs(position + fed));
         midi->processWindow();
-        m_position += fed;
-    } else if (MidiOutBackend* midi = midiBackend()) {
-        midi->resetAll();
+        position += fed;
+    } else if (midi) {
+        midi->tryResetAll();
     }
+    m_position = position;
 
-    if (!ended) {
-        m_mutex.unlock();
-        m_stage.output().fetch(output, wanted, 2);
-        return AudioDeviceApi::Continue;
-    }
     m_stage.output().fetch(output, wanted, 2);
+    if (!ended)
+        return AudioDeviceApi::Continue;
     // A feeder abandoned while this callback was inside it has had its end reported already.
     const bool abandoned = m_feeder.load() != feeder;
     m_ended = true;
@@ -374,6 +382,5 @@ int AudioLayerPrivateRtAudioBackend::render(std::int16_t* output, unsigned frame
     // Reported under the mutex, so that a setFeeder() or resume() that follows comes after it.
     if (!abandoned)
         emit feederEnded(feeder);
-    m_mutex.unlock();
     return AudioDeviceApi::Abort;
 }

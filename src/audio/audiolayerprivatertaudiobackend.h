@@ -4,10 +4,9 @@
 #include "audio/audiolayerprivateinterface.h"
 #include "audio/audioresamplestage.h"
 
-#include <QMutex>
-
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 // The output back end over the sound system: lists and names the devices, opens one 16-bit stereo
 // stream on the chosen device at the best of 44100, 48000 and 96000 Hz, and on the audio thread
@@ -15,8 +14,10 @@
 // written to the core log, never shown.
 //
 // Threads: every operation runs on the GUI thread except render(), which runs on the device's
-// audio thread. The mutex guards the feeder, its end and the stage; the audio thread holds it
-// only while it renders and resamples.
+// audio thread. The mutex guards the feeder's hand-over, its end and the stage; the audio thread
+// holds it while it renders and resamples, and only tries it: while the GUI thread holds it (a
+// feeder or a stream being handed over) the buffer stays silent. The stream's rate and buffer
+// size change with the stage, under the mutex, and are atomics for the readers outside it.
 class AudioLayerPrivateRtAudioBackend : public AudioLayerPrivateInterface, private AudioStreamClient
 {
     Q_OBJECT
@@ -50,10 +51,10 @@ public:
     // The stream's rate on a device: the first of 44100, 48000, 96000 it supports, or 0.
     unsigned bestSampleRate(int device);
     // Frames per buffer granted by the stream at its last opening.
-    unsigned bufferFrames() const { return m_bufferFrames; }
-    unsigned streamRate() const { return m_streamRate; }
+    unsigned bufferFrames() const { return m_bufferFrames.load(); }
+    unsigned streamRate() const { return m_streamRate.load(); }
     // The feeder position, in 44100 Hz frames, at the start of the next buffer.
-    std::int64_t position() const { return m_position; }
+    std::int64_t position() const { return m_position.load(); }
 
 private:
     int render(std::int16_t* output, unsigned frames) override;
@@ -62,14 +63,15 @@ private:
 
     std::atomic<bool> m_ended{false};
     bool m_openFailed = false;
-    unsigned m_bufferFrames = 0;
+    std::atomic<unsigned> m_bufferFrames{0};
     std::atomic<wyn::AudioFeeder*> m_feeder{nullptr};
     std::atomic<int> m_state{Suspended};
     std::unique_ptr<AudioDeviceApi> m_api;
-    QMutex m_mutex;
-    std::int64_t m_position = 0;
+    std::mutex m_mutex;
+    // Written by the audio thread under the mutex.
+    std::atomic<std::int64_t> m_position{0};
     AudioResampleStage m_stage;
-    unsigned m_streamRate = AudioResampleStage::SourceRate;
+    std::atomic<unsigned> m_streamRate{AudioResampleStage::SourceRate};
     // Frames sent since the last notify().
     std::atomic<unsigned> m_sinceNotify{0};
     std::unique_ptr<float[]> m_leftInput;

@@ -2,7 +2,7 @@
 
 #include "audio/midioutbackendprivate.h"
 
-#include <algorithm>
+#include <mutex>
 
 MidiOutBackend::MidiOutBackend()
 {
@@ -19,18 +19,27 @@ void MidiOutBackend::setWorker(std::unique_ptr<MidiOutBackendPrivate> worker)
 
 void MidiOutBackend::setWindow(int startMs, int endMs)
 {
-    m_windowStart = startMs;
-    m_windowEnd = endMs;
+    m_windowStart.store(startMs);
+    m_windowEnd.store(endMs);
 }
 
 void MidiOutBackend::processWindow()
+{
+    releaseDue(m_windowEnd.load(), false);
+}
+
+void MidiOutBackend::releaseDue(int windowEnd, bool wait)
 {
     if (!m_worker)
         return;
     QList<MidiMessage> due;
     {
-        QMutexLocker lock(&m_mutex);
-        auto end = m_pending.upper_bound(m_windowEnd);
+        std::unique_lock lock(m_mutex, std::defer_lock);
+        if (wait)
+            lock.lock();
+        else if (!lock.try_lock())
+            return;
+        auto end = m_pending.upper_bound(windowEnd);
         for (auto entry = m_pending.begin(); entry != end; ++entry)
             due.append(entry->second);
         m_pending.erase(m_pending.begin(), end);
@@ -43,40 +52,50 @@ void MidiOutBackend::post(const MidiMessage& message)
 {
     if (!m_worker)
         return;
+    std::lock_guard lock(m_mutex);
+    postLocked(message);
+}
+
+void MidiOutBackend::postLocked(const MidiMessage& message)
+{
     if (m_directMode) {
         m_worker->sendNow(message);
         return;
     }
-    QMutexLocker lock(&m_mutex);
     m_pending[message.time].append(message);
     m_clean = false;
 }
 
-void MidiOutBackend::send(int statusBase, int data1, int data2)
+MidiMessage MidiOutBackend::stamped(int statusBase, int data1, int data2) const
 {
     MidiMessage message;
-    message.port = m_currentPort;
-    message.tick = m_currentTick;
-    message.time = m_currentTime;
-    message.status = static_cast<unsigned char>(statusBase + m_currentChannel);
+    message.port = m_currentPort.load();
+    message.tick = m_currentTick.load();
+    message.time = m_currentTime.load();
+    message.status = static_cast<unsigned char>(statusBase + m_currentChannel.load());
     message.data1 = static_cast<unsigned char>(data1);
     message.data2 = static_cast<unsigned char>(data2);
-    post(message);
+    return message;
 }
 
-int& MidiOutBackend::countOf(int port, int channel, int note)
+void MidiOutBackend::send(int statusBase, int data1, int data2)
+{
+    post(stamped(statusBase, data1, data2));
+}
+
+std::atomic<int>& MidiOutBackend::countOf(int port, int channel, int note)
 {
     return m_noteCounts[std::size_t((port * Channels + channel) * Notes + note)];
 }
 
 int MidiOutBackend::noteCount(int port, int channel, int note) const
 {
-    return m_noteCounts[std::size_t((port * Channels + channel) * Notes + note)];
+    return m_noteCounts[std::size_t((port * Channels + channel) * Notes + note)].load();
 }
 
 int MidiOutBackend::pendingCount() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     int count = 0;
     for (const auto& [time, messages] : m_pending)
         count += int(messages.size());
@@ -87,7 +106,7 @@ void MidiOutBackend::noteOn(int note, int velocity)
 {
     if (note < 0 || note >= Notes)
         return;
-    ++countOf(m_currentPort, m_currentChannel, note);
+    ++countOf(m_currentPort.load(), m_currentChannel.load(), note);
     send(0x90, note, velocity);
 }
 
@@ -95,12 +114,12 @@ void MidiOutBackend::noteOff(int note)
 {
     if (note < 0 || note >= Notes)
         return;
-    int& count = countOf(m_currentPort, m_currentChannel, note);
-    --count;
-    if (count == 0)
+    std::atomic<int>& count = countOf(m_currentPort.load(), m_currentChannel.load(), note);
+    const int left = --count;
+    if (left == 0)
         send(0x80, note, 0);
-    if (count < 0)
-        count = 0;
+    if (left < 0)
+        count.store(0);
 }
 
 void MidiOutBackend::allSoundOff()
@@ -112,10 +131,29 @@ void MidiOutBackend::resetAll()
 {
     if (!m_worker || m_clean)
         return;
-    {
-        QMutexLocker lock(&m_mutex);
-        m_pending.clear();
-    }
+    std::lock_guard reset(m_resetMutex);
+    // The audio thread may have reset while this thread waited.
+    if (m_clean)
+        return;
+    std::lock_guard lock(m_mutex);
+    resetLocked();
+}
+
+void MidiOutBackend::tryResetAll()
+{
+    if (!m_worker || m_clean)
+        return;
+    std::unique_lock reset(m_resetMutex, std::try_to_lock);
+    if (!reset.owns_lock())
+        return;
+    std::unique_lock lock(m_mutex, std::try_to_lock);
+    if (lock.owns_lock() && !m_clean)
+        resetLocked();
+}
+
+void MidiOutBackend::resetLocked()
+{
+    m_pending.clear();
     m_worker->resetTimes(0);
     m_currentTick = 0;
     m_currentTime = 0;
@@ -124,9 +162,10 @@ void MidiOutBackend::resetAll()
             m_currentPort = port;
             m_currentChannel = channel;
             m_channelMaps[std::size_t(port * Channels + channel)].clear();
-            std::fill_n(&countOf(port, channel, 0), Notes, 0);
+            for (int note = 0; note < Notes; ++note)
+                countOf(port, channel, note).store(0);
             for (int controller : {120, 121, 91, 92, 93, 94, 95})
-                send(0xB0, controller, 0);
+                postLocked(stamped(0xB0, controller, 0));
         }
     }
     m_clean = true;
@@ -156,9 +195,14 @@ void MidiOutBackend::testPort(int port)
 {
     if (!m_worker)
         return;
-    setWindow(0, 2500);
-    m_clean = false; // the test always starts from a reset
-    resetAll();
+    // No reset from the audio thread comes between the test's stamps and its messages.
+    std::lock_guard reset(m_resetMutex);
+    setWindow(0, TestWindowMs);
+    {
+        // The test always starts from a reset.
+        std::lock_guard lock(m_mutex);
+        resetLocked();
+    }
     m_worker->resetTimes(0);
     m_currentChannel = 0;
     m_currentPort = port;
@@ -171,5 +215,6 @@ void MidiOutBackend::testPort(int port)
     noteOn(74, 72);
     m_currentTime = 2000;
     noteOff(74);
-    processWindow();
+    // Its own window: the audio thread may have moved the shared one meanwhile.
+    releaseDue(TestWindowMs, true);
 }

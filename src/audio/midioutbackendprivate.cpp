@@ -43,7 +43,7 @@ MidiOutBackendPrivate::MidiOutBackendPrivate(std::unique_ptr<MidiPortSystem> sys
 MidiOutBackendPrivate::~MidiOutBackendPrivate()
 {
     {
-        std::lock_guard lock(m_mutex);
+        std::lock_guard lock(m_inboxMutex);
         m_quit = true;
     }
     m_wake.notify_all();
@@ -61,23 +61,27 @@ bool MidiOutBackendPrivate::setPortDevice(int port, int device)
 {
     if (port < 0 || port >= Ports)
         return false;
-    closePorts();
-    {
-        std::lock_guard lock(m_mutex);
-        m_devices[port] = device;
-    }
-    return openPorts();
+    std::lock_guard lock(m_dispatchMutex);
+    for (auto& open : m_ports)
+        open.reset();
+    m_devices[port] = device;
+    return openPortsLocked();
 }
 
 int MidiOutBackendPrivate::portDeviceIndex(int port) const
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_dispatchMutex);
     return port >= 0 && port < Ports && m_ports[port] ? m_devices[port] : -1;
 }
 
 bool MidiOutBackendPrivate::openPorts()
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_dispatchMutex);
+    return openPortsLocked();
+}
+
+bool MidiOutBackendPrivate::openPortsLocked()
+{
     bool opened = true;
     for (int port = 0; port < Ports; ++port) {
         if (m_devices[port] == -1 || m_ports[port])
@@ -94,7 +98,7 @@ bool MidiOutBackendPrivate::openPorts()
 
 void MidiOutBackendPrivate::closePorts()
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_dispatchMutex);
     for (auto& port : m_ports)
         port.reset();
 }
@@ -125,44 +129,64 @@ QList<int> MidiOutBackendPrivate::deviceList()
 
 void MidiOutBackendPrivate::resetTimes(int t)
 {
-    std::lock_guard lock(m_mutex);
-    m_baseTime = t;
-    m_restart = true;
-    m_lastProgram.fill(-1);
+    {
+        std::lock_guard lock(m_inboxMutex);
+        m_inbox.reset = true;
+        m_inbox.resetTime = t;
+    }
+    m_wake.notify_one();
 }
 
 void MidiOutBackendPrivate::enqueue(const QList<MidiMessage>& messages)
 {
+    if (messages.isEmpty())
+        return;
     {
-        std::lock_guard lock(m_mutex);
-        m_queue.insert(m_queue.end(), messages.begin(), messages.end());
+        std::lock_guard lock(m_inboxMutex);
+        m_inbox.messages.insert(m_inbox.messages.end(), messages.begin(), messages.end());
+        // Counted under the lock, so the swap that takes them comes after the count.
+        m_queued.fetch_add(int(messages.size()));
     }
-    m_wake.notify_all();
+    m_wake.notify_one();
 }
 
-int MidiOutBackendPrivate::queued() const
+void MidiOutBackendPrivate::takeInboxLocked()
 {
-    std::lock_guard lock(m_mutex);
-    return int(m_queue.size());
+    {
+        // The emptied buffer goes back to the producers with its capacity.
+        std::lock_guard lock(m_inboxMutex);
+        std::swap(m_inbox, m_taken);
+    }
+    if (m_taken.reset) {
+        m_baseTime = m_taken.resetTime;
+        m_restart = true;
+        m_lastProgram.fill(-1);
+    }
+    m_queue.insert(m_queue.end(), m_taken.messages.begin(), m_taken.messages.end());
+    m_taken.messages.clear();
+    m_taken.reset = false;
 }
 
 void MidiOutBackendPrivate::sendNow(const MidiMessage& message)
 {
     dump(message);
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_dispatchMutex);
+    // A reset asked for before this message applies to it.
+    takeInboxLocked();
     sendLocked(message);
 }
 
 int MidiOutBackendPrivate::scheduleStep()
 {
-    std::lock_guard lock(m_mutex);
-    return scheduleLocked();
+    std::lock_guard lock(m_dispatchMutex);
+    return std::max(stepLocked(), 0);
 }
 
-int MidiOutBackendPrivate::scheduleLocked()
+int MidiOutBackendPrivate::stepLocked()
 {
+    takeInboxLocked();
     if (m_queue.empty())
-        return 0;
+        return Idle;
     const std::int64_t present = now();
     if (m_restart) {
         m_restart = false;
@@ -189,6 +213,7 @@ void MidiOutBackendPrivate::dispatchDueLocked()
         m_queue.pop_front();
         dump(message);
         sendLocked(message);
+        m_queued.fetch_sub(1);
     }
 }
 
@@ -219,14 +244,22 @@ void MidiOutBackendPrivate::sendLocked(const MidiMessage& message)
 
 void MidiOutBackendPrivate::run()
 {
-    std::unique_lock lock(m_mutex);
-    while (!m_quit) {
-        if (m_queue.empty()) {
-            m_wake.wait(lock);
-            continue;
+    // Idle: wait until something arrives; 0: look again at once; else the milliseconds to wait.
+    int wait = Idle;
+    for (;;) {
+        {
+            std::unique_lock lock(m_inboxMutex);
+            const auto woken = [this] {
+                return m_quit || m_inbox.reset || !m_inbox.messages.empty();
+            };
+            if (wait == Idle)
+                m_wake.wait(lock, woken);
+            else if (wait > 0)
+                m_wake.wait_for(lock, std::chrono::milliseconds(wait), woken);
+            if (m_quit)
+                return;
         }
-        const int wait = scheduleLocked();
-        if (wait > 0)
-            m_wake.wait_for(lock, std::chrono::milliseconds(wait));
+        std::lock_guard lock(m_dispatchMutex);
+        wait = stepLocked();
     }
 }

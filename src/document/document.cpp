@@ -157,9 +157,14 @@ void Document::applyDefaultStyleToViews()
         view->setStylesheet(*style);
 }
 
+std::unique_ptr<wyn::Conductor> Document::createConductor()
+{
+    return std::make_unique<wyn::Conductor>(QStringLiteral("Document"));
+}
+
 void Document::buildConductor()
 {
-    m_conductor = std::make_unique<wyn::Conductor>(QStringLiteral("Document"));
+    m_conductor = createConductor();
     m_conductor->setMasterTrack(m_score->masterTrack());
     m_conductor->connectToScore(m_score.get());
     connect(m_conductor.get(), &wyn::Conductor::hasChanged, this, &Document::setModified);

@@ -113,6 +113,9 @@ public:
     // Leaves playback mode and puts the score cursor where the conductor stands, then announces
     // the cursor move (SeekConductor) and emits stoppedEvent().
     void stop();
+    // Places the score cursor on the beat of its track and voice nearest after (or at) the
+    // conductor's position; false when that position has no bar (documentstop.cpp).
+    bool moveCursorToConductor();
 
     // The views that show this document, in the order they attached; not owned.
     const QList<DocumentView*>& views() const { return m_views; }
@@ -171,6 +174,10 @@ signals:
     void documentSaved(const QString& path);
     void commandPushed();
 
+protected:
+    // The conductor that load() builds and fills for the score.
+    virtual std::unique_ptr<wyn::Conductor> createConductor();
+
 private:
     // Fills the score through the importer that recognises the file; keeps the bytes of a
     // native container. Throws kv::CoreException.
@@ -185,8 +192,6 @@ private:
     void updateNativeFileFlag();
     // Shows the track's own view in the first view when its full score hides the track.
     void showTrackForCursor(int track);
-    // Places the cursor on the conductor's position; false when that position has no bar.
-    bool moveCursorToConductor();
 
     std::unique_ptr<kv::Score> m_score;
     // Deleted before the score it plays.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+
 class DocumentView;
 class FeatureWindow;
 class QObject;
@@ -16,6 +18,8 @@ public:
     virtual DocumentView* activeDocumentView() const = 0;
     // True when the view is one of the window's open views.
     virtual bool hasOpenView(DocumentView* view) const = 0;
+    // The window's open views in the order of their tabs' creation.
+    virtual QList<DocumentView*> openDocumentViews() const { return {}; }
     // The window's own part of a context broadcast (panels, transport bar, close action, focus).
     virtual void applyContext(int context) = 0;
     // Gives the keyboard focus to the active view's renderer, when there is one.

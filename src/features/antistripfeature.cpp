@@ -1,5 +1,13 @@
 #include "features/antistripfeature.h"
 
-AntiStripFeature::AntiStripFeature() : KillerFeature(DocumentActive, true) {}
+#include "effects/effectfactory.h"
+#include "effects/factoryinterface.h"
+
+AntiStripFeature::AntiStripFeature() : KillerFeature(DocumentActive, true)
+{
+    // The catalogue lists the library's 71 models in the order they are registered.
+    for (FactoryInterface* factory : devirozo::EffectFactory::catalogue())
+        factory->initialize();
+}
 
 AntiStripFeature::~AntiStripFeature() = default;

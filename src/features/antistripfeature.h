@@ -3,7 +3,8 @@
 #include "featurekit/featurecontext.h"
 #include "featurekit/killerfeature.h"
 
-// Keeps the score view free of leftover drawing.
+// Registers every effect model of the effects library with its factory when the window's
+// features are created, before any document builds an effects chain.
 class AntiStripFeature : public KillerFeature
 {
     Q_OBJECT

@@ -1,27 +1,298 @@
 #include "features/preferencesfeature.h"
+#include "os/usersettings.h"
 
-#include <QSettings>
+#include "document/document.h"
+#include "document/documenthost.h"
+#include "document/documentview.h"
+#include "featurekit/featurehost.h"
+#include "features/preferencesform.h"
+#include "wyn/conductor.h"
+#include "wyn/instrument.h"
+#include "wyn/soundengine.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QPushButton>
+#include <QSlider>
+#include <QUrl>
+#include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
+const QString JingleKey = QStringLiteral("Dialogs/Preferences/JingleActivated");
+const QString SplashKey = QStringLiteral("Dialogs/Preferences/SplashVisibility");
+const QString AutoLoadKey = QStringLiteral("Dialogs/Preferences/AutoLoadLastOpened");
+const QString ForceMultiTrackKey =
+    QStringLiteral("Dialogs/Preferences/ForceMultiTrackOnHorizontalView");
+const QString MetronomeVolumeKey = QStringLiteral("Dialogs/Preferences/MetronomeVolume");
+const QString FirstBeatKey = QStringLiteral("Dialogs/Preferences/MetronomeFirstBeatAccentuated");
 const QString SmoothCursorKey = QStringLiteral("SmoothCursor");
+const QString MultiThreadingKey = QStringLiteral("WYN/MultiThreading");
+const QString EditionPlaybackKey = QStringLiteral("Dialogs/Preferences/EditionPlayback");
+const QString BassOnChordsKey = QStringLiteral("Dialogs/Preferences/BassOnChords");
+const QString AutoSaveKey = QStringLiteral("Dialogs/Preferences/AutoSaveEnabled");
+const QString AutoSavePeriodicityKey = QStringLiteral("Dialogs/Preferences/AutoSavePeriodicity");
+const QString ScoreInfoKey =
+    QStringLiteral("Dialogs/Preferences/ScoreInfoNeededOnDocumentCreation");
+const QString DefaultStyleNewKey =
+    QStringLiteral("Dialogs/Preferences/DefaultStyleWhenNewFileActivated");
+const QString DefaultStyleKvxKey =
+    QStringLiteral("Dialogs/Preferences/DefaultStyleWhenOpenKVXActivated");
+const QString PlnTabKey = QStringLiteral("Dialogs/Preferences/PlnTabVisibility");
+const QString CheckFrequencyKey = QStringLiteral("updater/checkfreq");
+const QString FrequencyIndexKey = QStringLiteral("Dialogs/Preferences/UpdaterCheckFreqComboIndex");
+
+void writeSetting(const QString& key, const QVariant& value)
+{
+    userSettings().setValue(key, value);
+}
+
+// The per-user data folder's sub-folder, opened in the system's file browser.
+void openDataFolder(const QString& name)
+{
+    const DocumentHost* host = DocumentHost::current();
+    if (!host)
+        return;
+    const QString root = host->userDataFolder();
+    if (!root.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(root + QLatin1Char('/') + name));
+}
 
 } // namespace
 
 PreferencesFeature::PreferencesFeature() : KillerFeature(DocumentActive | LibraryShown, true)
 {
     loadSettings();
+    if (QAction* action = preferencesAction())
+        connect(action, &QAction::triggered, this, &PreferencesFeature::showPreferencesDialog,
+                Qt::UniqueConnection);
 }
 
 PreferencesFeature::~PreferencesFeature() = default;
 
+QAction* PreferencesFeature::preferencesAction() const
+{
+    QObject* window = parent();
+    return window ? window->findChild<QAction*>(QStringLiteral("actionPreferences")) : nullptr;
+}
+
 void PreferencesFeature::loadSettings()
 {
-    m_smoothCursor = QSettings().value(SmoothCursorKey, true).toBool();
+    const QSettings settings = userSettings();
+    m_jingle = settings.value(JingleKey, true).toBool();
+    m_splash = settings.value(SplashKey, true).toBool();
+    m_autoLoadLastOpened = settings.value(AutoLoadKey, true).toBool();
+    m_forceMultiTrack = settings.value(ForceMultiTrackKey, true).toBool();
+    m_metronomeVolume = settings.value(MetronomeVolumeKey, 0.5f).toFloat();
+    m_firstBeatAccentuated = settings.value(FirstBeatKey, false).toBool();
+    m_smoothCursor = settings.value(SmoothCursorKey, true).toBool();
+    setMultiThreading(settings.value(MultiThreadingKey, true).toBool());
+    // The transport is created after the preferences and reads this value through the getter.
+    m_editionPlayback = settings.value(EditionPlaybackKey, false).toBool();
+    m_bassOnChords = settings.value(BassOnChordsKey, false).toBool();
+    m_autoSave = settings.value(AutoSaveKey, false).toBool();
+    m_autoSavePeriodicity = settings.value(AutoSavePeriodicityKey, 5).toInt();
+    m_scoreInfoOnCreation = settings.value(ScoreInfoKey, true).toBool();
+    m_defaultStyleOnNewFile = settings.value(DefaultStyleNewKey, false).toBool();
+    m_defaultStyleOnOpenKvx = settings.value(DefaultStyleKvxKey, false).toBool();
+    m_plnTabVisible = settings.value(PlnTabKey, true).toBool();
+}
+
+void PreferencesFeature::setEnabled(bool on)
+{
+    qDebug() << "PreferencesFeature::setEnabled" << on;
+    QAction* action = preferencesAction();
+    if (!action)
+        return;
+    action->setEnabled(on);
+    if (on)
+        connect(action, &QAction::triggered, this, &PreferencesFeature::showPreferencesDialog,
+                Qt::UniqueConnection);
+    else
+        disconnect(action, &QAction::triggered, this, &PreferencesFeature::showPreferencesDialog);
+}
+
+void PreferencesFeature::showPreferencesDialog()
+{
+    if (m_dialog)
+        return;
+    auto* window = qobject_cast<QWidget*>(parent());
+    QDialog dialog(window);
+    m_dialog = &dialog;
+    m_form = std::make_unique<PreferencesForm>();
+    PreferencesForm& ui = *m_form;
+    ui.setupUi(&dialog);
+    dialog.setWindowModality(Qt::ApplicationModal);
+
+    ui.checkUpdatesFreq->clear();
+    ui.checkUpdatesFreq->addItems({PreferencesForm::tr("Every Day"),
+                                   PreferencesForm::tr("Every Week"),
+                                   PreferencesForm::tr("Every Month")});
+
+    const QSettings settings = userSettings();
+    m_checkFrequency = settings.value(CheckFrequencyKey, 2).toInt();
+    m_checkUpdates = m_checkFrequency != 0;
+    ui.checkUpdatesCheckBox->setChecked(m_checkUpdates);
+    int index = m_checkFrequency - 1;
+    if (!m_checkUpdates) {
+        index = settings.value(FrequencyIndexKey, 1).toInt();
+        if (index <= 0)
+            index = 0;
+    }
+    ui.checkUpdatesFreq->setCurrentIndex(index);
+
+    m_jingle = settings.value(JingleKey, true).toBool();
+    ui.jingleEnabledCkBox->setChecked(m_jingle);
+    m_splash = settings.value(SplashKey, true).toBool();
+    ui.splashVisibilityCkBox->setChecked(m_splash);
+    m_forceMultiTrack = settings.value(ForceMultiTrackKey, true).toBool();
+    ui.forceMultitrackCkBox->setChecked(m_forceMultiTrack);
+
+    m_metronomeVolume = settings.value(MetronomeVolumeKey, 0.5f).toFloat();
+    QSlider* slider = ui.metronomeVolumeSlider;
+    slider->setEnabled(true);
+    slider->setValue(
+        static_cast<int>(slider->minimum() + double(slider->maximum() - slider->minimum()) *
+                                                 (double(m_metronomeVolume) + 0.01)));
+    m_sliderPosition = slider->value();
+
+    m_firstBeatAccentuated = settings.value(FirstBeatKey, false).toBool();
+    ui.metronomeFirstBeatAccentuatedCkBox->setChecked(m_firstBeatAccentuated);
+    ui.emphasizeMetronomeWid->hide();
+
+    m_smoothCursor = settings.value(SmoothCursorKey, true).toBool();
+    ui.smoothCursorckBox->setChecked(m_smoothCursor);
+    ui.threadWynCkBox->setChecked(settings.value(MultiThreadingKey, true).toBool());
+    m_editionPlayback = settings.value(EditionPlaybackKey, false).toBool();
+
+    connect(ui.restoreDefaultsBtn, &QPushButton::pressed, this,
+            &PreferencesFeature::restoreDefaults);
+
+    if (dialog.exec() == QDialog::Accepted)
+        applyChanges();
+    m_form.reset();
+}
+
+void PreferencesFeature::applyChanges()
+{
+    if (!m_form)
+        return;
+    const PreferencesForm& ui = *m_form;
+    if (ui.jingleEnabledCkBox->isChecked() != m_jingle)
+        setJingleActivated(ui.jingleEnabledCkBox->isChecked());
+    if (ui.threadWynCkBox->isChecked() != m_multiThreading)
+        setMultiThreading(ui.threadWynCkBox->isChecked());
+    if (ui.splashVisibilityCkBox->isChecked() != m_splash)
+        setSplashVisible(ui.splashVisibilityCkBox->isChecked());
+    if (ui.forceMultitrackCkBox->isChecked() != m_forceMultiTrack)
+        setForceMultiTrackOnHorizontalView(ui.forceMultitrackCkBox->isChecked());
+    const QSlider* slider = ui.metronomeVolumeSlider;
+    if (slider->value() != m_sliderPosition) {
+        const float volume = float(slider->value()) / float(slider->maximum() - slider->minimum());
+        setMetronomeVolume(std::min(volume, 0.99f));
+    }
+    if (ui.metronomeFirstBeatAccentuatedCkBox->isChecked() != m_firstBeatAccentuated)
+        setMetronomeFirstBeatAccentuated(ui.metronomeFirstBeatAccentuatedCkBox->isChecked());
+    if (ui.smoothCursorckBox->isChecked() != m_smoothCursor)
+        setSmoothCursor(ui.smoothCursorckBox->isChecked());
+
+    const int index = ui.checkUpdatesFreq->currentIndex();
+    const bool checkUpdates = ui.checkUpdatesCheckBox->isChecked();
+    if (m_checkFrequency == index + 1 && checkUpdates == m_checkUpdates)
+        return;
+    const int frequency = checkUpdates ? std::clamp(index + 1, 0, 3) : 0;
+    writeSetting(CheckFrequencyKey, frequency);
+    m_checkFrequency = frequency;
+    m_checkUpdates = checkUpdates;
+    writeSetting(FrequencyIndexKey, index);
+}
+
+void PreferencesFeature::restoreDefaults()
+{
+    if (!m_form)
+        return;
+    const PreferencesForm& ui = *m_form;
+    ui.jingleEnabledCkBox->setChecked(true);
+    ui.splashVisibilityCkBox->setChecked(true);
+    QSlider* slider = ui.metronomeVolumeSlider;
+    slider->setValue(
+        static_cast<int>(slider->minimum() + (slider->maximum() - slider->minimum()) * 0.51f));
+    ui.metronomeFirstBeatAccentuatedCkBox->setChecked(false);
+    ui.forceMultitrackCkBox->setChecked(true);
+    ui.smoothCursorckBox->setChecked(true);
+    ui.threadWynCkBox->setChecked(true);
+    ui.checkUpdatesFreq->setCurrentIndex(1);
+    ui.checkUpdatesCheckBox->setChecked(true);
+}
+
+void PreferencesFeature::setJingleActivated(bool on)
+{
+    writeSetting(JingleKey, on);
+    m_jingle = on;
+}
+
+void PreferencesFeature::setSplashVisible(bool on)
+{
+    writeSetting(SplashKey, on);
+    m_splash = on;
+}
+
+void PreferencesFeature::setMultiThreading(bool on)
+{
+    writeSetting(MultiThreadingKey, on);
+    wyn::SoundEngine::getInstance().setMultiThreadingEnabled(on);
+    m_multiThreading = on;
+}
+
+void PreferencesFeature::setForceMultiTrackOnHorizontalView(bool on)
+{
+    writeSetting(ForceMultiTrackKey, on);
+    m_forceMultiTrack = on;
+}
+
+void PreferencesFeature::setMetronomeVolume(float volume)
+{
+    writeSetting(MetronomeVolumeKey, volume);
+    if (QObject* window = parent()) {
+        for (DocumentView* view : window->findChildren<DocumentView*>()) {
+            Document* document = view->document();
+            wyn::Conductor* conductor = document ? document->conductor() : nullptr;
+            if (conductor && conductor->metronome())
+                conductor->metronome()->setVolume(volume);
+        }
+    }
+    m_metronomeVolume = volume;
+}
+
+void PreferencesFeature::setMetronomeFirstBeatAccentuated(bool on)
+{
+    writeSetting(FirstBeatKey, on);
+    m_firstBeatAccentuated = on;
 }
 
 void PreferencesFeature::setSmoothCursor(bool on)
 {
-    QSettings().setValue(SmoothCursorKey, on);
+    writeSetting(SmoothCursorKey, on);
     m_smoothCursor = on;
+}
+
+void PreferencesFeature::openUserTemplatesDirectory()
+{
+    openDataFolder(QStringLiteral("My Templates"));
+}
+
+void PreferencesFeature::openUserStylesDirectory()
+{
+    openDataFolder(QStringLiteral("My Styles"));
+}
+
+void PreferencesFeature::openUserPresetsDirectory()
+{
+    openDataFolder(QStringLiteral("My Presets"));
 }

@@ -1,5 +1,30 @@
 #include "features/reducetracksviewfeature.h"
 
-ReduceTracksViewFeature::ReduceTracksViewFeature() : KillerFeature(DocumentActive, true) {}
+#include "featurekit/featurewindow.h"
+#include "featurekit/korvalinwindowform.h"
+#include "features/displayhost.h"
+
+#include <QAction>
+
+#include <cstdio>
+
+ReduceTracksViewFeature::ReduceTracksViewFeature() : KillerFeature(DocumentActive, true)
+{
+    const FeatureWindow* host = window();
+    QAction* reduce = host && host->ui() ? host->ui()->actionReduceTracksView : nullptr;
+    if (!reduce)
+        return;
+    reduce->setCheckable(true);
+    reduce->setChecked(false);
+    connect(reduce, &QAction::toggled, this, &ReduceTracksViewFeature::toggleReduceTracksView);
+}
 
 ReduceTracksViewFeature::~ReduceTracksViewFeature() = default;
+
+void ReduceTracksViewFeature::toggleReduceTracksView()
+{
+    std::fputs("ReduceTracksViewFeature::toggleReduceTracksView\n", stdout);
+    std::fflush(stdout);
+    if (DisplayHost* host = DisplayHost::current())
+        host->applyReduceTracksView();
+}

@@ -3,11 +3,16 @@
 #include "featurekit/featurecontext.h"
 #include "featurekit/killerfeature.h"
 
-// The reduced tracks view.
+// The reduced tracks view: the window's reduce-tracks-view action hides the tracks panel while
+// it is checked. GUI thread only.
 class ReduceTracksViewFeature : public KillerFeature
 {
     Q_OBJECT
 public:
     ReduceTracksViewFeature();
     ~ReduceTracksViewFeature() override;
+
+public slots:
+    // Applies the action's check mark to the tracks panel.
+    void toggleReduceTracksView();
 };

@@ -1,5 +1,65 @@
 #include "features/scorepropertiesfeature.h"
 
-ScorePropertiesFeature::ScorePropertiesFeature() : KillerFeature(DocumentActive, true) {}
+#include "featurekit/featurehost.h"
+#include "features/configdialog.h"
 
-ScorePropertiesFeature::~ScorePropertiesFeature() = default;
+#include <QAction>
+
+ScorePropertiesFeature::ScorePropertiesFeature() : KillerFeature(DocumentActive, true)
+{
+    if (QObject* window = parent())
+        m_action = window->findChild<QAction*>(QStringLiteral("actionFileScoreInfo"));
+    if (m_action)
+        connect(m_action, &QAction::triggered, this,
+                &ScorePropertiesFeature::openScoreConfigDialog);
+}
+
+ScorePropertiesFeature::~ScorePropertiesFeature()
+{
+    if (m_action)
+        disconnect(m_action, &QAction::triggered, this,
+                   &ScorePropertiesFeature::openScoreConfigDialog);
+    delete m_dialog;
+}
+
+ConfigDialog* ScorePropertiesFeature::dialog() const
+{
+    return m_dialog;
+}
+
+void ScorePropertiesFeature::openScoreConfigDialog()
+{
+    delete m_dialog;
+    m_dialog = new ConfigDialog(qobject_cast<QWidget*>(parent()));
+    m_dialog->setWindowTitle(tr("Score Information"));
+    connect(m_dialog, &QDialog::accepted, this, &ScorePropertiesFeature::acceptChanges);
+    connect(m_dialog, &ConfigDialog::closed, this, &ScorePropertiesFeature::closeScoreConfigDialog);
+    connect(m_dialog, &QDialog::rejected, this, &ScorePropertiesFeature::closeScoreConfigDialog);
+    emit scoreConfigDialogOpened(m_dialog);
+    m_dialog->show();
+}
+
+// The information page writes nothing into the score: nothing to accept or undo.
+void ScorePropertiesFeature::closeScoreConfigDialog() {}
+
+void ScorePropertiesFeature::acceptChanges() {}
+
+void ScorePropertiesFeature::attachView(DocumentView* view)
+{
+    if (m_action && view)
+        m_action->setEnabled(true);
+}
+
+void ScorePropertiesFeature::detachView(DocumentView*)
+{
+    if (m_action)
+        m_action->setEnabled(false);
+}
+
+void ScorePropertiesFeature::setEnabled(bool on)
+{
+    if (!m_action)
+        return;
+    const FeatureHost* host = FeatureHost::current();
+    m_action->setEnabled(on && host && host->activeDocumentView());
+}

@@ -1,5 +1,27 @@
 #include "features/zoomfeature.h"
 
-ZoomFeature::ZoomFeature() : KillerFeature(DocumentActive | Playing | Loading, true) {}
+#include "features/zoomfeatureprivate.h"
+
+ZoomFeature::ZoomFeature() : KillerFeature(DocumentActive | Playing | Loading, true)
+{
+    m_d = std::make_unique<ZoomFeaturePrivate>(this);
+}
 
 ZoomFeature::~ZoomFeature() = default;
+
+void ZoomFeature::attachView(DocumentView* view)
+{
+    m_d->attachView(view);
+}
+
+void ZoomFeature::detachView(DocumentView* view)
+{
+    m_d->detachView(view);
+}
+
+void ZoomFeature::updateUi()
+{
+    m_d->updateZoom();
+}
+
+void ZoomFeature::setEnabled(bool) {}

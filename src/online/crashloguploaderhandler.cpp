@@ -27,8 +27,6 @@
 
 namespace {
 
-const QByteArray Boundary("---------------------------168072824752491622650073");
-
 QString translate(const char* text)
 {
     return QCoreApplication::translate("CrashUploaderDialog", text);
@@ -58,8 +56,9 @@ CrashLogUploaderHandler::CrashLogUploaderHandler(const QString& logFileName, int
     buildForm();
 
     QFile log(m_logsFolder + QLatin1Char('/') + m_logFileName);
-    if (log.open(QIODevice::ReadOnly)) {
-        QByteArray bytes = log.readAll();
+    if (QFileInfo(log.fileName()).isFile() && log.size() <= MaxAttachmentBytes &&
+        log.open(QIODevice::ReadOnly)) {
+        QByteArray bytes = log.read(MaxAttachmentBytes);
         if (m_logFileName.toUpper().endsWith(QLatin1String(".LGZ")))
             bytes = qUncompress(bytes);
         m_logPreview->setPlainText(QString::fromLocal8Bit(bytes));
@@ -220,8 +219,8 @@ void CrashLogUploaderHandler::browseButtonClicked()
 
 QHttpMultiPart* CrashLogUploaderHandler::buildBody(QString& problem)
 {
+    // QHttpMultiPart picks a random boundary for every body: no attachment can end a part.
     auto* body = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    body->setBoundary(Boundary);
     body->append(textPart("lng", "eng"));
     static const char* const tags[] = {"crash", "bug", "request"};
     if (m_mode >= Crash && m_mode <= Idea)
@@ -234,10 +233,16 @@ QHttpMultiPart* CrashLogUploaderHandler::buildBody(QString& problem)
     body->append(textPart("beta", "false"));
     body->append(textPart("os", "win32"));
 
-    // A file part only when the file opens and is not too large; an attachment the user chose
-    // that cannot be sent is reported, the log is left out quietly.
+    // A file part only when the file is a regular file (a device or a pipe never ends), opens
+    // and is not too large; an attachment the user chose that cannot be sent is reported, the
+    // log is left out quietly.
     auto addFile = [&](const char* name, const QString& path, const QString& fileName,
                        bool reportProblem) {
+        if (!QFileInfo(path).isFile()) {
+            if (reportProblem && QFileInfo::exists(path))
+                problem = tr("The file %1 is not a regular file and cannot be sent.").arg(fileName);
+            return;
+        }
         auto file = std::make_unique<QFile>(path);
         if (!file->open(QIODevice::ReadOnly))
             return;
@@ -270,15 +275,16 @@ void CrashLogUploaderHandler::accept()
 {
     if (m_reply)
         return;
-    m_buttonBox->setEnabled(false);
+    QPushButton* ok = m_buttonBox->button(QDialogButtonBox::Ok);
+    ok->setEnabled(false);
     if (m_subject->text().isEmpty()) {
         showMessage(QMessageBox::Information, tr("Error"), tr("Please fill subject field."));
-        m_buttonBox->setEnabled(true);
+        ok->setEnabled(true);
         return;
     }
     if (m_problemText->toPlainText().isEmpty()) {
         showMessage(QMessageBox::Information, tr("Error"), tr("Please fill message field."));
-        m_buttonBox->setEnabled(true);
+        ok->setEnabled(true);
         return;
     }
     QString problem;
@@ -286,7 +292,7 @@ void CrashLogUploaderHandler::accept()
     if (!problem.isEmpty()) {
         delete body;
         showMessage(QMessageBox::Information, tr("Error"), problem);
-        m_buttonBox->setEnabled(true);
+        ok->setEnabled(true);
         return;
     }
 
@@ -306,8 +312,16 @@ void CrashLogUploaderHandler::accept()
 
 void CrashLogUploaderHandler::reject()
 {
-    if (!m_reply)
-        QDialog::reject();
+    if (m_reply) {
+        // Cancel during the upload stops it: nothing is shown, the dialog closes.
+        QNetworkReply* reply = m_reply;
+        m_reply = nullptr;
+        disconnect(reply, nullptr, this, nullptr);
+        reply->abort();
+        reply->deleteLater();
+        emit uploadFinished(false);
+    }
+    QDialog::reject();
 }
 
 void CrashLogUploaderHandler::slotError()

@@ -20,7 +20,8 @@ class QTextEdit;
 // (shown in the dialog, unpacked when it is a packed ".lgz" log) and attach two files; OK posts
 // everything as one multipart form to the support form ("contactbeta.php") and closes the
 // dialog once the answer has come and been shown. The answer is awaited without blocking: the
-// dialog stays responsive, its buttons disabled, until the reply or the time limit.
+// dialog stays responsive, OK disabled, until the reply or the time limit; Cancel stops the
+// upload and closes the dialog.
 class CrashLogUploaderHandler : public QDialog
 {
     Q_OBJECT
@@ -47,7 +48,7 @@ public:
 
     // The upload; the dialog stays open when the subject or the message is empty.
     void accept() override;
-    // Ignored while the upload runs (the buttons are disabled then; this catches Escape).
+    // Closes the dialog; while the upload runs, stops it first (uploadFinished(false), no message).
     void reject() override;
     bool isUploading() const { return m_reply != nullptr; }
 

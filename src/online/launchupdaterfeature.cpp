@@ -3,7 +3,7 @@
 #include "featurekit/featurewindow.h"
 #include "featurekit/korvalinwindowform.h"
 #include "online/libraryendpoints.h"
-#include "utils/xmldocument.h"
+#include "online/updateanswer.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -12,29 +12,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QSettings>
-
-#include <string>
-#include <vector>
-
-namespace {
-
-// Every element of that name below parent (not parent itself), in document order.
-void collectBelow(const utils::XMLElement& parent, const std::string& name,
-                  std::vector<utils::XMLElement>& found)
-{
-    for (const utils::XMLElement& child : parent.children()) {
-        if (child.name() == name)
-            found.push_back(child);
-        collectBelow(child, name, found);
-    }
-}
-
-QString childText(const utils::XMLElement& element, const char* name)
-{
-    return QString::fromStdString(element.firstChild(name).text());
-}
-
-} // namespace
 
 LaunchUpdaterFeature::LaunchUpdaterFeature()
     : LaunchUpdaterFeature(QDir(QCoreApplication::applicationDirPath()))
@@ -120,6 +97,7 @@ void LaunchUpdaterFeature::checkNewVersions()
     const QNetworkRequest request = checkRequest(LibraryEndpoints::scriptUrl(
         LibraryEndpoints::UpdateService, QStringLiteral("updater2.php")));
     m_error = false;
+    m_answerTooLarge = false;
     m_buffer.clear();
     m_reply = m_manager->post(request, checkBody(m_userId, m_platform));
     m_checkState = Checking;
@@ -132,8 +110,21 @@ void LaunchUpdaterFeature::slotReadyRead()
 {
     if (!m_reply)
         return;
-    const QByteArray data = m_reply->readAll();
-    qDebug() << "ready read" << data.size() << data;
+    appendAnswer(m_reply->readAll());
+}
+
+void LaunchUpdaterFeature::appendAnswer(const QByteArray& data)
+{
+    if (m_answerTooLarge)
+        return;
+    if (m_buffer.size() + data.size() > MaxAnswerSize) {
+        qWarning() << "Update answer larger than" << MaxAnswerSize << "bytes: check abandoned";
+        m_answerTooLarge = true;
+        m_buffer.clear();
+        if (m_reply)
+            m_reply->abort();
+        return;
+    }
     m_buffer += data;
 }
 
@@ -145,11 +136,12 @@ void LaunchUpdaterFeature::slotError(QNetworkReply::NetworkError)
 void LaunchUpdaterFeature::slotFinished()
 {
     if (m_reply) {
-        m_buffer += m_reply->readAll();
+        appendAnswer(m_reply->readAll());
         m_reply->deleteLater();
         m_reply = nullptr;
     }
-    finishCheck(m_buffer, m_error);
+    finishCheck(m_buffer, m_error || m_answerTooLarge);
+    m_buffer.clear();
 }
 
 void LaunchUpdaterFeature::launchZEDirizod()
@@ -203,44 +195,13 @@ void LaunchUpdaterFeature::finishCheck(const QByteArray& answer, bool networkErr
 }
 
 int LaunchUpdaterFeature::countPackagesToInstall(const QByteArray& answer,
-                                                 const PackageRegistry& installed)
+                                                 const PackageRegistry& installed, QString* why)
 {
-    utils::XMLDocument document;
-    if (!document.parse(answer.toStdString()) || document.rootElement().isNull())
-        return -1;
-    std::vector<utils::XMLElement> packages;
-    collectBelow(document.rootElement(), "Package", packages);
-    int count = 0;
-    for (const utils::XMLElement& package : packages) {
-        if (isPackageToInstall(package, installed))
-            ++count;
-    }
-    return count;
+    return updateanswer::countPackagesToInstall(answer, installed, why);
 }
 
 bool LaunchUpdaterFeature::isPackageToInstall(const utils::XMLElement& package,
                                               const PackageRegistry& installed)
 {
-    const QString id = childText(package, "Id");
-    const QString footprint = childText(package, "Footprint");
-
-    if (const utils::XMLElement depends = package.firstChild("Depends"); !depends.isNull()) {
-        std::vector<utils::XMLElement> packs;
-        collectBelow(depends, "Pack", packs);
-        for (const utils::XMLElement& pack : packs) {
-            const QString dependency = QString::fromStdString(pack.attribute("id").value());
-            const int revision = QString::fromStdString(pack.attribute("rev").value()).toInt();
-            if (!installed.isInstalledAtRevision(dependency, revision)) {
-                qDebug() << "Pack " << id << " needs package " << dependency << " at revision "
-                         << revision;
-                return false;
-            }
-        }
-    }
-    if (installed.isInstalledWithFootprint(id, footprint)) {
-        qDebug() << "Package" << id << "with footprint " << footprint << "is already installed";
-        return false;
-    }
-    qDebug() << "Pack to install:" << id << "(" << footprint << ")";
-    return true;
+    return updateanswer::isPackageToInstall(package, installed);
 }

@@ -3,6 +3,7 @@
 #include "featurekit/featurecontext.h"
 #include "featurekit/killerfeature.h"
 #include "online/packageregistry.h"
+#include "online/updateanswer.h"
 #include "online/updaterlauncher.h"
 #include "utils/xmlelement.h"
 
@@ -64,9 +65,14 @@ public:
     // state and the setting say whether any package is to be installed.
     void finishCheck(const QByteArray& answer, bool networkError);
 
-    // The number of "Package" elements of the answer that are to be installed, or -1 when the
-    // answer is not well-formed XML.
-    static int countPackagesToInstall(const QByteArray& answer, const PackageRegistry& installed);
+    // Larger answers are abandoned while they arrive and fail the check.
+    static constexpr qsizetype MaxAnswerSize = updateanswer::MaxAnswerSize;
+
+    // The number of "Package" elements of the answer that are to be installed, or -1 (with the
+    // reason in `why` and the log) when the answer is larger than MaxAnswerSize, not well-formed
+    // XML or nested too deep to be an update answer.
+    static int countPackagesToInstall(const QByteArray& answer, const PackageRegistry& installed,
+                                      QString* why = nullptr);
     // A package is to be installed when every package it depends on is installed at the
     // revision it asks for and it is not already installed with the same footprint.
     static bool isPackageToInstall(const utils::XMLElement& package,
@@ -86,11 +92,15 @@ private slots:
     void slotError(QNetworkReply::NetworkError code);
 
 private:
+    // Adds a piece of the answer as it arrives; past MaxAnswerSize, drops it and aborts the reply.
+    void appendAnswer(const QByteArray& data);
+
     int m_checkState = NotChecked;
     PackageRegistry m_installedPackages;
     QNetworkAccessManager* m_manager = nullptr;
     QPointer<QNetworkReply> m_reply;
     bool m_error = false;
+    bool m_answerTooLarge = false;
     QByteArray m_buffer;
     QString m_userId;
     QString m_platform = QStringLiteral("win");

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <optional>
 
@@ -17,13 +18,36 @@ QString textOf(const utils::XMLElement& element)
     return QString::fromStdString(element.text());
 }
 
-// The record of one package file, or nothing when it cannot be read or lacks a required element.
-std::optional<InstalledPackageRecord> readPackageFile(const QString& path, const QString& fileName)
+// The content of one package file, or nothing (with a warning) when it is not a regular file, is
+// larger than the limit or cannot be read. A link is followed to a regular file only.
+std::optional<QByteArray> readPackageFile(const QString& path, const QString& fileName)
 {
+    const auto skip = [&fileName](const QString& why) -> std::optional<QByteArray> {
+        qWarning().noquote() << "Skipping package" << fileName << ":" << why;
+        return std::nullopt;
+    };
+    const QString tooLarge =
+        QStringLiteral("larger than %1 bytes").arg(PackageRegistry::MaxPackageFileSize);
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return skip(QStringLiteral("not a regular file"));
+    if (info.size() > PackageRegistry::MaxPackageFileSize)
+        return skip(tooLarge);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray content = file.readAll();
+        return skip(file.errorString());
+    // The file may have grown since it was looked at: never read past the limit.
+    QByteArray content = file.read(PackageRegistry::MaxPackageFileSize + 1);
+    if (content.size() > PackageRegistry::MaxPackageFileSize)
+        return skip(tooLarge);
+    return content;
+}
+
+} // namespace
+
+std::optional<InstalledPackageRecord> PackageRegistry::parsePackage(const QByteArray& content,
+                                                                    const QString& fileName)
+{
     utils::XMLDocument document;
     if (!document.parse(content.toStdString()))
         return std::nullopt;
@@ -52,14 +76,15 @@ std::optional<InstalledPackageRecord> readPackageFile(const QString& path, const
     return record;
 }
 
-} // namespace
-
 void PackageRegistry::scan(const QDir& folder)
 {
     const QStringList names = folder.entryList({QLatin1Char('*') + packageSuffix});
     for (const QString& name : names) {
-        std::optional<InstalledPackageRecord> record =
+        const std::optional<QByteArray> content =
             readPackageFile(folder.absolutePath() + QLatin1Char('/') + name, name);
+        if (!content)
+            continue;
+        std::optional<InstalledPackageRecord> record = parsePackage(*content, name);
         if (!record)
             continue;
         if (name.chopped(packageSuffix.size()) != record->id) {

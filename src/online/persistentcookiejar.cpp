@@ -18,15 +18,6 @@ QString keyFileBeside(const QString& fileName)
     return QFileInfo(fileName).absolutePath() + QStringLiteral("/session.key");
 }
 
-// A cookie's domain without the leading dot of a domain cookie.
-QString domainHost(const QNetworkCookie& cookie)
-{
-    QString domain = cookie.domain();
-    if (domain.startsWith(QLatin1Char('.')))
-        domain.remove(0, 1);
-    return domain;
-}
-
 bool sameCookie(const QNetworkCookie& a, const QNetworkCookie& b)
 {
     return a.hasSameIdentifier(b) && a.value() == b.value() &&
@@ -63,22 +54,6 @@ PersistentCookieJar::~PersistentCookieJar()
     save();
 }
 
-bool PersistentCookieJar::keep(const QNetworkCookie& cookie)
-{
-    return !cookie.isSessionCookie() && QDateTime::currentDateTime() < cookie.expirationDate();
-}
-
-QList<QNetworkCookie> PersistentCookieJar::parseLines(const QByteArray& text)
-{
-    QList<QNetworkCookie> kept;
-    for (const QByteArray& line : text.split('\n')) {
-        const QList<QNetworkCookie> parsed = QNetworkCookie::parseCookies(line.trimmed());
-        if (!parsed.isEmpty() && keep(parsed.first()))
-            kept.append(parsed.first());
-    }
-    return kept;
-}
-
 void PersistentCookieJar::load(const QString& fileName)
 {
     m_fileName = fileName;
@@ -87,14 +62,55 @@ void PersistentCookieJar::load(const QString& fileName)
         setAllCookies({});
         return;
     }
-    const QByteArray data = file.readAll();
+    if (!QFileInfo(fileName).isFile() || file.size() > MaxFileSize) {
+        qWarning().noquote() << "The session file" << fileName << "is not a regular file of at most"
+                             << MaxFileSize << "bytes; starting without cookies";
+        setAllCookies({});
+        return;
+    }
+    const QByteArray data = file.read(MaxFileSize);
     QByteArray plain;
-    if (!SessionCipher::isProtected(data))
-        plain = data;
-    else if (!SessionCipher::open(m_keys.key(), data, plain))
+    QList<QNetworkCookie> cookies;
+    if (!SessionCipher::isProtected(data)) {
+        // An older plain file may have been written by anyone: only the library's own cookies
+        // are taken from it.
+        for (const QNetworkCookie& cookie : parseLines(data)) {
+            const QString host = hostOf(cookie);
+            if (!m_libraryHost.isEmpty() &&
+                (host == m_libraryHost || m_libraryHost.endsWith(QLatin1Char('.') + host)))
+                cookies.append(cookie);
+            else
+                qWarning().noquote() << "Cookie" << cookie.name() << "for" << cookie.domain()
+                                     << "in the plain session file ignored";
+        }
+    } else if (SessionCipher::open(m_keys.key(), data, plain)) {
+        cookies = parseLines(plain);
+    } else {
         qWarning().noquote() << "The session file" << fileName
                              << "cannot be opened with this user's key; starting without cookies";
-    setAllCookies(parseLines(plain));
+    }
+    setAllCookies(capped(cookies));
+}
+
+bool PersistentCookieJar::insertCookie(const QNetworkCookie& cookie)
+{
+    // A cookie that replaces one of the same name, domain and path does not grow the jar;
+    // otherwise the oldest of its host (or of all, past the total) makes room.
+    const QList<QNetworkCookie> all = allCookies();
+    const QString host = hostOf(cookie);
+    qsizetype sameHost = 0;
+    qsizetype oldestOfHost = -1;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (all[i].hasSameIdentifier(cookie))
+            return QNetworkCookieJar::insertCookie(cookie);
+        if (hostOf(all[i]) == host && sameHost++ == 0)
+            oldestOfHost = i;
+    }
+    if (sameHost >= MaxCookiesPerHost)
+        deleteCookie(all[oldestOfHost]);
+    else if (all.size() >= MaxCookies)
+        deleteCookie(all.first());
+    return QNetworkCookieJar::insertCookie(cookie);
 }
 
 bool PersistentCookieJar::save()
@@ -146,7 +162,7 @@ bool PersistentCookieJar::setCookiesFromUrl(const QList<QNetworkCookie>& cookies
 bool PersistentCookieJar::isOwnUserIdCookie(const QNetworkCookie& cookie) const
 {
     return cookie.name() == "UserID" && cookie.isSessionCookie() &&
-           cookie.value() == m_userId.toLocal8Bit() && domainHost(cookie) == m_libraryHost;
+           cookie.value() == m_userId.toLocal8Bit() && hostOf(cookie) == m_libraryHost;
 }
 
 void PersistentCookieJar::attach(QWebEngineCookieStore* store, const QUrl& library)
@@ -177,7 +193,7 @@ void PersistentCookieJar::storeAdded(const QNetworkCookie& cookie)
     insertCookie(cookie);
     save();
     if (cookie.name() == "UserID" && cookie.value() != m_userId.toLocal8Bit() && m_store &&
-        !m_libraryHost.isEmpty() && domainHost(cookie) == m_libraryHost) {
+        !m_libraryHost.isEmpty() && hostOf(cookie) == m_libraryHost) {
         // Requests to the library carry the user's own id whatever a page stored; the jar (and
         // so the file) keeps the stored value.
         QNetworkCookie own("UserID", m_userId.toLocal8Bit());

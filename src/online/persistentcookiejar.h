@@ -14,7 +14,8 @@ class QWebEngineCookieStore;
 // host carries the user's id as the cookie "UserID". The file holds one raw Set-Cookie value per
 // line (persistent cookies that have not expired), sealed with the user's session key
 // (SessionCipher) and written atomically with mode 0600; an older file of plain lines is read
-// and written sealed at the next save.
+// (only the library host's cookies) and written sealed at the next save. The jar holds at most
+// MaxCookiesPerHost cookies of a host and MaxCookies in all: the oldest make room.
 //
 // The web engine keeps its own cookie store: attach() mirrors that store into the jar (and
 // the jar's cookies into the store), so the file follows what the pages set.
@@ -22,6 +23,11 @@ class PersistentCookieJar : public QNetworkCookieJar
 {
     Q_OBJECT
 public:
+    static constexpr int MaxCookiesPerHost = 50;
+    static constexpr int MaxCookies = 1000;
+    // Larger session files are not read.
+    static constexpr qint64 MaxFileSize = 4 << 20;
+
     // The user id is the property "/user_id" of the register, upper-cased (empty when absent).
     // The key is kept beside the file, as "session.key", when no Secret Service answers.
     PersistentCookieJar(const QString& fileName, QObject* parent = nullptr);
@@ -43,6 +49,7 @@ public:
     bool save();
 
     QList<QNetworkCookie> cookiesForUrl(const QUrl& url) const override;
+    bool insertCookie(const QNetworkCookie& cookie) override;
     bool setCookiesFromUrl(const QList<QNetworkCookie>& cookies, const QUrl& url) override;
     QList<QNetworkCookie> cookies() const { return allCookies(); }
 
@@ -53,6 +60,10 @@ public:
     // Cookies of the plain form (one raw cookie per line; lines without a cookie skipped, the
     // first cookie of a line kept), without session and expired ones.
     static QList<QNetworkCookie> parseLines(const QByteArray& text);
+    // The last cookies of the list that fit the limits per host and in all, in their order.
+    static QList<QNetworkCookie> capped(const QList<QNetworkCookie>& cookies);
+    // A cookie's domain without the leading dot of a domain cookie.
+    static QString hostOf(const QNetworkCookie& cookie);
 
 private:
     static bool keep(const QNetworkCookie& cookie);

@@ -84,10 +84,41 @@ void PlenoraOggVorbisFeeder::silenceAll()
 
 void PlenoraOggVorbisFeeder::startDownload(const QString& id, const QString& url)
 {
-    dropReply();
-    m_id = id;
+    beginPreview(id);
     m_url = url;
     QNetworkRequest request{QUrl(url)};
+    m_reply = m_network->get(request);
+    m_downloading = true;
+    connect(m_reply, &QNetworkReply::downloadProgress, this,
+            &PlenoraOggVorbisFeeder::downloadProgress);
+    connect(m_reply, &QNetworkReply::finished, this, &PlenoraOggVorbisFeeder::finished);
+    connect(m_reply, &QNetworkReply::errorOccurred, this, &PlenoraOggVorbisFeeder::error);
+    connect(m_reply, &QNetworkReply::readyRead, this, &PlenoraOggVorbisFeeder::readyRead);
+    if (m_maxDownloadMs > 0)
+        m_downloadTimer.start(m_maxDownloadMs);
+}
+
+void PlenoraOggVorbisFeeder::startFromBytes(const QString& id, const QByteArray& file)
+{
+    beginPreview(id);
+    m_url.clear();
+    qint64 size = 0;
+    {
+        QMutexLocker lock(&m_bufferLock);
+        m_data = file.left(m_maxBytes);
+        size = m_data.size();
+    }
+    m_received = size;
+    m_total = size;
+    m_downloadDone = true;
+    m_estimateActive = false;
+    decodeWholeDownload();
+}
+
+void PlenoraOggVorbisFeeder::beginPreview(const QString& id)
+{
+    dropReply();
+    m_id = id;
 
     // The output has stopped pulling; the stopped flag keeps a late fill out as well.
     m_stopped = true;
@@ -123,16 +154,6 @@ void PlenoraOggVorbisFeeder::startDownload(const QString& id, const QString& url
     m_lastElapsed = 0;
     m_estimateInterval = 500;
     m_lastReceived = 0;
-
-    m_reply = m_network->get(request);
-    m_downloading = true;
-    connect(m_reply, &QNetworkReply::downloadProgress, this,
-            &PlenoraOggVorbisFeeder::downloadProgress);
-    connect(m_reply, &QNetworkReply::finished, this, &PlenoraOggVorbisFeeder::finished);
-    connect(m_reply, &QNetworkReply::errorOccurred, this, &PlenoraOggVorbisFeeder::error);
-    connect(m_reply, &QNetworkReply::readyRead, this, &PlenoraOggVorbisFeeder::readyRead);
-    if (m_maxDownloadMs > 0)
-        m_downloadTimer.start(m_maxDownloadMs);
 }
 
 void PlenoraOggVorbisFeeder::setId(const QString& id)
@@ -190,9 +211,24 @@ void PlenoraOggVorbisFeeder::cutDownload()
         emit downloadCompleted(m_id);
     if (!m_playing && m_decodePending) {
         m_estimateActive = false;
-        if (startDecoding() == 0)
-            m_decodePending = false;
+        decodeWholeDownload();
     }
+}
+
+void PlenoraOggVorbisFeeder::decodeWholeDownload()
+{
+    if (startDecoding() == 0) {
+        m_decodePending = false;
+        return;
+    }
+    // Every byte is there and still nothing decodes: the preview is damaged. Tell the view, as
+    // for a failed download, so that it does not wait for a start that never comes.
+    m_decodePending = false;
+    m_stopped = true;
+    const QString id = m_id;
+    m_id.clear();
+    if (!id.isEmpty())
+        emit downloadError(QNetworkReply::UnknownContentError);
 }
 
 void PlenoraOggVorbisFeeder::downloadProgress(qint64 received, qint64 total)
@@ -240,8 +276,7 @@ void PlenoraOggVorbisFeeder::finished()
     m_estimateActive = false;
     m_firstEstimate = true;
     m_endReached = false;
-    if (startDecoding() == 0)
-        m_decodePending = false;
+    decodeWholeDownload();
 }
 
 void PlenoraOggVorbisFeeder::error(QNetworkReply::NetworkError code)
@@ -366,7 +401,11 @@ int PlenoraOggVorbisFeeder::decodeIntoOverflow()
         return 0;
     float** pcm = nullptr;
     int link = 0;
-    const long got = ov_read_float(m_decoder.get(), &pcm, maxSource, &link);
+    // A hole (a lost or damaged page, or the seam between two chained streams) is stepped over;
+    // only the end of the data or a hard error ends the preview.
+    long got = OV_HOLE;
+    for (int holes = 0; got == OV_HOLE && holes < 64; ++holes)
+        got = ov_read_float(m_decoder.get(), &pcm, maxSource, &link);
     if (got <= 0 || pcm == nullptr)
         return 0;
     const vorbis_info* info = ov_info(m_decoder.get(), link);

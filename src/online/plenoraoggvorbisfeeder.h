@@ -19,7 +19,9 @@ struct OggVorbis_File;
 // Streams one library preview: downloads an Ogg Vorbis file over HTTP into memory, starts
 // decoding once enough of it is there to play without running dry, and serves decoded stereo
 // frames at 44100 Hz to the audio output. Mono streams are played on both channels and streams
-// at other rates are resampled. One feeder is reused for every preview.
+// at other rates are resampled; chained streams play one after the other. A preview that cannot
+// be decoded once it has arrived whole is reported as downloadError(UnknownContentError). One
+// feeder is reused for every preview.
 //
 // Threads: the feeder lives on the GUI thread; the network slots, startDownload, setId and
 // startDecoding run there. The fill runs on the audio thread under the output's lock. Lock
@@ -40,6 +42,9 @@ public:
     // Begins a new preview: aborts a running download silently and fetches url. The audio
     // output must have stopped pulling this feeder. GUI thread.
     void startDownload(const QString& id, const QString& url);
+    // Begins a new preview from a whole file in memory (at most the byte limit), as if its
+    // download had just finished. GUI thread.
+    void startFromBytes(const QString& id, const QByteArray& file);
     // Sets the id; a running download is aborted without reporting anything. GUI thread.
     void setId(const QString& id);
     QString id() const { return m_id; }
@@ -88,9 +93,14 @@ private:
     static int closeCallback(void* source);
     static long tellCallback(void* source);
 
+    // Aborts a running download and resets every play and download state for a new preview.
+    void beginPreview(const QString& id);
     void dropReply();
     void cutDownload();
     void closeDecoder();
+    // Starts decoding once every byte has arrived; when even that fails, the preview is damaged
+    // and downloadError(UnknownContentError) tells the view.
+    void decodeWholeDownload();
     // Fills left/right with kHalfSize frames (silence after the frames delivered); answers the
     // frames delivered.
     int decodeBlock(float* left, float* right);

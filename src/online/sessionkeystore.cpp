@@ -9,6 +9,8 @@
 
 #include <openssl/rand.h>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,36 +66,60 @@ QByteArray SessionKeyStore::key()
     return m_key;
 }
 
+namespace {
+
+// A new key written to path, which must not exist; empty when it cannot be made.
+QByteArray createKeyFile(const QByteArray& name)
+{
+    const QByteArray key = randomKey();
+    if (key.isEmpty())
+        return {};
+    const int fd =
+        ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return {};
+    const bool written = ::write(fd, key.constData(), key.size()) == key.size();
+    ::close(fd);
+    if (!written) {
+        ::unlink(name.constData());
+        return {};
+    }
+    return key;
+}
+
+} // namespace
+
 QByteArray SessionKeyStore::keyFromFile(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
-    int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        const QByteArray key = randomKey();
-        if (key.isEmpty())
-            return {};
-        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0)
-            return {};
-        const bool written = ::write(fd, key.constData(), key.size()) == key.size();
-        ::close(fd);
-        if (!written) {
-            ::unlink(name.constData());
-            return {};
-        }
-        return key;
-    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0 && errno == ENOENT)
+        return createKeyFile(name);
     struct stat info = {};
     QByteArray key(KeySize + 1, Qt::Uninitialized);
-    const ssize_t got =
-        ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? ::read(fd, key.data(), key.size()) : -1;
-    if (got == KeySize && (info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
-        ::fchmod(fd, S_IRUSR | S_IWUSR);
-    ::close(fd);
-    if (got != KeySize)
+    ssize_t got = -1;
+    if (fd >= 0) {
+        got = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? ::read(fd, key.data(), key.size())
+                                                               : -1;
+        if (got == KeySize && (info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+            ::fchmod(fd, S_IRUSR | S_IWUSR);
+        ::close(fd);
+    }
+    if (got == KeySize) {
+        key.truncate(KeySize);
+        return key;
+    }
+    // A link, a file of the wrong size or something else than a file: not a key this program
+    // made. It is replaced by a new key; what the old one sealed cannot be opened any more.
+    struct stat entry = {};
+    if (::lstat(name.constData(), &entry) != 0 || S_ISDIR(entry.st_mode))
         return {};
-    key.truncate(KeySize);
-    return key;
+    qWarning().noquote() << "The session key file" << path
+                         << "is damaged or not this program's: it is replaced by a new key "
+                            "(the saved cookies are lost)";
+    if (::unlink(name.constData()) != 0)
+        return {};
+    return createKeyFile(name);
 }
 
 QByteArray SessionKeyStore::keyFromSecretService()

@@ -19,9 +19,10 @@ public:
     // Where the key came from: "secret-service", "file" or empty before key() or on failure.
     const QString& source() const { return m_source; }
 
-    // The key stored in `path`, created with mode 0600 when the file does not exist. A file of
-    // the wrong size gives an empty key (it is left alone); a readable key file that others may
-    // read is made private again.
+    // The key stored in `path`, created with mode 0600 when the file does not exist. A link, a
+    // file of the wrong size or one that cannot be read is replaced by a new key (with a
+    // warning: what the old key sealed is lost); a key file that others may read is made private
+    // again. Empty when no key can be had (no such folder, a folder in the way).
     static QByteArray keyFromFile(const QString& path);
     // The key kept by the Secret Service, created there when absent; empty when no service
     // answers (no session bus, no daemon, locked and refused).

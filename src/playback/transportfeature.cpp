@@ -4,12 +4,54 @@
 #include "document/document.h"
 #include "document/documenthost.h"
 #include "document/documentview.h"
+#include "document/playbackstatusdisplay.h"
+#include "featurekit/featurehost.h"
+#include "kv/bar.h"
+#include "kv/beat.h"
+#include "kv/core.h"
+#include "kv/instrumentcatalogue.h"
+#include "kv/masterbar.h"
+#include "kv/mastertrack.h"
 #include "kv/score.h"
 #include "kv/scorecursor.h"
+#include "kv/scoreevents.h"
+#include "kv/track.h"
+#include "kv/voice.h"
+#include "os/usersettings.h"
 #include "renderer/kvrenderer.h"
 #include "wyn/conductor.h"
+#include "wyn/instrument.h"
+#include "wyn/soundengine.h"
+#include "wyn/wavcache.h"
+
+#include <QAction>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QSettings>
+#include <QUrl>
 
 namespace {
+
+constexpr char kMetronomeKey[] = "TransportBar/MetronomeEnabled";
+constexpr char kCountDownKey[] = "TransportBar/CountDownEnabled";
+constexpr char kMetronomeVolumeKey[] = "Dialogs/Preferences/MetronomeVolume";
+constexpr char kEditionPlaybackKey[] = "Dialogs/Preferences/EditionPlayback";
+constexpr char kWynEnabledKey[] = "WYN/enabled";
+constexpr char kLoopKey[] = "TransportBar/LoopActivated";
+constexpr char kTrainerKey[] = "TransportBar/SpeedTrainerActivated";
+constexpr char kTrainerFromKey[] = "TransportBar/SpeedTrainerFrom";
+constexpr char kTrainerToKey[] = "TransportBar/SpeedTrainerTo";
+constexpr char kTrainerStepKey[] = "TransportBar/SpeedTrainerStep";
+constexpr char kTrainerLapsKey[] = "TransportBar/SpeedTrainerLaps";
+constexpr char kRepeatedCountDownKey[] = "TransportBar/RepeatedCountDownEnabled";
+
+// The actions that follow whether the attached document can play.
+constexpr const char* kTransportActions[] = {
+    "actionSoundPlay",        "actionPlayFromTheBeginning", "actionSoundStop",
+    "actionSoundGoToFirst",   "actionSoundGoToLast",        "actionSoundRewind",
+    "actionSoundFastForward", "actionSoundRepeat",          "actionSoundMetronome",
+    "actionSoundCountDown",
+};
 
 AudioLayer* audioOutput()
 {
@@ -17,19 +59,142 @@ AudioLayer* audioOutput()
     return host ? host->audioOutput() : nullptr;
 }
 
+void showWynLoad(int percent)
+{
+    const DocumentHost* host = DocumentHost::current();
+    if (PlaybackStatusDisplay* status = host ? host->playbackStatusDisplay() : nullptr)
+        status->updateWynLoad(percent);
+}
+
+// The beat at one end of a selection, in the cursor's track, staff and voice; null when the end
+// has no valid beat.
+const kv::Beat* selectedBeat(const kv::ScoreCursor& cursor,
+                             const kv::ScoreCursor::SelectionEnd& end)
+{
+    const kv::Track* track = cursor.track();
+    if (!end.beatValid || !track)
+        return nullptr;
+    const kv::Bar* bar = track->bar(end.barIndex, cursor.staffIndex());
+    const kv::Voice* voice = bar ? bar->voice(cursor.voiceIndex()) : nullptr;
+    return voice ? voice->beat(end.beatIndex) : nullptr;
+}
+
+// The length the bar plays, in quarter notes; 0 for a bar outside the score.
+utils::rational barLength(const kv::Score& score, int bar)
+{
+    const kv::MasterTrack* masterTrack = score.masterTrack();
+    const kv::MasterBar* masterBar = masterTrack ? masterTrack->masterBar(bar) : nullptr;
+    return masterBar ? masterBar->duration() : utils::rational();
+}
+
 } // namespace
 
-TransportFeature::TransportFeature() : KillerFeature(DocumentActive | Playing, true) {}
+QString TransportFeature::soundBankDownloadPage()
+{
+    return tr("https://shop.plenora.example/soundbanks");
+}
+
+QString TransportFeature::missingSoundBankMessage()
+{
+    return tr("Some tracks do not have associated soundbank. Update Korvalin or CLICK HERE to buy "
+              "additional soundbanks for your KV6.");
+}
+
+TransportFeature::TransportFeature() : KillerFeature(DocumentActive | Playing, true)
+{
+    QSettings settings = userSettings();
+    // Play and pause share one checkable action: checked while playing.
+    if (QAction* play = action("actionSoundPlay"))
+        play->setCheckable(true);
+    if (QAction* metronome = action("actionSoundMetronome"))
+        metronome->setChecked(settings.value(kMetronomeKey, false).toBool());
+    if (QAction* countDown = action("actionSoundCountDown"))
+        countDown->setChecked(settings.value(kCountDownKey, false).toBool());
+
+    auto wire = [this](const char* name, auto slot) {
+        if (QAction* a = action(name))
+            connect(a, &QAction::triggered, this, slot);
+    };
+    wire("actionSoundPlay", &TransportFeature::switchPlayPause);
+    wire("actionPlayFromTheBeginning", &TransportFeature::onPlayFromBeginning);
+    wire("actionSoundRewind", qOverload<>(&TransportFeature::onPreviousBar));
+    wire("actionSoundFastForward", &TransportFeature::onNextBar);
+    wire("actionSoundGoToFirst", &TransportFeature::onBegin);
+    wire("actionSoundGoToLast", &TransportFeature::onEnd);
+    wire("actionSoundWYN", &TransportFeature::onWYN);
+    wire("actionSoundMetronome", &TransportFeature::onMetronomeEnabled);
+    wire("actionSoundCountDown", &TransportFeature::onCountDownEnabled);
+    // Stop is the same as pause: the cursor stays where playback was.
+    if (QAction* stop = action("actionSoundStop"))
+        connect(stop, &QAction::triggered, this, [this] { switchPlayPause(false); });
+
+    const bool wyn = settings.value(kWynEnabledKey, true).toBool();
+    if (QAction* engine = action("actionSoundWYN"))
+        engine->setChecked(wyn);
+    onWYN(wyn);
+
+    m_playbackWhileEditing = settings.value(kEditionPlaybackKey, false).toBool();
+    if (QAction* editing = action("actionPlaybackWhileEditing")) {
+        editing->setChecked(m_playbackWhileEditing);
+        connect(editing, &QAction::triggered, this, &TransportFeature::onPlaybackWhileEditing);
+    }
+    if (QAction* engine = action("actionSoundWYN"))
+        engine->setEnabled(true);
+}
 
 TransportFeature::~TransportFeature()
 {
     disconnectNotification();
+    unsubscribe();
+}
+
+// ---- Access ------------------------------------------------------------------------------------
+
+Document* TransportFeature::activeDocument() const
+{
+    DocumentView* view = documentView();
+    return view ? view->document() : nullptr;
+}
+
+wyn::Conductor* TransportFeature::activeConductor() const
+{
+    Document* document = activeDocument();
+    return document ? document->conductor() : nullptr;
+}
+
+kv::ScoreCursor* TransportFeature::activeCursor() const
+{
+    Document* document = activeDocument();
+    kv::Score* score = document ? document->score() : nullptr;
+    return score ? score->cursor() : nullptr;
+}
+
+QAction* TransportFeature::action(const char* name) const
+{
+    QObject* window = parent();
+    return window ? window->findChild<QAction*>(QLatin1String(name), Qt::FindDirectChildrenOnly)
+                  : nullptr;
 }
 
 DocumentView* TransportFeature::notifiedView() const
 {
     return m_notifiedView.data();
 }
+
+bool TransportFeature::isPlaying() const
+{
+    const AudioLayer* audio = audioOutput();
+    const wyn::Conductor* conductor = activeConductor();
+    return audio && conductor && audio->currentFeeder() == conductor && audio->isPlaying();
+}
+
+bool TransportFeature::hasMusicians() const
+{
+    const wyn::Conductor* conductor = activeConductor();
+    return conductor && conductor->getNbMusicians() > 0;
+}
+
+// ---- Play, pause, stop -------------------------------------------------------------------------
 
 void TransportFeature::switchPlayPause(bool play)
 {
@@ -42,67 +207,447 @@ void TransportFeature::switchPlayPause(bool play)
 void TransportFeature::startPlayback()
 {
     DocumentView* view = documentView();
-    Document* document = view ? view->document() : nullptr;
-    if (!document)
-        return;
-    wyn::Conductor* conductor = document->conductor();
+    Document* document = activeDocument();
+    wyn::Conductor* conductor = activeConductor();
     AudioLayer* audio = audioOutput();
-    if (!conductor || conductor->ready() == 0 || !audio)
+    if (!document || !conductor || conductor->ready() == 0 || !audio)
         return;
     audio->stop(true);
     if (audio->currentFeeder() != conductor)
         audio->setFeeder(this, conductor);
+    checkSoundBanks();
     setRendererPlaying(true);
     document->enterPlaybackMode();
     positionConductor();
+    applyPlaybackSettings();
     connectNotification(view);
     audio->play();
 }
 
 void TransportFeature::stopPlayback()
 {
-    DocumentView* view = documentView();
-    Document* document = view ? view->document() : nullptr;
+    Document* document = activeDocument();
     if (!document)
         return;
+    // However playback is stopped (the loader, a change of tab), play starts it again.
+    if (QAction* play = action("actionSoundPlay")) {
+        const QSignalBlocker block(play);
+        play->setChecked(false);
+    }
     setRendererPlaying(false);
     disconnectNotification();
-    if (AudioLayer* audio = audioOutput(); audio && audio->currentFeeder() == document->conductor())
+    wyn::Conductor* conductor = activeConductor();
+    AudioLayer* audio = audioOutput();
+    // Only our own conductor is taken off the output: a preview or the jingle plays on.
+    if (conductor && audio && audio->currentFeeder() == conductor) {
+        moveCursorToPlayingPosition();
         audio->setFeeder(nullptr, nullptr);
-    if (document->conductor() && document->conductor()->ready() != 0)
+    }
+    if (conductor && conductor->ready() != 0)
         positionConductor();
     document->leavePlaybackMode();
 }
 
 void TransportFeature::feederNotifyTerminate(wyn::AudioFeeder* feeder)
 {
-    DocumentView* view = documentView();
-    Document* document = view ? view->document() : nullptr;
-    if (!feeder || !document || document->conductor() != feeder)
+    AudioLayer* audio = audioOutput();
+    Document* document = activeDocument();
+    // Only the end of the document's conductor while it is still the output's feeder counts: a
+    // queued end that arrives after something else (a beat preview, the next run) took over the
+    // output must not stop that.
+    if (!feeder || !document || feeder != document->conductor() || !audio ||
+        audio->currentFeeder() != feeder)
         return;
-    // The score played to its end; the cursor stays where the user left it.
     disconnectNotification();
+    if (QAction* play = action("actionSoundPlay"))
+        play->setChecked(false);
     setRendererPlaying(false);
     document->leavePlaybackMode();
-    if (AudioLayer* audio = audioOutput(); audio && audio->currentFeeder() == feeder)
-        audio->setFeeder(nullptr, nullptr);
+    audio->setFeeder(nullptr, nullptr);
 }
 
 void TransportFeature::positionConductor()
 {
+    wyn::Conductor* conductor = activeConductor();
+    const kv::ScoreCursor* cursor = activeCursor();
+    const kv::Score* score = cursor ? cursor->parentScore() : nullptr;
+    if (!conductor || !cursor || !score)
+        return;
+    const kv::ScoreCursor::SelectionRange range = cursor->selectionRange();
+    const int firstBar = std::max(range.first.barIndex, 0);
+    const kv::Beat* firstBeat = selectedBeat(*cursor, range.first);
+    const utils::rational start = firstBeat ? firstBeat->soundingOffset() : utils::rational();
+    if (cursor->isMultiSelection()) {
+        const kv::Beat* lastBeat = selectedBeat(*cursor, range.last);
+        // Without a beat at the second end, the range plays to the end of its bar.
+        const utils::rational to = lastBeat
+                                       ? lastBeat->soundingOffset() + lastBeat->soundingLength()
+                                       : barLength(*score, range.last.barIndex);
+        conductor->setBarRange(firstBar, range.last.barIndex, start, to);
+    } else {
+        conductor->setBarRange(-1, -1, utils::rational(), utils::rational());
+    }
+    conductor->seekTo(firstBar, start);
+}
+
+void TransportFeature::moveCursorToPlayingPosition()
+{
+    Document* document = activeDocument();
+    const kv::ScoreCursor* cursor = activeCursor();
+    if (!document || !document->conductor() || !cursor || cursor->isMultiSelection())
+        return;
+    document->moveCursorToConductor();
+}
+
+void TransportFeature::applyPlaybackSettings()
+{
+    wyn::Conductor* conductor = activeConductor();
+    if (!conductor)
+        return;
+    QSettings settings = userSettings();
+    if (wyn::Instrument* metronome = conductor->metronome())
+        metronome->setVolume(settings.value(kMetronomeVolumeKey, 0.5f).toFloat());
+    const bool loop = settings.value(kLoopKey, true).toBool();
+    conductor->enableLoop(loop);
+    conductor->enableSpeedTrainer(loop && settings.value(kTrainerKey, false).toBool());
+    conductor->setSpeedTrainer(settings.value(kTrainerFromKey, 0.5f).toFloat(),
+                               settings.value(kTrainerToKey, 1.0f).toFloat(),
+                               settings.value(kTrainerStepKey, 0.1f).toFloat(),
+                               settings.value(kTrainerLapsKey, 1u).toUInt());
+    const QAction* metronome = action("actionSoundMetronome");
+    conductor->enableMetronome(metronome && metronome->isChecked());
+    const QAction* countDown = action("actionSoundCountDown");
+    conductor->setCountDownEnabled(countDown && countDown->isChecked());
+    conductor->setRepeatedCountDownEnabled(settings.value(kRepeatedCountDownKey, false).toBool());
+}
+
+void TransportFeature::checkSoundBanks()
+{
+    const QAction* engine = action("actionSoundWYN");
+    if (!m_soundBankCheckPending || !engine || !engine->isChecked())
+        return;
+    m_soundBankCheckPending = false;
+    Document* document = activeDocument();
+    const kv::Score* score = document ? document->score() : nullptr;
+    if (!score)
+        return;
+    bool missing = false;
+    for (int i = 0; i < score->trackCount() && !missing; ++i) {
+        const kv::Track* track = score->track(i);
+        if (!track)
+            continue;
+        // A library score comes with its banks: a stand-in is what the library chose.
+        missing = !track->bank() || (track->isBankMapped() && !document->isLibraryScore());
+    }
     DocumentView* view = documentView();
-    Document* document = view ? view->document() : nullptr;
-    wyn::Conductor* conductor = document ? document->conductor() : nullptr;
-    kv::Score* score = document ? document->score() : nullptr;
-    const kv::ScoreCursor* cursor = score ? score->cursor() : nullptr;
+    if (missing && view && view->renderer())
+        view->renderer()->showMessage(missingSoundBankMessage(), MissingSoundBankMessageMs,
+                                      soundBankDownloadPage());
+}
+
+// ---- Cursor ------------------------------------------------------------------------------------
+
+void TransportFeature::onScoreCursorMoved()
+{
+    if (const AudioLayer* audio = audioOutput(); audio && audio->isPlaying())
+        return;
+    wyn::Conductor* conductor = activeConductor();
+    const kv::ScoreCursor* cursor = activeCursor();
     if (!conductor || !cursor)
         return;
-    conductor->setBarRange(-1, -1, utils::rational(), utils::rational());
-    const int bar = cursor->isBarValid() ? cursor->barIndex() : 0;
-    const utils::rational offset =
-        cursor->isBeatValid() ? cursor->beatSoundingOffset() : utils::rational();
-    conductor->seekTo(bar, offset);
+    const int bar = cursor->barIndex();
+    const utils::rational offset = cursor->beatSoundingOffset();
+    if (bar == m_lastCursorBar && offset == m_lastCursorOffset)
+        return;
+    m_lastCursorBar = bar;
+    m_lastCursorOffset = offset;
+    if (cursor->isTrackValid())
+        conductor->asynchSeekTo(bar, offset);
+    else
+        conductor->asynchSeekTo(0, utils::rational());
 }
+
+void TransportFeature::finishBarMove(kv::ScoreCursor& cursor)
+{
+    cursor.notifyMoved(kv::ScoreCursor::SeekConductor | kv::ScoreCursor::SeekConductorJump);
+    if (DocumentView* view = documentView())
+        view->refreshRenderer(false);
+}
+
+void TransportFeature::onPlayFromBeginning()
+{
+    kv::ScoreCursor* cursor = activeCursor();
+    if (!cursor || !documentView())
+        return;
+    cursor->moveFirstBar(false);
+    documentView()->refreshRenderer(false);
+    AudioLayer* audio = audioOutput();
+    if (!hasMusicians() || (audio && audio->isPlaying()))
+        return;
+    if (QAction* play = action("actionSoundPlay")) {
+        const QSignalBlocker block(play);
+        play->setChecked(true);
+    }
+    startPlayback();
+}
+
+void TransportFeature::onBegin()
+{
+    kv::ScoreCursor* cursor = activeCursor();
+    if (!cursor || !documentView())
+        return;
+    cursor->moveFirstBar(false);
+    documentView()->refreshRenderer(false);
+}
+
+void TransportFeature::onEnd()
+{
+    kv::ScoreCursor* cursor = activeCursor();
+    if (!cursor || !documentView())
+        return;
+    cursor->moveLastBar(false);
+    documentView()->refreshRenderer(false);
+}
+
+void TransportFeature::onPreviousBar()
+{
+    onPreviousBar(false);
+}
+
+void TransportFeature::onPreviousBar(bool shift)
+{
+    kv::ScoreCursor* cursor = activeCursor();
+    if (!cursor || !documentView())
+        return;
+    if (isPlaying()) {
+        int bar = 0;
+        int tick = 0;
+        activeConductor()->getCurrentPos(bar, tick);
+        const bool atBarStart = tick <= BarStartTicks;
+        if (bar == 0 && atBarStart)
+            return;
+        cursor->setBarIndex(bar);
+        if (atBarStart)
+            cursor->moveBarLeft(shift);
+    } else if (cursor->beatIndex() <= 0) {
+        cursor->moveBarLeft(shift);
+    }
+    cursor->firstBeat();
+    finishBarMove(*cursor);
+}
+
+void TransportFeature::moveFromPlayingBar(bool nextBar, bool toLastBeat)
+{
+    kv::ScoreCursor* cursor = activeCursor();
+    if (!cursor || !documentView())
+        return;
+    const bool wasBlocked = cursor->blockSignals(true);
+    if (isPlaying()) {
+        int bar = 0;
+        int tick = 0;
+        activeConductor()->getCurrentPos(bar, tick);
+        cursor->setBarIndex(bar);
+    }
+    if (nextBar)
+        cursor->moveBarRight(false);
+    if (toLastBeat)
+        cursor->lastBeat();
+    else
+        cursor->firstBeat();
+    cursor->blockSignals(wasBlocked);
+    finishBarMove(*cursor);
+}
+
+void TransportFeature::onNextBar()
+{
+    moveFromPlayingBar(true, false);
+}
+
+void TransportFeature::onFirstBeatOfBar()
+{
+    moveFromPlayingBar(false, false);
+}
+
+void TransportFeature::onLastBeatOfBar()
+{
+    moveFromPlayingBar(false, true);
+}
+
+// ---- Switches ----------------------------------------------------------------------------------
+
+void TransportFeature::setPlaybackWhileEditing(bool on)
+{
+    m_playbackWhileEditing = on;
+    if (QAction* editing = action("actionPlaybackWhileEditing"))
+        editing->setChecked(on);
+}
+
+void TransportFeature::onPlaybackWhileEditing(bool on)
+{
+    m_playbackWhileEditing = on;
+    userSettings().setValue(kEditionPlaybackKey, on);
+}
+
+void TransportFeature::openBrowserForDownload()
+{
+    qDebug() << "openBrowser";
+    QDesktopServices::openUrl(QUrl(soundBankDownloadPage()));
+}
+
+void TransportFeature::onWYN(bool)
+{
+    wyn::SoundEngine& engine = wyn::SoundEngine::getInstance();
+    wyn::Conductor* active = activeConductor();
+    if (active)
+        active->enterSafeSection();
+    engine.setMidiMode(false);
+    engine.setWynEnabled(true);
+    if (active)
+        active->leaveSafeSection();
+
+    const FeatureHost* host = FeatureHost::current();
+    for (DocumentView* view : host ? host->openDocumentViews() : QList<DocumentView*>()) {
+        wyn::Conductor* conductor =
+            view && view->document() ? view->document()->conductor() : nullptr;
+        // A conductor still being filled on the worker is left to it.
+        if (!conductor || conductor->ready() == 0)
+            continue;
+        conductor->enterSafeSection();
+        conductor->flushSample();
+        conductor->leaveSafeSection();
+    }
+    engine.wavCache().optimizeMemory();
+    userSettings().setValue(kWynEnabledKey, true);
+    showWynLoad(0);
+}
+
+void TransportFeature::onMetronomeEnabled(bool on)
+{
+    wyn::Conductor* conductor = activeConductor();
+    if (!conductor)
+        return;
+    const bool was = conductor->isMetronomeEnabled();
+    conductor->enableMetronome(on);
+    if (was != on)
+        userSettings().setValue(kMetronomeKey, on);
+}
+
+void TransportFeature::onCountDownEnabled(bool on)
+{
+    wyn::Conductor* conductor = activeConductor();
+    if (!conductor)
+        return;
+    const bool was = conductor->countDown();
+    conductor->setCountDownEnabled(on);
+    if (was != on)
+        userSettings().setValue(kCountDownKey, on);
+}
+
+void TransportFeature::enableTransportActions(bool on)
+{
+    for (const char* name : kTransportActions) {
+        if (QAction* a = action(name)) {
+            a->setEnabled(on);
+            a->blockSignals(!on);
+        }
+    }
+}
+
+// ---- Feature -----------------------------------------------------------------------------------
+
+void TransportFeature::attachView(DocumentView* view)
+{
+    m_soundBankCheckPending = true;
+    if (!isEnabled() || !view)
+        return;
+    unsubscribe();
+    Document* document = view->document();
+    subscribe(document ? document->score() : nullptr);
+    if (wyn::Conductor* conductor = document ? document->conductor() : nullptr) {
+        QSettings settings = userSettings();
+        conductor->enableMetronome(settings.value(kMetronomeKey, false).toBool());
+        conductor->setCountDownEnabled(settings.value(kCountDownKey, false).toBool());
+    }
+    enableTransportActions(hasMusicians());
+    if (kv::ScoreCursor* cursor = activeCursor())
+        cursor->show(true);
+}
+
+void TransportFeature::detachView(DocumentView*)
+{
+    unsubscribe();
+    if (!isEnabled())
+        return;
+    enableTransportActions(false);
+    if (QAction* play = action("actionSoundPlay"))
+        play->setChecked(false);
+}
+
+void TransportFeature::updateUi() {}
+
+void TransportFeature::contextChanged(int context)
+{
+    if (documentView())
+        setRendererPlaying(context & Playing);
+    QAction* engine = action("actionSoundWYN");
+    const FeatureHost* host = FeatureHost::current();
+    if (!host || !host->activeDocumentView()) {
+        if (engine)
+            engine->setEnabled(context & LibraryShown);
+    } else if (context & DocumentActive) {
+        if (engine)
+            engine->setEnabled(true);
+    } else {
+        if (engine)
+            engine->setEnabled(false);
+        showWynLoad(0);
+    }
+}
+
+void TransportFeature::setEnabled(bool on)
+{
+    if (documentView())
+        enableTransportActions(on && hasMusicians());
+}
+
+// ---- Score events ------------------------------------------------------------------------------
+
+void TransportFeature::onEvent(const kv::evt::AddTrack&)
+{
+    enableTransportActions(hasMusicians());
+}
+
+void TransportFeature::onEvent(const kv::evt::RemoveTrack&)
+{
+    enableTransportActions(hasMusicians());
+}
+
+void TransportFeature::onEvent(const kv::evt::ScoreCursorMoved&)
+{
+    onScoreCursorMoved();
+}
+
+void TransportFeature::subscribe(kv::Score* score)
+{
+    if (!score)
+        return;
+    score->signalContainer().connect<kv::evt::AddTrack>(this);
+    score->signalContainer().connect<kv::evt::RemoveTrack>(this);
+    score->signalContainer().connect<kv::evt::ScoreCursorMoved>(this);
+    m_subscribedScore = score;
+}
+
+void TransportFeature::unsubscribe()
+{
+    if (!m_subscribedScore)
+        return;
+    m_subscribedScore->signalContainer().disconnect<kv::evt::AddTrack>(this);
+    m_subscribedScore->signalContainer().disconnect<kv::evt::RemoveTrack>(this);
+    m_subscribedScore->signalContainer().disconnect<kv::evt::ScoreCursorMoved>(this);
+    m_subscribedScore = nullptr;
+}
+
+// ---- View --------------------------------------------------------------------------------------
 
 void TransportFeature::connectNotification(DocumentView* view)
 {
@@ -130,5 +675,7 @@ void TransportFeature::setRendererPlaying(bool on)
     if (!renderer)
         return;
     const RenderFlags flags = renderer->renderFlags();
-    renderer->setRenderFlags(on ? flags | RenderPlaying : flags & ~RenderPlaying);
+    const RenderFlags wanted = on ? flags | RenderPlaying : flags & ~RenderPlaying;
+    if (wanted != flags)
+        renderer->setRenderFlags(wanted);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "events/rational.h"
 #include "featurekit/featurecontext.h"
 #include "featurekit/killerfeature.h"
 
@@ -7,38 +8,128 @@
 #include <QPointer>
 
 class AudioLayer;
+class Document;
+class QAction;
 
+namespace kv {
+class Score;
+class ScoreCursor;
+namespace evt {
+struct AddTrack;
+struct RemoveTrack;
+struct ScoreCursorMoved;
+} // namespace evt
+} // namespace kv
 namespace wyn {
 class AudioFeeder;
-}
+class Conductor;
+} // namespace wyn
 
-// Play, pause, stop, loops, metronome and speed trainer. While the attached view's document
-// plays, the audio output's periodic notification drives that view's playback following.
+// Plays the attached view's document: play, pause and stop through the audio output, the
+// conductor placed at the edit cursor or on the selected bars, bar navigation, the metronome,
+// the count-in and the sound-engine switch. While stopped, the conductor follows the edit
+// cursor; while playing, the audio output's periodic notification drives the view.
+//
+// The feature drives the main window's sound actions, which it finds among its parent's children
+// by object name ("actionSoundPlay", ...). Everything runs on the GUI thread; the end of a feeder
+// arrives as a queued call of feederNotifyTerminate().
 class TransportFeature : public KillerFeature
 {
     Q_OBJECT
 public:
+    // Where sound banks are offered; the link of the missing-bank notice.
+    static QString soundBankDownloadPage();
+    // Text of the notice about tracks without a sound bank.
+    static QString missingSoundBankMessage();
+    // How long the notice stays, in milliseconds.
+    static constexpr int MissingSoundBankMessageMs = 8000;
+    // A playing position this far into a bar (in engine ticks, an eighth) still counts as the
+    // bar's start for onPreviousBar().
+    static constexpr int BarStartTicks = 480;
+
     TransportFeature();
     ~TransportFeature() override;
 
-    // Starts (true) or stops (false) playback of the attached view's document.
-    void switchPlayPause(bool play);
     // The view the audio output's notification is connected to, or null.
     DocumentView* notifiedView() const;
+    // True while the audio output plays the attached document's conductor.
+    bool isPlaying() const;
+    bool playbackWhileEditing() const { return m_playbackWhileEditing; }
+    // Stores the flag and checks "actionPlaybackWhileEditing", without writing the setting.
+    void setPlaybackWhileEditing(bool on);
+
+    // Score events of the attached view's score.
+    void onEvent(const kv::evt::AddTrack& event);
+    void onEvent(const kv::evt::RemoveTrack& event);
+    void onEvent(const kv::evt::ScoreCursorMoved& event);
 
 public slots:
-    // The audio output's report that `feeder` played to its end (GUI thread).
+    // Starts (true) or stops (false) playback; a stop keeps the cursor where playback was.
+    void switchPlayPause(bool play);
+    // Cursor to the first bar, then plays when nothing plays.
+    void onPlayFromBeginning();
+    void onBegin();
+    void onEnd();
+    // One bar back; while playing, a position in the first eighth of a bar counts as its start.
+    void onPreviousBar(bool shift);
+    void onPreviousBar();
+    void onNextBar();
+    void onFirstBeatOfBar();
+    void onLastBeatOfBar();
+    // Stores the flag and writes it to the settings.
+    void onPlaybackWhileEditing(bool on);
+    // Opens the sound-bank download page in the system's browser.
+    void openBrowserForDownload();
+    // The audio output's report that `feeder` played to its end.
     void feederNotifyTerminate(wyn::AudioFeeder* feeder);
+    // Switches the sample engine on, whatever the argument: it is the only engine.
+    void onWYN(bool on);
+    void onMetronomeEnabled(bool on);
+    void onCountDownEnabled(bool on);
+
+protected:
+    void attachView(DocumentView* view) override;
+    void detachView(DocumentView* view) override;
+    void updateUi() override;
+    void contextChanged(int context) override;
+    void setEnabled(bool on) override;
 
 private:
+    Document* activeDocument() const;
+    wyn::Conductor* activeConductor() const;
+    kv::ScoreCursor* activeCursor() const;
+    QAction* action(const char* name) const;
+
     void startPlayback();
     void stopPlayback();
-    // Plays from the edit cursor's bar and beat, over the whole score.
+    // Plays from the cursor, or the selected bars from the first selected beat to the end of
+    // the last one.
     void positionConductor();
+    void moveCursorToPlayingPosition();
+    // The notice about tracks without a sound bank, once after each attach.
+    void checkSoundBanks();
+    void applyPlaybackSettings();
+    void enableTransportActions(bool on);
+    bool hasMusicians() const;
+    // The conductor follows the cursor while nothing plays.
+    void onScoreCursorMoved();
+    // With the cursor's signals blocked: to the playing bar while playing, the next bar when
+    // asked, then the bar's first or last beat; the move is announced once at the end.
+    void moveFromPlayingBar(bool nextBar, bool toLastBeat);
+    // Ends a bar move: announces it so that a playing conductor seeks, and keeps it in view.
+    void finishBarMove(kv::ScoreCursor& cursor);
+    void subscribe(kv::Score* score);
+    void unsubscribe();
     void connectNotification(DocumentView* view);
     void disconnectNotification();
     void setRendererPlaying(bool on);
 
+    bool m_playbackWhileEditing = false;
+    bool m_soundBankCheckPending = false;
+    kv::Score* m_subscribedScore = nullptr;
+    // The cursor position the conductor was last sent to.
+    int m_lastCursorBar = -1;
+    utils::rational m_lastCursorOffset{-1};
     QMetaObject::Connection m_notification;
     QPointer<DocumentView> m_notifiedView;
 };

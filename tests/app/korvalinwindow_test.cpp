@@ -64,8 +64,9 @@ TEST_F(KorvalinWindowTest, MenusAfterInitialisation)
     for (const QAction* action : window->menuBar()->actions())
         bar << action->text();
     EXPECT_EQ(bar, (QStringList{"File", "Section", "Sound", "View", "Window", "Help"}));
-    EXPECT_EQ(entries(ui().menuHelp), (QStringList{"actionHelp", "---", "actionLaunchUpdater",
-                                                   "---", "---", "actionHelpAbout"}));
+    EXPECT_EQ(entries(ui().menuHelp),
+              (QStringList{"actionHelp", "---", "actionLaunchUpdater", "---", "---",
+                           "actionLicenceAgreement", "actionHelpAbout"}));
     EXPECT_EQ(entries(ui().menuWindow),
               (QStringList{"actionWindowNextTab", "actionWindowPreviousTab", "---"}));
     EXPECT_EQ(entries(ui().menuFile).last(), QStringLiteral("actionFileQuit"));

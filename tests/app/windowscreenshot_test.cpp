@@ -4,8 +4,11 @@
 #include "document/loadeddocument.h"
 #include "filesystem/memorystream.h"
 #include "isolatedenvironment.h"
+#include "kv/score.h"
 #include "kv/scoreio.h"
+#include "playback/trackscontroler.h"
 #include "widgets/tabwidget.h"
+#include "windowpictures.h"
 #include "windowtesthelper.h"
 
 #include <gtest/gtest.h>
@@ -14,43 +17,9 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
-#include <QSet>
 #include <QTest>
 
 namespace {
-
-QImage picture(KorvalinWindow& window)
-{
-    QImage image = window.screen()->grabWindow(window.winId()).toImage();
-    return image.isNull() ? window.grab().toImage() : image;
-}
-
-// One of the bundled example scores, loaded as the program loads a file; null when it cannot be.
-Document* loadExample(const QString& name, bool modified = false)
-{
-    const QString path = qEnvironmentVariable("PLENORA_SOURCE_DIR") +
-                         QStringLiteral("/src/resources/examples/") + name;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return nullptr;
-    auto document = testsupport::loadedDocument(file.readAll());
-    if (!document)
-        return nullptr;
-    document->setFullFileName(path);
-    document->setOrigin(Document::OpenedFile);
-    document->setState(Document::Loaded);
-    document->setModified(modified);
-    return document.release();
-}
-
-int colourCount(const QImage& image)
-{
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 7)
-        for (int x = 0; x < image.width(); x += 7)
-            colours.insert(image.pixel(x, y));
-    return int(colours.size());
-}
 
 TEST(WindowScreenshotTest, ShownWindowIsDrawn)
 {
@@ -65,7 +34,7 @@ TEST(WindowScreenshotTest, ShownWindowIsDrawn)
     QTest::qWait(200);
 
     // As the program starts: the library page, no document.
-    const QImage start = picture(*window);
+    const QImage start = windowPicture(*window);
     ASSERT_FALSE(start.isNull());
     QString startOutput = output;
     startOutput.replace(QLatin1String(".png"), QLatin1String("-start.png"));
@@ -82,7 +51,7 @@ TEST(WindowScreenshotTest, ShownWindowIsDrawn)
     window->addDocumentView(second, nullptr);
     ASSERT_EQ(window->documentViewCount(), 2);
     QTest::qWait(200);
-    const QImage documents = picture(*window);
+    const QImage documents = windowPicture(*window);
     ASSERT_FALSE(documents.isNull());
     EXPECT_GE(documents.width(), 900);
     ASSERT_TRUE(documents.save(output));
@@ -101,7 +70,7 @@ QString siblingOutput(const QString& suffix)
 QImage settledPicture(KorvalinWindow& window)
 {
     QTest::qWait(150);
-    return picture(window);
+    return windowPicture(window);
 }
 
 TEST(WindowScreenshotTest, EachExampleTabAndEachDisplayMode)
@@ -178,4 +147,32 @@ int main(int argc, char** argv)
     korvalin.setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+TEST(WindowScreenshotTest, TracksPanelUnderAnExampleScore)
+{
+    ASSERT_FALSE(qEnvironmentVariable("PLENORA_SCREENSHOT").isEmpty());
+    auto window = makeStartedWindow();
+    window->move(20, 20);
+    window->resize(1000, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+    kv::registerScoreImporters();
+    Document* document = loadExample(QStringLiteral("harbour-lights.kvx"));
+    ASSERT_NE(document, nullptr);
+    window->addDocumentView(document, nullptr);
+    TracksControler* tracks = window->tracksControler();
+    ASSERT_TRUE(tracks->isVisible());
+    const int rows = tracks->visibleTrackCount();
+    EXPECT_GE(rows, 1);
+    EXPECT_LE(rows, document->score()->trackCount());
+    QTest::qWait(150);
+    QWidget* panel = tracks->mainWidget();
+    EXPECT_EQ(panel->height(), 21 * rows + 56);
+
+    const QImage image = panel->grab().toImage();
+    ASSERT_TRUE(image.save(siblingOutput(QStringLiteral("trackspanel"))));
+    EXPECT_GT(colourCount(image), 4);
+    ASSERT_TRUE(settledPicture(*window).save(siblingOutput(QStringLiteral("trackspanel-window"))));
 }

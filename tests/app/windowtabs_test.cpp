@@ -18,7 +18,9 @@
 
 #include <QFile>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -39,6 +41,33 @@ protected:
 
     std::unique_ptr<KorvalinWindow> window;
 };
+
+// The transport's keys reach its actions wherever the focus is in the window, once a playable
+// score is open.
+TEST_F(WindowTabsTest, TransportKeysReachTheSoundActions)
+{
+    DocumentView* view = open(QStringLiteral("song.kvx"));
+    ASSERT_NE(view, nullptr);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    Ui::KorvalinWindow& ui = *window->ui();
+    const std::pair<QAction*, QKeySequence> cases[] = {
+        {ui.actionSoundPlay, QKeySequence(Qt::Key_Space)},
+        {ui.actionPlayFromTheBeginning, QKeySequence(Qt::CTRL | Qt::Key_Space)},
+        {ui.actionSoundRewind, QKeySequence(Qt::CTRL | Qt::Key_Left)},
+        {ui.actionSoundFastForward, QKeySequence(Qt::CTRL | Qt::Key_Right)},
+        {ui.actionSoundGoToFirst, QKeySequence(Qt::CTRL | Qt::Key_Home)},
+        {ui.actionSoundGoToLast, QKeySequence(Qt::CTRL | Qt::Key_End)},
+    };
+    for (const auto& [action, key] : cases) {
+        SCOPED_TRACE(key.toString().toStdString());
+        EXPECT_TRUE(action->isEnabled());
+        QSignalSpy triggered(action, &QAction::triggered);
+        QTest::keySequence(view->renderer(), key);
+        EXPECT_EQ(triggered.count(), 1);
+    }
+}
 
 TEST_F(WindowTabsTest, ClosingATabActivatesItsNeighbour)
 {

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -37,6 +39,26 @@ struct Rig
     std::unique_ptr<Backend> backend;
     std::vector<wyn::AudioFeeder*> ended;
     int notified = 0;
+};
+
+// Makes a MIDI output the sound engine's, with MIDI output on, while it lives.
+class MidiOutputOn
+{
+public:
+    explicit MidiOutputOn(MidiOutBackend* midi) : m_previous(engine().midiBackend())
+    {
+        engine().setMidiCore(midi);
+        engine().setMidiMode(true);
+    }
+    ~MidiOutputOn()
+    {
+        engine().setMidiMode(false);
+        engine().setMidiCore(m_previous);
+    }
+
+private:
+    static wyn::SoundEngine& engine() { return wyn::SoundEngine::getInstance(); }
+    MidiOutBackend* m_previous;
 };
 
 // A feeder that gives k frames and then runs dry: the frames it gave are played, the rest of that
@@ -138,10 +160,7 @@ TEST(RtAudioBackendTest, OddAndLargeBuffersCarryTheSameSignal)
 TEST(RtAudioBackendTest, TheMidiWindowFollowsTheFramesTakenFromTheFeeder)
 {
     MidiOutBackend midi;
-    wyn::SoundEngine& engine = wyn::SoundEngine::getInstance();
-    MidiOutBackend* previous = engine.midiBackend();
-    engine.setMidiCore(&midi);
-    engine.setMidiMode(true);
+    const MidiOutputOn midiOn(&midi);
     for (unsigned rate : {44100u, 48000u}) {
         SCOPED_TRACE(rate);
         Rig rig(rate);
@@ -157,8 +176,56 @@ TEST(RtAudioBackendTest, TheMidiWindowFollowsTheFramesTakenFromTheFeeder)
         EXPECT_EQ(rig.backend->position(), feeder.currentPosInSample());
         EXPECT_EQ(lastEnd, int(feeder.currentPosInSample() * 1000 / 44100));
     }
-    engine.setMidiMode(false);
-    engine.setMidiCore(previous);
+}
+
+// The output device changes the way the device selector changes it (select, reopen, resume)
+// while the audio thread renders a feeder with MIDI output on: each reopening brings the new
+// device's rate to the resampling stage and the feeder goes on from where it stood.
+TEST(RtAudioBackendTest, ChangingTheDeviceWhileAFeederRendersMovesToTheNewRate)
+{
+    MidiOutBackend midi;
+    const MidiOutputOn midiOn(&midi);
+
+    auto fake = std::make_unique<FakeAudioDevice>();
+    fake->devices = {FakeAudioDevice::device("first", {44100}),
+                     FakeAudioDevice::device("second", {48000}),
+                     FakeAudioDevice::device("third", {96000})};
+    fake->threadBlocks = {1024, 333};
+    FakeAudioDevice* device = fake.get();
+    Backend backend(std::move(fake));
+    TestFeeder feeder;
+    backend.setFeeder(&feeder);
+    backend.resume();
+    const auto rendersOn = [&] {
+        const int requests = feeder.requests;
+        for (int i = 0; i < 5000 && feeder.requests < requests + 3; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return feeder.requests >= requests + 3;
+    };
+    ASSERT_TRUE(rendersOn());
+
+    const struct
+    {
+        int device;
+        unsigned rate;
+    } changes[] = {{1, 48000}, {2, 96000}, {0, 44100}, {1, 48000}};
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.device);
+        const std::int64_t before = feeder.currentPosInSample();
+        backend.setCurrentDevice(change.device);
+        ASSERT_TRUE(backend.openCurrentDevice());
+        EXPECT_EQ(device->openedDevice, change.device);
+        EXPECT_EQ(backend.streamRate(), change.rate);
+        EXPECT_EQ(backend.bufferPeriodMs(), int(1000 * 1024 / change.rate));
+        backend.resume();
+        ASSERT_TRUE(rendersOn());
+        EXPECT_EQ(backend.state(), AudioLayerPrivateInterface::Playing);
+        EXPECT_GT(feeder.currentPosInSample(), before);
+    }
+    backend.stop();
+    for (int i = 0; i < 5000 && backend.state() == AudioLayerPrivateInterface::Playing; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(backend.state(), AudioLayerPrivateInterface::Stopped);
 }
 
 TEST(RtAudioBackendTest, DevicesNeedTwoOutputsAndAUsableRate)

@@ -8,9 +8,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -19,7 +21,9 @@
 
 // A sound system for tests: a table of devices, failures on request, and a stream that a test
 // drives one buffer at a time with pull(), or that pulls buffers on a thread of its own once
-// started (when threadBlocks is not empty), cycling through threadBlocks' sizes.
+// started (when threadBlocks is not empty), cycling through threadBlocks' sizes: as fast as it
+// can, or at the pace of a sound card with realTime. blockObserver, when set, sees every block
+// pulled on that thread (called on it).
 class FakeAudioDevice : public AudioDeviceApi
 {
 public:
@@ -41,6 +45,8 @@ public:
     unsigned defaultDevice = 0;
     unsigned grantedFrames = 0; // 0: the frames asked for
     std::vector<unsigned> threadBlocks;
+    bool realTime = false;
+    std::function<void(const std::vector<std::int16_t>&)> blockObserver;
     // Operation ("deviceCount", "deviceInfo:<n>", "openStream", "startStream") -> error message.
     std::map<std::string, std::string> failures;
 
@@ -133,10 +139,21 @@ private:
     void runThread()
     {
         std::vector<std::int16_t> buffer;
+        auto due = std::chrono::steady_clock::now();
         for (std::size_t i = 0; m_running; ++i) {
-            if (pull(buffer, threadBlocks[i % threadBlocks.size()]) == Abort)
+            const unsigned frames = threadBlocks[i % threadBlocks.size()];
+            const int answer = pull(buffer, frames);
+            if (blockObserver)
+                blockObserver(buffer);
+            if (answer == Abort)
                 break;
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            if (realTime) {
+                due += std::chrono::microseconds(std::int64_t(frames) * 1000000 /
+                                                 std::max(openedRate, 1u));
+                std::this_thread::sleep_until(due);
+            } else {
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
         }
     }
     void joinThread()

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -31,20 +30,20 @@ TEST(JackMidiLoopbackTest, MessagesReachAJackMidiPort)
         "plenora-test-" + QByteArray::number(QCoreApplication::applicationPid());
     qputenv("JACK_DEFAULT_SERVER", name);
     qputenv("JACK_NO_START_SERVER", "1");
+    // Synchronous mode with a client timeout of ten seconds waits for clients that a sanitizer or
+    // a busy machine slows down, where the default mode would leave them behind for good.
     ChildProcess server;
-    server.process.setStandardOutputFile(QProcess::nullDevice());
-    server.process.setStandardErrorFile(QProcess::nullDevice());
-    server.process.start(
-        jackd, {QStringLiteral("-n"), QString::fromLatin1(name), QStringLiteral("--no-realtime"),
-                QStringLiteral("-d"), QStringLiteral("dummy"), QStringLiteral("-r"),
-                QStringLiteral("48000"), QStringLiteral("-p"), QStringLiteral("256")});
-    if (!server.process.waitForStarted(5000))
+    if (!server.start(jackd,
+                      {QStringLiteral("-n"), QString::fromLatin1(name),
+                       QStringLiteral("--no-realtime"), QStringLiteral("-S"), QStringLiteral("-t"),
+                       QStringLiteral("10000"), QStringLiteral("-d"), QStringLiteral("dummy"),
+                       QStringLiteral("-r"), QStringLiteral("48000"), QStringLiteral("-p"),
+                       QStringLiteral("1024")}))
         GTEST_SKIP() << "jackd cannot start";
     bool running = false;
-    for (int i = 0; i < 50 && !running && server.process.state() == QProcess::Running; ++i) {
-        QProcess probe;
-        probe.start(lsp, {});
-        running = probe.waitForFinished(3000) && probe.exitCode() == 0;
+    for (int i = 0; i < 50 && !running && server.isRunning(); ++i) {
+        ChildProcess probe;
+        running = probe.start(lsp, {}) && probe.waitForExit(3000) == 0;
         if (!running)
             QThread::msleep(100);
     }

@@ -12,9 +12,13 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -271,6 +275,124 @@ TEST(MidiOutBackendTest, TheDispatcherThreadSendsWhenDue)
     backend.setWorker(nullptr); // joins the thread before the log is read
     ASSERT_EQ(log->sent.size(), 1u);
     EXPECT_EQ(log->sent[0].bytes, (Bytes{0x90, 60, 1}));
+}
+
+// A device whose sends block until the test lets them go (five seconds at most): it stands for a
+// port that takes its time, such as a slow driver or a full pipe.
+struct BlockingMidiSystem : public MidiPortSystem
+{
+    struct Gate
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+        int entered = 0;
+        std::vector<Bytes> sent;
+    };
+
+    explicit BlockingMidiSystem(std::shared_ptr<Gate> gate) : gate(std::move(gate)) {}
+    int deviceCount() override { return 1; }
+    QString deviceName(int) override { return QStringLiteral("Slow synth"); }
+    std::unique_ptr<MidiPortSink> open(int) override { return std::make_unique<Sink>(gate); }
+
+    struct Sink : public MidiPortSink
+    {
+        explicit Sink(std::shared_ptr<Gate> gate) : gate(std::move(gate)) {}
+        void send(const unsigned char* bytes, std::size_t size) override
+        {
+            std::unique_lock lock(gate->mutex);
+            ++gate->entered;
+            gate->changed.notify_all();
+            gate->changed.wait_for(lock, std::chrono::seconds(5), [this] { return gate->open; });
+            gate->sent.emplace_back(bytes, bytes + size);
+            gate->changed.notify_all();
+        }
+        std::shared_ptr<Gate> gate;
+    };
+
+    std::shared_ptr<Gate> gate;
+};
+
+// While the dispatcher's thread is inside a send that blocks, the audio thread's path into the
+// dispatcher (processWindow, enqueue) returns at once: the send is still unfinished when it does.
+TEST(MidiOutBackendTest, ABlockedSendDoesNotHoldUpTheAudioThread)
+{
+    auto gate = std::make_shared<BlockingMidiSystem::Gate>();
+    MidiOutBackend backend;
+    backend.setWorker(
+        std::make_unique<MidiOutBackendPrivate>(std::make_unique<BlockingMidiSystem>(gate)));
+    ASSERT_TRUE(backend.setPortDevice(0, 0));
+    backend.worker()->resetTimes(0);
+    MidiMessage first;
+    first.status = 0x90;
+    first.data1 = 60;
+    first.data2 = 100;
+    backend.worker()->enqueue({first});
+    {
+        std::unique_lock lock(gate->mutex);
+        ASSERT_TRUE(gate->changed.wait_for(lock, std::chrono::seconds(5),
+                                           [&] { return gate->entered == 1; }));
+    }
+
+    // The quickest of a few hand-overs, so that a preempted thread does not count.
+    auto quickest = std::chrono::steady_clock::duration::max();
+    for (int note = 61; note < 66; ++note) {
+        backend.setCurrentTime(0);
+        backend.send(0x90, note, 100);
+        backend.setWindow(0, 10);
+        const auto start = std::chrono::steady_clock::now();
+        backend.processWindow();
+        quickest = std::min(quickest, std::chrono::steady_clock::now() - start);
+        std::lock_guard lock(gate->mutex);
+        ASSERT_TRUE(gate->sent.empty()) << "the hand-over waited for the blocked send";
+    }
+    EXPECT_EQ(backend.pendingCount(), 0);
+    EXPECT_EQ(backend.worker()->queued(), 6);
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(quickest).count();
+    RecordProperty("quickest_handover_us", std::to_string(micros));
+    EXPECT_LT(micros, 5000);
+
+    {
+        std::unique_lock lock(gate->mutex);
+        gate->open = true;
+        gate->changed.notify_all();
+        ASSERT_TRUE(gate->changed.wait_for(lock, std::chrono::seconds(5),
+                                           [&] { return gate->sent.size() == 6; }));
+    }
+    backend.setWorker(nullptr);
+    std::vector<int> notes;
+    for (const Bytes& bytes : gate->sent)
+        notes.push_back(bytes[1]);
+    EXPECT_EQ(notes, (std::vector<int>{60, 61, 62, 63, 64, 65}));
+}
+
+// The audio thread releases windows and resets (as it does while MIDI output is off) while the
+// GUI thread plays port tests: no test message is lost or cut short by a reset, and every note-on
+// gets its note-off.
+TEST(MidiOutBackendTest, TheAudioThreadAndTheGuiThreadShareTheOutput)
+{
+    Rig rig;
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        for (int window = 0; !done; window = (window + 10) % 3000) {
+            rig.backend.setWindow(window, window + 10);
+            rig.backend.processWindow();
+            rig.backend.tryResetAll();
+        }
+    });
+    constexpr int Tests = 20;
+    for (int i = 0; i < Tests; ++i)
+        rig.backend.testPort(0);
+    done = true;
+    audio.join();
+    rig.dispatchAll();
+    std::map<Bytes, int> counts;
+    for (const auto& sent : rig.sentWithoutControllers())
+        ++counts[sent.bytes];
+    EXPECT_EQ(counts[(Bytes{0x90, 72, 72})], Tests);
+    EXPECT_EQ(counts[(Bytes{0x80, 72, 0})], Tests);
+    EXPECT_EQ(counts[(Bytes{0x90, 74, 72})], Tests);
+    EXPECT_EQ(counts[(Bytes{0x80, 74, 0})], Tests);
 }
 
 const auto* const settingsEnvironment = testing::AddGlobalTestEnvironment(new UserSettingsFolder);

@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -83,24 +82,21 @@ TEST(PulseAudioPlaybackTest, ASinePlayedThroughTheNullSinkIsRecordedIntact)
     qputenv("PULSE_SERVER", ("unix:" + socket).toLocal8Bit());
 
     ChildProcess pulse;
-    pulse.process.setStandardErrorFile(QProcess::nullDevice());
-    pulse.process.start(server, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
-                                 QStringLiteral("--exit-idle-time=-1"),
-                                 QStringLiteral("--load=module-native-protocol-unix"),
-                                 QStringLiteral("--load=module-null-sink sink_name=test_sink "
-                                                "rate=48000")});
-    if (!pulse.process.waitForStarted(5000) ||
+    if (!pulse.start(server, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+                              QStringLiteral("--exit-idle-time=-1"),
+                              QStringLiteral("--load=module-native-protocol-unix"),
+                              QStringLiteral("--load=module-null-sink sink_name=test_sink "
+                                             "rate=48000")}) ||
         !waitFor([&] { return QFile::exists(socket); }, 5000))
         GTEST_SKIP() << "PulseAudio cannot start here";
 
     const QString recording = dir.filePath(QStringLiteral("rec.wav"));
     ChildProcess parec;
-    parec.process.start(recorder,
-                        {QStringLiteral("--latency-msec=20"), QStringLiteral("-d"),
-                         QStringLiteral("test_sink.monitor"), QStringLiteral("--rate=48000"),
-                         QStringLiteral("--channels=2"), QStringLiteral("--format=s16le"),
-                         QStringLiteral("--file-format=wav"), recording});
-    ASSERT_TRUE(parec.process.waitForStarted(5000));
+    ASSERT_TRUE(
+        parec.start(recorder, {QStringLiteral("--latency-msec=20"), QStringLiteral("-d"),
+                               QStringLiteral("test_sink.monitor"), QStringLiteral("--rate=48000"),
+                               QStringLiteral("--channels=2"), QStringLiteral("--format=s16le"),
+                               QStringLiteral("--file-format=wav"), recording}));
     // The recorder needs about two seconds before it records without a stall.
     QThread::msleep(2100);
 
@@ -117,8 +113,7 @@ TEST(PulseAudioPlaybackTest, ASinePlayedThroughTheNullSinkIsRecordedIntact)
         EXPECT_TRUE(sine.songEnded());
     }
     QThread::msleep(500);
-    parec.process.terminate();
-    ASSERT_TRUE(parec.process.waitForFinished(5000));
+    ASSERT_TRUE(parec.terminate(5000));
 
     QFile file(recording);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -11,20 +11,23 @@
 
 namespace testsupport {
 
-// A document loaded from the bytes of a score file; null when it did not load.
-inline std::unique_ptr<Document> loadedDocument(const QByteArray& bytes)
+// A document (or a D derived from Document) loaded from the bytes of a score file; null when it
+// did not load.
+template <typename D = Document>
+std::unique_ptr<D> loadedDocument(const QByteArray& bytes)
 {
     filesystem::MemoryStream stream(bytes, false);
-    auto document = std::make_unique<Document>();
+    auto document = std::make_unique<D>();
     if (!document->load(&stream))
         return nullptr;
     return document;
 }
 
 // A document loaded from a built score, saved first as a native container.
-inline std::unique_ptr<Document> loadedDocument(const kv::Score& score)
+template <typename D = Document>
+std::unique_ptr<D> loadedDocument(const kv::Score& score)
 {
-    return loadedDocument(nativeContainer(score));
+    return loadedDocument<D>(nativeContainer(score));
 }
 
 } // namespace testsupport

@@ -2,6 +2,7 @@
 
 #include "libraryserver.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,7 +10,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +139,228 @@ TEST_F(LibraryServerTest, KeepsAndLogsEveryRequestWithItsFormParts)
     EXPECT_EQ(line.value(QStringLiteral("method")).toString(), QStringLiteral("POST"));
     EXPECT_EQ(line.value(QStringLiteral("target")).toString(), QStringLiteral("/contactbeta.php"));
     EXPECT_EQ(line.value(QStringLiteral("parts")).toArray().size(), 2);
+}
+
+// Sends raw bytes on a new connection and returns all that comes back until the server closes
+// it or a second passes without an answer.
+QByteArray exchange(const LibraryServer& server, const QByteArray& bytes)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server.port());
+    EXPECT_TRUE(socket.waitForConnected(5000));
+    socket.write(bytes);
+    QByteArray answer;
+    QElapsedTimer clock;
+    clock.start();
+    while (socket.state() == QAbstractSocket::ConnectedState && clock.elapsed() < 5000) {
+        if (QTest::qWaitFor(
+                [&] {
+                    return socket.bytesAvailable() > 0 ||
+                           socket.state() != QAbstractSocket::ConnectedState;
+                },
+                1000))
+            answer += socket.readAll();
+        else
+            break;
+    }
+    return answer + socket.readAll();
+}
+
+TEST(LibraryServerParse, RefusesBadLengthsAndHeadsAndTakesOneRequestAtATime)
+{
+    const struct
+    {
+        const char* label;
+        QByteArray bytes;
+        LibraryServer::Parse parse;
+        QByteArray body; // of a complete request
+    } cases[] = {
+        {"plain length", "POST /a HTTP/1.1\r\nContent-Length: 3\r\n\r\nabcGET",
+         LibraryServer::Parse::Complete, "abc"},
+        {"no length is an empty body", "GET / HTTP/1.1\r\n\r\nGET", LibraryServer::Parse::Complete,
+         ""},
+        {"negative length",
+         "POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\nGET / HTTP/1.1\r\n\r\n",
+         LibraryServer::Parse::Bad,
+         {}},
+        {"length not a number",
+         "POST / HTTP/1.1\r\nContent-Length: abc\r\n\r\nGET / HTTP/1.1\r\n\r\n",
+         LibraryServer::Parse::Bad,
+         {}},
+        {"signed length",
+         "POST / HTTP/1.1\r\nContent-Length: +3\r\n\r\nabc",
+         LibraryServer::Parse::Bad,
+         {}},
+        {"two different lengths",
+         "POST / HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd",
+         LibraryServer::Parse::Bad,
+         {}},
+        {"chunked body",
+         "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
+         LibraryServer::Parse::Bad,
+         {}},
+        {"length over the limit",
+         "POST / HTTP/1.1\r\nContent-Length: 67108865\r\n\r\n",
+         LibraryServer::Parse::TooLarge,
+         {}},
+        {"huge length",
+         "POST / HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n",
+         LibraryServer::Parse::Bad,
+         {}},
+        {"head without end over the limit",
+         "GET /" + QByteArray(70000, 'a'),
+         LibraryServer::Parse::TooLarge,
+         {}},
+        {"body still coming",
+         "POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc",
+         LibraryServer::Parse::Incomplete,
+         {}},
+        {"no target", "GET\r\n\r\n", LibraryServer::Parse::Bad, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        QByteArray buffer = c.bytes;
+        LibraryServer::Request request;
+        EXPECT_EQ(LibraryServer::parseRequest(buffer, request), c.parse);
+        if (c.parse == LibraryServer::Parse::Complete) {
+            EXPECT_EQ(request.body, c.body);
+            EXPECT_EQ(buffer, "GET") << "the next request stays";
+        }
+    }
+}
+
+TEST(LibraryServerParse, ManyPartsAreCut)
+{
+    QByteArray body;
+    for (int i = 0; i < 100000; ++i)
+        body += "--b\r\nContent-Disposition: form-data; name=\"x\"\r\n\r\ny\r\n";
+    body += "--b--\r\n";
+    EXPECT_EQ(LibraryServer::parseMultipart("multipart/form-data; boundary=b", body).size(),
+              LibraryServer::MaxParts);
+    EXPECT_TRUE(LibraryServer::parseMultipart("multipart/form-data; boundary=", body).empty());
+}
+
+TEST_F(LibraryServerTest, AnswersBadRequestsWithoutLettingThemIntoTheAnswer)
+{
+    const struct
+    {
+        const char* label;
+        QByteArray bytes;
+        QByteArray status;
+        const char* absent; // must not appear in the answer
+    } cases[] = {
+        {"CR LF in a cookie",
+         "GET /set-cookie?c=a%3Db%0D%0AX-Injected:%201%0D%0A%0D%0Abody HTTP/1.1\r\n\r\n",
+         "HTTP/1.1 400", "X-Injected"},
+        {"negative length",
+         "POST /contactbeta.php HTTP/1.1\r\nContent-Length: -1\r\n\r\nGET /x HTTP/1.1\r\n\r\n",
+         "HTTP/1.1 400", "insert"},
+        {"length too large", "POST /contactbeta.php HTTP/1.1\r\nContent-Length: 999999999\r\n\r\n",
+         "HTTP/1.1 413", "insert"},
+        {"a good cookie is set", "GET /set-cookie?c=a%3Db HTTP/1.1\r\nConnection: close\r\n\r\n",
+         "HTTP/1.1 200", "Bad Request"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QByteArray answer = exchange(m_server, c.bytes);
+        EXPECT_TRUE(answer.startsWith(c.status)) << answer.left(200).toStdString();
+        EXPECT_FALSE(answer.contains(c.absent)) << answer.toStdString();
+        EXPECT_EQ(answer.count("HTTP/1.1"), 1) << "one answer only";
+    }
+}
+
+TEST(LibraryServerFiles, ServesNoFileThroughALink)
+{
+    QTemporaryDir dir;
+    QDir examples(dir.path());
+    ASSERT_TRUE(examples.mkdir(QStringLiteral("examples")) &&
+                examples.mkdir(QStringLiteral("previews")));
+    ASSERT_TRUE(examples.cd(QStringLiteral("examples")));
+    const QDir previews(dir.filePath(QStringLiteral("previews")));
+    QFile::copy(QStringLiteral(PLENORA_EXAMPLES_DIR "/ember-road.kvx"),
+                examples.filePath(QStringLiteral("b-real.kvx")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/etc/passwd"),
+                            examples.filePath(QStringLiteral("a-passwd.kvx"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/etc/passwd"),
+                            previews.filePath(QStringLiteral("b-real.ogg"))));
+    LibraryServer server;
+    server.setCatalogue(examples, previews);
+    ASSERT_TRUE(server.listen());
+    ASSERT_EQ(server.scores().size(), 1u);
+    EXPECT_TRUE(server.scores()[0].preview.isEmpty());
+    const QByteArray score =
+        exchange(server, "GET /scores/1.kvx HTTP/1.1\r\nConnection: close\r\n\r\n");
+    EXPECT_TRUE(score.startsWith("HTTP/1.1 200")) << score.left(100).toStdString();
+    EXPECT_FALSE(score.contains("root:"));
+    // A file swapped for a link after the catalogue was made is not served either.
+    ASSERT_TRUE(QFile::remove(examples.filePath(QStringLiteral("b-real.kvx"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/etc/passwd"),
+                            examples.filePath(QStringLiteral("b-real.kvx"))));
+    const QByteArray swapped =
+        exchange(server, "GET /scores/1.kvx HTTP/1.1\r\nConnection: close\r\n\r\n");
+    EXPECT_TRUE(swapped.startsWith("HTTP/1.1 404")) << swapped.left(100).toStdString();
+    EXPECT_FALSE(swapped.contains("root:"));
+    EXPECT_FALSE(exchange(server, "GET /previews/1.ogg HTTP/1.1\r\n\r\n").contains("root:"));
+}
+
+TEST(LibraryServerConnections, IdleConnectionsAreDroppedAndTheirNumberIsCapped)
+{
+    LibraryServer server;
+    server.setIdleTimeout(3000);
+    ASSERT_TRUE(server.listen());
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int i = 0; i <= LibraryServer::MaxConnections; ++i) {
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        sockets.back()->connectToHost(QHostAddress::LocalHost, server.port());
+        ASSERT_TRUE(sockets.back()->waitForConnected(5000));
+        sockets.back()->write("GET / HTTP/1.1\r\n"); // a head that never ends
+        if (i < LibraryServer::MaxConnections)
+            QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), i + 1, 5000);
+    }
+    // The one past the cap is refused at once; the others are dropped when idle.
+    QTRY_VERIFY_WITH_TIMEOUT(sockets.back()->bytesAvailable() > 0, 5000);
+    EXPECT_TRUE(sockets.back()->readAll().startsWith("HTTP/1.1 503"));
+    EXPECT_EQ(server.openConnections(), LibraryServer::MaxConnections);
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 15000);
+    for (const auto& socket : sockets)
+        QTRY_COMPARE_WITH_TIMEOUT(socket->state(), QAbstractSocket::UnconnectedState, 5000);
+}
+
+// Resident memory of this process in MB.
+long residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
+    }
+    return -1;
+}
+
+TEST(LibraryServerMemory, LargePostsAreNotKept)
+{
+    LibraryServer server;
+    server.setKeepRequests(false);
+    ASSERT_TRUE(server.listen());
+    const QByteArray head =
+        "POST /contactbeta.php HTTP/1.1\r\nContent-Length: " + QByteArray::number(60 << 20) +
+        "\r\n\r\n";
+    const QByteArray chunk(1 << 20, 'x');
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server.port());
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    for (int post = 0; post < 10; ++post) {
+        socket.write(head);
+        for (int i = 0; i < 60; ++i) {
+            socket.write(chunk);
+            QTRY_VERIFY_WITH_TIMEOUT(socket.bytesToWrite() < (4 << 20), 10000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(socket.readAll().startsWith("HTTP/1.1 200"), 10000);
+    }
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_LT(residentMegabytes(), 100);
 }
 
 } // namespace

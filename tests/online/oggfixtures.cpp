@@ -38,7 +38,7 @@ size_t readMemory(void* ptr, size_t size, size_t count, void* source)
 
 } // namespace
 
-QByteArray encodeTone(int channels, long rate, double seconds, double hz)
+QByteArray encodeTone(int channels, long rate, double seconds, double hz, int serial)
 {
     vorbis_info info;
     vorbis_info_init(&info);
@@ -51,7 +51,7 @@ QByteArray encodeTone(int channels, long rate, double seconds, double hz)
     vorbis_block block;
     vorbis_block_init(&dsp, &block);
     ogg_stream_state stream;
-    ogg_stream_init(&stream, 1234);
+    ogg_stream_init(&stream, serial);
 
     QByteArray out;
     ogg_packet header, headerComment, headerCode;

@@ -97,6 +97,48 @@ TEST_F(PackageRegistryTest, KeepsOnlyValidFilesNamedAfterTheirId)
     EXPECT_TRUE(registry.records()[QStringLiteral("alpha")].installPrefix.isEmpty());
 }
 
+QStringList* seenWarnings = nullptr;
+
+void recordWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtWarningMsg && seenWarnings)
+        *seenWarnings << text;
+}
+
+TEST_F(PackageRegistryTest, SkipsWhatIsNotASmallRegularFileWithAWarning)
+{
+    const QByteArray valid = packageXml("<Id>ok</Id><Footprint>00</Footprint><Version>1</Version>"
+                                        "<Name>N</Name>");
+    write(QStringLiteral("ok.kvpack"), valid);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), m_dir.filePath("zero.kvpack")));
+    ASSERT_TRUE(QFile::link(m_dir.filePath("ok.kvpack"), m_dir.filePath("linked.kvpack")));
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("folder.kvpack")));
+    write(QStringLiteral("big.kvpack"),
+          packageXml("<Id>big</Id><Footprint>00</Footprint><Version>1</Version><Name>N</Name>" +
+                     QByteArray(PackageRegistry::MaxPackageFileSize, ' ')));
+
+    QStringList warnings;
+    seenWarnings = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(recordWarning);
+    const PackageRegistry registry = scan();
+    qInstallMessageHandler(previous);
+    seenWarnings = nullptr;
+
+    EXPECT_EQ(registry.records().keys(), QStringList{QStringLiteral("ok")});
+    const struct
+    {
+        const char* name;
+        const char* why;
+    } skipped[] = {{"zero.kvpack", "not a regular file"},
+                   {"folder.kvpack", "not a regular file"},
+                   {"big.kvpack", "larger than"}};
+    for (const auto& c : skipped) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(warnings.filter(QLatin1String(c.name)).filter(QLatin1String(c.why)).size(), 1)
+            << qPrintable(warnings.join(QLatin1Char('\n')));
+    }
+}
+
 TEST_F(PackageRegistryTest, AnswersFootprintAndRevisionQuestions)
 {
     // Upper-case digits with a blank in the file; the comparison is with lower-case digits.

@@ -428,3 +428,62 @@ TEST(PlenoraOggVorbisFeederTest, SignalsComeWithoutTheFeederLocksHeld)
 }
 
 } // namespace
+
+namespace {
+
+// A preview that has arrived whole and still cannot be decoded is reported as an error, never
+// as a start that does not come.
+TEST(PlenoraOggVorbisFeederTest, UndecodablePreviewSignalsAnError)
+{
+    const QByteArray& good = shortTone();
+    QByteArray flipped = good;
+    for (qsizetype i = 0; i < 200 && i < flipped.size(); ++i)
+        flipped[i] = static_cast<char>(flipped[i] ^ 0x5a);
+    const struct
+    {
+        const char* label;
+        QByteArray file;
+    } cases[] = {
+        {"empty", QByteArray()},
+        {"cut inside the first header", good.left(40)},
+        {"cut inside the setup header", good.left(3000)},
+        {"not Ogg", QByteArray(20000, 'x')},
+        {"damaged headers", flipped},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        PreviewServer server({c.file, true});
+        PlenoraOggVorbisFeeder feeder;
+        Events events(feeder);
+        feeder.startDownload(QStringLiteral("a"), server.url().toString());
+        ASSERT_TRUE(waitUntil([&] { return events.has("error"); }))
+            << qPrintable(events.log.join(QLatin1Char(' ')));
+        EXPECT_FALSE(events.has("started:a"));
+        feeder.play();
+        float dummy[2][16];
+        float* channels[2] = {dummy[0], dummy[1]};
+        EXPECT_EQ(feeder(channels, 2, 16), 0);
+    }
+}
+
+// Two streams one after the other in one file (a new serial number for the second) play through
+// as the frames of each decoded alone.
+TEST(PlenoraOggVorbisFeederTest, ChainedStreamsPlayThrough)
+{
+    const QByteArray first = oggfixtures::encodeTone(2, 44100, 1.0, 440.0, 1234);
+    const QByteArray second = oggfixtures::encodeTone(2, 44100, 1.5, 660.0, 5678);
+    Decoded reference = oggfixtures::decodeAll(first);
+    const Decoded tail = oggfixtures::decodeAll(second);
+    reference.left.insert(reference.left.end(), tail.left.begin(), tail.left.end());
+    reference.right.insert(reference.right.end(), tail.right.begin(), tail.right.end());
+
+    PreviewServer server({first + second, true});
+    PlenoraOggVorbisFeeder feeder;
+    Events events(feeder);
+    feeder.startDownload(QStringLiteral("a"), server.url().toString());
+    ASSERT_TRUE(waitUntil([&] { return events.has("started:a"); }));
+    feeder.play();
+    expectSameFrames(pullAll(feeder, 1024), reference);
+}
+
+} // namespace

@@ -7,10 +7,12 @@
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -129,9 +131,7 @@ TEST_F(ReportDialogTest, BugReportSendsEveryPartInOrder)
 
     ASSERT_EQ(uploads().size(), 1u);
     const LibraryServer::Request request = uploads()[0];
-    EXPECT_TRUE(request.header("Content-Type")
-                    .startsWith("multipart/form-data; boundary="
-                                "---------------------------168072824752491622650073"));
+    EXPECT_TRUE(request.header("Content-Type").startsWith("multipart/form-data; boundary="));
     EXPECT_EQ(partNames(request), (QStringList{"lng", "tag", "topic", "message", "userid", "build",
                                                "beta", "os", "logFile", "fJoint1", "fJoint2"}));
     const std::pair<const char*, QByteArray> values[] = {{"lng", "eng"},
@@ -252,10 +252,88 @@ TEST_F(ReportDialogTest, MissingTextsAndOversizedFilesKeepTheDialogOpen)
         ASSERT_EQ(dialog.shown.size(), 1u);
         EXPECT_EQ(dialog.shown[0].text, QString::fromLatin1(c.box));
         EXPECT_TRUE(dialog.isVisible());
-        EXPECT_TRUE(dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->isEnabled());
+        EXPECT_TRUE(dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))
+                        ->button(QDialogButtonBox::Ok)
+                        ->isEnabled());
     }
     QTest::qWait(50);
     EXPECT_TRUE(uploads().empty());
+}
+
+TEST_F(ReportDialogTest, AttachmentsArriveAsTheirBytesWhateverTheyHold)
+{
+    // A file that holds a boundary and a forged field: a fixed boundary would let it add parts.
+    const QByteArray forged = "x\r\n-----------------------------168072824752491622650073\r\n"
+                              "Content-Disposition: form-data; name=\"userid\"\r\n\r\nforged\r\n"
+                              "--boundary_.oOo._\r\nContent-Disposition: form-data; "
+                              "name=\"userid\"\r\n\r\nforged too\r\n";
+    const QString path = write(QStringLiteral("forged.txt"), forged);
+    for (int upload = 0; upload < 2; ++upload) {
+        RecordingDialog dialog(QStringLiteral("currentLog.log"), CrashLogUploaderHandler::Bug,
+                               m_dir.path());
+        dialog.fill(QStringLiteral("s"), QStringLiteral("m"));
+        dialog.attach(path);
+        ASSERT_TRUE(dialog.send());
+    }
+    ASSERT_EQ(uploads().size(), 2u);
+    EXPECT_NE(uploads()[0].header("Content-Type"), uploads()[1].header("Content-Type"))
+        << "a new boundary for every upload";
+    for (const LibraryServer::Request& request : uploads()) {
+        EXPECT_EQ(partNames(request).count(QStringLiteral("userid")), 1);
+        EXPECT_EQ(partNamed(request, "userid")->data, "u-42");
+        EXPECT_EQ(partNamed(request, "fJoint1")->data, forged);
+    }
+}
+
+TEST_F(ReportDialogTest, OnlyRegularFilesAreAttached)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("folder")));
+    const struct
+    {
+        QString attachment;
+        const char* box;
+    } cases[] = {
+        {QStringLiteral("/dev/zero"), "The file zero is not a regular file and cannot be sent."},
+        {m_dir.filePath(QStringLiteral("folder")),
+         "The file folder is not a regular file and cannot be sent."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        RecordingDialog dialog(QStringLiteral("currentLog.log"), 1, m_dir.path());
+        dialog.fill(QStringLiteral("s"), QStringLiteral("m"));
+        dialog.attach(c.attachment);
+        EXPECT_FALSE(dialog.send());
+        ASSERT_EQ(dialog.shown.size(), 1u);
+        EXPECT_EQ(dialog.shown[0].text, QString::fromLatin1(c.box));
+    }
+    EXPECT_TRUE(uploads().empty());
+}
+
+TEST_F(ReportDialogTest, CancelEndsAStalledUpload)
+{
+    // A server that takes the connection and never answers.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    pointAt(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()));
+    RecordingDialog dialog(QStringLiteral("currentLog.log"), CrashLogUploaderHandler::Bug,
+                           m_dir.path());
+    dialog.show();
+    dialog.fill(QStringLiteral("s"), QStringLiteral("m"));
+    QSignalSpy finished(&dialog, &CrashLogUploaderHandler::uploadFinished);
+    dialog.accept();
+    ASSERT_TRUE(dialog.isUploading());
+    QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), 5000);
+    auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    EXPECT_FALSE(buttons->button(QDialogButtonBox::Ok)->isEnabled());
+    ASSERT_TRUE(buttons->button(QDialogButtonBox::Cancel)->isEnabled());
+    buttons->button(QDialogButtonBox::Cancel)->click();
+    EXPECT_FALSE(dialog.isUploading());
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_FALSE(finished[0][0].toBool());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog.isVisible());
+    QTest::qWait(50);
+    EXPECT_TRUE(dialog.shown.empty()) << "a cancelled upload shows no message";
 }
 
 } // namespace

@@ -108,6 +108,27 @@ TEST_F(UpdateAnswerTest, StateAndRememberedResultFollowTheAnswer)
     }
 }
 
+TEST_F(UpdateAnswerTest, RefusedAnswerSaysWhy)
+{
+    const struct
+    {
+        QByteArray answer;
+        const char* reason;
+    } cases[] = {
+        {QByteArray("<a>").repeated(50000), "not well-formed"},
+        {QByteArray("<a>").repeated(50000) + QByteArray("</a>").repeated(50000), "nested deeper"},
+        {QByteArray(LaunchUpdaterFeature::MaxAnswerSize + 1, ' '), "larger than"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        QString why;
+        EXPECT_EQ(LaunchUpdaterFeature::countPackagesToInstall(c.answer,
+                                                               m_feature.installedPackages(), &why),
+                  -1);
+        EXPECT_TRUE(why.contains(QLatin1String(c.reason))) << qPrintable(why);
+    }
+}
+
 TEST_F(UpdateAnswerTest, FailedCheckKeepsTheRememberedResult)
 {
     const AnswerCase cases[] = {
@@ -115,6 +136,19 @@ TEST_F(UpdateAnswerTest, FailedCheckKeepsTheRememberedResult)
         {"empty answer", "", false, 0},
         {"not XML", "Internal Server Error", false, 0},
         {"network error with a good answer", answerXml(package("extra", "ff")), true, 0},
+        {"nested 50,000 deep",
+         answerXml(QByteArray("<a>").repeated(50000) + package("x", "1") +
+                   QByteArray("</a>").repeated(50000)),
+         false, 0},
+        {"dependencies nested 50,000 deep",
+         answerXml(package("extra", "ff",
+                           "<Depends>" + QByteArray("<a>").repeated(50000) +
+                               QByteArray("</a>").repeated(50000) + "</Depends>")),
+         false, 0},
+        {"larger than the cap",
+         answerXml(package("extra", "ff") +
+                   QByteArray("<!---->").repeated(LaunchUpdaterFeature::MaxAnswerSize / 7 + 1)),
+         false, 0},
     };
     for (const AnswerCase& c : cases) {
         for (const bool before : {false, true}) {
@@ -232,6 +266,20 @@ TEST_F(UpdateCheckTest, DueCheckPostsTheFormAndTakesTheServersAnswer)
     feature.checkNewVersions();
     QTRY_COMPARE_WITH_TIMEOUT(feature.checkState(), LaunchUpdaterFeature::CheckFailed, 10000);
     EXPECT_TRUE(LaunchUpdaterFeature::updatesFound());
+}
+
+TEST_F(UpdateCheckTest, HugeAnswerIsCutAtTheCap)
+{
+    // 64 MB of packages: the check stops reading at the cap and fails.
+    m_server.setUpdateAnswer(answerXml(package("extra", "ff").repeated((64 << 20) / 100)));
+    QSettings settings;
+    settings.setValue(QStringLiteral("updater/checkfreq"), 0);
+    settings.setValue(QStringLiteral("updater/updatesFound"), false);
+    settings.sync();
+    LaunchUpdaterFeature feature{QDir(m_dir.path())};
+    feature.checkNewVersions();
+    QTRY_COMPARE_WITH_TIMEOUT(feature.checkState(), LaunchUpdaterFeature::CheckFailed, 20000);
+    EXPECT_FALSE(LaunchUpdaterFeature::updatesFound());
 }
 
 TEST_F(UpdateCheckTest, NoCheckWhenNeverOrNotYetDue)

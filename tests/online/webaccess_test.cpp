@@ -12,7 +12,9 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkReply>
 #include <QSettings>
 #include <QSignalSpy>
@@ -22,6 +24,8 @@
 #include <QWebEngineProfile>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -241,6 +245,8 @@ TEST(WebPageTexts, UserAgentAndErrorPage)
 
 TEST_F(WebAccess, LegacyPlainFileIsReadAndRewrittenSealed)
 {
+    qputenv(LibraryEndpoints::environmentVariable(LibraryEndpoints::LibrarySite),
+            m_server.baseUrl().toString().toUtf8());
     const QDateTime future = QDateTime::currentDateTimeUtc().addDays(3);
     const QByteArray legacy = rawCookie("Kept", "1", future) + "\n" + "\n" +
                               rawCookie("Expired", "2", future.addYears(-1)) + "\n" +
@@ -259,6 +265,7 @@ TEST_F(WebAccess, LegacyPlainFileIsReadAndRewrittenSealed)
     PersistentCookieJar again(sessionFile(), QStringLiteral("u"), keyFile());
     EXPECT_EQ(cookieNames(again.cookies()),
               (QStringList{QStringLiteral("Kept"), QStringLiteral("First")}));
+    qunsetenv(LibraryEndpoints::environmentVariable(LibraryEndpoints::LibrarySite));
 }
 
 TEST_F(WebAccess, SealedFileThatDoesNotOpenGivesAnEmptyJar)
@@ -296,12 +303,91 @@ TEST_F(WebAccess, KeyFileIsPrivateAndRefusedWhenMalformed)
     EXPECT_EQ(SessionKeyStore::keyFromFile(keyFile()), key);
     EXPECT_EQ(fileMode(keyFile()), 0600);
 
-    const QString shortKey = m_dir.filePath(QStringLiteral("short.key"));
-    writeFile(shortKey, "too short");
-    EXPECT_TRUE(SessionKeyStore::keyFromFile(shortKey).isEmpty());
-    EXPECT_EQ(fileBytes(shortKey), "too short");
     EXPECT_TRUE(
         SessionKeyStore::keyFromFile(m_dir.filePath(QStringLiteral("missing/dir/k"))).isEmpty());
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("folder.key")));
+    EXPECT_TRUE(
+        SessionKeyStore::keyFromFile(m_dir.filePath(QStringLiteral("folder.key"))).isEmpty());
+}
+
+TEST_F(WebAccess, DamagedOrForeignKeyFileIsReplacedByANewKey)
+{
+    const QString other = m_dir.filePath(QStringLiteral("other.key"));
+    writeFile(other, QByteArray(SessionKeyStore::KeySize, 'o'));
+    const struct
+    {
+        const char* label;
+        std::function<void(const QString&)> make;
+    } cases[] = {
+        {"too short", [](const QString& path) { writeFile(path, "too short"); }},
+        {"too long",
+         [](const QString& path) {
+             writeFile(path, QByteArray(SessionKeyStore::KeySize + 1, 'k'));
+         }},
+        {"link to another key", [&](const QString& path) { QFile::link(other, path); }},
+        {"link to a device",
+         [](const QString& path) { QFile::link(QStringLiteral("/dev/zero"), path); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        QFile::remove(keyFile());
+        QFile::remove(sessionFile());
+        c.make(keyFile());
+        {
+            // Cookies saved under the damaged key are lost, and the jar saves again.
+            PersistentCookieJar jar(sessionFile(), QStringLiteral("u"), keyFile());
+            EXPECT_TRUE(jar.save());
+            jar.setCookiesFromUrl(QNetworkCookie::parseCookies(rawCookie(
+                                      "Kept", "1", QDateTime::currentDateTime().addDays(1))),
+                                  QUrl(QStringLiteral("http://127.0.0.1/")));
+        }
+        EXPECT_FALSE(QFileInfo(keyFile()).isSymLink());
+        EXPECT_EQ(fileBytes(keyFile()).size(), SessionKeyStore::KeySize);
+        EXPECT_EQ(fileMode(keyFile()), 0600);
+        EXPECT_EQ(fileBytes(other), QByteArray(SessionKeyStore::KeySize, 'o')) << "left alone";
+        PersistentCookieJar again(sessionFile(), QStringLiteral("u"), keyFile());
+        EXPECT_EQ(cookieNames(again.cookies()), QStringList{QStringLiteral("Kept")});
+    }
+}
+
+TEST_F(WebAccess, PlainFileGivesOnlyTheLibrarysCookiesAndTheJarIsCapped)
+{
+    qputenv(LibraryEndpoints::environmentVariable(LibraryEndpoints::LibrarySite),
+            m_server.baseUrl().toString().toUtf8());
+    const QDateTime future = QDateTime::currentDateTimeUtc().addDays(3);
+    QByteArray plain = rawCookie("Own", "1", future) + "\n" +
+                       rawCookie("Foreign", "2", future, QStringLiteral("bank.example")) + "\n";
+    for (int i = 0; i < 30000; ++i)
+        plain += rawCookie(QByteArray("Many" + QByteArray::number(i)).constData(), "x", future,
+                           QStringLiteral("h%1.example").arg(i % 7)) +
+                 "\n";
+    writeFile(sessionFile(), plain);
+    PersistentCookieJar jar(sessionFile(), QStringLiteral("u"), keyFile());
+    QStringList names = cookieNames(jar.cookies());
+    EXPECT_TRUE(names.contains(QStringLiteral("Own")));
+    EXPECT_FALSE(names.contains(QStringLiteral("Foreign")));
+    EXPECT_FALSE(names.contains(QStringLiteral("Many1")));
+    EXPECT_TRUE(jar.cookiesForUrl(QUrl(QStringLiteral("https://bank.example/"))).isEmpty());
+
+    // Sealed cookies of many hosts: at most so many per host and in all, the latest kept.
+    {
+        PersistentCookieJar filler(sessionFile(), QStringLiteral("u"), keyFile());
+        for (int i = 0; i < 3000; ++i)
+            filler.insertCookie(
+                QNetworkCookie::parseCookies(
+                    rawCookie(QByteArray("C" + QByteArray::number(i)).constData(), "x", future,
+                              QStringLiteral("h%1.example").arg(i % 20)))
+                    .first());
+        EXPECT_LE(filler.cookies().size(), PersistentCookieJar::MaxCookies);
+    }
+    PersistentCookieJar sealed(sessionFile(), QStringLiteral("u"), keyFile());
+    EXPECT_LE(sealed.cookies().size(), PersistentCookieJar::MaxCookies);
+    const QList<QNetworkCookie> host =
+        sealed.cookiesForUrl(QUrl(QStringLiteral("https://h3.example/")));
+    EXPECT_EQ(host.size(), PersistentCookieJar::MaxCookiesPerHost);
+    EXPECT_TRUE(cookieNames(host).contains(QStringLiteral("C2983")));
+    EXPECT_FALSE(cookieNames(host).contains(QStringLiteral("C3")));
+    qunsetenv(LibraryEndpoints::environmentVariable(LibraryEndpoints::LibrarySite));
 }
 
 TEST_F(WebAccess, ProgramRequestsCarryLanguageAndTheUserIdInPlaceOfAStoredOne)

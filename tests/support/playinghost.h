@@ -43,8 +43,8 @@ public:
     AudioLayer* audioOutput() const override { return audio.get(); }
     QString openSaveDirectory() const override { return {}; }
     void setOpenSaveDirectory(const QString&) override {}
-    void playbackModeEntered(Document&) override {}
-    void playbackModeLeft(Document&) override {}
+    void playbackModeEntered(Document&) override { ++playbackModeEntries; }
+    void playbackModeLeft(Document&) override { ++playbackModeExits; }
     bool smoothPlayingCursor() const override { return smooth; }
     PlaybackStatusDisplay* playbackStatusDisplay() const override { return status; }
     void showPlayingBar(int bar) override { playingBars.push_back(bar); }
@@ -68,6 +68,8 @@ public:
     bool smooth = true;
     PlaybackStatusDisplay* status = nullptr;
     std::vector<int> playingBars;
+    int playbackModeEntries = 0;
+    int playbackModeExits = 0;
 };
 
 } // namespace testsupport

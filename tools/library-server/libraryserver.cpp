@@ -10,13 +10,12 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrlQuery>
 
-namespace {
+#include <algorithm>
 
-// Largest request body accepted (the support form carries attachments).
-constexpr qint64 MaxBody = 64 << 20;
-constexpr qsizetype MaxHead = 64 << 10;
+namespace {
 
 const char* const EmptyUpdateAnswer =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Updates>\n</Updates>\n";
@@ -44,14 +43,37 @@ QByteArray statusText(int status)
         return "Method Not Allowed";
     case 413:
         return "Payload Too Large";
+    case 503:
+        return "Service Unavailable";
     default:
         return "Error";
     }
 }
 
-// Parts of a multipart/form-data body, in order.
-std::vector<LibraryServer::Part> parseMultipart(const QByteArray& contentType,
-                                                const QByteArray& body)
+// A regular file (not a link) directly inside folder.
+bool isServable(const QString& path, const QDir& folder)
+{
+    const QFileInfo info(path);
+    return !path.isEmpty() && info.isFile() && !info.isSymLink() &&
+           info.absoluteDir().canonicalPath() == folder.canonicalPath();
+}
+
+// A strict decimal Content-Length: digits only, no sign; -1 when not one.
+qint64 contentLength(const QByteArray& text)
+{
+    if (text.isEmpty() || text.size() > 18)
+        return -1;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return -1;
+    }
+    return text.toLongLong();
+}
+
+} // namespace
+
+std::vector<LibraryServer::Part> LibraryServer::parseMultipart(const QByteArray& contentType,
+                                                               const QByteArray& body)
 {
     std::vector<LibraryServer::Part> parts;
     const int at = contentType.indexOf("boundary=");
@@ -60,15 +82,18 @@ std::vector<LibraryServer::Part> parseMultipart(const QByteArray& contentType,
     QByteArray boundary = contentType.mid(at + 9).trimmed();
     if (boundary.startsWith('"') && boundary.endsWith('"') && boundary.size() >= 2)
         boundary = boundary.mid(1, boundary.size() - 2);
+    if (boundary.isEmpty())
+        return parts;
     const QByteArray delimiter = "--" + boundary;
+    const QByteArray separator = "\r\n" + delimiter;
     qsizetype position = body.indexOf(delimiter);
-    while (position >= 0) {
+    while (position >= 0 && parts.size() < MaxParts) {
         position += delimiter.size();
         if (body.mid(position, 2) == "--")
             break;
         if (body.mid(position, 2) == "\r\n")
             position += 2;
-        const qsizetype next = body.indexOf("\r\n" + delimiter, position);
+        const qsizetype next = body.indexOf(separator, position);
         if (next < 0)
             break;
         const QByteArray chunk = body.mid(position, next - position);
@@ -97,12 +122,13 @@ std::vector<LibraryServer::Part> parseMultipart(const QByteArray& contentType,
     return parts;
 }
 
-} // namespace
-
 struct LibraryServer::Connection
 {
     QTcpSocket* socket = nullptr;
+    QTimer* idle = nullptr;
     QByteArray buffer;
+    // Bytes the request at the front needs in all, once its head has been read; 0 otherwise.
+    qsizetype needed = 0;
 };
 
 QByteArray LibraryServer::Request::header(const QByteArray& name) const
@@ -132,22 +158,32 @@ LibraryServer::LibraryServer(QObject* parent) : QObject(parent), m_updateAnswer(
     connect(&m_server, &QTcpServer::newConnection, this, &LibraryServer::accept);
 }
 
-LibraryServer::~LibraryServer() = default;
+LibraryServer::~LibraryServer()
+{
+    // The sockets go with the listening server; they must not count down into a server that is
+    // going away.
+    for (QTcpSocket* socket : m_server.findChildren<QTcpSocket*>())
+        disconnect(socket, nullptr, this, nullptr);
+}
 
 void LibraryServer::setCatalogue(const QDir& examples, const QDir& previews)
 {
     m_scores.clear();
+    m_examples = examples;
+    m_previews = previews;
     const QStringList files =
         examples.entryList({QStringLiteral("*.kvx")}, QDir::Files, QDir::Name);
     int id = 0;
     for (const QString& name : files) {
+        if (!isServable(examples.absoluteFilePath(name), examples))
+            continue;
         Score score;
         score.id = ++id;
         const QString base = QFileInfo(name).completeBaseName();
         score.title = titleFromName(base);
         score.file = examples.absoluteFilePath(name);
         const QString preview = previews.absoluteFilePath(base + QStringLiteral(".ogg"));
-        if (QFileInfo::exists(preview))
+        if (isServable(preview, previews))
             score.preview = preview;
         m_scores.push_back(score);
     }
@@ -186,45 +222,78 @@ std::vector<LibraryServer::Request> LibraryServer::requestsTo(const QString& pat
 void LibraryServer::accept()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        if (m_connections >= MaxConnections) {
+            refuse(socket, 503);
+            continue;
+        }
+        ++m_connections;
+        connect(socket, &QObject::destroyed, this, [this] { --m_connections; });
         auto connection = std::make_shared<Connection>();
         connection->socket = socket;
+        connection->idle = new QTimer(socket);
+        connection->idle->setSingleShot(true);
+        connect(connection->idle, &QTimer::timeout, socket,
+                [socket] { socket->disconnectFromHost(); });
+        connection->idle->start(m_idleTimeout);
         connect(socket, &QTcpSocket::readyRead, this, [this, connection] { readFrom(connection); });
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
+}
+
+void LibraryServer::refuse(QTcpSocket* socket, int status)
+{
+    socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + statusText(status) +
+                  "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    socket->disconnectFromHost();
 }
 
 void LibraryServer::readFrom(const std::shared_ptr<Connection>& connection)
 {
     QTcpSocket* socket = connection->socket;
+    connection->idle->start(m_idleTimeout);
     connection->buffer += socket->readAll();
-    Request request;
-    while (takeRequest(*connection, request)) {
+    for (;;) {
+        // A body still arriving: its head has been read, nothing to look at until it is whole.
+        if (connection->buffer.size() < connection->needed)
+            return;
+        Request request;
+        qsizetype needed = 0;
+        const Parse parse = parseRequest(connection->buffer, request, &needed);
+        if (parse == Parse::Incomplete) {
+            connection->needed = needed;
+            // One block for the whole request rather than one after another as it grows.
+            if (needed > connection->buffer.capacity())
+                connection->buffer.reserve(needed);
+            return;
+        }
+        connection->needed = 0;
+        if (parse != Parse::Complete) {
+            connection->buffer.clear();
+            refuse(socket, parse == Parse::Bad ? 400 : 413);
+            return;
+        }
+        // A large request read before must not keep its room for the connection's lifetime.
+        if (connection->buffer.capacity() > 2 * connection->buffer.size() + MaxHead)
+            connection->buffer.squeeze();
         const QByteArray connectionHeader = request.header("Connection").toLower();
         answer(socket, request, connectionHeader == "close");
         if (socket->state() != QAbstractSocket::ConnectedState)
             return;
-        request = Request();
-    }
-    if (connection->buffer.size() > MaxHead && !connection->buffer.contains("\r\n\r\n")) {
-        socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-        socket->disconnectFromHost();
     }
 }
 
-bool LibraryServer::takeRequest(Connection& connection, Request& request)
+LibraryServer::Parse LibraryServer::parseRequest(QByteArray& buffer, Request& request,
+                                                 qsizetype* needed)
 {
-    const qsizetype headEnd = connection.buffer.indexOf("\r\n\r\n");
+    const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
     if (headEnd < 0)
-        return false;
-    const QList<QByteArray> lines = connection.buffer.left(headEnd).split('\n');
+        return buffer.size() > MaxHead ? Parse::TooLarge : Parse::Incomplete;
+    if (headEnd > MaxHead)
+        return Parse::TooLarge;
+    const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
     const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-    if (first.size() < 2) {
-        connection.buffer.clear();
-        connection.socket->write(
-            "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-        connection.socket->disconnectFromHost();
-        return false;
-    }
+    if (first.size() < 2 || first[0].isEmpty() || first[1].isEmpty())
+        return Parse::Bad;
     request.method = first[0];
     request.target = first[1];
     for (qsizetype i = 1; i < lines.size(); ++i) {
@@ -233,25 +302,34 @@ bool LibraryServer::takeRequest(Connection& connection, Request& request)
         if (colon > 0)
             request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
     }
-    const qint64 length = request.header("Content-Length").toLongLong();
-    if (length < 0 || length > MaxBody) {
-        connection.buffer.clear();
-        connection.socket->write(
-            "HTTP/1.1 413 Payload Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-        connection.socket->disconnectFromHost();
-        return false;
+    // Only a body of a plain length is understood: anything else would be read as a request.
+    if (!request.header("Transfer-Encoding").isNull())
+        return Parse::Bad;
+    qint64 length = -1;
+    for (const auto& [key, value] : request.headers) {
+        if (key.compare("Content-Length", Qt::CaseInsensitive) != 0)
+            continue;
+        const qint64 given = contentLength(value);
+        if (given < 0 || (length >= 0 && given != length))
+            return Parse::Bad;
+        length = given;
     }
-    if (connection.buffer.size() < headEnd + 4 + length)
-        return false;
-    request.body = connection.buffer.mid(headEnd + 4, length);
-    connection.buffer.remove(0, headEnd + 4 + length);
+    length = std::max<qint64>(length, 0);
+    if (length > MaxBody)
+        return Parse::TooLarge;
+    if (needed)
+        *needed = headEnd + 4 + length;
+    if (buffer.size() < headEnd + 4 + length)
+        return Parse::Incomplete;
+    request.body = buffer.mid(headEnd + 4, length);
+    buffer.remove(0, headEnd + 4 + length);
     const qsizetype query = request.target.indexOf('?');
     request.path = QString::fromUtf8(
         QByteArray::fromPercentEncoding(query < 0 ? request.target : request.target.left(query)));
     const QByteArray contentType = request.header("Content-Type");
     if (contentType.toLower().startsWith("multipart/form-data"))
         request.parts = parseMultipart(contentType, request.body);
-    return true;
+    return Parse::Complete;
 }
 
 void LibraryServer::answer(QTcpSocket* socket, const Request& request, bool close)
@@ -276,9 +354,10 @@ void LibraryServer::answer(QTcpSocket* socket, const Request& request, bool clos
         }
         return nullptr;
     };
-    auto fileBody = [&](const QString& path, const QByteArray& contentType) {
+    auto fileBody = [&](const QString& path, const QDir& folder, const QByteArray& contentType) {
         QFile file(path);
-        if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        // Checked again here: the folder may have changed since the catalogue was made.
+        if (!isServable(path, folder) || !file.open(QIODevice::ReadOnly)) {
             status = 404;
             body = librarypages::notFound(request.path);
             return;
@@ -311,17 +390,26 @@ void LibraryServer::answer(QTcpSocket* socket, const Request& request, bool clos
         }
     } else if (const auto match = download.match(request.path); match.hasMatch() && get) {
         const Score* score = scoreById(match.captured(1));
-        fileBody(score ? score->file : QString(), "application/octet-stream");
+        fileBody(score ? score->file : QString(), m_examples, "application/octet-stream");
     } else if (const auto match = preview.match(request.path); match.hasMatch() && get) {
         const Score* score = scoreById(match.captured(1));
-        fileBody(score ? score->preview : QString(), "audio/ogg");
+        fileBody(score ? score->preview : QString(), m_previews, "audio/ogg");
     } else if (request.path == QLatin1String("/set-cookie") && get) {
-        // Sets each "c" value of the query as one raw Set-Cookie header (tests and sign-in).
-        for (const QString& cookie :
-             query.allQueryItemValues(QStringLiteral("c"), QUrl::FullyDecoded))
-            extra.append("Set-Cookie: " + cookie.toUtf8());
+        // Sets each "c" value of the query as one raw Set-Cookie header (tests and sign-in); a
+        // value with a control character would add lines of its own to the answer: refused.
+        static const QRegularExpression control(QStringLiteral("[\\x00-\\x1f\\x7f]"));
         type = "text/plain; charset=utf-8";
         body = "cookies set\n";
+        for (const QString& cookie :
+             query.allQueryItemValues(QStringLiteral("c"), QUrl::FullyDecoded)) {
+            if (cookie.contains(control)) {
+                status = 400;
+                extra.clear();
+                body = "control character in a cookie\n";
+                break;
+            }
+            extra.append("Set-Cookie: " + cookie.toUtf8());
+        }
     } else if (request.path == QLatin1String("/echo") && get) {
         // The request's headers, as the server saw them.
         type = "text/plain; charset=utf-8";
@@ -360,8 +448,9 @@ void LibraryServer::answer(QTcpSocket* socket, const Request& request, bool clos
     if (close)
         socket->disconnectFromHost();
 
-    m_requests.push_back(request);
     log(request, status);
+    if (m_keepRequests)
+        m_requests.push_back(request);
     emit requestServed(request.method, request.path);
 }
 

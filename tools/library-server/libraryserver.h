@@ -19,8 +19,11 @@ class QFile;
 // The player's online library on loopback: an HTTP/1.1 server that serves the library pages,
 // the example scores as native containers, their Ogg Vorbis previews, the redirect server's
 // HEAD and form POST at its root path, the update service ("/updater2.php") and the support
-// form ("/contactbeta.php"). Every request is kept (and written to the log file when one is
-// set) so that tests can look at what the player sent.
+// form ("/contactbeta.php"). Every request is written to the log file when one is set; tests may
+// also have the requests kept so that they can look at what the player sent. Outside bytes are
+// held to limits: a bad or oversized Content-Length is refused (400/413), query text never
+// reaches a header, only regular files inside the catalogue's folders are served, idle
+// connections are closed and the number of connections is capped.
 class LibraryServer : public QObject
 {
     Q_OBJECT
@@ -54,6 +57,26 @@ public:
         QString preview; // Ogg Vorbis file; empty when none
     };
 
+    // Outcome of reading one request from the front of a connection's bytes.
+    enum class Parse
+    {
+        Incomplete, // more bytes needed
+        Complete,   // request filled and its bytes taken from the buffer
+        Bad,        // 400: malformed head or Content-Length, or a transfer coding
+        TooLarge    // 413: the head or the body is over its limit
+    };
+    static constexpr qint64 MaxBody = 64 << 20;
+    static constexpr qsizetype MaxHead = 64 << 10;
+    static constexpr std::size_t MaxParts = 256;
+    static constexpr int MaxConnections = 64;
+
+    // Reads the request at the front of buffer (the parser of every connection; tests and the
+    // fuzzer call it directly). When the head is read but the body is not whole yet, `needed`
+    // is set to the bytes the whole request takes.
+    static Parse parseRequest(QByteArray& buffer, Request& request, qsizetype* needed = nullptr);
+    // Parts of a multipart/form-data body, in order (at most MaxParts).
+    static std::vector<Part> parseMultipart(const QByteArray& contentType, const QByteArray& body);
+
     explicit LibraryServer(QObject* parent = nullptr);
     ~LibraryServer() override;
 
@@ -72,6 +95,13 @@ public:
     quint16 port() const { return m_server.serverPort(); }
     QUrl baseUrl() const;
 
+    // Whether served requests are kept with their bodies for requests() (on by default, for
+    // tests; the library-server program turns it off so that nothing grows with use).
+    void setKeepRequests(bool keep) { m_keepRequests = keep; }
+    // A connection that sends nothing for this long is closed (default 5 s).
+    void setIdleTimeout(int milliseconds) { m_idleTimeout = milliseconds; }
+    int openConnections() const { return m_connections; }
+
     const std::vector<Request>& requests() const { return m_requests; }
     // The requests whose path is `path`, oldest first.
     std::vector<Request> requestsTo(const QString& path) const;
@@ -84,7 +114,7 @@ private:
     struct Connection;
     void accept();
     void readFrom(const std::shared_ptr<Connection>& connection);
-    bool takeRequest(Connection& connection, Request& request);
+    void refuse(QTcpSocket* socket, int status);
     void answer(QTcpSocket* socket, const Request& request, bool close);
     void log(const Request& request, int status);
 
@@ -93,5 +123,10 @@ private:
     std::vector<Request> m_requests;
     QByteArray m_updateAnswer;
     QByteArray m_contactAnswer = "insert";
+    QDir m_examples;
+    QDir m_previews;
+    bool m_keepRequests = true;
+    int m_idleTimeout = 5000;
+    int m_connections = 0;
     std::unique_ptr<QFile> m_log;
 };

@@ -43,6 +43,7 @@ int main(int argc, char** argv)
     parser.process(app);
 
     LibraryServer server;
+    server.setKeepRequests(false);
     server.setCatalogue(QDir(parser.value(examples)), QDir(parser.value(previews)));
     if (parser.isSet(log) && !server.setLogFile(parser.value(log))) {
         std::fprintf(stderr, "library-server: cannot write %s\n", qPrintable(parser.value(log)));

@@ -2,9 +2,11 @@
 
 #include "events/rational.h"
 #include "kv/attributecontainer.h"
+#include "kv/keysignature.h"
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -43,14 +45,26 @@ private:
 class Bar : public AttributeContainer
 {
 public:
+    // Clefs: a sign on a staff line, some with an octave below or above (Music places notes).
     enum Clef : int
     {
         NoClef = 0,
-        Treble = 1,
-        Bass = 2,
-        Alto = 3,
-        Tenor = 4,
-        Neutral = 5
+        Treble = 1,  // G on the second line
+        Bass = 2,    // F on the fourth line
+        Alto = 3,    // C on the third line
+        Tenor = 4,   // C on the fourth line
+        Neutral = 5, // percussion
+        TrebleOctaveDown = 6,
+        BassOctaveDown = 7,
+        BaritoneF = 8,     // F on the third line
+        French = 9,        // G on the first line
+        BaritoneC = 10,    // C on the fifth line
+        MezzoSoprano = 11, // C on the second line
+        Soprano = 12,      // C on the first line
+        TrebleOctaveUp = 13,
+        BassOctaveUp = 14,
+        Tablature = 15,
+        LastClef = Tablature
     };
     enum SimileMark : int
     {
@@ -78,8 +92,16 @@ public:
     int type() const;
 
     int clef() const { return m_clef; }
-    // Refuses values outside 0..5.
+    // Refuses values outside NoClef..LastClef.
     bool setClef(int clef);
+    // The key the score writes on this staff where it differs from the master bar's key seen
+    // through the track's transposition only in spelling (Gb for F#); none by default.
+    const std::optional<KeySignature>& writtenKey() const { return m_writtenKey; }
+    void setWrittenKey(const std::optional<KeySignature>& key);
+    // Lines of the staff (a percussion staff may have one); 5 by default.
+    int lineCount() const { return m_lineCount; }
+    // Refuses values outside 1..5.
+    bool setLineCount(int count);
     // -2 15ma, -1 8va, 0 none, 1 8vb, 2 15mb.
     int ottavia() const { return m_ottavia; }
     bool setOttavia(int ottavia);
@@ -148,6 +170,8 @@ private:
     int m_clef = Treble;
     int m_ottavia = 0;
     int m_simileMark = NoSimile;
+    std::optional<KeySignature> m_writtenKey;
+    int m_lineCount = 5;
     std::array<std::unique_ptr<Voice>, VoiceCount> m_voices;
 };
 

@@ -38,6 +38,7 @@ public:
     };
     static constexpr int GhostNote = 2;
     static constexpr int NoString = -1;
+    static constexpr int NoLine = -1000;
 
     struct Bend
     {
@@ -55,6 +56,16 @@ public:
         int type = -1; // -1 none, 0 natural, 1 artificial, 2 pinch, 3 tapped, 4 semi, 5 feedback
         float fret = 0.0f;
         bool operator==(const Harmonic&) const = default;
+    };
+
+    // How the score spells the written note: its letter step (0 C .. 6 B; -1 = spelled by the
+    // key) and accidental; shown writes the accidental even where the key and the bar imply it.
+    struct Spelling
+    {
+        int step = -1;
+        int accidental = Natural;
+        bool shown = false;
+        bool operator==(const Spelling&) const = default;
     };
 
     Note(Beat* beat, int string, int fret, int pitch);
@@ -133,6 +144,13 @@ public:
     // Hammer-on or pull-off to the same string of the next beat.
     bool isHopoOrigin() const { return m_hopoOrigin; }
     void setHopoOrigin(bool on);
+    // Staff line of an unpitched note as the score places it; NoLine takes its kit element's.
+    int unpitchedLine() const { return m_unpitchedLine; }
+    // Refuses lines more than 20 half spaces off the staff.
+    bool setUnpitchedLine(int line);
+    const Spelling& spelling() const { return m_spelling; }
+    // Refuses a step outside -1..6 or an accidental outside DoubleFlat..DoubleSharp.
+    bool setSpelling(const Spelling& spelling);
 
     // Chains (notequeries.cpp). The next / previous note is the note on the same string (or
     // pitch, off stringed tracks) in the next / previous beat of the voice (Beat::WalkFlags).
@@ -160,10 +178,12 @@ public:
     // Staff line of the written note in its bar's clef and ottava (see Music).
     int staffLine() const;
     // How standard notation writes the note (notequeries.cpp). The written pitch is the bar's
-    // Bar::displayedPitch of the note's pitch. The name spells it with flats in a key with flats
-    // (or in a flat tuning when the key has no accidentals), with sharps otherwise; the line is
-    // that name's line in the bar's clef with the bar's and the beat's ottava, and the kit
-    // element's line on a drum kit. -1, C4 and line 0 for a note without a pitch or a bar.
+    // Bar::displayedPitch of the note's pitch. The name is the note's spelling when that names
+    // the written pitch; else it spells it with flats in a key with flats (or in a flat tuning
+    // when the key has no accidentals), with sharps otherwise; the line is
+    // that name's line in the bar's clef with the bar's and the beat's ottava, and on a drum kit
+    // the note's unpitched line or else its kit element's. -1, C4 and line 0 for a note without a
+    // pitch or a bar.
     int displayedPitch() const;
     NoteName displayedName() const;
     NoteAccidental displayedAccidental() const;
@@ -197,6 +217,8 @@ private:
     bool m_leftTapped = false;
     bool m_showString = false;
     bool m_hopoOrigin = false;
+    Spelling m_spelling;
+    int m_unpitchedLine = NoLine;
 };
 
 } // namespace kv

@@ -35,6 +35,8 @@ public:
         int slideFlags = 0;
         Note::Bend bend;
         Note::Harmonic harmonic;
+        Note::Spelling spelling;
+        int unpitchedLine = Note::NoLine;
     };
     struct BeatData
     {

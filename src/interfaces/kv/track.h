@@ -19,6 +19,7 @@
 namespace kv {
 
 class Bar;
+class InstrumentBank;
 class MasterTrack;
 class Score;
 class ScoreModel;
@@ -96,6 +97,10 @@ public:
     void setLetRingThroughout(bool on);
     const std::string& bankId() const { return m_bankId; }
     void setBankId(const std::string& bankId);
+    // The installed sound bank named by bankId(), or null when none is.
+    const InstrumentBank* bank() const;
+    // True when the bank plays another instrument of the catalogue in place of the track's own.
+    bool isBankMapped() const;
     const NotationSounding& standardNotationSounding() const { return m_sounding; }
     // Refuses more than four octaves either way.
     bool setStandardNotationSounding(const NotationSounding& sounding);

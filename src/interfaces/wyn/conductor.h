@@ -86,15 +86,16 @@ public:
 
     // Positions. Bars are score bar indices; offsets are in quarter notes within the bar.
     // Returns false (and changes nothing) for a bar outside the score. Synchronous: the position
-    // reads back at once; the audio thread jumps at its next block.
-    bool seekTo(int bar, utils::rational offset);
+    // reads back at once; the audio thread jumps at its next block. The four position calls are
+    // virtual so that tests can watch what the transport asks.
+    virtual bool seekTo(int bar, utils::rational offset);
     // The same, for following the cursor while stopped; may be called often.
-    bool asynchSeekTo(int bar, utils::rational offset);
+    virtual bool asynchSeekTo(int bar, utils::rational offset);
     // Plays from offset `from` in firstBar to offset `to` in lastBar (to <= 0: the bar's end);
     // (-1, -1, 0, 0) plays the whole score. Moves the position to the range's start.
-    bool setBarRange(int firstBar, int lastBar, utils::rational from, utils::rational to);
+    virtual bool setBarRange(int firstBar, int lastBar, utils::rational from, utils::rational to);
     // Score bar and tick within it of the current position. Any thread.
-    void getCurrentPos(int& bar, int& tick) const;
+    virtual void getCurrentPos(int& bar, int& tick) const;
     void getCurrentPosition(int& minutes, float& seconds) const;
     void getScoreLen(int& minutes, float& seconds) const;
     std::int64_t scoreLengthInSamples() const;

@@ -33,10 +33,14 @@ public:
     bool setSoundFontPath(const QString& path, QString* error = nullptr);
     QString soundFontPath() const;
 
-    void setMidiCore(MidiOutBackend* backend) { m_midi = backend; }
-    MidiOutBackend* midiBackend() const { return m_midi; }
+    void setMidiCore(MidiOutBackend* backend) { m_midi.store(backend); }
     // Any thread (read by the audio callback).
-    bool isMidiEnabled() const { return m_midiMode.load(std::memory_order_relaxed) && m_midi; }
+    MidiOutBackend* midiBackend() const { return m_midi.load(); }
+    // Any thread (read by the audio callback).
+    bool isMidiEnabled() const
+    {
+        return m_midiMode.load(std::memory_order_relaxed) && m_midi.load();
+    }
     void setMidiMode(bool enabled) { m_midiMode.store(enabled); }
     void setWynEnabled(bool enabled) { m_wynEnabled.store(enabled); }
     bool isWynEnabled() const { return m_wynEnabled.load(); }
@@ -51,7 +55,7 @@ public:
 private:
     SoundEngine();
 
-    MidiOutBackend* m_midi = nullptr;
+    std::atomic<MidiOutBackend*> m_midi{nullptr};
     std::atomic<bool> m_midiMode{false};
     std::atomic<bool> m_wynEnabled{true};
     std::atomic<bool> m_multiThreading{false};

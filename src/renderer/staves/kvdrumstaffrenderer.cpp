@@ -60,12 +60,17 @@ int KVDrumStaffRenderer::lineCount(const kv::Bar* bar) const
 {
     const kv::Track* track = bar ? bar->parentTrack() : nullptr;
     const kv::Instrument* instrument = track ? track->instrument() : nullptr;
-    return instrument ? instrument->lineCount() : 5;
+    return std::min(instrument ? instrument->lineCount() : 5, bar ? bar->lineCount() : 5);
 }
 
 int KVDrumStaffRenderer::lineOfNote(const kv::Note* note)
 {
-    return note ? drumLine(note->pitch()) : 0;
+    if (!note)
+        return 0;
+    const kv::Bar* bar = note->bar();
+    if (note->unpitchedLine() != kv::Note::NoLine || (bar && bar->type() & 0x800))
+        return note->displayedStaffLine();
+    return drumLine(note->pitch());
 }
 
 int KVDrumStaffRenderer::currentLineCount() const
@@ -74,8 +79,8 @@ int KVDrumStaffRenderer::currentLineCount() const
     const kv::ScoreView* view = system ? system->scoreView() : nullptr;
     const kv::Score* score = view ? view->parentScore() : nullptr;
     const kv::Track* track = score && system ? score->track(system->currentTrack()) : nullptr;
-    const kv::Instrument* instrument = track ? track->instrument() : nullptr;
-    return instrument ? instrument->lineCount() : 5;
+    // A staff keeps the line count of the system's first bar.
+    return track ? lineCount(track->bar(system->firstBar(), 0)) : 5;
 }
 
 int KVDrumStaffRenderer::lineZeroOffset(int)

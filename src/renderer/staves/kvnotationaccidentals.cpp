@@ -87,7 +87,7 @@ void KVStandardNotationRenderer::prepareAccidentals(NotationBarEntry& entry) con
                         known != state.end() ? known->second
                                              : kv::NoteAccidental(key.getAccidentalForNote(step));
                     if (!note->isTieDestination()) {
-                        if (expected != shown)
+                        if (expected != shown || note->spelling().shown)
                             linesOf(r, shown).append(line);
                         state[line] = shown;
                     }

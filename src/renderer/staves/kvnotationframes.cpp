@@ -221,13 +221,23 @@ void KVStaffRenderer::drawBar(KVPainter* painter, const kv::Bar* bar, int x, int
         const QPointF anchor = impl->glyphLeftAnchor(size, unsigned(g));
         const QRectF ink = impl->glyphInkRect(size, unsigned(g));
         const QPointF at(x + ls / 2, p * ls / 2 + y - anchor.y());
-        impl->drawGlyph(painter, size, at.x(), at.y(), g, false);
+        // A staff the score writes without a clef keeps the clef's room empty.
+        if (bar->clef() != kv::Bar::NoClef)
+            impl->drawGlyph(painter, size, at.x(), at.y(), g, false);
         system->addHitZone(ClefZone,
                            QRect((at - QPointF(system->position())).toPoint(), ink.size().toSize()),
                            system->currentStaffEntry(), 0);
         c = int(ink.width()) + (key ? ls : 7 * ls / 2);
 
-        const int ottava = bar->ottavia();
+        // The bar's ottava, else the clef's own octave, is marked by an 8 or 15 at the clef.
+        int ottava = bar->ottavia();
+        if (ottava == 0) {
+            const int clef = bar->clef();
+            if (clef == kv::Bar::TrebleOctaveDown || clef == kv::Bar::BassOctaveDown)
+                ottava = 1;
+            else if (clef == kv::Bar::TrebleOctaveUp || clef == kv::Bar::BassOctaveUp)
+                ottava = -1;
+        }
         if (viewType != 2 && ottava != 0 && std::abs(ottava) <= 2) {
             const float small = 0.6f;
             const double above = at.y() + (-3 * ls) / 2;
@@ -399,7 +409,10 @@ int KVStaffRenderer::drawTimeSignatureAt(KVPainter* painter, const kv::Bar* bar,
     const bool cut = num == 2 && den == 2;
     float z = m_scale;
     int v = 0;
-    if (n >= 5) {
+    // Five lines, or one or two (too few to shrink the digits to): full-size digits centred on
+    // the staff.
+    const bool fullSize = n >= 5 || n <= 2;
+    if (fullSize) {
         v = (ls * (n - 1)) / 2 - 2 * ls;
     } else {
         const double digitHeight = glyphInkRect(Glyph::digit_0).height();
@@ -437,7 +450,7 @@ int KVStaffRenderer::drawTimeSignatureAt(KVPainter* painter, const kv::Bar* bar,
             glyphAt(units, x + c - h + w1, rowY);
         };
         number(num, y + v);
-        number(den, n >= 5 ? y + v + 2 * ls : y + v + (n - 1) * ls / 2);
+        number(den, fullSize ? y + v + 2 * ls : y + v + (n - 1) * ls / 2);
     }
     c += ls;
     if (freeTime)

@@ -149,18 +149,24 @@ int KVStaffRenderer::lineCount(const kv::Bar*) const
 
 int KVStaffRenderer::clefGlyph(const kv::Bar* bar) const
 {
-    switch (bar ? bar->clef() : 1) {
-    case 0:
+    switch (bar ? bar->clef() : kv::Bar::Treble) {
+    case kv::Bar::NoClef:
         return Glyph::missing;
-    case 1:
-        return Glyph::GClef;
-    case 2:
+    case kv::Bar::Bass:
+    case kv::Bar::BassOctaveDown:
+    case kv::Bar::BassOctaveUp:
+    case kv::Bar::BaritoneF:
         return Glyph::FClef;
-    case 3:
-    case 4:
+    case kv::Bar::Alto:
+    case kv::Bar::Tenor:
+    case kv::Bar::BaritoneC:
+    case kv::Bar::MezzoSoprano:
+    case kv::Bar::Soprano:
         return Glyph::CClef;
-    case 5:
+    case kv::Bar::Neutral:
         return Glyph::neutral;
+    case kv::Bar::Tablature:
+        return Glyph::tabClef;
     default:
         return Glyph::GClef;
     }
@@ -168,12 +174,23 @@ int KVStaffRenderer::clefGlyph(const kv::Bar* bar) const
 
 int KVStaffRenderer::clefLine(const kv::Bar* bar) const
 {
-    switch (bar ? bar->clef() : 1) {
-    case 1:
+    // The line the clef's sign marks (half spaces down from the top line).
+    switch (bar ? bar->clef() : kv::Bar::Treble) {
+    case kv::Bar::Treble:
+    case kv::Bar::TrebleOctaveDown:
+    case kv::Bar::TrebleOctaveUp:
+    case kv::Bar::MezzoSoprano:
         return 6;
-    case 2:
-    case 4:
+    case kv::Bar::Bass:
+    case kv::Bar::BassOctaveDown:
+    case kv::Bar::BassOctaveUp:
+    case kv::Bar::Tenor:
         return 2;
+    case kv::Bar::French:
+    case kv::Bar::Soprano:
+        return 8;
+    case kv::Bar::BaritoneC:
+        return 0;
     default:
         return 4;
     }

@@ -120,9 +120,11 @@ void KVStandardNotationRenderer::keySignatureWidth(const kv::Bar* bar, int* left
     const kv::MasterBar* master = bar ? bar->masterBar() : nullptr;
     if (!master)
         return;
-    const kv::MasterBar* previous = master->previousMasterBar();
-    const int key = master->keySignature().getNbAccidentals();
-    const int previousKey = previous ? previous->keySignature().getNbAccidentals() : 0;
+    // The key as this staff writes it (a transposing track's own key), as it is drawn.
+    const kv::Bar* previous = bar->previousBar();
+    const int key = kv::Music::keySignatureForBar(bar).getNbAccidentals();
+    const int previousKey =
+        previous ? kv::Music::keySignatureForBar(previous).getNbAccidentals() : 0;
     const int k = std::abs(key);
     const int kp = std::abs(previousKey);
     const int ls = lineSpacing();

@@ -550,10 +550,22 @@ int independentNoteCount(const pugi::xml_node& root)
                 }
             }
         }
+        std::set<int> slashed; // staves in slash notation: rhythm only, no notes
         for (pugi::xml_node m : measures) {
             std::set<int> strings; // of the chord being read
-            for (pugi::xml_node n : m.children("note")) {
-                if (n.child("rest") || n.child("cue"))
+            for (pugi::xml_node n : m.children()) {
+                for (pugi::xml_node style : n.children("measure-style")) {
+                    const pugi::xml_node slash = style.child("slash");
+                    const int staff = style.attribute("number").as_int(1);
+                    if (slash && std::string(slash.attribute("type").value()) == "start")
+                        slashed.insert(staff);
+                    else if (slash)
+                        slashed.erase(staff);
+                }
+                if (std::string(n.name()) != "note" || n.child("rest") || n.child("cue"))
+                    continue;
+                if (std::string(n.child("notehead").text().get()) == "slash" ||
+                    slashed.count(n.child("staff").text().as_int(1)))
                     continue;
                 if (tabStaff > 0 && staves > 1 && n.child("staff").text().as_int(1) != tabStaff)
                     continue;
@@ -605,8 +617,6 @@ TEST_F(MusicXml, CorpusKeepsEveryNote)
             QFile f(dir.filePath(name));
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
             const QByteArray bytes = f.readAll();
-            if (bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff"))
-                continue; // UTF-16 files are not read
             const QByteArray xml = unpackedMusicXml(bytes);
             pugi::xml_document doc;
             if (!doc.load_buffer(xml.constData(), std::size_t(xml.size())))

@@ -63,6 +63,12 @@ std::unique_ptr<kv::Score> richScore()
     n->setHopoOrigin(true);
     n->setAccentFlags(kv::Note::Accent | kv::Note::Staccato);
     n->setSlideFlags(kv::Note::LegatoSlide);
+    n->setSpelling({2, kv::Natural, true});
+    lead->bar(1)->setWrittenKey(kv::KeySignature(5, true));
+    lead->bar(2)->setClef(kv::Bar::Soprano);
+    kv::Track* kit = score->track(1);
+    kit->bar(0)->setLineCount(1);
+    kit->bar(0)->voice(0)->beat(0)->note(0)->setUnpitchedLine(-1);
     // Layout data the renderers read.
     beat->setAttribute(kv::attr::BeatBeaming, 2);
     lead->bar(1)->setAttribute(kv::attr::BarWidthRatio, 1.5);
@@ -117,6 +123,25 @@ TEST_F(Native, SaveThenLoadGivesAnEqualModel)
     EXPECT_EQ(copy->track(0)->bar(1)->attribute(kv::attr::BarWidthRatio).getDouble(), 1.5);
 }
 
+// Files written before notes kept their spelling and staves their own key read as before: the
+// key spells every note.
+TEST_F(Native, OlderFilesSpellByTheKey)
+{
+    const std::string xml =
+        "<kvif version=\"1\"><master><bar key=\"-2\"/></master><track instrument=\"piano\">"
+        "<bar index=\"0\" clef=\"1\"><voice index=\"0\"><beat value=\"3\"><note pitch=\"61\"/>"
+        "</beat></voice></bar></track></kvif>";
+    kv::Score score;
+    kv::ScoreSerializer::read(QByteArray::fromStdString(xml), score);
+    const kv::Bar* bar = score.track(0)->bar(0);
+    const kv::Note* n = bar->voice(0)->beat(0)->note(0);
+    EXPECT_EQ(n->spelling(), kv::Note::Spelling());
+    EXPECT_EQ(n->unpitchedLine(), kv::Note::NoLine);
+    EXPECT_FALSE(bar->writtenKey().has_value());
+    EXPECT_EQ(bar->lineCount(), 5);
+    EXPECT_EQ(n->displayedName(), (kv::NoteName{1, kv::Flat, 4})); // D flat in B flat major
+}
+
 TEST_F(Native, BadEntriesAreRefused)
 {
     const std::string good = kv::ScoreSerializer::write(*richScore()).toStdString();
@@ -132,6 +157,8 @@ TEST_F(Native, BadEntriesAreRefused)
         {"bad time", "<kvif version=\"1\"><master><bar time=\"0/3\"/></master></kvif>"},
         {"bar outside", "<kvif version=\"1\"><master><bar/></master><track "
                         "instrument=\"piano\"><bar index=\"7\"/></track></kvif>"},
+        {"bad line count", "<kvif version=\"1\"><master><bar/></master><track "
+                           "instrument=\"piano\"><bar index=\"0\" lines=\"9\"/></track></kvif>"},
         {"bad rhythm",
          "<kvif version=\"1\"><master><bar/></master><track instrument=\"piano\"><bar "
          "index=\"0\"><voice index=\"0\"><beat value=\"99\"/></voice></bar></track></kvif>"},

@@ -1,0 +1,194 @@
+#include "features/preferencesfeature.h"
+
+#include "audio/usersettingsfolder.h"
+#include "features/preferencesform.h"
+#include "os/usersettings.h"
+#include "testfeaturehost.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QPushButton>
+#include <QSettings>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+const auto* const settingsFolder = testing::AddGlobalTestEnvironment(new UserSettingsFolder);
+
+// Each test starts with an empty settings store.
+class Preferences : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        settings().clear();
+        m_action = new QAction(&m_host.window);
+        m_action->setObjectName(QStringLiteral("actionPreferences"));
+    }
+
+    static QSettings settings() { return userSettings(); }
+
+    QByteArray settingsFile() const
+    {
+        settings().sync();
+        QFile file(settings().fileName());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Opens the dialog through the window's action, lets edit work on the form, then presses OK
+    // (accept) or Cancel.
+    void runDialog(PreferencesFeature& feature, const std::function<void(PreferencesForm&)>& edit,
+                   bool accept)
+    {
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            ASSERT_NE(feature.form(), nullptr);
+            edit(*feature.form());
+            ran = true;
+            if (accept)
+                feature.dialog()->accept();
+            else
+                feature.dialog()->reject();
+        });
+        m_action->trigger();
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(feature.dialog(), nullptr);
+    }
+
+    TestFeatureHost m_host;
+    QAction* m_action = nullptr;
+};
+
+TEST_F(Preferences, AnEmptyStoreShowsTheDefaults)
+{
+    PreferencesFeature feature;
+    EXPECT_TRUE(feature.smoothCursor());
+    EXPECT_TRUE(feature.forceMultiTrackOnHorizontalView());
+    EXPECT_FALSE(feature.playbackWhileEditing());
+    runDialog(
+        feature,
+        [](PreferencesForm& ui) {
+            for (QCheckBox* box :
+                 {ui.jingleEnabledCkBox, ui.splashVisibilityCkBox, ui.forceMultitrackCkBox,
+                  ui.smoothCursorckBox, ui.threadWynCkBox, ui.checkUpdatesCheckBox})
+                EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString();
+            EXPECT_EQ(ui.checkUpdatesFreq->count(), 3);
+            EXPECT_EQ(ui.checkUpdatesFreq->currentText(), QStringLiteral("Every Week"));
+            EXPECT_TRUE(ui.checkUpdatesFreq->isEnabled());
+            EXPECT_EQ(ui.metronomeVolumeSlider->value(), 50);
+            EXPECT_FALSE(ui.metronomeFirstBeatAccentuatedCkBox->isChecked());
+            EXPECT_TRUE(ui.emphasizeMetronomeWid->isHidden());
+            ui.tabWidget->window()->grab().save(QStringLiteral("preferences-dialog.png"));
+        },
+        false);
+}
+
+TEST_F(Preferences, OkWithoutAChangeWritesNothing)
+{
+    PreferencesFeature feature;
+    const QByteArray before = settingsFile();
+    runDialog(
+        feature, [](PreferencesForm&) {}, true);
+    EXPECT_EQ(settingsFile(), before);
+}
+
+TEST_F(Preferences, DefaultThenCancelWritesNothing)
+{
+    settings().setValue(QStringLiteral("Dialogs/Preferences/JingleActivated"), false);
+    settings().setValue(QStringLiteral("Dialogs/Preferences/MetronomeVolume"), 0.2f);
+    PreferencesFeature feature;
+    const QByteArray before = settingsFile();
+    runDialog(
+        feature,
+        [](PreferencesForm& ui) {
+            EXPECT_FALSE(ui.jingleEnabledCkBox->isChecked());
+            ui.restoreDefaultsBtn->pressed();
+            EXPECT_TRUE(ui.jingleEnabledCkBox->isChecked());
+            EXPECT_EQ(ui.metronomeVolumeSlider->value(), 50);
+        },
+        false);
+    EXPECT_EQ(settingsFile(), before);
+}
+
+TEST_F(Preferences, OkWritesOnlyWhatChanged)
+{
+    PreferencesFeature feature;
+    runDialog(
+        feature,
+        [](PreferencesForm& ui) {
+            ui.smoothCursorckBox->setChecked(false);
+            ui.metronomeVolumeSlider->setValue(ui.metronomeVolumeSlider->maximum());
+        },
+        true);
+    EXPECT_FALSE(feature.smoothCursor());
+    EXPECT_FALSE(settings().value(QStringLiteral("SmoothCursor")).toBool());
+    // The slider's top stores 0.99, not 1.
+    EXPECT_FLOAT_EQ(
+        settings().value(QStringLiteral("Dialogs/Preferences/MetronomeVolume")).toFloat(), 0.99f);
+    EXPECT_FLOAT_EQ(feature.metronomeVolume(), 0.99f);
+    EXPECT_FALSE(settings().contains(QStringLiteral("Dialogs/Preferences/JingleActivated")));
+    EXPECT_FALSE(settings().contains(QStringLiteral("updater/checkfreq")));
+}
+
+TEST_F(Preferences, UpdatesOffStoreFrequencyZeroAndKeepTheListIndex)
+{
+    PreferencesFeature feature;
+    runDialog(
+        feature,
+        [](PreferencesForm& ui) {
+            ui.checkUpdatesFreq->setCurrentIndex(2);
+            ui.checkUpdatesCheckBox->setChecked(false);
+            EXPECT_FALSE(ui.checkUpdatesFreq->isEnabled());
+        },
+        true);
+    EXPECT_EQ(settings().value(QStringLiteral("updater/checkfreq")).toInt(), 0);
+    EXPECT_EQ(
+        settings().value(QStringLiteral("Dialogs/Preferences/UpdaterCheckFreqComboIndex")).toInt(),
+        2);
+
+    runDialog(
+        feature,
+        [](PreferencesForm& ui) {
+            EXPECT_FALSE(ui.checkUpdatesCheckBox->isChecked());
+            EXPECT_FALSE(ui.checkUpdatesFreq->isEnabled());
+            EXPECT_EQ(ui.checkUpdatesFreq->currentIndex(), 2);
+            // On again with "Every Day".
+            ui.checkUpdatesCheckBox->setChecked(true);
+            ui.checkUpdatesFreq->setCurrentIndex(0);
+        },
+        true);
+    EXPECT_EQ(settings().value(QStringLiteral("updater/checkfreq")).toInt(), 1);
+}
+
+TEST_F(Preferences, DisablingTheFeatureDisablesAndDisconnectsItsAction)
+{
+    PreferencesFeature feature;
+    feature.setContext(DocumentActive);
+    feature.enable(false);
+    EXPECT_FALSE(m_action->isEnabled());
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        opened = feature.dialog() != nullptr;
+        if (feature.dialog())
+            feature.dialog()->reject();
+    });
+    m_action->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(opened);
+
+    feature.enable(true);
+    EXPECT_TRUE(m_action->isEnabled());
+    runDialog(
+        feature, [](PreferencesForm&) {}, false);
+}
+
+} // namespace

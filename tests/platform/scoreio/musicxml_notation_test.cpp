@@ -1,0 +1,496 @@
+// What MusicXML writes around the notes: slurs, spelling, clefs, percussion staves,
+// transposition, slashes, harmonics, octave shifts, fermatas, dynamics, chord degrees, credits
+// and the file's encoding.
+#include "filesystem/memorystream.h"
+#include "kv/bar.h"
+#include "kv/beat.h"
+#include "kv/masterbar.h"
+#include "kv/mastertrack.h"
+#include "kv/music.h"
+#include "kv/note.h"
+#include "kv/score.h"
+#include "kv/scoreio.h"
+#include "kv/scoreproperty.h"
+#include "kv/track.h"
+#include "kv/voice.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Part
+{
+    Part(std::string a, std::vector<std::string> m, std::string sp = {})
+        : attributes(std::move(a)), measures(std::move(m)), scorePart(std::move(sp))
+    {
+    }
+    std::string attributes; // of the first measure
+    std::vector<std::string> measures;
+    std::string scorePart; // inside <score-part>, after the name
+};
+
+std::string score(const std::vector<Part>& parts, const std::string& header = {})
+{
+    std::string list;
+    std::string body;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string id = "P" + std::to_string(i + 1);
+        list += "<score-part id=\"" + id + "\"><part-name>" + id + "</part-name>" +
+                parts[i].scorePart + "</score-part>";
+        body += "<part id=\"" + id + "\">";
+        for (std::size_t m = 0; m < parts[i].measures.size(); ++m) {
+            body += "<measure number=\"" + std::to_string(m + 1) + "\">";
+            if (m == 0)
+                body += "<attributes><divisions>1</divisions><time><beats>4</beats>"
+                        "<beat-type>4</beat-type></time>" +
+                        parts[i].attributes + "</attributes>";
+            body += parts[i].measures[m] + "</measure>";
+        }
+        body += "</part>";
+    }
+    return "<?xml version=\"1.0\"?><score-partwise version=\"4.0\">" + header + "<part-list>" +
+           list + "</part-list>" + body + "</score-partwise>";
+}
+
+// A pitched note: "G4", "C#4"... written with alter, extra inside <note> after the type.
+std::string note(const std::string& name, int duration = 1, const std::string& extra = {},
+                 const std::string& before = {})
+{
+    std::string alter;
+    std::size_t octaveAt = 1;
+    if (name.size() > 2) {
+        octaveAt = name.size() - 1;
+        const std::string accidentals = name.substr(1, octaveAt - 1);
+        const int a = accidentals == "#"   ? 1
+                      : accidentals == "x" ? 2
+                      : accidentals == "b" ? -1
+                                           : -2;
+        alter = "<alter>" + std::to_string(a) + "</alter>";
+    }
+    static const char* types[] = {"", "quarter", "half", "", "whole"};
+    return "<note>" + before + "<pitch><step>" + name.substr(0, 1) + "</step>" + alter +
+           "<octave>" + name.substr(octaveAt) + "</octave></pitch><duration>" +
+           std::to_string(duration) + "</duration><type>" + types[duration] + "</type>" + extra +
+           "</note>";
+}
+
+class MusicXmlNotation : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { kv::registerScoreImporters(); }
+
+    static std::unique_ptr<kv::Score> load(const QByteArray& bytes)
+    {
+        auto s = std::make_unique<kv::Score>();
+        filesystem::MemoryStream stream(bytes, false);
+        s->load(stream);
+        return s;
+    }
+    static std::unique_ptr<kv::Score> load(const std::string& text)
+    {
+        return load(QByteArray::fromStdString(text));
+    }
+    static kv::Beat* beat(const kv::Score& s, int bar, int index, int voice = 0, int track = 0,
+                          int staff = 0)
+    {
+        return s.track(track)->bar(bar, staff)->voice(voice)->beat(index);
+    }
+};
+
+std::string slur(const char* type, int number = 1)
+{
+    return "<notations><slur number=\"" + std::to_string(number) + "\" type=\"" + type +
+           "\"/></notations>";
+}
+
+TEST_F(MusicXmlNotation, SlursBecomeLegatoUpToTheirLastNote)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> measures;
+        // Bar, voice and beat of every beat expected with legato; the others have none.
+        std::vector<std::array<int, 3>> legato;
+    } cases[] = {
+        {"three notes",
+         {note("C4", 1, slur("start")) + note("D4") + note("E4", 1, slur("stop")) + note("F4")},
+         {{0, 0, 0}, {0, 0, 1}}},
+        {"across the bar line",
+         {note("C4") + note("D4") + note("E4") + note("F4", 1, slur("start")),
+          note("G4", 1, slur("stop")) + note("A4", 3)},
+         {{0, 0, 3}}},
+        {"two voices with the same number",
+         {note("C5", 1, "<voice>1</voice>" + slur("start")) + note("D5", 1, "<voice>1</voice>") +
+          note("E5", 2, "<voice>1</voice>" + slur("stop")) +
+          "<backup><duration>4</duration>"
+          "</backup>" +
+          note("C4", 2, "<voice>2</voice>" + slur("start")) +
+          note("D4", 2, "<voice>2</voice>" + slur("stop"))},
+         {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}}},
+        {"nested numbers",
+         {note("C4", 1, slur("start", 1)) + note("D4", 1, slur("start", 2)) +
+          note("E4", 1, slur("stop", 2)) + note("F4", 1, slur("stop", 1))},
+         {{0, 0, 0}, {0, 0, 1}, {0, 0, 2}}},
+        {"a stop without a start", {note("C4") + note("D4", 1, slur("stop")) + note("E4", 2)}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = load(score({{"", c.measures}}));
+        for (int bar = 0; bar < s->barCount(); ++bar) {
+            for (int v = 0; v < kv::Bar::VoiceCount; ++v) {
+                const kv::Voice* voice = s->track(0)->bar(bar)->voice(v);
+                for (int i = 0; i < voice->beatCount(); ++i) {
+                    const bool expected =
+                        std::find(c.legato.begin(), c.legato.end(),
+                                  std::array<int, 3>{bar, v, i}) != c.legato.end();
+                    EXPECT_EQ(voice->beat(i)->hasLegato(), expected)
+                        << "bar " << bar << " voice " << v << " beat " << i;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(MusicXmlNotation, NotesKeepTheirWrittenSpelling)
+{
+    const std::string accidental = "<accidental>natural</accidental>";
+    const struct
+    {
+        const char* name;
+        std::string measure;
+        int fifths;
+        int beat;
+        int noteIndex;
+        kv::NoteName written;
+        bool shown;
+    } cases[] = {
+        {"G flat in C", note("Gb4", 4), 0, 0, 0, {4, kv::Flat, 4}, false},
+        {"C flat below B", note("Cb4", 4), 0, 0, 0, {0, kv::Flat, 4}, false},
+        {"C double sharp", note("Cx4", 4), 0, 0, 0, {0, kv::DoubleSharp, 4}, false},
+        {"E sharp in A major", note("E#4", 4), 3, 0, 0, {2, kv::Sharp, 4}, false},
+        {"written natural", note("F4", 4, accidental), 0, 0, 0, {3, kv::Natural, 4}, true},
+        {"D flat in a chord",
+         note("F4", 4) + note("Db5", 4, {}, "<chord/>"),
+         0,
+         0,
+         1,
+         {1, kv::Flat, 5},
+         false},
+        {"grace D flat",
+         note("Db5", 1, {}, "<grace/>") + note("C5", 4),
+         0,
+         0,
+         0,
+         {1, kv::Flat, 5},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string key = "<key><fifths>" + std::to_string(c.fifths) + "</fifths></key>";
+        auto s = load(score({{key, {c.measure}}}));
+        const kv::Note* n = beat(*s, 0, c.beat)->note(c.noteIndex);
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(n->displayedName(), c.written);
+        EXPECT_EQ(n->spelling().shown, c.shown);
+        // The spelling names the same pitch the note plays.
+        const kv::NoteName w = n->displayedName();
+        static const int pc[] = {0, 2, 4, 5, 7, 9, 11};
+        EXPECT_EQ((w.octave + 1) * 12 + pc[w.step] + w.accidental - kv::Natural, n->pitch());
+    }
+}
+
+TEST_F(MusicXmlNotation, APitchChangedLaterIsSpelledByTheKeyAgain)
+{
+    auto s = load(score({{"<key><fifths>2</fifths></key>", {note("Gb4", 4)}}}));
+    kv::Note* n = beat(*s, 0, 0)->note(0);
+    ASSERT_TRUE(n->setPitch(63));
+    EXPECT_EQ(n->displayedName(), (kv::NoteName{1, kv::Sharp, 4})); // D sharp in D major
+}
+
+TEST_F(MusicXmlNotation, ClefsFollowTheirSignLineAndOctave)
+{
+    const struct
+    {
+        const char* clef;
+        int model;
+        int lineOfC4; // staff line of middle C
+    } cases[] = {
+        {"<sign>G</sign><line>2</line>", kv::Bar::Treble, 10},
+        {"<sign>G</sign><line>2</line><clef-octave-change>-1</clef-octave-change>",
+         kv::Bar::TrebleOctaveDown, 3},
+        {"<sign>G</sign><line>2</line><clef-octave-change>1</clef-octave-change>",
+         kv::Bar::TrebleOctaveUp, 17},
+        {"<sign>G</sign><line>1</line>", kv::Bar::French, 12},
+        {"<sign>F</sign><line>4</line>", kv::Bar::Bass, -2},
+        {"<sign>F</sign><line>4</line><clef-octave-change>-1</clef-octave-change>",
+         kv::Bar::BassOctaveDown, -9},
+        {"<sign>F</sign><line>3</line>", kv::Bar::BaritoneF, 0},
+        {"<sign>C</sign><line>1</line>", kv::Bar::Soprano, 8},
+        {"<sign>C</sign><line>2</line>", kv::Bar::MezzoSoprano, 6},
+        {"<sign>C</sign><line>3</line>", kv::Bar::Alto, 4},
+        {"<sign>C</sign><line>4</line>", kv::Bar::Tenor, 2},
+        {"<sign>C</sign><line>5</line>", kv::Bar::BaritoneC, 0},
+        {"<sign>percussion</sign>", kv::Bar::Neutral, 10},
+        {"<sign>none</sign>", kv::Bar::NoClef, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clef);
+        auto s = load(score({{std::string("<clef>") + c.clef + "</clef>", {note("C4", 4)}}}));
+        const kv::Bar* bar = s->track(0)->bar(0);
+        EXPECT_EQ(bar->clef(), c.model);
+        EXPECT_EQ(bar->voice(0)->beat(0)->note(0)->displayedStaffLine(), c.lineOfC4);
+        // A percussion clef does not turn a part of pitched notes into a drum kit.
+        EXPECT_NE(s->track(0)->instrument()->id(), "drums");
+    }
+}
+
+TEST_F(MusicXmlNotation, DrumNotesTakeTheirSoundFromTheInstrumentAndTheirLineFromTheFile)
+{
+    const auto unpitched = [](const char* step, int octave, const char* instrument) {
+        return std::string("<note><unpitched><display-step>") + step +
+               "</display-step><display-octave>" + std::to_string(octave) +
+               "</display-octave></unpitched><duration>1</duration>" +
+               (*instrument ? std::string("<instrument id=\"") + instrument + "\"/>" : "") +
+               "<type>quarter</type></note>";
+    };
+    const std::string instruments =
+        "<score-instrument id=\"snare\"><instrument-name>Snare</instrument-name>"
+        "</score-instrument><score-instrument id=\"tom\"><instrument-name>Tom</instrument-name>"
+        "</score-instrument>"
+        "<midi-instrument id=\"snare\"><midi-unpitched>41</midi-unpitched></midi-instrument>"
+        "<midi-instrument id=\"tom\"><midi-unpitched>46</midi-unpitched></midi-instrument>";
+    const std::string measure = unpitched("C", 5, "snare") + unpitched("E", 5, "tom") +
+                                unpitched("F", 4, "") + unpitched("A", 5, "");
+    auto five = load(score({{"<clef><sign>percussion</sign></clef>", {measure}, instruments}}));
+    ASSERT_EQ(five->track(0)->instrument()->id(), "drums");
+    const struct
+    {
+        int key;
+        int line;
+    } expected[] = {{40, 3}, {45, 1}, {36, 7}, {46, -2}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const kv::Note* n = beat(*five, 0, i)->note(0);
+        EXPECT_EQ(n->pitch(), expected[i].key);
+        EXPECT_EQ(n->displayedStaffLine(), expected[i].line);
+    }
+
+    // A one-line staff writes E4 on its line (line 0); the staff keeps its one line.
+    auto one = load(
+        score({{"<clef><sign>percussion</sign></clef><staff-details><staff-lines>1</staff-lines>"
+                "</staff-details>",
+                {unpitched("E", 4, "") + unpitched("F", 4, "") + unpitched("D", 4, "") +
+                     unpitched("E", 4, ""),
+                 unpitched("E", 4, "") + unpitched("E", 4, "") + unpitched("E", 4, "") +
+                     unpitched("E", 4, "")}}}));
+    EXPECT_EQ(one->track(0)->bar(0)->lineCount(), 1);
+    EXPECT_EQ(one->track(0)->bar(1)->lineCount(), 1);
+    EXPECT_EQ(beat(*one, 0, 0)->note(0)->displayedStaffLine(), 0);
+    EXPECT_EQ(beat(*one, 0, 1)->note(0)->displayedStaffLine(), -1);
+    EXPECT_EQ(beat(*one, 0, 2)->note(0)->displayedStaffLine(), 1);
+}
+
+TEST_F(MusicXmlNotation, TransposingPartsWriteTheirOwnKey)
+{
+    // A clarinet in A (written a minor third above) in concert A major, with a violin; then a
+    // clarinet in B flat in concert E major writes F sharp major, which the transposition alone
+    // would spell as G flat.
+    const std::string clarinetInA = "<transpose><diatonic>-2</diatonic><chromatic>-3</chromatic>"
+                                    "</transpose>";
+    const std::string clarinetInBb = "<transpose><diatonic>-1</diatonic><chromatic>-2</chromatic>"
+                                     "</transpose>";
+    const struct
+    {
+        const char* name;
+        std::string transpose;
+        int writtenFifths;
+        int concertFifths;
+        const char* clarinetNote; // written
+        int sounding;
+    } cases[] = {
+        {"in A", clarinetInA, 0, 3, "C5", 69},
+        {"in B flat", clarinetInBb, 6, 4, "F#4", 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string clarinetKey =
+            "<key><fifths>" + std::to_string(c.writtenFifths) + "</fifths></key>";
+        const std::string violinKey =
+            "<key><fifths>" + std::to_string(c.concertFifths) + "</fifths></key>";
+        auto s = load(score({{clarinetKey + c.transpose, {note(c.clarinetNote, 4)}},
+                             {violinKey, {note("A4", 4)}}}));
+        EXPECT_EQ(s->masterTrack()->masterBar(0)->keySignature().getNbAccidentals(),
+                  c.concertFifths);
+        const kv::Bar* clarinet = s->track(0)->bar(0);
+        const kv::Bar* violin = s->track(1)->bar(0);
+        EXPECT_EQ(kv::Music::keySignatureForBar(clarinet).getNbAccidentals(), c.writtenFifths);
+        EXPECT_EQ(kv::Music::keySignatureForBar(violin).getNbAccidentals(), c.concertFifths);
+        const kv::Note* n = clarinet->voice(0)->beat(0)->note(0);
+        EXPECT_EQ(n->pitch(), c.sounding);
+        EXPECT_EQ(kv::Music::noteNameToString(n->displayedName()),
+                  std::string(c.clarinetNote).substr(0, std::string(c.clarinetNote).size() - 1));
+    }
+}
+
+TEST_F(MusicXmlNotation, SlashesShowRhythmWithoutPitches)
+{
+    const std::string slashHead = "<notehead>slash</notehead>";
+    auto s = load(
+        score({{"",
+                {note("B4", 1, slashHead) + note("B4", 1, slashHead) + note("C5", 2),
+                 "<attributes><measure-style><slash type=\"start\"/></measure-style></attributes>" +
+                     note("B4", 4),
+                 "<attributes><measure-style><slash type=\"stop\"/></measure-style></attributes>" +
+                     note("D5", 4)}}}));
+    const struct
+    {
+        int bar, beat;
+        bool slashed;
+    } cases[] = {{0, 0, true}, {0, 1, true}, {0, 2, false}, {1, 0, true}, {2, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bar) + ":" + std::to_string(c.beat));
+        const kv::Beat* b = beat(*s, c.bar, c.beat);
+        EXPECT_EQ(b->isSlashed(), c.slashed);
+        EXPECT_EQ(b->noteCount(), c.slashed ? 0 : 1);
+    }
+}
+
+TEST_F(MusicXmlNotation, NotationsMapOntoTheModel)
+{
+    const auto technical = [](const std::string& inner) {
+        return "<notations><technical>" + inner + "</technical></notations>";
+    };
+    const auto notation = [](const std::string& inner) {
+        return "<notations>" + inner + "</notations>";
+    };
+    auto s = load(
+        score({{"",
+                {note("C5", 1, technical("<harmonic><natural/></harmonic>")) +
+                     note("C5", 1, technical("<harmonic><artificial/><base-pitch/></harmonic>")) +
+                     note("C5", 1, notation("<fermata>angled</fermata>")) +
+                     note("C5", 1, notation("<fermata type=\"upright\"/>")),
+                 note("C5", 1, notation("<fermata>square</fermata>")) +
+                     note("C5", 1, notation("<dynamics><sfz/></dynamics>")) +
+                     note("C5", 1, notation("<dynamics><fp/></dynamics>")) +
+                     note("C5", 1, notation("<dynamics><sfffz/></dynamics>"))}}}));
+    EXPECT_EQ(beat(*s, 0, 0)->note(0)->harmonic().type, 0);
+    EXPECT_EQ(beat(*s, 0, 1)->note(0)->harmonic().type, 1);
+    const auto& first = s->masterTrack()->masterBar(0)->fermatas();
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0].type, 0);                                         // angled: short
+    EXPECT_EQ(first[1].type, 1);                                         // normal
+    EXPECT_EQ(s->masterTrack()->masterBar(1)->fermatas().at(0).type, 2); // square: long
+    const struct
+    {
+        int beat, dynamic;
+    } dynamics[] = {{1, 10}, {2, 7}, {3, 12}};
+    for (const auto& d : dynamics) {
+        SCOPED_TRACE(d.beat);
+        EXPECT_EQ(beat(*s, 1, d.beat)->dynamic(), d.dynamic);
+        EXPECT_TRUE(beat(*s, 1, d.beat)->note(0)->accentFlags() & kv::Note::Accent);
+    }
+}
+
+TEST_F(MusicXmlNotation, AnOctaveShiftWritesItsNotesAnOctaveAway)
+{
+    const auto shift = [](const char* type, int size = 8) {
+        return "<direction><direction-type><octave-shift type=\"" + std::string(type) +
+               "\" size=\"" + std::to_string(size) + "\"/></direction-type></direction>";
+    };
+    auto s = load(
+        score({{"",
+                {shift("down") + note("C5") + note("D5") + note("E5") + shift("stop") + note("F5"),
+                 shift("up", 15) + note("C3", 4) + shift("stop")}}}));
+    const struct
+    {
+        int bar, beat, ottava, pitch;
+    } cases[] = {{0, 0, -1, 84}, {0, 1, -1, 86}, {0, 2, -1, 88}, {0, 3, 0, 77}, {1, 0, 2, 24}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bar) + ":" + std::to_string(c.beat));
+        const kv::Beat* b = beat(*s, c.bar, c.beat);
+        EXPECT_EQ(b->ottavia(), c.ottava);
+        EXPECT_EQ(b->note(0)->pitch(), c.pitch);
+    }
+    // Written where the file writes it: C5 under 8va sits on the third space.
+    EXPECT_EQ(beat(*s, 0, 0)->note(0)->displayedStaffLine(), 3);
+}
+
+TEST_F(MusicXmlNotation, ChordSymbolsKeepTheirDegrees)
+{
+    const auto degree = [](int value, int alter, const char* type) {
+        return "<degree><degree-value>" + std::to_string(value) + "</degree-value><degree-alter>" +
+               std::to_string(alter) + "</degree-alter><degree-type>" + type +
+               "</degree-type></degree>";
+    };
+    const auto harmony = [](const char* step, const char* kind, const std::string& degrees) {
+        return std::string("<harmony><root><root-step>") + step + "</root-step></root><kind>" +
+               kind + "</kind>" + degrees + "</harmony>";
+    };
+    auto s = load(
+        score({{"",
+                {harmony("B", "dominant", degree(5, 1, "alter") + degree(9, 1, "add")) + note("B4"),
+                 harmony("C", "major", degree(3, 0, "subtract") + degree(2, 0, "add")) + note("C4"),
+                 harmony("D", "minor-seventh", degree(5, -1, "alter")) + note("D4")}}}));
+    EXPECT_EQ(beat(*s, 0, 0)->chord(), "B7(#5 add#9)");
+    EXPECT_EQ(beat(*s, 1, 0)->chord(), "C(no3 add2)");
+    EXPECT_EQ(beat(*s, 2, 0)->chord(), "Dm7(b5)");
+}
+
+TEST_F(MusicXmlNotation, CreditsGiveTitleAndSubtitle)
+{
+    const auto credit = [](const std::string& type, const std::string& words, int size,
+                           int page = 1) {
+        return "<credit page=\"" + std::to_string(page) + "\">" +
+               (type.empty() ? "" : "<credit-type>" + type + "</credit-type>") +
+               "<credit-words justify=\"center\" font-size=\"" + std::to_string(size) + "\">" +
+               words + "</credit-words></credit>";
+    };
+    const struct
+    {
+        const char* name;
+        std::string header;
+        const char* title;
+        const char* subtitle;
+    } cases[] = {
+        {"typed", credit("subtitle", "Op. 3", 14) + credit("title", "Night", 24), "Night", "Op. 3"},
+        {"untyped, the largest first",
+         credit("", "Second line", 14) + credit("", "Big Title", 24) + credit("", "Later", 30, 2),
+         "Big Title", "Second line"},
+        {"header wins", "<movement-title>Header</movement-title>" + credit("title", "Credit", 24),
+         "Header", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = load(score({{"", {note("C4", 4)}}}, c.header));
+        EXPECT_EQ(s->property(kv::Title), c.title);
+        EXPECT_EQ(s->property(kv::Subtitle), c.subtitle);
+    }
+}
+
+TEST_F(MusicXmlNotation, Utf16FilesAreRead)
+{
+    const QString text = QString::fromStdString(
+        score({{"", {note("E4", 4)}}}, "<movement-title>Ünïcode</movement-title>"));
+    for (const bool little : {true, false}) {
+        SCOPED_TRACE(little ? "little endian" : "big endian");
+        QByteArray bytes = little ? QByteArray("\xFF\xFE", 2) : QByteArray("\xFE\xFF", 2);
+        for (const QChar c : text) {
+            const char high = char(c.unicode() >> 8);
+            const char low = char(c.unicode() & 0xff);
+            bytes.append(little ? low : high);
+            bytes.append(little ? high : low);
+        }
+        auto s = load(bytes);
+        EXPECT_EQ(s->property(kv::Title), "Ünïcode");
+        EXPECT_EQ(beat(*s, 0, 0)->note(0)->pitch(), 64);
+    }
+}
+
+} // namespace

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "document/document.h"
+#include "document/documentview.h"
+#include "document/loadeddocument.h"
+#include "featurekit/featurehost.h"
+#include "featurekit/korvalinwindowform.h"
+#include "kv/scoreio.h"
+#include "playback/transportfeature.h"
+#include "support/playinghost.h"
+#include "wyn/conductor.h"
+
+#include <QAction>
+#include <QMainWindow>
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+// A conductor that writes down every placing call the transport makes, as "seekTo(1,2)" with
+// offsets as fractions, and can pretend to stand at a given bar and tick. Everything else is the
+// engine's own conductor, so it plays.
+class SpyConductor : public wyn::Conductor
+{
+public:
+    SpyConductor() : wyn::Conductor(QStringLiteral("Document")) {}
+
+    bool seekTo(int bar, utils::rational offset) override
+    {
+        record("seekTo", {bar}, {offset});
+        return wyn::Conductor::seekTo(bar, offset);
+    }
+    bool asynchSeekTo(int bar, utils::rational offset) override
+    {
+        record("asynchSeekTo", {bar}, {offset});
+        return wyn::Conductor::asynchSeekTo(bar, offset);
+    }
+    bool setBarRange(int firstBar, int lastBar, utils::rational from, utils::rational to) override
+    {
+        record("setBarRange", {firstBar, lastBar}, {from, to});
+        return wyn::Conductor::setBarRange(firstBar, lastBar, from, to);
+    }
+    void getCurrentPos(int& bar, int& tick) const override
+    {
+        if (position) {
+            std::tie(bar, tick) = *position;
+            return;
+        }
+        wyn::Conductor::getCurrentPos(bar, tick);
+    }
+
+    std::vector<std::string> calls;
+    // Bar and tick reported instead of the real position.
+    std::optional<std::pair<int, int>> position;
+
+private:
+    void record(const char* name, std::vector<int> bars, std::vector<utils::rational> offsets)
+    {
+        std::ostringstream text;
+        text << name << '(';
+        const char* separator = "";
+        for (int bar : bars) {
+            text << separator << bar;
+            separator = ",";
+        }
+        for (const utils::rational& offset : offsets) {
+            text << separator << offset.numerator();
+            if (offset.denominator() != 1)
+                text << '/' << offset.denominator();
+        }
+        text << ')';
+        calls.push_back(text.str());
+    }
+};
+
+// A document whose conductor is a SpyConductor.
+class SpyDocument : public Document
+{
+public:
+    SpyConductor& spy() const { return static_cast<SpyConductor&>(*conductor()); }
+
+protected:
+    std::unique_ptr<wyn::Conductor> createConductor() override
+    {
+        return std::make_unique<SpyConductor>();
+    }
+};
+
+// The main window as the transport sees it: the window's real form with its actions, one open
+// view that is the active one.
+class TransportWindow : public FeatureHost
+{
+public:
+    TransportWindow()
+    {
+        form.setupUi(&window);
+        setCurrent(this);
+    }
+    ~TransportWindow() override { setCurrent(nullptr); }
+
+    QObject* featureParent() override { return &window; }
+    DocumentView* activeDocumentView() const override { return view; }
+    bool hasOpenView(DocumentView* v) const override { return v && v == view; }
+    QList<DocumentView*> openDocumentViews() const override
+    {
+        return view ? QList<DocumentView*>{view} : QList<DocumentView*>{};
+    }
+    void applyContext(int) override {}
+    void focusActiveRenderer() override {}
+    QObject* activeRenderer() const override { return nullptr; }
+    bool isTransportAction(QObject*) const override { return false; }
+    void clearCurrentBarMessages() override {}
+
+    QAction* action(const char* name) const
+    {
+        return window.findChild<QAction*>(QLatin1String(name));
+    }
+
+    QMainWindow window;
+    Ui::KorvalinWindow form;
+    DocumentView* view = nullptr;
+};
+
+// A view of a document of type D over a built score, with the audio output on a fake device and
+// the transport a child of a window with the real actions, attached to the view. Members are
+// destroyed window first, then the view, then the output.
+template <typename D>
+struct TransportRig
+{
+    explicit TransportRig(const kv::Score& score)
+    {
+        kv::registerScoreImporters();
+        std::unique_ptr<D> loaded = loadedDocument<D>(score);
+        document = loaded.get();
+        if (!loaded)
+            return;
+        view = std::make_unique<DocumentView>(loaded.release(), nullptr);
+        window.view = view.get();
+        transport = new TransportFeature(); // owned by the window
+        transport->setDocumentView(view.get());
+    }
+
+    kv::ScoreCursor& cursor() const { return *document->score()->cursor(); }
+    // Starts playback through the play action and renders one block.
+    void play()
+    {
+        window.action("actionSoundPlay")->trigger();
+        host.pull();
+    }
+
+    PlayingHost host;
+    D* document = nullptr;
+    std::unique_ptr<DocumentView> view;
+    TransportWindow window;
+    TransportFeature* transport = nullptr;
+};
+
+} // namespace testsupport
