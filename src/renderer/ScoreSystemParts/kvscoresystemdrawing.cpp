@@ -44,8 +44,7 @@ void KVScoreSystem::setDrawPosition(int, int, int, int, int x, int y)
 bool KVScoreSystem::recordsComplete() const
 {
     return m_renderer && m_firstBar < m_renderer->barCount() &&
-           m_lastBar < m_renderer->barCount() &&
-           m_staffLayouts.size() == size_t(m_staves.size()) &&
+           m_lastBar < m_renderer->barCount() && m_staffLayouts.size() == size_t(m_staves.size()) &&
            m_firstBar + int(m_bars.size()) == m_lastBar + 1;
 }
 

@@ -15,8 +15,8 @@
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/bands/bandkind.h"
 #include "renderer/dynamicsinforce.h"
-#include "renderer/kvrendererimpl.h"
 #include "renderer/glyphid.h"
+#include "renderer/kvrendererimpl.h"
 
 #include <QStringList>
 
