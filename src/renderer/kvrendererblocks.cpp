@@ -75,7 +75,7 @@ KVRendererImpl::ChordBlockGeometry KVRendererImpl::chordBlockGeometry()
     const int spacingPx = chordMillimetersToPixels(m_chordSpacingMM);
     g.fontA = font(Chord, 1.0f);
     g.fontB = font(Chord, 0.9f);
-    g.nameGap = int(float(g.fontA.pixelSize()) / m_zoom + 5.0f);
+    g.nameGap = int(float(layoutFont(Chord, 1.0f).pixelSize()) + 5.0f);
 
     int maxNameWidth = 0;
     for (int i = 0; i < m_scoreView->trackViewGroupCount(); ++i) {
@@ -89,8 +89,7 @@ KVRendererImpl::ChordBlockGeometry KVRendererImpl::chordBlockGeometry()
                 continue;
             ++g.count;
             const QString name = QString::fromUtf8(item.name.c_str());
-            maxNameWidth =
-                std::max(maxNameWidth, int(chordNameRect(g.fontA, g.fontB, name).width()));
+            maxNameWidth = std::max(maxNameWidth, int(chordNameLayoutRect(name).width()));
         }
     }
     if (g.count == 0)

@@ -4,13 +4,13 @@
 
 namespace {
 
-KVChordNameTypesetter typesetter(KVRendererImpl& renderer)
+KVChordNameTypesetter typesetter(KVRendererImpl& renderer, float zoom)
 {
     const int style = renderer.stylesheet()
                           ? renderer.stylesheet()->intValue(QStringLiteral("Global/chordNameStyle"))
                           : 0;
     const bool jazz = renderer.font(Chord, 1.0f).family() == QLatin1String("Korvalin 6 Jazz");
-    return KVChordNameTypesetter(renderer, renderer.zoom(), style, jazz);
+    return KVChordNameTypesetter(renderer, zoom, style, jazz);
 }
 
 } // namespace
@@ -18,16 +18,21 @@ KVChordNameTypesetter typesetter(KVRendererImpl& renderer)
 QList<ChordNameRun> KVRendererImpl::layoutChordName(const QFont& chordFont, const QFont&,
                                                     const QString& name)
 {
-    return typesetter(*this).layout(chordFont, name);
+    return typesetter(*this, zoom()).layout(chordFont, name);
+}
+
+QRectF KVRendererImpl::chordNameLayoutRect(const QString& name)
+{
+    return typesetter(*this, 1.0f).rect(layoutFont(Chord, 1.0f), name);
 }
 
 QRectF KVRendererImpl::chordNameRect(const QFont& chordFont, const QFont&, const QString& name)
 {
-    return typesetter(*this).rect(chordFont, name);
+    return typesetter(*this, zoom()).rect(chordFont, name);
 }
 
 void KVRendererImpl::drawChordName(KVPainter* painter, const QFont& chordFont, const QFont&,
                                    const QPointF& position, const QString& name)
 {
-    typesetter(*this).draw(painter, chordFont, position, name);
+    typesetter(*this, zoom()).draw(painter, chordFont, position, name);
 }

@@ -157,8 +157,13 @@ QRect KVRendererImpl::decorationTextRect(const QString& text, TextFontRole role)
 {
     if (text.isEmpty())
         return {};
-    const QFont measured = font(role, 1.0f);
-    return mapToScene(QFontMetrics(measured).boundingRect(text));
+    // Measured at zoom 1 and rounded as the view maps a rectangle at zoom 1 (plus one half,
+    // toward zero), whatever the zoom, so that the page layout is the same at every zoom.
+    const QRect r = QFontMetrics(layoutFont(role, 1.0f)).boundingRect(text);
+    const auto round = [](int v) { return int(double(v) + 0.5); };
+    const int left = round(r.left());
+    const int top = round(r.top());
+    return QRect(left, top, round(r.width()), round(r.height()));
 }
 
 // The lines of the first page's header, top to bottom; one line holds two texts when the words

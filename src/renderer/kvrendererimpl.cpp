@@ -434,6 +434,11 @@ QFont& KVRendererImpl::font(TextFontRole role, float scale)
     return m_textFonts->font(role, scale);
 }
 
+QFont& KVRendererImpl::layoutFont(TextFontRole role, float scale)
+{
+    return m_textFonts->layoutFont(role, scale);
+}
+
 QRectF KVRendererImpl::textRect(TextFontRole role, float scale, const QString& text)
 {
     return m_textFonts->textRect(role, scale, text);

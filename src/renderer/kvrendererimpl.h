@@ -170,6 +170,8 @@ public:
     KVGlyphCache& glyphCache() { return *m_glyphs; }
     KVTextFonts& textFonts() { return *m_textFonts; }
     QFont& font(TextFontRole role, float scale);
+    // The font at zoom 1: what layout measures with (see KVTextFonts::layoutFont).
+    QFont& layoutFont(TextFontRole role, float scale);
     QRectF textRect(TextFontRole role, float scale, const QString& text);
     QRectF numberRect(TextFontRole role, float scale, int number);
     void ensureFonts(float scale);
@@ -201,6 +203,8 @@ public:
     QList<ChordNameRun> layoutChordName(const QFont& chordFont, const QFont& smallChordFont,
                                         const QString& name);
     QRectF chordNameRect(const QFont& chordFont, const QFont& smallChordFont, const QString& name);
+    // The box of a chord name in the chord font at zoom 1, for layout.
+    QRectF chordNameLayoutRect(const QString& name);
     void drawChordName(KVPainter* painter, const QFont& chordFont, const QFont& smallChordFont,
                        const QPointF& position, const QString& name);
 

@@ -64,8 +64,9 @@ void KVTextFonts::ensureFonts(float scale)
     if (m_builtFontScales.contains(scale))
         return;
     const KVRendererStylesheet* style = m_context->stylesheet();
-    const double base = double(m_context->spaceSize()) * double(scale) *
-                        double(m_context->fontSizeAdjustment()) * double(m_context->zoom());
+    const double layoutBase =
+        double(m_context->spaceSize()) * double(scale) * double(m_context->fontSizeAdjustment());
+    const double base = layoutBase * double(m_context->zoom());
     for (int role = 0; role < TextFontRoleCount; ++role) {
         const QString name = roleName(role);
         auto key = [&name](const char* attribute) {
@@ -75,10 +76,13 @@ void KVTextFonts::ensureFonts(float scale)
         const float size = style ? style->floatValue(key("size")) : 0.0f;
         QFont font;
         font.setFamily(KVFontFamilies::resolve(family));
-        const int pixels = int(base * double(size));
-        font.setPixelSize(pixels > 0 ? pixels : 1);
         font.setItalic(style && style->boolValue(key("italic")));
         font.setWeight(style && style->boolValue(key("bold")) ? QFont::Bold : QFont::Normal);
+        const int layoutPixels = int(layoutBase * double(size));
+        font.setPixelSize(layoutPixels > 0 ? layoutPixels : 1);
+        m_layoutFonts[role][scale] = font;
+        const int pixels = int(base * double(size));
+        font.setPixelSize(pixels > 0 ? pixels : 1);
         m_textFonts[role][scale] = font;
     }
     m_builtFontScales.insert(scale);
@@ -88,6 +92,12 @@ QFont& KVTextFonts::font(TextFontRole role, float scale)
 {
     ensureFonts(scale);
     return m_textFonts[int(role)][scale];
+}
+
+QFont& KVTextFonts::layoutFont(TextFontRole role, float scale)
+{
+    ensureFonts(scale);
+    return m_layoutFonts[int(role)][scale];
 }
 
 void KVTextFonts::applyFont(TextFontRole role, KVPainter* painter, float scale)
@@ -103,7 +113,7 @@ QRectF KVTextFonts::textRect(TextFontRole role, float scale, const QString& text
     const auto it = cache.constFind(key);
     if (it != cache.constEnd())
         return *it;
-    const QRectF rect = measureText(text, font(role, scale));
+    const QRectF rect = measureLayoutText(text, layoutFont(role, scale));
     cache.insert(key, rect);
     return rect;
 }
@@ -120,12 +130,24 @@ QRectF KVTextFonts::numberRect(TextFontRole role, float scale, int number)
     return rect;
 }
 
-QRectF KVTextFonts::measureText(const QString& text, const QFont& font) const
+namespace {
+
+QRectF toScene(const QRectF& r, float zoom)
 {
-    const QRectF r = QFontMetricsF(font).boundingRect(text);
-    const float zoom = m_context->zoom();
     return QRectF(double(float(r.x() / zoom)), double(float(r.y() / zoom)),
                   double(float(r.width() / zoom)), double(float(r.height() / zoom)));
+}
+
+} // namespace
+
+QRectF KVTextFonts::measureText(const QString& text, const QFont& font) const
+{
+    return toScene(QFontMetricsF(font).boundingRect(text), m_context->zoom());
+}
+
+QRectF KVTextFonts::measureLayoutText(const QString& text, const QFont& font)
+{
+    return toScene(QFontMetricsF(font).boundingRect(text), 1.0f);
 }
 
 QString KVTextFonts::scaleHtmlFontSizes(const QString& html) const
@@ -183,6 +205,7 @@ void KVTextFonts::clearCaches()
     m_numberRectCache.clear();
     m_textRectCache.clear();
     m_textFonts.clear();
+    m_layoutFonts.clear();
     m_builtFontScales.clear();
 }
 

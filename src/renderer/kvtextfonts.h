@@ -34,11 +34,17 @@ public:
     // A role outside 0..35 gives a default font. The reference is valid until the next request
     // at another scale or role, or clearCaches.
     QFont& font(TextFontRole role, float scale);
+    // The same font at zoom 1, in scene units: layout measures with it, so that the layout is
+    // the same at every zoom (a font drawn at a small zoom rounds to whole pixels).
+    QFont& layoutFont(TextFontRole role, float scale);
     void applyFont(TextFontRole role, KVPainter* painter, float scale);
+    // Measured with the layout font, so the same at every zoom.
     QRectF textRect(TextFontRole role, float scale, const QString& text);
     QRectF numberRect(TextFontRole role, float scale, int number);
     // The font's bounding rectangle of text, in scene units.
     QRectF measureText(const QString& text, const QFont& font) const;
+    // The same for a font of layoutFont.
+    static QRectF measureLayoutText(const QString& text, const QFont& font);
     // The rich text with the first "font-size:" of each style attribute rescaled for the
     // output resolution, a unit "pt" becoming "px".
     QString scaleHtmlFontSizes(const QString& html) const;
@@ -76,6 +82,7 @@ private:
     const KVRenderContext* m_context;
     QSet<float> m_builtFontScales;
     QHash<int, QHash<float, QFont>> m_textFonts;
+    QHash<int, QHash<float, QFont>> m_layoutFonts;
     QHash<int, QHash<TextKey, QRectF>> m_textRectCache;
     QHash<int, QHash<NumberKey, QRectF>> m_numberRectCache;
 };

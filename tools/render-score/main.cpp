@@ -6,6 +6,9 @@
 // cannot be read ends the tool with status 1 and one line on the standard error stream; bad
 // arguments with status 2. The last line written on success is
 // "pages=N notes=N load_ms=X layout_ms=Y paint_ms=Z". Other tools check that line: keep it.
+// The zoom lies in 0.01..4 (an A4 page at 4 is about 3,200 x 4,500 pixels): pages are painted
+// one at a time, and the layout, so the page count, is the same at every zoom. What the import
+// could not keep is printed on the standard error as "render-score: SCORE: warning: ...".
 
 #include "kv/bar.h"
 #include "kv/beat.h"
@@ -29,8 +32,12 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace {
+
+constexpr float MinZoom = 0.01f;
+constexpr float MaxZoom = 4.0f;
 
 struct Options
 {
@@ -64,7 +71,7 @@ std::optional<Options> parse(const QStringList& args, const char** error)
             options.pdf = true;
         } else if (arg == QLatin1String("--zoom") && hasValue) {
             options.zoom = args[++i].toFloat(&ok);
-            ok = ok && options.zoom > 0.0f && options.zoom <= 16.0f;
+            ok = ok && options.zoom >= MinZoom && options.zoom <= MaxZoom;
         } else if (arg == QLatin1String("--mode") && hasValue) {
             options.mode = args[++i].toInt(&ok);
             ok = ok && options.mode >= 0 && options.mode <= 3;
@@ -160,6 +167,9 @@ int main(int argc, char** argv)
     }
     kv::Score& score = *loaded;
     const qint64 loadMs = timer.restart();
+    for (const std::string& warning : score.loadWarnings())
+        std::fprintf(stderr, "render-score: %s: warning: %s\n", qPrintable(options->score),
+                     warning.c_str());
 
     std::unique_ptr<KVRendererStylesheet> stylesheet;
     if (!options->style.isEmpty()) {

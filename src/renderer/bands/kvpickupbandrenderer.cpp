@@ -10,7 +10,7 @@
 
 int KVPickupBandRenderer::laneHeight()
 {
-    return std::max(renderer()->font(Normal, 1.0f).pixelSize(), 7);
+    return std::max(renderer()->layoutFont(Normal, 1.0f).pixelSize(), 7);
 }
 
 void KVPickupBandRenderer::renderBeatElement(BandElement e)

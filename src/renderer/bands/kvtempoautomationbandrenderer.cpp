@@ -17,7 +17,7 @@
 
 int KVTempoAutomationBandRenderer::laneHeight()
 {
-    return std::max(4 * space(), renderer()->font(Tempo, 1.0f).pixelSize());
+    return std::max(4 * space(), renderer()->layoutFont(Tempo, 1.0f).pixelSize());
 }
 
 std::vector<const kv::Automation*>

@@ -23,7 +23,7 @@ int KVTextAndLineBandRenderer::laneExtent()
 int KVTextAndLineBandRenderer::laneHeight()
 {
     if (m_mode == TextMode)
-        return renderer()->font(TextFontRole(m_glyphOrRole), 1.0f).pixelSize();
+        return renderer()->layoutFont(TextFontRole(m_glyphOrRole), 1.0f).pixelSize();
     return int(renderer()->glyphInkRect(1.0f, unsigned(m_glyphOrRole)).height());
 }
 

@@ -24,14 +24,14 @@ int KVTextBandRenderer::largestText(bool height)
     if (kind < 0)
         return 0;
     const KVScoreSystem* owner = system();
-    const float zoom = renderer()->zoom();
     int largest = 0;
     const auto measure = [&](int word) {
         const int role = BandTextWord::role(word);
-        const QFont& font = renderer()->font(TextFontRole(role >= 0 ? role : int(m_role)), 1.0f);
+        const QFont& font =
+            renderer()->layoutFont(TextFontRole(role >= 0 ? role : int(m_role)), 1.0f);
         const QRect box =
             QFontMetrics(font).boundingRect(owner->bandText(BandTextWord::textIndex(word)));
-        int size = int(float(height ? box.height() : box.width()) / zoom);
+        int size = height ? box.height() : box.width();
         if (BandTextWord::framed(word))
             size += 9;
         largest = std::max(largest, size);
