@@ -32,8 +32,8 @@ CellImages loadImages(const QString& prefix)
 {
     const QString folder = QStringLiteral(":/icons/kv6/tracks/barsbag_") + prefix;
     auto load = [&](const char* name) { return QPixmap(folder + QLatin1String(name)); };
-    return {load("bg_left.png"),        load("bg_mid.png"),     load("bar_most_left.png"),
-            load("bar_left.png"),       load("bar_mid.png"),    load("bar_right.png")};
+    return {load("bg_left.png"),  load("bg_mid.png"),  load("bar_most_left.png"),
+            load("bar_left.png"), load("bar_mid.png"), load("bar_right.png")};
 }
 
 const CellImages& images(bool highlighted)
@@ -172,9 +172,8 @@ void BarsBagBody::drawCell(QPainter& painter, const Cell& cell) const
     const int x = BarCellWidth * cell.bar;
     const int y = RowHeight * cell.row;
     const bool firstColumn = cell.bar == 0;
-    const QRect background = firstColumn
-                                 ? QRect(0, y, BarCellWidth + 1, RowHeight + 1)
-                                 : QRect(x + 1, y, BarCellWidth, RowHeight + 1);
+    const QRect background = firstColumn ? QRect(0, y, BarCellWidth + 1, RowHeight + 1)
+                                         : QRect(x + 1, y, BarCellWidth, RowHeight + 1);
     painter.drawPixmap(background, firstColumn ? pictures.firstBackground : pictures.background);
     if (cell.shape == RunStart) {
         const QRect bar(x, y + 1, BarCellWidth + 1, RowHeight - 1);

@@ -52,8 +52,8 @@ QList<BarsBagHeader::Label> BarsBagHeader::labels() const
     const QFontMetrics metrics(font());
     const int scroll = -m_xOffset;
     const int firstColumn = scroll / BarCellWidth;
-    for (int i = firstColumn; i < (width() + scroll) / BarCellWidth + 1 &&
-                              i < width() / BarCellWidth + firstColumn + 2;
+    for (int i = firstColumn;
+         i < (width() + scroll) / BarCellWidth + 1 && i < width() / BarCellWidth + firstColumn + 2;
          ++i) {
         const int number = i + 1;
         if (number % 4 != 0 && i != 0)

@@ -185,11 +185,10 @@ void TracksBag::onEvent(const kv::evt::AddTrack& event)
 
 void TracksBag::onEvent(const kv::evt::RemoveTrack& event)
 {
-    const int position = int(std::find_if(m_rows.cbegin(), m_rows.cend(),
-                                          [&](const TracksPanelRow* row) {
-                                              return row->trackIndex() == event.track;
-                                          }) -
-                             m_rows.cbegin());
+    const int position = int(
+        std::find_if(m_rows.cbegin(), m_rows.cend(),
+                     [&](const TracksPanelRow* row) { return row->trackIndex() == event.track; }) -
+        m_rows.cbegin());
     if (position == m_rows.size())
         return;
     const int count = m_controller->visibleTrackCount();

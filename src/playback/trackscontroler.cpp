@@ -11,8 +11,8 @@
 #include "playback/tracksbagheader.h"
 #include "playback/tracksmainwidget.h"
 #include "playback/trackspanelmetrics.h"
-#include "widgets/customscrollbar.h"
 #include "playback/trackview.h"
+#include "widgets/customscrollbar.h"
 
 #include <QAbstractButton>
 #include <QMouseEvent>

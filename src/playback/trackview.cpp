@@ -80,8 +80,8 @@ TrackView::TrackView(QWidget* parent, TracksControler* controller, int track, co
     }
 
     const QString dot = image("dot_select.png");
-    m_solo = makeButton(dot, dot, image("dot_green_selected.png"), QRect(211, 5, 13, 13),
-                        tr("Solo"));
+    m_solo =
+        makeButton(dot, dot, image("dot_green_selected.png"), QRect(211, 5, 13, 13), tr("Solo"));
     m_mute = makeButton(dot, dot, image("dot_selected.png"), QRect(232, 5, 13, 13), tr("Mute"));
     m_view = makeButton(QString(), image("view_off.png"), image("view.png"), QRect(253, 4, 15, 14),
                         tr("View"));
@@ -126,8 +126,8 @@ QPushButton* TrackView::makeButton(const QString& normal, const QString& over,
     button->setFlat(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setToolTip(toolTip);
-    button->setStyleSheet(TracksBagHeader::buttonStyleSheet(normal, over, checked,
-                                                            geometry.width(), geometry.height()));
+    button->setStyleSheet(TracksBagHeader::buttonStyleSheet(normal, over, checked, geometry.width(),
+                                                            geometry.height()));
     button->setGeometry(geometry);
     return button;
 }
@@ -288,32 +288,29 @@ void TrackView::markDocumentModified()
         document->setModified(true);
 }
 
-void TrackView::soloChanged(bool on)
+void TrackView::changePlayback(bool on, bool (kv::Score::*set)(int), QPushButton* other)
 {
     if (!m_score)
         return;
-    if (on)
-        m_score->setTrackPlaybackSolo(trackIndex());
-    else
-        m_score->setTrackPlaybackDefault(trackIndex());
+    (m_score->*(on ? set : &kv::Score::setTrackPlaybackDefault))(trackIndex());
     markDocumentModified();
-    if (on)
-        setMuteChecked(false);
+    // Solo and mute exclude each other; the score has already cleared the other state.
+    if (on) {
+        const QSignalBlocker blocker(other);
+        other->setChecked(false);
+        update();
+    }
     m_volumeControl->update();
+}
+
+void TrackView::soloChanged(bool on)
+{
+    changePlayback(on, &kv::Score::setTrackPlaybackSolo, m_mute);
 }
 
 void TrackView::muteChanged(bool on)
 {
-    if (!m_score)
-        return;
-    if (on)
-        m_score->setTrackPlaybackMute(trackIndex());
-    else
-        m_score->setTrackPlaybackDefault(trackIndex());
-    markDocumentModified();
-    if (on)
-        setSoloChecked(false);
-    m_volumeControl->update();
+    changePlayback(on, &kv::Score::setTrackPlaybackMute, m_solo);
 }
 
 void TrackView::viewChanged(bool)
@@ -362,13 +359,18 @@ void TrackView::setState(State state)
     }
 }
 
-void TrackView::setPlayingState()
+void TrackView::disableAutomatedControls()
 {
-    m_stopped = false;
     for (DevirozoSliderValueModifier* control : {m_volumeControl, m_panControl}) {
         if (control->isAutomated())
             control->setEnabled(false);
     }
+}
+
+void TrackView::setPlayingState()
+{
+    m_stopped = false;
+    disableAutomatedControls();
     m_volumeControl->setMeterRunning(true);
 }
 
@@ -384,10 +386,7 @@ void TrackView::setStoppedState()
 void TrackView::setLoadingState()
 {
     m_stopped = false;
-    for (DevirozoSliderValueModifier* control : {m_volumeControl, m_panControl}) {
-        if (control->isAutomated())
-            control->setEnabled(false);
-    }
+    disableAutomatedControls();
     m_volumeControl->setMeterRunning(false);
     m_volumeControl->update();
 }

@@ -101,6 +101,9 @@ private:
     QPushButton* makeButton(const QString& normal, const QString& over, const QString& checked,
                             QRect geometry, const QString& toolTip);
     void markDocumentModified();
+    // Sets the track's playback state through `set` (on) or back to default (off).
+    void changePlayback(bool on, bool (kv::Score::*set)(int), QPushButton* other);
+    void disableAutomatedControls();
     // The track's volume and pan automations, or null without score or track.
     const kv::AutomationContainer* automations() const;
 
