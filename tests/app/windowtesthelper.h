@@ -15,9 +15,10 @@ inline std::unique_ptr<KorvalinWindow> makeStartedWindow()
 {
     auto window = std::make_unique<KorvalinWindow>();
     KorvalinWindow* w = window.get();
+    // As the start-up does: the window is known before the features register their shortcuts.
+    Korvalin::instance()->setMainWindow(w, [w] { w->updateUi(true); });
     insertStandardFeatures(w->featureRegistry(), {}, [w] { w->initialize(); });
     w->setContext(DocumentActive);
-    Korvalin::instance()->setMainWindow(w, [w] { w->updateUi(true); });
     if (PlenoraFeature* library = w->feature<PlenoraFeature>())
         library->setPlnViewVisible(true);
     w->setContext(LibraryShown);
