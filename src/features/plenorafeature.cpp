@@ -37,6 +37,11 @@ PlenoraFeature::~PlenoraFeature()
         delete m_page;
 }
 
+PlenoraView* PlenoraFeature::libraryView() const
+{
+    return m_view;
+}
+
 void PlenoraFeature::makePage()
 {
     if (QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts)) {

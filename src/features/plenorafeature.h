@@ -26,7 +26,7 @@ public:
     // the application object was made).
     QWidget* libraryPage() const { return m_page; }
     // The library view, null until the page is made or when the notice stands in for it.
-    PlenoraView* libraryView() const { return m_view; }
+    PlenoraView* libraryView() const;
     // Hands the score id of a library link to the library view, which opens that score's page:
     // weblinkOpened tells of it, and the id is kept for a view made later.
     void openWeblink(const QString& id);
