@@ -104,8 +104,8 @@ QUrl LibraryLink::searchUrl(const QUrl& library, const QString& text)
 {
     QUrl url = library;
     const QByteArray once = QUrl::toPercentEncoding(text);
-    url.setQuery(QStringLiteral("search=") + QString::fromLatin1(QUrl::toPercentEncoding(
-                                                 QString::fromLatin1(once))),
+    url.setQuery(QStringLiteral("search=") +
+                     QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(once))),
                  QUrl::StrictMode);
     return url;
 }

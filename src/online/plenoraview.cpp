@@ -119,12 +119,10 @@ PlenoraView::PlenoraView(LibraryHost* host, const WebView::Settings& settings, Q
     connect(m_bridge.get(), &PlnWebAPI::dontDisplayAgainRequested, this,
             &PlenoraView::dontDisplayAgainStartPage);
     connect(m_bridge.get(), &PlnWebAPI::openFailed, this, [](int id) {
-        MessagePresenter::critical(
-            nullptr, QMessageBox::tr("Open document from weblink"),
-            QMessageBox::tr("Can't open document %1").arg(id));
+        MessagePresenter::critical(nullptr, QMessageBox::tr("Open document from weblink"),
+                                   QMessageBox::tr("Can't open document %1").arg(id));
     });
-    connect(this, &PlenoraView::scoreFetchFinished, m_bridge.get(),
-            &PlnWebAPI::scoreFetchFinished);
+    connect(this, &PlenoraView::scoreFetchFinished, m_bridge.get(), &PlnWebAPI::scoreFetchFinished);
 
     QFile loading(PageResources::loadingPagePath());
     if (loading.open(QIODevice::ReadOnly))
@@ -150,8 +148,9 @@ PlenoraView::~PlenoraView()
 QString PlenoraView::pageScript() const
 {
     return QString::fromLatin1(PageScript)
-        .arg(jsString(m_library.adjusted(QUrl::RemovePath | QUrl::RemoveQuery |
-                                         QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+        .arg(jsString(m_library
+                          .adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                                    QUrl::RemoveUserInfo)
                           .toString(QUrl::FullyEncoded)));
 }
 

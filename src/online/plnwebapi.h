@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QJsonValue>
-#include <QVariant>
 #include <QObject>
 #include <QSet>
+#include <QVariant>
 
 #include <functional>
 

@@ -13,9 +13,8 @@
 #include "online/plenoraview.h"
 #include "online/plnwebapi.h"
 #include "online/webpage.h"
-#include "widgets/messagepresenter.h"
+#include "widgets/scriptedmessagepresenter.h"
 
-#include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QJsonValue>
@@ -31,8 +30,6 @@
 
 #include <memory>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -98,19 +95,6 @@ public slots:
     void open(const QUrl& url) { urls.push_back(url); }
 };
 
-class RecordingPresenter : public MessagePresenter
-{
-public:
-    QMessageBox::StandardButton present(const Message& message) override
-    {
-        messages.push_back(message);
-        return QMessageBox::Ok;
-    }
-    QString presentSaveFileDialog(const FileDialog&) override { return {}; }
-    QString presentOpenFileDialog(const FileDialog&) override { return {}; }
-    std::vector<Message> messages;
-};
-
 QVariant evaluate(QWebEnginePage* page, const QString& script)
 {
     QVariant result;
@@ -168,12 +152,10 @@ protected:
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_browser, "open");
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");
         QDesktopServices::setUrlHandler(QStringLiteral("ftp"), &m_browser, "open");
-        MessagePresenter::install(&m_presenter);
     }
 
     void TearDown() override
     {
-        MessagePresenter::install(nullptr);
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("ftp"));
@@ -191,10 +173,7 @@ protected:
         return view;
     }
 
-    QUrl serverUrl(const QString& path) const
-    {
-        return QUrl(m_server.baseUrl().toString() + path);
-    }
+    QUrl serverUrl(const QString& path) const { return QUrl(m_server.baseUrl().toString() + path); }
 
     // Loads `url` and waits until the page script has connected the bridge.
     void open(PlenoraView& view, const QUrl& url, bool bridged = true)
@@ -213,15 +192,14 @@ protected:
 
     void click(PlenoraView& view, const char* id)
     {
-        evaluate(view.webView()->page(),
-                 QStringLiteral("document.getElementById('%1').click(); true")
-                     .arg(QLatin1String(id)));
+        evaluate(
+            view.webView()->page(),
+            QStringLiteral("document.getElementById('%1').click(); true").arg(QLatin1String(id)));
     }
 
     QStringList stateLog(PlenoraView& view)
     {
-        return evaluate(view.webView()->page(), QStringLiteral("window.stateLog"))
-            .toStringList();
+        return evaluate(view.webView()->page(), QStringLiteral("window.stateLog")).toStringList();
     }
 
     QTemporaryDir m_dir;
@@ -229,7 +207,7 @@ protected:
     WebView::Settings m_settings;
     FakeHost m_host;
     UrlRecorder m_browser;
-    RecordingPresenter m_presenter;
+    ScriptedMessagePresenter m_presenter;
 };
 
 TEST(LibraryLinkTest, LinksAreReadAgainstTheLibrary)
@@ -255,10 +233,10 @@ TEST(LibraryLinkTest, LinksAreReadAgainstTheLibrary)
         {"http://127.0.0.1:8000/#preview=/p/a.ogg&7&8", LibraryLink::Ignored, 0, "", ""},
         {"http://127.0.0.1:8000/#preview=/p/a.ogg&", LibraryLink::Ignored, 0, "", ""},
         {"http://127.0.0.1:8000/#preview=//evil.example/a.ogg&7", LibraryLink::Ignored, 0, "", ""},
-        {"http://127.0.0.1:8000/#preview=https://127.0.0.1:8000/a.ogg&7", LibraryLink::Ignored,
-         0, "", ""},
-        {"http://127.0.0.1:8000/#preview=http://127.0.0.1:8001/a.ogg&7", LibraryLink::Ignored,
-         0, "", ""},
+        {"http://127.0.0.1:8000/#preview=https://127.0.0.1:8000/a.ogg&7", LibraryLink::Ignored, 0,
+         "", ""},
+        {"http://127.0.0.1:8000/#preview=http://127.0.0.1:8001/a.ogg&7", LibraryLink::Ignored, 0,
+         "", ""},
         {"http://127.0.0.1:8000/scores?x=1", LibraryLink::Page, 0, "", ""},
         {"http://127.0.0.1:8001/#PartId=42", LibraryLink::Foreign, 0, "", ""},
         {"https://127.0.0.1:8000/", LibraryLink::Foreign, 0, "", ""},
@@ -290,8 +268,7 @@ TEST(LibraryLinkTest, PageTextsAreQuotedAndEncoded)
               QStringLiteral("setState(\"\", 'stop', 0);"));
 
     const QUrl library(QStringLiteral("http://lib.example:81/base/"));
-    EXPECT_EQ(LibraryLink::searchUrl(library, QStringLiteral("a b&c")).toString(
-                  QUrl::FullyEncoded),
+    EXPECT_EQ(LibraryLink::searchUrl(library, QStringLiteral("a b&c")).toString(QUrl::FullyEncoded),
               QStringLiteral("http://lib.example:81/base/?search=a%2520b%2526c"));
     EXPECT_EQ(LibraryLink::scorePageUrl(library, 12).toString(),
               QStringLiteral("http://lib.example:81/base/open_kvx/12"));
@@ -352,8 +329,7 @@ TEST_F(PlenoraViewTest, LinksToOtherSitesGoToTheBrowserAndThePageStays)
 
 TEST_F(PlenoraViewTest, ScoreLinkFetchesTheScoreOnceAndThenOnlySwitchesToItsTab)
 {
-    const QByteArray score =
-        fileBytes(QStringLiteral(PLENORA_EXAMPLES_DIR "/ember-road.kvx"));
+    const QByteArray score = fileBytes(QStringLiteral(PLENORA_EXAMPLES_DIR "/ember-road.kvx"));
     ASSERT_FALSE(score.isEmpty());
     m_server.addStatic(QStringLiteral("/scores/42.kvx"), "application/octet-stream", score);
     auto view = makeView();
@@ -463,7 +439,8 @@ TEST_F(PlenoraViewTest, APreviewReadyWhileTheViewIsHiddenIsStopped)
                        oggfixtures::encodeTone(2, 44100, 1.0, 440.0));
     auto view = makeView();
     open(*view, serverUrl(QStringLiteral("/t/links")));
-    view->audioPreviewClicked(QStringLiteral("7"), serverUrl(QStringLiteral("/p/a.ogg")).toString());
+    view->audioPreviewClicked(QStringLiteral("7"),
+                              serverUrl(QStringLiteral("/p/a.ogg")).toString());
     view->hide();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return stateLog(*view).contains(QStringLiteral("setState('7','stop',0)")); },
@@ -526,10 +503,10 @@ TEST_F(PlenoraViewTest, AScoreThePageAskedForThatDoesNotOpenIsReported)
     auto view = makeView();
     open(*view, serverUrl(QStringLiteral("/t/links")));
     evaluate(view->webView()->page(), QStringLiteral("window.PlnWebAPI.openKVX(3); true"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_presenter.messages.empty(); }, WaitMs));
-    EXPECT_EQ(m_presenter.messages[0].icon, MessagePresenter::Icon::Critical);
-    EXPECT_EQ(m_presenter.messages[0].title, QStringLiteral("Open document from weblink"));
-    EXPECT_EQ(m_presenter.messages[0].text, QStringLiteral("Can't open document 3"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_presenter.shown().isEmpty(); }, WaitMs));
+    EXPECT_EQ(m_presenter.shown()[0].icon, MessagePresenter::Icon::Critical);
+    EXPECT_EQ(m_presenter.shown()[0].title, QStringLiteral("Open document from weblink"));
+    EXPECT_EQ(m_presenter.shown()[0].text, QStringLiteral("Can't open document 3"));
 }
 
 TEST_F(PlenoraViewTest, ASelfSignedServerGivesTheSslErrorPage)
@@ -587,18 +564,5 @@ TEST_F(PlenoraViewTest, SearchAndDownloadProgress)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (::geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Plenora Player"));
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
 
 #include "plenoraview_test.moc"
