@@ -344,6 +344,8 @@ bool Korvalin::start()
         return false;
     if (isLibraryLink(m_linkToOpen))
         openLink(m_linkToOpen);
+    else if (!m_fileToOpen.isEmpty())
+        openLocalFile(m_fileToOpen);
 
     setActivationWindow(mainWindow(), true);
     connect(this, &SingleApplication::messageReceived, this, &Korvalin::onMessageFromNewInstance);

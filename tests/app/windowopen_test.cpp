@@ -1,6 +1,7 @@
 // Opening scores in the main window: the open-file command, drops, the limit of open documents,
 // sound-bank installation, and what playback leaves behind in the view.
 #include "app/globalaccessors.h"
+#include "app/korvalin.h"
 #include "audio/audiolayer.h"
 #include "document/documentview.h"
 #include "featurekit/korvalinwindowform.h"
@@ -121,6 +122,42 @@ TEST_F(WindowOpenTest, AChosenSoundBankIsOfferedForInstallationNotOpened)
     // The user is asked first and said no.
     ASSERT_EQ(presenter.shown().size(), 1);
     EXPECT_EQ(presenter.shown()[0].icon, MessagePresenter::Icon::Question);
+}
+
+// A file named on the command line (as the file managers start us) or handed on by a later
+// instance: only an absolute path of a regular file is opened.
+TEST_F(WindowOpenTest, FilesNamedOnTheCommandLineOpenInATab)
+{
+    ScriptedMessagePresenter presenter;
+    Korvalin* app = Korvalin::instance();
+    struct Case
+    {
+        QString path;
+        bool opens;
+    };
+    const Case cases[] = {
+        {examplePath("ember-road.kvx"), true},
+        {QStringLiteral("ember-road.kvx"), false},           // relative
+        {examplePath("no-such-score.kvx"), false},           // missing
+        {qEnvironmentVariable("PLENORA_SOURCE_DIR"), false}, // a folder
+    };
+    int views = 0;
+    for (const Case& c : cases) {
+        presenter.clear();
+        EXPECT_EQ(app->openLocalFile(c.path), c.opens) << qPrintable(c.path);
+        views += c.opens ? 1 : 0;
+        EXPECT_EQ(window->documentViewCount(), views) << qPrintable(c.path);
+        EXPECT_EQ(presenter.shown().size(), c.opens ? 0 : 1) << qPrintable(c.path);
+    }
+    EXPECT_EQ(tabText(0), QStringLiteral("ember-road.kvx"));
+
+    // A later instance hands the path on as its message; library links still go their own way.
+    presenter.clear();
+    app->onMessageFromNewInstance(examplePath("backbeat-groove.kvx"));
+    EXPECT_EQ(window->documentViewCount(), 2);
+    app->onMessageFromNewInstance(QStringLiteral("relative/file.kvx"));
+    EXPECT_EQ(window->documentViewCount(), 2);
+    EXPECT_TRUE(presenter.shown().isEmpty());
 }
 
 TEST_F(WindowOpenTest, DroppedScoresOpenInTabsUpToTheLimit)
