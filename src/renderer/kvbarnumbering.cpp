@@ -4,12 +4,12 @@
 
 int KVBarNumbering::firstNumber(const kv::MasterTrack* master)
 {
-    return master && master->hasAnacrusis() ? 0 : 1;
+    return numberOfIndex(master, 0);
 }
 
 int KVBarNumbering::numberOfIndex(const kv::MasterTrack* master, int index)
 {
-    return index + firstNumber(master);
+    return numberOfIndex(master && master->hasAnacrusis(), index);
 }
 
 int KVBarNumbering::indexOfNumber(const kv::MasterTrack* master, int number)

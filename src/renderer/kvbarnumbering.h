@@ -13,5 +13,6 @@ public:
     // 0 with an anacrusis, else 1; a null master track counts as none.
     static int firstNumber(const kv::MasterTrack* master);
     static int numberOfIndex(const kv::MasterTrack* master, int index);
+    static int numberOfIndex(bool anacrusis, int index) { return index + (anacrusis ? 0 : 1); }
     static int indexOfNumber(const kv::MasterTrack* master, int number);
 };
