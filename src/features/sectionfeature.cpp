@@ -271,7 +271,7 @@ void SectionFeature::scheduleRebuild()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (m_rebuildPending && following())
+            if (m_rebuildPending && following() && shownScore(documentView()) == m_score)
                 rebuildSectionActions();
             m_rebuildPending = false;
         },
