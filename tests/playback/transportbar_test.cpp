@@ -201,6 +201,8 @@ TEST_F(TransportBarTest, TheDialogShowsTheStoredChoicesAndCancelKeepsThem)
     userSettings().setValue("TransportBar/RepeatedCountDownEnabled", true);
     makeRig();
     ASSERT_FALSE(conductor().isLoopEnabled());
+    // The trainer is a kind of loop: with the loop off the music keeps its own speed.
+    EXPECT_FALSE(conductor().isSpeedTrainerEnabled());
     rig->transport->answer = [](LoopDialog& dialog) {
         EXPECT_EQ(dialog.mode(), LoopDialog::SpeedTrainer);
         EXPECT_EQ(dialog.findChild<QSpinBox*>("from")->value(), 70);
@@ -369,8 +371,8 @@ TEST_F(TransportBarTest, TheTransportKeysAreRegistered)
     }
 }
 
-// The speed box is usable while a view is attached, shows the conductor's speed when one is
-// attached and applies a choice to the attached document's conductor.
+// The speed box is usable while a view is attached or plays, shows the conductor's speed when
+// one is attached and applies a choice to the attached document's conductor.
 TEST_F(TransportBarTest, TheSpeedBox)
 {
     makeRig();
@@ -391,6 +393,15 @@ TEST_F(TransportBarTest, TheSpeedBox)
     rig->transport->setDocumentView(rig->view.get());
     EXPECT_TRUE(box.isEnabled());
     EXPECT_EQ(box.text(), QStringLiteral("1.50"));
+
+    // While playing the speed can change but the sound engine cannot; without an active view
+    // there is nothing to change.
+    rig->transport->setContext(Playing);
+    EXPECT_TRUE(box.isEnabled());
+    EXPECT_FALSE(action("actionSoundWYN")->isEnabled());
+    rig->window.view = nullptr;
+    rig->transport->setContext(DocumentActive);
+    EXPECT_FALSE(box.isEnabled());
 }
 
 } // namespace
