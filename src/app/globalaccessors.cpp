@@ -3,6 +3,8 @@
 #include "app/korvalin.h"
 #include "app/korvalinwindow.h"
 #include "document/document.h"
+#include "kv/score.h"
+#include "kv/scorecursor.h"
 
 KorvalinWindow* korvalinWindow()
 {
@@ -30,7 +32,12 @@ kv::Score* activeScore()
 
 kv::ScoreCursor* activeCursor()
 {
-    return nullptr;
+    kv::Score* score = activeScore();
+    if (kv::ScoreCursor* cursor = score ? score->cursor() : nullptr)
+        return cursor;
+    // Callers always get a cursor; without a score it points nowhere.
+    static kv::ScoreCursor empty;
+    return &empty;
 }
 
 bool isMainWindowFullScreen()

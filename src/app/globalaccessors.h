@@ -12,7 +12,8 @@ class Conductor;
 }
 
 // Shortcuts to the main window's state, each going through the application object's window.
-// All of them answer null (false) when there is no application object or main window.
+// All of them but activeCursor answer null (false) when there is no application object or main
+// window.
 
 // The application's main window, or null.
 KorvalinWindow* korvalinWindow();
@@ -22,7 +23,6 @@ Document* activeDocument();
 wyn::Conductor* activeConductor();
 // The active document's score, or null.
 kv::Score* activeScore();
-// The active score's cursor. With no active document this is meant to be a process-wide empty
-// cursor; that cursor comes with the score model, so for now the result is null then.
+// The active score's cursor; with no active document, a process-wide empty cursor (never null).
 kv::ScoreCursor* activeCursor();
 bool isMainWindowFullScreen();

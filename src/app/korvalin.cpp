@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -191,6 +192,8 @@ void Korvalin::setLinkToOpen(const QString& arg)
 {
     if (isLibraryLink(arg))
         m_linkToOpen = arg;
+    else if (!arg.isEmpty())
+        m_fileToOpen = arg;
 }
 
 bool Korvalin::initStyles()
@@ -249,6 +252,8 @@ void Korvalin::onMessageFromNewInstance(const QString& message)
 {
     if (isLibraryLink(message))
         openLink(message);
+    else if (QFileInfo(message).isAbsolute())
+        openLocalFile(message);
 }
 
 void Korvalin::alertErrorMessage(const QString& title, const QString& text)

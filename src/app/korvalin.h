@@ -62,6 +62,7 @@ public:
     const QStringList& recentFiles() const { return m_recentFiles; }
     const QStringList& builtinStyles() const { return m_builtinStyles; }
     const QString& linkToOpen() const { return m_linkToOpen; }
+    const QString& fileToOpen() const { return m_fileToOpen; }
 
     // The per-user data folder.
     static QString userDataPath();
@@ -82,8 +83,13 @@ public:
     // Moves or adds `path` to the front; at most MaxRecentFiles entries are kept.
     void pushRecentFile(const QString& path);
     void saveRecentFiles();
-    // Keeps `arg` as the library link to open when it is one.
+    // Keeps `arg` as the library link to open when it is one, otherwise as a local file to open
+    // after start-up (the file managers start us with the file's path, see registerFileTypes()).
     void setLinkToOpen(const QString& arg);
+    // Opens a local score, or installs a sound-bank package, named on the command line or by a
+    // later instance. Only absolute paths of regular files are taken; anything else gets a
+    // message. False when nothing was opened.
+    bool openLocalFile(const QString& path);
 
     // True when `text` begins with the library-link prefix, letter case ignored.
     static bool isLibraryLink(const QString& text);
@@ -204,6 +210,7 @@ private:
     QString m_defaultStyle;
     QStringList m_recentFiles;
     QString m_linkToOpen;
+    QString m_fileToOpen;
     // Held as a QObject: reading a QPointer<QMainWindow> casts down to a type the window no longer
     // has once its own destructor has run.
     QPointer<QObject> m_mainWindow;

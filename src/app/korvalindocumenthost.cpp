@@ -42,8 +42,13 @@ void Korvalin::playbackModeLeft(Document& document)
     window->setContext(DocumentActive);
     window->attachFeaturesToActiveView();
     if (DocumentView* view = window->activeDocumentView()) {
-        if (view->renderer())
-            view->renderer()->setFocus(Qt::OtherFocusReason);
+        if (KVRenderer* renderer = view->renderer()) {
+            // The playing marks go; the edit cursor is where the user sees it.
+            renderer->clearPlayingPosition();
+            renderer->setPlayingBar(-1);
+            renderer->setFocus(Qt::OtherFocusReason);
+            renderer->ensureCursorVisible(false);
+        }
         // The tracks panel's bar overview follows the cursor back.
         kv::ScoreCursor* cursor = document.score() ? document.score()->cursor() : nullptr;
         if (window->tracksControler() && cursor)

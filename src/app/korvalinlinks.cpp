@@ -244,6 +244,34 @@ bool Korvalin::openLink(const QString& link)
     return true;
 }
 
+bool Korvalin::openLocalFile(const QString& path)
+{
+    auto* window = qobject_cast<KorvalinWindow*>(mainWindow());
+    OpenFileFeature* files = window ? window->feature<OpenFileFeature>() : nullptr;
+    if (!files)
+        return false;
+    const QFileInfo info(path);
+    if (!info.isAbsolute() || !info.isFile()) {
+        MessagePresenter::warning(
+            mainWindow(), QCoreApplication::translate("QMessageBox", "Open document"),
+            QCoreApplication::translate("QMessageBox", "The file %1 cannot be found.")
+                .arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    if (info.suffix().compare(QStringLiteral("kvbank"), Qt::CaseInsensitive) == 0) {
+        files->installSoundBankFile({path});
+        return true;
+    }
+    if (files->isMaxOpenedDocumentsReached()) {
+        MessagePresenter::warning(
+            nullptr, QCoreApplication::translate("QMessageBox", "Open document"),
+            QCoreApplication::translate("QMessageBox",
+                                        "The maximum number of opened documents is reached"));
+        return false;
+    }
+    return files->openScoreFile(path) != nullptr;
+}
+
 bool Korvalin::registerFileTypes()
 {
     QStringList types;

@@ -11,6 +11,7 @@
 #include "kv/coreexception.h"
 #include "kv/logcrashexception.h"
 #include "kv/scalecollection.h"
+#include "kv/scoreio.h"
 #include "online/launchupdaterfeature.h"
 #include "online/packageregistry.h"
 #include "online/updaterlauncher.h"
@@ -25,6 +26,8 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPixmap>
 #include <QSettings>
 #include <QTextStream>
@@ -37,6 +40,28 @@ using Register = utils::properties::_Register;
 
 constexpr int UserScope = Register::UserScope;
 constexpr int MountPriority = 100;
+
+// The SoundFont of the most recently installed sound bank of the user ("<folder>/<bank>/
+// manifest.json" names it), or empty. Only a file inside the bank's own folder is taken.
+QString newestInstalledSoundFont(const QString& soundBankFolder)
+{
+    const QFileInfoList banks =
+        QDir(soundBankFolder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Time);
+    for (const QFileInfo& bank : banks) {
+        QFile manifest(bank.filePath() + QStringLiteral("/manifest.json"));
+        if (bank.isSymLink() || manifest.size() > 64 * 1024 || !manifest.open(QIODevice::ReadOnly))
+            continue;
+        const QString name = QJsonDocument::fromJson(manifest.readAll())
+                                 .object()
+                                 .value(QStringLiteral("soundfont"))
+                                 .toString();
+        const QFileInfo font(bank.filePath() + QLatin1Char('/') + name);
+        const QString inside = QDir(bank.canonicalFilePath()).canonicalPath() + QLatin1Char('/');
+        if (!name.isEmpty() && font.isFile() && font.canonicalFilePath().startsWith(inside))
+            return font.canonicalFilePath();
+    }
+    return {};
+}
 
 const QString SplashPicture = QStringLiteral(":/images/images/splash_PLN_win.png");
 // An edition's own picture, used instead of the built-in one when it is installed.
@@ -159,6 +184,11 @@ bool Korvalin::initSoundEngine()
     // The engine reads its data through the union. No source of blacklisted names exists, so
     // the engine is given none.
     wyn::SoundEngine::setFileSystem(m_fileSystem.get());
+    // The bank the user installed last takes the place of the General MIDI bank.
+    const QString font = newestInstalledSoundFont(userDataPath() + QStringLiteral("/Soundbanks"));
+    QString error;
+    if (!font.isEmpty() && !wyn::SoundEngine::getInstance().setSoundFontPath(font, &error))
+        qWarning("Korvalin: the installed sound bank is not used: %s", qUtf8Printable(error));
     return true;
 }
 
@@ -174,6 +204,7 @@ void Korvalin::writeCommandStackLine(const QString& line)
 bool Korvalin::initCore()
 {
     kv::Core::initialize(m_fileSystem.get(), registerString("/filesystem/data/soundbanks"));
+    kv::registerScoreImporters();
     kv::ScaleCollection::init();
     std::optional<kv::LogCrashException> crash;
     try {
@@ -320,6 +351,8 @@ bool Korvalin::start()
         return false;
     if (isLibraryLink(m_linkToOpen))
         openLink(m_linkToOpen);
+    else if (!m_fileToOpen.isEmpty())
+        openLocalFile(m_fileToOpen);
 
     setActivationWindow(mainWindow(), true);
     connect(this, &SingleApplication::messageReceived, this, &Korvalin::onMessageFromNewInstance);

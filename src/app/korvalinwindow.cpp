@@ -4,6 +4,7 @@
 #include "app/korvalin.h"
 #include "app/korvalinmainframeform.h"
 #include "app/windowplacement.h"
+#include "audio/audiolayer.h"
 #include "document/document.h"
 #include "document/documentview.h"
 #include "featurekit/featurecontext.h"
@@ -70,6 +71,7 @@ KorvalinWindow::KorvalinWindow() : m_registry(this)
     // Features created from now on are children of this window.
     FeatureHost::setCurrent(this);
     WidgetsHost::setCurrent(this);
+    OpenFileHost::setCurrent(this);
     DisplayHost::setCurrent(this);
 }
 
@@ -86,6 +88,8 @@ KorvalinWindow::~KorvalinWindow()
         FeatureHost::setCurrent(nullptr);
     if (DisplayHost::current() == this)
         DisplayHost::setCurrent(nullptr);
+    if (OpenFileHost::current() == this)
+        OpenFileHost::setCurrent(nullptr);
 }
 
 void KorvalinWindow::closeWindow(bool withoutSaving)
@@ -238,11 +242,19 @@ void KorvalinWindow::wireActions()
         connect(menu, &QMenu::aboutToHide, this, &KorvalinWindow::menuAboutToHide);
     }
 
+    // The open-file feature is inserted after the window is set up: it is looked up when the
+    // command comes.
+    connect(ui.actionFileOpen, &QAction::triggered, this, [this] {
+        if (OpenFileFeature* openFile = feature<OpenFileFeature>())
+            openFile->openDocument();
+    });
     connect(ui.actionFileClose, &QAction::triggered, this,
             &KorvalinWindow::closeCurrentDocumentView);
     connect(ui.actionFileQuit, &QAction::triggered, this, &QWidget::close);
     // A later registration of an action replaces the earlier one, so the second key wins.
     if (ShortcutsHandler* handler = shortcuts()) {
+        handler->registerAction(ui.actionFileOpen, QKeySequence(QKeySequence::Open),
+                                Qt::ApplicationShortcut);
         handler->registerAction(ui.actionFileClose, QKeySequence(Qt::CTRL | Qt::Key_F4),
                                 Qt::ApplicationShortcut);
         handler->registerAction(ui.actionFileClose, QKeySequence(Qt::CTRL | Qt::Key_W),
@@ -492,7 +504,13 @@ bool KorvalinWindow::askToSaveModifiedDocuments()
 
 void KorvalinWindow::stopAudioOutput()
 {
-    // The audio layer is created by the sound start-up step; without it nothing plays.
+    // Whatever plays (a score, the jingle, a preview) stops before a view goes; the output keeps
+    // no feeder of a document about to be deleted. Without an audio layer nothing plays.
+    Korvalin* app = Korvalin::instance();
+    if (AudioLayer* audio = app ? app->audioLayer() : nullptr) {
+        audio->stop(true);
+        audio->setFeeder(nullptr, nullptr);
+    }
     for (DocumentView* view : std::as_const(m_views)) {
         if (view->document())
             view->document()->leavePlaybackMode();

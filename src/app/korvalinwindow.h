@@ -4,6 +4,7 @@
 #include "featurekit/featureregistry.h"
 #include "featurekit/featurewindow.h"
 #include "features/displayhost.h"
+#include "features/openfilehost.h"
 #include "widgets/dockablewidgetcontainer.h"
 #include "widgets/widgetshost.h"
 
@@ -54,6 +55,7 @@ class KorvalinWindow : public QMainWindow,
                        public FeatureHost,
                        public FeatureWindow,
                        public WidgetsHost,
+                       public OpenFileHost,
                        public DisplayHost
 {
     Q_OBJECT
@@ -88,9 +90,11 @@ public:
     QWidget* currentPage() const;
     // Opens a tab for a loaded document; the view takes ownership of `document`. Before
     // initialisation nothing opens, null is returned and the document stays the caller's.
-    DocumentView* addDocumentView(Document* document, const KVRendererStylesheet* stylesheet);
+    DocumentView* addDocumentView(Document* document,
+                                  const KVRendererStylesheet* stylesheet) override;
     int documentViewCount() const override { return int(m_views.size()); }
-    DocumentView* documentView(int index) const;
+    DocumentView* documentView(int index) const override;
+    void activateDocumentView(int index) override;
     int indexOfDocumentView(DocumentView* view) const { return int(m_views.indexOf(view)); }
     Document* activeDocument() const;
     DocumentView* activeDocumentView() const override { return m_activeView; }
@@ -111,8 +115,8 @@ public:
     static QString documentDisplayName(const Document* document);
 
     // Loading.
-    void showWaitingWidget(const QString& text);
-    void hideWaitingWidget();
+    void showWaitingWidget(const QString& text) override;
+    void hideWaitingWidget() override;
 
     // Asks about every modified document in tab order; false when a question was cancelled or
     // a document could not be saved.
@@ -238,7 +242,7 @@ public slots:
     void reloadSVGFont();
     // Loads the style named by the text of the triggering action from the program's files.
     void loadStyle();
-    // The tab at `from` was moved to `to`: the list of views follows.
+    // The list of views follows a tab move: the view at `to` goes back to `from`.
     void tabMoved(int from, int to);
     void mainSplitterMoved();
     void menuAboutToShow();

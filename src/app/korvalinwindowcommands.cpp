@@ -170,7 +170,7 @@ void KorvalinWindow::tabMoved(int from, int to)
 {
     if (from < 0 || to < 0 || from >= m_views.size() || to >= m_views.size())
         return;
-    m_views.move(from, to);
+    m_views.move(to, from);
 }
 
 void KorvalinWindow::mainSplitterMoved() {}

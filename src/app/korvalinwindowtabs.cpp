@@ -74,6 +74,13 @@ DocumentView* KorvalinWindow::documentView(int index) const
     return index >= 0 && index < m_views.size() ? m_views.at(index) : nullptr;
 }
 
+void KorvalinWindow::activateDocumentView(int index)
+{
+    DocumentView* view = documentView(index);
+    if (view && m_tabWidget)
+        m_tabWidget->setCurrentIndex(m_tabWidget->indexOf(view));
+}
+
 Document* KorvalinWindow::activeDocument() const
 {
     return m_activeView ? m_activeView->document() : nullptr;

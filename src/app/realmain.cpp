@@ -7,6 +7,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <cstdio>
@@ -58,6 +59,13 @@ int realMain(int& argc, char** argv, const StartSequence& start)
 {
     Korvalin app(argc, argv);
 
+    // A file named on the command line is relative to the folder we were started in, which is
+    // left just below: make it absolute first (a later instance hands it on in that form too).
+    QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() >= 2 && !Korvalin::isLibraryLink(arguments.at(1)) &&
+        !arguments.at(1).isEmpty())
+        arguments[1] = QFileInfo(arguments.at(1)).absoluteFilePath();
+
     qDebug() << "app dir path: " << QCoreApplication::applicationDirPath();
     qDebug() << "current: " << QDir::current();
     QDir::setCurrent(QCoreApplication::applicationDirPath());
@@ -72,7 +80,6 @@ int realMain(int& argc, char** argv, const StartSequence& start)
 
     warnAboutQtVersion();
 
-    const QStringList arguments = QCoreApplication::arguments();
     if (app.isRunning()) {
         if (arguments.size() >= 2 && !app.sendMessage(arguments.at(1), 5000)) {
             // The running instance never got the link: say so instead of ending as if it had.

@@ -215,6 +215,7 @@ QString Document::fullFileName() const
 void Document::enterPlaybackMode()
 {
     m_stopped = false;
+    KVRenderer::setMouseEditingEnabled(false);
     if (m_score && m_score->cursor())
         m_score->cursor()->show(false);
     if (DocumentHost* host = DocumentHost::current())
@@ -226,6 +227,7 @@ void Document::leavePlaybackMode()
     if (m_stopped)
         return;
     m_stopped = true;
+    KVRenderer::setMouseEditingEnabled(true);
     if (m_score && m_score->cursor())
         m_score->cursor()->show(true);
     if (m_score) {
@@ -240,6 +242,7 @@ void Document::leavePlaybackMode()
 void Document::stop()
 {
     leavePlaybackMode();
+    KVRenderer::setMouseEditingEnabled(true);
     if (!m_conductor || !m_score)
         return;
     kv::ScoreCursor* cursor = m_score->cursor();

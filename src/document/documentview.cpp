@@ -468,10 +468,42 @@ void DocumentView::showTrack(int track)
         return;
     if (m_shownView >= 0) {
         const kv::ScoreView* view = score->views().view(m_shownView);
-        if (view && view->containsTrackIndex(track))
+        if (view && view->containsTrackIndex(track)) {
+            m_renderer->update();
             return;
+        }
+        // The marks of a playing position belong to the view that goes.
+        clearPlayingMarks();
     }
     setDisplayedView(score->hasTracks() ? track + 1 : 0);
+}
+
+bool DocumentView::isTrackVisible(int track) const
+{
+    const kv::Score* score = m_document ? m_document->score() : nullptr;
+    const kv::ScoreView* full =
+        score && score->views().count() > 0 ? score->views().view(0) : nullptr;
+    const kv::TrackViewGroup* group = full ? full->trackViewGroupOfTrack(track) : nullptr;
+    return group && group->isVisible();
+}
+
+void DocumentView::toggleTrackVisibility(int track)
+{
+    kv::Score* score = m_document ? m_document->score() : nullptr;
+    const kv::ScoreView* full =
+        score && score->views().count() > 0 ? score->views().view(0) : nullptr;
+    kv::TrackViewGroup* group = full ? full->trackViewGroupOfTrack(track) : nullptr;
+    if (!group)
+        return;
+    const kv::ScoreCursor* cursor = score->cursor();
+    if (cursor && cursor->isTrackValid() && cursor->trackIndex() == track)
+        setDisplayedView(track + 1);
+    group->setVisible(!group->isVisible());
+    // The window refreshes its features, the display-mode controls among them.
+    emit displayChanged();
+    if (m_shownView == 0)
+        m_renderer->refreshScoreView();
+    m_renderer->refresh();
 }
 
 void DocumentView::createScoreViews()

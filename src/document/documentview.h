@@ -125,9 +125,13 @@ public:
     // Shows score view n (0 for an index beyond the collection, none for a negative one); a
     // change of view marks the document modified.
     void setDisplayedView(int n);
-    // Keeps the shown view when it contains the track, otherwise shows the track's own view (the
-    // full score when the score has no track).
+    // Keeps the shown view (repainted) when it contains the track, otherwise clears the playing
+    // marks and shows the track's own view (the full score when the score has no track).
     void showTrack(int track);
+    // Whether the track is shown in the full score.
+    bool isTrackVisible(int track) const;
+    // Shows or hides the track in the full score; the cursor's own track first gets its own view.
+    void toggleTrackVisibility(int track);
     // Rebuilds the score's standard views; none is shown until setDisplayedView().
     void createScoreViews();
     // Deletes every score view of the score; none is shown afterwards.

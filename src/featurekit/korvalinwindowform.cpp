@@ -35,6 +35,7 @@ struct ActionSpec
 // clang-format off
 const ActionSpec kActions[] = {
     {&KorvalinWindow::actionHelpAbout, "actionHelpAbout", QT_TRANSLATE_NOOP("KorvalinWindow", "About Plenora Player"), QT_TRANSLATE_NOOP("KorvalinWindow", "About Plenora Player"), false, ":/icons/Help_About.png", 0, QAction::ApplicationSpecificRole},
+    {&KorvalinWindow::actionFileOpen, "actionFileOpen", QT_TRANSLATE_NOOP("KorvalinWindow", "Open..."), QT_TRANSLATE_NOOP("KorvalinWindow", "Open a score or install a sound bank"), true, nullptr, 0, QAction::TextHeuristicRole},
     {&KorvalinWindow::actionFileClose, "actionFileClose", QT_TRANSLATE_NOOP("KorvalinWindow", "Close"), QT_TRANSLATE_NOOP("KorvalinWindow", "Close File"), true, nullptr, Disabled, QAction::TextHeuristicRole},
     {&KorvalinWindow::actionFileQuit, "actionFileQuit", QT_TRANSLATE_NOOP("KorvalinWindow", "Quit"), QT_TRANSLATE_NOOP("KorvalinWindow", "Quit Korvalin 6.0"), true, ":/icons/File_Exit.png", 0, QAction::QuitRole},
     {&KorvalinWindow::actionViewModePage, "actionViewModePage", QT_TRANSLATE_NOOP("KorvalinWindow", "Page (1 by column)"), nullptr, false, ":/icons/View_PageMode.png", Checkable | Checked | Disabled, QAction::TextHeuristicRole},
@@ -247,6 +248,7 @@ void KorvalinWindow::setupUi(QMainWindow* window)
          {menuFile, menuSection, menuSound, menuView, menuWindow, menuHelp, menu_BUG_REPORT})
         menubar->addAction(menu->menuAction());
 
+    menuFile->addAction(actionFileOpen);
     menuFile->addAction(actionFileClose);
     menuFile->addAction(actionFileScoreInfo);
     menuFile->addAction(actionTrackProperties);

@@ -18,6 +18,7 @@ class KorvalinWindow
     Q_DECLARE_TR_FUNCTIONS(KorvalinWindow)
 public:
     QAction* actionHelpAbout = nullptr;
+    QAction* actionFileOpen = nullptr;
     QAction* actionFileClose = nullptr;
     QAction* actionFileQuit = nullptr;
     QAction* actionViewModePage = nullptr;

@@ -1,24 +1,376 @@
 #include "features/openfilefeature.h"
 
-#include "featurekit/featurewindow.h"
+#include "audio/audiolayer.h"
+#include "document/document.h"
+#include "document/documenthost.h"
+#include "document/documentview.h"
+#include "features/openfilehost.h"
+#include "filesystem/containerfilesystem.h"
+#include "filesystem/memorystream.h"
+#include "kv/core.h"
+#include "kv/importer.h"
+#include "kv/score.h"
+#include "kv/scoreproperty.h"
+#include "renderer/kvrendererstylesheet.h"
 #include "utils/properties/register.h"
 #include "widgets/messagepresenter.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
-#include <QWidget>
+#include <QSignalMapper>
+#include <QStandardPaths>
+#include <QTextStream>
 
-OpenFileFeature::OpenFileFeature() : KillerFeature(DocumentActive | LibraryShown, true) {}
+namespace {
+
+// Score files above this size are refused unread.
+constexpr qint64 MaxScoreFileBytes = qint64(256) << 20;
+// The installer's report shown to the user is cut here.
+constexpr int MaxInstallerReport = 2000;
+
+const QString& defaultStyleWhenOpenKvxKey()
+{
+    static const QString key =
+        QStringLiteral("Dialogs/Preferences/DefaultStyleWhenOpenKVXActivated");
+    return key;
+}
+
+void writeCommandStackLine(const QString& line)
+{
+    QFile* log = kv::Core::instanceExists() ? kv::Core::instance().logCommandStackFile() : nullptr;
+    if (!log)
+        return;
+    QTextStream stream(log);
+    stream << line << Qt::endl;
+}
+
+QWidget* dialogParent()
+{
+    const DocumentHost* host = DocumentHost::current();
+    return host ? host->dialogParent() : nullptr;
+}
+
+// The patterns of every importer's extensions ("*.kvx"), in importer order.
+QStringList importerPatterns(int index)
+{
+    QStringList patterns;
+    const kv::Importer* importer = kv::Core::instance().importer(index);
+    if (!importer)
+        return patterns;
+    for (const std::string& extension : importer->visibleExtensions())
+        patterns << QStringLiteral("*.") + QString::fromStdString(extension);
+    return patterns;
+}
+
+QStringList scorePatterns()
+{
+    QStringList patterns;
+    const int count = kv::Core::instance().importersCount();
+    for (int i = 0; i < count; ++i)
+        patterns << importerPatterns(i);
+    return patterns;
+}
+
+} // namespace
+
+OpenFileFeature::OpenFileFeature()
+    : KillerFeature(DocumentActive | LibraryShown, true), m_exampleMapper(new QSignalMapper(this))
+{
+    connect(m_exampleMapper, &QSignalMapper::mappedString, this, &OpenFileFeature::openExample);
+}
 
 OpenFileFeature::~OpenFileFeature() = default;
 
-void OpenFileFeature::openDroppedFiles(const QStringList&) {}
+// ---- Loading -----------------------------------------------------------------------------------
+
+Document* OpenFileFeature::loadDocument(filesystem::FileHandle* handle, const QString& displayName,
+                                        const KVRendererStylesheet* defaultStylesheet,
+                                        bool multiVoice, int resourceId)
+{
+    return load(handle, displayName, defaultStylesheet, multiVoice, resourceId, QString());
+}
+
+Document* OpenFileFeature::openScoreFile(const QString& path)
+{
+    QFile file(path);
+    QByteArray bytes;
+    // A file that cannot be read, or is far too large for a score, loads as nothing: the document
+    // reports the failure as for any other unreadable score.
+    if (file.size() <= MaxScoreFileBytes && file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    filesystem::MemoryStream stream(bytes, false);
+    return load(&stream, QFileInfo(path).fileName(), nullptr, false, LocalFileResourceId,
+                QFileInfo(path).absoluteFilePath());
+}
+
+Document* OpenFileFeature::load(filesystem::FileHandle* handle, const QString& displayName,
+                                const KVRendererStylesheet* defaultStylesheet, bool multiVoice,
+                                int resourceId, const QString& path)
+{
+    if (resourceId == -1)
+        return nullptr;
+    OpenFileHost* host = OpenFileHost::current();
+    // The waiting loop below runs events: a second open meanwhile is refused.
+    if (!host || m_loading)
+        return nullptr;
+    if (context() == Playing)
+        host->stopPlayback();
+    for (int i = 0; i < host->documentViewCount(); ++i) {
+        const DocumentView* view = host->documentView(i);
+        const Document* open = view ? view->document() : nullptr;
+        const QVariant id = open ? open->property("ResourceId") : QVariant();
+        if (open && open->isLibraryScore() && id.isValid() && id.toInt() == resourceId) {
+            host->activateDocumentView(i);
+            return nullptr;
+        }
+    }
+
+    m_loading = true;
+    const auto done = qScopeGuard([this] { m_loading = false; });
+    auto document = std::make_unique<Document>();
+    document->setOrigin(Document::LibraryScore);
+    host->showWaitingWidget(tr("Loading %1").arg(displayName));
+    document->setState(Document::Loading);
+    document->setOrigin(multiVoice ? Document::LibraryScore : Document::OpenedFile);
+    if (!document->load(handle)) {
+        document.reset();
+        host->hideWaitingWidget();
+        return nullptr;
+    }
+    kv::Core::setMultiVoiceEdition(multiVoice);
+
+    std::uint32_t format = 0;
+    if (const kv::Importer* importer = kv::Core::instance().importerByHandle(*handle))
+        format = importer->formatCode();
+    const DocumentHost* app = DocumentHost::current();
+    const std::unique_ptr<KVRendererStylesheet> stylesheet = chooseStylesheet(
+        format, QSettings().value(defaultStyleWhenOpenKvxKey(), false).toBool(),
+        app ? app->defaultStylePath() : QString(), document->rawBytes(), defaultStylesheet);
+
+    if (const kv::Score* score = document->score())
+        document->setOriginalPath(
+            QString::fromStdString(score->property(kv::ScoreProperty::Title)));
+    // A file of the disk is named after its path: its tab shows the file name.
+    if (!path.isEmpty())
+        document->setFullFileName(path);
+    document->setModified(false);
+    Document* opened = document.get();
+    if (!host->addDocumentView(opened, stylesheet.get())) {
+        host->hideWaitingWidget();
+        return nullptr;
+    }
+    document.release(); // its view owns it now
+    opened->setState(Document::Loaded);
+    host->hideWaitingWidget();
+    writeCommandStackLine(QStringLiteral("OPENED DOCUMENT : %1")
+                              .arg(qint64(reinterpret_cast<qintptr>(opened->score()))));
+    if (AudioLayer* audio = app ? app->audioOutput() : nullptr)
+        audio->stop(true);
+    return opened;
+}
+
+std::unique_ptr<KVRendererStylesheet>
+OpenFileFeature::chooseStylesheet(std::uint32_t formatCode, bool defaultStyleForNative,
+                                  const QString& defaultStylePath, const QByteArray& containerBytes,
+                                  const KVRendererStylesheet* given)
+{
+    const bool native = formatCode == Document::NativeFormatCode;
+    const bool legacyNative = formatCode == kv::Importer::formatCodeOf("kv5");
+    std::unique_ptr<KVRendererStylesheet> chosen;
+    if (legacyNative || (native && defaultStyleForNative))
+        chosen = KVRendererStylesheet::load(defaultStylePath);
+    if (!chosen && native && !containerBytes.isEmpty()) {
+        // A container that cannot be opened has no stylesheet of its own.
+        try {
+            filesystem::MemoryStream stream(containerBytes, false);
+            filesystem::ContainerFileSystem container(&stream, true);
+            chosen = DocumentView::loadStylesheet(&container);
+        } catch (...) {
+        }
+    }
+    if (!chosen && given)
+        chosen = std::make_unique<KVRendererStylesheet>(*given);
+    return chosen;
+}
+
+// ---- The open-file command and drops ----------------------------------------------------------
+
+QStringList OpenFileFeature::fileDialogFilters()
+{
+    QStringList filters;
+    QStringList all;
+    const int count = kv::Core::instance().importersCount();
+    for (int i = 0; i < count; ++i) {
+        const QStringList patterns = importerPatterns(i);
+        if (patterns.isEmpty())
+            continue;
+        filters << QStringLiteral("%1 (%2)").arg(kv::Core::instance().importerDescription(i),
+                                                 patterns.join(QLatin1Char(' ')));
+        all << patterns;
+    }
+    all << QStringLiteral("*.%1").arg(QStringLiteral("kvbank"));
+    filters.prepend(
+        QStringLiteral("%1 (%2)").arg(tr("All supported files"), all.join(QLatin1Char(' '))));
+    filters << QStringLiteral("%1 (*.%2)").arg(tr("Sound Bank files"), QStringLiteral("kvbank"));
+    return filters;
+}
+
+bool OpenFileFeature::isSoundBankFile(const QString& path)
+{
+    return path.endsWith(QLatin1String(".kvbank"), Qt::CaseInsensitive);
+}
+
+void OpenFileFeature::openDocument()
+{
+    if (isMaxOpenedDocumentsReached()) {
+        MessagePresenter::warning(nullptr, tr("Open document"),
+                                  tr("The maximum number of opened documents is reached"),
+                                  QMessageBox::Ok);
+        return;
+    }
+    DocumentHost* app = DocumentHost::current();
+    QString folder = app ? app->openSaveDirectory() : QString();
+    if (folder.isEmpty() || !QFileInfo::exists(folder))
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QFileInfo::exists(folder))
+        folder.clear();
+    const QString chosen =
+        MessagePresenter::openFileName({dialogParent(),
+                                        tr("Open File"),
+                                        folder,
+                                        fileDialogFilters().join(QStringLiteral(";;")),
+                                        nullptr,
+                                        {}});
+    if (chosen.isEmpty())
+        return;
+    if (isSoundBankFile(chosen)) {
+        installSoundBankFile({chosen});
+        return;
+    }
+    if (app)
+        app->setOpenSaveDirectory(QFileInfo(chosen).canonicalPath());
+    openScoreFile(chosen);
+}
+
+void OpenFileFeature::openDroppedFiles(const QStringList& paths)
+{
+    const QStringList patterns = scorePatterns();
+    QStringList scores;
+    for (const QString& path : paths) {
+        if (QDir::match(patterns, QFileInfo(path).fileName()))
+            scores << path;
+    }
+    if (scores.isEmpty()) {
+        if (!paths.isEmpty())
+            MessagePresenter::information(dialogParent(), tr("Open document"),
+                                          tr("None of the dropped files is a score that Plenora "
+                                             "Player can open."));
+        return;
+    }
+    for (const QString& path : std::as_const(scores)) {
+        if (isMaxOpenedDocumentsReached()) {
+            MessagePresenter::warning(nullptr, tr("Open document"),
+                                      tr("The maximum number of opened documents is reached"),
+                                      QMessageBox::Ok);
+            return;
+        }
+        openScoreFile(path);
+    }
+}
+
+// ---- Sound banks -------------------------------------------------------------------------------
 
 void OpenFileFeature::installSoundBankFile(const QStringList& paths)
 {
+    if (paths.isEmpty())
+        return;
     emit soundBankInstallRequested(paths);
-    MessagePresenter::information(qobject_cast<QWidget*>(parent()), tr("Sound banks"),
-                                  tr("Installing sound banks is not available in this version."));
+    QStringList names;
+    for (const QString& path : paths)
+        names << QFileInfo(path).fileName();
+    const auto answer = MessagePresenter::question(
+        dialogParent(), tr("Korvalin Bank Installer"),
+        tr("Install these sound banks for your user account?\n\n%1").arg(names.join('\n')),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        writeCommandStackLine(QStringLiteral("INSTALL SOUNDBANK %1 (%2 bytes)")
+                                  .arg(info.fileName())
+                                  .arg(qint64(info.size())));
+    }
+    if (context() == Playing) {
+        if (OpenFileHost* host = OpenFileHost::current())
+            host->stopPlayback();
+    }
+    startInstaller(paths);
 }
+
+void OpenFileFeature::startInstaller(const QStringList& paths)
+{
+    const QString program =
+        QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(InstallerName);
+    const DocumentHost* app = DocumentHost::current();
+    const QString userFolder = app ? app->userDataFolder() : QString();
+    const auto failedToStart = [program](const QString& reason) {
+        MessagePresenter::information(
+            nullptr, tr("Korvalin Bank Installer"),
+            tr("Failed to start Korvalin Bank Installer.\n\n You have to start %2 manually. "
+               "(error code: %1)")
+                .arg(reason, program),
+            QMessageBox::Ok);
+    };
+    if (userFolder.isEmpty()) {
+        failedToStart(tr("no per-user data folder"));
+        emit soundBankInstallFinished(false);
+        return;
+    }
+    // The installer gets a plain argument list, never a command line for a shell; it installs
+    // into the user's own sound-bank folder only.
+    auto* installer = new QProcess(this);
+    installer->setProgram(program);
+    installer->setArguments(QStringList{QStringLiteral("--silent")} + paths +
+                            QStringList{userFolder + QStringLiteral("/Soundbanks")});
+    installer->setProcessChannelMode(QProcess::SeparateChannels);
+    connect(installer, &QProcess::errorOccurred, this,
+            [this, installer, failedToStart](QProcess::ProcessError error) {
+                if (error != QProcess::FailedToStart)
+                    return;
+                failedToStart(QString::number(int(error)));
+                installer->deleteLater();
+                emit soundBankInstallFinished(false);
+            });
+    connect(installer, &QProcess::finished, this,
+            [this, installer](int code, QProcess::ExitStatus status) {
+                installer->deleteLater();
+                const bool succeeded = status == QProcess::NormalExit && code == 0;
+                if (succeeded) {
+                    MessagePresenter::information(
+                        nullptr, tr("Information"),
+                        tr("Korvalin needs to be restarted\nto be able to use newly installed "
+                           "banks."),
+                        QMessageBox::Ok);
+                } else {
+                    const QString report = QString::fromUtf8(installer->readAllStandardError())
+                                               .trimmed()
+                                               .left(MaxInstallerReport);
+                    MessagePresenter::warning(
+                        nullptr, tr("Korvalin Bank Installer"),
+                        tr("The sound banks were not installed.\n\n%1").arg(report),
+                        QMessageBox::Ok);
+                }
+                emit soundBankInstallFinished(succeeded);
+            });
+    installer->start(QIODevice::ReadOnly);
+}
+
+// ---- Settings, limit and the commands not offered ----------------------------------------------
 
 void OpenFileFeature::setActiveDocFilePath(const QString& path)
 {
@@ -33,6 +385,29 @@ bool OpenFileFeature::isMaxOpenedDocumentsReached() const
         limit = -1;
     if (limit == -1)
         return false;
-    const FeatureWindow* host = window();
+    const OpenFileHost* host = OpenFileHost::current();
     return host && host->documentViewCount() >= limit;
 }
+
+void OpenFileFeature::attachView(DocumentView* view)
+{
+    KillerFeature::attachView(view);
+    if (view && view->document())
+        setActiveDocFilePath(view->document()->fullFileName());
+}
+
+void OpenFileFeature::setEnabled(bool) {}
+
+void OpenFileFeature::newDocument() {}
+
+void OpenFileFeature::openExample(const QString&) {}
+
+void OpenFileFeature::openTemplate() {}
+
+void OpenFileFeature::openRecentFile() {}
+
+void OpenFileFeature::updateRecentFilesMenuActions() {}
+
+void OpenFileFeature::pushRecentFilesList() {}
+
+void OpenFileFeature::rebuildRecentFilesList() {}

@@ -2,27 +2,101 @@
 
 #include "featurekit/featurecontext.h"
 #include "featurekit/killerfeature.h"
+
 #include <QStringList>
 
-// Opening scores and installing sound banks.
+#include <cstdint>
+#include <memory>
+
+class Document;
+class KVRendererStylesheet;
+class QByteArray;
+class QSignalMapper;
+
+namespace filesystem {
+class FileHandle;
+}
+
+// Turns score files into document tabs and installs sound-bank packages. It reaches the window
+// through OpenFileHost and the application through DocumentHost. GUI thread only.
 class OpenFileFeature : public KillerFeature
 {
     Q_OBJECT
 public:
+    // The resource id of a score that does not come from the online library: it never matches
+    // an open library score, whose ids are not negative.
+    static constexpr int LocalFileResourceId = -2;
+    // Name of the sound-bank installer beside the program.
+    static constexpr const char* InstallerName = "kvbank-installer";
+
     OpenFileFeature();
     ~OpenFileFeature() override;
 
-    // Dropped files that are not sound banks; opening them by drop is not offered.
+    // Opens an open file as a new document in a tab of its own and returns it, or null when
+    // nothing was opened: resource id -1, a library score with that id already open (its tab is
+    // made current), a load that failed (after the "Load Error" box) or a load already running.
+    // Playback stops first. `multiVoice` marks a library score (origin 10, else 11). The caller
+    // keeps the handle; the document belongs to its view.
+    Document* loadDocument(filesystem::FileHandle* handle, const QString& displayName,
+                           const KVRendererStylesheet* defaultStylesheet, bool multiVoice,
+                           int resourceId);
+    // Opens a score file of the disk in a tab named after the file; null as loadDocument.
+    Document* openScoreFile(const QString& path);
+
+    // Opens each dropped score file in a tab of its own while the limit of open documents
+    // allows; files of no score format are left out.
     void openDroppedFiles(const QStringList& paths);
-    // Installs dropped sound-bank files. Bank installation comes with the sound engine; until
-    // then the user is told it is not available and soundBankInstallRequested reports the files.
-    void installSoundBankFile(const QStringList& paths);
     // Remembers the path of the active document in the user settings ("ActiveDocFilePath").
     void setActiveDocFilePath(const QString& path);
     // True when the property register sets a limit ("/ui/widgets/tabbar/max_opened_files") and
     // the main window shows at least that many documents. False without a limit or a window.
     bool isMaxOpenedDocumentsReached() const;
 
+    // The open dialog's filters: all supported files first, then one entry per importer that
+    // offers extensions, then sound banks.
+    static QStringList fileDialogFilters();
+    // True for a sound-bank package name (".kvbank", any letter case).
+    static bool isSoundBankFile(const QString& path);
+    // The stylesheet a newly opened score is shown with: the user's default style for the
+    // older native format, and for the native container when `defaultStyleForNative` is set;
+    // otherwise a native container's own stylesheet; otherwise `given`. Null when none applies.
+    static std::unique_ptr<KVRendererStylesheet>
+    chooseStylesheet(std::uint32_t formatCode, bool defaultStyleForNative,
+                     const QString& defaultStylePath, const QByteArray& containerBytes,
+                     const KVRendererStylesheet* given);
+
+public slots:
+    // The open-file command: a file dialog over every score format and sound banks. A chosen
+    // bank is installed, a chosen score opened.
+    void openDocument();
+    // Asks the user, then lets the installer put the banks into the per-user sound-bank folder;
+    // the restart notice follows the installer's success.
+    void installSoundBankFile(const QStringList& paths);
+    // Commands this program does not offer: they do nothing.
+    void newDocument();
+    void openExample(const QString& name);
+    void openTemplate();
+    void openRecentFile();
+    void updateRecentFilesMenuActions();
+    void pushRecentFilesList();
+    void rebuildRecentFilesList();
+
 signals:
+    // These banks were handed over for installation, before the user is asked.
     void soundBankInstallRequested(const QStringList& paths);
+    // The installer ended; `succeeded` when it reported every bank installed.
+    void soundBankInstallFinished(bool succeeded);
+
+protected:
+    void attachView(DocumentView* view) override;
+    void setEnabled(bool on) override;
+
+private:
+    Document* load(filesystem::FileHandle* handle, const QString& displayName,
+                   const KVRendererStylesheet* defaultStylesheet, bool multiVoice, int resourceId,
+                   const QString& path);
+    void startInstaller(const QStringList& paths);
+
+    QSignalMapper* m_exampleMapper;
+    bool m_loading = false;
 };

@@ -35,14 +35,14 @@ TEST(WindowForm, ActionsMenusAndInitialStates)
     EXPECT_EQ(window.objectName(), QStringLiteral("KorvalinWindow"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Plenora"));
     const QList<QAction*> actions = ui.actions();
-    ASSERT_EQ(actions.size(), 153);
+    ASSERT_EQ(actions.size(), 154);
     QSet<QString> names;
     for (QAction* a : actions) {
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->parent(), &window);
         names.insert(a->objectName());
     }
-    EXPECT_EQ(names.size(), 153);
+    EXPECT_EQ(names.size(), 154);
 
     struct State
     {
@@ -81,10 +81,10 @@ TEST(WindowForm, ActionsMenusAndInitialStates)
     EXPECT_EQ(bar, (QStringList{"File", "Section", "Sound", "View", "Window", "Help",
                                 "[BUG / FEEDBACK]"}));
     EXPECT_EQ(entries(ui.menuFile),
-              (QStringList{"actionFileClose", "actionFileScoreInfo", "actionTrackProperties",
-                           "actionFilePrint", "actionFilePrintPreview", "actionPreferences",
-                           "actionAssociate_to_Plenora_weblinks", "menuLanguage", "---",
-                           "actionFileQuit"}));
+              (QStringList{"actionFileOpen", "actionFileClose", "actionFileScoreInfo",
+                           "actionTrackProperties", "actionFilePrint", "actionFilePrintPreview",
+                           "actionPreferences", "actionAssociate_to_Plenora_weblinks",
+                           "menuLanguage", "---", "actionFileQuit"}));
     EXPECT_EQ(ui.menuLanguage->parent(), ui.menuFile);
     EXPECT_TRUE(ui.menuHelp->actions().isEmpty());
     EXPECT_TRUE(ui.menuLanguage->actions().isEmpty());

@@ -6,6 +6,8 @@
 #include "features/openfilefeature.h"
 #include "isolatedenvironment.h"
 #include "kv/core.h"
+#include "kv/scorecursor.h"
+#include "kv/scoreio.h"
 #include "playback/trackscontroler.h"
 #include "utils/properties/register.h"
 #include "widgets/customscrollbar.h"
@@ -114,7 +116,10 @@ TEST_F(KorvalinWindowTest, InitialActionStates)
     EXPECT_TRUE(frame().widget_documentToolbar->isHidden());
     EXPECT_FALSE(window->tracksControler()->isVisible());
     EXPECT_EQ(activeDocument(), nullptr);
-    EXPECT_EQ(activeCursor(), nullptr);
+    // Without a document the cursor is an empty one that points nowhere.
+    ASSERT_NE(activeCursor(), nullptr);
+    EXPECT_FALSE(activeCursor()->isBarValid());
+    EXPECT_FALSE(activeCursor()->isTrackValid());
 }
 
 TEST_F(KorvalinWindowTest, SmoothScrollingFollowsTheStoredSettingAndIsStored)
@@ -398,7 +403,11 @@ TEST_F(KorvalinWindowTest, DropsInstallBanksOnlyWhenNothingElseIsDropped)
     };
     const QUrl bankA = make("a.kvbank");
     const QUrl bankB = make("b.KVBANK");
-    const QUrl score = make("song.kvx");
+    const QUrl score = QUrl::fromLocalFile(dir.path() + "/song.kvx");
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("PLENORA_SOURCE_DIR") +
+                                "/src/resources/examples/ember-road.kvx",
+                            score.toLocalFile()));
+    kv::registerScoreImporters();
     OpenFileFeature* openFile = window->feature<OpenFileFeature>();
     QSignalSpy install(openFile, &OpenFileFeature::soundBankInstallRequested);
 
@@ -416,11 +425,13 @@ TEST_F(KorvalinWindowTest, DropsInstallBanksOnlyWhenNothingElseIsDropped)
     ASSERT_EQ(presenter.shown().size(), 1);
     EXPECT_EQ(presenter.shown()[0].title, QStringLiteral("Notification"));
     EXPECT_TRUE(presenter.shown()[0].text.startsWith("It seems you have dropped some soundbank"));
+    EXPECT_EQ(window->documentViewCount(), 1);
 
     presenter.clear();
     drop({score});
     EXPECT_EQ(install.count(), 1);
     EXPECT_TRUE(presenter.shown().isEmpty());
+    EXPECT_EQ(window->documentViewCount(), 2);
 }
 
 TEST_F(KorvalinWindowTest, TransportShortcutsAreSwallowedWithoutADocument)

@@ -2,17 +2,20 @@
 // the file named by PLENORA_SCREENSHOT, for a person to look at.
 #include "document/documentview.h"
 #include "document/loadeddocument.h"
+#include "featurekit/korvalinwindowform.h"
 #include "filesystem/memorystream.h"
 #include "isolatedenvironment.h"
 #include "kv/score.h"
 #include "kv/scoreio.h"
 #include "playback/trackscontroler.h"
+#include "widgets/scriptedmessagepresenter.h"
 #include "widgets/tabwidget.h"
 #include "windowpictures.h"
 #include "windowtesthelper.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -132,6 +135,89 @@ TEST(WindowScreenshotTest, EachExampleTabAndEachDisplayMode)
         ASSERT_TRUE(image.save(siblingOutput(examples[0] + QLatin1Char('-') + mode.name)));
         EXPECT_GT(colourCount(image), 4);
     }
+}
+
+// Installed on the application: notes when the first paint of a score view ends after its clock
+// was started.
+class PaintWatch : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || !clock.isValid() || paintedAfterMs >= 0 ||
+            !watched->inherits("KVRenderer"))
+            return false;
+        // The paint runs here, so the time taken includes it.
+        watched->event(event);
+        paintedAfterMs = clock.elapsed();
+        return true;
+    }
+    QElapsedTimer clock;
+    qint64 paintedAfterMs = -1;
+};
+
+// Answers the open-file dialog with `path` and starts `watch`'s clock when it does.
+class TimedDialogAnswer : public ScriptedMessagePresenter
+{
+public:
+    TimedDialogAnswer(const QString& path, PaintWatch* watch) : m_watch(watch)
+    {
+        enqueueFileName(path);
+    }
+    QString presentOpenFileDialog(const FileDialog& dialog) override
+    {
+        m_watch->clock.start();
+        return ScriptedMessagePresenter::presentOpenFileDialog(dialog);
+    }
+
+private:
+    PaintWatch* m_watch;
+};
+
+TEST(WindowScreenshotTest, OpenCommandAndDropOpenScoresInTabs)
+{
+    ASSERT_FALSE(qEnvironmentVariable("PLENORA_SCREENSHOT").isEmpty());
+    kv::registerScoreImporters();
+    auto window = makeStartedWindow();
+    window->move(20, 20);
+    window->resize(1000, 700);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    // Ctrl+O; the dialog answers with the example's path.
+    const QString example = qEnvironmentVariable("PLENORA_SOURCE_DIR") +
+                            QStringLiteral("/src/resources/examples/harbour-lights.kvx");
+    PaintWatch watch;
+    TimedDialogAnswer answer(example, &watch);
+    qApp->installEventFilter(&watch);
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(answer.fileDialogs().size(), 1) << "Ctrl+O did not reach the open command";
+    ASSERT_EQ(window->documentViewCount(), 1);
+    for (int i = 0; i < 100 && watch.paintedAfterMs < 0; ++i)
+        QTest::qWait(10);
+    qApp->removeEventFilter(&watch);
+    std::printf("open command to first painted page: %lld ms\n",
+                static_cast<long long>(watch.paintedAfterMs));
+    EXPECT_EQ(window->tabWidget()->tabText(0), QStringLiteral("harbour-lights.kvx"));
+    const QImage openedPicture = settledPicture(*window);
+    ASSERT_TRUE(openedPicture.save(siblingOutput(QStringLiteral("open-command"))));
+    EXPECT_GT(colourCount(openedPicture), 4);
+
+    // A MusicXML file of the corpus dropped on the window.
+    const QString corpus = qEnvironmentVariable("PLENORA_CORPUS_DIR") +
+                           QStringLiteral("/musicxml-testsuite/71e-TabStaves.xml");
+    if (!QFileInfo::exists(corpus))
+        GTEST_SKIP() << "no corpus beside the project";
+    window->handleDroppedUrls({QUrl::fromLocalFile(corpus)});
+    for (const auto& box : answer.shown())
+        ADD_FAILURE() << box.title.toStdString() << ": " << box.text.toStdString();
+    ASSERT_EQ(window->documentViewCount(), 2);
+    EXPECT_EQ(window->tabWidget()->tabText(1), QStringLiteral("71e-TabStaves.xml"));
+    EXPECT_EQ(window->activeDocumentView(), window->documentView(1));
+    const QImage droppedPicture = settledPicture(*window);
+    ASSERT_TRUE(droppedPicture.save(siblingOutput(QStringLiteral("dropped-musicxml"))));
+    EXPECT_GT(colourCount(droppedPicture), 4);
 }
 
 } // namespace

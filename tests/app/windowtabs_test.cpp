@@ -275,7 +275,8 @@ TEST_F(WindowTabsTest, MovedTabsReorderTheViews)
         const char* order;
     };
     const Case cases[] = {
-        {0, 2, "bcad"}, {3, 0, "dabc"},  {1, 2, "acbd"}, {2, 1, "acbd"},
+        // The view at `to` goes back to `from`.
+        {0, 2, "cabd"}, {3, 0, "bcda"},  {1, 2, "acbd"}, {2, 1, "acbd"},
         {1, 1, "abcd"}, {-1, 2, "abcd"}, {0, 4, "abcd"},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,349 @@
+// Opening scores in the main window: the open-file command, drops, the limit of open documents,
+// sound-bank installation, and what playback leaves behind in the view.
+#include "app/globalaccessors.h"
+#include "app/korvalin.h"
+#include "audio/audiolayer.h"
+#include "document/documentview.h"
+#include "featurekit/korvalinwindowform.h"
+#include "features/openfilefeature.h"
+#include "kv/score.h"
+#include "kv/scorecursor.h"
+#include "kv/scoreio.h"
+#include "playback/transportfeature.h"
+#include "renderer/kvrendererimpl.h"
+#include "utils/properties/register.h"
+#include "widgets/scriptedmessagepresenter.h"
+#include "widgets/tabwidget.h"
+#include "windowtesthelper.h"
+#include "wyn/conductor.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <zip.h>
+
+namespace {
+
+QString examplePath(const char* name)
+{
+    return qEnvironmentVariable("PLENORA_SOURCE_DIR") + "/src/resources/examples/" + name;
+}
+
+// Sets the register's limit of open documents for one test; -1 removes it.
+class OpenDocumentLimit
+{
+public:
+    explicit OpenDocumentLimit(int limit)
+    {
+        auto& reg = utils::properties::_Register::getInstance();
+        m_had = reg.readInt(Key, m_previous);
+        reg.addGroup("/ui/widgets/tabbar", utils::properties::_Register::UserScope);
+        reg.writeInt(nullptr, Key, limit, utils::properties::_Register::UserScope);
+    }
+    ~OpenDocumentLimit()
+    {
+        utils::properties::_Register::getInstance().writeInt(
+            nullptr, Key, m_had ? m_previous : -1, utils::properties::_Register::UserScope);
+    }
+
+private:
+    static constexpr const char* Key = "/ui/widgets/tabbar/max_opened_files";
+    bool m_had = false;
+    int m_previous = -1;
+};
+
+class WindowOpenTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QSettings().clear();
+        kv::registerScoreImporters();
+        window = makeStartedWindow();
+    }
+    Ui::KorvalinWindow& ui() { return *window->ui(); }
+    QString tabText(int index) { return window->tabWidget()->tabText(index); }
+
+    std::unique_ptr<KorvalinWindow> window;
+};
+
+TEST_F(WindowOpenTest, OpenIsTheFirstFileCommandOnTheStandardKey)
+{
+    ASSERT_FALSE(ui().menuFile->actions().isEmpty());
+    EXPECT_EQ(ui().menuFile->actions().first(), ui().actionFileOpen);
+    EXPECT_EQ(ui().actionFileOpen->shortcut(), QKeySequence(QKeySequence::Open));
+    EXPECT_EQ(ui().actionFileOpen->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    EXPECT_TRUE(ui().actionFileOpen->isEnabled());
+}
+
+TEST_F(WindowOpenTest, TheOpenCommandOpensTheChosenScore)
+{
+    ScriptedMessagePresenter presenter;
+    presenter.enqueueFileName(examplePath("harbour-lights.musicxml"));
+    ui().actionFileOpen->trigger();
+    ASSERT_EQ(presenter.fileDialogs().size(), 1);
+    EXPECT_EQ(presenter.fileDialogs()[0].caption, QStringLiteral("Open File"));
+    EXPECT_TRUE(presenter.fileDialogs()[0].filter.startsWith("All supported files ("));
+    EXPECT_TRUE(presenter.fileDialogs()[0].filter.endsWith(";;Sound Bank files (*.kvbank)"));
+    ASSERT_EQ(window->documentViewCount(), 1);
+    EXPECT_EQ(tabText(0), QStringLiteral("harbour-lights.musicxml"));
+    EXPECT_EQ(window->activeDocumentView(), window->documentView(0));
+    EXPECT_EQ(KorvalinWindow::openSaveDirectory(),
+              QFileInfo(examplePath("harbour-lights.musicxml")).canonicalPath());
+    EXPECT_TRUE(presenter.shown().isEmpty());
+
+    // The next dialog starts in that folder; a cancelled one opens nothing.
+    ui().actionFileOpen->trigger();
+    ASSERT_EQ(presenter.fileDialogs().size(), 2);
+    EXPECT_EQ(presenter.fileDialogs()[1].directory, KorvalinWindow::openSaveDirectory());
+    EXPECT_EQ(window->documentViewCount(), 1);
+}
+
+TEST_F(WindowOpenTest, AChosenSoundBankIsOfferedForInstallationNotOpened)
+{
+    ScriptedMessagePresenter presenter;
+    OpenFileFeature* openFile = window->feature<OpenFileFeature>();
+    QSignalSpy requested(openFile, &OpenFileFeature::soundBankInstallRequested);
+    presenter.enqueueFileName("/somewhere/Strings.KVBANK");
+    presenter.enqueue(QMessageBox::No);
+    ui().actionFileOpen->trigger();
+    EXPECT_EQ(window->documentViewCount(), 0);
+    ASSERT_EQ(requested.count(), 1);
+    EXPECT_EQ(requested[0][0].toStringList(), QStringList{"/somewhere/Strings.KVBANK"});
+    // The user is asked first and said no.
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown()[0].icon, MessagePresenter::Icon::Question);
+}
+
+// A file named on the command line (as the file managers start us) or handed on by a later
+// instance: only an absolute path of a regular file is opened.
+TEST_F(WindowOpenTest, FilesNamedOnTheCommandLineOpenInATab)
+{
+    ScriptedMessagePresenter presenter;
+    Korvalin* app = Korvalin::instance();
+    struct Case
+    {
+        QString path;
+        bool opens;
+    };
+    const Case cases[] = {
+        {examplePath("ember-road.kvx"), true},
+        {QStringLiteral("ember-road.kvx"), false},           // relative
+        {examplePath("no-such-score.kvx"), false},           // missing
+        {qEnvironmentVariable("PLENORA_SOURCE_DIR"), false}, // a folder
+    };
+    int views = 0;
+    for (const Case& c : cases) {
+        presenter.clear();
+        EXPECT_EQ(app->openLocalFile(c.path), c.opens) << qPrintable(c.path);
+        views += c.opens ? 1 : 0;
+        EXPECT_EQ(window->documentViewCount(), views) << qPrintable(c.path);
+        EXPECT_EQ(presenter.shown().size(), c.opens ? 0 : 1) << qPrintable(c.path);
+    }
+    EXPECT_EQ(tabText(0), QStringLiteral("ember-road.kvx"));
+
+    // A later instance hands the path on as its message; library links still go their own way.
+    presenter.clear();
+    app->onMessageFromNewInstance(examplePath("backbeat-groove.kvx"));
+    EXPECT_EQ(window->documentViewCount(), 2);
+    app->onMessageFromNewInstance(QStringLiteral("relative/file.kvx"));
+    EXPECT_EQ(window->documentViewCount(), 2);
+    EXPECT_TRUE(presenter.shown().isEmpty());
+}
+
+TEST_F(WindowOpenTest, DroppedScoresOpenInTabsUpToTheLimit)
+{
+    ScriptedMessagePresenter presenter;
+    window->handleDroppedUrls({QUrl::fromLocalFile(examplePath("ember-road.kvx")),
+                               QUrl::fromLocalFile(examplePath("study-in-a-minor.musicxml"))});
+    ASSERT_EQ(window->documentViewCount(), 2);
+    EXPECT_EQ(tabText(0), QStringLiteral("ember-road.kvx"));
+    EXPECT_EQ(tabText(1), QStringLiteral("study-in-a-minor.musicxml"));
+    EXPECT_EQ(window->activeDocumentView(), window->documentView(1));
+    EXPECT_TRUE(presenter.shown().isEmpty());
+
+    // With three allowed, the third of three more drops opens and the rest is refused once.
+    const OpenDocumentLimit limit(3);
+    window->handleDroppedUrls({QUrl::fromLocalFile(examplePath("backbeat-groove.kvx")),
+                               QUrl::fromLocalFile(examplePath("harbour-lights.kvx")),
+                               QUrl::fromLocalFile(examplePath("harbour-lights.musicxml"))});
+    EXPECT_EQ(window->documentViewCount(), 3);
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown()[0].title, QStringLiteral("Open document"));
+    EXPECT_EQ(presenter.shown()[0].text,
+              QStringLiteral("The maximum number of opened documents is reached"));
+
+    // The open command refuses as well, before its dialog.
+    presenter.clear();
+    ui().actionFileOpen->trigger();
+    EXPECT_TRUE(presenter.fileDialogs().isEmpty());
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown()[0].icon, MessagePresenter::Icon::Warning);
+}
+
+TEST_F(WindowOpenTest, DroppedFilesOfNoScoreFormatAreLeftOut)
+{
+    QTemporaryDir dir;
+    QFile(dir.path() + "/notes.txt").open(QIODevice::WriteOnly);
+    ScriptedMessagePresenter presenter;
+    window->handleDroppedUrls({QUrl::fromLocalFile(dir.path())});
+    EXPECT_EQ(window->documentViewCount(), 0);
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown()[0].title, QStringLiteral("Open document"));
+}
+
+TEST_F(WindowOpenTest, ActiveCursorIsTheActiveScoresCursor)
+{
+    ScriptedMessagePresenter presenter;
+    OpenFileFeature* openFile = window->feature<OpenFileFeature>();
+    Document* document = openFile->openScoreFile(examplePath("ember-road.kvx"));
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(activeCursor(), document->score()->cursor());
+    window->closeCurrentDocumentView();
+    ASSERT_NE(activeCursor(), nullptr);
+    EXPECT_FALSE(activeCursor()->isBarValid());
+}
+
+// The view after playback: no playing bar, no playing marks, mouse editing back on.
+void expectStoppedView(DocumentView* view)
+{
+    const KVRendererImpl* impl = view->renderer()->impl();
+    EXPECT_EQ(impl->playingBar(), -1);
+    EXPECT_TRUE(impl->playingMarkRects().isEmpty());
+    EXPECT_TRUE(impl->playingBarRects().isEmpty());
+    EXPECT_TRUE(KVRendererImpl::mouseEditingEnabled());
+}
+
+TEST_F(WindowOpenTest, PlaybackLeavesNoMarksAfterStopAndAfterTheEnd)
+{
+    ScriptedMessagePresenter presenter;
+    window->resize(1000, 700);
+    OpenFileFeature* openFile = window->feature<OpenFileFeature>();
+    Document* document = openFile->openScoreFile(examplePath("ember-road.kvx"));
+    ASSERT_NE(document, nullptr);
+    DocumentView* view = window->activeDocumentView();
+    ASSERT_NE(view, nullptr);
+    const auto play = [&] {
+        document->enterPlaybackMode();
+        EXPECT_FALSE(KVRendererImpl::mouseEditingEnabled());
+        view->renderer()->setPlayingBar(1);
+        view->renderer()->setPlayingPosition(0, 1, utils::rational(1, 4), MarkAtPosition, 1);
+        ASSERT_EQ(view->renderer()->impl()->playingBar(), 1);
+    };
+
+    play();
+    document->stop();
+    expectStoppedView(view);
+
+    // The end of the score, as the audio output reports it to the transport: only the end of the
+    // feeder the output is playing counts.
+    TransportFeature* transport = window->feature<TransportFeature>();
+    ASSERT_NE(transport, nullptr);
+    Korvalin* app = Korvalin::instance();
+    ASSERT_TRUE(app->initAudioLayer());
+    play();
+    app->audioLayer()->setFeeder(nullptr, document->conductor());
+    transport->feederNotifyTerminate(document->conductor());
+    expectStoppedView(view);
+    EXPECT_TRUE(document->isStopped());
+}
+
+TEST_F(WindowOpenTest, ClosingATabStopsWhateverTheOutputPlays)
+{
+    Korvalin* app = Korvalin::instance();
+    ASSERT_TRUE(app->initAudioLayer());
+    AudioLayer* audio = app->audioLayer();
+    ASSERT_NE(audio, nullptr);
+    ScriptedMessagePresenter presenter;
+    OpenFileFeature* openFile = window->feature<OpenFileFeature>();
+    Document* document = openFile->openScoreFile(examplePath("ember-road.kvx"));
+    ASSERT_NE(document, nullptr);
+    audio->setFeeder(nullptr, document->conductor());
+    window->closeCurrentDocumentView();
+    EXPECT_EQ(audio->currentFeeder(), nullptr);
+    EXPECT_FALSE(audio->isPlaying());
+}
+
+// ---- Sound banks -------------------------------------------------------------------------------
+
+// A ".kvbank" package with one SoundFont; `damage` changes the SoundFont after its checksum was
+// taken.
+QString writeBank(const QString& folder, const QString& id, bool damage)
+{
+    const QByteArray font = QByteArray("RIFF") + QByteArray(60, 'x') + id.toUtf8();
+    QJsonObject file{
+        {"path", "bank.sf2"},
+        {"size", font.size()},
+        {"sha256",
+         QString::fromLatin1(QCryptographicHash::hash(font, QCryptographicHash::Sha256).toHex())}};
+    const QByteArray manifest = QJsonDocument(QJsonObject{{"format", 1},
+                                                          {"id", id},
+                                                          {"name", id},
+                                                          {"soundfont", "bank.sf2"},
+                                                          {"files", QJsonArray{file}}})
+                                    .toJson();
+    const QByteArray stored = damage ? QByteArray(font).replace('x', 'y') : font;
+    const QString path = folder + "/" + id + ".kvbank";
+    int error = 0;
+    zip_t* archive =
+        zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    const std::pair<const char*, QByteArray> entries[] = {{"manifest.json", manifest},
+                                                          {"bank.sf2", stored}};
+    for (const auto& [name, bytes] : entries) {
+        zip_source_t* source = zip_source_buffer(archive, bytes.constData(), bytes.size(), 0);
+        zip_file_add(archive, name, source, ZIP_FL_ENC_UTF_8);
+    }
+    zip_close(archive);
+    return path;
+}
+
+TEST_F(WindowOpenTest, SoundBanksAreInstalledPerUserAfterTheUserAgrees)
+{
+    QTemporaryDir dir;
+    const QString good = writeBank(dir.path(), "warm-strings", false);
+    const QString bad = writeBank(dir.path(), "broken-keys", true);
+    OpenFileFeature* openFile = window->feature<OpenFileFeature>();
+    QSignalSpy finished(openFile, &OpenFileFeature::soundBankInstallFinished);
+    const QString banks = Korvalin::userDataPath() + "/Soundbanks";
+
+    ScriptedMessagePresenter presenter;
+    presenter.enqueue(QMessageBox::Yes);
+    openFile->installSoundBankFile({good});
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_TRUE(finished[0][0].toBool());
+    EXPECT_TRUE(QFileInfo(banks + "/warm-strings/bank.sf2").isFile());
+    ASSERT_EQ(presenter.shown().size(), 2);
+    EXPECT_EQ(presenter.shown()[0].icon, MessagePresenter::Icon::Question);
+    EXPECT_EQ(presenter.shown()[1].text,
+              QStringLiteral("Korvalin needs to be restarted\nto be able to use newly installed "
+                             "banks."));
+
+    // A package whose file does not match its manifest: no restart notice, the reason instead.
+    presenter.clear();
+    presenter.enqueue(QMessageBox::Yes);
+    openFile->installSoundBankFile({bad});
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_FALSE(finished[1][0].toBool());
+    EXPECT_FALSE(QFileInfo::exists(banks + "/broken-keys"));
+    ASSERT_EQ(presenter.shown().size(), 2);
+    EXPECT_EQ(presenter.shown()[1].title, QStringLiteral("Korvalin Bank Installer"));
+    EXPECT_TRUE(presenter.shown()[1].text.contains("checksum"))
+        << presenter.shown()[1].text.toStdString();
+
+    // Declined: nothing runs.
+    presenter.clear();
+    openFile->installSoundBankFile({good});
+    EXPECT_EQ(finished.count(), 2);
+    EXPECT_EQ(presenter.shown().size(), 1);
+}
+
+} // namespace

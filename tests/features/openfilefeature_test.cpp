@@ -1,0 +1,260 @@
+#include "features/openfilefeature.h"
+
+#include "document/binarystylesheetentry.h"
+#include "document/document.h"
+#include "document/documentview.h"
+#include "document/nativecontainerfixture.h"
+#include "features/openfilehost.h"
+#include "filesystem/memorystream.h"
+#include "kv/core.h"
+#include "kv/importer.h"
+#include "kv/score.h"
+#include "kv/scoreio.h"
+#include "kv/scoreproperty.h"
+#include "renderer/kvrendererstylesheet.h"
+#include "support/scorebuilder.h"
+#include "widgets/scriptedmessagepresenter.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Records what the loader asks of the window, in order.
+class RecordingHost : public OpenFileHost
+{
+public:
+    RecordingHost() { setCurrent(this); }
+    ~RecordingHost() override { qDeleteAll(views); }
+
+    int documentViewCount() const override { return int(views.size()); }
+    DocumentView* documentView(int index) const override { return views.value(index); }
+    void activateDocumentView(int index) override
+    {
+        calls << QStringLiteral("activate %1").arg(index);
+    }
+    DocumentView* addDocumentView(Document* document,
+                                  const KVRendererStylesheet* stylesheet) override
+    {
+        calls << QStringLiteral("add");
+        views << new DocumentView(document, stylesheet);
+        return views.last();
+    }
+    void showWaitingWidget(const QString& text) override
+    {
+        calls << QStringLiteral("show ") + text;
+        waiting = true;
+    }
+    void hideWaitingWidget() override
+    {
+        calls << QStringLiteral("hide");
+        waiting = false;
+    }
+    void stopPlayback() override { calls << QStringLiteral("stop"); }
+
+    // A view of an empty document of the given origin and library resource id.
+    void addOpenDocument(int origin, int resourceId)
+    {
+        auto* document = new Document;
+        document->setOrigin(origin);
+        document->setProperty("ResourceId", resourceId);
+        views << new DocumentView(document, nullptr);
+    }
+
+    QList<DocumentView*> views;
+    QStringList calls;
+    bool waiting = false;
+};
+
+QByteArray example(const char* name)
+{
+    QFile file(qEnvironmentVariable("PLENORA_SOURCE_DIR") + "/src/resources/examples/" + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class OpenFileFeatureTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { kv::registerScoreImporters(); }
+
+    RecordingHost host;
+    OpenFileFeature feature;
+    ScriptedMessagePresenter presenter;
+};
+
+TEST_F(OpenFileFeatureTest, ResourceIdMinusOneOpensNothingAndShowsNothing)
+{
+    feature.setContext(Playing);
+    filesystem::MemoryStream stream(example("harbour-lights.kvx"), false);
+    EXPECT_EQ(feature.loadDocument(&stream, "Harbour", nullptr, true, -1), nullptr);
+    EXPECT_TRUE(host.calls.isEmpty());
+    EXPECT_TRUE(presenter.shown().isEmpty());
+    EXPECT_TRUE(host.views.isEmpty());
+}
+
+TEST_F(OpenFileFeatureTest, AnOpenLibraryScoreOnlySwitchesTabsAfterPlaybackStops)
+{
+    // Tab 0 is an opened file that happens to carry the id; tab 1 is the library score.
+    host.addOpenDocument(Document::OpenedFile, 42);
+    host.addOpenDocument(Document::LibraryScore, 42);
+    feature.setContext(Playing);
+    filesystem::MemoryStream stream(example("harbour-lights.kvx"), false);
+    EXPECT_EQ(feature.loadDocument(&stream, "Harbour", nullptr, true, 42), nullptr);
+    EXPECT_EQ(host.calls, (QStringList{"stop", "activate 1"}));
+    EXPECT_EQ(host.views.size(), 2);
+}
+
+TEST_F(OpenFileFeatureTest, AnOpenedFileWithTheIdIsNotMatched)
+{
+    host.addOpenDocument(Document::OpenedFile, 42);
+    filesystem::MemoryStream stream(example("harbour-lights.kvx"), false);
+    Document* document = feature.loadDocument(&stream, "Harbour", nullptr, true, 42);
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(host.calls, (QStringList{"show Loading Harbour", "add", "hide"}));
+    EXPECT_EQ(document->origin(), int(Document::LibraryScore));
+}
+
+TEST_F(OpenFileFeatureTest, LoadsAScoreIntoATabOfItsOwn)
+{
+    feature.setContext(Playing);
+    const bool multiVoiceBefore = kv::Core::isMultiVoiceEdition();
+    filesystem::MemoryStream stream(example("harbour-lights.kvx"), false);
+    Document* document = feature.loadDocument(&stream, "Harbour", nullptr, false, 7);
+    ASSERT_NE(document, nullptr);
+    // Playback stops before anything else; the spinner runs around the load only.
+    EXPECT_EQ(host.calls, (QStringList{"stop", "show Loading Harbour", "add", "hide"}));
+    EXPECT_FALSE(host.waiting);
+    ASSERT_EQ(host.views.size(), 1);
+    EXPECT_EQ(host.views[0]->document(), document);
+    EXPECT_EQ(document->state(), int(Document::Loaded));
+    EXPECT_EQ(document->origin(), int(Document::OpenedFile));
+    EXPECT_EQ(document->originalPath().toStdString(),
+              document->score()->property(kv::ScoreProperty::Title));
+    EXPECT_FALSE(document->originalPath().isEmpty());
+    EXPECT_FALSE(kv::Core::isMultiVoiceEdition());
+    kv::Core::setMultiVoiceEdition(multiVoiceBefore);
+    EXPECT_TRUE(presenter.shown().isEmpty());
+}
+
+TEST_F(OpenFileFeatureTest, ATruncatedFileLeavesTheTabsAsTheyWere)
+{
+    host.addOpenDocument(Document::OpenedFile, 1);
+    const QByteArray whole = example("harbour-lights.kvx");
+    ASSERT_GT(whole.size(), 100);
+    filesystem::MemoryStream stream(whole.left(whole.size() / 2), false);
+    EXPECT_EQ(feature.loadDocument(&stream, "Half", nullptr, false, 3), nullptr);
+    EXPECT_EQ(host.views.size(), 1);
+    EXPECT_FALSE(host.waiting);
+    EXPECT_EQ(host.calls, (QStringList{"show Loading Half", "hide"}));
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown()[0].title, QStringLiteral("Load Error"));
+    EXPECT_EQ(presenter.shown()[0].text, QStringLiteral("Error loading KVX file !"));
+}
+
+TEST_F(OpenFileFeatureTest, OpensAScoreFileNamedAfterIt)
+{
+    const QString path = qEnvironmentVariable("PLENORA_SOURCE_DIR") +
+                         "/src/resources/examples/study-in-a-minor.musicxml";
+    Document* document = feature.openScoreFile(path);
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->fileName(), QStringLiteral("study-in-a-minor.musicxml"));
+    EXPECT_EQ(document->origin(), int(Document::OpenedFile));
+    EXPECT_EQ(host.calls.first(), QStringLiteral("show Loading study-in-a-minor.musicxml"));
+    // A missing file is reported like any unreadable score.
+    EXPECT_EQ(feature.openScoreFile(path + ".missing"), nullptr);
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown()[0].title, QStringLiteral("Load Error"));
+    EXPECT_EQ(host.views.size(), 1);
+}
+
+// Each stylesheet carries its own marker value under this key.
+const char* const Marker = "Global/spaceSizePixel";
+
+TEST(OpenFileStylesheetChoice, FollowsFormatPreferenceAndContainer)
+{
+    QTemporaryDir dir;
+    const QString defaultStyle = dir.path() + "/default.kvs";
+    {
+        QFile file(defaultStyle);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Korvalin StyleSheet\nGlobal/spaceSizePixel=9\n");
+    }
+    ASSERT_NE(KVRendererStylesheet::load(defaultStyle), nullptr);
+    kv::registerScoreImporters();
+    const auto score = testsupport::ScoreBuilder().bars(1).track("e-gtr6", "Lead").build();
+    const QByteArray plain = testsupport::nativeContainer(*score);
+    const QByteArray withStylesheet =
+        testsupport::nativeContainer(*score, "<MISC/>", [](filesystem::FileSystem& files) {
+            KVRendererStylesheet own;
+            own.setIntValue(Marker, 8);
+            filesystem::FileHandle* handle = nullptr;
+            ASSERT_TRUE(
+                files.open(BinaryStylesheetEntry::Path, &handle, filesystem::FileSystem::Write));
+            BinaryStylesheetEntry::write(*handle, own);
+            files.close(handle);
+        });
+    KVRendererStylesheet given;
+    given.setIntValue(Marker, 7);
+
+    const std::uint32_t kvx = kv::Importer::formatCodeOf("kvx");
+    const std::uint32_t kv5 = kv::Importer::formatCodeOf("kv5");
+    const std::uint32_t kv3 = kv::Importer::formatCodeOf("kv3");
+    const std::uint32_t xml = kv::Importer::formatCodeOf("xml");
+    struct Case
+    {
+        const char* name;
+        std::uint32_t format;
+        bool preference;
+        const QByteArray* container;
+        const KVRendererStylesheet* given;
+        int expected; // the marker, or 0 for no stylesheet
+    };
+    const Case cases[] = {
+        {"kv5 always takes the default style", kv5, false, &plain, &given, 9},
+        {"kvx with the preference", kvx, true, &withStylesheet, &given, 9},
+        {"kvx takes its own stylesheet", kvx, false, &withStylesheet, &given, 8},
+        {"kvx without one takes the given", kvx, false, &plain, &given, 7},
+        {"kvx without any", kvx, false, &plain, nullptr, 0},
+        {"kv3 takes the given", kv3, true, &plain, &given, 7},
+        {"MusicXML takes the given", xml, true, &plain, &given, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto chosen = OpenFileFeature::chooseStylesheet(c.format, c.preference, defaultStyle,
+                                                              *c.container, c.given);
+        if (c.expected == 0) {
+            EXPECT_EQ(chosen, nullptr);
+            continue;
+        }
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_EQ(chosen->intValue(Marker), c.expected);
+    }
+    // A default style that cannot be read falls through to the container's stylesheet.
+    const auto fallback = OpenFileFeature::chooseStylesheet(kvx, true, dir.path() + "/missing.kvs",
+                                                            withStylesheet, &given);
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_EQ(fallback->intValue(Marker), 8);
+}
+
+TEST(OpenFileDialogFilters, ListEveryImporterAndSoundBanks)
+{
+    kv::registerScoreImporters();
+    EXPECT_EQ(OpenFileFeature::fileDialogFilters(),
+              (QStringList{"All supported files (*.kvx *.xml *.musicxml *.mxl *.kvbank)",
+                           "Native score files (*.kvx)", "MusicXML files (*.xml *.musicxml)",
+                           "Compressed MusicXML files (*.mxl)", "Sound Bank files (*.kvbank)"}));
+}
+
+TEST(OpenFileSoundBanks, AreKnownByTheirExtensionInAnyCase)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"/a/b.kvbank", true},   {"B.KVBANK", true}, {"c.KvBank", true},
+        {"b.kvbank.kvx", false}, {"kvbank", false},  {"/a.kvbank/b.xml", false},
+    };
+    for (const auto& [path, bank] : cases)
+        EXPECT_EQ(OpenFileFeature::isSoundBankFile(path), bank) << path;
+}
+
+} // namespace
