@@ -29,9 +29,12 @@ int FretboardSetup::openPitch(int string) const
 
 QString FretboardSetup::pitchClassName(int pitch)
 {
-    static const char* const names[] = {"C",  "C#", "D",  "D#", "E",  "F",
-                                        "F#", "G",  "G#", "A",  "A#", "B"};
-    return pitch < 0 ? QString() : QLatin1String(names[pitch % 12]);
+    // Shared strings: a copy on the engine's thread only counts a reference.
+    static const std::array<QString, 12> names = {
+        QStringLiteral("C"),  QStringLiteral("C#"), QStringLiteral("D"),  QStringLiteral("D#"),
+        QStringLiteral("E"),  QStringLiteral("F"),  QStringLiteral("F#"), QStringLiteral("G"),
+        QStringLiteral("G#"), QStringLiteral("A"),  QStringLiteral("A#"), QStringLiteral("B")};
+    return pitch < 0 ? QString() : names[std::size_t(pitch % 12)];
 }
 
 FretboardSetup::NamedFret FretboardSetup::name(int string, int fret) const

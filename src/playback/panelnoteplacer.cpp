@@ -143,12 +143,21 @@ void PanelNotePlacer::showBeat(const kv::Beat& beat, bool filled, TakenStrings& 
     const int count = std::min(beat.noteCount(), kMaxBeatNotes);
     for (int i = 0; i < count; ++i)
         notes[std::size_t(i)] = beat.note(i);
-    const auto end = notes.begin() + count;
-    std::stable_sort(notes.begin(), end, [](const kv::Note* a, const kv::Note* b) {
-        return a && b && a->pitch() > b->pitch();
-    });
-    for (auto it = notes.begin(); it != end; ++it) {
-        if (const kv::Note* note = *it)
+    // Highest first, equal pitches in the beat's order; a sort in place, as nothing may allocate.
+    for (int i = 1; i < count; ++i) {
+        const kv::Note* moving = notes[std::size_t(i)];
+        const int pitch = moving ? moving->pitch() : -1;
+        int j = i;
+        for (; j > 0; --j) {
+            const kv::Note* before = notes[std::size_t(j - 1)];
+            if ((before ? before->pitch() : -1) >= pitch)
+                break;
+            notes[std::size_t(j)] = before;
+        }
+        notes[std::size_t(j)] = moving;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (const kv::Note* note = notes[std::size_t(i)])
             show(*note, note->pitch(), voiceColor(voiceOf(*note)), filled, false, &taken);
     }
 }
