@@ -18,6 +18,8 @@ PACKAGES=(
     libvorbis-dev libfluidsynth-dev libpugixml-dev libzip-dev libssl-dev libsecret-1-dev
     # sound, fonts and tools used by tests and resource generators
     timgm6mb-soundfont fonts-liberation2 lilypond-fonts pulseaudio pulseaudio-utils sox
+    # printed PDF pages turned into pictures (pdftoppm)
+    poppler-utils
     # music font generator (tools/musicfont): hand-written text font and TrueType access
     # (munkres and ufolib2 satisfy fonttools without pulling in scipy)
     fonts-humor-sans python3-fonttools python3-munkres python3-ufolib2

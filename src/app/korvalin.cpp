@@ -192,7 +192,7 @@ void Korvalin::setLinkToOpen(const QString& arg)
 {
     if (isLibraryLink(arg))
         m_linkToOpen = arg;
-    else if (!arg.isEmpty())
+    else if (QFileInfo(arg).isAbsolute())
         m_fileToOpen = arg;
 }
 

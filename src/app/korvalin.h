@@ -83,8 +83,9 @@ public:
     // Moves or adds `path` to the front; at most MaxRecentFiles entries are kept.
     void pushRecentFile(const QString& path);
     void saveRecentFiles();
-    // Keeps `arg` as the library link to open when it is one, otherwise as a local file to open
-    // after start-up (the file managers start us with the file's path, see registerFileTypes()).
+    // Keeps `arg` as the library link to open when it is one, or an absolute path as a local file
+    // to open after start-up (file managers start us with the file's path, see
+    // registerFileTypes()).
     void setLinkToOpen(const QString& arg);
     // Opens a local score, or installs a sound-bank package, named on the command line or by a
     // later instance. Only absolute paths of regular files are taken; anything else gets a

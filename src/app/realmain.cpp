@@ -61,9 +61,10 @@ int realMain(int& argc, char** argv, const StartSequence& start)
 
     // A file named on the command line is relative to the folder we were started in, which is
     // left just below: make it absolute first (a later instance hands it on in that form too).
+    // Any other argument stays as it is.
     QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() >= 2 && !Korvalin::isLibraryLink(arguments.at(1)) &&
-        !arguments.at(1).isEmpty())
+        QFileInfo(arguments.at(1)).isFile())
         arguments[1] = QFileInfo(arguments.at(1)).absoluteFilePath();
 
     qDebug() << "app dir path: " << QCoreApplication::applicationDirPath();
