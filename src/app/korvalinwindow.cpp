@@ -292,22 +292,6 @@ void KorvalinWindow::wireActions()
     connect(licence, &QAction::triggered, this, &KorvalinWindow::showLicenceAgreement);
     ui.menubar->removeAction(ui.menu_BUG_REPORT->menuAction());
 
-    // The transport's keys; the transport feature connects the actions.
-    if (ShortcutsHandler* handler = shortcuts()) {
-        const std::pair<QAction*, QKeySequence> transportKeys[] = {
-            {ui.actionSoundRewind, QKeySequence(Qt::CTRL | Qt::Key_Left)},
-            {ui.actionSoundFastForward, QKeySequence(Qt::CTRL | Qt::Key_Right)},
-            {ui.actionSoundGoToFirst, QKeySequence(Qt::CTRL | Qt::Key_Home)},
-            {ui.actionSoundGoToLast, QKeySequence(Qt::CTRL | Qt::Key_End)},
-            {ui.actionSoundPlay, QKeySequence(Qt::Key_Space)},
-            {ui.actionPlayFromTheBeginning, QKeySequence(Qt::CTRL | Qt::Key_Space)},
-            {ui.actionSoundWYN, QKeySequence(Qt::Key_F2)},
-            {ui.actionSoundRepeat, QKeySequence(Qt::Key_F9)},
-        };
-        for (const auto& [action, key] : transportKeys)
-            handler->registerAction(action, key, Qt::WindowShortcut);
-    }
-
     if (ShortcutsHandler* handler = shortcuts()) {
         handler->registerAction(ui.actionWindowNextTab, QKeySequence(Qt::CTRL | Qt::Key_Tab),
                                 Qt::ApplicationShortcut);

@@ -191,7 +191,8 @@ public:
     // Shows the page of the document tabs (the tab strip asks for it).
     void showDocumentsPage() { setCurrentPage(m_documentsPage); }
 
-    // DisplayHost (korvalinwindow.cpp).
+    // DisplayHost, and for transportBar() and registerShortcut() also FeatureWindow
+    // (korvalinwindow.cpp).
     QWidget* mainWindow() override { return this; }
     QWidget* transportBar() const override;
     FeatureRegistry* windowFeatures() override { return &m_registry; }

@@ -31,6 +31,12 @@ public:
     virtual QWidget* documentsPage() const = 0;
     virtual TabWidget* tabWidget() const = 0;
     virtual CustomStatusBar* customStatusBar() const = 0;
+    // The bar under the score; features make their controls its children and it places them by
+    // object name. Null before the window has built it.
+    virtual QWidget* transportBar() const = 0;
+    // Gives the action its key through the application's shortcut handler.
+    virtual void registerShortcut(QAction* action, const QKeySequence& keys,
+                                  Qt::ShortcutContext context) = 0;
     virtual bool isWindowFullScreen() const = 0;
     // Stops playback through the transport.
     virtual void stopPlayback() = 0;

@@ -18,7 +18,10 @@
 #include "kv/track.h"
 #include "kv/voice.h"
 #include "os/usersettings.h"
+#include "playback/transportsettings.h"
 #include "renderer/kvrenderer.h"
+#include "widgets/checkboxcombobox.h"
+#include "widgets/customtoolbutton.h"
 #include "wyn/conductor.h"
 #include "wyn/instrument.h"
 #include "wyn/soundengine.h"
@@ -27,23 +30,13 @@
 #include <QAction>
 #include <QDebug>
 #include <QDesktopServices>
+#include <QFrame>
 #include <QSettings>
 #include <QUrl>
 
 namespace {
 
-constexpr char kMetronomeKey[] = "TransportBar/MetronomeEnabled";
-constexpr char kCountDownKey[] = "TransportBar/CountDownEnabled";
-constexpr char kMetronomeVolumeKey[] = "Dialogs/Preferences/MetronomeVolume";
-constexpr char kEditionPlaybackKey[] = "Dialogs/Preferences/EditionPlayback";
-constexpr char kWynEnabledKey[] = "WYN/enabled";
-constexpr char kLoopKey[] = "TransportBar/LoopActivated";
-constexpr char kTrainerKey[] = "TransportBar/SpeedTrainerActivated";
-constexpr char kTrainerFromKey[] = "TransportBar/SpeedTrainerFrom";
-constexpr char kTrainerToKey[] = "TransportBar/SpeedTrainerTo";
-constexpr char kTrainerStepKey[] = "TransportBar/SpeedTrainerStep";
-constexpr char kTrainerLapsKey[] = "TransportBar/SpeedTrainerLaps";
-constexpr char kRepeatedCountDownKey[] = "TransportBar/RepeatedCountDownEnabled";
+using namespace transportsettings;
 
 // The actions that follow whether the attached document can play.
 constexpr const char* kTransportActions[] = {
@@ -107,9 +100,10 @@ TransportFeature::TransportFeature() : KillerFeature(DocumentActive | Playing, t
     if (QAction* play = action("actionSoundPlay"))
         play->setCheckable(true);
     if (QAction* metronome = action("actionSoundMetronome"))
-        metronome->setChecked(settings.value(kMetronomeKey, false).toBool());
+        metronome->setChecked(settings.value(MetronomeEnabled, false).toBool());
     if (QAction* countDown = action("actionSoundCountDown"))
-        countDown->setChecked(settings.value(kCountDownKey, false).toBool());
+        countDown->setChecked(settings.value(CountDownEnabled, false).toBool());
+    buildBarControls();
 
     auto wire = [this](const char* name, auto slot) {
         if (QAction* a = action(name))
@@ -121,6 +115,7 @@ TransportFeature::TransportFeature() : KillerFeature(DocumentActive | Playing, t
     wire("actionSoundFastForward", &TransportFeature::onNextBar);
     wire("actionSoundGoToFirst", &TransportFeature::onBegin);
     wire("actionSoundGoToLast", &TransportFeature::onEnd);
+    wire("actionSoundRepeat", &TransportFeature::onRepeat);
     wire("actionSoundWYN", &TransportFeature::onWYN);
     wire("actionSoundMetronome", &TransportFeature::onMetronomeEnabled);
     wire("actionSoundCountDown", &TransportFeature::onCountDownEnabled);
@@ -128,12 +123,14 @@ TransportFeature::TransportFeature() : KillerFeature(DocumentActive | Playing, t
     if (QAction* stop = action("actionSoundStop"))
         connect(stop, &QAction::triggered, this, [this] { switchPlayPause(false); });
 
-    const bool wyn = settings.value(kWynEnabledKey, true).toBool();
+    const bool wyn = settings.value(WynEnabled, true).toBool();
     if (QAction* engine = action("actionSoundWYN"))
         engine->setChecked(wyn);
     onWYN(wyn);
 
-    m_playbackWhileEditing = settings.value(kEditionPlaybackKey, false).toBool();
+    registerShortcuts();
+
+    m_playbackWhileEditing = settings.value(EditionPlayback, false).toBool();
     if (QAction* editing = action("actionPlaybackWhileEditing")) {
         editing->setChecked(m_playbackWhileEditing);
         connect(editing, &QAction::triggered, this, &TransportFeature::onPlaybackWhileEditing);
@@ -146,6 +143,14 @@ TransportFeature::~TransportFeature()
 {
     disconnectNotification();
     unsubscribe();
+    delete m_tempoBox.data();
+    // Without a bar the other controls have no parent to delete them.
+    const QWidget* controls[] = {m_transportFrame.data(), m_metronomeButton.data(),
+                                 m_countDownButton.data()};
+    for (const QWidget* control : controls) {
+        if (control && !control->parentWidget())
+            delete control;
+    }
 }
 
 // ---- Access ------------------------------------------------------------------------------------
@@ -297,28 +302,6 @@ void TransportFeature::moveCursorToPlayingPosition()
     if (!document || !document->conductor() || !cursor || cursor->isMultiSelection())
         return;
     document->moveCursorToConductor();
-}
-
-void TransportFeature::applyPlaybackSettings()
-{
-    wyn::Conductor* conductor = activeConductor();
-    if (!conductor)
-        return;
-    QSettings settings = userSettings();
-    if (wyn::Instrument* metronome = conductor->metronome())
-        metronome->setVolume(settings.value(kMetronomeVolumeKey, 0.5f).toFloat());
-    const bool loop = settings.value(kLoopKey, true).toBool();
-    conductor->enableLoop(loop);
-    conductor->enableSpeedTrainer(loop && settings.value(kTrainerKey, false).toBool());
-    conductor->setSpeedTrainer(settings.value(kTrainerFromKey, 0.5f).toFloat(),
-                               settings.value(kTrainerToKey, 1.0f).toFloat(),
-                               settings.value(kTrainerStepKey, 0.1f).toFloat(),
-                               settings.value(kTrainerLapsKey, 1u).toUInt());
-    const QAction* metronome = action("actionSoundMetronome");
-    conductor->enableMetronome(metronome && metronome->isChecked());
-    const QAction* countDown = action("actionSoundCountDown");
-    conductor->setCountDownEnabled(countDown && countDown->isChecked());
-    conductor->setRepeatedCountDownEnabled(settings.value(kRepeatedCountDownKey, false).toBool());
 }
 
 void TransportFeature::checkSoundBanks()
@@ -485,7 +468,7 @@ void TransportFeature::setPlaybackWhileEditing(bool on)
 void TransportFeature::onPlaybackWhileEditing(bool on)
 {
     m_playbackWhileEditing = on;
-    userSettings().setValue(kEditionPlaybackKey, on);
+    userSettings().setValue(EditionPlayback, on);
 }
 
 void TransportFeature::openBrowserForDownload()
@@ -517,7 +500,7 @@ void TransportFeature::onWYN(bool)
         conductor->leaveSafeSection();
     }
     engine.wavCache().optimizeMemory();
-    userSettings().setValue(kWynEnabledKey, true);
+    userSettings().setValue(WynEnabled, true);
     showWynLoad(0);
 }
 
@@ -529,7 +512,7 @@ void TransportFeature::onMetronomeEnabled(bool on)
     const bool was = conductor->isMetronomeEnabled();
     conductor->enableMetronome(on);
     if (was != on)
-        userSettings().setValue(kMetronomeKey, on);
+        userSettings().setValue(MetronomeEnabled, on);
 }
 
 void TransportFeature::onCountDownEnabled(bool on)
@@ -540,7 +523,7 @@ void TransportFeature::onCountDownEnabled(bool on)
     const bool was = conductor->countDown();
     conductor->setCountDownEnabled(on);
     if (was != on)
-        userSettings().setValue(kCountDownKey, on);
+        userSettings().setValue(CountDownEnabled, on);
 }
 
 void TransportFeature::enableTransportActions(bool on)
@@ -563,12 +546,19 @@ void TransportFeature::attachView(DocumentView* view)
     unsubscribe();
     Document* document = view->document();
     subscribe(document ? document->score() : nullptr);
-    if (wyn::Conductor* conductor = document ? document->conductor() : nullptr) {
+    setTempoBoxEnabled(true);
+    wyn::Conductor* conductor = document ? document->conductor() : nullptr;
+    if (conductor) {
         QSettings settings = userSettings();
-        conductor->enableMetronome(settings.value(kMetronomeKey, false).toBool());
-        conductor->setCountDownEnabled(settings.value(kCountDownKey, false).toBool());
+        conductor->enableMetronome(settings.value(MetronomeEnabled, false).toBool());
+        conductor->setCountDownEnabled(settings.value(CountDownEnabled, false).toBool());
     }
     enableTransportActions(hasMusicians());
+    syncLoopFromSettings();
+    if (m_tempoBox && conductor) {
+        m_tempoBox->setTempoCoeff(conductor->relativeTempo());
+        m_tempoBox->update();
+    }
     if (kv::ScoreCursor* cursor = activeCursor())
         cursor->show(true);
 }
@@ -576,6 +566,7 @@ void TransportFeature::attachView(DocumentView* view)
 void TransportFeature::detachView(DocumentView*)
 {
     unsubscribe();
+    setTempoBoxEnabled(false);
     if (!isEnabled())
         return;
     enableTransportActions(false);
@@ -592,12 +583,16 @@ void TransportFeature::contextChanged(int context)
     QAction* engine = action("actionSoundWYN");
     const FeatureHost* host = FeatureHost::current();
     if (!host || !host->activeDocumentView()) {
+        setTempoBoxEnabled(false);
         if (engine)
             engine->setEnabled(context & LibraryShown);
     } else if (context & DocumentActive) {
+        setTempoBoxEnabled(true);
         if (engine)
             engine->setEnabled(true);
     } else {
+        // Playing: the speed can change, the engine cannot.
+        setTempoBoxEnabled(true);
         if (engine)
             engine->setEnabled(false);
         showWynLoad(0);

@@ -8,8 +8,13 @@
 #include <QPointer>
 
 class AudioLayer;
+class CheckBoxComboBox;
+class Custom2ImgStateToolButton;
+class CustomToolButton;
 class Document;
+class LoopDialog;
 class QAction;
+class QFrame;
 
 namespace kv {
 class Score;
@@ -31,8 +36,16 @@ class Conductor;
 // cursor; while playing, the audio output's periodic notification drives the view.
 //
 // The feature drives the main window's sound actions, which it finds among its parent's children
-// by object name ("actionSoundPlay", ...). Everything runs on the GUI thread; the end of a feeder
-// arrives as a queued call of feederNotifyTerminate().
+// by object name ("actionSoundPlay", ...), and builds the transport bar's controls bound to them:
+// the framed row of first bar, previous bar, play/pause, next bar, last bar and loop buttons
+// ("transport"), the metronome and count-in buttons and the speed box, which the bar places by
+// object name. Everything runs on the GUI thread; the end of a feeder arrives as a queued call of
+// feederNotifyTerminate().
+//
+// The implementation is spread over three files: transportfeature.cpp (playing, positioning, bar
+// navigation, the switches, the feature's view and context), transportfeatureloop.cpp (the loop,
+// the speed trainer and the settings handed to the conductor at each start) and
+// transportfeaturebar.cpp (the bar's controls, the speed box and the keyboard shortcuts).
 class TransportFeature : public KillerFeature
 {
     Q_OBJECT
@@ -47,8 +60,23 @@ public:
     // bar's start for onPreviousBar().
     static constexpr int BarStartTicks = 480;
 
+    // The keyboard shortcuts of the transport's actions, registered at construction.
+    struct Shortcut
+    {
+        const char* action;
+        QKeyCombination keys;
+    };
+    static const Shortcut Shortcuts[8];
+
     TransportFeature();
     ~TransportFeature() override;
+
+    // The controls on the transport bar (null when their bar is gone).
+    Custom2ImgStateToolButton* playButton() const;
+    Custom2ImgStateToolButton* loopButton() const;
+    CustomToolButton* metronomeButton() const;
+    CustomToolButton* countDownButton() const;
+    CheckBoxComboBox* tempoBox() const;
 
     // The view the audio output's notification is connected to, or null.
     DocumentView* notifiedView() const;
@@ -86,8 +114,13 @@ public slots:
     void onWYN(bool on);
     void onMetronomeEnabled(bool on);
     void onCountDownEnabled(bool on);
+    // The loop button: switches a running loop off; otherwise asks with the loop dialog.
+    void onRepeat();
 
 protected:
+    // Runs the loop dialog modally and returns its result (QDialog::Accepted or Rejected).
+    virtual int runLoopDialog(LoopDialog& dialog);
+
     void attachView(DocumentView* view) override;
     void detachView(DocumentView* view) override;
     void updateUi() override;
@@ -108,7 +141,18 @@ private:
     void moveCursorToPlayingPosition();
     // The notice about tracks without a sound bank, once after each attach.
     void checkSoundBanks();
+    // The stored metronome volume, loop, speed-trainer, metronome and count-in settings into the
+    // conductor, before playback starts.
     void applyPlaybackSettings();
+    // The loop action, the conductor and the loop button as the loop settings say.
+    void syncLoopFromSettings();
+    // The loop button's pictures: the speed trainer's (true) or the plain loop's.
+    void setLoopButtonMode(bool speedTrainer);
+    void buildBarControls();
+    void registerShortcuts();
+    // The speed chosen in the speed box, for the attached document.
+    void applyChosenTempo(float coefficient);
+    void setTempoBoxEnabled(bool on);
     void enableTransportActions(bool on);
     bool hasMusicians() const;
     // The conductor follows the cursor while nothing plays.
@@ -132,4 +176,12 @@ private:
     utils::rational m_lastCursorOffset{-1};
     QMetaObject::Connection m_notification;
     QPointer<DocumentView> m_notifiedView;
+    // Children of the transport bar; the feature deletes them itself only when there is no bar.
+    QPointer<QFrame> m_transportFrame;
+    QPointer<Custom2ImgStateToolButton> m_playButton;
+    QPointer<Custom2ImgStateToolButton> m_loopButton;
+    QPointer<CustomToolButton> m_metronomeButton;
+    QPointer<CustomToolButton> m_countDownButton;
+    // Owned: deleted with the feature.
+    QPointer<CheckBoxComboBox> m_tempoBox;
 };

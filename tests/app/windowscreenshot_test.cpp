@@ -8,6 +8,8 @@
 #include "kv/score.h"
 #include "kv/scoreio.h"
 #include "playback/trackscontroler.h"
+#include "playback/transportfeature.h"
+#include "widgets/custom2imgstatetoolbutton.h"
 #include "widgets/scriptedmessagepresenter.h"
 #include "widgets/tabwidget.h"
 #include "windowpictures.h"
@@ -15,12 +17,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -174,16 +180,24 @@ private:
     PaintWatch* m_watch;
 };
 
-TEST(WindowScreenshotTest, OpenCommandAndDropOpenScoresInTabs)
+// A started window, 1000 x 700, shown and active, with the score importers registered; null
+// when it did not become active.
+std::unique_ptr<KorvalinWindow> activeStartedWindow()
 {
-    ASSERT_FALSE(qEnvironmentVariable("PLENORA_SCREENSHOT").isEmpty());
     kv::registerScoreImporters();
     auto window = makeStartedWindow();
     window->move(20, 20);
     window->resize(1000, 700);
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    return QTest::qWaitForWindowActive(window.get()) ? std::move(window) : nullptr;
+}
+
+TEST(WindowScreenshotTest, OpenCommandAndDropOpenScoresInTabs)
+{
+    ASSERT_FALSE(qEnvironmentVariable("PLENORA_SCREENSHOT").isEmpty());
+    auto window = activeStartedWindow();
+    ASSERT_TRUE(window);
 
     // Ctrl+O; the dialog answers with the example's path.
     const QString example = qEnvironmentVariable("PLENORA_SOURCE_DIR") +
@@ -218,6 +232,82 @@ TEST(WindowScreenshotTest, OpenCommandAndDropOpenScoresInTabs)
     const QImage droppedPicture = settledPicture(*window);
     ASSERT_TRUE(droppedPicture.save(siblingOutput(QStringLiteral("dropped-musicxml"))));
     EXPECT_GT(colourCount(droppedPicture), 4);
+}
+
+// The part of the window's picture that shows `widget`.
+QImage pictureOf(KorvalinWindow& window, QWidget& widget)
+{
+    const QRect area(widget.mapTo(&window, QPoint(0, 0)), widget.size());
+    return settledPicture(window).copy(area);
+}
+
+// With a score opened by the open command, the transport bar shows its controls inside the bar;
+// Space plays and pauses; the loop button switches a running loop off, then asks with the loop
+// dialog. Pictures: the bar at rest and playing, and the dialog.
+TEST(WindowScreenshotTest, TransportBarAndLoopDialog)
+{
+    ASSERT_FALSE(qEnvironmentVariable("PLENORA_SCREENSHOT").isEmpty());
+    auto window = activeStartedWindow();
+    ASSERT_TRUE(window);
+
+    ScriptedMessagePresenter answer;
+    answer.enqueueFileName(qEnvironmentVariable("PLENORA_SOURCE_DIR") +
+                           QStringLiteral("/src/resources/examples/ember-road.kvx"));
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(window->documentViewCount(), 1);
+    QTest::qWait(300);
+
+    QWidget* bar = window->transportBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->isVisible());
+    const QRect inside = bar->rect();
+    for (const char* name : {"transport", "metronome", "countdown", "relativeTempo", "zoom",
+                             "displaymode", "multitrack"}) {
+        SCOPED_TRACE(name);
+        const QWidget* control = bar->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
+        ASSERT_NE(control, nullptr);
+        EXPECT_TRUE(control->isVisible());
+        EXPECT_TRUE(inside.contains(control->geometry()));
+    }
+    const QWidget* frame = bar->findChild<QWidget*>("transport", Qt::FindDirectChildrenOnly);
+    EXPECT_EQ(frame->findChildren<QToolButton*>().size(), 6);
+    const QImage rest = pictureOf(*window, *bar);
+    ASSERT_TRUE(rest.save(siblingOutput(QStringLiteral("transportbar-rest"))));
+    EXPECT_GT(colourCount(rest), 4);
+
+    Ui::KorvalinWindow& ui = *window->ui();
+    ASSERT_TRUE(ui.actionSoundPlay->isEnabled());
+    QTest::keyClick(window.get(), Qt::Key_Space);
+    EXPECT_TRUE(ui.actionSoundPlay->isChecked()) << "Space did not start playback";
+    const QImage playing = pictureOf(*window, *bar);
+    ASSERT_TRUE(playing.save(siblingOutput(QStringLiteral("transportbar-playing"))));
+    EXPECT_NE(playing, rest);
+    QTest::keyClick(window.get(), Qt::Key_Space);
+    EXPECT_FALSE(ui.actionSoundPlay->isChecked()) << "Space did not pause";
+
+    TransportFeature* transport = window->feature<TransportFeature>();
+    ASSERT_NE(transport, nullptr);
+    QToolButton* loop = transport->loopButton();
+    ASSERT_NE(loop, nullptr);
+    ASSERT_TRUE(ui.actionSoundRepeat->isChecked());
+    QTest::mouseClick(loop, Qt::LeftButton);
+    EXPECT_FALSE(ui.actionSoundRepeat->isChecked());
+
+    // The second press asks; the dialog is pictured and cancelled from inside its modal loop.
+    bool seen = false;
+    QTimer::singleShot(300, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        seen = dialog->objectName() == QLatin1String("LoopDialog");
+        const QImage picture = dialog->screen()->grabWindow(dialog->winId()).toImage();
+        EXPECT_TRUE(picture.save(siblingOutput(QStringLiteral("loopdialog"))));
+        EXPECT_GT(colourCount(picture), 3);
+        dialog->reject();
+    });
+    QTest::mouseClick(loop, Qt::LeftButton);
+    EXPECT_TRUE(seen) << "the loop button did not open the loop dialog";
+    EXPECT_FALSE(ui.actionSoundRepeat->isChecked());
 }
 
 } // namespace

@@ -4,13 +4,16 @@
 #include "document/documentview.h"
 #include "document/loadeddocument.h"
 #include "featurekit/featurehost.h"
+#include "featurekit/featurewindow.h"
 #include "featurekit/korvalinwindowform.h"
 #include "kv/scoreio.h"
 #include "playback/transportfeature.h"
 #include "support/playinghost.h"
+#include "widgets/transportbar.h"
 #include "wyn/conductor.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMainWindow>
 
 #include <optional>
@@ -90,17 +93,38 @@ protected:
     }
 };
 
-// The main window as the transport sees it: the window's real form with its actions, one open
-// view that is the active one.
-class TransportWindow : public FeatureHost
+// The main window as the transport sees it: the window's real form with its actions, the
+// transport bar, one open view that is the active one. Registered shortcuts go onto the actions.
+class TransportWindow : public FeatureHost, public FeatureWindow
 {
 public:
     TransportWindow()
     {
         form.setupUi(&window);
+        bar = new TransportBar(&window);
+        bar->resize(1000, 29);
         setCurrent(this);
     }
     ~TransportWindow() override { setCurrent(nullptr); }
+
+    FeatureWindow* featureWindow() override { return this; }
+    Ui::KorvalinWindow* ui() const override { return const_cast<Ui::KorvalinWindow*>(&form); }
+    int documentViewCount() const override { return view ? 1 : 0; }
+    void setCurrentPage(QWidget*) override {}
+    QWidget* documentsPage() const override { return nullptr; }
+    TabWidget* tabWidget() const override { return nullptr; }
+    CustomStatusBar* customStatusBar() const override { return nullptr; }
+    bool isWindowFullScreen() const override { return false; }
+    void stopPlayback() override {}
+    bool askToSaveModifiedDocuments() override { return true; }
+    void closeWindow(bool) override {}
+    QWidget* transportBar() const override { return bar; }
+    void registerShortcut(QAction* action, const QKeySequence& keys,
+                          Qt::ShortcutContext context) override
+    {
+        action->setShortcut(keys);
+        action->setShortcutContext(context);
+    }
 
     QObject* featureParent() override { return &window; }
     DocumentView* activeDocumentView() const override { return view; }
@@ -122,13 +146,14 @@ public:
 
     QMainWindow window;
     Ui::KorvalinWindow form;
+    TransportBar* bar = nullptr;
     DocumentView* view = nullptr;
 };
 
 // A view of a document of type D over a built score, with the audio output on a fake device and
-// the transport a child of a window with the real actions, attached to the view. Members are
+// the transport (F) a child of a window with the real actions, attached to the view. Members are
 // destroyed window first, then the view, then the output.
-template <typename D>
+template <typename D, typename F = TransportFeature>
 struct TransportRig
 {
     explicit TransportRig(const kv::Score& score)
@@ -140,7 +165,7 @@ struct TransportRig
             return;
         view = std::make_unique<DocumentView>(loaded.release(), nullptr);
         window.view = view.get();
-        transport = new TransportFeature(); // owned by the window
+        transport = new F(); // owned by the window
         transport->setDocumentView(view.get());
     }
 
@@ -156,7 +181,7 @@ struct TransportRig
     D* document = nullptr;
     std::unique_ptr<DocumentView> view;
     TransportWindow window;
-    TransportFeature* transport = nullptr;
+    F* transport = nullptr;
 };
 
 } // namespace testsupport
