@@ -40,9 +40,6 @@ public:
     virtual bool isWindowFullScreen() const = 0;
     // Stops playback through the transport.
     virtual void stopPlayback() = 0;
-    // Gives the action its key through the application's shortcut handler.
-    virtual void registerShortcut(QAction* action, const QKeySequence& keys,
-                                  Qt::ShortcutContext context) = 0;
 
     // Asks about every modified document; false when the user cancelled or a save failed.
     virtual bool askToSaveModifiedDocuments() = 0;
