@@ -167,9 +167,24 @@ std::set<utils::rational> Bar::beatDrawingOffsets(int voice) const
     return offsets;
 }
 
-std::vector<Beat*> Bar::findBeatAtDrawingOffset(const utils::rational& offset) const
+utils::rational Bar::firstDrawingOffset() const
 {
-    std::vector<Beat*> beats;
+    bool found = false;
+    utils::rational first;
+    for (const auto& v : m_voices) {
+        if (v->isEmpty())
+            continue;
+        const utils::rational o = v->drawingOffsetOf(0);
+        if (!found || o < first)
+            first = o;
+        found = true;
+    }
+    return first;
+}
+
+BeatsAtOffset Bar::findBeatAtDrawingOffset(const utils::rational& offset) const
+{
+    BeatsAtOffset beats;
     for (int v = 0; v < VoiceCount; ++v) {
         if (Beat* b = findBeatAtDrawingOffset(offset, v))
             beats.push_back(b);
@@ -180,16 +195,7 @@ std::vector<Beat*> Bar::findBeatAtDrawingOffset(const utils::rational& offset) c
 Beat* Bar::findBeatAtDrawingOffset(const utils::rational& offset, int voice) const
 {
     const Voice* v = this->voice(voice);
-    if (!v)
-        return nullptr;
-    for (int b = 0; b < v->beatCount(); ++b) {
-        const utils::rational o = v->drawingOffsetOf(b);
-        if (o == offset)
-            return v->beat(b);
-        if (o > offset)
-            break;
-    }
-    return nullptr;
+    return v ? v->beat(v->indexAtDrawingOffset(offset)) : nullptr;
 }
 
 Beat* Bar::findBeatAtSoundingOffset(const utils::rational& offset, int voice) const

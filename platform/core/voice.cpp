@@ -8,6 +8,8 @@
 #include "kv/score.h"
 #include "kv/track.h"
 
+#include <algorithm>
+
 namespace kv {
 
 namespace {
@@ -110,6 +112,13 @@ utils::rational Voice::drawingOffsetOf(int beatIndex) const
 {
     layout();
     return beatIndex >= 0 && beatIndex < beatCount() ? m_drawing[beatIndex] : utils::rational();
+}
+
+int Voice::indexAtDrawingOffset(const utils::rational& offset) const
+{
+    layout();
+    const auto it = std::lower_bound(m_drawing.begin(), m_drawing.end(), offset);
+    return it != m_drawing.end() && *it == offset ? int(it - m_drawing.begin()) : -1;
 }
 
 void Voice::invalidate()

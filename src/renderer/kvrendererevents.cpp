@@ -92,6 +92,33 @@ void KVRendererImpl::processEvents()
     selectNoteUnderCursor();
 }
 
+void KVRendererImpl::ensureLayout()
+{
+    if (!m_eventQueue.isEmpty())
+        processEvents();
+    for (KVScoreSystem* system : m_systems) {
+        if (!system->staves().isEmpty())
+            system->repairRecords();
+    }
+}
+
+void KVRendererImpl::scheduleLayout()
+{
+    if (m_layoutPosted || m_updatesBlocked)
+        return;
+    m_layoutPosted = true;
+    // Posted at normal priority: it runs before the low-priority update request of the repaint
+    // that the same change asked for.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_layoutPosted = false;
+            if (!m_updatesBlocked)
+                ensureLayout();
+        },
+        Qt::QueuedConnection);
+}
+
 // ---- Cursor -----------------------------------------------------------------------------------
 
 void KVRendererImpl::takeCursorSnapshot()
@@ -337,7 +364,7 @@ void KVRendererImpl::onEvent(const kvevt::BarAttribute& event)
         pushEvent(RendererEventQueue::Bar, event.bar, 0);
     } else if ((event.attribute == kv::attr::BarWidthRatio ||
                 event.attribute == kv::attr::BarLastSystemWidth) &&
-               !m_systems.empty()) {
+               !m_systems.empty() && !repairedWhileBuildingAll()) {
         m_eventQueue.appendUnlessFull(
             {RendererEventQueue::Rebuild, m_systems.back()->firstBar(), 0});
     }
@@ -349,7 +376,7 @@ void KVRendererImpl::onEvent(const kvevt::MasterBarAttribute& event)
 {
     if ((event.attribute == kv::attr::MasterBarWidthRatio ||
          event.attribute == kv::attr::MasterBarLastSystemWidth) &&
-        !m_systems.empty()) {
+        !m_systems.empty() && !repairedWhileBuildingAll()) {
         m_eventQueue.appendUnlessFull(
             {RendererEventQueue::Rebuild, m_systems.back()->firstBar(), 0});
     } else if (event.attribute == kv::attr::BarLayout) {
@@ -589,14 +616,18 @@ void KVRendererImpl::onEvent(const kvevt::AutomationChanged&)
 template <>
 void KVRendererImpl::onEvent(const kvevt::FullScoreSystemsLayoutChanged&)
 {
-    m_eventQueue.appendUnlessFull({RendererEventQueue::Rebuild, 0, 0});
+    // The layout's own repair of the stored counts is already in the ranges it builds.
+    if (!m_repairingLayout)
+        m_eventQueue.appendUnlessFull({RendererEventQueue::Rebuild, 0, 0});
     scheduleRepaint();
 }
 
 template <>
 void KVRendererImpl::onEvent(const kvevt::TrackSystemsLayoutChanged&)
 {
-    m_eventQueue.appendUnlessFull({RendererEventQueue::Rebuild, 0, 0});
+    // The layout's own repair of the stored counts is already in the ranges it builds.
+    if (!m_repairingLayout)
+        m_eventQueue.appendUnlessFull({RendererEventQueue::Rebuild, 0, 0});
     scheduleRepaint();
 }
 

@@ -85,6 +85,16 @@ KVRendererImpl::KVRendererImpl(KVRenderer* widget, KVRendererStylesheet* stylesh
     connect(m_stylesheet, &KVRendererStylesheet::styleChanged, this, &KVRendererImpl::styleChanged);
     styleChanged();
     m_paperBrush = QBrush(QColor(245, 245, 245));
+    m_eventQueue.setOnPending([this](const RendererEvent& event) {
+        // A change drops the dynamics carried from its first bar on at once, so that nothing
+        // reads them stale before the relayout.
+        if (event.type == RendererEventQueue::Full)
+            m_dynamics.clear();
+        else if (event.type != RendererEventQueue::Vertical &&
+                 event.type != RendererEventQueue::Rebuild)
+            m_dynamics.invalidateFrom(event.firstBar);
+        scheduleLayout();
+    });
     m_clock.start();
     rebuildBuffers();
     m_morePixmap = QPixmap(QStringLiteral(":/renderer/resources/more.png"));
@@ -136,6 +146,13 @@ void KVRendererImpl::setScoreView(kv::ScoreView* view)
         m_barMeasures.clear();
         layoutPages();
     }
+}
+
+void KVRendererImpl::setUpdatesBlocked(bool blocked)
+{
+    m_updatesBlocked = blocked;
+    if (!blocked && !m_eventQueue.isEmpty())
+        scheduleLayout();
 }
 
 void KVRendererImpl::refreshScoreView()

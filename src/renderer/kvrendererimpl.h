@@ -1,6 +1,7 @@
 #pragma once
 
 #include "events/rational.h"
+#include "renderer/dynamicsinforce.h"
 #include "renderer/kvchordnametypesetter.h"
 #include "renderer/kvglyphsource.h"
 #include "renderer/kvrendercontext.h"
@@ -123,7 +124,8 @@ public:
     RenderFlags renderFlags() const { return m_renderFlags; }
     void setRenderFlags(RenderFlags flags);
     bool updatesBlocked() const { return m_updatesBlocked; }
-    void setUpdatesBlocked(bool blocked) { m_updatesBlocked = blocked; }
+    // While blocked, nothing is painted and queued relayouts wait.
+    void setUpdatesBlocked(bool blocked);
     bool isPrinting() const override { return m_printing; }
     // Set by print() for the length of a print job; drawing reads it to leave out what only the
     // screen shows.
@@ -386,6 +388,16 @@ public:
     void coalesceEvents();
     // Carries out the queued requests; requests pushed meanwhile wait for the next drain.
     void processEvents();
+    // Brings the layout up to date: drains the queue when it holds requests and repairs the
+    // systems' records. A drain is also posted to the event loop whenever a request is queued
+    // (ahead of the paint the change asks for); painting never lays out, so code that paints
+    // synchronously (grab, render, printing, tools) calls this first.
+    void ensureLayout();
+    bool isLayoutCurrent() const { return m_eventQueue.isEmpty(); }
+    // Systems computed (measured, laid out or stacked again) since construction: painting pages
+    // that are laid out adds nothing.
+    long long systemComputations() const { return m_systemComputations; }
+    void countSystemComputation() { ++m_systemComputations; }
     const QVector<RendererEvent>& eventQueue() const { return m_eventQueue.events(); }
     bool isProcessingEvents() const { return m_processingEvents; }
     // Remembers the edit cursor's position, with which the next cursor move is compared.
@@ -415,6 +427,9 @@ public:
     // Drops the cached image of a system, or of every system.
     void clearSystemCache(KVScoreSystem* system = nullptr);
     bool hasSystemImage(const KVScoreSystem* system) const;
+    // The dynamic in force at each bar's start, kept with the layout (kvrenderersystems.cpp
+    // drops it from the first re-measured bar on).
+    DynamicsInForce& dynamicsInForce() { return m_dynamics; }
     // Off: systems are drawn straight onto the page's painter, never through cached images, so
     // that a recording device sees every call they make.
     void setSystemImagesEnabled(bool on) { m_systemImagesEnabled = on; }
@@ -588,6 +603,7 @@ private:
     QThread* m_ownerThread = nullptr;
     QVector<BarMeasure> m_barMeasures;
     QVector<SystemRange> m_systemRanges;
+    DynamicsInForce m_dynamics;
     bool m_printing = false;
 
     // Style values.
@@ -692,6 +708,16 @@ private:
     bool m_selectingNote = false;
     RendererEventQueue m_eventQueue;
     bool m_processingEvents = false;
+    bool m_layoutPosted = false;
+    // Set while the layout writes its own repairs into the model: the events they raise ask for
+    // nothing the layout being made does not already do.
+    bool m_repairingLayout = false;
+    bool m_buildingAllSystems = false;
+    // A width written by the repair of a layout that builds every system anew afterwards.
+    bool repairedWhileBuildingAll() const { return m_repairingLayout && m_buildingAllSystems; }
+    long long m_systemComputations = 0;
+    // Posts one drain of the queue to the event loop.
+    void scheduleLayout();
     kv::Score* m_subscribedScore = nullptr;
     int m_lastInvalidationLevel = -1;
     kv::Note* m_lastCursorNote = nullptr;

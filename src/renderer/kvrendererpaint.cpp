@@ -90,9 +90,13 @@ void KVRendererImpl::paintEvent(QPaintEvent* event)
             scrollTick(false);
         }
     }
+    // Layout is made before painting (ensureLayout). A synchronous paint right after a change
+    // in a release build still gets a current layout rather than a stale one.
+    Q_ASSERT_X(m_eventQueue.isEmpty(), "KVRendererImpl::paintEvent",
+               "relayout pending: ensureLayout() must run before painting");
     if (!m_eventQueue.isEmpty()) {
         reuse = false;
-        processEvents();
+        ensureLayout();
     }
     if (m_scrollTarget != m_scrollDone && !smoothScrolling()) {
         reuse = false;
@@ -145,7 +149,10 @@ void KVRendererImpl::paintEvent(QPaintEvent* event)
 
 void KVRendererImpl::paintPageContent(KVPainter* painter, const QRect& clip)
 {
-    processEvents();
+    Q_ASSERT_X(m_eventQueue.isEmpty(), "KVRendererImpl::paintPageContent",
+               "relayout pending: ensureLayout() must run before painting");
+    if (!m_eventQueue.isEmpty())
+        ensureLayout();
     const kv::ScoreCursor* cursor = m_scoreView ? m_scoreView->cursor() : nullptr;
     m_activeVoice = kv::Core::isMultiVoiceEdition() ? -1 : (cursor ? cursor->voiceIndex() : -1);
 

@@ -13,6 +13,7 @@ bool KVRendererImpl::print(QPrinter* printer)
 {
     if (!printer)
         return false;
+    ensureLayout();
     m_updatesBlocked = true;
     setPrinting(true);
     const bool signalsWereBlocked = m_widget ? m_widget->blockSignals(true) : false;

@@ -74,6 +74,7 @@ void KVRendererImpl::measureBars(int first, int last)
 {
     if (!m_scoreView || m_staffEntries.isEmpty())
         return;
+    m_dynamics.invalidateFrom(first);
     for (int bar = first; bar <= last; ++bar) {
         const BarMeasure measure = measureBar(bar);
         if (bar < m_barMeasures.size())
@@ -86,6 +87,7 @@ void KVRendererImpl::measureBars(int first, int last)
 void KVRendererImpl::remeasureAllBars()
 {
     m_barMeasures.clear();
+    m_dynamics.clear();
     measureBars(0, barCount() - 1);
 }
 
@@ -553,6 +555,7 @@ void KVRendererImpl::writeRepairedLayout(const QList<int>& counts)
 
 void KVRendererImpl::repairStoredLayout()
 {
+    FlagGuard repairing(m_repairingLayout, true);
     const kv::ScoreModel* model = modelOf(m_scoreView);
     if (!model || m_staffEntries.isEmpty() || (m_renderFlags & RenderNaturalBarWidths))
         return;
@@ -643,6 +646,7 @@ void KVRendererImpl::rebuildSystems(bool remeasure)
 {
     if (!m_scoreView)
         return;
+    FlagGuard buildingAll(m_buildingAllSystems, true);
     m_backBufferValid = false;
     computeContentAreas();
     if (remeasure)

@@ -51,6 +51,8 @@ void RendererEventQueue::append(const RendererEvent& event)
 {
     m_events.append(event);
     coalesce();
+    if (m_onPending)
+        m_onPending(event);
 }
 
 void RendererEventQueue::resetToFull(int firstBar, int lastBar)

@@ -2,6 +2,8 @@
 
 #include <QVector>
 
+#include <functional>
+
 // One relayout request of the renderer. The type says what the drain does:
 //   0 full relayout                          (4 is queued as 0)
 //   1 one bar, firstBar                      (lastBar is not read)
@@ -50,6 +52,13 @@ public:
     // Appends the request unless a full relayout is queued.
     void appendUnlessFull(const RendererEvent& event);
 
+    // Called with every request appended, so that the owner can drop what it invalidates and
+    // schedule a drain.
+    void setOnPending(std::function<void(const RendererEvent&)> onPending)
+    {
+        m_onPending = std::move(onPending);
+    }
+
     bool hasFull() const;
     bool isEmpty() const { return m_events.isEmpty(); }
     void clear() { m_events.clear(); }
@@ -63,4 +72,5 @@ private:
     bool coalesceOnce();
 
     QVector<RendererEvent> m_events;
+    std::function<void(const RendererEvent&)> m_onPending;
 };

@@ -788,6 +788,7 @@ TEST_F(DocumentViewTest, TrackChangesKeepOneViewPerTrack)
         }
         // Laid out and drawn from the score as it now is.
         view->renderer()->resize(600, 400);
+        QCoreApplication::processEvents();
         view->renderer()->grab();
         for (const StaffViewEntry& entry : view->renderer()->impl()->staffEntries())
             EXPECT_LT(entry.trackIndex, score.trackCount()) << c.what;
@@ -805,6 +806,7 @@ TEST_F(DocumentViewTest, RemovingTheLastTrackShowsTheEmptyFullScore)
     EXPECT_EQ(view->displayedViewIndex(), 0);
     EXPECT_EQ(score.views().count(), 1);
     EXPECT_FALSE(score.cursor()->isTrackValid());
+    QCoreApplication::processEvents();
     view->renderer()->grab();
 }
 

@@ -9,6 +9,8 @@
 #include "renderer/renderereventqueue.h"
 #include "renderer/shownscore.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -324,14 +326,15 @@ TEST(ScoreEvents, BarsAddedAtTheEndAreLaidOutAloneAndInTheMiddleEverything)
     EXPECT_EQ(shown.impl->systemsBuiltByLastUpdate(), int(shown.impl->systems().size()));
 }
 
-TEST(ScoreEvents, RemovingBarsRelaysOutEverythingAtThePaint)
+TEST(ScoreEvents, RemovingBarsRelaysOutEverythingBeforeThePaint)
 {
     Shown shown(12);
     shown.renderer->setScoreView(shown.view.get());
     shown.impl->pushEvent(1, 2, 0);
     ASSERT_TRUE(shown.score->removeBars(4, 3));
     EXPECT_EQ(toVector(shown.impl->eventQueue()), (Queue{{0, 4, 6}}));
-    shown.renderer->grab();
+    // The event loop lays out before it paints.
+    QCoreApplication::processEvents();
     EXPECT_TRUE(shown.impl->eventQueue().isEmpty());
     EXPECT_EQ(shown.impl->barMeasures().size(), 9);
     int bars = 0;
@@ -355,11 +358,11 @@ TEST(ScoreEvents, CursorMovesRelayoutOnlyWhatChanged)
     EXPECT_TRUE(shown.impl->eventQueue().isEmpty());
 
     // Onto the position after the last beat of an empty bar: the beat is not valid, so the bar
-    // is laid out again at the next paint.
+    // is laid out again before the next paint.
     ASSERT_TRUE(cursor->moveToTrackAndBarIndex(0, 2));
     EXPECT_FALSE(cursor->isBeatValid());
     EXPECT_EQ(toVector(shown.impl->eventQueue()), (Queue{{1, 2, 0}}));
-    shown.renderer->grab();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(shown.impl->eventQueue().isEmpty());
 
     // Hidden renderers ignore cursor moves.

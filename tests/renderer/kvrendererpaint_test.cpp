@@ -14,6 +14,7 @@
 #include "renderer/kvrendererstylesheet.h"
 #include "renderer/shownscore.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
@@ -341,6 +342,64 @@ TEST_F(PaintTest, TimedMessagesFadeAndExpire)
     ASSERT_FALSE(rect.isNull());
     EXPECT_EQ(rect.topLeft(), QPoint(0, 0));
     expectPixel(image, rect.center() + QPoint(100, 0), QColor(119, 183, 255));
+}
+
+// Layout is made once per change, before painting: opening lays out once, the event loop lays
+// out a change before the paint it asks for, and painting laid-out pages lays out nothing.
+TEST_F(PaintTest, LayoutRunsOncePerChangeAndNeverWhilePainting)
+{
+    show(40);
+    // Opening lays out once: the stored layout the layout repaired asks for no second pass.
+    EXPECT_TRUE(impl->isLayoutCurrent());
+    QCoreApplication::processEvents();
+    const long long opened = impl->systemComputations();
+    ASSERT_GT(opened, 0);
+
+    grab("laid-out");
+    QImage page(impl->pageRect(0).size(), QImage::Format_RGB32);
+    {
+        QPainter qp(&page);
+        KVPainter painter(&qp, 1.0f, 96, true, false);
+        impl->paintPageContent(&painter, QRect(QPoint(0, 0), page.size()));
+    }
+    EXPECT_EQ(impl->systemComputations(), opened) << "painting laid out";
+
+    // A change queues a relayout; the event loop makes it before the paint.
+    ASSERT_TRUE(shown->bar(0, 5)->voice(0)->beat(0)->setDynamic(10));
+    EXPECT_FALSE(impl->isLayoutCurrent());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(impl->isLayoutCurrent());
+    const long long edited = impl->systemComputations();
+    EXPECT_GT(edited, opened);
+    grab("edited");
+    EXPECT_EQ(impl->systemComputations(), edited) << "painting laid out";
+}
+
+// The dynamic in force at a bar's start follows an edit far before it: the value kept with the
+// layout is dropped from the changed bar on.
+TEST_F(PaintTest, AnEditEarlyInTheScoreChangesTheDynamicCarriedFarAfter)
+{
+    show(50);
+    kv::Bar* first = shown->bar(0, 0);
+    kv::Bar* later = shown->bar(0, 40);
+    ASSERT_TRUE(first->voice(0)->beat(0)->setDynamic(10));
+    impl->ensureLayout();
+    DynamicsInForce& dynamics = impl->dynamicsInForce();
+    EXPECT_EQ(dynamics.atBarStart(later, 0), 10);
+    const long long computed = dynamics.barsComputed();
+    EXPECT_EQ(dynamics.atBarStart(later, 0), 10);
+    EXPECT_EQ(dynamics.barsComputed(), computed) << "asked again, computed again";
+
+    ASSERT_TRUE(shown->bar(0, 3)->voice(0)->beat(2)->setDynamic(7));
+    impl->ensureLayout();
+    EXPECT_EQ(dynamics.atBarStart(later, 0), 7);
+    EXPECT_EQ(dynamics.atBarStart(shown->bar(0, 3), 0), 10);
+    EXPECT_EQ(dynamics.atBarStart(shown->bar(0, 4), 0), 7);
+    // Only the bars from the edit on were computed again.
+    EXPECT_LE(dynamics.barsComputed() - computed, 50 - 3);
+
+    ASSERT_TRUE(shown->bar(0, 3)->voice(0)->beat(2)->setDynamic(0));
+    EXPECT_EQ(dynamics.atBarStart(later, 0), 10) << "dropped at the change, before any layout";
 }
 
 } // namespace

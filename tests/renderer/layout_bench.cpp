@@ -1,148 +1,162 @@
+// How the cost of showing a score grows with its size, on generated two-track guitar scores of
+// 50 to 800 bars and a 100-bar, six-track one (run by hand, not by CTest). Each case goes the
+// way render-score goes: the standard views, the score's paper, every page in page mode.
+//
+//   bench_renderer_layout                      all cases
+//   bench_renderer_layout --write-score BARS TRACKS FILE
+//                                              writes the generated MusicXML file (for
+//                                              measuring render-score itself)
+
+#include "kv/bar.h"
+#include "kv/beat.h"
 #include "kv/musicxmlimporter.h"
 #include "kv/score.h"
-#include "kv/scoreview.h"
-#include "kv/scoreviewcollection.h"
-#include "renderer/kvpainter.h"
+#include "kv/track.h"
+#include "kv/voice.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
 #include "renderer/kvrendererstylesheet.h"
+#include "scorepages.h"
 #include "support/generatedscore.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
-#include <QPainter>
 
+#include <cstring>
 #include <memory>
 
 namespace {
 
-constexpr int Bars = 1000;
-constexpr int Tracks = 6;
-
-// The generated score with a full-score view of every track in tablature.
-struct Fixture
+std::unique_ptr<kv::Score> load(const QByteArray& bytes)
 {
-    Fixture()
-    {
-        const QByteArray bytes = testsupport::generatedScore(Bars, Tracks, &notes);
-        score.setNotificationsBlocked(true);
-        kv::MusicXmlImporter::loadBytes(bytes, score);
-        view = new kv::ScoreView;
-        view->_setParentScore(&score);
-        for (int t = 0; t < Tracks; ++t)
-            view->insertAccordingToTrackIndex(t, 2);
-        score.views().add(view);
-        score.views().setActiveView(0);
-        renderer.resize(1200, 900);
-        renderer.show();
-    }
-    ~Fixture()
-    {
-        renderer.setScoreView(nullptr);
-        score.views().remove(view);
-        delete view;
-    }
+    auto score = std::make_unique<kv::Score>();
+    kv::MusicXmlImporter::loadBytes(bytes, *score);
+    return score;
+}
 
+struct Generated
+{
+    Generated(benchmark::State& state)
+        : bars(int(state.range(0))), tracks(int(state.range(1))),
+          bytes(testsupport::generatedScore(bars, tracks, &notes))
+    {
+    }
+    int bars;
+    int tracks;
     int notes = 0;
-    kv::Score score;
-    kv::ScoreView* view = nullptr;
-    KVRendererStylesheet stylesheet;
-    KVRenderer renderer{nullptr, &stylesheet};
+    QByteArray bytes;
 };
 
-// Import of the generated file plus the full layout: measuring every bar, building the
-// systems and distributing them to pages.
-void BM_ImportAndLayout(benchmark::State& state)
+void counters(benchmark::State& state, const Generated& g)
 {
-    int notes = 0;
-    const QByteArray bytes = testsupport::generatedScore(Bars, Tracks, &notes);
-    for (auto _ : state) {
-        kv::Score score;
-        score.setNotificationsBlocked(true);
-        kv::MusicXmlImporter::loadBytes(bytes, score);
-        kv::ScoreView view;
-        view._setParentScore(&score);
-        for (int t = 0; t < Tracks; ++t)
-            view.insertAccordingToTrackIndex(t, 2);
-        KVRendererStylesheet stylesheet;
-        KVRenderer renderer(nullptr, &stylesheet);
-        renderer.resize(1200, 900);
-        renderer.setScoreView(&view);
-        benchmark::DoNotOptimize(renderer.pageCount());
-        renderer.setScoreView(nullptr);
-    }
-    state.counters["ms_per_note"] =
-        benchmark::Counter(double(notes) / 1000.0, benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
-}
-BENCHMARK(BM_ImportAndLayout)->Unit(benchmark::kMillisecond);
-
-// The full layout of an imported score (updateAll).
-void BM_FullLayout(benchmark::State& state)
-{
-    Fixture fixture;
-    fixture.renderer.setScoreView(fixture.view);
-    for (auto _ : state)
-        fixture.renderer.updateAll();
-    state.counters["ms_per_note"] = benchmark::Counter(
-        double(fixture.notes) / 1000.0,
+    state.counters["notes"] = g.notes;
+    state.counters["us_per_bar"] = benchmark::Counter(
+        double(g.bars) * double(g.tracks) / 1e6,
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["systems"] = double(fixture.renderer.impl()->systems().size());
 }
-BENCHMARK(BM_FullLayout)->Unit(benchmark::kMillisecond);
 
-// Relayout after a one-bar edit in the middle of the score.
+// Reading the MusicXML file into a score.
+void BM_Load(benchmark::State& state)
+{
+    const Generated g(state);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(load(g.bytes));
+    counters(state, g);
+}
+
+// The full layout of a loaded score: every bar measured, systems built, pages distributed.
+void BM_Layout(benchmark::State& state)
+{
+    const Generated g(state);
+    const std::unique_ptr<kv::Score> score = load(g.bytes);
+    KVRendererStylesheet stylesheet;
+    for (auto _ : state) {
+        ScorePages pages(*score, &stylesheet, PageDisplay, 1.0f);
+        benchmark::DoNotOptimize(pages.pageCount());
+    }
+    counters(state, g);
+}
+
+// What opening the score costs until its first page is on screen: load, layout, first page.
+void BM_OpenToFirstPage(benchmark::State& state)
+{
+    const Generated g(state);
+    KVRendererStylesheet stylesheet;
+    for (auto _ : state) {
+        const std::unique_ptr<kv::Score> score = load(g.bytes);
+        ScorePages pages(*score, &stylesheet, PageDisplay, 1.0f);
+        benchmark::DoNotOptimize(pages.paintPage(0));
+    }
+    counters(state, g);
+}
+
+// Each further page painted for the first time (its systems' images not cached yet).
+void BM_FurtherPage(benchmark::State& state)
+{
+    const Generated g(state);
+    const std::unique_ptr<kv::Score> score = load(g.bytes);
+    KVRendererStylesheet stylesheet;
+    ScorePages pages(*score, &stylesheet, PageDisplay, 1.0f);
+    const int count = pages.pageCount();
+    int page = 1;
+    for (auto _ : state) {
+        pages.renderer().impl()->clearSystemCache();
+        benchmark::DoNotOptimize(pages.paintPage(count > 1 ? page : 0));
+        page = page + 1 < count ? page + 1 : 1;
+    }
+    state.counters["pages"] = count;
+}
+
+// One edit in the middle bar (a dynamic set and taken back in turn) and the relayout it asks
+// for, run as the event loop would run it before the next paint.
 void BM_OneBarEdit(benchmark::State& state)
 {
-    Fixture fixture;
-    fixture.renderer.setScoreView(fixture.view);
-    for (auto _ : state)
-        fixture.renderer.updateBar(Bars / 2);
-    state.counters["systems_rebuilt"] = double(fixture.renderer.impl()->systemsBuiltByLastUpdate());
-}
-BENCHMARK(BM_OneBarEdit)->Unit(benchmark::kMicrosecond);
-
-// Painting the first full page after layout at zoom 1 and 2, with the system images cached from
-// the previous paint (warm) or dropped before each paint (cold).
-void BM_PaintPage(benchmark::State& state)
-{
-    const float zoom = float(state.range(0));
-    const bool warm = state.range(1) != 0;
-    Fixture fixture;
-    KVRenderer& renderer = fixture.renderer;
-    KVRendererImpl* impl = renderer.impl();
-    renderer.setMiniBrowserEnabled(false);
-    renderer.setScoreView(fixture.view);
-    renderer.setZoom(zoom);
-    const QRect page = impl->pageRect(0);
-    renderer.resize(page.size() * zoom);
-    QImage image(page.size() * zoom, QImage::Format_ARGB32_Premultiplied);
-    auto paint = [&] {
-        impl->moveViewport(page.left(), page.top(), false, true);
-        QPainter qp(&image);
-        KVPainter painter(&qp, zoom, 96, true, false);
-        impl->paintPageContent(&painter, QRect(QPoint(0, 0), page.size()));
-    };
-    paint();
+    const Generated g(state);
+    const std::unique_ptr<kv::Score> score = load(g.bytes);
+    KVRendererStylesheet stylesheet;
+    ScorePages pages(*score, &stylesheet, PageDisplay, 1.0f);
+    KVRendererImpl* impl = pages.renderer().impl();
+    kv::Beat* beat = score->track(0)->bar(g.bars / 2, 0)->voice(0)->beat(0);
+    int value = 10;
+    const long long before = impl->systemComputations();
     for (auto _ : state) {
-        if (!warm)
-            impl->clearSystemCache();
-        paint();
+        beat->setDynamic(value);
+        value = value == 10 ? 7 : 10;
+        impl->ensureLayout();
     }
-    state.counters["systems"] = double(
-        impl->pages().empty() ? 0 : impl->pages()[0].lastSystem - impl->pages()[0].firstSystem + 1);
+    state.counters["systems_per_edit"] = benchmark::Counter(
+        double(impl->systemComputations() - before), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_PaintPage)
-    ->ArgsProduct({{1, 2}, {0, 1}})
-    ->ArgNames({"zoom", "warm"})
-    ->Unit(benchmark::kMillisecond);
+
+void sizes(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"bars", "tracks"});
+    for (int bars : {50, 100, 200, 400, 800})
+        b->Args({bars, 2});
+    b->Args({100, 6});
+}
+
+BENCHMARK(BM_Load)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Layout)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenToFirstPage)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FurtherPage)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneBarEdit)->Apply(sizes)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 5 && std::strcmp(argv[1], "--write-score") == 0) {
+        int notes = 0;
+        QFile out(QString::fromLocal8Bit(argv[4]));
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 1;
+        out.write(testsupport::generatedScore(std::atoi(argv[2]), std::atoi(argv[3]), &notes));
+        return 0;
+    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // Each full layout also prints its time ("[RENDERER] UpdateAll"): filter those lines out.

@@ -36,6 +36,7 @@ ScorePages::ScorePages(kv::Score& score, KVRendererStylesheet* stylesheet, Displ
     renderer.setUpdatesBlocked(false);
     renderer.setDisplayMode(mode);
     renderer.setScoreView(score.views().view(0));
+    renderer.impl()->ensureLayout();
 }
 
 ScorePages::~ScorePages()
@@ -83,6 +84,7 @@ void ScorePages::paintPage(int page, QPaintDevice* device)
 {
     fitWidget(page);
     KVRendererImpl* impl = m_renderer->impl();
+    impl->ensureLayout();
     const float zoom = m_renderer->zoom();
     const QRect rect = impl->pageRect(page);
     QPainter painter(device);

@@ -19,6 +19,27 @@ class Score;
 class Track;
 class Voice;
 
+// The beats found at one drawing offset of a bar, at most one per voice, in voice order. Held
+// by value, so that looking them up allocates nothing.
+class BeatsAtOffset
+{
+public:
+    using const_iterator = Beat* const*;
+
+    void push_back(Beat* beat) { m_beats[m_count++] = beat; }
+    int size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    Beat* operator[](int i) const { return m_beats[size_t(i)]; }
+    Beat* front() const { return m_beats[0]; }
+    Beat* back() const { return m_beats[size_t(m_count - 1)]; }
+    const_iterator begin() const { return m_beats.data(); }
+    const_iterator end() const { return m_beats.data() + m_count; }
+
+private:
+    std::array<Beat*, 4> m_beats{};
+    int m_count = 0;
+};
+
 // The content of one track at one master bar on one staff: clef, ottava, simile mark and four
 // voices. Owned by its track.
 class Bar : public AttributeContainer
@@ -100,7 +121,10 @@ public:
     bool isVoiceComplete(int voice, bool exactOnly = true) const;
     // Drawing offsets of the beats of one voice, or of every voice (-1), in order.
     std::set<utils::rational> beatDrawingOffsets(int voice = -1) const;
-    std::vector<Beat*> findBeatAtDrawingOffset(const utils::rational& offset) const;
+    // The smallest drawing offset of any voice; 0 for an empty bar.
+    utils::rational firstDrawingOffset() const;
+    // The beats at a drawing offset: a binary search in each voice's cached offsets.
+    BeatsAtOffset findBeatAtDrawingOffset(const utils::rational& offset) const;
     Beat* findBeatAtDrawingOffset(const utils::rational& offset, int voice) const;
     // The non-grace beat of a voice that sounds at offset (started at or before it), or null.
     Beat* findBeatAtSoundingOffset(const utils::rational& offset, int voice) const;

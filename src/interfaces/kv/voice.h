@@ -55,6 +55,8 @@ public:
     // Cached layout, for the beats.
     utils::rational soundingOffsetOf(int beatIndex) const;
     utils::rational drawingOffsetOf(int beatIndex) const;
+    // Index of the first beat drawn at offset, -1 when none is (a binary search).
+    int indexAtDrawingOffset(const utils::rational& offset) const;
     // Called by a beat whose length or grace state changed.
     void invalidate();
 

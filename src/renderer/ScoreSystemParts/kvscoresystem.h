@@ -121,6 +121,11 @@ public:
 
     KVRendererImpl* renderer() const { return m_renderer; }
     kv::ScoreView* scoreView() const { return m_scoreView; }
+    // Lays the system out again when its records no longer match the score (a bar range past
+    // the score's end, missing bar or staff records); false when nothing can be drawn. Run when
+    // the layout is made; drawing only checks recordsComplete.
+    bool repairRecords();
+    bool recordsComplete() const;
     // The entries firstStaff() to lastStaff(); index 0 is firstStaff().
     const QVector<StaffViewEntry>& staves() const { return m_staves; }
     bool isLive() const { return m_live; }
@@ -396,9 +401,7 @@ private:
     void placeBandsAbove(int entry, const std::vector<OffsetExtent>& offsetTops, int contentTop,
                          int top, int lastTop, int above);
     void resetArcs(int firstBar);
-    // Drawing steps (kvscoresystemdrawing.cpp). repairRecords rebuilds records that no longer
-    // match the score; false when nothing can be drawn.
-    bool repairRecords();
+    // Drawing steps (kvscoresystemdrawing.cpp).
     void drawDebugFrame(KVPainter* painter, const QRect& clip);
     void drawStaffEntry(KVPainter* painter, const QRect& clip, int entry);
     void drawEditButtons(KVPainter* painter, int bar);

@@ -41,6 +41,13 @@ void KVScoreSystem::setDrawPosition(int, int, int, int, int x, int y)
     m_position = QPoint(x, y);
 }
 
+bool KVScoreSystem::recordsComplete() const
+{
+    return m_renderer && m_firstBar < m_renderer->barCount() &&
+           m_lastBar < m_renderer->barCount() && m_staffLayouts.size() == size_t(m_staves.size()) &&
+           m_firstBar + int(m_bars.size()) == m_lastBar + 1;
+}
+
 bool KVScoreSystem::repairRecords()
 {
     if (!m_renderer)
@@ -58,8 +65,7 @@ bool KVScoreSystem::repairRecords()
                   << ": warning, should not have to recompute all, but need it !" << std::endl;
         compute(0);
     }
-    return m_staffLayouts.size() == size_t(m_staves.size()) &&
-           m_firstBar + int(m_bars.size()) == m_lastBar + 1;
+    return recordsComplete();
 }
 
 void KVScoreSystem::draw(KVPainter* painter, int clipX, int clipY, int clipW, int clipH, int x,
@@ -67,10 +73,9 @@ void KVScoreSystem::draw(KVPainter* painter, int clipX, int clipY, int clipW, in
 {
     if (!painter || !m_renderer)
         return;
-    // A repair recomputes the layout, which puts the position back to (0, 0): repair first, so
-    // that the beats (placed through offsetX, which adds the position) and the frames (placed
-    // from the origin given here) agree.
-    const bool drawable = !m_staves.isEmpty() && repairRecords();
+    // Records are repaired when the layout is made (KVRendererImpl::ensureLayout); drawing
+    // never lays out.
+    const bool drawable = !m_staves.isEmpty() && recordsComplete();
     const int hdr = headerStartX();
     const QSize scaled = scaledSize(m_naturalWidth, m_naturalHeight);
     if (!m_renderer->isPrinting())

@@ -30,6 +30,8 @@ kv::MasterBar* KVScoreSystem::masterBar(int bar) const
 
 void KVScoreSystem::compute(int)
 {
+    if (m_renderer)
+        m_renderer->countSystemComputation();
     if (m_live && m_renderer)
         m_renderer->clearSystemCache(this);
     m_naturalWidth = 0;
@@ -84,6 +86,8 @@ void KVScoreSystem::compute(int)
 
 void KVScoreSystem::updateVerticalLayout()
 {
+    if (m_renderer)
+        m_renderer->countSystemComputation();
     m_staffLayouts.assign(size_t(m_staves.size()), StaffLayout());
     m_bandMap->clear();
     updatePositions();

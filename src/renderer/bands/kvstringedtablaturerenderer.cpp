@@ -271,8 +271,8 @@ QRectF KVStringedTablatureRenderer::beatRect(const kv::ScoreCursor*, int active,
         offsetY = (lineCount(bar) - 1) * s / 2;
     else if (bar && bar->isSimileBar())
         offsetY = 0;
-    const std::vector<kv::Beat*> beats =
-        bar ? bar->findBeatAtDrawingOffset(offset) : std::vector<kv::Beat*>();
+    const kv::BeatsAtOffset beats =
+        bar ? bar->findBeatAtDrawingOffset(offset) : kv::BeatsAtOffset();
     if (!beats.empty() && beats.front()->graceType() != 0)
         return QRectF(x - w / 2 + 1, y + offsetY - h / 2 + 2, w - 4, h - 4);
     return QRectF(x - w / 2 - 1, y + offsetY - h / 2, w, h);

@@ -37,7 +37,7 @@ void KVStringedTablatureRenderer::drawCursor(KVPainter* painter, const kv::Score
     if (!painter || !impl || !bar)
         return;
     painter->setPen(QPen(QBrush(Qt::black), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-    const std::vector<kv::Beat*> beats = bar->findBeatAtDrawingOffset(offset);
+    const kv::BeatsAtOffset beats = bar->findBeatAtDrawingOffset(offset);
     const bool grace = !beats.empty() && beats.front()->graceType() != 0;
     if (active || isSlashStaff()) {
         const QRectF rect = beatRect(cursor, active, offset, bar, x, y);

@@ -14,7 +14,9 @@
 #include "kv/voice.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/bands/bandkind.h"
+#include "renderer/dynamicsinforce.h"
 #include "renderer/glyphid.h"
+#include "renderer/kvrendererimpl.h"
 
 #include <QStringList>
 
@@ -24,15 +26,9 @@
 
 namespace {
 
-// The greatest dynamic of the beats of a bar at an offset, rests and grace beats left out.
 int greatestDynamic(const kv::Bar* bar, const utils::rational& offset)
 {
-    int greatest = 0;
-    for (const kv::Beat* beat : bar->findBeatAtDrawingOffset(offset)) {
-        if (!beat->isRest() && !beat->isGraced())
-            greatest = std::max(greatest, beat->dynamic());
-    }
-    return greatest;
+    return DynamicsInForce::greatestAt(bar, offset);
 }
 
 int dynamicGlyph(int value)
@@ -87,7 +83,16 @@ int KVStandardNotationRenderer::previousDynamic(const kv::Beat* beat)
             carry.last[size_t(voice)] == beat->previousBeat(WalkFlags))
             return carry.value[size_t(voice)];
     }
-    return previousDynamicByWalkingBack(beat);
+    KVRendererImpl* renderer = m_system ? m_system->renderer() : nullptr;
+    if (!renderer)
+        return previousDynamicByWalkingBack(beat);
+    // Back to the bar's start, then the value carried into the bar.
+    for (const kv::Beat* b = beat->previousBeat(kv::Beat::SkipGraces); b;
+         b = b->previousBeat(kv::Beat::SkipGraces)) {
+        if (const int g = greatestDynamic(bar, b->drawingOffset()))
+            return g;
+    }
+    return renderer->dynamicsInForce().atBarStart(bar, voice);
 }
 
 void KVStandardNotationRenderer::carryDynamics(const kv::Bar* bar, const utils::rational& offset)
@@ -173,7 +178,7 @@ void KVStandardNotationRenderer::collectBandElements(int staff, const utils::rat
     auto add = [&](int kind, int group, int data) {
         system->addBeatBandElement(staff, b, kind, group, offset, data, false);
     };
-    const std::vector<kv::Beat*> beats = bar->findBeatAtDrawingOffset(offset);
+    const kv::BeatsAtOffset beats = bar->findBeatAtDrawingOffset(offset);
 
     if (stringed && alone) {
         for (const kv::Beat* beat : beats) {
@@ -196,7 +201,7 @@ void KVStandardNotationRenderer::collectBandElements(int staff, const utils::rat
         bool show = value != 0 && value != previous && !m_style.hideDynamics;
         const kv::Bar* before = bar->previousBar();
         if (show && b != 0 && before && before->isSimileBar() &&
-            offset == *bar->beatDrawingOffsets().begin()) {
+            offset == bar->firstDrawingOffset()) {
             while (before && before->isSimileBar())
                 before = before->previousBar();
             const kv::Beat* lastBeat = before ? before->lastBeat() : nullptr;

@@ -357,7 +357,17 @@ TEST(CoreModel, GraceBeatsGetTheirOwnDrawingOffsets)
     // No grace offset coincides with a beat of the other voice.
     const auto all = bar->beatDrawingOffsets();
     EXPECT_EQ(all.size(), 8u + 3u);
-    EXPECT_EQ(bar->findBeatAtDrawingOffset(v->beat(4)->drawingOffset()).size(), 1u);
+    EXPECT_EQ(bar->findBeatAtDrawingOffset(v->beat(4)->drawingOffset()).size(), 1);
+    // Every beat is found at its own drawing offset, nothing between two offsets.
+    for (int i = 0; i < v->beatCount(); ++i)
+        EXPECT_EQ(bar->findBeatAtDrawingOffset(v->beat(i)->drawingOffset(), 0), v->beat(i)) << i;
+    EXPECT_EQ(bar->findBeatAtDrawingOffset(rational(1, 16), 0), nullptr);
+    EXPECT_EQ(bar->findBeatAtDrawingOffset(rational(9, 2), 0), nullptr);
+    const kv::BeatsAtOffset atZero = bar->findBeatAtDrawingOffset(rational(0));
+    ASSERT_EQ(atZero.size(), 2);
+    EXPECT_EQ(atZero[0], v->beat(2));
+    EXPECT_EQ(atZero[1], bar->voice(1)->beat(0));
+    EXPECT_EQ(bar->firstDrawingOffset(), v->beat(0)->drawingOffset());
     EXPECT_TRUE(v->beat(2)->isPrincipalBeat());
     EXPECT_EQ(v->beat(2)->firstBeatOfGracedGroup(), v->beat(0));
     EXPECT_FALSE(v->beat(3)->isPrincipalBeat());

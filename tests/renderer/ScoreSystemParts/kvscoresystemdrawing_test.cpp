@@ -149,11 +149,14 @@ TEST(SystemDrawing, SimileMarks)
 
 TEST(SystemDrawing, RepairedRecordsKeepBeatsOnTheFramesOrigin)
 {
-    // The score loses its last bar after the system was built: drawing repairs the system,
-    // which puts the position back, and must still place the beats from the given origin.
+    // The score loses its last bar after the system was built: the layout repairs the system
+    // before drawing, which puts the position back, and drawing must still place the beats from
+    // the given origin.
     DrawnSystem d(quarters(4), {1}, style());
     ASSERT_EQ(d.system->lastBar(), 3);
     d.score->modelPrivate()->removeBars(3, 1);
+    EXPECT_FALSE(d.system->recordsComplete());
+    ASSERT_TRUE(d.system->repairRecords());
     d.draw(300, 70);
     EXPECT_EQ(d.system->lastBar(), 2);
     EXPECT_EQ(d.system->position(), QPoint(300, 70));
