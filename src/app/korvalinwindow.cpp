@@ -11,6 +11,7 @@
 #include "featurekit/korvalinwindowform.h"
 #include "features/openfilefeature.h"
 #include "kv/core.h"
+#include "online/libraryendpoints.h"
 #include "playback/keyboardcontroller.h"
 #include "playback/trackscontroler.h"
 #include "playback/tracksscrollbarstylesheet.h"
@@ -125,6 +126,8 @@ void KorvalinWindow::initialize()
 
     m_tracksControler = new TracksControler(this);
     m_tracksControler->setParent(this);
+    m_tracksControler->setSoundBankShopAddress(
+        LibraryEndpoints::url(LibraryEndpoints::SoundBankShop).toString());
     connect(this, &KorvalinWindow::activeDocumentViewChanged, m_tracksControler,
             &TracksControler::setDocumentView);
 
