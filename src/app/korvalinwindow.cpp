@@ -340,12 +340,6 @@ void KorvalinWindow::applyContext(int context)
     }
     if (!isFullScreen())
         setTracksPanelVisible(m_activeView && !m_ui->actionReduceTracksView->isChecked());
-    if (m_tracksControler && context == Playing)
-        m_tracksControler->setPlayingState();
-    else if (m_tracksControler && context == Loading)
-        m_tracksControler->setLoadingState();
-    else if (m_tracksControler)
-        m_tracksControler->setStoppedState();
     if (m_activeView) {
         if (transportBar->isHidden())
             transportBar->show();
