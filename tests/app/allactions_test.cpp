@@ -1,6 +1,7 @@
 // Every menu entry and every shortcut of the window, once, with a score open.
 #include "app/korvalin.h"
 #include "app/korvalinwindow.h"
+#include "browserrecorder.h"
 #include "document/document.h"
 #include "document/documentview.h"
 #include "features/openfilefeature.h"
@@ -90,26 +91,6 @@ private:
     QStringList m_closed;
 };
 
-// Links the program would hand to the desktop are kept here instead.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    UrlCatcher()
-    {
-        for (const char* scheme : {"http", "https", "file", "mailto"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
-    }
-    ~UrlCatcher() override
-    {
-        for (const char* scheme : {"http", "https", "file", "mailto"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
-
 class AllActions : public ::testing::Test
 {
 public:
@@ -164,7 +145,7 @@ struct Effect
 {
     const char* action;
     std::function<bool(AllActions&, const QStringList& closed, ScriptedMessagePresenter&,
-                       const UrlCatcher&)>
+                       const BrowserRecorder&)>
         check;
 };
 
@@ -172,18 +153,18 @@ TEST_F(AllActions, EveryMenuEntryRunsWithAScoreOpenAndShowsItsEffect)
 {
     ScriptedMessagePresenter presenter;
     ModalCloser closer;
-    UrlCatcher urls;
+    BrowserRecorder urls;
     const auto dialog = [](const char* cls) {
         return [cls](AllActions&, const QStringList& closed, ScriptedMessagePresenter&,
-                     const UrlCatcher&) { return closed.contains(QString::fromLatin1(cls)); };
+                     const BrowserRecorder&) { return closed.contains(QString::fromLatin1(cls)); };
     };
     const auto anyDialog = [](AllActions&, const QStringList& closed, ScriptedMessagePresenter& p,
-                              const UrlCatcher&) {
+                              const BrowserRecorder&) {
         return !closed.isEmpty() || !p.shown().isEmpty();
     };
     const auto toggles = [](const char* name) {
         return [name](AllActions& t, const QStringList&, ScriptedMessagePresenter&,
-                      const UrlCatcher&) {
+                      const BrowserRecorder&) {
             QAction* a = t.action(name);
             return a && a->isCheckable() && a->isChecked() != t.checkedBefore;
         };
@@ -220,7 +201,7 @@ TEST_F(AllActions, EveryMenuEntryRunsWithAScoreOpenAndShowsItsEffect)
              return t.window->activeDocumentView()->displayMode() != t.modeBefore;
          }},
         {"actionHelp",
-         [](AllActions&, auto&, ScriptedMessagePresenter& p, const UrlCatcher& u) {
+         [](AllActions&, auto&, ScriptedMessagePresenter& p, const BrowserRecorder& u) {
              return !u.opened.isEmpty() || !p.shown().isEmpty();
          }},
         {"actionLicenceAgreement", anyDialog},
@@ -271,7 +252,7 @@ TEST_F(AllActions, EveryShortcutReachesItsAction)
 {
     ScriptedMessagePresenter presenter;
     ModalCloser closer;
-    UrlCatcher urls;
+    BrowserRecorder urls;
     QApplication::setActiveWindow(window.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     QStringList unreached;
@@ -318,8 +299,6 @@ TEST_F(AllActions, EveryShortcutReachesItsAction)
 }
 
 } // namespace
-
-#include "allactions_test.moc"
 
 int main(int argc, char** argv)
 {
