@@ -11,6 +11,7 @@
 #include "featurekit/korvalinwindowform.h"
 #include "features/openfilefeature.h"
 #include "kv/core.h"
+#include "online/libraryendpoints.h"
 #include "playback/keyboardcontroller.h"
 #include "playback/trackscontroler.h"
 #include "playback/tracksscrollbarstylesheet.h"
@@ -125,6 +126,8 @@ void KorvalinWindow::initialize()
 
     m_tracksControler = new TracksControler(this);
     m_tracksControler->setParent(this);
+    m_tracksControler->setSoundBankShopAddress(
+        LibraryEndpoints::url(LibraryEndpoints::SoundBankShop).toString());
     connect(this, &KorvalinWindow::activeDocumentViewChanged, m_tracksControler,
             &TracksControler::setDocumentView);
 
@@ -337,12 +340,6 @@ void KorvalinWindow::applyContext(int context)
     }
     if (!isFullScreen())
         setTracksPanelVisible(m_activeView && !m_ui->actionReduceTracksView->isChecked());
-    if (m_tracksControler && context == Playing)
-        m_tracksControler->setPlayingState();
-    else if (m_tracksControler && context == Loading)
-        m_tracksControler->setLoadingState();
-    else if (m_tracksControler)
-        m_tracksControler->setStoppedState();
     if (m_activeView) {
         if (transportBar->isHidden())
             transportBar->show();
@@ -529,8 +526,7 @@ void KorvalinWindow::closeEvent(QCloseEvent* event)
     if (Korvalin* app = Korvalin::instance())
         app->saveRecentFiles();
     if (m_keyboardController)
-        QSettings().setValue(QStringLiteral("Dialogs/InstrumentPanel/Position"),
-                             m_keyboardController->pos());
+        m_keyboardController->storePosition();
     removeTemporaryFiles();
 
     if (m_tabWidget)

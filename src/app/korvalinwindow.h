@@ -99,7 +99,7 @@ public:
     Document* activeDocument() const;
     DocumentView* activeDocumentView() const override { return m_activeView; }
     TabWidget* tabWidget() const override { return m_tabWidget.get(); }
-    TracksControler* tracksControler() const { return m_tracksControler; }
+    TracksControler* tracksControler() const override { return m_tracksControler; }
     KeyboardController* keyboardController() const { return m_keyboardController; }
     WaitingWidget* waitingWidget() const { return m_waitingWidget; }
     QWidget* documentsPage() const override { return m_documentsPage; }

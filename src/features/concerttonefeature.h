@@ -3,11 +3,29 @@
 #include "featurekit/featurecontext.h"
 #include "featurekit/killerfeature.h"
 
-// Concert tone display.
+#include <QMetaObject>
+
+class QAction;
+
+// Switches the attached view's score between concert tone and transposed notation through the
+// checkable "Concert Tone" action, which shows the score's state. GUI thread only.
 class ConcertToneFeature : public KillerFeature
 {
     Q_OBJECT
 public:
     ConcertToneFeature();
     ~ConcertToneFeature() override;
+
+public slots:
+    void concertToneTriggred(bool on);
+
+protected:
+    void attachView(DocumentView* view) override;
+    void detachView(DocumentView* view) override;
+    void updateUi() override;
+    void setEnabled(bool on) override;
+
+private:
+    QAction* m_action = nullptr;
+    QMetaObject::Connection m_triggered;
 };

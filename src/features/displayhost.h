@@ -6,6 +6,7 @@ class FeatureRegistry;
 class QAction;
 class QKeySequence;
 class QWidget;
+class TracksControler;
 
 // What the display features (display modes, zoom, full screen, tracks view) need of the main
 // window beyond its actions: the bar their buttons live in, the window's size and full-screen
@@ -30,6 +31,8 @@ public:
     virtual void unregisterShortcut(QAction* action) = 0;
     // Switches the window in or out of full screen, with its bars and panels.
     virtual void toggleFullScreen() = 0;
+    // The tracks panel's controller; null before the window has built it.
+    virtual TracksControler* tracksControler() const { return nullptr; }
     // Hides the tracks panel when the reduce-tracks-view action is checked, else shows it.
     virtual void applyReduceTracksView() = 0;
 

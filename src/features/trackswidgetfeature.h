@@ -3,11 +3,26 @@
 #include "featurekit/featurecontext.h"
 #include "featurekit/killerfeature.h"
 
-// The tracks panel toggle.
+class TracksControler;
+
+// Keeps the tracks panel in step with the window: lays it out at the first update with a view
+// and passes the document, playing and loading contexts on to it. It handles no keys.
+// GUI thread only.
 class TracksWidgetFeature : public KillerFeature
 {
     Q_OBJECT
 public:
     TracksWidgetFeature();
     ~TracksWidgetFeature() override;
+
+    bool isInitialised() const { return m_initialised; }
+
+protected:
+    void updateUi() override;
+    void contextChanged(int context) override;
+
+private:
+    static TracksControler* controler();
+
+    bool m_initialised = false;
 };

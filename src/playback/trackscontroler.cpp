@@ -5,17 +5,23 @@
 #include "kv/score.h"
 #include "kv/scorecursor.h"
 #include "playback/barsbag.h"
+#include "playback/barsbagheader.h"
 #include "playback/mastertrack.h"
 #include "playback/tracksbag.h"
 #include "playback/tracksbagheader.h"
 #include "playback/tracksmainwidget.h"
 #include "playback/trackspanelmetrics.h"
+#include "playback/trackview.h"
+#include "widgets/customscrollbar.h"
 
 #include <QAbstractButton>
 #include <QMouseEvent>
 #include <QScrollBar>
 
 TracksControler::TracksControler(QWidget* parent)
+    : m_rowFactory([this](int track, QWidget* column) -> TracksPanelRow* {
+          return TrackView::create(this, score(), track, column);
+      })
 {
     // Made once the members it asks about are set.
     m_panel = new TracksMainWidget(parent, this);
@@ -37,8 +43,10 @@ TracksControler::TracksControler(QWidget* parent)
 TracksControler::~TracksControler()
 {
     // The panel may outlive the controller in its layout: it must not follow the score.
-    if (m_panel)
-        tracksBag()->setConductor(nullptr);
+    if (m_panel) {
+        tracksBag()->unsubscribe(score());
+        barsBag()->unsubscribe(score());
+    }
 }
 
 QWidget* TracksControler::mainWidget() const
@@ -221,15 +229,23 @@ void TracksControler::updateMasterPanForMidi()
     masterTrack()->updatePanForMidi();
 }
 
+TracksPanelRow* TracksControler::makeRow(int track)
+{
+    TracksPanelRow* row = m_rowFactory ? m_rowFactory(track, tracksBag()) : nullptr;
+    if (row && row->trackIndex() != track)
+        row->setTrackIndex(track);
+    return row;
+}
+
 void TracksControler::createTracksBag()
 {
     tracksBag()->updateLayout();
     const kv::Score* s = score();
-    if (!s || s->trackCount() == 0 || !m_rowFactory)
+    if (!s || s->trackCount() == 0)
         return;
     QList<TracksPanelRow*> rows;
     for (int track = 0; track < s->trackCount(); ++track) {
-        if (TracksPanelRow* row = m_rowFactory(track, tracksBag()))
+        if (TracksPanelRow* row = makeRow(track))
             rows.append(row);
     }
     tracksBag()->adoptRows(rows);
@@ -239,18 +255,25 @@ void TracksControler::setDocumentView(DocumentView* view)
 {
     if (view == m_view)
         return;
-    tracksBag()->setConductor(nullptr);
-    Document* next = view ? view->document() : nullptr;
+    if (kv::Score* previous = score()) {
+        tracksBag()->unsubscribe(previous);
+        barsBag()->unsubscribe(previous);
+    }
     if (!view && m_view && m_view->document()) {
         m_view->document()->setPreferredTrackCount(0);
         relayout();
     }
     m_view = view;
+    if (kv::Score* s = score()) {
+        tracksBag()->subscribe(s, document()->conductor());
+        barsBag()->subscribe(s);
+    }
     tracksBag()->deleteRows();
     createTracksBag();
 
     if (kv::Score* s = score()) {
-        int n = next->preferredTrackCount();
+        Document* doc = document();
+        int n = doc->preferredTrackCount();
         if (n == 0)
             n = trackspanel::AllRows;
         const int maximum = maxVisibleTrackCount();
@@ -263,8 +286,12 @@ void TracksControler::setDocumentView(DocumentView* view)
         } else {
             n = 0;
         }
-        next->setPreferredTrackCount(n);
-        tracksBag()->setConductor(next->conductor());
+        doc->setPreferredTrackCount(n);
+        relayout();
+        for (int track = 0; track < s->trackCount(); ++track) {
+            if (m_view->isTrackVisible(track))
+                tracksBag()->setRowViewChecked(track, true);
+        }
     }
     m_firstVisibleTrack = 0;
     relayout();
@@ -275,6 +302,20 @@ void TracksControler::setDocumentView(DocumentView* view)
     updateHeaderButtons();
     barsBag()->verticalScrollBar()->setValue(0);
     updateBarsBagScrollBars();
+}
+
+bool TracksControler::toggleTrackView(int track)
+{
+    if (!m_view)
+        return false;
+    const bool before = m_view->isTrackVisible(track);
+    m_view->toggleTrackVisibility(track);
+    const bool after = m_view->isTrackVisible(track);
+    if (after != before) {
+        if (Document* doc = document())
+            doc->setModified(true);
+    }
+    return after;
 }
 
 void TracksControler::clickRows(QAbstractButton* (TracksPanelRow::*pick)() const,

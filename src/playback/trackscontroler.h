@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QString>
 
 #include <functional>
 
@@ -51,8 +52,14 @@ public:
     // The current view's score; null without view or document.
     kv::Score* score() const;
 
-    // How the rows of new scores are made; without a factory the panel shows no track rows.
+    // How the rows are made; by default a TrackView following the current score.
     void setRowFactory(RowFactory factory) { m_rowFactory = std::move(factory); }
+    // The row of track `track` of the current score, with the track column as parent.
+    TracksPanelRow* makeRow(int track);
+
+    // Where the missing-sound-bank warning sends the user to buy sound banks.
+    const QString& soundBankShopAddress() const { return m_soundBankShop; }
+    void setSoundBankShopAddress(const QString& address) { m_soundBankShop = address; }
 
     int currentBar() const;
     // Moves the bar overview to the playing bar when it changed.
@@ -69,6 +76,9 @@ public:
     int panelHeight() const;
     // Rows that fit between the window's top bar and the panel's bottom; -1 outside a window.
     int maxVisibleTrackCount() const;
+    // Shows or hides the track in the document view; a change marks the document modified.
+    // Returns whether the track is shown afterwards.
+    bool toggleTrackView(int track);
 
     void updateBarsBagScrollBars();
     void updateTracksLayout();
@@ -115,6 +125,7 @@ private:
     QPointer<TracksMainWidget> m_panel;
     DocumentView* m_view = nullptr;
     RowFactory m_rowFactory;
+    QString m_soundBankShop;
     QPoint m_lastDrag;
     int m_firstVisibleTrack = 0;
 };

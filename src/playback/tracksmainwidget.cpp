@@ -3,6 +3,7 @@
 #include "playback/barsbag.h"
 #include "playback/tracksbag.h"
 #include "playback/trackspanelmetrics.h"
+#include "widgets/customscrollbar.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -557,6 +557,11 @@ private:
     std::vector<std::vector<DecorationText>> firstHeaderLines() const;
     std::vector<DecorationText> runningHeader(int pageIndex) const;
     std::vector<DecorationText> footerTexts(int pageIndex) const;
+    // A header or footer text in lines no wider than `width`, and their height.
+    QStringList decorationLines(const DecorationText& text, int width);
+    int decorationHeight(const DecorationText& text, int width);
+    // The width of the header and footer boxes: the page inside its margins.
+    int decorationWidth() const;
     int headerLinesHeight(const std::vector<std::vector<DecorationText>>& lines);
     int footerHeight(const std::vector<DecorationText>& texts);
     int drawDecorationText(KVPainter* painter, const DecorationText& text, const QRect& box,

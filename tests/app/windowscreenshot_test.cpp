@@ -7,6 +7,9 @@
 #include "isolatedenvironment.h"
 #include "kv/score.h"
 #include "kv/scoreio.h"
+#include "playback/barsbag.h"
+#include "playback/barsbagbody.h"
+#include "playback/tracksbag.h"
 #include "playback/trackscontroler.h"
 #include "playback/transportfeature.h"
 #include "widgets/custom2imgstatetoolbutton.h"
@@ -328,27 +331,29 @@ int main(int argc, char** argv)
 TEST(WindowScreenshotTest, TracksPanelUnderAnExampleScore)
 {
     ASSERT_FALSE(qEnvironmentVariable("PLENORA_SCREENSHOT").isEmpty());
-    auto window = makeStartedWindow();
-    window->move(20, 20);
-    window->resize(1000, 700);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto window = makeShownWindow();
+    ASSERT_TRUE(window);
 
     kv::registerScoreImporters();
-    Document* document = loadExample(QStringLiteral("harbour-lights.kvx"));
-    ASSERT_NE(document, nullptr);
-    window->addDocumentView(document, nullptr);
-    TracksControler* tracks = window->tracksControler();
-    ASSERT_TRUE(tracks->isVisible());
-    const int rows = tracks->visibleTrackCount();
-    EXPECT_GE(rows, 1);
-    EXPECT_LE(rows, document->score()->trackCount());
-    QTest::qWait(150);
-    QWidget* panel = tracks->mainWidget();
-    EXPECT_EQ(panel->height(), 21 * rows + 56);
+    // Three tracks; then one track with sections.
+    for (const char* example : {"ember-road", "harbour-lights"}) {
+        Document* document = loadExample(QLatin1String(example) + QStringLiteral(".kvx"));
+        ASSERT_NE(document, nullptr);
+        window->addDocumentView(document, nullptr);
+        TracksControler* tracks = window->tracksControler();
+        ASSERT_TRUE(tracks->isVisible());
+        const int rows = tracks->visibleTrackCount();
+        EXPECT_EQ(rows, document->score()->trackCount()) << example;
+        EXPECT_EQ(tracks->tracksBag()->rows().size(), document->score()->trackCount());
+        QTest::qWait(150);
+        QWidget* panel = tracks->mainWidget();
+        EXPECT_EQ(panel->height(), 21 * rows + 56);
+        EXPECT_GT(tracks->barsBag()->grid()->cells().size(), 0);
 
-    const QImage image = panel->grab().toImage();
-    ASSERT_TRUE(image.save(siblingOutput(QStringLiteral("trackspanel"))));
-    EXPECT_GT(colourCount(image), 4);
-    ASSERT_TRUE(settledPicture(*window).save(siblingOutput(QStringLiteral("trackspanel-window"))));
+        const QString name = QStringLiteral("trackspanel-") + QLatin1String(example);
+        const QImage image = panel->grab().toImage();
+        ASSERT_TRUE(image.save(siblingOutput(name)));
+        EXPECT_GT(colourCount(image), 4);
+        ASSERT_TRUE(settledPicture(*window).save(siblingOutput(name + QStringLiteral("-window"))));
+    }
 }

@@ -14,18 +14,24 @@
 
 namespace mixertest {
 
+// A document view of `score`, loaded as a document with its conductor built; null on failure.
+inline std::unique_ptr<DocumentView> viewOf(const kv::Score& score)
+{
+    kv::registerScoreImporters();
+    auto document = testsupport::loadedDocument(score);
+    if (!document)
+        return nullptr;
+    return std::make_unique<DocumentView>(document.release(), nullptr);
+}
+
 // A document view of a score with `tracks` guitar tracks of two bars, its conductor built.
 inline std::unique_ptr<DocumentView> viewWithTracks(int tracks)
 {
-    kv::registerScoreImporters();
     testsupport::ScoreBuilder builder;
     builder.bars(2);
     for (int t = 0; t < tracks; ++t)
         builder.track("e-gtr6", "Guitar " + std::to_string(t + 1)).fill(0, 1, "2@1:0 2@2:3");
-    auto document = testsupport::loadedDocument(*builder.build());
-    if (!document)
-        return nullptr;
-    return std::make_unique<DocumentView>(document.release(), nullptr);
+    return viewOf(*builder.build());
 }
 
 // Sends a left-button mouse event at widget position `x, y`.

@@ -1,10 +1,12 @@
 #include "playback/barsbag.h"
+#include "playback/barsbagheader.h"
 #include "playback/mixertestsupport.h"
 #include "playback/tracksbag.h"
 #include "playback/tracksbagfooter.h"
 #include "playback/tracksbagheader.h"
 #include "playback/trackscontroler.h"
 #include "playback/tracksmainwidget.h"
+#include "widgets/customscrollbar.h"
 
 #include <gtest/gtest.h>
 
@@ -142,8 +144,9 @@ TEST_F(TracksPanelTest, ResetsClickTheRowsInOrder)
     for (int t : {0, 2}) {
         row(t)->soloButton()->setChecked(true);
         row(t)->muteButton()->setChecked(true);
+        row(t)->viewButton()->setChecked(false);
     }
-    row(1)->viewButton()->setChecked(true);
+    EXPECT_TRUE(row(1)->viewButton()->isChecked()) << "a shown track's view button is checked";
     controler.tracksBag()->header()->resetSoloButton()->click();
     controler.tracksBag()->header()->resetMuteButton()->click();
     controler.tracksBag()->header()->resetViewButton()->click();

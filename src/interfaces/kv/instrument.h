@@ -47,6 +47,9 @@ public:
     // General-MIDI program of the default sound (0..127).
     int midiProgram() const { return m_midiProgram; }
     void setMidiProgram(int program);
+    // File name of the instrument's small picture in the tracks panel's skin folder
+    // ("instrument_electric_guitar.png"); "instrument_default.png" for an unknown category.
+    std::string smallIcon() const;
 
 protected:
     Instrument(const Instrument&) = default;
