@@ -9,6 +9,10 @@ bash "$ROOT/scripts/install-deps.sh"
 plenora_build "$ROOT/build/release" Release -DPLENORA_BUILD_TESTS=OFF
 
 BIN="$ROOT/build/release/bin"
+# The web engine's sandbox cannot run as root; for any other user it stays on.
+if [ "$(id -u)" = 0 ]; then
+    export QTWEBENGINE_DISABLE_SANDBOX=1
+fi
 if [ -n "${PLENORA_LIBRARY_SITE:-}" ]; then
     exec "$BIN/plenora-player" "$@"
 fi

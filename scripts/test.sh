@@ -17,6 +17,9 @@ bash "$ROOT/scripts/install-deps.sh"
     echo "Formatting differs from .clang-format: run clang-format -i on the files above." >&2
     exit 1
 }
-plenora_build "$ROOT/build/test" Debug -DPLENORA_BUILD_TESTS=ON
+# Assertions stay on; debug information is left out: with it the hundred-odd statically linked
+# test programs take several gigabytes, more than a CI machine's disk may have free.
+plenora_build "$ROOT/build/test" Debug -DPLENORA_BUILD_TESTS=ON \
+    -DCMAKE_CXX_FLAGS_DEBUG=-g0 -DCMAKE_C_FLAGS_DEBUG=-g0
 
 plenora_run_tests "$ROOT/build/test" "$@"

@@ -16,6 +16,7 @@
 #include "online/packageregistry.h"
 #include "online/updaterlauncher.h"
 #include "os/datafolders.h"
+#include "playback/pianokeyboardfeature.h"
 #include "utils/properties/register.h"
 #include "utils/timer.h"
 #include "widgets/messagepresenter.h"
@@ -242,6 +243,12 @@ bool Korvalin::initUserInterface()
     insertStandardFeatures(
         raw->featureRegistry(), [this](const QString& line) { writeCommandStackLine(line); },
         [raw] { raw->initialize(); });
+    if (PianoKeyboardFeature* panel = raw->feature<PianoKeyboardFeature>()) {
+        connect(this, &Korvalin::windowShowMinimizedTriggered, panel,
+                &PianoKeyboardFeature::showDialogMinimized);
+        connect(this, &Korvalin::windowShowNormalTriggered, panel,
+                &PianoKeyboardFeature::showDialogNormal);
+    }
     raw->setContext(DocumentActive);
     raw->loadWindowProperties();
     raw->activateWindow();

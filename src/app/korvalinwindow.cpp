@@ -526,8 +526,7 @@ void KorvalinWindow::closeEvent(QCloseEvent* event)
     if (Korvalin* app = Korvalin::instance())
         app->saveRecentFiles();
     if (m_keyboardController)
-        QSettings().setValue(QStringLiteral("Dialogs/InstrumentPanel/Position"),
-                             m_keyboardController->pos());
+        m_keyboardController->storePosition();
     removeTemporaryFiles();
 
     if (m_tabWidget)

@@ -12,6 +12,7 @@
 #include "kv/scoreview.h"
 #include "kv/scoreviewcollection.h"
 #include "kv/trackview.h"
+#include "renderer/kvbarnumbering.h"
 #include "renderer/kvrendererimpl.h"
 #include "wyn/conductor.h"
 #include "wyn/mastertrack_impl.h"
@@ -149,8 +150,8 @@ void DocumentView::showPlaybackStatus(PlaybackStatusDisplay& status,
         }
         cursor->blockSignals(wasBlocked);
     }
-    const bool anacrusis = score->masterTrack() && score->masterTrack()->hasAnacrusis();
-    status.updateBarNumber(anacrusis ? engineBar.id() : engineBar.id() + 1, barCount);
+    status.updateBarNumber(KVBarNumbering::numberOfIndex(score->masterTrack(), engineBar.id()),
+                           barCount);
 }
 
 bool DocumentView::hideShownView()

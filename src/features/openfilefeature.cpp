@@ -92,7 +92,8 @@ Document* OpenFileFeature::loadDocument(filesystem::FileHandle* handle, const QS
                                         const KVRendererStylesheet* defaultStylesheet,
                                         bool multiVoice, int resourceId)
 {
-    return load(handle, displayName, defaultStylesheet, multiVoice, resourceId, QString());
+    return load(handle, displayName, defaultStylesheet, multiVoice,
+                multiVoice ? Document::LibraryScore : Document::OpenedFile, resourceId, QString());
 }
 
 Document* OpenFileFeature::openScoreFile(const QString& path)
@@ -104,13 +105,14 @@ Document* OpenFileFeature::openScoreFile(const QString& path)
     if (file.size() <= MaxScoreFileBytes && file.open(QIODevice::ReadOnly))
         bytes = file.readAll();
     filesystem::MemoryStream stream(bytes, false);
-    return load(&stream, QFileInfo(path).fileName(), nullptr, false, LocalFileResourceId,
-                QFileInfo(path).absoluteFilePath());
+    // A file of the disk shows every voice in full colour, as a reader expects of a score.
+    return load(&stream, QFileInfo(path).fileName(), nullptr, true, Document::OpenedFile,
+                LocalFileResourceId, QFileInfo(path).absoluteFilePath());
 }
 
 Document* OpenFileFeature::load(filesystem::FileHandle* handle, const QString& displayName,
                                 const KVRendererStylesheet* defaultStylesheet, bool multiVoice,
-                                int resourceId, const QString& path)
+                                int origin, int resourceId, const QString& path)
 {
     if (resourceId == -1)
         return nullptr;
@@ -136,7 +138,7 @@ Document* OpenFileFeature::load(filesystem::FileHandle* handle, const QString& d
     document->setOrigin(Document::LibraryScore);
     host->showWaitingWidget(tr("Loading %1").arg(displayName));
     document->setState(Document::Loading);
-    document->setOrigin(multiVoice ? Document::LibraryScore : Document::OpenedFile);
+    document->setOrigin(origin);
     if (!document->load(handle)) {
         document.reset();
         host->hideWaitingWidget();

@@ -40,7 +40,8 @@ public:
     Document* loadDocument(filesystem::FileHandle* handle, const QString& displayName,
                            const KVRendererStylesheet* defaultStylesheet, bool multiVoice,
                            int resourceId);
-    // Opens a score file of the disk in a tab named after the file; null as loadDocument.
+    // Opens a score file of the disk in a tab named after the file, every voice in full colour
+    // (the multi-voice edition flag on); null as loadDocument.
     Document* openScoreFile(const QString& path);
 
     // Opens each dropped score file in a tab of its own while the limit of open documents
@@ -92,9 +93,11 @@ protected:
     void setEnabled(bool on) override;
 
 private:
+    // `multiVoice` becomes the core's multi-voice edition flag (every voice in full colour);
+    // `origin` is the document's (Document::LibraryScore or Document::OpenedFile).
     Document* load(filesystem::FileHandle* handle, const QString& displayName,
-                   const KVRendererStylesheet* defaultStylesheet, bool multiVoice, int resourceId,
-                   const QString& path);
+                   const KVRendererStylesheet* defaultStylesheet, bool multiVoice, int origin,
+                   int resourceId, const QString& path);
     void startInstaller(const QStringList& paths);
 
     QSignalMapper* m_exampleMapper;

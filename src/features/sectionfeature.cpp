@@ -11,6 +11,7 @@
 #include "kv/scorecursor.h"
 #include "kv/scoreevents.h"
 #include "kv/scoreview.h"
+#include "renderer/kvbarnumbering.h"
 #include "wyn/conductor.h"
 
 #include <QAction>
@@ -104,7 +105,7 @@ SectionFeature::~SectionFeature()
 
 int SectionFeature::shownBarNumber(int barIndex, bool anacrusis)
 {
-    return anacrusis ? barIndex : barIndex + 1;
+    return KVBarNumbering::numberOfIndex(anacrusis, barIndex);
 }
 
 QString SectionFeature::sectionLabel(const kv::BarSection& section, int barIndex, bool anacrusis)
@@ -185,19 +186,19 @@ void SectionFeature::goToSectionTriggered()
     const kv::ScoreCursor* cursor = score ? documentView()->scoreCursor() : nullptr;
     if (!cursor || !score->masterTrack())
         return;
-    const bool anacrusis = hasAnacrusis(*score);
-    const int offset = anacrusis ? 0 : 1;
+    const kv::MasterTrack* master = score->masterTrack();
 
     GotoDialog dialog(documentView()->window());
     for (auto it = m_sectionActions.cbegin(); it != m_sectionActions.cend(); ++it)
-        dialog.addSection(dialogText(it.value()->text()), shownBarNumber(it.key(), anacrusis));
-    dialog.setMinimum(offset == 0 ? 0 : 1);
-    dialog.setMaximum(score->masterTrack()->masterBarCount() - (anacrusis ? 1 : 0));
-    dialog.setBar(cursor->barIndex() + offset);
+        dialog.addSection(dialogText(it.value()->text()),
+                          KVBarNumbering::numberOfIndex(master, it.key()));
+    dialog.setMinimum(KVBarNumbering::firstNumber(master));
+    dialog.setMaximum(KVBarNumbering::numberOfIndex(master, master->masterBarCount() - 1));
+    dialog.setBar(KVBarNumbering::numberOfIndex(master, cursor->barIndex()));
     dialog.restoreState();
     // The score may have gone while the dialog ran.
     if (dialog.exec() == QDialog::Accepted && usableScore() == score)
-        goToBar(dialog.selectedBar() - offset);
+        goToBar(KVBarNumbering::indexOfNumber(score->masterTrack(), dialog.selectedBar()));
 }
 
 // ---- Section menu -----------------------------------------------------------------------------

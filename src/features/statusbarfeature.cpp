@@ -4,12 +4,19 @@
 #include "document/documentview.h"
 #include "featurekit/featurewindow.h"
 #include "featurekit/korvalinwindowform.h"
+#include "features/notenameatcursor.h"
 #include "features/statusbaritem.h"
+#include "kv/automation.h"
+#include "kv/bar.h"
 #include "kv/instrument.h"
+#include "kv/masterbar.h"
+#include "kv/mastertrack.h"
 #include "kv/score.h"
 #include "kv/scorecursor.h"
 #include "kv/scoreproperty.h"
 #include "kv/track.h"
+#include "kv/voice.h"
+#include "renderer/kvbarnumbering.h"
 #include "renderer/kvrendererstylesheet.h"
 #include "widgets/customstatusbar.h"
 #include "wyn/conductor.h"
@@ -20,6 +27,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPixmap>
+
+#include <algorithm>
 
 namespace {
 
@@ -57,6 +66,7 @@ StatusBarFeature::StatusBarFeature(CustomStatusBar* statusBar)
 
 StatusBarFeature::~StatusBarFeature()
 {
+    unsubscribe();
     // Cells outside a status bar have no parent to delete them.
     for (StatusBarItem* cell : m_items)
         if (cell && !cell->parent()) {
@@ -239,7 +249,10 @@ void StatusBarFeature::showItems()
     if (m_statusBar) {
         m_statusBar->setSpacerPolicy(QSizePolicy::Fixed);
         m_statusBar->layout()->invalidate();
-        m_statusBar->show();
+        // The library page keeps the bar hidden, also while the update that follows the
+        // switch to it still runs with the cells enabled.
+        if (!(context() & LibraryShown))
+            m_statusBar->show();
     }
 }
 
@@ -273,6 +286,27 @@ void StatusBarFeature::attachView(DocumentView* view)
         connect(m_watchedStylesheet, &KVRendererStylesheet::styleChanged, this,
                 &StatusBarFeature::_styleChanged);
     }
+    unsubscribe();
+    if (Document* document = view ? view->document() : nullptr) {
+        if (kv::Score* score = document->score()) {
+            score->signalContainer().connect<kv::evt::ScoreChanged>(this);
+            score->signalContainer().connect<kv::evt::AutomationChanged>(this);
+            m_subscribedScore = score;
+            m_subscribedDocument = document;
+        }
+    }
+}
+
+void StatusBarFeature::unsubscribe()
+{
+    // A document deleted since takes its score, and the subscriptions, with it.
+    if (m_subscribedScore && m_subscribedDocument &&
+        m_subscribedDocument->score() == m_subscribedScore) {
+        m_subscribedScore->signalContainer().disconnect<kv::evt::ScoreChanged>(this);
+        m_subscribedScore->signalContainer().disconnect<kv::evt::AutomationChanged>(this);
+    }
+    m_subscribedScore = nullptr;
+    m_subscribedDocument = nullptr;
 }
 
 void StatusBarFeature::detachView(DocumentView*)
@@ -280,6 +314,7 @@ void StatusBarFeature::detachView(DocumentView*)
     if (m_watchedStylesheet)
         disconnect(m_watchedStylesheet, nullptr, this, nullptr);
     m_watchedStylesheet = nullptr;
+    unsubscribe();
     const FeatureWindow* window = this->window();
     if (!window || !window->activeDocumentView()) {
         resetItems();
@@ -322,11 +357,13 @@ void StatusBarFeature::updateUi()
         return;
     }
     showItems();
-    kv::ScoreCursor* cursor = score->cursor();
+    const kv::ScoreCursor* cursor = score->cursor();
     updatePageNumber();
     if (cursor && cursor->isTrackValid()) {
         if (cursor->isBarValid()) {
-            updateBarNumber(cursor->barIndex() + 1, cursor->track()->barCount());
+            updateBarNumber(KVBarNumbering::numberOfIndex(score->masterTrack(), cursor->barIndex()),
+                            cursor->track()->barCount());
+            showBarCompleteness(*cursor);
             m_items[TrackName]->setText(QString::fromStdString(cursor->track()->shortName()));
         } else {
             for (Cell cell : {BarNumber, Page, BarCompleteness, TrackName})
@@ -335,6 +372,7 @@ void StatusBarFeature::updateUi()
         const bool drums =
             (cursor->type() & (kv::Instrument::Unpitched | kv::Instrument::DrumKitType)) != 0;
         m_items[NoteName]->setFixedWidth(drums ? 150 : 45);
+        m_items[NoteName]->setText(noteNameAtCursor(view));
         if (m_playing) {
             m_items[NoteName]->setIcon(m_greyIcon);
             m_items[NoteName]->setToolTip(QString());
@@ -360,11 +398,70 @@ void StatusBarFeature::updateUi()
     conductor->getScoreLen(totalMinutes, totalSeconds);
     updatePlayingTimeProgression(minutes, seconds, totalMinutes, totalSeconds);
     if (cursor && cursor->isBarValid())
-        if (const wyn::TempoManager* tempo = conductor->tempoManager())
-            updateTempo(static_cast<float>(static_cast<int>(tempo->tempo())), tempo->unit(),
-                        conductor->getTempoCoeff() * conductor->speedTrainerCurrentFactor(),
-                        static_cast<float>(tempo->factor()));
+        showTempoAtCursor(*cursor, *conductor);
     updateWynLoad(static_cast<int>(conductor->cpuLoad() * 100));
+}
+
+void StatusBarFeature::showBarCompleteness(const kv::ScoreCursor& cursor)
+{
+    const kv::Bar* bar = cursor.bar();
+    const kv::Voice* voice = bar->voice(cursor.voiceIndex());
+    utils::rational filled = voice ? voice->totalLength() : utils::rational();
+    // An empty voice reads empty, whatever is about to be typed.
+    if (!cursor.isBeatValid() && voice && !voice->isEmpty())
+        filled += cursor.nextInsertRhythm().getLength();
+    const kv::TimeSignature& metre = cursor.masterBar()->timeSignature();
+    const double n = metre.numerator();
+    const double d = metre.denominator();
+    // A full bar reads 4 on the left whatever its metre; the right is its length in quarters.
+    updateBarCompleteness(static_cast<float>(filled.toDouble() * d / n),
+                          static_cast<float>(4 * n / d));
+
+    StatusBarItem* cell = m_items[BarCompleteness];
+    if (m_playing) {
+        cell->setIcon(m_greyIcon);
+        cell->setToolTip(QString());
+    } else if (bar->isEmpty()) {
+        cell->setIcon(QIcon(OrangeImage));
+        cell->setToolTip(tr("Empty bar"));
+    } else if (filled == metre.duration()) {
+        cell->setIcon(QIcon(GreenImage));
+        cell->setToolTip(tr("Complete bar"));
+    } else {
+        cell->setIcon(QIcon(OrangeImage));
+        cell->setToolTip(filled < metre.duration() ? tr("Incomplete bar") : tr("Overfull bar"));
+    }
+}
+
+void StatusBarFeature::showTempoAtCursor(const kv::ScoreCursor& cursor,
+                                         const wyn::Conductor& conductor)
+{
+    const float coefficient = conductor.getTempoCoeff() * conductor.speedTrainerCurrentFactor();
+    const wyn::TempoManager* manager = conductor.tempoManager();
+    const float factor = manager ? static_cast<float>(manager->factor()) : 1.0f;
+    const utils::rational length = cursor.masterBar()->theoricDuration();
+    const double position =
+        length > 0 ? std::min(1.0, (cursor.beatDrawingOffset() / length).toDouble()) : 0.0;
+    const kv::MasterTrack* master = cursor.parentScore()->masterTrack();
+    if (const kv::Automation* tempo = master->automations().activeAutomation(
+            kv::Automation::Tempo, cursor.barIndex(), position)) {
+        const double perQuarter = kv::Automation::unitFactor(tempo->unit());
+        const double quarters = perQuarter > 0 ? tempo->value() * perQuarter : tempo->value();
+        updateTempo(static_cast<float>(quarters), tempo->unit(), coefficient, factor);
+    } else if (manager) {
+        updateTempo(static_cast<float>(static_cast<int>(manager->tempo())), manager->unit(),
+                    coefficient, factor);
+    }
+}
+
+void StatusBarFeature::onEvent(const kv::evt::ScoreChanged&)
+{
+    updateUi();
+}
+
+void StatusBarFeature::onEvent(const kv::evt::AutomationChanged&)
+{
+    updateUi();
 }
 
 void StatusBarFeature::_styleChanged()

@@ -12,7 +12,20 @@
 #include <array>
 
 class CustomStatusBar;
+class Document;
 class KVRendererStylesheet;
+
+namespace kv {
+class Score;
+namespace evt {
+struct AutomationChanged;
+struct ScoreChanged;
+} // namespace evt
+} // namespace kv
+
+namespace wyn {
+class Conductor;
+}
 
 // Fills the main window's status bar with ten cells that describe the score at the edit cursor:
 // page, track short name, bar number, bar completeness, playing time, note name, tempo, the sound
@@ -67,6 +80,10 @@ public:
     void showItems();
     void hideItems();
 
+    // Score events of the attached view's score: the cells follow every change at once.
+    void onEvent(const kv::evt::ScoreChanged& event);
+    void onEvent(const kv::evt::AutomationChanged& event);
+
 public slots:
     // Shows or hides both load cells.
     void actionTriggered(bool checked);
@@ -84,6 +101,12 @@ private slots:
 
 private:
     void createItems();
+    // How full the cursor's bar is, counting the rhythm about to be typed after its last beat.
+    void showBarCompleteness(const kv::ScoreCursor& cursor);
+    // The tempo in effect at the cursor: the score's tempo automation there, else the
+    // conductor's.
+    void showTempoAtCursor(const kv::ScoreCursor& cursor, const wyn::Conductor& conductor);
+    void unsubscribe();
     // The window's "show the load" action, or null.
     bool isLoadShown() const;
 
@@ -98,4 +121,6 @@ private:
     // The MIDI state the load icon shows: -1 none yet, so the first load update sets it.
     int m_midiShown = -1;
     const KVRendererStylesheet* m_watchedStylesheet = nullptr;
+    kv::Score* m_subscribedScore = nullptr;
+    QPointer<Document> m_subscribedDocument;
 };

@@ -1,5 +1,6 @@
 #include "online/webpage.h"
 
+#include "online/librarylink.h"
 #include "resources/pages/pageresources.h"
 
 #include <QCoreApplication>
@@ -21,7 +22,68 @@ WebPage::WebPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(p
     settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     connect(this, &QWebEnginePage::loadingChanged, this, &WebPage::loadingChanged);
     connect(this, &QWebEnginePage::certificateError, this,
-            [](QWebEngineCertificateError error) { error.rejectCertificate(); });
+            [this](QWebEngineCertificateError error) {
+                m_certificateErrors << error.description();
+                error.rejectCertificate();
+            });
+}
+
+void WebPage::setLibrary(const QUrl& library)
+{
+    m_library = library;
+}
+
+void WebPage::addAllowedOrigin(const QUrl& origin)
+{
+    m_allowedOrigins << origin;
+}
+
+bool WebPage::isAllowedOrigin(const QUrl& url) const
+{
+    if (LibraryLink::isSameOrigin(url, m_library))
+        return true;
+    for (const QUrl& origin : m_allowedOrigins) {
+        if (LibraryLink::isSameOrigin(url, origin))
+            return true;
+    }
+    return false;
+}
+
+bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    if (m_linkCatcherOf) {
+        emit m_linkCatcherOf->linkClicked(url);
+        deleteLater();
+        return false;
+    }
+    if (m_library.isEmpty())
+        return true;
+    if (!isMainFrame) {
+        // Frames of the library's pages may hold the library's own content only.
+        const QString scheme = url.scheme().toLower();
+        return isAllowedOrigin(url) || scheme == QLatin1String("about") ||
+               scheme == QLatin1String("data") || scheme == QLatin1String("blob");
+    }
+    switch (type) {
+    case NavigationTypeLinkClicked:
+        emit linkClicked(url);
+        return false;
+    case NavigationTypeTyped:
+    case NavigationTypeBackForward:
+    case NavigationTypeReload:
+        return true;
+    default:
+        // The program's own pages (loading notice, error pages) are shown as data.
+        return isAllowedOrigin(url) || url.scheme().toLower() == QLatin1String("data");
+    }
+}
+
+QWebEnginePage* WebPage::createWindow(WebWindowType type)
+{
+    Q_UNUSED(type);
+    auto* catcher = new WebPage(profile(), this);
+    catcher->m_linkCatcherOf = this;
+    return catcher;
 }
 
 QString WebPage::userAgentProduct()
@@ -59,14 +121,32 @@ void WebPage::error(const QString& title, const QString& messageTitle, const QSt
 
 void WebPage::loadingChanged(const QWebEngineLoadingInfo& info)
 {
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+        m_certificateErrors.clear();
     if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus ||
         info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain ||
         info.errorCode() == LoadAborted)
         return;
+    if (info.errorDomain() == QWebEngineLoadingInfo::CertificateErrorDomain ||
+        !m_certificateErrors.isEmpty()) {
+        QStringList errors = m_certificateErrors;
+        if (errors.isEmpty())
+            errors << info.errorString();
+        m_certificateErrors.clear();
+        const QString html = errorPage(tr("Error"), tr("SSL Error."), errors);
+        if (!html.isNull())
+            showLater(html);
+        return;
+    }
     QString html = errorPage(tr("Error"), tr("Unable to reach Plenora."),
                              {tr("Please check your network settings.")});
     if (html.isNull())
         html = QStringLiteral("<body/>");
+    showLater(html);
+}
+
+void WebPage::showLater(const QString& html)
+{
     // Replace the failed page once the engine is done with it.
     QMetaObject::invokeMethod(
         this,

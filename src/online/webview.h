@@ -1,11 +1,12 @@
 #pragma once
 
+#include "online/networkaccessmanager.h"
+
 #include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QWebEngineView>
 
-class NetworkAccessManager;
 class PersistentCookieJar;
 class QWebChannel;
 class QWebEngineProfile;

@@ -75,6 +75,40 @@ QString key(const char* name)
     return QString::fromLatin1(name);
 }
 
+// The lines a text takes when no line may be wider than `width`: broken at spaces, and a word
+// wider than the width between its characters. A text that fits stays one line as it is.
+template <typename WidthOf>
+QStringList fitLines(const QString& text, int width, WidthOf widthOf)
+{
+    if (text.isEmpty() || width <= 0 || widthOf(text) <= width)
+        return {text};
+    QStringList lines;
+    QString line;
+    const auto breakWord = [&](QString word) {
+        while (widthOf(word) > width) {
+            qsizetype fits = 1;
+            while (fits < word.size() && widthOf(word.left(fits + 1)) <= width)
+                ++fits;
+            lines << word.left(fits);
+            word = word.mid(fits);
+        }
+        return word;
+    };
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString joined = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (widthOf(joined) <= width) {
+            line = joined;
+            continue;
+        }
+        if (!line.isEmpty())
+            lines << line;
+        line = breakWord(word);
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines;
+}
+
 } // namespace
 
 // Texts placed on one line of a header or in the columns of a footer; alignment 0 left,
@@ -244,13 +278,34 @@ std::vector<KVRendererImpl::DecorationText> KVRendererImpl::footerTexts(int page
     return texts;
 }
 
+// The lines of a header or footer text inside the margins: a text wider than the page is
+// wrapped, so that nothing of it is drawn past the page's edge.
+QStringList KVRendererImpl::decorationLines(const DecorationText& t, int width)
+{
+    return fitLines(t.text, width,
+                    [&](const QString& text) { return decorationTextRect(text, t.role).width(); });
+}
+
+int KVRendererImpl::decorationHeight(const DecorationText& t, int width)
+{
+    int height = 0;
+    for (const QString& line : decorationLines(t, width))
+        height += decorationTextRect(line, t.role).height();
+    return height;
+}
+
+int KVRendererImpl::decorationWidth() const
+{
+    return std::max(0, m_pageSize.width() - (m_leftMargin + m_rightMargin));
+}
+
 int KVRendererImpl::headerLinesHeight(const std::vector<std::vector<DecorationText>>& lines)
 {
     int height = 0;
     for (const auto& line : lines) {
         int tallest = 0;
         for (const DecorationText& t : line)
-            tallest = std::max(tallest, decorationTextRect(t.text, t.role).height());
+            tallest = std::max(tallest, decorationHeight(t, decorationWidth()));
         height += tallest;
     }
     return height;
@@ -263,7 +318,7 @@ int KVRendererImpl::footerHeight(const std::vector<DecorationText>& texts)
         // A footer text aligned outside the three columns takes no room and is not drawn.
         if (t.alignment < 0 || t.alignment > 2)
             continue;
-        columns[size_t(t.alignment)] += decorationTextRect(t.text, t.role).height();
+        columns[size_t(t.alignment)] += decorationHeight(t, decorationWidth());
     }
     return *std::max_element(columns.begin(), columns.end());
 }
@@ -294,20 +349,25 @@ void KVRendererImpl::layoutHeaderAndFooter()
     placePageContentRects();
 }
 
-// Draws a text with its top edge at the cursor and returns its height.
+// Draws a text with its top edge at the cursor, wrapped to the box's width, and returns its
+// height.
 int KVRendererImpl::drawDecorationText(KVPainter* painter, const DecorationText& t,
                                        const QRect& box, int cursor)
 {
-    const QRect r = decorationTextRect(t.text, t.role);
-    if (r.isNull())
-        return 0;
     const int width = box.width();
-    const int offset = t.alignment == 1   ? (width - r.width()) / 2
-                       : t.alignment == 2 ? width - r.width()
-                                          : 0;
-    applyFont(t.role, painter, 1.0f);
-    painter->drawText(QPoint(box.left() + offset, box.top() + cursor - r.top()), t.text);
-    return r.height();
+    int height = 0;
+    for (const QString& line : decorationLines(t, width)) {
+        const QRect r = decorationTextRect(line, t.role);
+        if (r.isNull())
+            continue;
+        const int offset = t.alignment == 1   ? (width - r.width()) / 2
+                           : t.alignment == 2 ? width - r.width()
+                                              : 0;
+        applyFont(t.role, painter, 1.0f);
+        painter->drawText(QPoint(box.left() + offset, box.top() + cursor + height - r.top()), line);
+        height += r.height();
+    }
+    return height;
 }
 
 void KVRendererImpl::drawHeaderAndFooter(KVPainter* painter, int pageIndex, const QRect& pageRect,

@@ -1,5 +1,6 @@
 #include "app/globalaccessors.h"
 #include "app/korvalinmainframeform.h"
+#include "browserrecorder.h"
 #include "document/documentnaming.h"
 #include "document/documentview.h"
 #include "featurekit/korvalinwindowform.h"
@@ -623,28 +624,6 @@ TEST_F(KorvalinWindowTest, StoredFullScreenChecksTheFullScreenAction)
     EXPECT_TRUE(ui().actionFull_Screen->isChecked());
     window->writeWindowBoolProperty("isFullscreen", false);
 }
-
-// Takes the place of the system's browser: records the pages it is asked to open.
-class BrowserRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    BrowserRecorder()
-    {
-        for (const char* scheme : {"http", "https", "file", "ftp"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
-    }
-    ~BrowserRecorder() override
-    {
-        for (const char* scheme : {"http", "https", "file", "ftp"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
 
 TEST_F(KorvalinWindowTest, HelpAndSupportPagesOpenOnlyWebAddresses)
 {

@@ -331,11 +331,8 @@ int main(int argc, char** argv)
 TEST(WindowScreenshotTest, TracksPanelUnderAnExampleScore)
 {
     ASSERT_FALSE(qEnvironmentVariable("PLENORA_SCREENSHOT").isEmpty());
-    auto window = makeStartedWindow();
-    window->move(20, 20);
-    window->resize(1000, 700);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto window = makeShownWindow();
+    ASSERT_TRUE(window);
 
     kv::registerScoreImporters();
     // Three tracks; then one track with sections.

@@ -7,6 +7,8 @@
 #include "features/plenorafeature.h"
 #include "features/standardfeatures.h"
 
+#include <QTest>
+
 #include <memory>
 
 // A main window set up the way the program starts it: features inserted, initialised right
@@ -15,12 +17,26 @@ inline std::unique_ptr<KorvalinWindow> makeStartedWindow()
 {
     auto window = std::make_unique<KorvalinWindow>();
     KorvalinWindow* w = window.get();
+    // As the start-up does: the window is known before the features register their shortcuts.
+    Korvalin::instance()->setMainWindow(w, [w] { w->updateUi(true); });
     insertStandardFeatures(w->featureRegistry(), {}, [w] { w->initialize(); });
     w->setContext(DocumentActive);
-    Korvalin::instance()->setMainWindow(w, [w] { w->updateUi(true); });
     if (PlenoraFeature* library = w->feature<PlenoraFeature>())
         library->setPlnViewVisible(true);
     w->setContext(LibraryShown);
+    return window;
+}
+
+// A started window shown at (20, 20), 1000 × 700, on the X server; null when it was never
+// exposed.
+inline std::unique_ptr<KorvalinWindow> makeShownWindow()
+{
+    auto window = makeStartedWindow();
+    window->move(20, 20);
+    window->resize(1000, 700);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        return nullptr;
     return window;
 }
 

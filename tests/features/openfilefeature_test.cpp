@@ -155,12 +155,18 @@ TEST_F(OpenFileFeatureTest, ATruncatedFileLeavesTheTabsAsTheyWere)
 
 TEST_F(OpenFileFeatureTest, OpensAScoreFileNamedAfterIt)
 {
+    const bool multiVoiceBefore = kv::Core::isMultiVoiceEdition();
+    kv::Core::setMultiVoiceEdition(false);
     const QString path = qEnvironmentVariable("PLENORA_SOURCE_DIR") +
                          "/src/resources/examples/study-in-a-minor.musicxml";
     Document* document = feature.openScoreFile(path);
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(document->fileName(), QStringLiteral("study-in-a-minor.musicxml"));
     EXPECT_EQ(document->origin(), int(Document::OpenedFile));
+    // A file of the disk shows every voice in full colour, and its view keeps that flag.
+    EXPECT_TRUE(kv::Core::isMultiVoiceEdition());
+    EXPECT_TRUE(host.views.last()->isMultiVoiceEdition());
+    kv::Core::setMultiVoiceEdition(multiVoiceBefore);
     EXPECT_EQ(host.calls.first(), QStringLiteral("show Loading study-in-a-minor.musicxml"));
     // A missing file is reported like any unreadable score.
     EXPECT_EQ(feature.openScoreFile(path + ".missing"), nullptr);

@@ -186,9 +186,24 @@ TEST(StatusBarItem, SizeTextAndDoubleClicks)
     EXPECT_FALSE(separator.isHidden());
 }
 
+// Counts the state changes that reach the window itself.
+class StateWatchingWindow : public QWidget
+{
+public:
+    int stateChanges = 0;
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowStateChange)
+            ++stateChanges;
+        QWidget::changeEvent(event);
+    }
+};
+
 TEST(CustomStatusBar, TheGripHidesOnAMaximizedWindow)
 {
-    QWidget window;
+    StateWatchingWindow window;
     auto* bar = new CustomStatusBar(&window);
     window.show();
     EXPECT_EQ(bar->sizeHint(), QSize(window.width(), 20));
@@ -198,6 +213,8 @@ TEST(CustomStatusBar, TheGripHidesOnAMaximizedWindow)
     window.showNormal();
     QCoreApplication::processEvents();
     EXPECT_FALSE(bar->sizeGrip()->isHidden());
+    // The bar watches the window's state without taking the change from it.
+    EXPECT_EQ(window.stateChanges, 2);
 }
 
 } // namespace

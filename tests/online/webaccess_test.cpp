@@ -10,7 +10,6 @@
 #include "online/webpage.h"
 #include "online/webview.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -28,7 +27,6 @@
 #include <functional>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -471,16 +469,3 @@ TEST(LibraryEndpointsTest, EnvironmentOverridesTheSetting)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (::geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Plenora Player"));
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -6,6 +6,7 @@
 // After a deliberate change of the drawn pages, rewrite the lists and look at their diff:
 //   PLENORA_UPDATE_GOLDEN=1 ctest -R renderer.golden
 
+#include "kv/core.h"
 #include "kv/score.h"
 #include "renderer/kvglyphcache.h"
 #include "renderer/kvrenderer.h"
@@ -14,6 +15,7 @@
 #include "renderer/recordingpaintdevice.h"
 #include "scorefile.h"
 #include "scorepages.h"
+#include "support/scorebuilder.h"
 
 #include <QDir>
 #include <QFile>
@@ -359,3 +361,40 @@ INSTANTIATE_TEST_SUITE_P(Scores, Golden, ::testing::ValuesIn(Cases),
                          });
 
 } // namespace
+
+// Pages as render-score paints them show every voice in full colour; a view without the
+// multi-voice flag greys the voices other than the cursor's.
+TEST(PageVoices, EveryVoiceIsBlackWithTheMultiVoiceFlagAndGreyWithout)
+{
+    testsupport::ScoreBuilder builder;
+    builder.bars(1).track("piano").at(0, 0).beats("4@72 4@74 4@76 4@77");
+    builder.at(0, 1).beats("2@64 2@65").at(0, 2).beats("1@55").at(0, 3).beats("2@48 2@50");
+    const std::unique_ptr<kv::Score> score = builder.build();
+    const bool before = kv::Core::isMultiVoiceEdition();
+    for (bool multiVoice : {true, false}) {
+        KVRendererStylesheet stylesheet;
+        ScorePages shown(*score, &stylesheet, PageDisplay, 1.0f);
+        EXPECT_TRUE(kv::Core::isMultiVoiceEdition());
+        if (!multiVoice)
+            kv::Core::setMultiVoiceEdition(false);
+        KVRendererImpl* impl = shown.renderer().impl();
+        impl->setSystemImagesEnabled(false);
+        RecordingPaintDevice device(shown.pageSize(0));
+        shown.paintPage(0, &device);
+        const QHash<qint64, QString> names = glyphNames(impl->glyphCache());
+        int black = 0;
+        int grey = 0;
+        for (const RecordedCall& call : device.calls(RecordedCall::Pixmap)) {
+            const QString name = names.value(call.pixmapKey);
+            (name.endsWith(QLatin1String(" grayed")) ? grey : black) += 1;
+        }
+        EXPECT_GT(black, 0) << multiVoice;
+        // Voices 2 to 4 hold five heads; without the flag they and their stems are grey.
+        if (multiVoice)
+            EXPECT_EQ(grey, 0);
+        else
+            EXPECT_GE(grey, 5);
+    }
+    // The flag is the program's: it is given back as it was.
+    EXPECT_EQ(kv::Core::isMultiVoiceEdition(), before);
+}

@@ -162,6 +162,50 @@ TEST_F(DecorationTest, FirstHeaderStacksItsShownItems)
     EXPECT_NEAR(bob->points.value(0).x(), box.left(), 1);
 }
 
+TEST_F(DecorationTest, TitlesWiderThanThePageWrapInsideTheMargins)
+{
+    const QString words = QStringLiteral("The Long and Winding Road to the Harbour Lights of "
+                                         "the Northern Sea, a Ballad in Seven Verses");
+    const QString run = QString(QStringLiteral("Supercalifragilistic")).repeated(6);
+    const struct
+    {
+        const char* name;
+        QString title;
+        bool wraps;
+    } cases[] = {{"short", QStringLiteral("Song"), false},
+                 {"long", words, true},
+                 {"very long, no spaces", run, true}};
+    const QRect page = impl->pageRect(0).translated(-impl->viewportPosition());
+    const QRect content = impl->firstPageContentRect();
+    const int left = page.left() + content.left();
+    const int right = left + content.width();
+    for (const auto& c : cases) {
+        setProperty(kv::Title, c.title.toUtf8().constData());
+        QStringList lines;
+        int height = 0;
+        for (const RecordedCall& call : paintPage(0)) {
+            // The page number is the header's only other text here.
+            if (call.kind != RecordedCall::Text || call.text == QLatin1String("1/1"))
+                continue;
+            lines << call.text;
+            height += this->height(Title, call.text);
+            const int width =
+                impl->mapToScene(QFontMetrics(impl->font(Title, 1.0f)).boundingRect(call.text))
+                    .width();
+            EXPECT_GE(call.points.value(0).x(), left - 1)
+                << c.name << ": " << call.text.toStdString();
+            EXPECT_LE(call.points.value(0).x() + width, right + 1)
+                << c.name << ": " << call.text.toStdString();
+        }
+        // Nothing of the title is lost, and the header makes room for every line.
+        EXPECT_EQ(lines.size() > 1, c.wraps) << c.name;
+        EXPECT_EQ(lines.join(c.title.contains(QLatin1Char(' ')) ? QStringLiteral(" ") : QString()),
+                  c.title)
+            << c.name;
+        EXPECT_EQ(impl->firstHeaderHeight(), height) << c.name;
+    }
+}
+
 TEST_F(DecorationTest, FooterColumnsTakeTheTallestColumn)
 {
     // Page number at the right, copyright lines in the centre (empty lines dropped).

@@ -27,17 +27,12 @@ const char* const Style = R"(<style>
   .empty { color: #8a9097; }
 </style>)";
 
-// Connects the bridge when the player offers one and defines the page callbacks.
+// The page callbacks. In the player the bridge "PlnWebAPI" is offered to the page once its
+// channel is up (the event "plnwebapiready"); its calls answer asynchronously. Without it the
+// links themselves ("#PartId=", "#preview=") reach the player.
 const char* const Script = R"(<script>
-  var PlnWebAPI = null;
-  if (typeof qt !== 'undefined' && typeof QWebChannel !== 'undefined') {
-    new QWebChannel(qt.webChannelTransport, function (channel) {
-      PlnWebAPI = channel.objects.PlnWebAPI || null;
-      if (PlnWebAPI) PlnWebAPI.showPlnView();
-    });
-  }
   function openScore(id) {
-    if (PlnWebAPI) { PlnWebAPI.openKVX(id); return false; }
+    if (window.PlnWebAPI) { window.PlnWebAPI.openKVX(id); return false; }
     return true;
   }
   function setState(id, state, value) {

@@ -189,6 +189,12 @@ void LibraryServer::setCatalogue(const QDir& examples, const QDir& previews)
     }
 }
 
+void LibraryServer::addStatic(const QString& path, const QByteArray& contentType,
+                              const QByteArray& body)
+{
+    m_statics.insert(path, {contentType, body});
+}
+
 bool LibraryServer::setLogFile(const QString& path)
 {
     auto file = std::make_unique<QFile>(path);
@@ -366,7 +372,11 @@ void LibraryServer::answer(QTcpSocket* socket, const Request& request, bool clos
         body = file.readAll();
     };
 
-    if (request.path == QLatin1String("/") && post) {
+    if (const auto entry = m_statics.constFind(request.path);
+        entry != m_statics.constEnd() && get) {
+        type = entry->type;
+        body = entry->body;
+    } else if (request.path == QLatin1String("/") && post) {
         // The redirect server: a score page when the form names one, else the home page.
         static const QRegularExpression openId(
             QStringLiteral("s:11:\"open_kvx_id\";s:[0-9]+:\"([0-9]+)\""));

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QHostAddress>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPair>
 #include <QString>
@@ -88,6 +89,8 @@ public:
     void setUpdateAnswer(const QByteArray& answer) { m_updateAnswer = answer; }
     // Body of the support form's answer (default "insert").
     void setContactAnswer(const QByteArray& answer) { m_contactAnswer = answer; }
+    // Serves `body` with `contentType` at `path` (GET), before everything else (tests).
+    void addStatic(const QString& path, const QByteArray& contentType, const QByteArray& body);
     // Requests are also written to this file as JSON lines.
     bool setLogFile(const QString& path);
 
@@ -123,6 +126,12 @@ private:
     std::vector<Request> m_requests;
     QByteArray m_updateAnswer;
     QByteArray m_contactAnswer = "insert";
+    struct Static
+    {
+        QByteArray type;
+        QByteArray body;
+    };
+    QMap<QString, Static> m_statics;
     QDir m_examples;
     QDir m_previews;
     bool m_keepRequests = true;

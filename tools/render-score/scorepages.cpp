@@ -1,6 +1,7 @@
 #include "scorepages.h"
 
 #include "document/standardscoreviews.h"
+#include "kv/core.h"
 #include "kv/score.h"
 #include "kv/scoremodel.h"
 #include "kv/scoreviewcollection.h"
@@ -12,8 +13,9 @@
 
 ScorePages::ScorePages(kv::Score& score, KVRendererStylesheet* stylesheet, DisplayMode mode,
                        float zoom)
-    : m_score(score)
+    : m_score(score), m_multiVoiceBefore(kv::Core::isMultiVoiceEdition())
 {
+    kv::Core::setMultiVoiceEdition(true);
     StandardScoreViews::create(score);
     score.views().setActiveView(0);
     m_renderer = std::make_unique<KVRenderer>(nullptr, stylesheet);
@@ -44,6 +46,7 @@ ScorePages::~ScorePages()
     m_renderer->setScoreView(nullptr);
     m_renderer.reset();
     StandardScoreViews::deleteAll(m_score);
+    kv::Core::setMultiVoiceEdition(m_multiVoiceBefore);
 }
 
 int ScorePages::pageCount() const

@@ -19,8 +19,9 @@ class Score;
 // tests that walk a corpus through it. GUI thread; a QApplication must exist.
 
 // A renderer laid out over the score's full view, on the score's own paper and margins, the
-// whole page visible at the zoom. The score must outlive it; its standard views are created
-// here and deleted with it.
+// whole page visible at the zoom, every voice in full colour (the core's multi-voice edition
+// flag is on while it lives and restored after). The score must outlive it; its standard views
+// are created here and deleted with it.
 class ScorePages
 {
 public:
@@ -44,5 +45,6 @@ private:
     void fitWidget(int page);
 
     kv::Score& m_score;
+    bool m_multiVoiceBefore;
     std::unique_ptr<KVRenderer> m_renderer;
 };

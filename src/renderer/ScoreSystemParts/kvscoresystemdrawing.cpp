@@ -12,6 +12,7 @@
 #include "renderer/bands/bandrecord.h"
 #include "renderer/bands/kvbanddrawing.h"
 #include "renderer/glyphid.h"
+#include "renderer/kvbarnumbering.h"
 #include "renderer/kvpainter.h"
 #include "renderer/kvrendererimpl.h"
 #include "renderer/kvrendererstylesheet.h"
@@ -259,8 +260,7 @@ void KVScoreSystem::drawBarNumber(KVPainter* painter, int bar, int x, int y)
     if (isEditMode() || type == 2 || ((printing || type == 1) && bar != m_firstBar))
         return;
     const kv::Score* score = m_scoreView ? m_scoreView->parentScore() : nullptr;
-    const bool anacrusis = score && score->masterTrack()->hasAnacrusis();
-    const int number = anacrusis ? bar : bar + 1;
+    const int number = KVBarNumbering::numberOfIndex(score ? score->masterTrack() : nullptr, bar);
     if (number == 0)
         return;
     m_renderer->applyFont(BarIndex, painter, 1.0f);

@@ -75,6 +75,51 @@ rational lengthOf(const kv::RhythmValue& rhythm)
     return length > rational(0) ? length : rational(1);
 }
 
+// Spacing widths of durations, in staff spaces: the shortest note gets its spacing width and
+// a longer one (d / shortest) raised to the rhythm power times as much. Both spacing methods
+// use it; a collision widens every duration from the colliding one up.
+class DurationWidths
+{
+public:
+    DurationWidths(const rational& shortest, float stretch, float power)
+        : m_shortest(toFloat(shortest)), m_unit(rhythmSpacingWidth(m_shortest) * stretch),
+          m_power(power)
+    {
+    }
+
+    void add(const rational& d)
+    {
+        if (d > rational(0))
+            m_widths.emplace(d, natural(d));
+    }
+    float spaces(const rational& d) const
+    {
+        const auto known = m_widths.find(d);
+        return known != m_widths.end() ? known->second : natural(d);
+    }
+    int pixels(const rational& d, int space) const { return int(float(space) * spaces(d)); }
+    void widen(const rational& from, float by)
+    {
+        for (auto& [d, width] : m_widths) {
+            if (d >= from)
+                width += by;
+        }
+    }
+
+private:
+    float natural(const rational& d) const
+    {
+        if (d <= rational(0))
+            return 0.0f;
+        return std::pow(toFloat(d) / m_shortest, m_power) * m_unit;
+    }
+
+    float m_shortest;
+    float m_unit;
+    float m_power;
+    std::map<rational, float> m_widths;
+};
+
 // Room a bend leaves after its beat, in staff spaces per "System/bendMinimalWidth".
 int bendFactor(int type)
 {
@@ -167,12 +212,6 @@ void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
     // A bar of grace notes alone offers no duration: it is spaced like the insert rhythm.
     const rational shortestLength = shortest.value_or(insertLength);
 
-    const float d = toFloat(shortestLength);
-    float pixelsPerWhole = rhythmSpacingWidth(d) * m_renderer->stretchFactor() * float(space) / d;
-    const float shortestPixels = pixelsPerWhole * d;
-    if (shortestPixels != std::floor(shortestPixels))
-        pixelsPerWhole = float(int(shortestPixels) + 1) / d;
-
     std::set<rational> offsets;
     for (const auto& [offset, record] : records)
         offsets.insert(offset);
@@ -199,33 +238,64 @@ void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
             origin += first.lead - freeLead;
         const int halfSpace = int(float(space) * 0.5f);
 
-        int graceWidth = 0;
-        const OffsetSpacing* previous = nullptr;
-        rational previousOffset;
-        int runningEnd = x;
+        // Each step between neighbouring beats, whichever staff or voice they belong to, is as
+        // wide as a note of that duration: the law of the reference-voice spacing, so that a
+        // short note in one voice widens its own beat and not the whole bar.
+        DurationWidths widths(shortestLength, m_renderer->stretchFactor(),
+                              m_renderer->rhythmPower());
+        std::optional<rational> previousBeat;
         for (const auto& [offset, record] : records) {
-            if (graceOnly[offset]) {
-                graceWidth += record.lead + record.width + halfSpace;
+            if (graceOnly[offset])
                 continue;
-            }
-            if (previous) {
-                const float step = toFloat(offset - previousOffset);
-                const int gap = int(step * pixelsPerWhole);
-                const int need =
-                    previous->left + previous->width + graceWidth + record.lead - record.left;
-                if (gap < need)
-                    pixelsPerWhole = float(need + 1) / step;
-            } else {
-                origin += record.lead - record.left + graceWidth;
-            }
-            graceWidth = 0;
-            previous = &record;
-            previousOffset = offset;
-            runningEnd = int(toFloat(offset) * pixelsPerWhole) + origin;
+            widths.add(previousBeat ? offset - *previousBeat : offset);
+            previousBeat = offset;
         }
-        if (graceWidth > 0)
-            runningEnd += graceWidth + halfSpace;
+        widths.add(lastDuration);
 
+        // Forward: the beats, from the bar's start; a collision widens every step at least as
+        // long as the colliding one and starts again.
+        int runningEnd = x;
+        for (int pass = 0; pass < MaxSpacingPasses; ++pass) {
+            bool widened = false;
+            int start = origin;
+            int graceWidth = 0;
+            const OffsetSpacing* previous = nullptr;
+            rational previousOffset;
+            for (auto& [offset, record] : records) {
+                if (graceOnly[offset]) {
+                    graceWidth += record.lead + record.width + halfSpace;
+                    continue;
+                }
+                if (previous) {
+                    const rational step = offset - previousOffset;
+                    const int gap = widths.pixels(step, space);
+                    const int need =
+                        previous->left + previous->width + graceWidth + record.lead - record.left;
+                    if (gap < need) {
+                        widths.widen(step, float(need - gap) / float(space));
+                        widened = true;
+                        break;
+                    }
+                    record.x = previous->x + gap;
+                } else {
+                    start += record.lead - record.left + graceWidth;
+                    // Beats that start later than the bar (a voice that begins after rests it
+                    // does not write) keep the room of the time before them.
+                    record.x = start + (offset > rational(0) ? widths.pixels(offset, space) : 0);
+                }
+                graceWidth = 0;
+                previous = &record;
+                previousOffset = offset;
+                runningEnd = record.x;
+            }
+            if (!widened) {
+                if (graceWidth > 0)
+                    runningEnd += graceWidth + halfSpace;
+                break;
+            }
+        }
+
+        // Backward: grace notes hang before the beat that follows them.
         int following = 0;
         int end = runningEnd;
         for (auto it = records.rbegin(); it != records.rend(); ++it) {
@@ -237,10 +307,8 @@ void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
                            following;
                 if (isLast)
                     end = record.x + record.left + record.width + halfSpace;
-            } else {
-                record.x = int(toFloat(offset) * pixelsPerWhole) + origin;
-                if (isLast)
-                    end = int(toFloat(lastDuration) * pixelsPerWhole) + record.x;
+            } else if (isLast) {
+                end = widths.pixels(lastDuration, space) + record.x;
             }
             runningEnd = record.x;
             following = record.lead - record.left;
@@ -341,29 +409,25 @@ void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout&, int& x)
         }
     }
 
-    // Width of each duration, in staff spaces.
-    std::map<rational, float> widths;
+    // Width of each duration of the reference voice.
+    std::vector<rational> durations;
     if (refBar) {
         if (const kv::Voice* voice = refBar->voice(referenceVoice)) {
             for (int i = 0; i < voice->beatCount(); ++i) {
                 const kv::Beat* beat = voice->beat(i);
                 if (!beat->isGraced() && beat->rhythm().getLength() > rational(0))
-                    widths[beat->rhythm().getLength()] = 0.0f;
+                    durations.push_back(beat->rhythm().getLength());
             }
         }
     }
     if (insert.exists)
-        widths[insertLength] = 0.0f;
+        durations.push_back(insertLength);
     // A voice of grace notes alone offers no duration: it is spaced like the insert rhythm.
-    const rational shortest = widths.empty() ? insertLength : widths.begin()->first;
-    const float stretch = m_renderer->stretchFactor();
-    const float power = m_renderer->rhythmPower();
-    const float shortestWidth = rhythmSpacingWidth(toFloat(shortest)) * stretch;
-    const auto widthOf = [&](const rational& d) {
-        return std::pow(toFloat(d) / toFloat(shortest), power) * shortestWidth;
-    };
-    for (auto& [d, width] : widths)
-        width = widthOf(d);
+    const rational shortest =
+        durations.empty() ? insertLength : *std::min_element(durations.begin(), durations.end());
+    DurationWidths widths(shortest, m_renderer->stretchFactor(), m_renderer->rhythmPower());
+    for (const rational& d : durations)
+        widths.add(d);
 
     int origin = x;
     const int freeLead =
@@ -417,10 +481,7 @@ void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout&, int& x)
                 if (leftEdge < rightEdge) {
                     const int overlap = rightEdge - leftEdge;
                     if (previousDuration) {
-                        for (auto& [duration, width] : widths) {
-                            if (duration >= *previousDuration)
-                                width += float(overlap) / float(space);
-                        }
+                        widths.widen(*previousDuration, float(overlap) / float(space));
                         widened = true;
                         break;
                     }
@@ -432,9 +493,7 @@ void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout&, int& x)
                 running = int(float(record.width) + float(space) * 0.5f) + running;
                 previousDuration.reset();
             } else {
-                auto width = widths.find(d);
-                const float spaces = width != widths.end() ? width->second : widthOf(d);
-                running = int(float(space) * spaces) + running;
+                running = widths.pixels(d, space) + running;
                 previousDuration = d;
             }
             previous = &record;

@@ -222,9 +222,18 @@ int KVStringedTablatureRenderer::clefLine(const kv::Bar* bar) const
     return lineCount(bar) - 1;
 }
 
-void KVStringedTablatureRenderer::clefWidth(const kv::Bar*, int*, int* right)
+// The tablature clef stands at the score's start and, when the style asks, at each system
+// start; a clef or ottava change of the track shows on its notation staff only.
+bool KVStringedTablatureRenderer::drawsClefAt(const kv::Bar* bar) const
 {
-    *right = std::max(*right, 7 * lineSpacing() / 2);
+    return bar && (bar->index() == 0 || (m_style.clefAtEachSystemStart && m_system &&
+                                         bar->index() == m_system->firstBar()));
+}
+
+void KVStringedTablatureRenderer::clefWidth(const kv::Bar* bar, int*, int* right)
+{
+    if (drawsClefAt(bar))
+        *right = std::max(*right, 7 * lineSpacing() / 2);
 }
 
 void KVStringedTablatureRenderer::timeSignatureWidth(const kv::Bar*, int*, int* right)
@@ -293,8 +302,7 @@ void KVStringedTablatureRenderer::drawBar(KVPainter* painter, const kv::Bar* bar
                                           int width, int unused, bool drawStaffLines, bool,
                                           bool drawKeySignature, bool drawTimeSignature)
 {
-    const bool clef = bar && (bar->index() == 0 || (m_style.clefAtEachSystemStart && m_system &&
-                                                    bar->index() == m_system->firstBar()));
+    const bool clef = drawsClefAt(bar);
     if (!isSlashStaff()) {
         KVStaffRenderer::drawBar(painter, bar, x, y, width, unused, drawStaffLines, clef,
                                  drawKeySignature, drawTimeSignature);

@@ -195,6 +195,9 @@ public:
         bool label = false;
         bool operator==(const BendArrow&) const = default;
     };
+    // Where the clef is drawn and clefWidth gives it room: the score's first bar, and a
+    // system's first bar when the style shows the clef at each system start.
+    bool drawsClefAt(const kv::Bar* bar) const;
     // The arrows of a beat's bent notes (and of notes tied on from a bend of the previous
     // system) on the staff whose top line is at y.
     std::vector<BendArrow> bendArrows(const kv::Beat* beat, int y) const;

@@ -81,21 +81,114 @@ TEST(ScoreSystemSpacing, ReferenceVoiceAdvancesByThePoweredWidthOfEachDuration)
     }
 }
 
-TEST(ScoreSystemSpacing, ProportionalSpacingGivesTheShortestDurationWholePixels)
+TEST(ScoreSystemSpacing, SeveralVoicesAreSpacedByTheDurationLawOfOneVoice)
 {
-    // Two tracks: offsets are spaced in proportion. The eighth is the shortest: 26 x 0.87 / 7.8
-    // x 1.3 x 6 = 22.62 pixels, raised to 23, so a quarter takes 46.
+    // Two voices or two tracks: every step between neighbouring beats is as wide as a note of
+    // that duration in one voice, the shortest note of the bar taking its spacing width. A
+    // sixteenth is 21 x 0.87 / 7.8 x 1.3 x 6 = 18.27 pixels, an eighth 22.62, a quarter 31.32.
+    struct Case
+    {
+        const char* name;
+        const char* upper;
+        const char* lower;
+        bool sameTrack; // lower is voice 2 of the same staff, else a second track
+        float power;
+        std::vector<int> steps;
+        int lastWidth; // from the last beat to the end of the content
+    } cases[] = {
+        // As one voice alone: the eighth is the shortest, the half note 2 x 22.62.
+        {"eighths over a whole note", "8@60 8@62 4@64 2@65", "1@48", false, 0.5f, {22, 22, 31}, 45},
+        // One sixteenth no longer gives each quarter four sixteenths' room: sqrt(4) x 18.27.
+        {"quarters over one sixteenth",
+         "4@72 4@74 4@76 4@77",
+         "16@60",
+         true,
+         0.5f,
+         {36, 36, 36},
+         36},
+        {"quarters over one sixteenth, power 1",
+         "4@72 4@74 4@76 4@77",
+         "16@60",
+         true,
+         1.0f,
+         {73, 73, 73},
+         73},
+        // The sixteenth's own beat takes its width and the rest of the quarter its duration's:
+        // 18 + trunc(sqrt(3) x 18.27) = 18 + 31.
+        {"a sixteenth and its rest",
+         "4@72 4@74 4@76 4@77",
+         "16@60 8.",
+         true,
+         0.5f,
+         {18, 31, 36, 36},
+         36},
+    };
+    for (const Case& c : cases) {
+        ScoreBuilder builder;
+        builder.bars(2).track("piano").at(1).beats(c.upper);
+        if (c.sameTrack)
+            builder.at(1, 1).beats(c.lower);
+        else
+            builder.track("piano").at(1).beats(c.lower);
+        ShownSystem shown(
+            builder.build(), c.sameTrack ? std::vector<int>{1} : std::vector<int>{1, 1},
+            [&](KVRendererStylesheet& s) { s.setFloatValue("Global/rhythmPower", c.power); });
+        auto system = shown.system(0, 1);
+        ASSERT_FALSE(system->isSingleStaffSourceBar(1)) << c.name;
+        const std::vector<int> xs = anchors(*system, 1);
+        EXPECT_EQ(steps(xs), c.steps) << c.name;
+        // Then one space of margin.
+        EXPECT_EQ(system->barLayout(1).naturalWidth,
+                  xs.back() + c.lastWidth + shown.impl->spaceSize())
+            << c.name;
+    }
+}
+
+TEST(ScoreSystemSpacing, BothMethodsGiveOneRhythmTheSameSteps)
+{
+    // The rhythm of one voice keeps its spacing when a second voice of longer notes joins it.
+    const char* rhythms[] = {"8@60 8@62 4@64 2@65", "16@60 16@62 8@64 4@65 2@67", "4.@60 8@62 2@64",
+                             "8t3@60 8t3@62 8t3@64 4@65 2@67"};
+    for (const char* rhythm : rhythms) {
+        std::vector<int> alone;
+        std::vector<int> accompanied;
+        for (bool second : {false, true}) {
+            ScoreBuilder builder;
+            builder.bars(2).track("piano").at(1).beats(rhythm);
+            if (second)
+                builder.at(1, 1).beats("1@48");
+            ShownSystem shown(builder.build(), {1});
+            auto system = shown.system(0, 1);
+            ASSERT_EQ(system->isSingleStaffSourceBar(1), !second);
+            (second ? accompanied : alone) = steps(anchors(*system, 1));
+        }
+        EXPECT_EQ(accompanied, alone) << rhythm;
+    }
+}
+
+TEST(ScoreSystemSpacing, AnAccidentalThatDoesNotFitWidensEveryStepAsLong)
+{
+    // Sixteenths with a chord of accidentals over a second voice: the chord's accidentals need
+    // more than a sixteenth's room. Every sixteenth step grows alike, and no beat overlaps its
+    // neighbour.
     ScoreBuilder builder;
-    builder.bars(2).track("piano").at(1).beats("8@60 8@62 4@64 2@65");
-    builder.track("piano").at(1).beats("1@48");
-    ShownSystem shown(builder.build(), {1, 1});
+    builder.bars(2).track("piano").at(1).beats("16@72 16@61,63,66,68 16@72 16@74 4@76 2@77");
+    builder.at(1, 1).beats("1@48");
+    ShownSystem shown(builder.build(), {1});
     auto system = shown.system(0, 1);
     ASSERT_FALSE(system->isSingleStaffSourceBar(1));
-    const std::vector<int> xs = anchors(*system, 1);
-    EXPECT_EQ(steps(xs), (std::vector<int>{23, 23, 46}));
-    // The content ends a half note (2 x 46) after the last offset, then one space of margin.
-    const int space = shown.impl->spaceSize();
-    EXPECT_EQ(system->barLayout(1).naturalWidth, xs.back() + 92 + space);
+    const std::vector<int> d = steps(anchors(*system, 1));
+    ASSERT_EQ(d.size(), 5u);
+    EXPECT_GT(d[0], 18);
+    EXPECT_EQ(d[1], d[0]);
+    EXPECT_EQ(d[2], d[0]);
+    const std::vector<rational> offsets(system->offsetSets()[1].begin(),
+                                        system->offsetSets()[1].end());
+    for (size_t i = 1; i < offsets.size(); ++i) {
+        const OffsetSpacing& a = system->offsetSpacing(1, offsets[i - 1]);
+        const OffsetSpacing& b = system->offsetSpacing(1, offsets[i]);
+        EXPECT_LE(a.x + a.left + a.width, b.x + b.left - b.lead) << "beat " << i;
+    }
 }
 
 TEST(ScoreSystemSpacing, TheFirstBeatKeepsItsWidthHoweverManyStavesShareIt)
@@ -116,7 +209,7 @@ TEST(ScoreSystemSpacing, TheFirstBeatKeepsItsWidthHoweverManyStavesShareIt)
         firstSteps.push_back(steps(anchors(*system, 1)).front());
     }
     EXPECT_EQ(widths[0], widths[1]);
-    EXPECT_EQ(firstSteps, (std::vector<int>{23, 23}));
+    EXPECT_EQ(firstSteps, (std::vector<int>{22, 22}));
 }
 
 TEST(ScoreSystemSpacing, GraceNotesHangRightToLeftBeforeTheirBeat)
@@ -372,5 +465,25 @@ TEST(ScoreSystemLayout, ACachedBarKeepsItsDistancesAtAnotherStart)
         alone->layoutBar(1, fallback, &bad);
         EXPECT_EQ(fallback, measured) << bad.size() << " ints";
         EXPECT_EQ(alone->offsetSets().back(), whole->offsetSets()[1]);
+    }
+}
+
+TEST(ScoreSystemLayout, ATablatureStaffLeavesNoRoomForAClefItDoesNotDraw)
+{
+    // The guitar's clef and ottava change at bar 2: its notation staff shows the new clef, its
+    // tablature alone draws none there and keeps no gap before the first fret number.
+    for (bool ottava : {false, true}) {
+        for (int type : {1, 2}) {
+            ScoreBuilder builder;
+            builder.bars(4).track("e-gtr6").fill(0, 3, "4@1:0 4@1:1 4@1:2 4@1:3");
+            kv::Bar* changed = builder.currentTrack().bar(2, 0);
+            ASSERT_TRUE(ottava ? changed->setOttavia(1) : changed->setClef(kv::Bar::Bass));
+            ShownSystem shown(builder.build(), {type});
+            auto system = shown.system(1, 3);
+            if (type == 2)
+                EXPECT_EQ(system->signatureSpacing(2), 0) << "ottava " << ottava;
+            else
+                EXPECT_GT(system->signatureSpacing(2), 0) << "ottava " << ottava;
+        }
     }
 }

@@ -1,0 +1,3 @@
+#include "online/libraryhost.h"
+
+LibraryHost::~LibraryHost() = default;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QList>
+
+class AudioLayer;
+class Document;
+
+namespace filesystem {
+class FileHandle;
+}
+
+// What the library view and its page bridge need of the program around them: the open
+// documents and their tabs, the document loader, the audio output, and the library feature's
+// own operations that the pages may ask for. The online-library feature implements it; tests
+// give a double. GUI thread only.
+class LibraryHost
+{
+public:
+    virtual ~LibraryHost();
+
+    // The documents of the window's tabs, in tab order.
+    virtual QList<Document*> openDocuments() const = 0;
+    // Makes the tab at `index` of openDocuments() the current one.
+    virtual void showDocumentTab(int index) = 0;
+    // Opens a fetched library score as a document ("Plenora document", the library's defaults)
+    // and answers it, or null when nothing was opened. The caller keeps the handle.
+    virtual Document* loadLibraryScore(filesystem::FileHandle* file, int resourceId) = 0;
+    // The audio output, or null when there is none.
+    virtual AudioLayer* audioOutput() const = 0;
+
+    // The pages' requests, checked by the bridge before they come here.
+    // Opens the score with that library id; false when nothing could be started.
+    virtual bool openLibraryScore(int id) = 0;
+    // Shows the library page (true) or the documents (false).
+    virtual void setLibraryPageVisible(bool visible) = 0;
+    // Starts the updater when updates are known; the user confirms first.
+    virtual void launchUpdater() = 0;
+};

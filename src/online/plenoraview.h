@@ -1,0 +1,128 @@
+#pragma once
+
+#include "online/webview.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+#include <memory>
+
+class LibraryHost;
+class LibraryLinkRelay;
+class PlenoraOggVorbisFeeder;
+class PlnWebAPI;
+class QNetworkReply;
+
+namespace wyn {
+class AudioFeeder;
+}
+
+// The main window's page of the online library: the library's web pages, and everything that
+// ties them to the program. Links of the pages are routed here (PlenoraView::linkClicked): a
+// score link fetches that score and opens it through the document loader, a preview link
+// streams that preview through the preview feeder and the audio output, other library links
+// navigate, links to other sites go to the system's browser. The pages call the program through
+// the bridge "PlnWebAPI" and learn the state of each preview through their function setState.
+//
+// The pages are trusted only on the library's origin: the bridge and the link relay answer only
+// there, the page callbacks are run only there, and the page itself does not leave it (WebPage).
+//
+// The view's work is spread over two files: plenoraview.cpp (construction, pages, links, score
+// fetches) and plenoraviewpreviews.cpp (audio previews). GUI thread only.
+class PlenoraView : public QWidget
+{
+    Q_OBJECT
+public:
+    // Largest score file fetched from the library, and how long a fetch may take.
+    static constexpr qint64 MaxScoreBytes = 64 << 20;
+    static constexpr int FetchTimeoutMs = 60000;
+
+    // The view of the running program's library (WebView::applicationSettings).
+    explicit PlenoraView(LibraryHost* host, QWidget* parent = nullptr);
+    PlenoraView(LibraryHost* host, const WebView::Settings& settings, QWidget* parent = nullptr);
+    ~PlenoraView() override;
+
+    // The library's home page.
+    const QUrl& libraryHomeUrl() const { return m_library; }
+    WebView* webView() const { return m_webView; }
+    PlnWebAPI* bridge() const { return m_bridge.get(); }
+    PlenoraOggVorbisFeeder* previewFeeder() const { return m_feeder.get(); }
+    // True while the page shown is on the library's origin.
+    bool isLibraryPageShown() const;
+
+    // Shows the library's start page.
+    void loadStartPage();
+    // Shows the library's page of the score `id` (digits only; anything else is ignored).
+    void openScorePage(const QString& id);
+    // Opens the library score `id`: makes its tab current when it is open already, otherwise
+    // fetches it and hands it to the document loader. True when it was open or its fetch is
+    // started (or queued behind the running one); scoreFetchFinished tells the outcome of a
+    // fetch. False for an id that is not positive.
+    bool fetchLibraryScore(int id);
+    bool isFetching() const { return m_fetchId != 0; }
+
+signals:
+    void loadStarted();
+    void loadProgress(int percent);
+    void loadFinished(bool ok);
+    // A fetch ended: the score opened in a tab (or was open already), or not.
+    void scoreFetchFinished(int id, bool opened);
+
+public slots:
+    void finishLoading(bool ok);
+    void linkClicked(const QUrl& url);
+    // The library's search page for `text`; an empty text does nothing.
+    void goSearch(const QString& text);
+    // Loads the page shown again when it is the library's, else the library's home page.
+    void reload();
+    // The audio output's report that `feeder` ended.
+    void feederNotifyTerminate(wyn::AudioFeeder* feeder);
+    // A preview link: plays the preview `id` from `url`, or stops it when it is the one
+    // loading or playing.
+    void audioPreviewClicked(const QString& id, const QString& url);
+    void audioPreviewLoading(const QString& id, int percent);
+    // Stops the preview; a null id stands for the preview loading or playing.
+    void audioPreviewStop(const QString& id);
+    void audioPreviewLoadingProgress(const QString& id, int percent);
+    void audioPreviewReady(const QString& id);
+    void updateDownloadProgress(qint64 received, qint64 total);
+    void audioDownloadCompleted(const QString& id);
+    void abortAudioPlayback();
+    // The start page is not to be shown any more ("PLNRedirect").
+    void dontDisplayAgainStartPage();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Runs a page callback when the page shown is the library's.
+    void runPageCallback(const QString& script);
+    void startNextFetch();
+    void readFetched();
+    void fetchFinished();
+    void finishFetch(int id, bool opened);
+    // The index in the host's documents of the open library score `id`, or -1.
+    int openLibraryScoreIndex(int id) const;
+    // The page script that connects the pages to the bridge and the link relay.
+    QString pageScript() const;
+
+    LibraryHost* m_host;
+    QUrl m_library;
+    WebView* m_webView = nullptr;
+    std::unique_ptr<PlnWebAPI> m_bridge;
+    std::unique_ptr<LibraryLinkRelay> m_links;
+    std::unique_ptr<PlenoraOggVorbisFeeder> m_feeder;
+    bool m_startPageRequested = false;
+    bool m_previewStarting = false;
+
+    // The running fetch (id 0: none) and the ones waiting for it.
+    int m_fetchId = 0;
+    QList<int> m_fetchQueue;
+    QPointer<QNetworkReply> m_fetchReply;
+    QByteArray m_fetched;
+    bool m_fetchTooLarge = false;
+};

@@ -1,0 +1,568 @@
+// The library view against our library server on loopback: link routing, score fetches, audio
+// previews, the page bridge and the pages' origin, and the certificate error page.
+
+#include "audio/audiolayer.h"
+#include "audio/audiolayernullbackend.h"
+#include "document/document.h"
+#include "filesystem/filehandle.h"
+#include "libraryserver.h"
+#include "oggfixtures.h"
+#include "online/libraryhost.h"
+#include "online/librarylink.h"
+#include "online/plenoraoggvorbisfeeder.h"
+#include "online/plenoraview.h"
+#include "online/plnwebapi.h"
+#include "online/webpage.h"
+#include "widgets/scriptedmessagepresenter.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QJsonValue>
+#include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEngineProfile>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int WaitMs = 20000;
+
+// The program around the view: documents opened by the "loader" are empty documents that keep
+// the bytes they were given.
+class FakeHost : public LibraryHost
+{
+public:
+    FakeHost() : audio(std::make_unique<AudioLayerNullBackend>()) {}
+
+    QList<Document*> openDocuments() const override
+    {
+        QList<Document*> list;
+        for (const auto& document : documents)
+            list << document.get();
+        return list;
+    }
+    void showDocumentTab(int index) override { shownTabs.push_back(index); }
+    Document* loadLibraryScore(filesystem::FileHandle* file, int resourceId) override
+    {
+        loaded.push_back({resourceId, file->readAll()});
+        if (failLoads)
+            return nullptr;
+        auto document = std::make_unique<Document>();
+        document->setOrigin(Document::LibraryScore);
+        documents.push_back(std::move(document));
+        return documents.back().get();
+    }
+    AudioLayer* audioOutput() const override { return const_cast<AudioLayer*>(&audio); }
+    bool openLibraryScore(int id) override
+    {
+        pageOpens.push_back(id);
+        return view ? view->fetchLibraryScore(id) : false;
+    }
+    void setLibraryPageVisible(bool visible) override { visibility.push_back(visible); }
+    void launchUpdater() override { ++updaterLaunches; }
+
+    struct Load
+    {
+        int id;
+        QByteArray bytes;
+    };
+    AudioLayer audio;
+    PlenoraView* view = nullptr;
+    std::vector<std::unique_ptr<Document>> documents;
+    std::vector<int> shownTabs;
+    std::vector<Load> loaded;
+    std::vector<int> pageOpens;
+    std::vector<bool> visibility;
+    int updaterLaunches = 0;
+    bool failLoads = false;
+};
+
+// Catches the URLs given to the system's browser.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    std::vector<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.push_back(url); }
+};
+
+QVariant evaluate(QWebEnginePage* page, const QString& script)
+{
+    QVariant result;
+    bool done = false;
+    page->runJavaScript(script, [&](const QVariant& value) {
+        result = value;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, WaitMs))
+        return {};
+    return result;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const char* const LinksPage = R"html(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>links</title>
+<script>
+  window.stateLog = [];
+  function setState(id, state, value) {
+    window.stateLog.push("setState('" + id + "','" + state + "'," + value + ")");
+  }
+</script></head><body>
+<a id="foreign" href="https://example.org/page">foreign</a>
+<a id="blank" target="_blank" href="https://example.org/new">new window</a>
+<a id="ftp" href="ftp://example.org/file">ftp</a>
+<a id="score" href="#PartId=42">score</a>
+<a id="preview" href="#preview=/p/a.ogg&amp;7">preview</a>
+<a id="other-preview" href="#preview=/p/b.ogg&amp;8">other preview</a>
+<a id="one-part" href="#preview=/p/a.ogg">malformed</a>
+<a id="three-parts" href="#preview=/p/a.ogg&amp;7&amp;8">malformed</a>
+<a id="elsewhere" href="#preview=//evil.example/p/a.ogg&amp;9">elsewhere</a>
+<a id="page" href="/t/other">other page</a>
+</body></html>
+)html";
+
+class PlenoraViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(m_server.listen());
+        m_server.addStatic(QStringLiteral("/t/links"), "text/html; charset=utf-8", LinksPage);
+        m_server.addStatic(QStringLiteral("/t/other"), "text/html; charset=utf-8",
+                           "<html><body>other</body></html>");
+        m_settings.language = QStringLiteral("en");
+        m_settings.userId = QStringLiteral("u");
+        m_settings.dataFolder = m_dir.path();
+        m_settings.library = m_server.baseUrl();
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_browser, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("ftp"), &m_browser, "open");
+    }
+
+    void TearDown() override
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("ftp"));
+    }
+
+    // A shown view whose start page has loaded.
+    std::unique_ptr<PlenoraView> makeView()
+    {
+        auto view = std::make_unique<PlenoraView>(&m_host, m_settings);
+        m_host.view = view.get();
+        view->resize(800, 600);
+        view->show();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return view->webView()->url().path() == QLatin1String("/"); }, WaitMs));
+        return view;
+    }
+
+    QUrl serverUrl(const QString& path) const { return QUrl(m_server.baseUrl().toString() + path); }
+
+    // Loads `url` and waits until the page script has connected the bridge.
+    void open(PlenoraView& view, const QUrl& url, bool bridged = true)
+    {
+        QSignalSpy finished(view.webView(), &QWebEngineView::loadFinished);
+        view.webView()->load(url);
+        ASSERT_TRUE(finished.wait(WaitMs));
+        if (bridged)
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return evaluate(view.webView()->page(), QStringLiteral("!!window.PlnWebAPI"))
+                        .toBool();
+                },
+                WaitMs));
+    }
+
+    void click(PlenoraView& view, const char* id)
+    {
+        evaluate(
+            view.webView()->page(),
+            QStringLiteral("document.getElementById('%1').click(); true").arg(QLatin1String(id)));
+    }
+
+    QStringList stateLog(PlenoraView& view)
+    {
+        return evaluate(view.webView()->page(), QStringLiteral("window.stateLog")).toStringList();
+    }
+
+    QTemporaryDir m_dir;
+    LibraryServer m_server;
+    WebView::Settings m_settings;
+    FakeHost m_host;
+    UrlRecorder m_browser;
+    ScriptedMessagePresenter m_presenter;
+};
+
+TEST(LibraryLinkTest, LinksAreReadAgainstTheLibrary)
+{
+    const QUrl library(QStringLiteral("http://127.0.0.1:8000"));
+    const struct
+    {
+        const char* link;
+        LibraryLink::Kind kind;
+        int id;
+        const char* previewId;
+        const char* url;
+    } cases[] = {
+        {"http://127.0.0.1:8000/x#PartId=42", LibraryLink::Score, 42, "", ""},
+        {"http://127.0.0.1:8000/#PartId=0", LibraryLink::Ignored, 0, "", ""},
+        {"http://127.0.0.1:8000/#PartId=99999999999", LibraryLink::Ignored, 0, "", ""},
+        {"http://127.0.0.1:8000/#PartId=4x", LibraryLink::Page, 0, "", ""},
+        {"http://127.0.0.1:8000/#preview=/p/a.ogg&7", LibraryLink::Preview, 0, "7",
+         "http://127.0.0.1:8000/p/a.ogg"},
+        {"http://127.0.0.1:8000/s/#preview=p/a.ogg&x'y", LibraryLink::Preview, 0, "x'y",
+         "http://127.0.0.1:8000/p/a.ogg"},
+        {"http://127.0.0.1:8000/#preview=/p/a.ogg", LibraryLink::Ignored, 0, "", ""},
+        {"http://127.0.0.1:8000/#preview=/p/a.ogg&7&8", LibraryLink::Ignored, 0, "", ""},
+        {"http://127.0.0.1:8000/#preview=/p/a.ogg&", LibraryLink::Ignored, 0, "", ""},
+        {"http://127.0.0.1:8000/#preview=//evil.example/a.ogg&7", LibraryLink::Ignored, 0, "", ""},
+        {"http://127.0.0.1:8000/#preview=https://127.0.0.1:8000/a.ogg&7", LibraryLink::Ignored, 0,
+         "", ""},
+        {"http://127.0.0.1:8000/#preview=http://127.0.0.1:8001/a.ogg&7", LibraryLink::Ignored, 0,
+         "", ""},
+        {"http://127.0.0.1:8000/scores?x=1", LibraryLink::Page, 0, "", ""},
+        {"http://127.0.0.1:8001/#PartId=42", LibraryLink::Foreign, 0, "", ""},
+        {"https://127.0.0.1:8000/", LibraryLink::Foreign, 0, "", ""},
+        {"https://example.org/a#PartId=42", LibraryLink::Foreign, 0, "", ""},
+        {"ftp://example.org/file", LibraryLink::Ignored, 0, "", ""},
+        {"javascript:alert(1)", LibraryLink::Ignored, 0, "", ""},
+        {"file:///etc/passwd", LibraryLink::Ignored, 0, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        const LibraryLink link = LibraryLink::read(QUrl(QString::fromLatin1(c.link)), library);
+        EXPECT_EQ(link.kind(), c.kind);
+        if (c.kind == LibraryLink::Score)
+            EXPECT_EQ(link.id(), c.id);
+        if (c.kind == LibraryLink::Preview) {
+            EXPECT_EQ(link.previewId(), QString::fromLatin1(c.previewId));
+            EXPECT_EQ(link.url().toString(), QString::fromLatin1(c.url));
+        }
+    }
+}
+
+TEST(LibraryLinkTest, PageTextsAreQuotedAndEncoded)
+{
+    EXPECT_EQ(LibraryLink::setStateScript(QStringLiteral("7"), "load", 35),
+              QStringLiteral("setState(\"7\", 'load', 35);"));
+    EXPECT_EQ(LibraryLink::setStateScript(QStringLiteral("a'b\"c\\d\n</script>"), "stop", 0),
+              QStringLiteral("setState(\"a'b\\\"c\\\\d\\n</script>\", 'stop', 0);"));
+    EXPECT_EQ(LibraryLink::setStateScript(QString(), "stop", 0),
+              QStringLiteral("setState(\"\", 'stop', 0);"));
+
+    const QUrl library(QStringLiteral("http://lib.example:81/base/"));
+    EXPECT_EQ(LibraryLink::searchUrl(library, QStringLiteral("a b&c")).toString(QUrl::FullyEncoded),
+              QStringLiteral("http://lib.example:81/base/?search=a%2520b%2526c"));
+    EXPECT_EQ(LibraryLink::scorePageUrl(library, 12).toString(),
+              QStringLiteral("http://lib.example:81/base/open_kvx/12"));
+    EXPECT_EQ(LibraryLink::scoreFileUrl(QUrl(QStringLiteral("http://h")), 3).toString(),
+              QStringLiteral("http://h/scores/3.kvx"));
+
+    const struct
+    {
+        QJsonValue id;
+        int expected;
+    } ids[] = {
+        {QJsonValue(3), 3},
+        {QJsonValue(QStringLiteral("17")), 17},
+        {QJsonValue(0), 0},
+        {QJsonValue(-4), 0},
+        {QJsonValue(1.5), 0},
+        {QJsonValue(1e12), 0},
+        {QJsonValue(QStringLiteral("12a")), 0},
+        {QJsonValue(QStringLiteral("-3")), 0},
+        {QJsonValue(QStringLiteral("")), 0},
+        {QJsonValue(true), 0},
+        {QJsonValue(), 0},
+    };
+    for (const auto& c : ids)
+        EXPECT_EQ(PlnWebAPI::scoreIdFrom(c.id), c.expected) << c.id.toVariant().toString().data();
+}
+
+TEST_F(PlenoraViewTest, LinksToOtherSitesGoToTheBrowserAndThePageStays)
+{
+    auto view = makeView();
+    open(*view, serverUrl(QStringLiteral("/t/links")));
+    click(*view, "foreign");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_browser.urls.empty(); }, WaitMs));
+    EXPECT_EQ(m_browser.urls.back(), QUrl(QStringLiteral("https://example.org/page")));
+    click(*view, "blank");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_browser.urls.size() == 2; }, WaitMs));
+    EXPECT_EQ(m_browser.urls.back(), QUrl(QStringLiteral("https://example.org/new")));
+    click(*view, "ftp");
+
+    // Nothing takes the page itself to another site: a form sent there is refused.
+    QUrl other = serverUrl(QStringLiteral("/echo"));
+    other.setHost(QStringLiteral("localhost"));
+    evaluate(view->webView()->page(),
+             QStringLiteral("var f = document.createElement('form'); f.method = 'get';"
+                            "f.action = '%1'; document.body.appendChild(f); f.submit(); true")
+                 .arg(other.toString()));
+    QTest::qWait(500);
+    EXPECT_EQ(view->webView()->url().path(), QStringLiteral("/t/links"));
+    EXPECT_EQ(m_browser.urls.size(), 2u);
+    EXPECT_TRUE(m_server.requestsTo(QStringLiteral("/echo")).empty());
+
+    // A link of the library is followed in the view.
+    QSignalSpy finished(view->webView(), &QWebEngineView::loadFinished);
+    click(*view, "page");
+    ASSERT_TRUE(finished.wait(WaitMs));
+    EXPECT_EQ(view->webView()->url().path(), QStringLiteral("/t/other"));
+}
+
+TEST_F(PlenoraViewTest, ScoreLinkFetchesTheScoreOnceAndThenOnlySwitchesToItsTab)
+{
+    const QByteArray score = fileBytes(QStringLiteral(PLENORA_EXAMPLES_DIR "/ember-road.kvx"));
+    ASSERT_FALSE(score.isEmpty());
+    m_server.addStatic(QStringLiteral("/scores/42.kvx"), "application/octet-stream", score);
+    auto view = makeView();
+    open(*view, serverUrl(QStringLiteral("/t/links")));
+    QSignalSpy fetched(view.get(), &PlenoraView::scoreFetchFinished);
+    QSignalSpy started(view.get(), &PlenoraView::loadStarted);
+    click(*view, "score");
+    ASSERT_TRUE(fetched.wait(WaitMs));
+    EXPECT_EQ(fetched.at(0).at(0).toInt(), 42);
+    EXPECT_TRUE(fetched.at(0).at(1).toBool());
+    EXPECT_EQ(started.size(), 1);
+    ASSERT_EQ(m_host.loaded.size(), 1u);
+    EXPECT_EQ(m_host.loaded[0].id, 42);
+    EXPECT_EQ(m_host.loaded[0].bytes, score);
+    ASSERT_EQ(m_host.documents.size(), 1u);
+    EXPECT_EQ(m_host.documents[0]->property("ResourceId").toInt(), 42);
+
+    // The same link again: the open score's tab, no second fetch.
+    click(*view, "score");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_host.shownTabs.empty(); }, WaitMs));
+    EXPECT_EQ(m_host.shownTabs, std::vector<int>{0});
+    EXPECT_EQ(m_server.requestsTo(QStringLiteral("/scores/42.kvx")).size(), 1u);
+    EXPECT_EQ(m_host.loaded.size(), 1u);
+}
+
+TEST_F(PlenoraViewTest, AFailedFetchShowsTheNetworkErrorPage)
+{
+    auto view = makeView();
+    QSignalSpy fetched(view.get(), &PlenoraView::scoreFetchFinished);
+    QSignalSpy finished(view.get(), &PlenoraView::loadFinished);
+    EXPECT_FALSE(view->fetchLibraryScore(0));
+    EXPECT_TRUE(view->fetchLibraryScore(77)); // the server has no score 77
+    ASSERT_TRUE(fetched.wait(WaitMs));
+    EXPECT_FALSE(fetched.at(0).at(1).toBool());
+    EXPECT_TRUE(m_host.loaded.empty());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return evaluate(view->webView()->page(), QStringLiteral("document.body.innerHTML"))
+                .toString()
+                .contains(QLatin1String("Can't open document 77"));
+        },
+        WaitMs));
+    const QString html =
+        evaluate(view->webView()->page(), QStringLiteral("document.body.innerHTML")).toString();
+    EXPECT_TRUE(html.contains(QLatin1String("A firewall might block the download")));
+    EXPECT_FALSE(finished.isEmpty());
+}
+
+TEST_F(PlenoraViewTest, PreviewLinksPlayAndStopThePreview)
+{
+    const QByteArray ogg = oggfixtures::encodeTone(2, 44100, 1.0, 440.0);
+    m_server.addStatic(QStringLiteral("/p/a.ogg"), "audio/ogg", ogg);
+    m_server.addStatic(QStringLiteral("/p/b.ogg"), "audio/ogg", ogg);
+    auto view = makeView();
+    open(*view, serverUrl(QStringLiteral("/t/links")));
+
+    // Malformed links and a sound file elsewhere are ignored.
+    for (const char* id : {"one-part", "three-parts", "elsewhere"})
+        click(*view, id);
+    QTest::qWait(300);
+    EXPECT_TRUE(stateLog(*view).isEmpty());
+    EXPECT_TRUE(view->previewFeeder()->id().isEmpty());
+
+    click(*view, "preview");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return stateLog(*view).contains(QStringLiteral("setState('7','play',0)")); },
+        WaitMs));
+    QStringList log = stateLog(*view);
+    EXPECT_EQ(log.first(), QStringLiteral("setState('7','load',0)"));
+    EXPECT_EQ(m_server.requestsTo(QStringLiteral("/p/a.ogg")).size(), 1u);
+    EXPECT_EQ(m_host.audio.currentFeeder(), view->previewFeeder());
+    EXPECT_EQ(view->previewFeeder()->id(), QStringLiteral("7"));
+
+    // The playing preview clicked again stops.
+    click(*view, "preview");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return stateLog(*view).last() == QStringLiteral("setState('7','stop',0)"); },
+        WaitMs));
+    EXPECT_TRUE(view->previewFeeder()->id().isEmpty());
+
+    // Another preview while one plays: "stop" for the old one, then "load" for the new one.
+    click(*view, "preview");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return stateLog(*view).last() == QStringLiteral("setState('7','play',0)"); },
+        WaitMs));
+    const int before = int(stateLog(*view).size());
+    click(*view, "other-preview");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return stateLog(*view).contains(QStringLiteral("setState('8','play',0)")); },
+        WaitMs));
+    log = stateLog(*view).mid(before);
+    ASSERT_GE(log.size(), 2);
+    EXPECT_EQ(log[0], QStringLiteral("setState('7','stop',0)"));
+    EXPECT_EQ(log[1], QStringLiteral("setState('8','load',0)"));
+
+    // The end of the old preview, reported late, does not stop the new one; the new one's end
+    // does.
+    view->feederNotifyTerminate(view->previewFeeder());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return stateLog(*view).last() == QStringLiteral("setState('8','stop',0)"); },
+        WaitMs));
+}
+
+TEST_F(PlenoraViewTest, APreviewReadyWhileTheViewIsHiddenIsStopped)
+{
+    m_server.addStatic(QStringLiteral("/p/a.ogg"), "audio/ogg",
+                       oggfixtures::encodeTone(2, 44100, 1.0, 440.0));
+    auto view = makeView();
+    open(*view, serverUrl(QStringLiteral("/t/links")));
+    view->audioPreviewClicked(QStringLiteral("7"),
+                              serverUrl(QStringLiteral("/p/a.ogg")).toString());
+    view->hide();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return stateLog(*view).contains(QStringLiteral("setState('7','stop',0)")); },
+        WaitMs));
+    EXPECT_FALSE(stateLog(*view).contains(QStringLiteral("setState('7','play',0)")));
+    EXPECT_TRUE(view->previewFeeder()->id().isEmpty());
+}
+
+TEST_F(PlenoraViewTest, TheBridgeAnswersTheLibraryOnly)
+{
+    m_server.addStatic(QStringLiteral("/scores/3.kvx"), "application/octet-stream",
+                       fileBytes(QStringLiteral(PLENORA_EXAMPLES_DIR "/ember-road.kvx")));
+    auto view = makeView();
+    open(*view, serverUrl(QStringLiteral("/t/links")));
+    QWebEnginePage* page = view->webView()->page();
+    // A page cannot delete the bridge.
+    evaluate(page, QStringLiteral("window.PlnWebAPI.deleteLater(); true"));
+    evaluate(page, QStringLiteral("window.PlnWebAPI.openKVX(3, function (r) { window.a = r; });"
+                                  "window.PlnWebAPI.hidePlnView();"
+                                  "window.PlnWebAPI.openKVX('x', function (r) { window.b = r; });"
+                                  "window.PlnWebAPI.launchUpdater(); true"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_host.updaterLaunches == 1; }, WaitMs));
+    EXPECT_EQ(evaluate(page, QStringLiteral("window.a")).toBool(), true);
+    EXPECT_EQ(evaluate(page, QStringLiteral("window.b")).toBool(), false);
+    EXPECT_EQ(m_host.pageOpens, std::vector<int>{3});
+    EXPECT_EQ(m_host.visibility, std::vector<bool>{false});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_host.documents.size() == 1; }, WaitMs));
+    EXPECT_EQ(m_host.documents[0]->property("ResourceId").toInt(), 3);
+
+    // A page of another origin gets no bridge from the view, and a channel of its own is
+    // refused too.
+    QUrl other = serverUrl(QStringLiteral("/t/links"));
+    other.setHost(QStringLiteral("localhost"));
+    open(*view, other, false);
+    EXPECT_EQ(evaluate(page, QStringLiteral("typeof window.PlnWebAPI")).toString(),
+              QStringLiteral("undefined"));
+    evaluate(page, QStringLiteral("new QWebChannel(qt.webChannelTransport, function (c) {"
+                                  "  c.objects.PlnWebAPI.openKVX(3, function (r) {"
+                                  "    window.answer = String(r); });"
+                                  "  c.objects.PlnWebAPI.showPlnView();"
+                                  "  c.objects.PlnLinks.follow('%1#PartId=5');"
+                                  "}); true")
+                       .arg(m_server.baseUrl().toString()));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return evaluate(page, QStringLiteral("window.answer")).toString() == "false"; },
+        WaitMs));
+    EXPECT_EQ(m_host.pageOpens, std::vector<int>{3});
+    EXPECT_EQ(m_host.visibility, std::vector<bool>{false});
+    EXPECT_TRUE(m_server.requestsTo(QStringLiteral("/scores/5.kvx")).empty());
+    EXPECT_FALSE(view->bridge()->openKVX(3));
+    view->bridge()->launchUpdater();
+    QTest::qWait(50);
+    EXPECT_EQ(m_host.updaterLaunches, 1);
+}
+
+TEST_F(PlenoraViewTest, AScoreThePageAskedForThatDoesNotOpenIsReported)
+{
+    m_server.addStatic(QStringLiteral("/scores/3.kvx"), "application/octet-stream", "junk");
+    m_host.failLoads = true;
+    auto view = makeView();
+    open(*view, serverUrl(QStringLiteral("/t/links")));
+    evaluate(view->webView()->page(), QStringLiteral("window.PlnWebAPI.openKVX(3); true"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_presenter.shown().isEmpty(); }, WaitMs));
+    EXPECT_EQ(m_presenter.shown()[0].icon, MessagePresenter::Icon::Critical);
+    EXPECT_EQ(m_presenter.shown()[0].title, QStringLiteral("Open document from weblink"));
+    EXPECT_EQ(m_presenter.shown()[0].text, QStringLiteral("Can't open document 3"));
+}
+
+TEST_F(PlenoraViewTest, ASelfSignedServerGivesTheSslErrorPage)
+{
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate(fileBytes(QStringLiteral(PLENORA_TLS_CERT))));
+    tls.setPrivateKey(QSslKey(fileBytes(QStringLiteral(PLENORA_TLS_KEY)), QSsl::Rsa));
+    QSslServer server;
+    server.setSslConfiguration(tls);
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QSslServer::pendingConnectionAvailable, &server, [&] {
+        while (QTcpSocket* socket = server.nextPendingConnection())
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+            });
+    });
+
+    auto view = makeView();
+    QSignalSpy shown(view->webView()->webPage(), &WebPage::errorPageShown);
+    view->webView()->load(QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(server.serverPort())));
+    ASSERT_TRUE(shown.wait(WaitMs));
+    QString html;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            html = evaluate(view->webView()->page(), QStringLiteral("document.body.innerHTML"))
+                       .toString();
+            return html.contains(QLatin1String("SSL Error."));
+        },
+        WaitMs))
+        << qPrintable(html);
+    EXPECT_TRUE(html.contains(QLatin1String("<h1>Error</h1>")));
+}
+
+TEST_F(PlenoraViewTest, SearchAndDownloadProgress)
+{
+    auto view = makeView();
+    const QUrl before = view->webView()->url();
+    view->goSearch(QString());
+    QTest::qWait(100);
+    EXPECT_EQ(view->webView()->url(), before);
+    QSignalSpy finished(view->webView(), &QWebEngineView::loadFinished);
+    view->goSearch(QStringLiteral("ember road"));
+    ASSERT_TRUE(finished.wait(WaitMs));
+    EXPECT_TRUE(m_server.requests().back().target.endsWith("?search=ember%2520road"));
+
+    QSignalSpy progress(view.get(), &PlenoraView::loadProgress);
+    view->updateDownloadProgress(10, 0);
+    view->updateDownloadProgress(10, -1);
+    view->updateDownloadProgress(3, 4);
+    ASSERT_EQ(progress.size(), 3);
+    EXPECT_EQ(progress.at(0).at(0).toInt(), 50);
+    EXPECT_EQ(progress.at(1).at(0).toInt(), 50);
+    EXPECT_EQ(progress.at(2).at(0).toInt(), 75);
+}
+
+} // namespace
+
+#include "plenoraview_test.moc"
