@@ -6,6 +6,7 @@
 //
 //   bench_beat_preview [--benchmark_filter=...]
 
+#include "kv/bar.h"
 #include "kv/beat.h"
 #include "kv/score.h"
 #include "kv/scorecursor.h"
@@ -19,7 +20,6 @@
 
 #include <QApplication>
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 
@@ -31,36 +31,20 @@ using Clock = std::chrono::steady_clock;
 struct PreviewPlayer
 {
     PreviewPlayer(int bars, int tracks)
+        : rig(std::make_unique<testsupport::TransportRig<Document>>(
+              testsupport::generatedScore(bars, tracks, &notes))),
+          clock(rig->host)
     {
-        host.device->threadBlocks = {1024};
-        host.device->realTime = true;
-        host.device->blockObserver = [this](const std::vector<std::int16_t>& block) {
-            if (firstSound.load() != Clock::time_point())
-                return;
-            for (std::int16_t sample : block) {
-                if (sample != 0) {
-                    firstSound = Clock::now();
-                    return;
-                }
-            }
-        };
-        int notes = 0;
-        std::unique_ptr<Document> loaded =
-            testsupport::loadedDocument(testsupport::generatedScore(bars, tracks, &notes));
-        if (!loaded)
-            return;
-        document = loaded.get();
-        view = std::make_unique<DocumentView>(loaded.release(), nullptr);
-        window.view = view.get();
-        transport = new TransportFeature(); // owned by the window
-        transport->setDocumentView(view.get());
-        transport->setPlaybackWhileEditing(true);
+        if (rig->transport)
+            rig->transport->setPlaybackWhileEditing(true);
     }
+    // The output and its device thread go while the clock is still there to be called.
+    ~PreviewPlayer() { rig.reset(); }
 
     // Puts the cursor on the first beat of track 0 that sounds, in the middle of the score.
     bool cursorToSound() const
     {
-        kv::Score& score = *document->score();
+        kv::Score& score = *rig->document->score();
         const kv::Track* track = score.track(0);
         for (int bar = track ? track->barCount() / 2 : 0; track && bar < track->barCount(); ++bar) {
             const kv::Voice* voice = track->bar(bar)->voice(0);
@@ -76,33 +60,28 @@ struct PreviewPlayer
     // value when nothing sounded within a second.
     double latencyOfOnePreview()
     {
-        firstSound = Clock::time_point();
+        clock.reset();
         const Clock::time_point start = Clock::now();
-        document->score()->signalContainer().emitEvent(this, kv::evt::RequestPlayBeat{});
-        while (firstSound.load() == Clock::time_point() &&
-               Clock::now() - start < std::chrono::seconds(1))
+        rig->document->score()->signalContainer().emitEvent(this, kv::evt::RequestPlayBeat{});
+        while (!clock.heard() && Clock::now() - start < std::chrono::seconds(1))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        const Clock::time_point heard = firstSound.load();
-        host.audio->stop(true);
+        const bool heard = clock.heard();
+        const Clock::time_point heardAt = clock.heardAt();
+        rig->host.audio->stop(true);
         QCoreApplication::processEvents();
-        if (heard == Clock::time_point())
-            return -1.0;
-        return std::chrono::duration<double>(heard - start).count();
+        return heard ? std::chrono::duration<double>(heardAt - start).count() : -1.0;
     }
 
-    testsupport::PlayingHost host;
-    std::atomic<Clock::time_point> firstSound{Clock::time_point()};
-    Document* document = nullptr;
-    std::unique_ptr<DocumentView> view;
-    testsupport::TransportWindow window;
-    TransportFeature* transport = nullptr;
+    int notes = 0;
+    std::unique_ptr<testsupport::TransportRig<Document>> rig;
+    testsupport::FirstSoundClock clock;
 };
 
 // Arguments: bars, tracks.
 void BM_BeatPreviewFirstSound(benchmark::State& state)
 {
     PreviewPlayer player(int(state.range(0)), int(state.range(1)));
-    if (!player.document || !player.cursorToSound()) {
+    if (!player.rig->document || !player.cursorToSound()) {
         state.SkipWithError("the generated score does not load or has no sounding beat");
         return;
     }
