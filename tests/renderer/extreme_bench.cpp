@@ -19,32 +19,19 @@
 #include "renderer/kvrendererimpl.h"
 #include "renderer/kvrendererstylesheet.h"
 #include "scorepages.h"
+#include "support/peakmemory.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 
-#include <fstream>
 #include <memory>
 #include <string>
 
 namespace {
 
-void resetPeakMemory()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double peakMegabytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    }
-    return 0;
-}
+using testsupport::peakMegabytes;
+using testsupport::resetPeakMemory;
 
 // A one-part score; `measures` holds the <measure> elements after the first one's attributes.
 QByteArray score(int divisions, const std::string& firstMeasure, const std::string& measures)

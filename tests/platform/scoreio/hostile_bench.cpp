@@ -7,31 +7,16 @@
 #include "kv/musicxmlimporter.h"
 #include "kv/nativeimporter.h"
 #include "kv/score.h"
+#include "support/peakmemory.h"
 
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <string>
 
 namespace {
 
-// The process's peak resident memory is reset before the measured import and reported after it
-// (Linux: /proc/self/clear_refs and VmHWM), so that building the input does not count.
-void resetPeakMemory()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double peakMegabytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    }
-    return 0;
-}
+using testsupport::peakMegabytes;
+using testsupport::resetPeakMemory;
 
 std::string repeat(const std::string& text, int n)
 {
