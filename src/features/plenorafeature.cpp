@@ -113,9 +113,9 @@ PlenoraFeature::~PlenoraFeature()
     // The page and the controls outside the window's tree belong to nobody but the feature.
     if (m_page && !m_page->parent())
         delete m_page;
-    for (QWidget* control : {static_cast<QWidget*>(m_buttonHolder),
-                             static_cast<QWidget*>(m_tabButton),
-                             static_cast<QWidget*>(m_searchField)}) {
+    for (QWidget* control :
+         {static_cast<QWidget*>(m_buttonHolder), static_cast<QWidget*>(m_tabButton),
+          static_cast<QWidget*>(m_searchField)}) {
         if (control && !control->parent())
             delete control;
     }
@@ -136,8 +136,7 @@ void PlenoraFeature::makePage()
         connect(view, &PlenoraView::loadStarted, m_homeButton, &PlenoraHomeButton::startLoading);
         connect(view, &PlenoraView::loadProgress, m_homeButton,
                 &PlenoraHomeButton::setProgressBarValue);
-        connect(view, &PlenoraView::loadFinished, m_homeButton,
-                &PlenoraHomeButton::finishLoading);
+        connect(view, &PlenoraView::loadFinished, m_homeButton, &PlenoraHomeButton::finishLoading);
         if (!m_lastWeblink.isEmpty())
             view->openScorePage(m_lastWeblink);
         return;
@@ -192,8 +191,8 @@ void PlenoraFeature::contextChanged(int newContext)
     FeatureWindow* host = window();
     if (m_homeButton)
         m_homeButton->setCloseButtonVisible(host && host->documentViewCount() > 0);
-    m_pageShown = newContext == LibraryShown ||
-                  (newContext == Loading && m_previousContext == LibraryShown);
+    m_pageShown =
+        newContext == LibraryShown || (newContext == Loading && m_previousContext == LibraryShown);
     if (CustomStatusBar* bar = host ? host->customStatusBar() : nullptr)
         bar->setVisible(!m_pageShown);
     setPlnViewVisible(m_pageShown);

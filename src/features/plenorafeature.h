@@ -3,15 +3,15 @@
 #include "featurekit/featurecontext.h"
 #include "featurekit/killerfeature.h"
 #include "online/libraryhost.h"
+#include "widgets/plenorahomebutton.h"
+#include "widgets/plenorasearchwidget.h"
 
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 
-class PlenoraHomeButton;
-class PlenoraSearchWidget;
 class PlenoraView;
 class QAction;
-class QPushButton;
 
 // The online library panel: its page in the main window, the controls that go with it (the
 // library's tab in the top bar, a square tab button and a search field), and the program's side

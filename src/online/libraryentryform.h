@@ -30,6 +30,5 @@ public:
     static QByteArray body(const Map& map);
 
 private:
-    static Map withParameters(const QString& language, Map parameters,
-                              const QStringList& bankIds);
+    static Map withParameters(const QString& language, Map parameters, const QStringList& bankIds);
 };

@@ -49,8 +49,8 @@ PlenoraHomeButtonPrivate::PlenoraHomeButtonPrivate(QWidget* parent) : QPushButto
     m_reload->setObjectName(QStringLiteral("reloadButton"));
     m_reload->setFlat(false);
     m_reload->setGeometry(5, 5, 12, 12);
-    m_reload->setStyleSheet(imageStyle("TabButtonReloadbtn", "TabButtonReloadbtn_hover",
-                                       "TabButtonReloadbtn_pressed"));
+    m_reload->setStyleSheet(
+        imageStyle("TabButtonReloadbtn", "TabButtonReloadbtn_hover", "TabButtonReloadbtn_pressed"));
     connect(m_reload, &QPushButton::clicked, this,
             &PlenoraHomeButtonPrivate::reloadPlnPageRequested);
 
@@ -59,8 +59,8 @@ PlenoraHomeButtonPrivate::PlenoraHomeButtonPrivate(QWidget* parent) : QPushButto
     m_close->setFlat(true);
     m_close->setCheckable(true);
     m_close->setGeometry(166, 6, 8, 10);
-    m_close->setStyleSheet(imageStyle("TabButtonClosebtn", "TabButtonClosebtn_hover",
-                                      "TabButtonClosebtn_pressed"));
+    m_close->setStyleSheet(
+        imageStyle("TabButtonClosebtn", "TabButtonClosebtn_hover", "TabButtonClosebtn_pressed"));
     connect(m_close, &QPushButton::clicked, this, &QPushButton::clicked);
 
     m_progress = new MyProgressBar(this);

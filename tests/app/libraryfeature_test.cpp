@@ -3,6 +3,7 @@
 // controls, and the tab's progress line.
 
 #include "app/korvalinwindow.h"
+#include "document/documentview.h"
 #include "featurekit/featurecontext.h"
 #include "features/plenorafeature.h"
 #include "widgets/customstatusbar.h"
@@ -115,7 +116,7 @@ TEST_F(LibraryFeatureTest, TheLibraryTabRemembersTheDocumentTab)
     QTest::mouseClick(tab()->closeButton(), Qt::LeftButton);
     EXPECT_FALSE(libraryShown());
     EXPECT_EQ(window->tabWidget()->currentIndex(), 0);
-    EXPECT_EQ(window->activeDocumentView(), window->tabWidget()->widget(0));
+    EXPECT_EQ(static_cast<QWidget*>(window->activeDocumentView()), window->tabWidget()->widget(0));
 
     // A search shows the library; Return in an empty field searches for nothing.
     QSignalSpy searches(library->searchField(), &PlenoraSearchWidget::goSearch);
@@ -134,13 +135,8 @@ TEST_F(LibraryFeatureTest, CtrlF12SixTimesRestoresTheControls)
 
     window->show();
     QApplication::setActiveWindow(window.get());
-    const bool keys = QTest::qWaitForWindowActive(window.get());
-    auto press = [&] {
-        if (keys)
-            QTest::keyClick(window.get(), Qt::Key_F12, Qt::ControlModifier);
-        else
-            action->trigger();
-    };
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto press = [&] { QTest::keyClick(window.get(), Qt::Key_F12, Qt::ControlModifier); };
     auto state = [&] {
         return std::vector<bool>{library->tabButton()->isVisibleTo(window.get()),
                                  library->homeButton()->isVisibleTo(window.get()),

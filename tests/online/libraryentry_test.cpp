@@ -96,9 +96,9 @@ TEST(LibraryEntryFormTest, ScoreIdsAreDigitsOnly)
         const char* text;
         int id;
     } cases[] = {
-        {"12", 12},          {"000000007", 7}, {"12\n", 0},       {" 12", 0}, {"+12", 0},
-        {"1e3", 0},          {"0", 0},         {"1234567890", 0}, {"", 0},    {"12a", 0},
-        {"\xd9\xa3", 0}, // an Arabic-Indic digit
+        {"12", 12}, {"000000007", 7},  {"12\n", 0}, {" 12", 0}, {"+12", 0},      {"1e3", 0},
+        {"0", 0},   {"1234567890", 0}, {"", 0},     {"12a", 0}, {"\xd9\xa3", 0}, // an Arabic-Indic
+                                                                                 // digit
     };
     for (const auto& c : cases)
         EXPECT_EQ(LibraryLink::scoreId(QString::fromUtf8(c.text)), c.id) << c.text;
@@ -205,8 +205,7 @@ TEST_F(LibraryEntryTest, TheRedirectServerIsProbedAndGetsTheEntryForm)
     // The start page asks not to be shown again: the next entry says so.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return evaluate(view->webView()->page(), QStringLiteral("!!window.PlnWebAPI"))
-                .toBool();
+            return evaluate(view->webView()->page(), QStringLiteral("!!window.PlnWebAPI")).toBool();
         },
         WaitMs));
     evaluate(view->webView()->page(), QStringLiteral("window.PlnWebAPI.dontDisplayAgain(); true"));
@@ -243,8 +242,7 @@ TEST_F(LibraryEntryTest, AScorePageIsEnteredThroughTheRedirectServer)
     ASSERT_TRUE(waitForLibraryPage(*view, QStringLiteral("/open_kvx/4")));
     EXPECT_EQ(m_server.requestsTo(QStringLiteral("/")).front().method, "HEAD");
     ASSERT_EQ(posts().size(), 1u);
-    EXPECT_TRUE(
-        fieldValue(posts()[0].body, QStringLiteral("parameters")).contains("open_kvx_id"));
+    EXPECT_TRUE(fieldValue(posts()[0].body, QStringLiteral("parameters")).contains("open_kvx_id"));
 }
 
 TEST_F(LibraryEntryTest, ARedirectServerThatNeverAnswersIsGivenUp)
@@ -261,7 +259,8 @@ TEST_F(LibraryEntryTest, ARedirectServerThatNeverAnswersIsGivenUp)
                      });
     clock.start();
     auto view = makeView(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(blackHole.serverPort())));
-    ASSERT_TRUE(waitForLibraryPage(*view, QStringLiteral("/"), PlenoraView::ProbeTimeoutMs + WaitMs));
+    ASSERT_TRUE(
+        waitForLibraryPage(*view, QStringLiteral("/"), PlenoraView::ProbeTimeoutMs + WaitMs));
     // The probe waited for its time limit, then gave up (with room for a loaded machine).
     EXPECT_GE(fallbackAt, PlenoraView::ProbeTimeoutMs - 500);
     EXPECT_LT(fallbackAt, PlenoraView::ProbeTimeoutMs + 10000);
