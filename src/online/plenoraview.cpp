@@ -204,7 +204,11 @@ void PlenoraView::linkClicked(const QUrl& url)
     AudioLayer* audio = m_host ? m_host->audioOutput() : nullptr;
     switch (link.kind()) {
     case LibraryLink::Foreign:
-        QDesktopServices::openUrl(link.url());
+        // The redirect server's pages lead on to its own pages in the view.
+        if (!m_redirect.isEmpty() && LibraryLink::isSameOrigin(link.url(), m_redirect))
+            m_webView->load(link.url());
+        else
+            QDesktopServices::openUrl(link.url());
         return;
     case LibraryLink::Score:
         if (audio && audio->isPlaying())

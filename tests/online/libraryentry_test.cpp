@@ -10,8 +10,10 @@
 #include "online/plnwebapi.h"
 #include "os/usersettings.h"
 
+#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUrlQuery>
@@ -277,6 +279,47 @@ TEST_F(LibraryEntryTest, AFormThatIsNeverAnsweredIsGivenUp)
     ASSERT_TRUE(waitForLibraryPage(*view, QStringLiteral("/")));
     const std::vector<LibraryServer::Request> requests = m_server.requestsTo(QStringLiteral("/"));
     EXPECT_EQ(requests.back().method, "GET");
+}
+
+TEST_F(LibraryEntryTest, TheRedirectServersOwnPagesStayInTheViewAndOutOfTheHistory)
+{
+    LibraryServer redirect;
+    ASSERT_TRUE(redirect.listen());
+    const QByteArray libraryScore = m_server.baseUrl().toString().toUtf8() + "/open_kvx/1";
+    redirect.addStatic(QStringLiteral("/t/start"), "text/html; charset=utf-8",
+                       "<html><body><a id='own' href='/t/next'>next</a></body></html>");
+    redirect.addStatic(QStringLiteral("/t/next"), "text/html; charset=utf-8",
+                       "<html><body><a id='library' href='" + libraryScore +
+                           "'>score</a></body></html>");
+    UrlRecorder browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open");
+    auto view = makeView(redirect.baseUrl());
+    // The redirect server answers the form with its own home page.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !view->isEntering() &&
+                   LibraryLink::isSameOrigin(view->webView()->url(), redirect.baseUrl());
+        },
+        WaitMs));
+    EXPECT_TRUE(posts().empty());
+    EXPECT_EQ(redirect.requestsTo(QStringLiteral("/")).size(), 3u) << "HEAD, POST, GET";
+
+    auto clickAndWait = [&](const char* id, const QUrl& to) {
+        QSignalSpy finished(view->webView(), &QWebEngineView::loadFinished);
+        evaluate(view->webView()->page(),
+                 QStringLiteral("document.getElementById('%1').click(); true").arg(id));
+        return QTest::qWaitFor([&] { return view->webView()->url() == to; }, WaitMs) &&
+               (!finished.isEmpty() || finished.wait(WaitMs));
+    };
+    QSignalSpy loaded(view->webView(), &QWebEngineView::loadFinished);
+    view->webView()->load(QUrl(redirect.baseUrl().toString() + "/t/start"));
+    ASSERT_TRUE(loaded.wait(WaitMs));
+    ASSERT_TRUE(clickAndWait("own", QUrl(redirect.baseUrl().toString() + "/t/next")));
+    ASSERT_TRUE(clickAndWait("library", QUrl(QString::fromUtf8(libraryScore))));
+    // Back never returns to the redirect server's pages.
+    EXPECT_FALSE(view->webView()->history()->canGoBack());
+    EXPECT_TRUE(browser.urls.empty());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
 }
 
 } // namespace

@@ -10,7 +10,9 @@
 #include "online/libraryhost.h"
 #include "online/plenoraview.h"
 
+#include <QObject>
 #include <QStringList>
+#include <QUrl>
 #include <QTest>
 #include <QVariant>
 #include <QWebEnginePage>
@@ -86,5 +88,15 @@ inline QVariant evaluate(QWebEnginePage* page, const QString& script)
         return {};
     return result;
 }
+
+// Catches the URLs given to the system's browser.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    std::vector<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.push_back(url); }
+};
 
 } // namespace libraryviewtest

@@ -36,16 +36,6 @@ namespace {
 
 using namespace libraryviewtest;
 
-// Catches the URLs given to the system's browser.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    std::vector<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.push_back(url); }
-};
-
 QByteArray fileBytes(const QString& path)
 {
     QFile file(path);
@@ -503,4 +493,3 @@ TEST_F(PlenoraViewTest, SearchAndDownloadProgress)
 
 } // namespace
 
-#include "plenoraview_test.moc"
