@@ -156,6 +156,9 @@ PlenoraView::~PlenoraView()
     if (m_probe)
         m_probe->disconnect(this);
     m_feeder.reset();
+    // The view and its page may still report the end of a load while they go.
+    m_webView->page()->disconnect(this);
+    m_webView->disconnect(this);
     delete m_webView;
     m_webView = nullptr;
 }

@@ -142,6 +142,8 @@ void PlenoraView::entryPostTimedOut()
 
 void PlenoraView::clearRedirectHistory(bool all)
 {
+    if (!m_webView)
+        return;
     QWebEngineHistory* history = m_webView->history();
     if (all) {
         history->clear();
