@@ -12,8 +12,8 @@
 
 #include <QObject>
 #include <QStringList>
-#include <QUrl>
 #include <QTest>
+#include <QUrl>
 #include <QVariant>
 #include <QWebEnginePage>
 
