@@ -492,4 +492,3 @@ TEST_F(PlenoraViewTest, SearchAndDownloadProgress)
 }
 
 } // namespace
-
