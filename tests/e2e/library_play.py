@@ -615,7 +615,7 @@ def main():
     player, server, out = sys.argv[1:]
     os.makedirs(out, exist_ok=True)
     for name in os.listdir(out):
-        if re.match(r"\d\d-.*\.png$", name):
+        if re.match(r"\d\d-.*\.png$|.*\.log$|library-requests\.jsonl$|recording\.wav$", name):
             os.remove(os.path.join(out, name))
     run = Run(player, server, out)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
