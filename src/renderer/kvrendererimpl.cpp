@@ -109,6 +109,7 @@ KVRendererImpl::~KVRendererImpl()
     disconnectFromDocumentSignals(m_subscribedScore);
     closeEggAnimation();
     clearCaches();
+    m_splitProbes.clear();
     deleteSystems();
 }
 

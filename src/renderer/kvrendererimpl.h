@@ -397,7 +397,13 @@ public:
     // Systems computed (measured, laid out or stacked again) since construction: painting pages
     // that are laid out adds nothing.
     long long systemComputations() const { return m_systemComputations; }
-    void countSystemComputation() { ++m_systemComputations; }
+    // Of those, the systems laid out in full: bars measured and placed, then staves stacked.
+    long long fullSystemComputations() const { return m_fullSystemComputations; }
+    void countSystemComputation(bool full)
+    {
+        ++m_systemComputations;
+        m_fullSystemComputations += full ? 1 : 0;
+    }
     const QVector<RendererEvent>& eventQueue() const { return m_eventQueue.events(); }
     bool isProcessingEvents() const { return m_processingEvents; }
     // Remembers the edit cursor's position, with which the next cursor move is compared.
@@ -576,6 +582,8 @@ private:
     int systemGap() const;
     int indentOf(const KVScoreSystem* system) const;
     QRect contentRectForPageIndex(int pageIndex) const;
+    // A live system over range: the measuring probe the tall-system split made for exactly that
+    // range, made live, or a new system.
     KVScoreSystem* newSystem(const SystemRange& range);
     QVector<SystemRange> splitTallRanges(const QVector<SystemRange>& ranges);
     void writeRepairedLayout(const QList<int>& counts);
@@ -608,6 +616,21 @@ private:
     QThread* m_ownerThread = nullptr;
     QVector<BarMeasure> m_barMeasures;
     QVector<SystemRange> m_systemRanges;
+    // Measuring systems of the pieces the last tall-system split cut, kept until the live
+    // systems are built from them.
+    std::vector<std::unique_ptr<KVScoreSystem>> m_splitProbes;
+    // How each system taller than a page was cut between tracks, for the page height it was
+    // cut for; kept between relayouts and dropped for the bars an update changes (from the
+    // first one on when the bar count changed) and by every full rebuild.
+    struct TallCut
+    {
+        SystemRange range;
+        int height = 0;
+        QVector<SystemRange> pieces;
+    };
+    std::vector<TallCut> m_tallCuts;
+    int m_tallCutsBarCount = 0;
+    void dropTallCuts(int first, int last);
     DynamicsInForce m_dynamics;
     bool m_printing = false;
 
@@ -721,6 +744,7 @@ private:
     // A width written by the repair of a layout that builds every system anew afterwards.
     bool repairedWhileBuildingAll() const { return m_repairingLayout && m_buildingAllSystems; }
     long long m_systemComputations = 0;
+    long long m_fullSystemComputations = 0;
     // Posts one drain of the queue to the event loop.
     void scheduleLayout();
     kv::Score* m_subscribedScore = nullptr;

@@ -19,6 +19,7 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <memory>
 
@@ -292,6 +293,7 @@ void KVRendererImpl::splitTallSystems()
 
 QVector<SystemRange> KVRendererImpl::splitTallRanges(const QVector<SystemRange>& ranges)
 {
+    m_splitProbes.clear();
     layoutHeaderAndFooter();
     QVector<SystemRange> result;
     int avail = m_firstPageContentRect.height();
@@ -321,9 +323,25 @@ QVector<SystemRange> KVRendererImpl::splitTallRanges(const QVector<SystemRange>&
                 newPage();
                 continue;
             }
+            const auto kept =
+                std::find_if(m_tallCuts.begin(), m_tallCuts.end(), [&](const TallCut& c) {
+                    return c.range == range && c.height == avail;
+                });
+            if (kept != m_tallCuts.end()) {
+                for (int i = 0; i < kept->pieces.size(); ++i) {
+                    result.append(kept->pieces[i]);
+                    if (i + 1 < kept->pieces.size())
+                        newPage();
+                }
+                break;
+            }
+            const int cutFrom = int(result.size());
+            const int cutHeight = avail;
             // Taller than an empty page: cut between tracks, never inside a track's staves.
+            // The probe of the staves gathered so far is kept for the live system of the piece.
             int accFirst = range.firstStaff;
             int accLast = -1;
+            std::unique_ptr<KVScoreSystem> fitting;
             int s = range.firstStaff;
             while (s <= range.lastStaff) {
                 int groupLast = s;
@@ -331,20 +349,27 @@ QVector<SystemRange> KVRendererImpl::splitTallRanges(const QVector<SystemRange>&
                        m_staffEntries[groupLast + 1].trackIndex == m_staffEntries[s].trackIndex)
                     ++groupLast;
                 if (accLast >= accFirst) {
-                    KVScoreSystem probe(this, m_scoreView, m_staffEntries, false, range.firstBar,
-                                        range.lastBar, accFirst, groupLast);
-                    if (probe.size().height() >= avail) {
+                    auto probe = std::make_unique<KVScoreSystem>(
+                        this, m_scoreView, m_staffEntries, false, range.firstBar, range.lastBar,
+                        accFirst, groupLast);
+                    if (probe->size().height() >= avail) {
                         result.append({range.firstBar, range.lastBar, accFirst, accLast});
+                        if (fitting)
+                            m_splitProbes.push_back(std::move(fitting));
                         newPage();
                         accFirst = s;
                         accLast = -1;
                         continue;
                     }
+                    fitting = std::move(probe);
                 }
                 accLast = groupLast;
                 s = groupLast + 1;
             }
             result.append({range.firstBar, range.lastBar, accFirst, range.lastStaff});
+            if (fitting)
+                m_splitProbes.push_back(std::move(fitting));
+            m_tallCuts.push_back({range, cutHeight, result.mid(cutFrom)});
             break;
         }
     }
@@ -638,6 +663,16 @@ void KVRendererImpl::repairStoredLayout()
 
 KVScoreSystem* KVRendererImpl::newSystem(const SystemRange& range)
 {
+    for (auto it = m_splitProbes.begin(); it != m_splitProbes.end(); ++it) {
+        KVScoreSystem* probe = it->get();
+        if (probe->firstBar() == range.firstBar && probe->lastBar() == range.lastBar &&
+            probe->firstStaff() == range.firstStaff && probe->lastStaff() == range.lastStaff) {
+            it->release();
+            m_splitProbes.erase(it);
+            probe->makeLive();
+            return probe;
+        }
+    }
     return new KVScoreSystem(this, m_scoreView, m_staffEntries, true, range.firstBar, range.lastBar,
                              range.firstStaff, range.lastStaff);
 }
@@ -647,6 +682,8 @@ void KVRendererImpl::rebuildSystems(bool remeasure)
     if (!m_scoreView)
         return;
     FlagGuard buildingAll(m_buildingAllSystems, true);
+    m_tallCuts.clear();
+    m_tallCutsBarCount = barCount();
     m_backBufferValid = false;
     computeContentAreas();
     if (remeasure)
@@ -657,6 +694,7 @@ void KVRendererImpl::rebuildSystems(bool remeasure)
         for (const SystemRange& range : m_systemRanges)
             m_systems.push_back(newSystem(range));
     }
+    m_splitProbes.clear();
     m_systemsBuilt = int(m_systems.size());
     layoutPages();
     selectNoteUnderCursor();
@@ -685,6 +723,17 @@ void KVRendererImpl::updateAllUnlessBlocked()
         updateAll();
 }
 
+void KVRendererImpl::dropTallCuts(int first, int last)
+{
+    if (barCount() != m_tallCutsBarCount) {
+        m_tallCutsBarCount = barCount();
+        last = INT_MAX;
+    }
+    std::erase_if(m_tallCuts, [&](const TallCut& c) {
+        return c.range.lastBar >= first && c.range.firstBar <= last;
+    });
+}
+
 void KVRendererImpl::updateBarRange(int first, int last)
 {
     if (!m_scoreView)
@@ -709,6 +758,7 @@ void KVRendererImpl::updateBarRange(int first, int last)
         measureBars(int(m_barMeasures.size()), last);
     measureBars(int(m_barMeasures.size()), barCount() - 1);
 
+    dropTallCuts(first, last);
     const QVector<SystemRange> oldRanges = m_systemRanges;
     computeSystemRanges();
     const QVector<SystemRange>& newRanges = m_systemRanges;
@@ -740,6 +790,7 @@ void KVRendererImpl::updateBarRange(int first, int last)
         systems.push_back(newSystem(newRanges[i]));
         ++built;
     }
+    m_splitProbes.clear();
     const int oldCount = int(m_systems.size());
     for (int i = oldTail; i < oldCount; ++i)
         systems.push_back(m_systems[size_t(i)]);

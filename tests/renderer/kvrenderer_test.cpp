@@ -11,17 +11,21 @@
 #include "kv/trackviewgroup.h"
 #include "kv/voice.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
+#include "renderer/kvpainter.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
 #include "renderer/kvrendererstylesheet.h"
+#include "renderer/recordingpaintdevice.h"
 #include "support/scorebuilder.h"
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QSignalSpy>
 
 #include <limits>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -484,3 +488,99 @@ TEST(RendererPositions, EmptyBarsSpreadTheirDurationAfterTheStartPart)
 }
 
 } // namespace
+
+TEST(TallSystems, PiecesCutBetweenTracksAreLaidOutOnceAndAsAFreshLiveSystem)
+{
+    // Five guitars with notation and tablature, one bar per system: a system is about four
+    // times as tall as the page is made, so the split cuts it into pieces of one or two tracks.
+    testsupport::ScoreBuilder builder;
+    builder.bars(6);
+    const char* rhythms[] = {"8@1:3 8@2:5 4@3:0 4@4:2 4", "2@1:12 4@1:15 4@5:0",
+                             "16@2:2 16@3:4 8 4@5:3 2", "1@1:20", "4 4@5:1 4@5:3 4@1:0"};
+    for (const char* rhythm : rhythms)
+        builder.track("e-gtr6").fill(0, 5, rhythm);
+    std::unique_ptr<kv::Score> score = builder.build();
+    for (int t = 0; t < 5; t += 2) {
+        for (int bar = 0; bar < 6; bar += 2)
+            score->modelPrivate()->track(t)->bar(bar, 0)->voice(0)->beat(0)->setDynamic(1 + bar);
+    }
+    kv::ScoreView view;
+    view._setParentScore(score.get());
+    for (int t = 0; t < 5; ++t)
+        view.insertAccordingToTrackIndex(t, 3);
+    KVRendererStylesheet stylesheet;
+    KVRenderer renderer(nullptr, &stylesheet);
+    renderer.resize(1000, 800);
+    renderer.show();
+    KVRendererImpl* impl = renderer.impl();
+    score->modelPrivate()->setFullScoreSystemsLayout(QList<int>(6, 1));
+    renderer.setScoreView(&view);
+    impl->ensureLayout();
+    const int whole = impl->systems()[0]->size().height();
+    const QRect content = impl->firstPageContentRect();
+    const int paper = impl->paperSizePixels().height() + whole * 2 / 5 - content.height();
+    renderer.setPaperSize(QSizeF(210.0, mmForPixels(paper)));
+    impl->ensureLayout();
+
+    // Each bar's system measures one probe per track after its first (a run of staves grown
+    // by that track), and only pieces of a single track are laid out afresh: a piece of several
+    // tracks is its last probe, made live.
+    ASSERT_GT(impl->systems().size(), 6u);
+    int single = 0;
+    for (const KVScoreSystem* system : impl->systems())
+        single += system->lastStaff() == system->firstStaff() + 1 ? 1 : 0;
+    ASSERT_LT(single, int(impl->systems().size())) << "no piece of several tracks";
+    const long long before = impl->fullSystemComputations();
+    impl->relayoutSystems();
+    EXPECT_EQ(impl->fullSystemComputations() - before, 6 * 4 + single);
+
+    // An edit cuts only the systems of the bars it changed again; the others keep their cut.
+    const long long beforeEdit = impl->fullSystemComputations();
+    score->modelPrivate()->track(1)->bar(3, 0)->voice(0)->beat(0)->setDynamic(8);
+    impl->ensureLayout();
+    int piecesOfBar3 = 0;
+    for (const KVScoreSystem* system : impl->systems())
+        piecesOfBar3 += system->firstBar() == 3 ? 1 : 0;
+    EXPECT_LE(impl->fullSystemComputations() - beforeEdit, 4 + piecesOfBar3);
+
+    // Each piece has the records and draws the calls a live system of its range computes.
+    for (KVScoreSystem* system : impl->systems()) {
+        SCOPED_TRACE(testing::Message() << "bar " << system->firstBar() << " staves "
+                                        << system->firstStaff() << ".." << system->lastStaff());
+        KVScoreSystem fresh(impl, &view, impl->staffEntries(), true, system->firstBar(),
+                            system->lastBar(), system->firstStaff(), system->lastStaff());
+        EXPECT_EQ(fresh.naturalSize(), system->naturalSize());
+        // Justified to the page as the renderer's own pieces are.
+        fresh.setSoftHorizontalResize(false);
+        fresh.setRequestedSize(system->size().width(), 0);
+        EXPECT_EQ(fresh.size(), system->size());
+        for (int staff = system->firstStaff(); staff <= system->lastStaff(); ++staff) {
+            const StaffLayout& a = system->staffLayout(staff);
+            const StaffLayout& b = fresh.staffLayout(staff);
+            EXPECT_EQ(
+                std::tie(a.originY, a.contentTop, a.top, a.height, a.bandsAbove, a.bandsBelow),
+                std::tie(b.originY, b.contentTop, b.top, b.height, b.bandsAbove, b.bandsBelow))
+                << staff;
+        }
+        QStringList drawn[2];
+        KVScoreSystem* both[2] = {system, &fresh};
+        for (int i = 0; i < 2; ++i) {
+            RecordingPaintDevice device(QSize(1200, 2400));
+            {
+                QPainter qpainter(&device);
+                KVPainter painter(&qpainter, 1.0f, 96, false, false);
+                both[i]->draw(&painter, 0, 0, 1200, 2400, 10, 10);
+            }
+            drawn[i] = device.log();
+        }
+        EXPECT_FALSE(drawn[1].isEmpty());
+        EXPECT_EQ(drawn[0].size(), drawn[1].size());
+        for (int i = 0; i < std::min(drawn[0].size(), drawn[1].size()); ++i) {
+            if (drawn[0][i] != drawn[1][i]) {
+                ADD_FAILURE() << "call " << i << ": " << drawn[0][i].toStdString() << " / "
+                              << drawn[1][i].toStdString();
+                break;
+            }
+        }
+    }
+}

@@ -198,6 +198,9 @@ public:
     // keeps the bar, offset and hit-zone records and restacks staves and bands.
     void compute(int unused = 0);
     void updateVerticalLayout();
+    // Turns a measuring system into a live one with the records a live system of its range
+    // computes: the bars' horizontal layout is kept, beats are placed and staves stacked again.
+    void makeLive();
 
     // Per-bar layout (kvscoresystemlayout.cpp): fills the record's natural width and signature
     // spacing and appends the bar's offset set and spacing records. With a cache written by
@@ -401,6 +404,7 @@ private:
     void placeBandsAbove(int entry, const std::vector<OffsetExtent>& offsetTops, int contentTop,
                          int top, int lastTop, int above);
     void resetArcs(int firstBar);
+    void dropNotationRecords();
     // Drawing steps (kvscoresystemdrawing.cpp).
     void drawDebugFrame(KVPainter* painter, const QRect& clip);
     void drawStaffEntry(KVPainter* painter, const QRect& clip, int entry);

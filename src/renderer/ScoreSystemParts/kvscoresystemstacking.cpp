@@ -31,7 +31,7 @@ kv::MasterBar* KVScoreSystem::masterBar(int bar) const
 void KVScoreSystem::compute(int)
 {
     if (m_renderer)
-        m_renderer->countSystemComputation();
+        m_renderer->countSystemComputation(true);
     if (m_live && m_renderer)
         m_renderer->clearSystemCache(this);
     m_naturalWidth = 0;
@@ -44,15 +44,7 @@ void KVScoreSystem::compute(int)
     m_hitZones.clear();
     m_offsetSets.clear();
     m_bandMap->clear();
-    // The notation records point at bars the model may have deleted since the last pass: drop
-    // them, every bar is prepared again below.
-    for (KVStandardNotationRenderer* r :
-         {static_cast<KVStandardNotationRenderer*>(m_pitchedRenderer.get()),
-          static_cast<KVStandardNotationRenderer*>(m_stringedRenderer.get()),
-          static_cast<KVStandardNotationRenderer*>(m_drumRenderer.get())}) {
-        if (r)
-            r->clearBarEntries();
-    }
+    dropNotationRecords();
     const int barCount = m_renderer->barCount();
     if (m_firstBar >= barCount)
         return;
@@ -84,10 +76,34 @@ void KVScoreSystem::compute(int)
     }
 }
 
+void KVScoreSystem::dropNotationRecords()
+{
+    // The notation records point at bars the model may have deleted since the last pass: drop
+    // them, every bar is prepared again by the pass that follows.
+    for (KVStandardNotationRenderer* r :
+         {static_cast<KVStandardNotationRenderer*>(m_pitchedRenderer.get()),
+          static_cast<KVStandardNotationRenderer*>(m_stringedRenderer.get()),
+          static_cast<KVStandardNotationRenderer*>(m_drumRenderer.get())}) {
+        if (r)
+            r->clearBarEntries();
+    }
+}
+
+void KVScoreSystem::makeLive()
+{
+    if (m_live)
+        return;
+    m_live = true;
+    // The state a live compute starts its placement from: no prepared notes, no hit zones.
+    m_hitZones.clear();
+    dropNotationRecords();
+    updateVerticalLayout();
+}
+
 void KVScoreSystem::updateVerticalLayout()
 {
     if (m_renderer)
-        m_renderer->countSystemComputation();
+        m_renderer->countSystemComputation(false);
     m_staffLayouts.assign(size_t(m_staves.size()), StaffLayout());
     m_bandMap->clear();
     updatePositions();
