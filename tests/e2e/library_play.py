@@ -562,11 +562,13 @@ def window_checks(run, main_box, panel_box, at_rest, playing_a, playing_b, stopp
           run)
     check(stopped_bar is None, "stop takes the highlight away", run)
 
-    # The instrument panel lights the sounding notes: its picture changes while playing.
-    panel_rest = at_rest.differing(playing_a, panel_box)
+    # The instrument panel lights the sounding notes: its picture changes while playing. At rest
+    # it shows the cursor's beat, the first beat played, so only the later moment must differ.
+    panel_rest = max(at_rest.differing(playing_a, panel_box),
+                     at_rest.differing(playing_b, panel_box))
     panel_moving = playing_a.differing(playing_b, panel_box)
-    run.summary.append(f"instrument panel: {panel_rest} pixels differ from rest to playing, "
-                       f"{panel_moving} between two moments of playing")
+    run.summary.append(f"instrument panel: up to {panel_rest} pixels differ from rest to "
+                       f"playing, {panel_moving} between two moments of playing")
     check(panel_rest > 50 and panel_moving > 50,
           f"the instrument panel changes while playing ({panel_rest}, {panel_moving} pixels)",
           run)
@@ -575,7 +577,9 @@ def window_checks(run, main_box, panel_box, at_rest, playing_a, playing_b, stopp
     lit = [meter_pixels(image, main_box) for image in (at_rest, playing_a, playing_b, stopped_b)]
     run.summary.append("lit meter pixels at rest, playing, playing, stopped: " +
                        ", ".join(str(len(m)) for m in lit))
-    check(len(lit[1]) >= len(lit[0]) + 100 and len(lit[2]) >= len(lit[0]) + 100,
+    # The first picture is taken as the highlight appears, which may be before the first meter
+    # update: one of the two is enough.
+    check(max(len(lit[1]), len(lit[2])) >= len(lit[0]) + 100,
           f"the meters light while playing ({len(lit[0])} lit pixels at rest, "
           f"{len(lit[1])} and {len(lit[2])} playing)", run)
     # Only reported: the example is loud enough to hold the meters near the top throughout.
