@@ -638,6 +638,14 @@ def main():
         run.cleanup()
         with open(os.path.join(out, "summary.txt"), "w") as file:
             file.write("\n".join(run.summary) + "\n")
+    if status:
+        # The last words of each program, for a failure seen only in a CI log.
+        for name in ("player", "pulseaudio", "library-server", "parec", "xvfb"):
+            path = os.path.join(out, f"{name}.log")
+            if os.path.exists(path):
+                with open(path, errors="replace") as file:
+                    lines = file.read().splitlines()[-15:]
+                print(f"--- last lines of {name}.log ---\n" + "\n".join(lines))
     return status
 
 
