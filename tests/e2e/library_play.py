@@ -15,7 +15,8 @@ page, clicks the "Open" link of Ember Road, waits for the score's tab, shows the
 - while playing, the playing bar is highlighted and the highlight moves on (the view follows);
   the instrument panel's picture changes from rest to playing and between two moments of
   playing; the mixer's meters light (bright green segments); after stop the highlight and the
-  lit segments are gone and the window holds still.
+  lit segments are gone, the cursor has moved from its place at rest into the bars that were
+  played, and the window holds still.
 
 Every step leaves a screenshot (NN-step.png) in OUT_DIR beside the recording, the player's
 output, the server's request log and summary.txt with the measured figures.
