@@ -15,7 +15,8 @@ page, clicks the "Open" link of Ember Road, waits for the score's tab, shows the
 - while playing, the playing bar is highlighted and the highlight moves on (the view follows);
   the instrument panel's picture changes from rest to playing and between two moments of
   playing; the mixer's meters light (bright green segments); after stop the highlight and the
-  lit segments are gone and the window holds still.
+  lit segments are gone, the cursor has moved from its place at rest into the bars that were
+  played, and the window holds still.
 
 Every step leaves a screenshot (NN-step.png) in OUT_DIR beside the recording, the player's
 output, the server's request log and summary.txt with the measured figures.
@@ -544,12 +545,27 @@ def main_job(run):
 
 def highlight(image, box):
     """The box around the playing bar's highlight inside box, or None."""
-    found = [b for b in image.boxes(PLAYING_BAR, min_run=20)
-             if b[0] >= box[0] and b[2] <= box[2] and b[1] >= box[1] and b[3] <= box[3]]
+    found = [b for b in image.boxes(PLAYING_BAR, min_run=20) if inside(b, box)]
     if not found:
         return None
     return (min(b[0] for b in found), min(b[1] for b in found), max(b[2] for b in found),
             max(b[3] for b in found))
+
+
+def cursor(image, box):
+    """The box around the edit cursor (small boxes of the highlight's colour) inside box, when
+    no bar is highlighted."""
+    found = [b for b in image.boxes(PLAYING_BAR, min_run=6) if inside(b, box)
+             and b[2] - b[0] <= 30 and b[3] - b[1] <= 30]
+    if not found:
+        return None
+    return (min(b[0] for b in found), min(b[1] for b in found), max(b[2] for b in found),
+            max(b[3] for b in found))
+
+
+def inside(inner, outer):
+    return (outer[0] <= inner[0] and inner[2] <= outer[2] and outer[1] <= inner[1]
+            and inner[3] <= outer[3])
 
 
 def window_checks(run, main_box, panel_box, at_rest, playing_a, playing_b, stopped_a, stopped_b):
@@ -561,6 +577,16 @@ def window_checks(run, main_box, panel_box, at_rest, playing_a, playing_b, stopp
     check(bar_a[:2] != bar_b[:2], "the highlight follows the playing position to another bar",
           run)
     check(stopped_bar is None, "stop takes the highlight away", run)
+
+    # Stop leaves the cursor where playback was: it has left its place at rest for a place
+    # inside the bars that were played.
+    cursor_rest, cursor_stop = (cursor(image, main_box) for image in (at_rest, stopped_b))
+    played = (min(bar_a[0], bar_b[0]), min(bar_a[1], bar_b[1]), max(bar_a[2], bar_b[2]),
+              max(bar_a[3], bar_b[3]))
+    check(cursor_rest is not None and cursor_stop is not None and cursor_stop != cursor_rest
+          and inside(cursor_stop, played),
+          f"stop leaves the cursor where playback was ({cursor_rest} at rest, {cursor_stop} "
+          f"after stop, played {played})", run)
 
     # The instrument panel lights the sounding notes: its picture changes while playing. At rest
     # it shows the cursor's beat, the first beat played, so only the later moment must differ.
@@ -638,6 +664,14 @@ def main():
         run.cleanup()
         with open(os.path.join(out, "summary.txt"), "w") as file:
             file.write("\n".join(run.summary) + "\n")
+    if status:
+        # The last words of each program, for a failure seen only in a CI log.
+        for name in ("player", "pulseaudio", "library-server", "parec", "xvfb"):
+            path = os.path.join(out, f"{name}.log")
+            if os.path.exists(path):
+                with open(path, errors="replace") as file:
+                    lines = file.read().splitlines()[-15:]
+                print(f"--- last lines of {name}.log ---\n" + "\n".join(lines))
     return status
 
 
