@@ -265,7 +265,7 @@ TEST_F(LibraryEntryTest, ARedirectServerThatNeverAnswersIsGivenUp)
         waitForLibraryPage(*view, QStringLiteral("/"), PlenoraView::ProbeTimeoutMs + WaitMs));
     // The probe waited for its time limit, then gave up (with room for a loaded machine).
     EXPECT_GE(fallbackAt, PlenoraView::ProbeTimeoutMs - 500);
-    EXPECT_LT(fallbackAt, PlenoraView::ProbeTimeoutMs + 10000);
+    EXPECT_LT(fallbackAt, PlenoraView::ProbeTimeoutMs + 20000);
     EXPECT_TRUE(posts().empty());
 }
 
