@@ -241,7 +241,8 @@ private:
                        int placement, bool greyedPass);
     void addSlashRhythm(KVTablatureRhythm::BarRhythm& rhythm, const kv::Bar* bar, int y);
     // One bracket at y for each complete tuplet of the records whose first record `drawn`
-    // accepts, from its first beat to its last; grace beats start none.
+    // accepts, from its first beat to its last; grace beats start none. Nested tuplets take y
+    // and the brackets around them move a bracket's height further out.
     void addTupletBrackets(KVTablatureRhythm::BarRhythm& rhythm, const kv::Bar* bar,
                            const BeatLayoutRecords& records, int y, int direction, bool reduced,
                            const std::function<bool(size_t)>& drawn);

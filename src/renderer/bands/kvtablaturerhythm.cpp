@@ -582,25 +582,35 @@ void KVStringedTablatureRenderer::addTupletBrackets(KVTablatureRhythm::BarRhythm
                                                     const std::function<bool(size_t)>& drawn)
 {
     const int s = lineSpacing();
-    for (size_t k = 0; k < records.size(); ++k) {
-        const BeatLayoutRecord& r = records[k];
-        if (!r.hasTuplet || r.beat->isGraced() || !drawn(k))
-            continue;
-        size_t end = k;
-        while (end < records.size() && !records[end].tupletEnd)
-            ++end;
-        if (end == records.size())
-            continue;
-        KVTablatureRhythm::Bracket bracket;
-        bracket.x1 = m_system->offsetX(bar->index(), r.offset) - (r.beat->isSlashed() ? s / 2 : 0);
-        bracket.x2 = m_system->offsetX(bar->index(), records[end].offset);
-        bracket.y = y;
-        bracket.direction = direction;
-        bracket.enters = r.tupletEnters;
-        bracket.times = r.tupletTimes;
-        bracket.reduced = reduced;
-        rhythm.brackets.push_back(bracket);
-        k = end;
+    // Nested tuplets at y, the brackets around them a bracket's height further out.
+    for (const bool inner : {true, false}) {
+        for (size_t k = 0; k < records.size(); ++k) {
+            const BeatLayoutRecord& r = records[k];
+            const bool has = inner ? r.hasInnerTuplet && r.innerStart : r.hasTuplet;
+            if (!has || r.beat->isGraced() || !drawn(k))
+                continue;
+            size_t end = k;
+            bool nests = false;
+            while (end < records.size() &&
+                   !(inner ? records[end].innerEnd : records[end].tupletEnd)) {
+                nests = nests || records[end].hasInnerTuplet;
+                ++end;
+            }
+            if (end == records.size())
+                continue;
+            nests = nests || records[end].hasInnerTuplet;
+            KVTablatureRhythm::Bracket bracket;
+            bracket.x1 =
+                m_system->offsetX(bar->index(), r.offset) - (r.beat->isSlashed() ? s / 2 : 0);
+            bracket.x2 = m_system->offsetX(bar->index(), records[end].offset);
+            bracket.y = !inner && nests ? y + direction * int(1.5 * s) : y;
+            bracket.direction = direction;
+            bracket.enters = inner ? r.innerEnters : r.tupletEnters;
+            bracket.times = inner ? r.innerTimes : r.tupletTimes;
+            bracket.reduced = reduced;
+            rhythm.brackets.push_back(bracket);
+            k = end;
+        }
     }
 }
 

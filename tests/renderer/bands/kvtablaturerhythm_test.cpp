@@ -488,6 +488,24 @@ TEST(TablatureLanes, MergedLaneDrawsOnceWithTheDisplayedRhythm)
     EXPECT_EQ(rhythm.groups[0].stems[1].beat, &t.beat(1, 1));
 }
 
+TEST(TablatureLanes, NestedTupletBracketsStandInsideTheEnclosingOne)
+{
+    // A quintuplet of sixteenths stored as 15:8 inside a triplet of eighths, in 2/4.
+    TabBar t({"8t3@1:3 8t3@1:3 16t15@1:3 16t15@1:3 16t15@1:3 16t15@1:3 16t15@1:3 8t3@1:3 "
+              "8t3@1:3"},
+             2);
+    const int s = t.tab->lineSpacing();
+    const auto rhythm = t.rhythm();
+    ASSERT_EQ(rhythm.brackets.size(), 2u);
+    const int y = 100 + 6 * s + int(1.5 * s);
+    const KVTablatureRhythm::Bracket inner{
+        t.x(rational(2, 3)), t.x(rational(2, 3) + rational(8, 15)), y, 1, 5, 4, false};
+    const KVTablatureRhythm::Bracket outer{t.x(0), t.x(rational(5, 3)), y + int(1.5 * s), 1, 3, 2,
+                                           false};
+    EXPECT_EQ(rhythm.brackets[0], inner);
+    EXPECT_EQ(rhythm.brackets[1], outer);
+}
+
 TEST(TablatureLanes, TupletBracketSpansTheTupletAtTheStemEnds)
 {
     TabBar t({"8t3@1:3 8t3@1:3 8t3@1:3 4@1:3 2@1:3"}, 2);
