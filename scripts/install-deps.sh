@@ -10,6 +10,9 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
     # a window manager on the test X server, for full-screen windows
     matchbox-window-manager
+    # the end-to-end test drives the real window: keys and clicks, screenshots (xwd, netpbm),
+    # and its driver script
+    xdotool x11-apps netpbm python3
     # Qt 6
     qt6-base-dev qt6-svg-dev libqt6opengl6-dev qt6-webengine-dev qt6-webchannel-dev
     qt6-tools-dev qt6-l10n-tools qt6-translations-l10n

@@ -315,6 +315,11 @@ CustomStatusBar* KorvalinWindow::customStatusBar() const
 
 // ---- Features ----------------------------------------------------------------------------------
 
+QBoxLayout* KorvalinWindow::topBarLayout() const
+{
+    return m_mainFrameUi ? m_mainFrameUi->horizontalLayout_4 : nullptr;
+}
+
 void KorvalinWindow::setContext(int context)
 {
     m_registry.setContext(context);

@@ -82,7 +82,7 @@ public:
     {
         return m_registry.feature<T>();
     }
-    void setContext(int context);
+    void setContext(int context) override;
     void attachFeaturesToActiveView();
 
     // Pages and views.
@@ -106,6 +106,7 @@ public:
     Ui::KorvalinWindow* ui() const override { return m_ui.get(); }
     Ui::KorvalinMainFrame* mainFrameUi() const { return m_mainFrameUi.get(); }
     CustomStatusBar* customStatusBar() const override;
+    QBoxLayout* topBarLayout() const override;
     QVector<QString>& barErrors() { return m_barErrors; }
     QVector<QString>& barWarnings() { return m_barWarnings; }
     int barCheckFlags() const { return m_barCheckFlags; }

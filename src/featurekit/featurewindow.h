@@ -3,6 +3,7 @@
 #include <Qt>
 
 class CustomStatusBar;
+class QBoxLayout;
 class DocumentView;
 class QAction;
 class QKeySequence;
@@ -34,6 +35,11 @@ public:
     // The bar under the score; features make their controls its children and it places them by
     // object name. Null before the window has built it.
     virtual QWidget* transportBar() const = 0;
+    // The row of the top bar that holds the document tabs; features insert their controls
+    // there. Null when the window has none.
+    virtual QBoxLayout* topBarLayout() const { return nullptr; }
+    // Broadcasts a context to every feature and the window.
+    virtual void setContext(int /*context*/) {}
     // Gives the action its key through the application's shortcut handler.
     virtual void registerShortcut(QAction* action, const QKeySequence& keys,
                                   Qt::ShortcutContext context) = 0;

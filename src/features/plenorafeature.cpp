@@ -10,10 +10,19 @@
 #include "features/openfilehost.h"
 #include "online/launchupdaterfeature.h"
 #include "online/plenoraview.h"
+#include "widgets/customstatusbar.h"
+#include "widgets/plenorahomebutton.h"
+#include "widgets/plenorasearchwidget.h"
 #include "widgets/tabwidget.h"
 
+#include <QAction>
+#include <QBoxLayout>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include <algorithm>
 
 namespace {
 
@@ -27,14 +36,89 @@ T* windowFeature()
 
 } // namespace
 
-PlenoraFeature::PlenoraFeature() : KillerFeature(DocumentActive, true) {}
+PlenoraFeature::PlenoraFeature() : KillerFeature(DocumentActive, true)
+{
+    FeatureWindow* host = window();
+
+    m_modeAction = new QAction(this);
+    m_modeAction->setObjectName(QStringLiteral("actionLibraryControlsMode"));
+    if (host)
+        host->registerShortcut(m_modeAction, QKeySequence(Qt::CTRL | Qt::Key_F12),
+                               Qt::ApplicationShortcut);
+    connect(m_modeAction, &QAction::triggered, this, &PlenoraFeature::swicthProtoMode,
+            Qt::UniqueConnection);
+
+    m_tabButton = new QPushButton(QString());
+    m_tabButton->setObjectName(QStringLiteral("libraryTabButton"));
+    m_tabButton->setFixedSize(42, 42);
+    m_tabButton->setCheckable(true);
+    m_tabButton->setChecked(false);
+    m_tabButton->setToolTip(tr("Browse the Plenora library."));
+    m_tabButton->setStyleSheet(
+        QStringLiteral("QPushButton{  border : none;  background-image : "
+                       "url(:/icons/Plenora/%1.png);} QPushButton:pressed {  margin-left:1px;  "
+                       "margin-top:1px; } QPushButton:checked {  background-image : "
+                       "url(:/icons/Plenora/%1_checked.png); }")
+            .arg(QStringLiteral("UniversButton")));
+    connect(m_tabButton, &QPushButton::toggled, this, &PlenoraFeature::plnTabChecked);
+
+    m_buttonHolder = new QWidget;
+    m_buttonHolder->setObjectName(QStringLiteral("libraryButtonHolder"));
+    m_buttonHolder->setFixedSize(195, 33);
+    m_homeButton = new PlenoraHomeButton(m_buttonHolder);
+    m_homeButton->setObjectName(QStringLiteral("libraryHomeButton"));
+    m_homeButton->setChecked(context() == LibraryShown);
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addStretch(10);
+    column->addWidget(m_homeButton);
+    auto* row = new QHBoxLayout(m_buttonHolder);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    row->addLayout(column);
+    row->addSpacing(5);
+    connect(m_homeButton, &QPushButton::clicked, this, &PlenoraFeature::plnTabChecked);
+    connect(m_homeButton, &PlenoraHomeButton::reloadPlnPageRequested, this, [this] {
+        if (m_view)
+            m_view->reload();
+    });
+
+    m_searchField = new PlenoraSearchWidget;
+    m_searchField->setObjectName(QStringLiteral("librarySearchField"));
+
+    // The tab button and the search field sit beside the library's tab when the cycle shows
+    // them.
+    if (QBoxLayout* bar = host ? host->topBarLayout() : nullptr) {
+        const int at = std::min(2, bar->count());
+        bar->insertWidget(at, m_buttonHolder);
+        bar->insertWidget(at + 1, m_tabButton);
+        bar->insertWidget(at + 2, m_searchField);
+    }
+    m_homeButton->setSizePolicy(QSizePolicy::Maximum, m_homeButton->sizePolicy().verticalPolicy());
+    m_searchField->setSizePolicy(QSizePolicy::Maximum,
+                                 m_searchField->sizePolicy().verticalPolicy());
+    connect(m_searchField, &PlenoraSearchWidget::goSearch, this, &PlenoraFeature::searchRequest);
+
+    m_pageShown = false;
+    m_tabButton->hide();
+    m_homeButton->show();
+    m_searchField->hide();
+    m_buttonHolder->setVisible(true);
+    if (host && m_buttonHolder->window())
+        m_buttonHolder->window()->update();
+}
 
 PlenoraFeature::~PlenoraFeature()
 {
-    // The view is not in the parent tree of the feature: it belongs to the window's page stack
-    // once shown, or to nobody.
+    // The page and the controls outside the window's tree belong to nobody but the feature.
     if (m_page && !m_page->parent())
         delete m_page;
+    for (QWidget* control :
+         {static_cast<QWidget*>(m_buttonHolder), static_cast<QWidget*>(m_tabButton),
+          static_cast<QWidget*>(m_searchField)}) {
+        if (control && !control->parent())
+            delete control;
+    }
 }
 
 PlenoraView* PlenoraFeature::libraryView() const
@@ -49,6 +133,10 @@ void PlenoraFeature::makePage()
         view->setObjectName(QStringLiteral("libraryPage"));
         m_view = view;
         m_page = view;
+        connect(view, &PlenoraView::loadStarted, m_homeButton, &PlenoraHomeButton::startLoading);
+        connect(view, &PlenoraView::loadProgress, m_homeButton,
+                &PlenoraHomeButton::setProgressBarValue);
+        connect(view, &PlenoraView::loadFinished, m_homeButton, &PlenoraHomeButton::finishLoading);
         if (!m_lastWeblink.isEmpty())
             view->openScorePage(m_lastWeblink);
         return;
@@ -63,6 +151,14 @@ void PlenoraFeature::makePage()
 
 void PlenoraFeature::setPlnViewVisible(bool visible)
 {
+    if (m_homeButton) {
+        const QSignalBlocker block(m_homeButton);
+        m_homeButton->setChecked(visible);
+    }
+    if (m_tabButton && m_tabButton->isChecked() != visible) {
+        const QSignalBlocker block(m_tabButton);
+        m_tabButton->setChecked(visible);
+    }
     FeatureWindow* host = window();
     if (!host)
         return;
@@ -78,10 +174,78 @@ void PlenoraFeature::setPlnViewVisible(bool visible)
         // The tabs' own request to stop playback is blocked with their other signals.
         if (context() == Playing)
             host->stopPlayback();
+        m_rememberedTab = tabs->currentIndex();
         const QSignalBlocker block(tabs);
         tabs->setCurrentIndex(-1);
     }
     host->setCurrentPage(m_page);
+    // An empty search loads nothing: the page shown stays.
+    if (m_view)
+        m_view->goSearch(QString());
+}
+
+void PlenoraFeature::contextChanged(int newContext)
+{
+    if (m_pageShown && m_view)
+        m_view->audioPreviewStop(QString());
+    FeatureWindow* host = window();
+    if (m_homeButton)
+        m_homeButton->setCloseButtonVisible(host && host->documentViewCount() > 0);
+    m_pageShown =
+        newContext == LibraryShown || (newContext == Loading && m_previousContext == LibraryShown);
+    if (CustomStatusBar* bar = host ? host->customStatusBar() : nullptr)
+        bar->setVisible(!m_pageShown);
+    setPlnViewVisible(m_pageShown);
+    if (m_page)
+        m_page->setEnabled(newContext != Loading);
+    m_previousContext = newContext;
+}
+
+void PlenoraFeature::UpdatePLNButton()
+{
+    if (m_homeButton)
+        m_homeButton->repaintInner();
+}
+
+void PlenoraFeature::plnTabChecked(bool checked)
+{
+    FeatureWindow* host = window();
+    if (!host)
+        return;
+    if (checked) {
+        host->setContext(LibraryShown);
+        return;
+    }
+    host->setContext(DocumentActive);
+    if (m_rememberedTab != -1) {
+        if (TabWidget* tabs = host->tabWidget())
+            tabs->setCurrentIndex(m_rememberedTab);
+    }
+}
+
+void PlenoraFeature::searchRequest(const QString& text)
+{
+    if (FeatureWindow* host = window())
+        host->setContext(LibraryShown);
+    if (m_view)
+        m_view->goSearch(text);
+}
+
+void PlenoraFeature::swicthProtoMode()
+{
+    // Tab button, home button, search field.
+    static constexpr bool modes[5][3] = {
+        {true, false, false}, {true, false, true}, {false, true, false},
+        {false, true, true},  {true, true, true},
+    };
+    const bool* mode = modes[m_modeCounter];
+    if (m_tabButton)
+        m_tabButton->setVisible(mode[0]);
+    if (m_homeButton)
+        m_homeButton->setVisible(mode[1]);
+    if (m_searchField)
+        m_searchField->setVisible(mode[2]);
+    m_modeCounter = (m_modeCounter + 1) % 5;
 }
 
 void PlenoraFeature::openWeblink(const QString& id)

@@ -3,14 +3,23 @@
 #include "featurekit/featurecontext.h"
 #include "featurekit/killerfeature.h"
 #include "online/libraryhost.h"
+#include "widgets/plenorahomebutton.h"
+#include "widgets/plenorasearchwidget.h"
 
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 
 class PlenoraView;
+class QAction;
 
-// The online library panel: its page in the main window, and the program's side of the library
-// view (documents, the loader, the audio output and the pages' requests).
+// The online library panel: its page in the main window, the controls that go with it (the
+// library's tab in the top bar, a square tab button and a search field), and the program's side
+// of the library view (documents, the loader, the audio output and the pages' requests).
+//
+// The page follows the window's contexts: shown in LibraryShown, and kept while a score loads
+// from it (Loading right after LibraryShown); hidden otherwise. Ctrl+F12 cycles through five
+// ways of showing the three controls (the second press is the first to change anything).
 class PlenoraFeature : public KillerFeature, public LibraryHost
 {
     Q_OBJECT
@@ -18,8 +27,8 @@ public:
     PlenoraFeature();
     ~PlenoraFeature() override;
 
-    // True: selects no document tab and makes the library page the window's current page.
-    // False: makes the documents page current again and stops a preview.
+    // True: remembers the current document tab, selects none and makes the library page the
+    // window's current page. False: makes the documents page current again and stops a preview.
     void setPlnViewVisible(bool visible);
     // The library page, made when it is first shown: the library view, or a notice when the
     // web engine cannot run in this process (shared OpenGL contexts were not asked for before
@@ -34,6 +43,13 @@ public:
     // The pages' request to open a library score: the view fetches it (or shows its tab).
     bool openLibraryScore(int id) override;
 
+    PlenoraHomeButton* homeButton() const { return m_homeButton; }
+    QPushButton* tabButton() const { return m_tabButton; }
+    PlenoraSearchWidget* searchField() const { return m_searchField; }
+    // The document tab that was current when the library page was last shown (-1: none).
+    int rememberedTab() const { return m_rememberedTab; }
+    bool isPageShown() const { return m_pageShown; }
+
     // LibraryHost.
     QList<Document*> openDocuments() const override;
     void showDocumentTab(int index) override;
@@ -45,10 +61,31 @@ public:
 signals:
     void weblinkOpened(const QString& id);
 
+public slots:
+    void UpdatePLNButton();
+    // The tab or home button: checked shows the library, unchecked returns to the documents
+    // and to the tab that was current before.
+    void plnTabChecked(bool checked);
+    void searchRequest(const QString& text);
+    void swicthProtoMode();
+
+protected:
+    void contextChanged(int context) override;
+
 private:
     void makePage();
 
     QPointer<QWidget> m_page;
     QPointer<PlenoraView> m_view;
     QString m_lastWeblink;
+    QAction* m_modeAction = nullptr;
+    QPointer<PlenoraHomeButton> m_homeButton;
+    QPointer<QWidget> m_buttonHolder;
+    QPointer<QPushButton> m_tabButton;
+    QPointer<PlenoraSearchWidget> m_searchField;
+    int m_rememberedTab = -1;
+    bool m_pageShown = false;
+    int m_previousContext = DocumentActive;
+    // Step of the Ctrl+F12 cycle; 2 is the look after construction.
+    int m_modeCounter = 2;
 };

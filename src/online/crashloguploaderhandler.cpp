@@ -231,7 +231,7 @@ QHttpMultiPart* CrashLogUploaderHandler::buildBody(QString& problem)
         "userid", userSettings().value(QStringLiteral("updater/userid")).toString().toUtf8()));
     body->append(textPart("build", QByteArray::number(11205)));
     body->append(textPart("beta", "false"));
-    body->append(textPart("os", "win32"));
+    body->append(textPart("os", LibraryEndpoints::platformName().toUtf8()));
 
     // A file part only when the file is a regular file (a device or a pipe never ends), opens
     // and is not too large; an attachment the user chose that cannot be sent is reported, the

@@ -2,6 +2,7 @@
 
 #include "featurekit/featurecontext.h"
 #include "featurekit/killerfeature.h"
+#include "online/libraryendpoints.h"
 #include "online/packageregistry.h"
 #include "online/updateanswer.h"
 #include "online/updaterlauncher.h"
@@ -103,7 +104,7 @@ private:
     bool m_answerTooLarge = false;
     QByteArray m_buffer;
     QString m_userId;
-    QString m_platform = QStringLiteral("win");
+    QString m_platform = LibraryEndpoints::platformName();
     int m_checkFrequency = 2;
     QDateTime m_nextCheck;
     QDir m_programFolder;

@@ -88,3 +88,8 @@ bool LibraryEndpoints::isLoopbackHost(const QString& host)
     const QHostAddress address(host);
     return !address.isNull() && address.isLoopback();
 }
+
+QString LibraryEndpoints::platformName()
+{
+    return QStringLiteral("linux");
+}

@@ -42,4 +42,8 @@ public:
     static QUrl checkedUrl(const QString& text, const QUrl& fallback);
     // "localhost", 127.0.0.0/8 and ::1.
     static bool isLoopbackHost(const QString& host);
+
+    // The platform the services are told about ("linux"): the update check, the library's entry
+    // form and the report upload send it where a Windows build sends "win" or "win32".
+    static QString platformName();
 };

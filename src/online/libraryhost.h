@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QStringList>
 
 class AudioLayer;
 class Document;
@@ -27,6 +28,9 @@ public:
     virtual Document* loadLibraryScore(filesystem::FileHandle* file, int resourceId) = 0;
     // The audio output, or null when there is none.
     virtual AudioLayer* audioOutput() const = 0;
+    // The ids of the sound banks of the score core library, in its order; the library is told
+    // about them when it is entered.
+    virtual QStringList installedBankIds() const;
 
     // The pages' requests, checked by the bridge before they come here.
     // Opens the score with that library id; false when nothing could be started.

@@ -45,7 +45,9 @@ bool LibraryLink::isSameOrigin(const QUrl& a, const QUrl& b)
 
 int LibraryLink::scoreId(const QString& text)
 {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+    // Anchored at the very end: "$" would let a final line break through.
+    static const QRegularExpression digits(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,9}")));
     if (!digits.match(text).hasMatch())
         return 0;
     return text.toInt();

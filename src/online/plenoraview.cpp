@@ -18,9 +18,12 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebChannel>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
@@ -72,7 +75,8 @@ PlenoraView::PlenoraView(LibraryHost* host, QWidget* parent)
 }
 
 PlenoraView::PlenoraView(LibraryHost* host, const WebView::Settings& settings, QWidget* parent)
-    : QWidget(parent), m_host(host), m_library(settings.library)
+    : QWidget(parent), m_host(host), m_library(settings.library), m_redirect(settings.redirect),
+      m_language(settings.language)
 {
     auto trusted = [this] { return isLibraryPageShown(); };
     m_bridge = std::make_unique<PlnWebAPI>(host, trusted);
@@ -88,8 +92,17 @@ PlenoraView::PlenoraView(LibraryHost* host, const WebView::Settings& settings, Q
     layout->setSpacing(0);
     layout->addWidget(m_webView);
 
+    m_probeManager = new QNetworkAccessManager(this);
+    m_postTimer = new QTimer(this);
+    m_postTimer->setSingleShot(true);
+    m_postTimer->setInterval(EntryPostTimeoutMs);
+    connect(m_postTimer, &QTimer::timeout, this, &PlenoraView::entryPostTimedOut);
+
     WebPage* page = m_webView->webPage();
     page->setLibrary(m_library);
+    if (!m_redirect.isEmpty())
+        page->addAllowedOrigin(m_redirect);
+    connect(page, &QWebEnginePage::loadingChanged, this, &PlenoraView::entryLoadingChanged);
     QWebEngineScript script;
     script.setName(QStringLiteral("plenora-library"));
     script.setSourceCode(pageScript());
@@ -140,7 +153,12 @@ PlenoraView::~PlenoraView()
         m_fetchReply->disconnect(this);
         m_fetchReply->abort();
     }
+    if (m_probe)
+        m_probe->disconnect(this);
     m_feeder.reset();
+    // The view and its page may still report the end of a load while they go.
+    m_webView->page()->disconnect(this);
+    m_webView->disconnect(this);
     delete m_webView;
     m_webView = nullptr;
 }
@@ -159,21 +177,6 @@ bool PlenoraView::isLibraryPageShown() const
     return m_webView && LibraryLink::isSameOrigin(m_webView->page()->url(), m_library);
 }
 
-void PlenoraView::loadStartPage()
-{
-    m_webView->load(m_library);
-    m_startPageRequested = true;
-}
-
-void PlenoraView::openScorePage(const QString& id)
-{
-    const int score = LibraryLink::scoreId(id);
-    if (score <= 0)
-        return;
-    m_webView->load(LibraryLink::scorePageUrl(m_library, score));
-    m_startPageRequested = true;
-}
-
 void PlenoraView::goSearch(const QString& text)
 {
     if (text.isEmpty())
@@ -186,6 +189,8 @@ void PlenoraView::reload()
     const QUrl shown = m_webView->url();
     if (LibraryLink::isSameOrigin(shown, m_library))
         m_webView->load(shown);
+    else if (!m_redirect.isEmpty() && LibraryLink::isSameOrigin(shown, m_redirect))
+        loadStartPage();
     else
         m_webView->load(m_library);
 }
@@ -193,6 +198,7 @@ void PlenoraView::reload()
 void PlenoraView::finishLoading(bool ok)
 {
     Q_UNUSED(ok);
+    clearRedirectHistory(false);
 }
 
 void PlenoraView::linkClicked(const QUrl& url)
@@ -201,7 +207,11 @@ void PlenoraView::linkClicked(const QUrl& url)
     AudioLayer* audio = m_host ? m_host->audioOutput() : nullptr;
     switch (link.kind()) {
     case LibraryLink::Foreign:
-        QDesktopServices::openUrl(link.url());
+        // The redirect server's pages lead on to its own pages in the view.
+        if (!m_redirect.isEmpty() && LibraryLink::isSameOrigin(link.url(), m_redirect))
+            m_webView->load(link.url());
+        else
+            QDesktopServices::openUrl(link.url());
         return;
     case LibraryLink::Score:
         if (audio && audio->isPlaying())

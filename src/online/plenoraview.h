@@ -6,16 +6,21 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class LibraryHost;
 class LibraryLinkRelay;
 class PlenoraOggVorbisFeeder;
 class PlnWebAPI;
+class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
+class QWebEngineLoadingInfo;
 
 namespace wyn {
 class AudioFeeder;
@@ -31,8 +36,15 @@ class AudioFeeder;
 // The pages are trusted only on the library's origin: the bridge and the link relay answer only
 // there, the page callbacks are run only there, and the page itself does not leave it (WebPage).
 //
-// The view's work is spread over two files: plenoraview.cpp (construction, pages, links, score
-// fetches) and plenoraviewpreviews.cpp (audio previews). GUI thread only.
+// The library is entered through the redirect server when it answers: the view probes it with a
+// HEAD request and posts it the entry form (LibraryEntryForm), whose answer is the page to show;
+// otherwise the view goes to the library's home page or the score's page directly. Probe and
+// form are asynchronous with a time limit each, and one entry request is in flight at a time
+// (a newer one replaces the one waiting for the probe).
+//
+// The view's work is spread over three files: plenoraview.cpp (construction, pages, links, score
+// fetches), plenoraviewentry.cpp (entering the library) and plenoraviewpreviews.cpp (audio
+// previews). GUI thread only.
 class PlenoraView : public QWidget
 {
     Q_OBJECT
@@ -40,6 +52,10 @@ public:
     // Largest score file fetched from the library, and how long a fetch may take.
     static constexpr qint64 MaxScoreBytes = 64 << 20;
     static constexpr int FetchTimeoutMs = 60000;
+    // How long the redirect server may take to answer the probe, and to answer the form before
+    // the view goes to the library directly.
+    static constexpr int ProbeTimeoutMs = 5000;
+    static constexpr int EntryPostTimeoutMs = 30000;
 
     // The view of the running program's library (WebView::applicationSettings).
     explicit PlenoraView(LibraryHost* host, QWidget* parent = nullptr);
@@ -54,10 +70,17 @@ public:
     // True while the page shown is on the library's origin.
     bool isLibraryPageShown() const;
 
-    // Shows the library's start page.
+    // The redirect server's address; empty when the library is entered directly.
+    const QUrl& redirectUrl() const { return m_redirect; }
+    // Shows the library's start page (through the redirect server when it answers).
     void loadStartPage();
     // Shows the library's page of the score `id` (digits only; anything else is ignored).
     void openScorePage(const QString& id);
+    // True while an entry request waits for the probe or for the redirect server's answer.
+    bool isEntering() const;
+    // Time limits of the probe and of the form (tests).
+    void setEntryTimeouts(int probeMs, int postMs);
+    QStringList installedBankIds() const;
     // Opens the library score `id`: makes its tab current when it is open already, otherwise
     // fetches it and hands it to the document loader. True when it was open or its fetch is
     // started (or queued behind the running one); scoreFetchFinished tells the outcome of a
@@ -99,6 +122,26 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // A page to enter the library with: the start page (score 0) or one score's page.
+    struct Entry
+    {
+        int score = 0;
+    };
+    enum class PostState
+    {
+        None,
+        Issued, // the form is handed to the web view
+        Loading // its load has started
+    };
+    void requestEntry(Entry entry);
+    void probeFinished();
+    void postEntry(const Entry& entry);
+    void enterDirectly(const Entry& entry);
+    void entryLoadingChanged(const QWebEngineLoadingInfo& info);
+    void entryPostTimedOut();
+    // Forgets the history when it holds a page of the redirect server (or always, when `all`).
+    void clearRedirectHistory(bool all);
+
     // Runs a page callback when the page shown is the library's.
     void runPageCallback(const QString& script);
     void startNextFetch();
@@ -116,6 +159,15 @@ private:
     std::unique_ptr<PlnWebAPI> m_bridge;
     std::unique_ptr<LibraryLinkRelay> m_links;
     std::unique_ptr<PlenoraOggVorbisFeeder> m_feeder;
+    QUrl m_redirect;
+    QString m_language;
+    QNetworkAccessManager* m_probeManager = nullptr;
+    QPointer<QNetworkReply> m_probe;
+    std::optional<Entry> m_waitingEntry; // waits for the probe
+    Entry m_postedEntry;
+    PostState m_postState = PostState::None;
+    QTimer* m_postTimer = nullptr;
+    int m_probeTimeoutMs = ProbeTimeoutMs;
     bool m_startPageRequested = false;
     bool m_previewStarting = false;
 

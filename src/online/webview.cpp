@@ -42,6 +42,7 @@ WebView::Settings WebView::applicationSettings()
     settings.userId = PersistentCookieJar::registerUserId();
     settings.dataFolder = dataDirectory(0); // the per-user data folder
     settings.library = LibraryEndpoints::url(LibraryEndpoints::LibrarySite);
+    settings.redirect = LibraryEndpoints::url(LibraryEndpoints::RedirectServer);
     return settings;
 }
 

@@ -27,9 +27,10 @@ public:
         QString userId;     // sent as "UserID" to the library (upper-cased)
         QString dataFolder; // holds "session.txt", the key file when needed, and "web"
         QUrl library;       // the library site
+        QUrl redirect;      // the redirect server; empty: the library is entered directly
     };
     // The running program's settings: its language, the register's "/user_id", the per-user data
-    // folder and the configured library site.
+    // folder and the configured library site and redirect server.
     static Settings applicationSettings();
 
     explicit WebView(QWidget* parent = nullptr);

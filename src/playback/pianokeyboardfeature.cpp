@@ -277,6 +277,29 @@ void PianoKeyboardFeature::showTypeChanged(KeyboardController::ShowType)
     updateUi();
 }
 
+// ---- Note clicks -------------------------------------------------------------------------------
+
+void PianoKeyboardFeature::pitchedNoteClicked()
+{
+    requestBeatPreview();
+}
+
+void PianoKeyboardFeature::strungNoteClicked()
+{
+    requestBeatPreview();
+}
+
+void PianoKeyboardFeature::unpitchedNoteClicked()
+{
+    requestBeatPreview();
+}
+
+void PianoKeyboardFeature::requestBeatPreview()
+{
+    if (m_subscribedScore)
+        m_subscribedScore->signalContainer().emitEvent(this, kv::evt::RequestPlayBeat{});
+}
+
 // ---- Main window minimised and restored --------------------------------------------------------
 
 void PianoKeyboardFeature::showDialogMinimized()

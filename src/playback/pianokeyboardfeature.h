@@ -75,6 +75,11 @@ public slots:
     void showDialogMinimized();
     // The main window was restored: a panel hidden by minimising shows again.
     void showDialogNormal();
+    // A click on a key, a fret or an unpitched sound of the panel: the cursor's beat sounds
+    // (through the transport's beat preview, which decides whether it plays).
+    void pitchedNoteClicked();
+    void strungNoteClicked();
+    void unpitchedNoteClicked();
 
 protected:
     void attachView(DocumentView* view) override;
@@ -94,6 +99,8 @@ private:
     void removeFilter();
     // Shows the cursor's track and beat on the panel.
     void refreshKeyboard();
+    // Asks for the beat preview on the attached score's event bus.
+    void requestBeatPreview();
     void onTuningChanged();
 
     QPointer<KeyboardController> m_panel;

@@ -141,6 +141,12 @@ TransportFeature::TransportFeature() : KillerFeature(DocumentActive | Playing, t
 
 TransportFeature::~TransportFeature()
 {
+    // The output must not keep a preview conductor that is about to go.
+    AudioLayer* audio = audioOutput();
+    if (audio && m_previewConductor && audio->currentFeeder() == m_previewConductor.get()) {
+        audio->stop(true);
+        audio->setFeeder(nullptr, nullptr);
+    }
     disconnectNotification();
     unsubscribe();
     delete m_tempoBox.data();
@@ -263,12 +269,17 @@ void TransportFeature::feederNotifyTerminate(wyn::AudioFeeder* feeder)
     if (!feeder || !document || feeder != document->conductor() || !audio ||
         audio->currentFeeder() != feeder)
         return;
+    endPlaybackState(*document);
+    audio->setFeeder(nullptr, nullptr);
+}
+
+void TransportFeature::endPlaybackState(Document& document)
+{
     disconnectNotification();
     if (QAction* play = action("actionSoundPlay"))
         play->setChecked(false);
     setRendererPlaying(false);
-    document->leavePlaybackMode();
-    audio->setFeeder(nullptr, nullptr);
+    document.leavePlaybackMode();
 }
 
 void TransportFeature::positionConductor()
@@ -629,6 +640,7 @@ void TransportFeature::subscribe(kv::Score* score)
     score->signalContainer().connect<kv::evt::AddTrack>(this);
     score->signalContainer().connect<kv::evt::RemoveTrack>(this);
     score->signalContainer().connect<kv::evt::ScoreCursorMoved>(this);
+    score->signalContainer().connect<kv::evt::RequestPlayBeat>(this);
     m_subscribedScore = score;
 }
 
@@ -639,6 +651,7 @@ void TransportFeature::unsubscribe()
     m_subscribedScore->signalContainer().disconnect<kv::evt::AddTrack>(this);
     m_subscribedScore->signalContainer().disconnect<kv::evt::RemoveTrack>(this);
     m_subscribedScore->signalContainer().disconnect<kv::evt::ScoreCursorMoved>(this);
+    m_subscribedScore->signalContainer().disconnect<kv::evt::RequestPlayBeat>(this);
     m_subscribedScore = nullptr;
 }
 

@@ -3,9 +3,13 @@
 #include "events/rational.h"
 #include "featurekit/featurecontext.h"
 #include "featurekit/killerfeature.h"
+#include "kv/timesignature.h"
 
 #include <QMetaObject>
 #include <QPointer>
+
+#include <memory>
+#include <optional>
 
 class AudioLayer;
 class CheckBoxComboBox;
@@ -22,6 +26,7 @@ class ScoreCursor;
 namespace evt {
 struct AddTrack;
 struct RemoveTrack;
+struct RequestPlayBeat;
 struct ScoreCursorMoved;
 } // namespace evt
 } // namespace kv
@@ -42,10 +47,14 @@ class Conductor;
 // object name. Everything runs on the GUI thread; the end of a feeder arrives as a queued call of
 // feederNotifyTerminate().
 //
-// The implementation is spread over three files: transportfeature.cpp (playing, positioning, bar
+// The beat preview sounds the cursor's beat alone: the beat is copied into a one-bar score of the
+// feature's own, played by a second conductor ("PlayBeat") in place of whatever played.
+//
+// The implementation is spread over four files: transportfeature.cpp (playing, positioning, bar
 // navigation, the switches, the feature's view and context), transportfeatureloop.cpp (the loop,
-// the speed trainer and the settings handed to the conductor at each start) and
-// transportfeaturebar.cpp (the bar's controls, the speed box and the keyboard shortcuts).
+// the speed trainer and the settings handed to the conductor at each start),
+// transportfeaturebar.cpp (the bar's controls, the speed box and the keyboard shortcuts) and
+// transportfeaturepreview.cpp (the beat preview).
 class TransportFeature : public KillerFeature
 {
     Q_OBJECT
@@ -86,10 +95,20 @@ public:
     // Stores the flag and checks "actionPlaybackWhileEditing", without writing the setting.
     void setPlaybackWhileEditing(bool on);
 
+    // The metre of the preview's bar for a beat of this length (in quarter notes): twice the
+    // beat's length in whole notes over four times, so a quarter gives 2/16 and a dotted eighth
+    // 6/64. None when no metre can be written so (tuplets, the shortest notes).
+    static std::optional<kv::TimeSignature> previewTimeSignature(const utils::rational& beatLength);
+    // The preview's score and conductor; null until the first preview of a valid beat.
+    const kv::Score* previewScore() const { return m_previewScore.get(); }
+    const wyn::Conductor* previewConductor() const { return m_previewConductor.get(); }
+
     // Score events of the attached view's score.
     void onEvent(const kv::evt::AddTrack& event);
     void onEvent(const kv::evt::RemoveTrack& event);
     void onEvent(const kv::evt::ScoreCursorMoved& event);
+    // Sounds the cursor's beat when playback while editing is on.
+    void onEvent(const kv::evt::RequestPlayBeat& event);
 
 public slots:
     // Starts (true) or stops (false) playback; a stop keeps the cursor where playback was.
@@ -110,6 +129,11 @@ public slots:
     void openBrowserForDownload();
     // The audio output's report that `feeder` played to its end.
     void feederNotifyTerminate(wyn::AudioFeeder* feeder);
+    // Sounds the cursor's beat alone, in place of whatever plays (a running playback stops).
+    // Without `force` only while playback while editing is on. A multiple selection, or a cursor
+    // on no beat before anything was ever previewed, sounds nothing; a cursor on no beat later
+    // sounds the last previewed beat again.
+    void playBeat(bool force);
     // Switches the sample engine on, whatever the argument: it is the only engine.
     void onWYN(bool on);
     void onMetronomeEnabled(bool on);
@@ -167,6 +191,13 @@ private:
     void connectNotification(DocumentView* view);
     void disconnectNotification();
     void setRendererPlaying(bool on);
+    // The transport's side of a playback that ended or gave way: the play action unchecked, the
+    // renderer and the document out of playing, the view no longer notified.
+    void endPlaybackState(Document& document);
+    // Fills the preview score with the cursor's beat, shaped into one plain bar; false (the
+    // preview score left as it was) when the cursor stands on no beat. Stops the output first
+    // when the preview is rebuilt.
+    bool buildBeatScore(const kv::ScoreCursor& cursor);
 
     bool m_playbackWhileEditing = false;
     bool m_soundBankCheckPending = false;
@@ -184,4 +215,8 @@ private:
     QPointer<CustomToolButton> m_countDownButton;
     // Owned: deleted with the feature.
     QPointer<CheckBoxComboBox> m_tempoBox;
+    // The beat preview, made at the first preview and reused. The conductor follows the score's
+    // events, so it is declared after it and goes first.
+    std::unique_ptr<kv::Score> m_previewScore;
+    std::unique_ptr<wyn::Conductor> m_previewConductor;
 };

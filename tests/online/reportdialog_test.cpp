@@ -141,7 +141,7 @@ TEST_F(ReportDialogTest, BugReportSendsEveryPartInOrder)
                                                          {"userid", "u-42"},
                                                          {"build", "11205"},
                                                          {"beta", "false"},
-                                                         {"os", "win32"},
+                                                         {"os", "linux"},
                                                          {"logFile", "log line 1\nlog line 2\n"},
                                                          {"fJoint1", "score"},
                                                          {"fJoint2", "n"}};

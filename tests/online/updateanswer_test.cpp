@@ -246,7 +246,7 @@ TEST_F(UpdateCheckTest, DueCheckPostsTheFormAndTakesTheServersAnswer)
     const auto requests = m_server.requestsTo(QStringLiteral("/updater2.php"));
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "POST");
-    EXPECT_EQ(requests[0].body, "UserID=Jo%20Doe%2F%C3%A4~&Platform=win&UpdaterVersion=2.0");
+    EXPECT_EQ(requests[0].body, "UserID=Jo%20Doe%2F%C3%A4~&Platform=linux&UpdaterVersion=2.0");
     EXPECT_EQ(requests[0].header("User-Agent"), "Korvalin Updater 2.0");
     EXPECT_EQ(requests[0].header("Content-Type"), "application/x-www-form-urlencoded");
 

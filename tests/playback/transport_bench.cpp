@@ -23,7 +23,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -44,29 +43,13 @@ struct Subject
 struct Player
 {
     explicit Player(const QByteArray& bytes)
+        : rig(std::make_unique<testsupport::TransportRig<Document>>(bytes)), clock(rig->host),
+          host(rig->host), document(rig->document), view(rig->view),
+          play(rig->window.action("actionSoundPlay"))
     {
-        host.device->threadBlocks = {1024};
-        host.device->realTime = true;
-        host.device->blockObserver = [this](const std::vector<std::int16_t>& block) {
-            if (firstSound.load() != Clock::time_point())
-                return;
-            for (std::int16_t sample : block) {
-                if (sample != 0) {
-                    firstSound = Clock::now();
-                    return;
-                }
-            }
-        };
-        std::unique_ptr<Document> loaded = testsupport::loadedDocument(bytes);
-        if (!loaded)
-            return;
-        document = loaded.get();
-        view = std::make_unique<DocumentView>(loaded.release(), nullptr);
-        window.view = view.get();
-        transport = new TransportFeature();
-        transport->setDocumentView(view.get());
-        play = window.action("actionSoundPlay");
     }
+    // The output and its device thread go while the clock is still there to be called.
+    ~Player() { rig.reset(); }
 
     // Puts the cursor on the first beat that sounds in track 0.
     void cursorToFirstSound() const
@@ -88,24 +71,22 @@ struct Player
     double latencyOfOnePlay()
     {
         cursorToFirstSound();
-        firstSound = Clock::time_point();
+        clock.reset();
         const Clock::time_point start = Clock::now();
         play->trigger();
-        while (firstSound.load() == Clock::time_point() &&
-               Clock::now() - start < std::chrono::seconds(5))
+        while (!clock.heard() && Clock::now() - start < std::chrono::seconds(5))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         const double ms =
-            std::chrono::duration<double, std::milli>(firstSound.load() - start).count();
+            std::chrono::duration<double, std::milli>(clock.heardAt() - start).count();
         play->trigger();
         return ms;
     }
 
-    testsupport::PlayingHost host;
-    std::atomic<Clock::time_point> firstSound{Clock::time_point()};
+    std::unique_ptr<testsupport::TransportRig<Document>> rig;
+    testsupport::FirstSoundClock clock;
+    testsupport::PlayingHost& host;
     Document* document = nullptr;
-    std::unique_ptr<DocumentView> view;
-    testsupport::TransportWindow window;
-    TransportFeature* transport = nullptr;
+    std::unique_ptr<DocumentView>& view;
     QAction* play = nullptr;
 };
 

@@ -16,6 +16,9 @@
 #include <QKeySequence>
 #include <QMainWindow>
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -159,14 +162,13 @@ struct TransportRig
     explicit TransportRig(const kv::Score& score)
     {
         kv::registerScoreImporters();
-        std::unique_ptr<D> loaded = loadedDocument<D>(score);
-        document = loaded.get();
-        if (!loaded)
-            return;
-        view = std::make_unique<DocumentView>(loaded.release(), nullptr);
-        window.view = view.get();
-        transport = new F(); // owned by the window
-        transport->setDocumentView(view.get());
+        attach(loadedDocument<D>(score));
+    }
+    // The same over the bytes of a score file; document is null when they do not load.
+    explicit TransportRig(const QByteArray& bytes)
+    {
+        kv::registerScoreImporters();
+        attach(loadedDocument<D>(bytes));
     }
 
     kv::ScoreCursor& cursor() const { return *document->score()->cursor(); }
@@ -182,6 +184,51 @@ struct TransportRig
     std::unique_ptr<DocumentView> view;
     TransportWindow window;
     F* transport = nullptr;
+
+private:
+    void attach(std::unique_ptr<D> loaded)
+    {
+        document = loaded.get();
+        if (!loaded)
+            return;
+        view = std::make_unique<DocumentView>(loaded.release(), nullptr);
+        window.view = view.get();
+        transport = new F(); // owned by the window
+        transport->setDocumentView(view.get());
+    }
+};
+
+// Makes the host's device pull 1024-frame blocks on its own thread at the pace of a sound card
+// (44,100 Hz) and notes when it is first handed a block with sound.
+class FirstSoundClock
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit FirstSoundClock(PlayingHost& host)
+    {
+        host.device->threadBlocks = {1024};
+        host.device->realTime = true;
+        host.device->blockObserver = [this](const std::vector<std::int16_t>& block) {
+            if (m_heard.load() != Clock::time_point())
+                return;
+            for (std::int16_t sample : block) {
+                if (sample != 0) {
+                    m_heard = Clock::now();
+                    return;
+                }
+            }
+        };
+    }
+
+    // Forgets the sound heard so far.
+    void reset() { m_heard = Clock::time_point(); }
+    bool heard() const { return m_heard.load() != Clock::time_point(); }
+    // When the first block with sound came since the last reset (called on the GUI thread).
+    Clock::time_point heardAt() const { return m_heard.load(); }
+
+private:
+    std::atomic<Clock::time_point> m_heard{Clock::time_point()};
 };
 
 } // namespace testsupport

@@ -186,8 +186,14 @@ void ScoreBuilder::addBeat(std::string_view token)
         rest = rest.substr(0, at);
     }
     int tuplet = 0;
+    int times = 0;
     if (auto t = rest.find('t'); t != std::string_view::npos) {
-        tuplet = parseInt(rest.substr(t + 1), token);
+        std::string_view ratio = rest.substr(t + 1);
+        if (auto colon = ratio.find(':'); colon != std::string_view::npos) {
+            times = parseInt(ratio.substr(colon + 1), token);
+            ratio = ratio.substr(0, colon);
+        }
+        tuplet = parseInt(ratio, token);
         rest = rest.substr(0, t);
     }
     int dots = 0;
@@ -197,11 +203,11 @@ void ScoreBuilder::addBeat(std::string_view token)
     }
     kv::RhythmValue rhythm(noteValueOf(parseInt(rest, token), token), dots);
     if (tuplet) {
-        // n in the time of the largest power of two below n.
+        // n in the time of the largest power of two below n, unless the time is written.
         int m = 1;
         while (m * 2 < tuplet)
             m *= 2;
-        if (!rhythm.setPrimaryTuplet(tuplet, m))
+        if (!rhythm.setPrimaryTuplet(tuplet, times > 0 ? times : m))
             fail("bad tuplet in beat \"" + std::string(token) + "\"");
     }
     kv::Voice* voice = currentTrack().bar(m_bar, m_staff)->voice(m_voice);

@@ -20,7 +20,8 @@ namespace testsupport {
 //                    .at(0).beats("4@0:3 8 8 g16@1:2 4. 8@5:0,4:2").build();
 //
 // A rhythm is a list of beats separated by spaces: an optional "g" (grace), the note value
-// (1, 2, 4, 8 ... 256), dots, an optional tuplet "t3" (3 in the time of 2; "t5" 5:4 ...),
+// (1, 2, 4, 8 ... 256), dots, an optional tuplet "t3" (3 in the time of 2; "t5" 5:4 ...;
+// "t9:4" 9 in the time of 4),
 // then "@" and notes separated by commas: "string:fret" on stringed tracks, a MIDI pitch on
 // others. A beat without notes is a rest. Malformed text throws std::invalid_argument, so a
 // broken fixture fails loudly.

@@ -376,11 +376,17 @@ void LibraryServer::answer(QTcpSocket* socket, const Request& request, bool clos
         entry != m_statics.constEnd() && get) {
         type = entry->type;
         body = entry->body;
+    } else if (request.path == QLatin1String("/") && post && m_holdEntryPosts) {
+        log(request, 0);
+        if (m_keepRequests)
+            m_requests.push_back(request);
+        emit requestServed(request.method, request.path);
+        return;
     } else if (request.path == QLatin1String("/") && post) {
         // The redirect server: a score page when the form names one, else the home page.
         static const QRegularExpression openId(
             QStringLiteral("s:11:\"open_kvx_id\";s:[0-9]+:\"([0-9]+)\""));
-        const auto match = openId.match(QString::fromUtf8(request.body));
+        const auto match = openId.match(request.formValue(QStringLiteral("parameters")));
         status = 303;
         extra.append("Location: " + (match.hasMatch()
                                          ? QByteArray("/open_kvx/") + match.captured(1).toLatin1()

@@ -101,6 +101,8 @@ public:
     // Whether served requests are kept with their bodies for requests() (on by default, for
     // tests; the library-server program turns it off so that nothing grows with use).
     void setKeepRequests(bool keep) { m_keepRequests = keep; }
+    // The redirect server's form posts are taken but never answered (a server that hangs).
+    void setHoldEntryPosts(bool hold) { m_holdEntryPosts = hold; }
     // A connection that sends nothing for this long is closed (default 5 s).
     void setIdleTimeout(int milliseconds) { m_idleTimeout = milliseconds; }
     int openConnections() const { return m_connections; }
@@ -135,6 +137,7 @@ private:
     QDir m_examples;
     QDir m_previews;
     bool m_keepRequests = true;
+    bool m_holdEntryPosts = false;
     int m_idleTimeout = 5000;
     int m_connections = 0;
     std::unique_ptr<QFile> m_log;

@@ -385,6 +385,9 @@ bool KVStringedTablatureRenderer::isHiddenTieDestination(const kv::Note* note) c
 
 int KVStringedTablatureRenderer::restGlyph(int noteValue)
 {
+    // Rests the notation draws without a glyph of their own have none here.
+    if (noteValue < kv::RhythmValue::Whole || noteValue > kv::RhythmValue::SixtyFourth)
+        return Glyph::missing;
     return KVStandardNotationRenderer::headOrRestGlyph(noteValue, true);
 }
 

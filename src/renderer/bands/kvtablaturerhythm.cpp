@@ -80,12 +80,12 @@ KVTablatureRhythm::Rhythm KVTablatureRhythm::displayedRhythm(const kv::Beat& bea
 
 int KVTablatureRhythm::extraBeamCount(int noteValue)
 {
-    return noteValue >= 6 && noteValue <= 10 ? noteValue - 5 : 0;
+    return noteValue >= 6 && noteValue <= 12 ? noteValue - 5 : 0;
 }
 
 int KVTablatureRhythm::flagCount(int noteValue)
 {
-    return noteValue >= 5 && noteValue <= 10 ? noteValue - 4 : 0;
+    return noteValue >= 5 && noteValue <= 12 ? noteValue - 4 : 0;
 }
 
 std::vector<kv::Beat*> KVTablatureRhythm::beatsAt(const kv::Bar& bar, const utils::rational& offset,

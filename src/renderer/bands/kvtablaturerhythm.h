@@ -37,9 +37,9 @@ public:
     // end of the bar): the time up to the next attack, a grace beat counting at its principal.
     static Rhythm displayedRhythm(const kv::Beat& beat, const kv::Beat* next);
 
-    // Secondary beams of a note value: sixteenth 1 ... 256th 5, others 0.
+    // Secondary beams of a note value: sixteenth 1 ... 1024th 7, others 0.
     static int extraBeamCount(int noteValue);
-    // Flags of a lone stem: eighth 1 ... 256th 6, others 0.
+    // Flags of a lone stem: eighth 1 ... 1024th 8, others 0.
     static int flagCount(int noteValue);
 
     // The beats of the voices in mask (bit 1 << v) at a drawing offset of bar.

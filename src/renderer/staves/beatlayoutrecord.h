@@ -17,7 +17,8 @@ class Beat;
 struct BeatLayoutRecord
 {
     kv::Beat* beat = nullptr; // not owned
-    // The beat's note value (5 eighth, 6 sixteenth ...); the grace size for grace groups.
+    // The beat's written note value: 0 long, 1 breve, 2 whole, 3 half ... 10 256th, 11 512th,
+    // 12 1024th (KVBeatGrouping::shownRhythm); the grace size for grace groups.
     int noteValue = 0;
     utils::rational offset;  // drawing offset in the bar, in quarter notes
     utils::rational length;  // sounding length, tuplet included
@@ -35,6 +36,13 @@ struct BeatLayoutRecord
     int tupletTimes = 0;  // m of the ratio, when hasTuplet
     bool tupletStart = false;
     bool tupletEnd = false;
+    // A tuplet nested in the one above (ratio innerEnters:innerTimes), bracketed on its own
+    // from innerStart to innerEnd; tupletEnters:tupletTimes is then the enclosing tuplet's.
+    bool hasInnerTuplet = false;
+    int innerEnters = 0;
+    int innerTimes = 0;
+    bool innerStart = false;
+    bool innerEnd = false;
 };
 
 using BeatLayoutRecords = std::vector<BeatLayoutRecord>;

@@ -4,7 +4,9 @@
 #include "kv/bar.h"
 #include "kv/beat.h"
 #include "kv/masterbar.h"
+#include "kv/rhythmvalue.h"
 
+#include <numeric>
 #include <optional>
 #include <string_view>
 
@@ -134,26 +136,70 @@ KVBeatGrouping::BeatGroups KVBeatGrouping::beatGroups(const kv::MasterBar& maste
     return defaultBeatGroups(ts.numerator(), ts.denominator());
 }
 
+KVBeatGrouping::ShownRhythm KVBeatGrouping::shownRhythm(const kv::RhythmValue& rhythm)
+{
+    const std::uint16_t ratio = rhythm.getPrimaryTupletRatio();
+    ShownRhythm shown{rhythm.getNoteValue(), rhythm.getAugmentationDot(), ratio & 0xff, ratio >> 8};
+    // A ratio with a zero side has no length to group by.
+    if (!rhythm.hasPrimaryTuplet() || shown.enters <= 0 || shown.times <= 0) {
+        shown.enters = shown.times = 0;
+        return shown;
+    }
+    const bool shorter = shown.noteValue == kv::RhythmValue::TwoHundredFiftySixth &&
+                         shown.enters > shown.times && !rhythm.hasSecondaryTuplet();
+    const bool longer = shown.noteValue == kv::RhythmValue::Whole && shown.times > shown.enters &&
+                        !rhythm.hasSecondaryTuplet();
+    if (!shorter && !longer)
+        return shown;
+    std::optional<ShownRhythm> tuplet;
+    for (int k = 2; k >= 1; --k) {
+        // The value k steps shorter or longer, and the ratio that is left.
+        int n = shorter ? shown.enters : shown.enters << k;
+        int m = shorter ? shown.times << k : shown.times;
+        const int g = std::gcd(n, m);
+        n /= g;
+        m /= g;
+        ShownRhythm r{shown.noteValue + (shorter ? k : -k), shown.dots, 0, 0};
+        if (n == m)
+            return r;
+        // 2:3 is one dot, 4:7 two and 8:15 three.
+        if (shown.dots == 0 && (m + 1) == 2 * n && n >= 2 && n <= 8 && (n & (n - 1)) == 0) {
+            r.dots = n == 2 ? 1 : n == 4 ? 2 : 3;
+            return r;
+        }
+        // Otherwise the first that leaves a common tuplet of n notes in the time of fewer.
+        if (!tuplet && n > m && n < 2 * m && isCommonTuplet(n, m)) {
+            r.enters = n;
+            r.times = m;
+            tuplet = r;
+        }
+    }
+    return tuplet ? *tuplet : shown;
+}
+
 BeatLayoutRecord KVBeatGrouping::makeRecord(kv::Beat* beat)
 {
     BeatLayoutRecord r;
     r.beat = beat;
     const kv::RhythmValue& rhythm = beat->rhythm();
-    r.noteValue = rhythm.getNoteValue();
+    const ShownRhythm shown = shownRhythm(rhythm);
+    r.noteValue = shown.noteValue;
     r.offset = beat->drawingOffset();
     r.length = rhythm.getLength();
     const int beaming = beat->attribute(kv::attr::BeatBeaming).getInt();
     r.forceBreak = beaming == 2;
     r.forceBeam = beaming == 1;
     r.isRest = beat->isRest();
-    const std::uint16_t ratio = rhythm.getPrimaryTupletRatio();
-    const int n = ratio & 0xff;
-    const int m = ratio >> 8;
-    // A ratio with a zero side has no length to group by.
-    if (rhythm.hasPrimaryTuplet() && n > 0 && m > 0) {
+    if (shown.enters > 0) {
         r.hasTuplet = true;
-        r.tupletEnters = n;
-        r.tupletTimes = m;
+        r.tupletEnters = shown.enters;
+        r.tupletTimes = shown.times;
+        const std::uint16_t inner = rhythm.getSecondaryTupletRatio();
+        if (rhythm.hasSecondaryTuplet() && (inner & 0xff) > 0 && (inner >> 8) > 0) {
+            r.hasInnerTuplet = true;
+            r.innerEnters = inner & 0xff;
+            r.innerTimes = inner >> 8;
+        }
     }
     return r;
 }
@@ -264,8 +310,161 @@ void KVBeatGrouping::barRhythmicLayout(const kv::Bar& bar, BeatLayoutRecords& re
     }
 }
 
+namespace {
+
+// Runs of neighbouring non-grace records with equal tuplet ratios: [first, last] pairs.
+std::vector<std::pair<size_t, size_t>> tupletRuns(const BeatLayoutRecords& records)
+{
+    std::vector<std::pair<size_t, size_t>> runs;
+    std::optional<size_t> open;
+    size_t last = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const BeatLayoutRecord& r = records[i];
+        if (isGrace(r.beat))
+            continue;
+        if (open) {
+            const BeatLayoutRecord& o = records[*open];
+            if (r.hasTuplet && r.tupletEnters == o.tupletEnters && r.tupletTimes == o.tupletTimes &&
+                r.hasInnerTuplet == o.hasInnerTuplet && r.innerEnters == o.innerEnters &&
+                r.innerTimes == o.innerTimes) {
+                last = i;
+                continue;
+            }
+            runs.emplace_back(*open, last);
+            open.reset();
+        }
+        if (r.hasTuplet && r.tupletEnters > 0 && r.tupletTimes > 0) {
+            open = i;
+            last = i;
+        }
+    }
+    if (open)
+        runs.emplace_back(*open, last);
+    return runs;
+}
+
+// Sum of the written lengths of records[first..last] under n:m, grace beats left out.
+utils::rational writtenTotal(const BeatLayoutRecords& records, size_t first, size_t last, int n,
+                             int m)
+{
+    utils::rational total;
+    for (size_t i = first; i <= last; ++i) {
+        if (!isGrace(records[i].beat))
+            total += records[i].length * n / m;
+    }
+    return total;
+}
+
+} // namespace
+
+void KVBeatGrouping::splitNestedTuplets(BeatLayoutRecords& records)
+{
+    const std::vector<std::pair<size_t, size_t>> runs = tupletRuns(records);
+    for (size_t k = 0; k < runs.size(); ++k) {
+        const auto [first, last] = runs[k];
+        const BeatLayoutRecord& r = records[first];
+        const int n = r.tupletEnters;
+        const int m = r.tupletTimes;
+        if (r.hasInnerTuplet || isSimpleDuration(writtenTotal(records, first, last, n, m), n))
+            continue;
+        // A run that is no group of its own under its ratio, next to a run whose ratio divides
+        // it, is a tuplet nested in that one: n:m is the product of both ratios.
+        for (const size_t j : {k - 1, k + 1}) {
+            if (j >= runs.size())
+                continue;
+            // The neighbouring run must touch this one: nothing but grace beats between them.
+            const auto [f, l] = runs[j];
+            bool touching = true;
+            for (size_t x = std::min(l, last) + 1; x < std::max(f, first); ++x)
+                touching = touching && isGrace(records[x].beat);
+            if (!touching)
+                continue;
+            const BeatLayoutRecord& o = records[f];
+            const int p = o.tupletEnters;
+            const int q = o.tupletTimes;
+            if (o.hasInnerTuplet || p <= 0 || q <= 0 || n % p != 0 || m % q != 0)
+                continue;
+            const int a = n / p;
+            const int b = m / q;
+            if (a < 2 || a == b || !isSimpleDuration(writtenTotal(records, first, last, n, m), a))
+                continue;
+            for (size_t i = first; i <= last; ++i) {
+                BeatLayoutRecord& x = records[i];
+                if (isGrace(x.beat))
+                    continue;
+                x.tupletEnters = p;
+                x.tupletTimes = q;
+                x.hasInnerTuplet = true;
+                x.innerEnters = a;
+                x.innerTimes = b;
+            }
+            break;
+        }
+    }
+}
+
+void KVBeatGrouping::groupNestedTuplets(BeatLayoutRecords& records)
+{
+    // An enclosing run that holds a nested tuplet is one bracket when its written lengths
+    // make a whole group; the nested runs inside it are brackets of their own.
+    size_t i = 0;
+    while (i < records.size()) {
+        const BeatLayoutRecord& r = records[i];
+        if (!r.hasTuplet || isGrace(r.beat)) {
+            ++i;
+            continue;
+        }
+        size_t last = i;
+        bool nested = r.hasInnerTuplet;
+        for (size_t j = i + 1; j < records.size(); ++j) {
+            const BeatLayoutRecord& x = records[j];
+            if (isGrace(x.beat))
+                continue;
+            if (!x.hasTuplet || x.tupletEnters != r.tupletEnters || x.tupletTimes != r.tupletTimes)
+                break;
+            nested = nested || x.hasInnerTuplet;
+            last = j;
+        }
+        if (nested &&
+            isSimpleDuration(writtenTotal(records, i, last, r.tupletEnters, r.tupletTimes),
+                             r.tupletEnters)) {
+            for (size_t j = i; j <= last; ++j) {
+                records[j].tupletStart = j == i;
+                records[j].tupletEnd = j == last;
+            }
+        }
+        i = last + 1;
+    }
+    for (const auto& [first, last] : tupletRuns(records)) {
+        if (!records[first].hasInnerTuplet)
+            continue;
+        const int a = records[first].innerEnters;
+        const int b = records[first].innerTimes;
+        // Several nested groups in a row part where one is complete.
+        utils::rational total;
+        utils::rational smallest;
+        size_t start = first;
+        for (size_t j = first; j <= last; ++j) {
+            BeatLayoutRecord& x = records[j];
+            if (isGrace(x.beat))
+                continue;
+            const utils::rational written = x.length * x.tupletEnters * a / (x.tupletTimes * b);
+            total += written;
+            if (smallest == 0 || written < smallest)
+                smallest = written;
+            x.innerStart = j == start;
+            x.innerEnd = j == last || total == smallest * a;
+            if (x.innerEnd && j != last) {
+                start = j + 1;
+                total = smallest = utils::rational();
+            }
+        }
+    }
+}
+
 void KVBeatGrouping::groupTuplets(BeatLayoutRecords& records)
 {
+    splitNestedTuplets(records);
     int n = 0;
     int m = 0;
     std::vector<size_t> members;
@@ -317,6 +516,7 @@ void KVBeatGrouping::groupTuplets(BeatLayoutRecords& records)
             close();
     }
     close();
+    groupNestedTuplets(records);
 
     // Explicit groups set on their first beat.
     size_t i = 0;

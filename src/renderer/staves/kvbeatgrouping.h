@@ -7,6 +7,7 @@
 namespace kv {
 class Bar;
 class MasterBar;
+class RhythmValue;
 } // namespace kv
 
 // Builds the beat layout records of a bar and groups them: beams by the time signature's beat
@@ -30,6 +31,17 @@ public:
 
     using RhythmicLayout = std::function<void(const kv::Bar&, BeatLayoutRecords&)>;
 
+    // A rhythm as it is written: note value (see BeatLayoutRecord), dots and the tuplet ratio
+    // left to label (enters and times 0 without one).
+    struct ShownRhythm
+    {
+        int noteValue = 0;
+        int dots = 0;
+        int enters = 0;
+        int times = 0;
+        bool operator==(const ShownRhythm&) const = default;
+    };
+
     // The default groups of a time signature n/d for n 1..32 and d 1, 2, 4, 8, 16 or 32. Any
     // other signature gets groups of three 1/d units when n is a multiple of 3, else of two,
     // the remainder last.
@@ -37,6 +49,12 @@ public:
     // The master bar's own groups when it has a valid unit and at least one size, else the
     // default groups of its time signature.
     static BeatGroups beatGroups(const kv::MasterBar& masterBar);
+
+    // The written form of rhythm. A 256th whose tuplet ratio only shortens it by 2 or 4 is a
+    // 512th or a 1024th, and a whole note whose ratio only lengthens it by 2 or 4 is a breve or
+    // a long (a ratio of 2:3, 4:7 or 8:15 left over becomes dots, a common tuplet ratio stays
+    // and is labelled). Any other rhythm is shown as it is stored.
+    static ShownRhythm shownRhythm(const kv::RhythmValue& rhythm);
 
     // A record of beat with every grouping flag false.
     static BeatLayoutRecord makeRecord(kv::Beat* beat);
@@ -52,8 +70,17 @@ public:
     // rhythm than their beat, as the merged rhythm lanes of the tablature do).
     static void barRhythmicLayout(const kv::Bar& bar, BeatLayoutRecords& records,
                                   bool byRecords = false);
-    // Sets the tuplet bracket flags, explicit tuplet groups of the beats included.
+    // Sets the tuplet bracket flags, explicit tuplet groups of the beats included, and those of
+    // nested tuplets (splitNestedTuplets, then groupNestedTuplets).
     static void groupTuplets(BeatLayoutRecords& records);
+    // A tuplet stored with the product of its ratio and the enclosing one's (as imported files
+    // give nested tuplets) becomes a nested tuplet: a run of records with one ratio that is no
+    // group on its own, next to a run whose ratio divides it into a group, takes that run's
+    // ratio as its enclosing one and the quotient as its own.
+    static void splitNestedTuplets(BeatLayoutRecords& records);
+    // One bracket over an enclosing run that holds nested tuplets, when it makes a whole group,
+    // and the brackets of the nested runs.
+    static void groupNestedTuplets(BeatLayoutRecords& records);
     // Cuts beams at tuplet brackets, joins the notes inside them, and keeps beams from starting
     // or ending on rests and grace beats.
     static void fitBeamsToTuplets(BeatLayoutRecords& records);

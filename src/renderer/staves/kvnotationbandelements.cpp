@@ -390,6 +390,10 @@ void KVStandardNotationRenderer::beatHorizontalExtent(const utils::rational& off
         l = int(-x);
         w = int(ink.width() - x);
     }
+    if (!r.isRest() && r.noteValue <= 1) {
+        l -= breveBarRoom();
+        w += breveBarRoom();
+    }
     r.left = l;
     r.right = w;
     int h = 0;
@@ -449,6 +453,13 @@ void KVStandardNotationRenderer::beatVerticalExtent(const utils::rational& offse
         const int y = zero + restLine(r) * ls + r.restOffsetY;
         t = int(y - anchor.y() + ink.y());
         u = int(t + ink.height());
+        // A hooked rest grows a space upward for every second hook beyond four, and its stem
+        // reaches down a space for every hook beyond four.
+        if (r.noteValue >= 9 && r.noteValue <= 12) {
+            const int hooks = r.noteValue - 4;
+            t -= ((hooks - 1) / 2 - 1) * ls;
+            u = t + (hooks - 1) * ls + int(glyphInkRect(Glyph::eighthRest).height());
+        }
         if (r.voice >= 1)
             u += 3 * ls;
         if (r.has(TupletFlag)) {
@@ -470,6 +481,12 @@ void KVStandardNotationRenderer::beatVerticalExtent(const utils::rational& offse
                 u += d;
             else
                 t -= d;
+        } else if (r.noteValue == 0) {
+            // The long's stem.
+            if (down)
+                u += 3 * ls;
+            else
+                t -= 3 * ls;
         }
         int marks = 0;
         for (NotationFlag flag :
@@ -480,12 +497,13 @@ void KVStandardNotationRenderer::beatVerticalExtent(const utils::rational& offse
         t = std::min(t, 0) - above * ls;
         u = std::max(u, 4 * ls) + below * ls;
     }
-    // Room for the tuplet bracket, for rests on top of their own.
+    // Room for the tuplet bracket, for rests on top of their own, and for an enclosing one.
     if (r.has(TupletFlag)) {
+        const int room = r.has(SecondaryTupletFlag) ? 5 * ls : 3 * ls;
         if (down)
-            u += 3 * ls;
+            u += room;
         else
-            t -= 3 * ls;
+            t -= room;
     }
     t += zero;
     u += zero;

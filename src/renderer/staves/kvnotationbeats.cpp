@@ -186,6 +186,9 @@ void KVStandardNotationRenderer::drawBeat(KVPainter* painter, const kv::ScoreCur
             };
             QRectF joined = r->frontHeadRects.value(line);
             head(joined, r->frontGlyphs.value(line, defaultGlyph));
+            if (r->noteValue <= 1)
+                drawBreveBars(painter, joined.translated(systemX, systemY), r->noteValue == 0,
+                              r->has(StemDownFlag), greyed);
             if (r->backLines.count(line)) {
                 const QRectF back = r->backHeadRects.value(line);
                 head(back, r->backGlyphs.value(line, defaultGlyph));
@@ -207,6 +210,9 @@ void KVStandardNotationRenderer::drawBeat(KVPainter* painter, const kv::ScoreCur
             if (r->dots > 0) {
                 const double dy = lineY(dotLine(line));
                 double dx = x0 + glyphInkRect(Glyph::quarter).width();
+                if (r->noteValue <= 1)
+                    dx += glyphInkRect(Glyph::whole).width() -
+                          glyphInkRect(Glyph::quarter).width() + breveBarRoom();
                 if (displaced)
                     dx += glyphInkRect(Glyph::quarter).width() / 2.0;
                 const double dotWidth = glyphInkRect(Glyph::augmentationDot).width();
@@ -318,7 +324,13 @@ void KVStandardNotationRenderer::drawRest(KVPainter* painter, const NotationBarE
         }
     }
 
-    drawGlyph(painter, position.x(), position.y(), glyph, greyed);
+    const QRectF place(position, glyphInkRect(glyph).size());
+    if (r.noteValue <= 1)
+        drawBlockRest(painter, place, r.noteValue, greyed);
+    else if (r.noteValue >= 9)
+        drawHookedRest(painter, place, r.noteValue, greyed);
+    else
+        drawGlyph(painter, position.x(), position.y(), glyph, greyed);
     if (r.dots <= 0)
         return;
     const double h = glyph >= Glyph::wholeRest && glyph <= Glyph::sixteenthRest ? 3.0 * ls : ls / 2;
@@ -328,6 +340,91 @@ void KVStandardNotationRenderer::drawRest(KVPainter* painter, const NotationBarE
     for (int k = 0; k < r.dots; ++k)
         drawGlyph(painter, int(base + k * ls / 2 - dotWidth / 2.0),
                   int(y0 + r.restOffsetY + h - dotHeight / 2.0), Glyph::augmentationDot, greyed);
+}
+
+void KVStandardNotationRenderer::drawBlockRest(KVPainter* painter, const QRectF& wholeRest,
+                                               int noteValue, bool greyed)
+{
+    const double ls = lineSpacing();
+    const double w = 0.6 * ls;
+    // A breve rest fills the space below the line the whole rest hangs from, a long rest two.
+    const QRectF block(wholeRest.center().x() - w / 2.0, wholeRest.top(), w,
+                       noteValue == 0 ? 2.0 * ls : ls);
+    const QPen pen = painter->pen();
+    const QBrush brush = painter->brush();
+    painter->setPen(QPen(Qt::NoPen));
+    painter->setBrush(QBrush(voicePen(greyed, 1).color()));
+    painter->drawRect(block);
+    painter->setPen(pen);
+    painter->setBrush(brush);
+}
+
+void KVStandardNotationRenderer::drawHookedRest(KVPainter* painter, const QRectF& sixtyFourthRest,
+                                                int noteValue, bool greyed)
+{
+    const double ls = lineSpacing();
+    const int hooks = noteValue - 4;
+    // Every hook is the top of an eighth rest, cut where its stem begins; the hooks lie a space
+    // apart along one stem that grows steeper as they multiply, and a rest grows a space upward
+    // for every second hook, as engraved rests do.
+    const QRectF eighth = glyphInkRect(Glyph::eighthRest);
+    const QRectF box = glyphBox(Glyph::eighthRest);
+    const double cut = 0.62 * ls;
+    const double join = 0.8 * ls;
+    const double run = 0.75 * ls / (hooks - 1);
+    const double top = sixtyFourthRest.top() - ls * ((hooks - 1) / 2 - 1);
+    const double left = sixtyFourthRest.left() + run * (hooks - 1);
+    const double bottom = top + ls * (hooks - 1) + eighth.height();
+    auto stemX = [&](double y) { return left + join - run * (y - top - cut) / ls; };
+
+    const QPen pen = painter->pen();
+    const QBrush brush = painter->brush();
+    painter->setPen(QPen(Qt::NoPen));
+    painter->setBrush(QBrush(voicePen(greyed, 1).color()));
+    const double start = top + cut / 2.0;
+    const double half = 0.08 * ls;
+    const QPointF stem[4] = {
+        QPointF(stemX(start) - half, start), QPointF(stemX(start) + half, start),
+        QPointF(stemX(bottom) + 1.2 * half, bottom), QPointF(stemX(bottom) - 1.2 * half, bottom)};
+    painter->drawConvexPolygon(stem, 4);
+    painter->save();
+    for (int j = 0; j < hooks; ++j) {
+        const double y = top + j * ls;
+        const double x = left - j * run;
+        painter->setClipRect(QRectF(x - ls, y - ls, eighth.width() + 2 * ls, ls + cut));
+        drawGlyph(painter, x + box.x(), y + box.y(), Glyph::eighthRest, greyed);
+    }
+    painter->restore();
+    painter->setPen(pen);
+    painter->setBrush(brush);
+}
+
+int KVStandardNotationRenderer::breveBarRoom() const
+{
+    return int(0.25 * lineSpacing()) + 1;
+}
+
+void KVStandardNotationRenderer::drawBreveBars(KVPainter* painter, const QRectF& head, bool stem,
+                                               bool down, bool greyed)
+{
+    const double ls = lineSpacing();
+    const double thick = 0.13 * ls;
+    const double gap = breveBarRoom() - thick;
+    const double centre = head.center().y();
+    const double half = 0.72 * ls;
+    QRectF right(head.right() + gap, centre - half, thick, 2 * half);
+    if (stem && down)
+        right.setBottom(centre + 3.5 * ls);
+    else if (stem)
+        right.setTop(centre - 3.5 * ls);
+    const QPen pen = painter->pen();
+    const QBrush brush = painter->brush();
+    painter->setPen(QPen(Qt::NoPen));
+    painter->setBrush(QBrush(voicePen(greyed, 1).color()));
+    painter->drawRect(QRectF(head.left() - gap - thick, centre - half, thick, 2 * half));
+    painter->drawRect(right);
+    painter->setPen(pen);
+    painter->setBrush(brush);
 }
 
 void KVStandardNotationRenderer::drawArticulations(KVPainter* painter, const NotationBeatLayout& r,

@@ -3,6 +3,8 @@
 // decided and rests of voices that meet at one offset are moved out of the way.
 #include "renderer/staves/kvstandardnotationrenderer.h"
 
+#include "renderer/staves/kvbeatgrouping.h"
+
 #include "kv/attributeids.h"
 #include "kv/bar.h"
 #include "kv/beat.h"
@@ -53,17 +55,19 @@ std::pair<int, int> tupletOf(std::uint16_t ratio)
 void setRhythm(NotationBeatLayout& record, const kv::Beat* beat, int voice, int shared)
 {
     const kv::RhythmValue& rhythm = beat->rhythm();
+    const KVBeatGrouping::ShownRhythm shown = KVBeatGrouping::shownRhythm(rhythm);
     record.length = beat->drawingLength();
     record.voice = voice;
-    record.noteValue = rhythm.getNoteValue();
-    record.dots = rhythm.getAugmentationDot();
-    record.set(TupletFlag, rhythm.hasPrimaryTuplet());
-    record.tuplet = tupletOf(rhythm.getPrimaryTupletRatio());
+    record.noteValue = shown.noteValue;
+    record.dots = shown.dots;
+    record.set(TupletFlag, shown.enters > 0);
+    record.tuplet = {shown.enters, shown.times};
     record.set(TupletStartFlag, false);
     record.set(TupletEndFlag, false);
     record.set(SecondaryTupletFlag, rhythm.hasSecondaryTuplet());
     record.secondaryTuplet = tupletOf(rhythm.getSecondaryTupletRatio());
-    record.flags &= ~(3u << 28);
+    record.set(SecondaryTupletStartFlag, false);
+    record.set(SecondaryTupletEndFlag, false);
     record.sharedOffsetCount = shared;
 }
 
@@ -189,6 +193,10 @@ void KVStandardNotationRenderer::prepareNotes(const kv::Bar* bar)
             record->set(TupletStartFlag, it->tupletStart);
             record->set(TupletEndFlag, it->tupletEnd);
             record->tuplet = {it->tupletEnters, it->tupletTimes};
+            record->set(SecondaryTupletFlag, it->hasInnerTuplet);
+            record->set(SecondaryTupletStartFlag, it->innerStart);
+            record->set(SecondaryTupletEndFlag, it->innerEnd);
+            record->secondaryTuplet = {it->innerEnters, it->innerTimes};
         }
     }
 

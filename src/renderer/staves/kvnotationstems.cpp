@@ -37,7 +37,7 @@ std::pair<int, int> ends(const std::set<int>& lines)
 
 int KVStandardNotationRenderer::secondaryBeamCount(int noteValue)
 {
-    return noteValue >= 6 && noteValue <= 10 ? noteValue - 5 : 0;
+    return noteValue >= 6 && noteValue <= 12 ? noteValue - 5 : 0;
 }
 
 bool KVStandardNotationRenderer::isVoiceGreyed(int voice) const
@@ -229,8 +229,8 @@ void drawBeamSegment(KVPainter* painter, double& yA, double xA, double& yB, doub
 
 void KVStandardNotationRenderer::drawTupletBracket(KVPainter* painter, int y0, QPointF start,
                                                    QPointF end, bool above, int n, int m,
-                                                   const Records& records, size_t first,
-                                                   int count) const
+                                                   const Records& records, size_t first, int count,
+                                                   int further) const
 {
     KVRendererImpl* impl = renderer();
     if (!painter || !impl || count <= 0 || first + size_t(count) > records.size())
@@ -283,7 +283,7 @@ void KVStandardNotationRenderer::drawTupletBracket(KVPainter* painter, int y0, Q
     }
     if (!any)
         nearest = int(float(ls) * m_style.stemLineSize);
-    double s = double(nearest - 2 * ls);
+    double s = double(nearest - 2 * ls - further);
     if (!above)
         s = -s;
     y1 += s;
@@ -660,30 +660,52 @@ void KVStandardNotationRenderer::drawTuplets(KVPainter* painter, NotationBarEntr
         if (greyed != greyedPass)
             continue;
         const Records& records = voice->layouts;
-        QPointF start;
-        size_t first = 0;
-        bool open = false;
+        // The outer level (a tuplet) and the nested one (a tuplet inside it).
+        struct Level
+        {
+            NotationFlag startFlag;
+            NotationFlag endFlag;
+            QPointF start;
+            size_t first = 0;
+            bool open = false;
+        };
+        Level levels[2] = {{TupletStartFlag, TupletEndFlag, {}, 0, false},
+                           {SecondaryTupletStartFlag, SecondaryTupletEndFlag, {}, 0, false}};
         for (size_t i = 0; i < records.size(); ++i) {
             const NotationBeatLayout& r = *records[i];
             const double tip = double(r.stemY) + double(r.stemDirection * r.stemLength) + y0;
-            if (r.has(TupletStartFlag)) {
-                double x = systemX + r.stemX;
-                if (!stemDown(r) || r.isRest())
-                    x -= ls / 2;
-                start = QPointF(x, tip);
-                first = i;
-                open = true;
+            for (Level& level : levels) {
+                if (r.has(level.startFlag)) {
+                    double x = systemX + r.stemX;
+                    if (!stemDown(r) || r.isRest())
+                        x -= ls / 2;
+                    level.start = QPointF(x, tip);
+                    level.first = i;
+                    level.open = true;
+                }
             }
-            if (open && r.has(TupletEndFlag)) {
+            // Nested brackets end first: they take their side from the one still open.
+            for (int k = 1; k >= 0; --k) {
+                Level& level = levels[k];
+                if (!level.open || !r.has(level.endFlag))
+                    continue;
                 double x = systemX + r.stemX;
                 if (stemDown(r) || r.isRest())
                     x += ls / 2;
-                const NotationBeatLayout& s = *records[first];
-                const bool above = severalVoices ? voice->voice == 0 : !stemDown(s);
+                const NotationBeatLayout& s = *records[level.first];
+                // A nested bracket stands on the side of the one around it.
+                const NotationBeatLayout& side =
+                    k == 1 && levels[0].open ? *records[levels[0].first] : s;
+                const bool above = severalVoices ? voice->voice == 0 : !stemDown(side);
+                const auto [n, m] = k == 0 ? s.tuplet : s.secondaryTuplet;
+                // An enclosing bracket goes beyond the nested ones.
+                bool nests = false;
+                for (size_t j = level.first; k == 0 && j <= i; ++j)
+                    nests = nests || records[j]->has(SecondaryTupletStartFlag);
                 painter->setPen(voicePen(greyed, 1));
-                drawTupletBracket(painter, y0, start, QPointF(x, tip), above, s.tuplet.first,
-                                  s.tuplet.second, records, first, int(i - first + 1));
-                open = false;
+                drawTupletBracket(painter, y0, level.start, QPointF(x, tip), above, n, m, records,
+                                  level.first, int(i - level.first + 1), nests ? 2 * ls : 0);
+                level.open = false;
             }
         }
     }

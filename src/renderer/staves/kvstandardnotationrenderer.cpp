@@ -246,23 +246,33 @@ int KVStandardNotationRenderer::headOrRestGlyph(int noteValue, bool rest)
         case 7:
             return Glyph::thirtySecondRest;
         case 8:
+        // 128th to 1024th rests are drawn with hooks in the 64th rest's place (drawHookedRest).
+        case 9:
+        case 10:
+        case 11:
+        case 12:
             return Glyph::sixtyFourthRest;
+        // Breve and long rests are drawn as blocks in the whole rest's place (drawBlockRest).
+        case 0:
+        case 1:
+            return Glyph::wholeRest;
         default:
             return Glyph::missing;
         }
     }
-    if (noteValue == 2)
+    // A breve or long head is a whole head with bars (drawBreveBars).
+    if (noteValue >= 0 && noteValue <= 2)
         return Glyph::whole;
     if (noteValue == 3)
         return Glyph::half;
-    if (noteValue >= 4 && noteValue <= 10)
+    if (noteValue >= 4 && noteValue <= 12)
         return Glyph::quarter;
     return Glyph::missing;
 }
 
 int KVStandardNotationRenderer::extraFlagCount(int noteValue)
 {
-    return noteValue >= 6 && noteValue <= 10 ? noteValue - 5 : 0;
+    return noteValue >= 6 && noteValue <= 12 ? noteValue - 5 : 0;
 }
 
 int KVStandardNotationRenderer::layoutGlyph(const NotationBeatLayout& record)
@@ -280,7 +290,7 @@ int KVStandardNotationRenderer::restLine(const NotationBeatLayout& record) const
     const kv::Track* track = score ? score->track(system->currentTrack()) : nullptr;
     const int n = lineCount(track ? track->bar(0, 0) : nullptr);
     const int v = record.noteValue;
-    if (v > 10)
+    if (v > 12 || v < 0)
         return 0;
     if (v <= 2)
         return n == 1 || n == 2 ? 0 : 1;
@@ -297,7 +307,7 @@ void KVStandardNotationRenderer::restSpan(const NotationBeatLayout& record, int*
     if (v <= 3) {
         *low = 0;
         *high = 0;
-    } else if (v == 5 || v > 10) {
+    } else if (v == 5 || v > 12) {
         *low = -1;
         *high = 1;
     } else {

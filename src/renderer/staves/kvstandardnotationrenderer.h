@@ -56,7 +56,7 @@ public:
     static int headOrRestGlyph(int noteValue, bool rest);
     // The small head for a grace record, else headOrRestGlyph of the record.
     static int layoutGlyph(const NotationBeatLayout& record);
-    // Flags beyond the first of a note value: 6 gives 1 ... 10 gives 5, otherwise 0.
+    // Flags beyond the first of a note value: 6 gives 1 ... 12 gives 7, otherwise 0.
     static int extraFlagCount(int noteValue);
     // Rest position in line spacings below line 0, by the record's note value and the line
     // count of the current track's staff.
@@ -129,16 +129,18 @@ public:
     void drawFlags(KVPainter* painter, const NotationBeatLayout& record, const QLineF& stem,
                    float size, bool gracePass, bool greyed) const;
     // The tuplet bracket (or slur, by "Staff/tupletMode") with its number from start to end;
-    // records[first .. first + count - 1] are the tuplet's records. The caller sets the pen.
+    // records[first .. first + count - 1] are the tuplet's records. further moves it that many
+    // pixels farther from the notes (an enclosing bracket clears the nested ones). The caller
+    // sets the pen.
     void drawTupletBracket(KVPainter* painter, int y0, QPointF start, QPointF end, bool above,
                            int n, int m,
                            const std::vector<std::unique_ptr<NotationBeatLayout>>& records,
-                           size_t first, int count) const;
+                           size_t first, int count, int further = 0) const;
     // A circled string number beyond the stem end; offset grows by the circle's height so the
     // next number of the same stem goes further out.
     void drawStringNumber(KVPainter* painter, double x, double y, const NotationBeatLayout& record,
                           double& offset, int number) const;
-    // Secondary beam count of a note value: 6 gives 1 ... 10 gives 5, otherwise 0.
+    // Secondary beam count of a note value: 6 gives 1 ... 12 gives 7, otherwise 0.
     static int secondaryBeamCount(int noteValue);
     // A voice is drawn grey when not printing and another voice is the active one.
     bool isVoiceGreyed(int voice) const;
@@ -395,6 +397,17 @@ protected:
                                    const NotationBeatLayout& record, int line);
     void drawRest(KVPainter* painter, const NotationBarEntry& entry, const NotationBeatLayout& r,
                   int glyph, int x0, int y0, bool greyed);
+    // Values the font has no glyph for, drawn in the place of the glyph that sizes them. A breve
+    // or long rest is a block hanging from the whole rest's line; a 128th to 1024th rest has
+    // five to eight eighth-rest hooks on one stem, grown from the 64th rest's place; a breve or
+    // long head gets a bar on each side of its whole head, the long's right bar running on as
+    // its stem.
+    void drawBlockRest(KVPainter* painter, const QRectF& wholeRest, int noteValue, bool greyed);
+    void drawHookedRest(KVPainter* painter, const QRectF& sixtyFourthRest, int noteValue,
+                        bool greyed);
+    void drawBreveBars(KVPainter* painter, const QRectF& head, bool stem, bool down, bool greyed);
+    // Room a breve head's bars take on each side of the head, in pixels.
+    int breveBarRoom() const;
     void drawArticulations(KVPainter* painter, const NotationBeatLayout& r, bool oneVoice, int x0,
                            int y0, int top, bool greyed);
     void drawArpeggio(KVPainter* painter, double leftmost, double top, double bottom, bool up);

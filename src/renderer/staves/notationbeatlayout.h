@@ -54,6 +54,9 @@ enum NotationFlag : unsigned
     TupletStartFlag = 1u << 25,
     TupletEndFlag = 1u << 26,
     SecondaryTupletFlag = 1u << 27,
+    // The bracket of a nested tuplet starts or ends here.
+    SecondaryTupletStartFlag = 1u << 28,
+    SecondaryTupletEndFlag = 1u << 29,
     MergedRestFlag = 1u << 30,
 };
 

@@ -217,6 +217,109 @@ TEST(BeatGrouping, ExplicitTupletGroups)
     EXPECT_EQ(brackets(b.layout()), "<><><>-");
 }
 
+TEST(BeatGrouping, ValuesBeyondAWholeOrA256thAreShownAsTheirOwnValue)
+{
+    using R = kv::RhythmValue;
+    const struct
+    {
+        int value;
+        int n;
+        int m;
+        KVBeatGrouping::ShownRhythm shown;
+    } cases[] = {
+        {R::TwoHundredFiftySixth, 2, 1, {11, 0, 0, 0}}, // 512th
+        {R::TwoHundredFiftySixth, 4, 1, {12, 0, 0, 0}}, // 1024th
+        {R::TwoHundredFiftySixth, 4, 3, {11, 1, 0, 0}}, // dotted 512th
+        {R::TwoHundredFiftySixth, 3, 1, {11, 0, 3, 2}}, // 512th triplet
+        {R::TwoHundredFiftySixth, 8, 1, {10, 0, 8, 1}}, // a 2048th has no value of its own
+        {R::Whole, 1, 2, {1, 0, 0, 0}},                 // breve
+        {R::Whole, 1, 4, {0, 0, 0, 0}},                 // long
+        {R::Whole, 1, 3, {1, 1, 0, 0}},                 // dotted breve
+        {R::Whole, 1, 6, {0, 1, 0, 0}},                 // dotted long
+        {R::Whole, 4, 7, {2, 0, 4, 7}},                 // no shorter form: kept
+        {R::Whole, 3, 2, {2, 0, 3, 2}},                 // a whole-note triplet stays one
+        {R::Eighth, 3, 2, {5, 0, 3, 2}},
+        {R::Quarter, 0, 0, {4, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        R rhythm(c.value);
+        if (c.n > 0)
+            rhythm.setPrimaryTuplet(c.n, c.m);
+        const KVBeatGrouping::ShownRhythm shown = KVBeatGrouping::shownRhythm(rhythm);
+        EXPECT_EQ(shown, c.shown) << c.value << " " << c.n << ":" << c.m << " gives "
+                                  << shown.noteValue << "/" << shown.dots << "/" << shown.enters
+                                  << ":" << shown.times;
+    }
+
+    // Their records carry the value and no tuplet to bracket; 512ths still beam.
+    const BeatLayoutRecords tiny = bar(4, 4, "256t2:1@60 256t2:1@60 1t1:2@60").layout();
+    ASSERT_EQ(tiny.size(), 3u);
+    EXPECT_EQ(tiny[0].noteValue, 11);
+    EXPECT_EQ(brackets(tiny), "---");
+    EXPECT_EQ(beams(tiny), "[]-");
+    EXPECT_EQ(tiny[2].noteValue, 1);
+    EXPECT_FALSE(tiny[2].hasTuplet);
+}
+
+TEST(BeatGrouping, NestedTupletsStoredAsOneRatioAreOneBracketedGroup)
+{
+    const struct
+    {
+        const char* rhythm;
+        const char* outer;
+        const char* inner;
+        const char* beams;
+        int enters; // of the nested tuplet
+        int times;
+    } cases[] = {
+        // A quintuplet of sixteenths (15:8 = 3:2 x 5:4) inside a triplet of eighths.
+        {"8t3@60 8t3@60 16t15@60 16t15@60 16t15@60 16t15@60 16t15@60 8t3@60 8t3@60", "<------->",
+         "--<--->--", "[=======]", 5, 4},
+        // Nested groups at both ends of the enclosing one.
+        {"16t15@60 16t15@60 16t15@60 16t15@60 16t15@60 8t3@60 8t3@60 16t15@60 16t15@60 "
+         "16t15@60 16t15@60 16t15@60",
+         "<---------->", "<--->--<--->", "[==========]", 5, 4},
+        // A triplet of eighths (9:4) inside a triplet of quarters.
+        {"4t3@60 4t3@60 8t9:4@60 8t9:4@60 8t9:4@60", "<--->", "--<->", "--[=]", 3, 2},
+    };
+    for (const auto& c : cases) {
+        const BeatLayoutRecords records = bar(2, 4, c.rhythm).layout();
+        EXPECT_EQ(brackets(records), c.outer) << c.rhythm;
+        std::string inner;
+        for (const BeatLayoutRecord& r : records) {
+            inner += r.innerStart && r.innerEnd ? 'x' : r.innerStart ? '<' : r.innerEnd ? '>' : '-';
+            EXPECT_EQ(r.tupletEnters, 3) << c.rhythm;
+            EXPECT_EQ(r.tupletTimes, 2) << c.rhythm;
+            if (r.hasInnerTuplet) {
+                EXPECT_EQ(r.innerEnters, c.enters) << c.rhythm;
+                EXPECT_EQ(r.innerTimes, c.times) << c.rhythm;
+            }
+        }
+        EXPECT_EQ(inner, c.inner) << c.rhythm;
+        EXPECT_EQ(beams(records), c.beams) << c.rhythm;
+    }
+
+    // Without a neighbour to nest in, an incomplete run keeps a bracket per record.
+    const BeatLayoutRecords alone =
+        bar(4, 4, "16t15@60 16t15@60 16t15@60 16t15@60 16t15@60 2@60").layout();
+    EXPECT_EQ(brackets(alone), "xxxxx-");
+    EXPECT_FALSE(alone[0].hasInnerTuplet);
+
+    // A tuplet the model holds nested (a secondary ratio) is bracketed the same way.
+    Beats held = bar(2, 4, "8t3@60 8t3@60 16@60 16@60 16@60 16@60 16@60 8t3@60 8t3@60");
+    for (int i = 2; i <= 6; ++i) {
+        kv::RhythmValue r(kv::RhythmValue::Sixteenth);
+        r.setPrimaryTuplet(3, 2);
+        r.setSecondaryTuplet(5, 4);
+        held.beat(i).setRhythm(r);
+    }
+    const BeatLayoutRecords nested = held.layout();
+    EXPECT_EQ(brackets(nested), "<------->");
+    EXPECT_TRUE(nested[2].innerStart);
+    EXPECT_TRUE(nested[6].innerEnd);
+    EXPECT_EQ(nested[4].innerEnters, 5);
+}
+
 TEST(BeatGrouping, TupletRecordsWithAZeroSideAreNotGrouped)
 {
     BeatLayoutRecords records(3);

@@ -386,3 +386,74 @@ TEST(NotationBeats, BothHandsFingeringsStandApartFromEachOtherAndTheHead)
         EXPECT_GE(r.rightFingeringPositions.begin().value().x(), -r.accidentalsWidth);
     }
 }
+
+TEST(NotationBeats, ValuesWithoutAGlyphOfTheirOwn)
+{
+    NotationStaff staff;
+    const double ls = staff.ls;
+    staff.rest(0, 0, 1);             // breve rest
+    staff.rest(0, 1, 0);             // long rest
+    staff.rest(0, 2, 8);             // 64th rest: the font's own
+    staff.rest(0, 3, 9);             // 128th rest
+    staff.rest(0, 4, 12);            // 1024th rest
+    staff.chord(0, 5, {4}, 1, true); // breve
+    staff.chord(0, 6, {4}, 0, true); // long, stem down
+    staff.place(7);
+
+    auto fills = [](const Recording& rec) {
+        std::vector<QRectF> rects;
+        for (const RecordedCall* call : rec.of(RecordedCall::Rects))
+            rects.push_back(call->rect);
+        return rects;
+    };
+
+    // Block rests: one space for a breve, two for a long, hanging from the whole rest's line.
+    for (int offset : {0, 1}) {
+        auto drawn = drawOffset(staff, offset);
+        EXPECT_TRUE(glyphs(*drawn, Glyph::wholeRest).empty());
+        EXPECT_TRUE(glyphs(*drawn, Glyph::missing).empty());
+        const std::vector<QRectF> blocks = fills(*drawn);
+        ASSERT_EQ(blocks.size(), 1u) << offset;
+        EXPECT_NEAR(blocks[0].height(), offset == 0 ? ls : 2 * ls, 1.0);
+        EXPECT_NEAR(blocks[0].top(), 50 + ls, 1.0);
+    }
+
+    // Hooked rests: one eighth-rest hook a space above the other for each flag.
+    const auto sixtyFourth = drawOffset(staff, 2);
+    ASSERT_EQ(glyphs(*sixtyFourth, Glyph::sixtyFourthRest).size(), 1u);
+    const QRectF sixtyFourthInk = glyphs(*sixtyFourth, Glyph::sixtyFourthRest)[0]->rect;
+    for (const auto& [offset, hooks] : {std::pair{3, 5}, std::pair{4, 8}}) {
+        auto drawn = drawOffset(staff, offset);
+        EXPECT_TRUE(glyphs(*drawn, Glyph::missing).empty());
+        EXPECT_TRUE(glyphs(*drawn, Glyph::sixtyFourthRest).empty());
+        const auto hookGlyphs = glyphs(*drawn, Glyph::eighthRest);
+        ASSERT_EQ(hookGlyphs.size(), size_t(hooks)) << offset;
+        for (size_t j = 1; j < hookGlyphs.size(); ++j) {
+            EXPECT_NEAR(hookGlyphs[j]->rect.top() - hookGlyphs[j - 1]->rect.top(), ls, 1.0);
+            EXPECT_LT(hookGlyphs[j]->rect.left(), hookGlyphs[j - 1]->rect.left());
+        }
+        // The rest keeps the 64th rest's left edge and grows by a space every second hook.
+        EXPECT_NEAR(hookGlyphs.back()->rect.left() - (offset - 2) * 40, sixtyFourthInk.left(), 1.0);
+        EXPECT_NEAR(sixtyFourthInk.top() - hookGlyphs.front()->rect.top(),
+                    ((hooks - 1) / 2 - 1) * ls, 1.0);
+        EXPECT_EQ(drawn->of(RecordedCall::Polygon).size(), 1u); // the common stem
+    }
+
+    // Breve and long: a whole head between two bars; the long's right bar is its stem.
+    for (int offset : {5, 6}) {
+        auto drawn = drawOffset(staff, offset);
+        const auto heads = glyphs(*drawn, Glyph::whole);
+        ASSERT_EQ(heads.size(), 1u) << offset;
+        const QRectF head = heads[0]->rect;
+        const std::vector<QRectF> bars = fills(*drawn);
+        ASSERT_EQ(bars.size(), 2u) << offset;
+        EXPECT_LT(bars[0].right(), head.left() + 1.0);
+        EXPECT_GT(bars[1].left(), head.right() - 1.0);
+        EXPECT_GT(bars[0].height(), head.height());
+        if (offset == 5) {
+            EXPECT_NEAR(bars[1].height(), bars[0].height(), 1.0);
+        } else {
+            EXPECT_GT(bars[1].bottom(), head.center().y() + 3 * ls);
+        }
+    }
+}

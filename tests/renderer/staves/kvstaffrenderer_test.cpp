@@ -308,15 +308,33 @@ TEST(StandardNotation, LineMappingExtentsAndGlyphTables)
         int value;
         bool rest;
         int glyph;
-    } heads[] = {{2, true, wholeRest},  {3, true, halfRest},      {4, true, quarterRest},
-                 {5, true, eighthRest}, {6, true, sixteenthRest}, {8, true, sixtyFourthRest},
-                 {9, true, missing},    {10, true, missing},      {2, false, whole},
-                 {3, false, half},      {9, false, quarter},      {1, false, missing}};
+    } heads[] = {{2, true, wholeRest},
+                 {3, true, halfRest},
+                 {4, true, quarterRest},
+                 {5, true, eighthRest},
+                 {6, true, sixteenthRest},
+                 {8, true, sixtyFourthRest},
+                 {2, false, whole},
+                 {3, false, half},
+                 {9, false, quarter},
+                 {13, true, missing},
+                 {13, false, missing},
+                 {-1, false, missing},
+                 // Values without a glyph of their own are sized by the glyph they are drawn
+                 // in the place of: 128th to 1024th rests by the 64th rest, breve and long
+                 // rests by the whole rest, breve and long heads by the whole head.
+                 {9, true, sixtyFourthRest},
+                 {12, true, sixtyFourthRest},
+                 {1, true, wholeRest},
+                 {0, true, wholeRest},
+                 {1, false, whole},
+                 {0, false, whole},
+                 {12, false, quarter}};
     for (const Head& h : heads)
         EXPECT_EQ(KVStandardNotationRenderer::headOrRestGlyph(h.value, h.rest), h.glyph)
             << h.value << (h.rest ? " rest" : " head");
-    const int flags[] = {0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 0};
-    for (int value = 0; value <= 11; ++value)
+    const int flags[] = {0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 0};
+    for (int value = 0; value <= 13; ++value)
         EXPECT_EQ(KVStandardNotationRenderer::extraFlagCount(value), flags[value]) << value;
 
     // Pitched staves draw fingerings as digits, the same for both hands.
@@ -359,19 +377,19 @@ TEST(StandardNotation, RestLinesFollowTheStaffLineCount)
     auto* drum = static_cast<KVStandardNotationRenderer*>(staves.kind(1));
     kv::Instrument* instrument = const_cast<kv::Instrument*>(staves.score->track(0)->instrument());
     staves.system->setCurrentStaff(0);
-    const int values[] = {2, 3, 4, 5, 6, 11};
+    const int values[] = {2, 3, 4, 5, 6, 12, 1, 13};
     struct Case
     {
         int lines;
-        int restLines[6];
+        int restLines[8];
     } cases[] = {
-        {1, {0, 0, 0, -1, -1, 0}},
-        {2, {0, 1, 0, 0, 0, 0}},
-        {5, {1, 2, 2, 1, 1, 0}},
+        {1, {0, 0, 0, -1, -1, -1, 0, 0}},
+        {2, {0, 1, 0, 0, 0, 0, 0, 0}},
+        {5, {1, 2, 2, 1, 1, 1, 1, 0}},
     };
     for (const Case& c : cases) {
         instrument->setLineCount(c.lines);
-        for (int i = 0; i < 6; ++i) {
+        for (int i = 0; i < 8; ++i) {
             NotationBeatLayout record;
             record.noteValue = values[i];
             EXPECT_EQ(drum->restLine(record), c.restLines[i])
@@ -383,8 +401,8 @@ TEST(StandardNotation, RestLinesFollowTheStaffLineCount)
         int value;
         int low;
         int high;
-    } spans[] = {{2, 0, 0},  {3, 0, 0},   {4, -2, 2}, {5, -1, 1},
-                 {6, -2, 2}, {10, -2, 2}, {11, -1, 1}};
+    } spans[] = {{2, 0, 0},   {3, 0, 0},   {4, -2, 2},  {5, -1, 1}, {6, -2, 2},
+                 {10, -2, 2}, {12, -2, 2}, {13, -1, 1}, {1, 0, 0}};
     for (const Span& s : spans) {
         NotationBeatLayout record;
         record.noteValue = s.value;
