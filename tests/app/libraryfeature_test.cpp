@@ -6,6 +6,7 @@
 #include "document/documentview.h"
 #include "featurekit/featurecontext.h"
 #include "features/plenorafeature.h"
+#include "online/plenoraview.h"
 #include "widgets/customstatusbar.h"
 #include "widgets/myprogressbar.h"
 #include "widgets/plenorahomebutton.h"
@@ -124,6 +125,19 @@ TEST_F(LibraryFeatureTest, TheLibraryTabRemembersTheDocumentTab)
     ASSERT_EQ(searches.size(), 1);
     EXPECT_EQ(searches[0][0].toString(), QString());
     EXPECT_TRUE(libraryShown());
+}
+
+TEST_F(LibraryFeatureTest, TheLibrarysLoadsDriveTheProgressLine)
+{
+    PlenoraView* view = library->libraryView();
+    if (!view)
+        GTEST_SKIP() << "no web engine in this process";
+    MyProgressBar* bar = tab()->progressBar();
+    emit view->loadStarted();
+    emit view->loadProgress(50);
+    EXPECT_EQ(bar->value(), 50);
+    emit view->loadFinished(true);
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_F(LibraryFeatureTest, CtrlF12SixTimesRestoresTheControls)
