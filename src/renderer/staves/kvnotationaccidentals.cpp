@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -41,17 +42,6 @@ void appendOnce(QVector<int>& lines, int line)
         lines.append(line);
 }
 
-// A hash keyed by line, visited in ascending line order so the same chord always gives the
-// same accidental order.
-template <typename T>
-std::map<int, T> byLine(const QHash<int, T>& hash)
-{
-    std::map<int, T> sorted;
-    for (auto it = hash.cbegin(); it != hash.cend(); ++it)
-        sorted.emplace(it.key(), it.value());
-    return sorted;
-}
-
 } // namespace
 
 void KVStandardNotationRenderer::prepareAccidentals(NotationBarEntry& entry) const
@@ -63,13 +53,19 @@ void KVStandardNotationRenderer::prepareAccidentals(NotationBarEntry& entry) con
     const kv::KeySignature key = kv::Music::keySignatureForBar(bar);
     std::map<int, kv::NoteAccidental> state; // line → accidental last written in the bar
 
+    // Each voice's records ascend by offset: one cursor a voice walks them beside the offsets.
+    std::vector<size_t> next(entry.voices.size(), 0);
     for (const utils::rational& offset : bar->beatDrawingOffsets()) {
-        for (const auto& voiceEntry : entry.voices) {
-            for (const auto& layout : voiceEntry->layouts) {
-                NotationBeatLayout& r = *layout;
-                if (r.isRest() || r.offset != offset)
+        for (size_t v = 0; v < entry.voices.size(); ++v) {
+            const auto& layouts = entry.voices[v]->layouts;
+            size_t& i = next[v];
+            while (i < layouts.size() && layouts[i]->offset < offset)
+                ++i;
+            for (; i < layouts.size() && layouts[i]->offset == offset; ++i) {
+                NotationBeatLayout& r = *layouts[i];
+                if (r.isRest())
                     continue;
-                std::map<int, kv::NoteAccidental> front;
+                LineMap<kv::NoteAccidental> front;
                 auto visit = [&](int line, const kv::Note* note, bool backPass) {
                     kv::NoteAccidental shown = note->displayedAccidental();
                     int step = note->displayedName().step;
@@ -92,12 +88,12 @@ void KVStandardNotationRenderer::prepareAccidentals(NotationBarEntry& entry) con
                         state[line] = shown;
                     }
                     if (!backPass) {
-                        front[line] = shown;
+                        front.insert(line, shown);
                     } else {
-                        const auto f = front.find(line);
+                        const bool inFront = front.contains(line);
                         const kv::NoteAccidental other =
-                            f != front.end() ? f->second : kv::NoteAccidental(kv::Natural);
-                        if (f == front.end() || other != shown) {
+                            front.value(line, kv::NoteAccidental(kv::Natural));
+                        if (!inFront || other != shown) {
                             appendOnce(linesOf(r, shown), line);
                             appendOnce(linesOf(r, other), line);
                         }
@@ -117,10 +113,11 @@ void KVStandardNotationRenderer::prepareAccidentals(NotationBarEntry& entry) con
                         state[h] = name.accidental;
                     }
                 };
-                for (const auto& [line, note] : byLine(r.frontNotes))
-                    visit(line, note, false);
-                for (const auto& [line, note] : byLine(r.backNotes))
-                    visit(line, note, true);
+                // Ascending line order, so the same chord always gives the same accidentals.
+                for (auto it = r.frontNotes.cbegin(); it != r.frontNotes.cend(); ++it)
+                    visit(it.key(), it.value(), false);
+                for (auto it = r.backNotes.cbegin(); it != r.backNotes.cend(); ++it)
+                    visit(it.key(), it.value(), true);
             }
         }
     }

@@ -71,7 +71,7 @@ public:
         for (int value : values)
             integer(value);
     }
-    void noteMap(const QHash<int, kv::Note*>& notes)
+    void noteMap(const LineMap<kv::Note*>& notes)
     {
         integer(int(notes.size()));
         for (auto it = notes.begin(); it != notes.end(); ++it) {
@@ -79,7 +79,7 @@ public:
             note(it.value());
         }
     }
-    void rectMap(const QHash<int, QRectF>& rects)
+    void rectMap(const LineMap<QRectF>& rects)
     {
         integer(int(rects.size()));
         for (auto it = rects.begin(); it != rects.end(); ++it) {
@@ -90,7 +90,8 @@ public:
             real(it.value().height());
         }
     }
-    void intMap(const QHash<int, int>& values)
+    template <typename Map>
+    void intMap(const Map& values)
     {
         integer(int(values.size()));
         for (auto it = values.begin(); it != values.end(); ++it) {
@@ -163,14 +164,14 @@ public:
         for (int i = count(); i > 0; --i)
             values.append(integer());
     }
-    void noteMap(QHash<int, kv::Note*>& notes)
+    void noteMap(LineMap<kv::Note*>& notes)
     {
         for (int i = count(); i > 0; --i) {
             const int line = integer();
             notes.insert(line, note());
         }
     }
-    void rectMap(QHash<int, QRectF>& rects)
+    void rectMap(LineMap<QRectF>& rects)
     {
         for (int i = count(); i > 0; --i) {
             const int line = integer();
@@ -181,7 +182,8 @@ public:
             rects.insert(line, QRectF(x, y, w, h));
         }
     }
-    void intMap(QHash<int, int>& values)
+    template <typename Map>
+    void intMap(Map& values)
     {
         for (int i = count(); i > 0; --i) {
             const int key = integer();
@@ -376,6 +378,9 @@ void KVStandardNotationRenderer::restoreBarLayout(const kv::Bar* bar, const QVec
                 readRecord(in, *record);
                 voice->layouts.push_back(std::move(record));
             }
+            // Lookups search the records by offset.
+            std::stable_sort(voice->layouts.begin(), voice->layouts.end(),
+                             [](const auto& a, const auto& b) { return a->offset < b->offset; });
             entry->voices.push_back(std::move(voice));
         }
         // An entry whose bar is gone is read past and dropped.

@@ -173,10 +173,11 @@ void KVStandardNotationRenderer::prepareNotes(const kv::Bar* bar)
     for (const auto& voiceEntry : entry.voices) {
         const BeatLayoutRecords& grouped = m_voices[size_t(voiceEntry->voice)];
         for (const auto& record : voiceEntry->layouts) {
-            auto it = std::find_if(grouped.begin(), grouped.end(), [&](const BeatLayoutRecord& g) {
-                return g.offset == record->offset;
-            });
-            if (it == grouped.end())
+            // The grouping follows the voice's beats, in ascending offset.
+            const auto it = std::lower_bound(
+                grouped.begin(), grouped.end(), record->offset,
+                [](const BeatLayoutRecord& g, const utils::rational& o) { return g.offset < o; });
+            if (it == grouped.end() || it->offset != record->offset)
                 continue;
             if (record->graceType != 0) {
                 record->noteValue = it->noteValue;

@@ -489,8 +489,8 @@ void KVStandardNotationRenderer::addTies(const kv::Bar* bar, int y0, bool greyed
         for (const auto& layout : entry->layouts) {
             const NotationBeatLayout& record = *layout;
             const bool stemUp = record.stemDirection <= 0;
-            for (const QHash<int, kv::Note*>* notes : {&record.frontNotes, &record.backNotes}) {
-                const QHash<int, QRectF>& heads =
+            for (const LineMap<kv::Note*>* notes : {&record.frontNotes, &record.backNotes}) {
+                const LineMap<QRectF>& heads =
                     notes == &record.frontNotes ? record.frontHeadRects : record.backHeadRects;
                 for (auto it = notes->cbegin(); it != notes->cend(); ++it) {
                     const kv::Note* note = it.value();

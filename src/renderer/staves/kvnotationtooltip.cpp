@@ -31,8 +31,8 @@ QString real(double value)
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-void describeNotes(QString& html, const char* side, const QHash<int, kv::Note*>& notes,
-                   const QHash<int, QRectF>& heads, const QHash<int, int>& glyphs)
+void describeNotes(QString& html, const char* side, const LineMap<kv::Note*>& notes,
+                   const LineMap<QRectF>& heads, const LineMap<int>& glyphs)
 {
     for (auto it = notes.begin(); it != notes.end(); ++it) {
         const QRectF head = heads.value(it.key());

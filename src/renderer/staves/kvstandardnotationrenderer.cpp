@@ -62,6 +62,15 @@ const Key keys[] = {
     styleKey("hideDynamics", &Style::hideDynamics, 6),
 };
 
+// A voice's records ascend by offset: the first one at or after `offset`.
+template <typename Layouts>
+auto recordAtOrAfter(Layouts& layouts, const utils::rational& offset)
+{
+    return std::lower_bound(layouts.begin(), layouts.end(), offset,
+                            [](const std::unique_ptr<NotationBeatLayout>& layout,
+                               const utils::rational& o) { return layout->offset < o; });
+}
+
 } // namespace
 
 KVStandardNotationRenderer::KVStandardNotationRenderer(KVScoreSystem* system)
@@ -371,11 +380,8 @@ NotationBeatLayout* KVStandardNotationRenderer::findLayout(const kv::Bar* bar, i
     const NotationVoiceEntry* entry = voiceEntry(bar, voice);
     if (!entry)
         return nullptr;
-    for (const auto& layout : entry->layouts) {
-        if (layout->offset == offset)
-            return layout.get();
-    }
-    return nullptr;
+    const auto it = recordAtOrAfter(entry->layouts, offset);
+    return it != entry->layouts.end() && (*it)->offset == offset ? it->get() : nullptr;
 }
 
 NotationBeatLayout& KVStandardNotationRenderer::layoutFor(const kv::Bar* bar, int voice,
@@ -397,12 +403,15 @@ NotationBeatLayout& KVStandardNotationRenderer::layoutFor(const kv::Bar* bar, in
         voiceEntry = entry->voices.back().get();
         voiceEntry->voice = voice;
     }
-    for (const auto& layout : voiceEntry->layouts) {
-        if (layout->offset == offset)
-            return *layout;
-    }
-    voiceEntry->layouts.push_back(std::make_unique<NotationBeatLayout>());
-    NotationBeatLayout& layout = *voiceEntry->layouts.back();
+    auto& layouts = voiceEntry->layouts;
+    // Records come in ascending order: the next one mostly goes last.
+    auto it = !layouts.empty() && layouts.back()->offset < offset
+                  ? layouts.end()
+                  : recordAtOrAfter(layouts, offset);
+    if (it != layouts.end() && (*it)->offset == offset)
+        return **it;
+    it = layouts.insert(it, std::make_unique<NotationBeatLayout>());
+    NotationBeatLayout& layout = **it;
     layout.offset = offset;
     return layout;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "events/rational.h"
+#include "renderer/staves/linemap.h"
 
 #include <QHash>
 #include <QPointF>
@@ -78,8 +79,8 @@ struct NotationBeatLayout
     int noteValue = 0;
     // Notes of a stringed chord with their lines, in model order.
     std::vector<std::pair<int, kv::Note*>> notes;
-    QHash<int, kv::Note*> frontNotes;
-    QHash<int, kv::Note*> backNotes;
+    LineMap<kv::Note*> frontNotes;
+    LineMap<kv::Note*> backNotes;
     int voice = 0;
     int top = 0;
     int bottom = 0;
@@ -87,10 +88,10 @@ struct NotationBeatLayout
     int right = 0;
     std::set<int> lines;
     std::set<int> backLines;
-    QHash<int, QRectF> frontHeadRects;
-    QHash<int, QRectF> backHeadRects;
-    QHash<int, int> frontGlyphs;
-    QHash<int, int> backGlyphs;
+    LineMap<QRectF> frontHeadRects;
+    LineMap<QRectF> backHeadRects;
+    LineMap<int> frontGlyphs;
+    LineMap<int> backGlyphs;
     std::pair<int, int> tuplet{0, 0};
     std::pair<int, int> secondaryTuplet{0, 0};
     QVector<int> sharpLines;
@@ -127,7 +128,7 @@ struct NotationBeatLayout
     }
 };
 
-// The records of one voice of a prepared bar, in creation order (ascending offset).
+// The records of one voice of a prepared bar, in ascending offset (one record an offset).
 struct NotationVoiceEntry
 {
     int voice = 0;

@@ -321,7 +321,7 @@ TEST_F(SystemMouseTest, TheNotationCacheRestoresEveryRecordItem)
     record.stringNumbers = {1, 3};
 
     // The cache keeps floating items in single precision.
-    auto narrow = [](QHash<int, QRectF>& rects) {
+    auto narrow = [](LineMap<QRectF>& rects) {
         for (QRectF& r : rects)
             r = QRectF(float(r.x()), float(r.y()), float(r.width()), float(r.height()));
     };
