@@ -42,6 +42,16 @@ void appendOnce(QVector<int>& lines, int line)
         lines.append(line);
 }
 
+// A hash keyed by line, visited in ascending line order.
+template <typename T>
+std::map<int, T> byLine(const QHash<int, T>& hash)
+{
+    std::map<int, T> sorted;
+    for (auto it = hash.cbegin(); it != hash.cend(); ++it)
+        sorted.emplace(it.key(), it.value());
+    return sorted;
+}
+
 } // namespace
 
 void KVStandardNotationRenderer::prepareAccidentals(NotationBarEntry& entry) const

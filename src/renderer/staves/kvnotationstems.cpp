@@ -65,7 +65,7 @@ float KVStandardNotationRenderer::headAttachY(const NotationBeatLayout& record, 
     KVRendererImpl* impl = renderer();
     if (!impl)
         return 0.0f;
-    const QHash<int, int>& glyphs = second ? record.backGlyphs : record.frontGlyphs;
+    const LineMap<int>& glyphs = second ? record.backGlyphs : record.frontGlyphs;
     const int g = glyphs.value(line, layoutGlyph(record));
     const QPointF a = stemDown(record) ? impl->glyphLeftAnchor(1.0f, unsigned(g))
                                        : impl->glyphTopRightAnchor(1.0f, unsigned(g));
