@@ -227,8 +227,13 @@ TEST(WindowScreenshotTest, OpenCommandAndDropOpenScoresInTabs)
     if (!QFileInfo::exists(corpus))
         GTEST_SKIP() << "no corpus beside the project";
     window->handleDroppedUrls({QUrl::fromLocalFile(corpus)});
-    for (const auto& box : answer.shown())
+    // The file puts two notes of one chord on the same string: those it cannot keep are
+    // reported in a warning, and the score still opens.
+    for (const auto& box : answer.shown()) {
+        if (box.title == QStringLiteral("Load Warning") && box.text.contains("were left out"))
+            continue;
         ADD_FAILURE() << box.title.toStdString() << ": " << box.text.toStdString();
+    }
     ASSERT_EQ(window->documentViewCount(), 2);
     EXPECT_EQ(window->tabWidget()->tabText(1), QStringLiteral("71e-TabStaves.xml"));
     EXPECT_EQ(window->activeDocumentView(), window->documentView(1));
