@@ -101,16 +101,25 @@ void KVStandardNotationRenderer::carryDynamics(const kv::Bar* bar, const utils::
     // The carry is only good while bars and offsets come in order; a new walk starts afresh.
     if (carry.bar > bar->index() || (carry.bar == bar->index() && !(carry.offset < offset)))
         carry = DynamicCarry();
-    carry.bar = bar->index();
-    carry.offset = offset;
     const int here = greatestDynamic(bar, offset);
+    // Ask for the values before this offset while the carry still describes the previous one:
+    // moved on first, it would never answer and every beat would walk back to the bar's start.
+    std::array<const kv::Beat*, 4> beats{};
+    std::array<int, 4> before{};
     for (int v = 0; v < 4; ++v) {
         const kv::Beat* beat = bar->findBeatAtDrawingOffset(offset, v);
         if (!beat || beat->isGraced())
             continue;
-        const int before = previousDynamic(beat);
-        carry.last[size_t(v)] = beat;
-        carry.value[size_t(v)] = here != 0 ? here : before;
+        beats[size_t(v)] = beat;
+        before[size_t(v)] = here != 0 ? 0 : previousDynamic(beat);
+    }
+    carry.bar = bar->index();
+    carry.offset = offset;
+    for (int v = 0; v < 4; ++v) {
+        if (!beats[size_t(v)])
+            continue;
+        carry.last[size_t(v)] = beats[size_t(v)];
+        carry.value[size_t(v)] = here != 0 ? here : before[size_t(v)];
     }
 }
 
