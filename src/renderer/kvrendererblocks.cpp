@@ -12,7 +12,7 @@
 #include "kv/track.h"
 #include "kv/trackviewgroup.h"
 #include "renderer/ScoreSystemParts/diagramrenderer.h"
-#include "renderer/kvpainter.h"
+#include "renderer/interfaces/kvpainter.h"
 
 #include <QFontMetrics>
 

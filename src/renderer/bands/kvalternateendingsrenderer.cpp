@@ -3,7 +3,7 @@
 #include "kv/masterbar.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/bands/bandpens.h"
-#include "renderer/kvpainter.h"
+#include "renderer/interfaces/kvpainter.h"
 #include "renderer/kvrendererimpl.h"
 
 QString KVAlternateEndingsRenderer::label(const kv::MasterBar& bar)

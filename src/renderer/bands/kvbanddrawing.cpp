@@ -1,9 +1,9 @@
 #include "renderer/bands/kvbanddrawing.h"
 
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
-#include "renderer/bands/bandkind.h"
 #include "renderer/bands/kvbandrenderer.h"
 #include "renderer/bands/kvbandrenderers.h"
+#include "renderer/interfaces/bandkind.h"
 
 KVBandDrawing::KVBandDrawing(KVScoreSystem* system, KVPainter* painter, int staff,
                              const std::map<int, KVBandRenderer*>* renderers)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "events/rational.h"
-#include "renderer/bands/bandrecord.h"
+#include "renderer/interfaces/bandrecord.h"
 
 #include <map>
 

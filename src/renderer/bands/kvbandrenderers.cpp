@@ -1,6 +1,5 @@
 #include "renderer/bands/kvbandrenderers.h"
 
-#include "renderer/bands/bandkind.h"
 #include "renderer/bands/kvalternateendingsrenderer.h"
 #include "renderer/bands/kvbankchangebandrenderer.h"
 #include "renderer/bands/kvchordbandrenderer.h"
@@ -20,7 +19,8 @@
 #include "renderer/bands/kvvolumeautomationbandrenderer.h"
 #include "renderer/bands/kvwahwahbandrenderer.h"
 #include "renderer/bands/kvwholewhammybarbandrenderer.h"
-#include "renderer/glyphid.h"
+#include "renderer/interfaces/bandkind.h"
+#include "renderer/interfaces/glyphid.h"
 
 #include <array>
 #include <memory>

@@ -4,7 +4,7 @@
 #include "kv/score.h"
 #include "kv/scoreview.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
-#include "renderer/glyphid.h"
+#include "renderer/interfaces/glyphid.h"
 #include "renderer/kvrendererimpl.h"
 
 #include <algorithm>

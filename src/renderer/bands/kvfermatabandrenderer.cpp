@@ -2,7 +2,7 @@
 
 #include "kv/masterbar.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
-#include "renderer/glyphid.h"
+#include "renderer/interfaces/glyphid.h"
 #include "renderer/kvrendererimpl.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "renderer/bands/kvfontelementbandrenderer.h"
 
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
-#include "renderer/bands/bandkind.h"
+#include "renderer/interfaces/bandkind.h"
 #include "renderer/kvrendererimpl.h"
 
 KVFontElementBandRenderer::KVFontElementBandRenderer(int glyph, int mode)

@@ -1,7 +1,7 @@
 #include "renderer/bands/kvhopobandrenderer.h"
 
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
-#include "renderer/kvpainter.h"
+#include "renderer/interfaces/kvpainter.h"
 #include "renderer/kvrendererimpl.h"
 
 KVHOPOBandRenderer::KVHOPOBandRenderer(int stringIndex) : m_string(stringIndex) {}

@@ -1,7 +1,7 @@
 #include "renderer/bands/kvpickupbandrenderer.h"
 
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
-#include "renderer/kvpainter.h"
+#include "renderer/interfaces/kvpainter.h"
 #include "renderer/kvrendererimpl.h"
 
 #include <QColor>

@@ -4,7 +4,7 @@
 #include "kv/beat.h"
 #include "kv/note.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
-#include "renderer/kvpainter.h"
+#include "renderer/interfaces/kvpainter.h"
 
 #include <QLineF>
 

@@ -8,7 +8,7 @@
 #include "kv/scoreview.h"
 #include "kv/track.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
-#include "renderer/kvpainter.h"
+#include "renderer/interfaces/kvpainter.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
 

@@ -6,8 +6,8 @@
 #include "kv/score.h"
 #include "kv/scoreview.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
-#include "renderer/glyphid.h"
-#include "renderer/kvpainter.h"
+#include "renderer/interfaces/glyphid.h"
+#include "renderer/interfaces/kvpainter.h"
 #include "renderer/kvrendererimpl.h"
 
 #include <QPainterPath>

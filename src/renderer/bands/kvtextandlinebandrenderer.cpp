@@ -2,7 +2,7 @@
 
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/bands/bandpens.h"
-#include "renderer/kvpainter.h"
+#include "renderer/interfaces/kvpainter.h"
 #include "renderer/kvrendererimpl.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "renderer/bands/bandpens.h"
 #include "renderer/bands/kvbandmap.h"
 #include "renderer/bands/kvbandrenderers.h"
-#include "renderer/kvpainter.h"
+#include "renderer/interfaces/kvpainter.h"
 #include "renderer/kvrendererimpl.h"
 
 #include <QFontMetrics>

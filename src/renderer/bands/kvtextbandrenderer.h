@@ -1,7 +1,7 @@
 #pragma once
 
 #include "renderer/bands/kvbandrenderer.h"
-#include "renderer/textfontrole.h"
+#include "renderer/interfaces/textfontrole.h"
 
 #include <QPair>
 #include <QString>

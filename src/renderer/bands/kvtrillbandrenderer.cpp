@@ -1,7 +1,7 @@
 #include "renderer/bands/kvtrillbandrenderer.h"
 
 #include "renderer/bands/bandwaves.h"
-#include "renderer/glyphid.h"
+#include "renderer/interfaces/glyphid.h"
 #include "renderer/kvrendererimpl.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "renderer/bands/kvtripletfeelbandrenderer.h"
 
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
-#include "renderer/glyphid.h"
-#include "renderer/kvpainter.h"
+#include "renderer/interfaces/glyphid.h"
+#include "renderer/interfaces/kvpainter.h"
 #include "renderer/kvrendererimpl.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "renderer/bands/kvvolumeautomationbandrenderer.h"
 
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
-#include "renderer/bands/volumeramp.h"
-#include "renderer/kvpainter.h"
+#include "renderer/interfaces/kvpainter.h"
+#include "renderer/interfaces/volumeramp.h"
 #include "renderer/kvrendererimpl.h"
 
 #include <QColor>

@@ -7,7 +7,7 @@
 #include "kv/track.h"
 #include "kv/voice.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
-#include "renderer/kvpainter.h"
+#include "renderer/interfaces/kvpainter.h"
 #include "renderer/kvrendererimpl.h"
 
 #include <QPen>

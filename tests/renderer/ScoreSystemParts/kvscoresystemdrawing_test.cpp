@@ -8,14 +8,14 @@
 #include "kv/scoreview.h"
 #include "kv/track.h"
 #include "kv/voice.h"
-#include "renderer/bands/bandkind.h"
 #include "renderer/bands/kvbandrenderer.h"
 #include "renderer/drawnsystem.h"
-#include "renderer/glyphid.h"
+#include "renderer/interfaces/bandkind.h"
+#include "renderer/interfaces/glyphid.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
+#include "renderer/interfaces/textfontrole.h"
 #include "renderer/kvrendererimpl.h"
-#include "renderer/kvrendererstylesheet.h"
 #include "renderer/staves/kvstaffrenderer.h"
-#include "renderer/textfontrole.h"
 #include "support/scorebuilder.h"
 
 #include <gtest/gtest.h>

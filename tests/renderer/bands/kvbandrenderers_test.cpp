@@ -5,7 +5,6 @@
 #include "kv/score.h"
 #include "kv/scoreview.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
-#include "renderer/bands/bandkind.h"
 #include "renderer/bands/bandtestscore.h"
 #include "renderer/bands/kvalternateendingsrenderer.h"
 #include "renderer/bands/kvbanddrawing.h"
@@ -28,10 +27,11 @@
 #include "renderer/bands/kvvolumeautomationbandrenderer.h"
 #include "renderer/bands/kvwahwahbandrenderer.h"
 #include "renderer/bands/kvwholewhammybarbandrenderer.h"
-#include "renderer/glyphid.h"
+#include "renderer/interfaces/bandkind.h"
+#include "renderer/interfaces/glyphid.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
-#include "renderer/kvrendererstylesheet.h"
 #include "support/scorebuilder.h"
 
 #include <QFontMetrics>
