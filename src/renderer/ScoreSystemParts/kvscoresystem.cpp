@@ -7,13 +7,13 @@
 #include "kv/track.h"
 #include "kv/trackview.h"
 #include "renderer/bands/kvbandmap.h"
-#include "renderer/bands/kvstringedtablaturerenderer.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/interfaces/stylekeytable.h"
 #include "renderer/kvrendererimpl.h"
 #include "renderer/staves/kvdrumstaffrenderer.h"
 #include "renderer/staves/kvpitchedstaffrenderer.h"
 #include "renderer/staves/kvstringedstaffrenderer.h"
+#include "renderer/staves/kvstringedtablaturerenderer.h"
 
 #include <algorithm>
 

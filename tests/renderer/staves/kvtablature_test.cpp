@@ -1,4 +1,4 @@
-#include "renderer/bands/kvstringedtablaturerenderer.h"
+#include "renderer/staves/kvstringedtablaturerenderer.h"
 
 #include "kv/bar.h"
 #include "kv/beat.h"
@@ -9,7 +9,6 @@
 #include "kv/track.h"
 #include "kv/voice.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
-#include "renderer/bands/tablaturetestscore.h"
 #include "renderer/interfaces/glyphid.h"
 #include "renderer/interfaces/kvpainter.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
@@ -17,6 +16,7 @@
 #include "renderer/kvrendererimpl.h"
 #include "renderer/recordingpaintdevice.h"
 #include "renderer/shownsystem.h"
+#include "renderer/staves/tablaturetestscore.h"
 #include "support/scorebuilder.h"
 
 #include <QPainter>

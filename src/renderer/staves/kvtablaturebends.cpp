@@ -1,4 +1,4 @@
-#include "renderer/bands/kvstringedtablaturerenderer.h"
+#include "renderer/staves/kvstringedtablaturerenderer.h"
 
 #include "kv/bar.h"
 #include "kv/beat.h"
