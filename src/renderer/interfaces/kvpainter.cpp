@@ -590,3 +590,11 @@ void KVPainter::drawGlyphCentered(KVGlyphSource* source, int glyph, GlyphAnchor 
 {
     drawGlyphCentered(source, glyph, anchor, QPointF(x, y), grayed);
 }
+
+void KVPainter::drawGlyphAt(KVGlyphSource* source, float scale, int glyph, double x, double y,
+                            bool grayed)
+{
+    if (source) {
+        source->drawGlyph(this, scale, x, y, glyph, grayed);
+    }
+}
