@@ -6,9 +6,13 @@
 #                                                 scratch tree and fails unless each is caught
 #
 # Layers, from the bottom: platform/, src/interfaces, src/events, src/resources, src/os;
-# src/renderer (with its sub-folders), src/audio, src/widgets; src/document; src/featurekit (the
+# src/renderer, src/audio, src/widgets; src/document; src/featurekit (the
 # feature framework); src/playback, src/online; src/features; src/app (the top layer is not
-# checked). Audio and widgets are peers that never include each other, and widgets see neither
+# checked). The renderer is itself layered, lowest first: renderer/interfaces, then
+# renderer/staves and renderer/bands (peers that never include each other), then
+# renderer/ScoreSystemParts, then the core (the headers directly in src/renderer). A rule names a
+# folder by its first path component ("kv"), a sub-folder by its path ("renderer/staves"), and
+# the core's own headers by "renderer/*". Audio and widgets are peers that never include each other, and widgets see neither
 # the score core (kv/) nor the sound engine (wyn/): they emit what the user asked for. Includes are rooted at src/, src/interfaces or platform/, so the first path component
 # of an include names the folder it comes from; a "../" include is refused because it hides that
 # folder.
@@ -24,6 +28,10 @@ RULES=(
     "src/resources|$TOP $MIDDLE os"
     "src/os|$TOP $MIDDLE"
     "src/renderer|$TOP document audio widgets"
+    "src/renderer/interfaces|renderer/staves renderer/bands renderer/ScoreSystemParts renderer/*"
+    "src/renderer/staves|renderer/bands renderer/ScoreSystemParts renderer/*"
+    "src/renderer/bands|renderer/staves renderer/ScoreSystemParts renderer/*"
+    "src/renderer/ScoreSystemParts|renderer/*"
     "src/audio|$TOP document widgets"
     "src/widgets|$TOP document audio kv wyn"
     "src/document|$TOP"
@@ -52,14 +60,39 @@ check_tree() {
                 if (header ~ /(^|\/)\.\.\//) {
                     printf "%s:%d: \"%s\": includes are rooted at src/ or platform/\n", file, FNR, header
                     bad = 1
-                } else if (header ~ /\// && index(banned, " " first " ")) {
-                    printf "%s:%d: \"%s\": %s must not include %s/\n", file, FNR, header, folder, first
-                    bad = 1
+                } else if (header ~ /\//) {
+                    second = header
+                    sub(/^[^\/]*\//, "", second)
+                    sub(/\/.*$/, "", second)
+                    nested = header ~ /^[^\/]*\/[^\/]*\//
+                    if (index(banned, " " first " ")) {
+                        printf "%s:%d: \"%s\": %s must not include %s/\n", file, FNR, header, folder, first
+                        bad = 1
+                    } else if (nested && index(banned, " " first "/" second " ")) {
+                        printf "%s:%d: \"%s\": %s must not include %s/%s/\n", file, FNR, header, folder, first, second
+                        bad = 1
+                    } else if (!nested && index(banned, " " first "/* ")) {
+                        printf "%s:%d: \"%s\": %s must not include the %s core\n", file, FNR, header, folder, first
+                        bad = 1
+                    }
                 }
             }
             END { exit bad }' || found=1
     done
     return $found
+}
+
+# The header a planted include names for a rule's target, and a file name for the plant.
+planted_header() {
+    case "$1" in
+    */\*) echo "${1%/\*}/x.h" ;;
+    *) echo "$1/x.h" ;;
+    esac
+}
+plant_name() {
+    local name="${1//./dot}"
+    name="${name//\//_}"
+    echo "${name//\*/core}"
 }
 
 self_test() {
@@ -82,15 +115,15 @@ self_test() {
         folder="${rule%%|*}"
         mkdir -p "$scratch/plant/$folder/sub"
         for target in ${rule#*|} ..; do
-            printf '#include <QObject>\n  #  include <%s/x.h>\n' "$target" \
-                >"$scratch/plant/$folder/sub/${target//./dot}.h"
+            printf '#include <QObject>\n  #  include <%s>\n' "$(planted_header "$target")" \
+                >"$scratch/plant/$folder/sub/$(plant_name "$target").h"
         done
     done
     report="$(check_tree "$scratch/plant" || true)"
     for rule in "${RULES[@]}"; do
         folder="${rule%%|*}"
         for target in ${rule#*|} ..; do
-            if ! grep -q "^$folder/sub/${target//./dot}.h:2: " <<<"$report"; then
+            if ! grep -q "^$folder/sub/$(plant_name "$target").h:2: " <<<"$report"; then
                 echo "self-test: $folder including $target/ was not caught"
                 failed=1
             fi
