@@ -11,11 +11,6 @@
 #   tests and the instrument view's thread test are labelled "tsan" and built by the target
 #   tsan-tests.
 #
-# plenora_add_sources(<target> SOURCES <files...>)
-#   Adds a sub-folder's sources to a library declared by a parent folder. The renderer's
-#   sub-folders (ScoreSystemParts, staves, bands) call one another both ways, so they are built
-#   into the renderer library instead of libraries of their own.
-#
 # plenora_add_folders(<folders...>)
 #   Adds each listed sub-folder. Every listed folder must exist with a CMakeLists.txt: a folder
 #   that is listed but missing stops the configuration instead of being skipped.
@@ -37,14 +32,6 @@ function(plenora_add_library name)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     target_compile_options(${name} PRIVATE ${PLENORA_WARNINGS})
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-endfunction()
-
-function(plenora_add_sources target)
-    cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
-    if(NOT ARG_SOURCES)
-        message(FATAL_ERROR "plenora_add_sources(${target}): SOURCES is empty")
-    endif()
-    target_sources(${target} PRIVATE ${ARG_SOURCES})
 endfunction()
 
 function(plenora_add_folders)
