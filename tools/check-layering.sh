@@ -68,7 +68,7 @@ self_test() {
     trap 'rm -rf "$scratch"' EXIT
     # A tree that obeys every rule passes.
     mkdir -p "$scratch/clean/src/renderer/staves" "$scratch/clean/src/document"
-    printf '#include "renderer/kvpainter.h"\n#include <QString>\n' \
+    printf '#include "renderer/interfaces/kvpainter.h"\n#include <QString>\n' \
         >"$scratch/clean/src/renderer/staves/clean.h"
     printf '#include "audio/audiolayer.h"\n#include "kv/score.h"\n' \
         >"$scratch/clean/src/document/clean.cpp"

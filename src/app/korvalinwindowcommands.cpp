@@ -6,8 +6,8 @@
 #include "document/documentview.h"
 #include "featurekit/korvalinwindowform.h"
 #include "online/crashloguploaderhandler.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvrenderer.h"
-#include "renderer/kvrendererstylesheet.h"
 #include "widgets/licenceagreementdialog.h"
 #include "widgets/messagepresenter.h"
 

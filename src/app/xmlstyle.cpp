@@ -1,6 +1,6 @@
 #include "app/xmlstyle.h"
 
-#include "renderer/kvrendererstylesheet.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
 #include "utils/xmldocument.h"
 #include "utils/xmlelement.h"
 

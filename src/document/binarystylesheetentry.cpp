@@ -2,7 +2,7 @@
 
 #include "document/musicfontpath.h"
 #include "filesystem/filehandle.h"
-#include "renderer/kvrendererstylesheet.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
 
 #include <algorithm>
 #include <cstring>

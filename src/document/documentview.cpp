@@ -14,8 +14,8 @@
 #include "kv/scoreviewcollection.h"
 #include "kv/track.h"
 #include "kv/trackviewgroup.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvrenderer.h"
-#include "renderer/kvrendererstylesheet.h"
 #include "widgets/customscrollbar.h"
 #include "widgets/messagepresenter.h"
 

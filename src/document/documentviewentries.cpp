@@ -7,7 +7,7 @@
 #include "kv/core.h"
 #include "kv/score.h"
 #include "kv/scorecursor.h"
-#include "renderer/kvrendererstylesheet.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
 
 #include <QCoreApplication>
 

@@ -12,7 +12,7 @@
 #include "kv/scoreview.h"
 #include "kv/scoreviewcollection.h"
 #include "kv/trackview.h"
-#include "renderer/kvbarnumbering.h"
+#include "renderer/interfaces/kvbarnumbering.h"
 #include "renderer/kvrendererimpl.h"
 #include "wyn/conductor.h"
 #include "wyn/mastertrack_impl.h"

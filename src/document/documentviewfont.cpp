@@ -1,7 +1,7 @@
 // The music font of a view.
 #include "document/documentview.h"
 
-#include "renderer/kvrendererstylesheet.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
 
 namespace {
 QString g_musicFontPath;

@@ -3,7 +3,7 @@
 #include "document/binarystylesheetentry.h"
 #include "filesystem/filehandle.h"
 #include "filesystem/filesystem.h"
-#include "renderer/kvrendererstylesheet.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
 
 #include <algorithm>
 #include <functional>

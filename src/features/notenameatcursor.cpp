@@ -10,8 +10,8 @@
 #include "kv/scoremodel.h"
 #include "kv/stringedinstrument.h"
 #include "kv/track.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvrenderer.h"
-#include "renderer/kvrendererstylesheet.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -11,7 +11,7 @@
 #include "kv/importer.h"
 #include "kv/score.h"
 #include "kv/scoreproperty.h"
-#include "renderer/kvrendererstylesheet.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
 #include "utils/properties/register.h"
 #include "widgets/messagepresenter.h"
 

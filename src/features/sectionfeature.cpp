@@ -11,7 +11,7 @@
 #include "kv/scorecursor.h"
 #include "kv/scoreevents.h"
 #include "kv/scoreview.h"
-#include "renderer/kvbarnumbering.h"
+#include "renderer/interfaces/kvbarnumbering.h"
 #include "wyn/conductor.h"
 
 #include <QAction>

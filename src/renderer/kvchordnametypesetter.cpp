@@ -1,8 +1,8 @@
 #include "renderer/kvchordnametypesetter.h"
 
-#include "renderer/glyphid.h"
-#include "renderer/kvglyphsource.h"
-#include "renderer/kvpainter.h"
+#include "renderer/interfaces/glyphid.h"
+#include "renderer/interfaces/kvglyphsource.h"
+#include "renderer/interfaces/kvpainter.h"
 
 #include <QFontMetricsF>
 

@@ -1,9 +1,9 @@
 #include "renderer/kvglyphcache.h"
 
-#include "renderer/kvpainter.h"
+#include "renderer/interfaces/kvpainter.h"
+#include "renderer/interfaces/kvrendercontext.h"
+#include "renderer/interfaces/kvstylecatalogue.h"
 #include "renderer/kvpicturerecolour.h"
-#include "renderer/kvrendercontext.h"
-#include "renderer/kvstylecatalogue.h"
 #include "resources/renderer/musicfontglyphs.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "renderer/kvglyphsource.h"
+#include "renderer/interfaces/kvglyphsource.h"
 
 #include <QByteArray>
 #include <QPointF>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "events/rational.h"
-#include "renderer/kvrenderertypes.h"
+#include "renderer/interfaces/kvrenderertypes.h"
 
 #include <QByteArray>
 #include <QSizeF>

@@ -11,8 +11,8 @@
 #include "kv/stringedinstrument.h"
 #include "kv/track.h"
 #include "kv/trackviewgroup.h"
-#include "renderer/ScoreSystemParts/diagramrenderer.h"
-#include "renderer/kvpainter.h"
+#include "renderer/bands/diagramrenderer.h"
+#include "renderer/interfaces/kvpainter.h"
 
 #include <QFontMetrics>
 

@@ -1,6 +1,6 @@
 #include "renderer/kvrendererimpl.h"
 
-#include "renderer/kvrendererstylesheet.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "kv/score.h"
 #include "kv/scoreproperty.h"
 #include "kv/scoreview.h"
-#include "renderer/glyphid.h"
-#include "renderer/kvpainter.h"
-#include "renderer/kvrendererstylesheet.h"
+#include "renderer/interfaces/glyphid.h"
+#include "renderer/interfaces/kvpainter.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
 
 #include <QFontMetrics>
 

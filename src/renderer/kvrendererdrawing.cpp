@@ -1,6 +1,6 @@
 #include "renderer/kvrendererimpl.h"
 
-#include "renderer/kvcurvedrawing.h"
+#include "renderer/interfaces/kvcurvedrawing.h"
 #include "renderer/kvglyphcache.h"
 #include "renderer/kvtextfonts.h"
 

@@ -9,10 +9,10 @@
 #include "kv/trackview.h"
 #include "kv/trackviewgroup.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvfontfamilies.h"
 #include "renderer/kvglyphcache.h"
 #include "renderer/kvrenderer.h"
-#include "renderer/kvrendererstylesheet.h"
 #include "renderer/kvtextfonts.h"
 
 #include <QFile>
@@ -409,6 +409,11 @@ QString KVRendererImpl::svgFontData() const
 bool KVRendererImpl::isSvgFontLoaded() const
 {
     return m_glyphs->isFontLoaded();
+}
+
+bool KVRendererImpl::hasFocus() const
+{
+    return m_widget && m_widget->hasFocus();
 }
 
 bool KVRendererImpl::isVectorMode() const

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "events/rational.h"
-#include "renderer/dynamicsinforce.h"
+#include "renderer/interfaces/dynamicsinforce.h"
+#include "renderer/interfaces/kvrenderertypes.h"
+#include "renderer/interfaces/systemhost.h"
+#include "renderer/interfaces/textfontrole.h"
 #include "renderer/kvchordnametypesetter.h"
-#include "renderer/kvglyphsource.h"
-#include "renderer/kvrendercontext.h"
-#include "renderer/kvrenderertypes.h"
 #include "renderer/renderereventqueue.h"
-#include "renderer/textfontrole.h"
 
 #include <QBrush>
 #include <QByteArray>
@@ -83,7 +82,7 @@ bool isStandardTuning(unsigned stringCount, unsigned stringIndex, unsigned pitch
 //   kvrendererpaint.cpp     repaint requests and painting of pages and systems
 //   kvrendererevents.cpp    score-event subscriptions, their handlers and the relayout queue
 //   kvrendererinput.cpp     keyboard and mouse input, the drag auto-scroll, debug tool tips
-class KVRendererImpl : public QObject, public KVGlyphSource, public KVRenderContext
+class KVRendererImpl : public QObject, public SystemHost
 {
     Q_OBJECT
 
@@ -109,7 +108,7 @@ public:
     void setScoreView(kv::ScoreView* view);
     kv::ScoreView* scoreView() const { return m_scoreView; }
     void refreshScoreView();
-    const QVector<StaffViewEntry>& staffEntries() const { return m_staffEntries; }
+    const QVector<StaffViewEntry>& staffEntries() const override { return m_staffEntries; }
     bool severalTracksShown() const { return m_severalTracksShown; }
     void rebuildStaffEntries();
 
@@ -119,9 +118,9 @@ public:
     void setStylesheet(KVRendererStylesheet* stylesheet);
     float zoom() const override { return m_zoom; }
     void setZoom(float zoom);
-    DisplayMode displayMode() const { return m_displayMode; }
+    DisplayMode displayMode() const override { return m_displayMode; }
     void setDisplayMode(DisplayMode mode);
-    RenderFlags renderFlags() const { return m_renderFlags; }
+    RenderFlags renderFlags() const override { return m_renderFlags; }
     void setRenderFlags(RenderFlags flags);
     bool updatesBlocked() const { return m_updatesBlocked; }
     // While blocked, nothing is painted and queued relayouts wait.
@@ -130,20 +129,21 @@ public:
     // Set by print() for the length of a print job; drawing reads it to leave out what only the
     // screen shows.
     void setPrinting(bool printing) { m_printing = printing; }
-    bool hideEditingMarks() const { return m_hideEditingMarks; }
+    bool hideEditingMarks() const override { return m_hideEditingMarks; }
+    bool hasFocus() const override;
     QSize dpi() const override { return m_dpi; }
     int spaceSize() const override { return m_spaceSize; }
     float graceNoteScaleFactor() const override { return m_graceNoteScaleFactor; }
     float grayedOpacity() const override { return m_grayedOpacity; }
     float fontSizeAdjustment() const override { return m_fontSizeAdjustment; }
     bool isDebugging() const override { return m_debugger; }
-    int cursorLine() const { return m_cursorLine; }
+    int cursorLine() const override { return m_cursorLine; }
     bool miniBrowserEnabled() const { return m_miniBrowserEnabled; }
     void selectNote(kv::Note* note);
-    const QPixmap& morePixmap() const { return m_morePixmap; }
-    const QPixmap& lessPixmap() const { return m_lessPixmap; }
-    const QPixmap& zeroPixmap() const { return m_zeroPixmap; }
-    const QPixmap& pullPixmap() const { return m_pullPixmap; }
+    const QPixmap& morePixmap() const override { return m_morePixmap; }
+    const QPixmap& lessPixmap() const override { return m_lessPixmap; }
+    const QPixmap& zeroPixmap() const override { return m_zeroPixmap; }
+    const QPixmap& pullPixmap() const override { return m_pullPixmap; }
 
     // Coordinate mapping between scene pixels and widget pixels (kvrendererimpl.cpp).
     QPoint mapFromScene(const QPoint& p) const;
@@ -164,32 +164,32 @@ public:
     QString svgFontPath() const;
     QString svgFontData() const;
     bool isSvgFontLoaded() const;
-    bool isVectorMode() const;
-    void setVectorMode(bool on, bool clear);
+    bool isVectorMode() const override;
+    void setVectorMode(bool on, bool clear) override;
     void ensureGlyph(float scale, int id);
     KVGlyphCache& glyphCache() { return *m_glyphs; }
     KVTextFonts& textFonts() { return *m_textFonts; }
-    QFont& font(TextFontRole role, float scale);
+    QFont& font(TextFontRole role, float scale) override;
     // The font at zoom 1: what layout measures with (see KVTextFonts::layoutFont).
-    QFont& layoutFont(TextFontRole role, float scale);
-    QRectF textRect(TextFontRole role, float scale, const QString& text);
-    QRectF numberRect(TextFontRole role, float scale, int number);
+    QFont& layoutFont(TextFontRole role, float scale) override;
+    QRectF textRect(TextFontRole role, float scale, const QString& text) override;
+    QRectF numberRect(TextFontRole role, float scale, int number) override;
     void ensureFonts(float scale);
-    void applyFont(TextFontRole role, KVPainter* painter, float scale);
+    void applyFont(TextFontRole role, KVPainter* painter, float scale) override;
     QRectF measureText(const QString& text, const QFont& font) const;
     // Rich text with its font sizes rescaled for the output resolution.
     QString scaleHtmlFontSizes(const QString& html) const;
     // Draw in the painter's current font (see applyFont) at a base-line origin in scene units.
-    void drawText(KVPainter* painter, const QPointF& point, const QString& text);
+    void drawText(KVPainter* painter, const QPointF& point, const QString& text) override;
     void drawNumber(KVPainter* painter, const QPointF& point, int number);
     // Fills the crescent of a tie or slur in the pen's colour; weight grows with the resolution.
     void drawCurve(KVPainter* painter, const QPointF& start, const QPointF& end,
-                   const QPointF& control1, const QPointF& control2, int weight);
+                   const QPointF& control1, const QPointF& control2, int weight) override;
     // Solid white while printing, else the paper colour.
-    const QBrush& pageBrush() const;
+    const QBrush& pageBrush() const override;
     // Empties the glyph and text caches.
     void clearCaches();
-    const QRectF& glyphInkRect(float scale, unsigned id);
+    const QRectF& glyphInkRect(float scale, unsigned id) override;
     const QRectF& glyphBox(float scale, unsigned id) override;
     const QPointF& glyphLeftAnchor(float scale, unsigned id) override;
     const QPointF& glyphRightAnchor(float scale, unsigned id) override;
@@ -202,25 +202,26 @@ public:
     // smallChordFont is accepted for the callers' sake and not used.
     QList<ChordNameRun> layoutChordName(const QFont& chordFont, const QFont& smallChordFont,
                                         const QString& name);
-    QRectF chordNameRect(const QFont& chordFont, const QFont& smallChordFont, const QString& name);
+    QRectF chordNameRect(const QFont& chordFont, const QFont& smallChordFont,
+                         const QString& name) override;
     // The box of a chord name in the chord font at zoom 1, for layout.
     QRectF chordNameLayoutRect(const QString& name);
     void drawChordName(KVPainter* painter, const QFont& chordFont, const QFont& smallChordFont,
-                       const QPointF& position, const QString& name);
+                       const QPointF& position, const QString& name) override;
 
     // Style values (kvrendererstyle.cpp).
-    bool allowMultirests() const { return m_allowMultirests; }
+    bool allowMultirests() const override { return m_allowMultirests; }
     // "Global/stretchFactor", "Global/rhythmPower" and "Global/showClefAtEachSystemStart",
     // read by the systems' bar layout.
-    float stretchFactor() const { return m_stretchFactor; }
-    float rhythmPower() const { return m_rhythmPower; }
-    bool showClefAtEachSystemStart() const { return m_showClefAtEachSystemStart; }
+    float stretchFactor() const override { return m_stretchFactor; }
+    float rhythmPower() const override { return m_rhythmPower; }
+    bool showClefAtEachSystemStart() const override { return m_showClefAtEachSystemStart; }
     int placementMargin() const { return m_placementMargin; }
-    int firstSystemMarginMM() const { return m_firstSystemMarginMM; }
+    int firstSystemMarginMM() const override { return m_firstSystemMarginMM; }
     bool useSystemSignSeparator() const { return m_useSystemSignSeparator; }
 
     // Viewport (kvrendererviewport.cpp).
-    QPoint viewportPosition() const { return m_viewportPos; }
+    QPoint viewportPosition() const override { return m_viewportPos; }
     void moveViewport(int x, int y, bool clamp, bool force);
     // Brings a viewport position into the scene; true when it changed.
     bool clampViewport(QPoint& position) const;
@@ -251,13 +252,13 @@ public:
     void setRightMargin(float mm);
     void setTopMargin(float mm);
     void setBottomMargin(float mm);
-    QMargins margins() const;
+    QMargins margins() const override;
     void setPaperSize(const QSizeF& mm);
-    QSize paperSizePixels() const { return m_paperSizePixels; }
+    QSize paperSizePixels() const override { return m_paperSizePixels; }
     QSize pageSize() const { return m_pageSize; }
-    QSize millimetersToPixels(double width, double height) const;
+    QSize millimetersToPixels(double width, double height) const override;
     int globalTempoHeight() const;
-    int barCount() const;
+    int barCount() const override;
     int pageColumnCount() const { return m_pageColumnCount; }
     void setPageColumnCount(int count);
     void computeContentAreas();
@@ -293,7 +294,7 @@ public:
                          const QRect& exposed);
     void layoutPages();
     int pageCount() const { return int(m_pages.size()); }
-    const std::vector<PageEntry>& pages() const { return m_pages; }
+    const std::vector<PageEntry>& pages() const override { return m_pages; }
     QRect pageRect(int page) const;
     QPoint contentOrigin(int page) const;
     QRect firstPageContentRect() const { return m_firstPageContentRect; }
@@ -302,17 +303,17 @@ public:
     QRect contentRectOfPage(int page) const;
     QRect sceneRect() const { return m_sceneRect; }
     int pageOffsetX() const { return m_pageOffsetX; }
-    int systemIndex(const KVScoreSystem* system) const;
+    int systemIndex(const KVScoreSystem* system) const override;
     int pageIndexOfSystemIndex(int system) const;
-    int pageOfSystem(const KVScoreSystem* system) const;
+    int pageOfSystem(const KVScoreSystem* system) const override;
     QRect systemRectInPage(int system) const;
-    QRect systemRect(int system) const;
+    QRect systemRect(int system) const override;
     // (x, y) relative to the viewport in scene pixels.
     KVScoreSystem* systemAt(int x, int y) const;
     KVScoreSystem* systemEndZoneAt(int x, int y) const;
-    bool cursorLocation(int& bar, int& trackViewIndex) const;
+    bool cursorLocation(int& bar, int& trackViewIndex) const override;
     // The system showing a bar on a staff entry, or null.
-    KVScoreSystem* systemOfBar(int bar, int staffEntry) const;
+    KVScoreSystem* systemOfBar(int bar, int staffEntry) const override;
 
     // Hit tests and geometry lookups (kvrendererhittests.cpp). A point "relative to the
     // viewport" is a widget position divided by the zoom.
@@ -328,7 +329,7 @@ public:
     // Null, leaving bar and staff alone, outside every system.
     KVScoreSystem* barAt(int x, int y, int& bar, int& staffEntry) const;
     // x relative to the viewport of a position in a bar of a staff entry.
-    int xAtPosition(int staffEntry, int bar, const utils::rational& offset);
+    int xAtPosition(int staffEntry, int bar, const utils::rational& offset) override;
     // 1-based page of the cursor's system, 0 when no system shows it.
     int pageOfCursor(const kv::ScoreCursor* cursor) const;
     int cursorPage() const;
@@ -343,14 +344,14 @@ public:
 
     // Systems (kvrenderersystems.cpp).
     const std::vector<KVScoreSystem*>& systems() const { return m_systems; }
-    const QVector<BarMeasure>& barMeasures() const { return m_barMeasures; }
+    const QVector<BarMeasure>& barMeasures() const override { return m_barMeasures; }
     const QVector<SystemRange>& systemRanges() const { return m_systemRanges; }
     BarMeasure measureBar(int bar);
     void measureBars(int first, int last);
     void remeasureAllBars();
     bool multiRestsShown() const;
-    bool isMultiRestBeginCandidate(int bar) const;
-    bool isMultiRestCandidate(int bar) const;
+    bool isMultiRestBeginCandidate(int bar) const override;
+    bool isMultiRestCandidate(int bar) const override;
     bool isBarHiddenInMultiRest(int bar) const;
     // Bars of the multi-rest that a bar begins; 0 when it begins none.
     int multiRestLength(int bar) const;
@@ -376,7 +377,7 @@ public:
     void relayoutSystemsVertically();
     void updateSystemPositions();
     void applyInvalidation(int level);
-    void selectNoteUnderCursor();
+    void selectNoteUnderCursor() override;
     // Number of systems built by the last full or partial update.
     int systemsBuiltByLastUpdate() const { return m_systemsBuilt; }
 
@@ -388,7 +389,7 @@ public:
     template <typename E>
     void onEvent(const E& event);
     // Queues one relayout request, merged with the queue (RendererEvent's types).
-    void pushEvent(int type, int firstBar, int lastBar);
+    void pushEvent(int type, int firstBar, int lastBar) override;
     void coalesceEvents();
     // Carries out the queued requests; requests pushed meanwhile wait for the next drain.
     void processEvents();
@@ -403,7 +404,7 @@ public:
     long long systemComputations() const { return m_systemComputations; }
     // Of those, the systems laid out in full: bars measured and placed, then staves stacked.
     long long fullSystemComputations() const { return m_fullSystemComputations; }
-    void countSystemComputation(bool full)
+    void countSystemComputation(bool full) override
     {
         ++m_systemComputations;
         m_fullSystemComputations += full ? 1 : 0;
@@ -412,14 +413,14 @@ public:
     bool isProcessingEvents() const { return m_processingEvents; }
     // Remembers the edit cursor's position, with which the next cursor move is compared.
     void takeCursorSnapshot();
-    void onScoreCursorMoved();
+    void onScoreCursorMoved() override;
     void onNoteSelected(kv::Note* note);
     // Brings the cursor line into the range of the cursor's staff.
     void clampCursorLine();
-    void setCursorLine(int line) { m_cursorLine = line; }
+    void setCursorLine(int line) override { m_cursorLine = line; }
     // While set, cursor moves are not answered (onScoreCursorMoved returns at once); returns the
     // previous value. Systems set it around the cursor moves of a click and answer once.
-    bool setProcessingEvents(bool on) { return std::exchange(m_processingEvents, on); }
+    bool setProcessingEvents(bool on) override { return std::exchange(m_processingEvents, on); }
     // The debug tool tip's text at a point relative to the viewport; empty outside every system.
     QString debugToolTipText(const QPoint& point);
     // The level the last style change redid (0 font reload ... 6 positions only).
@@ -428,18 +429,18 @@ public:
     // Painting (kvrendererpaint.cpp, kvrendereroverlays.cpp). Rectangles "relative to the
     // viewport" are scene units with the viewport's top-left at (0, 0).
     // A full repaint: the pages are rendered again.
-    void scheduleRepaint();
+    void scheduleRepaint() override;
     // Repaints part of the view, copying from the back buffer when nothing changed the pages.
     void repaintSceneRect(const QRect& rect);
     bool isRepaintPending() const { return m_repaintPending; }
     bool isBackBufferValid() const { return m_backBufferValid; }
     void refresh();
     // Drops the cached image of a system, or of every system.
-    void clearSystemCache(KVScoreSystem* system = nullptr);
+    void clearSystemCache(KVScoreSystem* system = nullptr) override;
     bool hasSystemImage(const KVScoreSystem* system) const;
     // The dynamic in force at each bar's start, kept with the layout (kvrenderersystems.cpp
     // drops it from the first re-measured bar on).
-    DynamicsInForce& dynamicsInForce() { return m_dynamics; }
+    DynamicsInForce& dynamicsInForce() override { return m_dynamics; }
     // Off: systems are drawn straight onto the page's painter, never through cached images, so
     // that a recording device sees every call they make.
     void setSystemImagesEnabled(bool on) { m_systemImagesEnabled = on; }
@@ -462,8 +463,8 @@ public:
     const QList<QRect>& playingBarRects() const { return m_playingBarRects; }
     const QList<QRect>& playingMarkRects() const { return m_playingMarkRects; }
     // The voice drawn at full opacity, -1 for all.
-    int activeVoiceIndex() const { return m_activeVoice; }
-    bool drawArpeggioArrow() const { return m_drawArpeggioArrow; }
+    int activeVoiceIndex() const override { return m_activeVoice; }
+    bool drawArpeggioArrow() const override { return m_drawArpeggioArrow; }
     const std::vector<std::unique_ptr<TimedMessage>>& messages() const { return m_messages; }
     // Timed messages (kvrenderermessages.cpp). Shows text over the view for durationMs (for
     // good when negative), fading in and out; returns the message's id.

@@ -4,7 +4,7 @@
 #include "kv/scoreview.h"
 #include "kv/trackview.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
-#include "renderer/kvpainter.h"
+#include "renderer/interfaces/kvpainter.h"
 #include "renderer/kvrenderer.h"
 
 #include <QFontMetrics>

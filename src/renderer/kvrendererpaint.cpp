@@ -10,7 +10,7 @@
 #include "kv/track.h"
 #include "kv/trackview.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
-#include "renderer/kvpainter.h"
+#include "renderer/interfaces/kvpainter.h"
 #include "renderer/kvrenderer.h"
 
 #include <QLinearGradient>

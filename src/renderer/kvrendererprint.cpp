@@ -1,6 +1,6 @@
 #include "renderer/kvrendererimpl.h"
 
-#include "renderer/kvpainter.h"
+#include "renderer/interfaces/kvpainter.h"
 #include "renderer/kvrenderer.h"
 
 #include <QPageLayout>

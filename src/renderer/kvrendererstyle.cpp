@@ -1,7 +1,7 @@
 #include "renderer/kvrendererimpl.h"
 
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
-#include "renderer/kvrendererstylesheet.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 #include "renderer/kvtextfonts.h"
 
+#include "renderer/interfaces/kvpainter.h"
+#include "renderer/interfaces/kvrendercontext.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
+#include "renderer/interfaces/kvstylecatalogue.h"
 #include "renderer/kvfontfamilies.h"
-#include "renderer/kvpainter.h"
-#include "renderer/kvrendercontext.h"
-#include "renderer/kvrendererstylesheet.h"
-#include "renderer/kvstylecatalogue.h"
 
 #include <QFontMetricsF>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "renderer/textfontrole.h"
+#include "renderer/interfaces/textfontrole.h"
 
 #include <QFont>
 #include <QHash>

@@ -2,7 +2,7 @@
 
 #include "bytebuilder.h"
 #include "filesystem/memorystream.h"
-#include "renderer/kvrendererstylesheet.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
 
 #include <gtest/gtest.h>
 

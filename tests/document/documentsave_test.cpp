@@ -15,7 +15,7 @@
 #include "kv/scoreviewcollection.h"
 #include "kv/trackviewgroup.h"
 #include "loadeddocument.h"
-#include "renderer/kvrendererstylesheet.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
 #include "support/scorebuilder.h"
 #include "widgets/scriptedmessagepresenter.h"
 

@@ -6,7 +6,7 @@
 #include "document/viewcontainerentries.h"
 #include "filesystem/containerfilesystem.h"
 #include "filesystem/filehandle.h"
-#include "renderer/kvrendererstylesheet.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "bytebuilder.h"
 #include "filesystem/filehandle.h"
 #include "filesystem/ramfilesystem.h"
-#include "renderer/kvrendererstylesheet.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
 
 #include <gtest/gtest.h>
 

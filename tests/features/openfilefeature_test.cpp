@@ -11,7 +11,7 @@
 #include "kv/score.h"
 #include "kv/scoreio.h"
 #include "kv/scoreproperty.h"
-#include "renderer/kvrendererstylesheet.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
 #include "support/scorebuilder.h"
 #include "widgets/scriptedmessagepresenter.h"
 

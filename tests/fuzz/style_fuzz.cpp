@@ -3,8 +3,8 @@
 //   fuzz_style -max_len=65536 corpus-dir/
 
 #include "app/xmlstyle.h"
-#include "renderer/kvrendererstylesheet.h"
-#include "renderer/kvstylefilereader.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
+#include "renderer/interfaces/kvstylefilereader.h"
 
 #include <QBuffer>
 #include <QByteArray>

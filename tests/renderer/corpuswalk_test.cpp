@@ -3,7 +3,7 @@
 // Skipped when the corpora are absent (PLENORA_CORPUS_DIR unset or missing).
 
 #include "kv/score.h"
-#include "renderer/kvrendererstylesheet.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
 #include "scorefile.h"
 #include "scorepages.h"
 

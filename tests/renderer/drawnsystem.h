@@ -1,7 +1,7 @@
 #pragma once
 
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
-#include "renderer/kvpainter.h"
+#include "renderer/interfaces/kvpainter.h"
 #include "renderer/recordingpaintdevice.h"
 #include "renderer/shownsystem.h"
 

@@ -15,9 +15,9 @@
 #include "kv/score.h"
 #include "kv/track.h"
 #include "kv/voice.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
-#include "renderer/kvrendererstylesheet.h"
 #include "scorepages.h"
 #include "support/peakmemory.h"
 

@@ -1,6 +1,6 @@
 // Drawing speed of cached music-font glyphs through the painter into an image.
+#include "renderer/interfaces/kvpainter.h"
 #include "renderer/kvglyphcache.h"
-#include "renderer/kvpainter.h"
 #include "renderer/testrendercontext.h"
 
 #include <QGuiApplication>

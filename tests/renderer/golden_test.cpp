@@ -8,10 +8,10 @@
 
 #include "kv/core.h"
 #include "kv/score.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvglyphcache.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
-#include "renderer/kvrendererstylesheet.h"
 #include "renderer/recordingpaintdevice.h"
 #include "scorefile.h"
 #include "scorepages.h"

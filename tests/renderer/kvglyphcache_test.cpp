@@ -1,5 +1,5 @@
+#include "renderer/interfaces/kvpainter.h"
 #include "renderer/kvglyphcache.h"
-#include "renderer/kvpainter.h"
 #include "renderer/kvpicturerecolour.h"
 #include "renderer/recordingpaintdevice.h"
 #include "renderer/testrendercontext.h"

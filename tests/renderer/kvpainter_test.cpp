@@ -1,4 +1,4 @@
-#include "renderer/kvpainter.h"
+#include "renderer/interfaces/kvpainter.h"
 #include "renderer/recordingpaintdevice.h"
 
 #include <gtest/gtest.h>

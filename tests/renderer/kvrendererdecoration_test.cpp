@@ -5,7 +5,7 @@
 #include "kv/score.h"
 #include "kv/scoreproperty.h"
 #include "kv/track.h"
-#include "renderer/kvpainter.h"
+#include "renderer/interfaces/kvpainter.h"
 #include "renderer/kvrendererimpl.h"
 #include "renderer/recordingpaintdevice.h"
 #include "renderer/shownscore.h"

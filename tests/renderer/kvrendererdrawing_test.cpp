@@ -1,8 +1,8 @@
+#include "renderer/interfaces/kvpainter.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvglyphcache.h"
-#include "renderer/kvpainter.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
-#include "renderer/kvrendererstylesheet.h"
 #include "renderer/recordingpaintdevice.h"
 
 #include <QFile>

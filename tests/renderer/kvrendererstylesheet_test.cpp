@@ -1,5 +1,5 @@
-#include "renderer/kvrendererstylesheet.h"
-#include "renderer/kvstylecatalogue.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
+#include "renderer/interfaces/kvstylecatalogue.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include "kv/track.h"
 #include "kv/voice.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
-#include "renderer/kvrendererstylesheet.h"
 #include "renderer/shownscore.h"
 #include "support/scorebuilder.h"
 

@@ -1,5 +1,5 @@
-#include "renderer/kvrendererstylesheet.h"
-#include "renderer/kvstylefilereader.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
+#include "renderer/interfaces/kvstylefilereader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "renderer/recordingpaintdevice.h"
 
-#include "renderer/kvglyphsource.h"
+#include "renderer/interfaces/kvglyphsource.h"
 
 #include <QPixmap>
 #include <QStringList>

@@ -4,9 +4,9 @@
 #include "kv/scoremodel.h"
 #include "kv/scoreview.h"
 #include "kv/track.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
-#include "renderer/kvrendererstylesheet.h"
 #include "support/scorebuilder.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "renderer/kvrendercontext.h"
+#include "renderer/interfaces/kvrendercontext.h"
 
 // Fixed view values for the glyph cache and text fonts, with the defaults of the built-in style.
 struct TestRenderContext : KVRenderContext

@@ -4,9 +4,9 @@
 #include "document/standardscoreviews.h"
 #include "kv/score.h"
 #include "kv/scoreviewcollection.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
-#include "renderer/kvrendererstylesheet.h"
 #include "scorefile.h"
 
 #include <gtest/gtest.h>

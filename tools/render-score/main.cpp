@@ -16,9 +16,9 @@
 #include "kv/scoremodel.h"
 #include "kv/track.h"
 #include "kv/voice.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
-#include "renderer/kvrendererstylesheet.h"
 #include "scorefile.h"
 #include "scorepages.h"
 

@@ -5,7 +5,7 @@
 #include "kv/score.h"
 #include "kv/scoremodel.h"
 #include "kv/scoreviewcollection.h"
-#include "renderer/kvpainter.h"
+#include "renderer/interfaces/kvpainter.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "renderer/kvrenderertypes.h"
+#include "renderer/interfaces/kvrenderertypes.h"
 
 #include <QImage>
 #include <QString>

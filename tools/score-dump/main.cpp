@@ -16,7 +16,7 @@
 #include "kv/scoreserializer.h"
 #include "kv/scoreview.h"
 #include "kv/scoreviewcollection.h"
-#include "renderer/kvrendererstylesheet.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
 #include "scorefile.h"
 
 #include <cstdio>

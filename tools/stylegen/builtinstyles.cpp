@@ -1,6 +1,6 @@
 #include "stylegen/builtinstyles.h"
 
-#include "renderer/kvstylecatalogue.h"
+#include "renderer/interfaces/kvstylecatalogue.h"
 
 #include <QColor>
 

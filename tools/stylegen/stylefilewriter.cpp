@@ -1,7 +1,7 @@
 #include "stylegen/stylefilewriter.h"
 
-#include "renderer/kvstylecatalogue.h"
-#include "renderer/kvstylefilereader.h"
+#include "renderer/interfaces/kvstylecatalogue.h"
+#include "renderer/interfaces/kvstylefilereader.h"
 #include "stylegen/builtinstyles.h"
 
 #include <QColor>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "renderer/stylevaluetype.h"
+#include "renderer/interfaces/stylevaluetype.h"
 
 #include <QByteArray>
 #include <QString>

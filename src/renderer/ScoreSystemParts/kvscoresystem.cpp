@@ -7,13 +7,14 @@
 #include "kv/track.h"
 #include "kv/trackview.h"
 #include "renderer/bands/kvbandmap.h"
-#include "renderer/bands/kvstringedtablaturerenderer.h"
+#include "renderer/bands/kvbandrenderers.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
+#include "renderer/interfaces/stylekeytable.h"
 #include "renderer/kvrendererimpl.h"
-#include "renderer/kvrendererstylesheet.h"
 #include "renderer/staves/kvdrumstaffrenderer.h"
 #include "renderer/staves/kvpitchedstaffrenderer.h"
 #include "renderer/staves/kvstringedstaffrenderer.h"
-#include "renderer/stylekeytable.h"
+#include "renderer/staves/kvstringedtablaturerenderer.h"
 
 #include <algorithm>
 
@@ -84,6 +85,11 @@ KVScoreSystem::KVScoreSystem(KVRendererImpl* renderer, kv::ScoreView* view,
     if (m_renderer)
         applyStylesheet(m_renderer->stylesheet());
     compute(unused);
+}
+
+RenderContext* KVScoreSystem::context() const
+{
+    return m_renderer;
 }
 
 KVScoreSystem::~KVScoreSystem()

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "events/rational.h"
-#include "renderer/ScoreSystemParts/scoresystemrecords.h"
-#include "renderer/kvrenderertypes.h"
+#include "renderer/interfaces/kvrenderertypes.h"
+#include "renderer/interfaces/scoresystemrecords.h"
+#include "renderer/interfaces/systemcontext.h"
 
 #include <QColor>
 #include <QList>
@@ -21,6 +22,7 @@
 
 class KVBandMap;
 class KVBandRenderer;
+class KVBandRenderers;
 class KVDrumStaffRenderer;
 class KVPainter;
 class KVPitchedStaffRenderer;
@@ -72,42 +74,9 @@ float rhythmSpacingWidth(float d);
 //   kvscoresystemdecorations.cpp  system line, brackets, track names, tuning letters
 //   kvscoresystembands.cpp    the band map: registration, band layout, tempo band
 //   kvscoresystemcursor.cpp   the score cursor
-class KVScoreSystem
+class KVScoreSystem : public SystemContext
 {
 public:
-    // The System style values and "Global/cursorInsertSize", in reading order.
-    struct Style
-    {
-        int cursorInsertSize = 0;
-        int insertSize = 0;
-        int insertSizeSameTrack = 0;
-        float bracketWidth = 0.0f;
-        float bracketCurveWidth = 0.0f;
-        float bracketCurveHeight = 0.0f;
-        int bracketExtendMode = 0;
-        bool codaSplit = false;
-        float codaSplitWidth = 0.0f;
-        bool showTrackNameSingle = false;
-        bool showTrackNameMulti = false;
-        int trackNameModeSingle = 0;
-        int trackNameModeMulti = 0;
-        bool horizontalTrackNameOnFirstSystem = false;
-        bool shortTrackNameOnFirstSystem = false;
-        bool shortTrackNameOnOtherSystems = false;
-        bool horizontalTrackNameOnOtherSystems = false;
-        bool sameSizeForAllBars = false;
-        bool strictOrDirectedIsSystemWide = false;
-        float bendMinimalWidth = 0.0f;
-        float marginBeforeFirstNote = 0.0f;
-        float marginMinimalBeforeFirstNote = 0.0f;
-        float marginAfterLastNote = 0.0f;
-        bool drawChordInScore = false;
-        float inScoreChordSize = 0.0f;
-        int barIndexDrawType = 0;
-        bool hideLyrics = false;
-        bool drawLyricsUpside = false;
-    };
-
     // staffEntries is the renderer's staff list; firstStaff or lastStaff -1 takes every entry.
     // The system is computed before the constructor returns; unused is handed to compute.
     KVScoreSystem(KVRendererImpl* renderer, kv::ScoreView* view,
@@ -120,21 +89,22 @@ public:
     KVScoreSystem& operator=(const KVScoreSystem&) = delete;
 
     KVRendererImpl* renderer() const { return m_renderer; }
-    kv::ScoreView* scoreView() const { return m_scoreView; }
+    RenderContext* context() const override;
+    kv::ScoreView* scoreView() const override { return m_scoreView; }
     // Lays the system out again when its records no longer match the score (a bar range past
     // the score's end, missing bar or staff records); false when nothing can be drawn. Run when
     // the layout is made; drawing only checks recordsComplete.
     bool repairRecords();
     bool recordsComplete() const;
     // The entries firstStaff() to lastStaff(); index 0 is firstStaff().
-    const QVector<StaffViewEntry>& staves() const { return m_staves; }
+    const QVector<StaffViewEntry>& staves() const override { return m_staves; }
     bool isLive() const { return m_live; }
-    int firstBar() const { return m_firstBar; }
-    int lastBar() const { return m_lastBar; }
-    int firstStaff() const { return m_firstStaff; }
+    int firstBar() const override { return m_firstBar; }
+    int lastBar() const override { return m_lastBar; }
+    int firstStaff() const override { return m_firstStaff; }
     int lastStaff() const { return m_lastStaff; }
     bool sameSizeForAllBars() const { return m_style.sameSizeForAllBars; }
-    const Style& style() const { return m_style; }
+    const Style& style() const override { return m_style; }
     int headerSpaces() const { return m_headerSpaces; }
 
     // Staff renderers. The kind of an (instrument type, view type) pair: 1 drum, 2 pitched,
@@ -143,7 +113,7 @@ public:
     KVStaffRenderer* staffRendererFor(int instrumentType, int viewType) const;
     // The renderer of the cursor's track and view type; null when the cursor's bar is outside
     // the system.
-    KVStaffRenderer* staffRendererAtCursor(const kv::ScoreCursor* cursor) const;
+    KVStaffRenderer* staffRendererAtCursor(const kv::ScoreCursor* cursor) const override;
     // The renderer of a staff entry of the renderer's list, or null.
     KVStaffRenderer* staffRendererOfEntry(int staff) const;
     // Tablature, drum, stringed and pitched, in that order.
@@ -151,17 +121,17 @@ public:
 
     // Makes a staff entry current (0-based inside the system); staff renderers read it back.
     void setCurrentStaff(int entry);
-    int currentTrack() const { return m_currentTrack; }
-    int currentStaffEntry() const { return m_currentEntry; }
-    bool isCurrentTrackAlone() const { return m_alone; }
-    int currentViewType() const { return m_currentViewType; }
-    bool currentTrackShowsNotation() const { return m_showsNotation; }
+    int currentTrack() const override { return m_currentTrack; }
+    int currentStaffEntry() const override { return m_currentEntry; }
+    bool isCurrentTrackAlone() const override { return m_alone; }
+    int currentViewType() const override { return m_currentViewType; }
+    bool currentTrackShowsNotation() const override { return m_showsNotation; }
     bool currentTrackShowsTablature() const { return m_showsTablature; }
-    bool currentTrackShowsSlash() const { return m_showsSlash; }
+    bool currentTrackShowsSlash() const override { return m_showsSlash; }
     // The bar being drawn and its signature spacing, read by the band renderers.
-    int currentBar() const { return m_currentBar; }
-    int currentSignatureSpacing() const { return m_currentSignatureSpacing; }
-    void setCurrentBar(int bar, int signatureSpacing);
+    int currentBar() const override { return m_currentBar; }
+    int currentSignatureSpacing() const override { return m_currentSignatureSpacing; }
+    void setCurrentBar(int bar, int signatureSpacing) override;
 
     // The instrument category of the entry's track (0-based inside the system), followed by
     // "_Track<index>" when the track has more than one staff.
@@ -221,28 +191,28 @@ public:
     // to (0, 0).
     void updatePositions();
     double barWidthRatio(int bar) const;
-    int barWidth(int bar) const;
-    int barX(int bar) const;
-    int offsetX(int bar, const utils::rational& offset) const;
-    QRect barRect(int bar, int staff) const;
-    int lastResizableBar() const;
+    int barWidth(int bar) const override;
+    int barX(int bar) const override;
+    int offsetX(int bar, const utils::rational& offset) const override;
+    QRect barRect(int bar, int staff) const override;
+    int lastResizableBar() const override;
 
     // Records (kvscoresystemqueries.cpp).
-    const BarLayout& barLayout(int bar) const;
-    const StaffLayout& staffLayout(int staff) const;
-    const std::vector<BarLayout>& bars() const { return m_bars; }
+    const BarLayout& barLayout(int bar) const override;
+    const StaffLayout& staffLayout(int staff) const override;
+    const std::vector<BarLayout>& bars() const override { return m_bars; }
     const std::vector<OffsetSpacing>& offsetSpacings() const { return m_offsetSpacings; }
     const std::vector<StaffLayout>& staffLayouts() const { return m_staffLayouts; }
     const std::vector<std::set<utils::rational>>& offsetSets() const { return m_offsetSets; }
     int naturalBarWidth(int bar) const;
-    bool isBarCollapsed(int bar) const;
+    bool isBarCollapsed(int bar) const override;
     // 0 outside the system.
-    int signatureSpacing(int bar) const;
+    int signatureSpacing(int bar) const override;
     // False outside the system; otherwise writes the outputs that are given.
     bool barMetrics(int bar, int* signatureSpacing, int* naturalWidth) const;
-    bool hasDrawingOffsets(int bar) const;
+    bool hasDrawingOffsets(int bar) const override;
     bool isBarEmpty(int bar) const;
-    bool hasDrawingOffset(int bar, const utils::rational& offset) const;
+    bool hasDrawingOffset(int bar, const utils::rational& offset) const override;
     // offset when it is one of the bar's, else the greatest below it, else the first. The
     // bar's set must not be empty.
     utils::rational floorDrawingOffset(int bar, const utils::rational& offset) const;
@@ -251,16 +221,16 @@ public:
     utils::rational nextDrawingOffset(int bar, const utils::rational& offset) const;
     // Steps to the next offset, into the next bar with offsets after the last one; false (and
     // nothing changed) outside the system, off the bar's set or at the system's last offset.
-    bool advanceDrawingOffset(int& bar, utils::rational& offset) const;
+    bool advanceDrawingOffset(int& bar, utils::rational& offset) const override;
     int firstOffsetSpacing(int bar) const;
-    const OffsetSpacing& offsetSpacing(int bar, const utils::rational& offset) const;
+    const OffsetSpacing& offsetSpacing(int bar, const utils::rational& offset) const override;
     // The offsets of a bar slot in ascending order, copied from its set on first use (a bar's
     // set never changes once pushed; compute() clears both), so that a rank is a binary search.
     const std::vector<utils::rational>& offsetOrder(size_t slot) const;
-    int offsetLeadingRoom(int bar, const utils::rational& offset) const;
+    int offsetLeadingRoom(int bar, const utils::rational& offset) const override;
     // Rectangles relative to the system (y from its top, x from its left edge).
     QRect staffLinesRect(int staff) const;
-    QRect staffRect(int staff) const;
+    QRect staffRect(int staff) const override;
     QRect staffRectWithExtents(int staff) const;
     // The cursor's beat rectangle relative to the viewport; empty when the cursor has no
     // renderer here, its bar is invalid or the renderer cannot place it. Moves position() to
@@ -272,7 +242,7 @@ public:
     // Writes the bar's horizontal layout for reuse; false (and an empty vector) outside
     // (kvscoresystemcache.cpp).
     bool saveBarLayout(int bar, QVector<int>& cache) const;
-    void addHitZone(int type, const QRect& rect, int staff, int data);
+    void addHitZone(int type, const QRect& rect, int staff, int data) override;
     // The first zone, in recording order, containing the point (relative to position()).
     const HitZone* hitZoneAt(const QPoint& point) const;
     const QVector<HitZone>& hitZones() const { return m_hitZones; }
@@ -282,11 +252,15 @@ public:
     // scene coordinates.
     void draw(KVPainter* painter, int clipX, int clipY, int clipW, int clipH, int x, int y);
     void setDrawPosition(int clipX, int clipY, int clipW, int clipH, int x, int y);
-    QPoint position() const { return m_position; }
+    QPoint position() const override { return m_position; }
     void setPosition(const QPoint& position) { m_position = position; }
 
-    // The band renderers the drawing calls, by band kind; null (the default) for the
-    // process-wide registry. The map must outlive every draw that uses it.
+    // The system's own band renderers, made on first use; the stacking asks them for sizes.
+    KVBandRenderers& ownBandRenderers();
+    // The band renderers the drawing calls, by band kind: the system's own set unless tests
+    // set a map of theirs (null goes back to the own set). A set map must outlive every draw
+    // that uses it.
+    const std::map<int, KVBandRenderer*>& bandRenderers();
     void setBandRenderers(const std::map<int, KVBandRenderer*>* renderers)
     {
         m_bandRenderers = renderers;
@@ -304,15 +278,15 @@ public:
     // Bands (kvscoresystembands.cpp): the annotation lanes of each staff entry (0-based inside
     // the system), kept in a KVBandMap and emptied by compute. Registrations refuse kinds
     // without a renderer and groups other than 0 (above) and 2 (below).
-    bool addBarBandElement(int staff, int bar, int kind, int group, int data);
+    bool addBarBandElement(int staff, int bar, int kind, int group, int data) override;
     bool addBeatBandElement(int staff, int bar, int kind, int group, const utils::rational& offset,
-                            int data, bool wholeBar);
-    int internBandText(const QString& text);
-    int registerBandBeat(const kv::Beat& beat);
-    QString bandText(int index) const;
-    kv::ScoreModelIndex bandBeat(int index) const;
-    VolumeRamp volumeRamp(int index) const;
-    const std::map<int, BandRecord>& bandEntries(int staff, int group) const;
+                            int data, bool wholeBar) override;
+    int internBandText(const QString& text) override;
+    int registerBandBeat(const kv::Beat& beat) override;
+    QString bandText(int index) const override;
+    kv::ScoreModelIndex bandBeat(int index) const override;
+    VolumeRamp volumeRamp(int index) const override;
+    const std::map<int, BandRecord>& bandEntries(int staff, int group) const override;
     int bandGroupHeight(int staff, int group) const;
     int bandGroupHeightAt(int staff, int group, int bar, const utils::rational& offset) const;
     // Rows, heights and stacking of one staff entry's bands.
@@ -327,12 +301,12 @@ public:
     // coordinates of position() (scene pixels relative to the viewport when the renderer routes
     // an event); bar and staff are the renderer's, -1 for none. Buttons and modifiers are Qt's
     // bit sets. Edit mode: design mode, not playing, page or parchment display.
-    bool isEditMode() const;
+    bool isEditMode() const override;
     // The edit-mode buttons after the last bar of a staff, and the width handle of a bar.
     QRect moreBarsButtonRect(int staff) const;
     QRect fewerBarsButtonRect(int staff) const;
     QRect resetWidthsButtonRect(int staff) const;
-    QRect resizeHandleRect(int bar, int staff) const;
+    QRect resizeHandleRect(int bar, int staff) const override;
     // The last bar's handle drags the width of the score's last system.
     bool hasLastSystemHandle() const;
     void mousePressEvent(int buttons, int modifiers, int x, int y, int bar, int staff);
@@ -479,6 +453,7 @@ private:
     int m_headerSpaces = 3;
     Style m_style;
     std::unique_ptr<KVBandMap> m_bandMap;
+    std::unique_ptr<KVBandRenderers> m_ownBandRenderers;
     const std::map<int, KVBandRenderer*>* m_bandRenderers = nullptr;
 };
 

@@ -11,7 +11,7 @@
 #include "kv/mastertrack.h"
 #include "kv/track.h"
 #include "kv/voice.h"
-#include "renderer/bands/bandkind.h"
+#include "renderer/interfaces/bandkind.h"
 
 namespace {
 

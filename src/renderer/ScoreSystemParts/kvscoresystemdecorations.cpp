@@ -6,9 +6,9 @@
 #include "kv/notename.h"
 #include "kv/scoreview.h"
 #include "kv/track.h"
-#include "renderer/kvpainter.h"
+#include "renderer/interfaces/kvpainter.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvrendererimpl.h"
-#include "renderer/kvrendererstylesheet.h"
 #include "renderer/staves/kvstaffrenderer.h"
 
 #include <QLineF>

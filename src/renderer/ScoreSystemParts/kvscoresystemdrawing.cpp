@@ -8,14 +8,14 @@
 #include "kv/scorecursor.h"
 #include "kv/scoreview.h"
 #include "kv/track.h"
-#include "renderer/bands/bandkind.h"
-#include "renderer/bands/bandrecord.h"
 #include "renderer/bands/kvbanddrawing.h"
-#include "renderer/glyphid.h"
-#include "renderer/kvbarnumbering.h"
-#include "renderer/kvpainter.h"
+#include "renderer/interfaces/bandkind.h"
+#include "renderer/interfaces/bandrecord.h"
+#include "renderer/interfaces/glyphid.h"
+#include "renderer/interfaces/kvbarnumbering.h"
+#include "renderer/interfaces/kvpainter.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvrendererimpl.h"
-#include "renderer/kvrendererstylesheet.h"
 #include "renderer/staves/kvstaffrenderer.h"
 
 #include <QLineF>
@@ -150,7 +150,7 @@ void KVScoreSystem::drawStaffEntry(KVPainter* painter, const QRect& clip, int en
     const int firstLeft = x + firstRect.left();
     const int firstTop = y + firstRect.top() - layout.top;
 
-    KVBandDrawing bands(this, painter, entry, m_bandRenderers);
+    KVBandDrawing bands(this, painter, entry, bandRenderers());
     bands.beginStaff();
     r->clearArcs();
     r->prepareDrawing(painter, t, firstLeft, firstTop);

@@ -2,7 +2,7 @@
 
 #include "renderer/bands/bandpens.h"
 #include "renderer/bands/kvbandrenderer.h"
-#include "renderer/kvpainter.h"
+#include "renderer/interfaces/kvpainter.h"
 
 #include <QPainterPath>
 

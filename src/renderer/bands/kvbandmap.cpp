@@ -23,18 +23,6 @@ const BandKindMap& emptyBands()
 
 } // namespace
 
-int BandRecord::dataAt(int bar, const utils::rational& offset) const
-{
-    auto it = data.find({bar, offset});
-    return it == data.end() ? 0 : it->second;
-}
-
-const std::set<utils::rational>* BandRecord::offsetsIn(int bar) const
-{
-    auto it = offsets.find(bar);
-    return it == offsets.end() || it->second.empty() ? nullptr : &it->second;
-}
-
 void KVBandMap::clear()
 {
     m_map.clear();

@@ -2,9 +2,9 @@
 
 #include "events/rational.h"
 #include "kv/scoremodelindex.h"
-#include "renderer/bands/bandkind.h"
-#include "renderer/bands/bandrecord.h"
-#include "renderer/bands/volumeramp.h"
+#include "renderer/interfaces/bandkind.h"
+#include "renderer/interfaces/bandrecord.h"
+#include "renderer/interfaces/volumeramp.h"
 
 #include <QString>
 #include <QStringList>

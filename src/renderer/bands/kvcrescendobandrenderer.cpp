@@ -1,6 +1,6 @@
 #include "renderer/bands/kvcrescendobandrenderer.h"
 
-#include "renderer/kvpainter.h"
+#include "renderer/interfaces/kvpainter.h"
 
 #include <QColor>
 

@@ -1,6 +1,6 @@
 #include "renderer/bands/kvfadeinbandrenderer.h"
 
-#include "renderer/kvpainter.h"
+#include "renderer/interfaces/kvpainter.h"
 
 #include <QPainterPath>
 

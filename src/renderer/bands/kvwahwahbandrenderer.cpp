@@ -1,6 +1,6 @@
 #include "renderer/bands/kvwahwahbandrenderer.h"
 
-#include "renderer/kvpainter.h"
+#include "renderer/interfaces/kvpainter.h"
 
 void KVWahWahBandRenderer::renderBeatElement(BandElement e)
 {

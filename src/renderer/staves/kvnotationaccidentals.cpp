@@ -9,7 +9,7 @@
 #include "kv/note.h"
 #include "kv/noteaccidental.h"
 #include "kv/track.h"
-#include "renderer/glyphid.h"
+#include "renderer/interfaces/glyphid.h"
 
 #include <QRect>
 

@@ -3,7 +3,7 @@
 
 #include "renderer/staves/kvstandardnotationrenderer.h"
 
-#include "renderer/glyphid.h"
+#include "renderer/interfaces/glyphid.h"
 #include "renderer/kvrendererimpl.h"
 
 #include <algorithm>

@@ -14,7 +14,7 @@
 #include "kv/scoremodel.h"
 #include "kv/track.h"
 #include "kv/voice.h"
-#include "renderer/glyphid.h"
+#include "renderer/interfaces/glyphid.h"
 #include "renderer/kvrendererimpl.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "renderer/staves/kvpitchedstaffrenderer.h"
 
-#include "renderer/glyphid.h"
+#include "renderer/interfaces/glyphid.h"
 
 #include <algorithm>
 

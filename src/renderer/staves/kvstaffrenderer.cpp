@@ -2,11 +2,11 @@
 
 #include "kv/bar.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
-#include "renderer/glyphid.h"
+#include "renderer/interfaces/glyphid.h"
+#include "renderer/interfaces/kvpainter.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvglyphcache.h"
-#include "renderer/kvpainter.h"
 #include "renderer/kvrendererimpl.h"
-#include "renderer/kvrendererstylesheet.h"
 #include "renderer/kvtextfonts.h"
 #include "renderer/staves/kvbeatgrouping.h"
 

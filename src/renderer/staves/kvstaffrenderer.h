@@ -1,9 +1,9 @@
 #pragma once
 
 #include "events/rational.h"
+#include "renderer/interfaces/textfontrole.h"
 #include "renderer/staves/arcrecord.h"
 #include "renderer/staves/beatlayoutrecord.h"
-#include "renderer/textfontrole.h"
 
 #include <QColor>
 #include <QPen>

@@ -11,11 +11,11 @@
 #include "kv/track.h"
 #include "kv/voice.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
-#include "renderer/glyphid.h"
+#include "renderer/interfaces/glyphid.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
+#include "renderer/interfaces/stylekeytable.h"
 #include "renderer/kvglyphcache.h"
 #include "renderer/kvrendererimpl.h"
-#include "renderer/kvrendererstylesheet.h"
-#include "renderer/stylekeytable.h"
 
 #include <algorithm>
 #include <bit>

@@ -10,8 +10,8 @@
 #include "kv/score.h"
 #include "kv/track.h"
 #include "kv/voice.h"
-#include "renderer/bands/bandkind.h"
-#include "renderer/bands/bandrecord.h"
+#include "renderer/interfaces/bandkind.h"
+#include "renderer/interfaces/bandrecord.h"
 #include "renderer/shownsystem.h"
 #include "support/scorebuilder.h"
 

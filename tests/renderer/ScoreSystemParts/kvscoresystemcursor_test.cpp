@@ -8,8 +8,8 @@
 #include "kv/track.h"
 #include "kv/voice.h"
 #include "renderer/drawnsystem.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvrendererimpl.h"
-#include "renderer/kvrendererstylesheet.h"
 #include "renderer/staves/kvstaffrenderer.h"
 #include "support/scorebuilder.h"
 

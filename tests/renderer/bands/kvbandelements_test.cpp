@@ -8,7 +8,6 @@
 #include "kv/track.h"
 #include "kv/voice.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
-#include "renderer/bands/bandkind.h"
 #include "renderer/bands/bandpens.h"
 #include "renderer/bands/bandtestscore.h"
 #include "renderer/bands/kvalternateendingsrenderer.h"
@@ -17,11 +16,12 @@
 #include "renderer/bands/kvtempoautomationbandrenderer.h"
 #include "renderer/bands/kvtextbandrenderer.h"
 #include "renderer/bands/kvwholewhammybarbandrenderer.h"
-#include "renderer/glyphid.h"
-#include "renderer/kvpainter.h"
+#include "renderer/interfaces/bandkind.h"
+#include "renderer/interfaces/glyphid.h"
+#include "renderer/interfaces/kvpainter.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
-#include "renderer/kvrendererstylesheet.h"
 #include "renderer/recordingpaintdevice.h"
 #include "support/scorebuilder.h"
 
@@ -65,8 +65,7 @@ struct Drawing : BandTestScore
 
     KVBandRenderer* begin(int kind)
     {
-        KVBandRenderer* r = bandRenderer(kind);
-        r->setSystem(system.get());
+        KVBandRenderer* r = system->ownBandRenderers().bandRenderer(kind);
         r->beginBand(painter.get());
         return r;
     }

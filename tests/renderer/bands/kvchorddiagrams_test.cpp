@@ -5,17 +5,17 @@
 #include "kv/scoreview.h"
 #include "kv/track.h"
 #include "kv/voice.h"
-#include "renderer/ScoreSystemParts/diagramrenderer.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
-#include "renderer/bands/bandkind.h"
 #include "renderer/bands/bandtestscore.h"
+#include "renderer/bands/diagramrenderer.h"
 #include "renderer/bands/kvbandrenderer.h"
 #include "renderer/bands/kvbandrenderers.h"
 #include "renderer/bands/kvchordbandrenderer.h"
-#include "renderer/kvpainter.h"
+#include "renderer/interfaces/bandkind.h"
+#include "renderer/interfaces/kvpainter.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
-#include "renderer/kvrendererstylesheet.h"
 #include "renderer/recordingpaintdevice.h"
 #include "support/scorebuilder.h"
 
@@ -328,9 +328,9 @@ struct ChordBand : BandTestScore
 
     void draw(int x, int y)
     {
-        auto* band = dynamic_cast<KVChordBandRenderer*>(bandRenderer(ChordDiagramBand));
+        auto* band = dynamic_cast<KVChordBandRenderer*>(
+            system->ownBandRenderers().bandRenderer(ChordDiagramBand));
         ASSERT_NE(band, nullptr);
-        band->setSystem(system.get());
         BandElement e;
         e.painter = painter.get();
         e.x = x;

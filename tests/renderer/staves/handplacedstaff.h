@@ -5,7 +5,7 @@
 #include "kv/note.h"
 #include "kv/track.h"
 #include "kv/voice.h"
-#include "renderer/kvpainter.h"
+#include "renderer/interfaces/kvpainter.h"
 #include "renderer/recordingpaintdevice.h"
 #include "renderer/shownsystem.h"
 #include "renderer/staves/kvstandardnotationrenderer.h"

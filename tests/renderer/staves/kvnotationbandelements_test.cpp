@@ -12,9 +12,9 @@
 #include "kv/track.h"
 #include "kv/voice.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
-#include "renderer/bands/bandkind.h"
-#include "renderer/bands/bandrecord.h"
-#include "renderer/glyphid.h"
+#include "renderer/interfaces/bandkind.h"
+#include "renderer/interfaces/bandrecord.h"
+#include "renderer/interfaces/glyphid.h"
 #include "renderer/shownsystem.h"
 #include "support/scorebuilder.h"
 

@@ -5,7 +5,7 @@
 #include "kv/note.h"
 #include "kv/scorecursor.h"
 #include "kv/voice.h"
-#include "renderer/glyphid.h"
+#include "renderer/interfaces/glyphid.h"
 #include "renderer/staves/notationstaff.h"
 
 #include <gtest/gtest.h>

@@ -5,11 +5,11 @@
 #include "kv/score.h"
 #include "kv/track.h"
 #include "renderer/drawnsystem.h"
-#include "renderer/glyphid.h"
+#include "renderer/interfaces/glyphid.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
+#include "renderer/interfaces/kvrenderertypes.h"
+#include "renderer/interfaces/textfontrole.h"
 #include "renderer/kvrendererimpl.h"
-#include "renderer/kvrendererstylesheet.h"
-#include "renderer/kvrenderertypes.h"
-#include "renderer/textfontrole.h"
 #include "support/scorebuilder.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "renderer/staves/kvstandardnotationrenderer.h"
 
-#include "renderer/glyphid.h"
+#include "renderer/interfaces/glyphid.h"
 #include "renderer/staves/notationstaff.h"
 
 #include <gtest/gtest.h>

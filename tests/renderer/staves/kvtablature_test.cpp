@@ -1,4 +1,4 @@
-#include "renderer/bands/kvstringedtablaturerenderer.h"
+#include "renderer/staves/kvstringedtablaturerenderer.h"
 
 #include "kv/bar.h"
 #include "kv/beat.h"
@@ -9,14 +9,14 @@
 #include "kv/track.h"
 #include "kv/voice.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
-#include "renderer/bands/tablaturetestscore.h"
-#include "renderer/glyphid.h"
-#include "renderer/kvpainter.h"
+#include "renderer/interfaces/glyphid.h"
+#include "renderer/interfaces/kvpainter.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
-#include "renderer/kvrendererstylesheet.h"
 #include "renderer/recordingpaintdevice.h"
 #include "renderer/shownsystem.h"
+#include "renderer/staves/tablaturetestscore.h"
 #include "support/scorebuilder.h"
 
 #include <QPainter>

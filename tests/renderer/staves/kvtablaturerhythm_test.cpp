@@ -1,4 +1,4 @@
-#include "renderer/bands/kvtablaturerhythm.h"
+#include "renderer/staves/kvtablaturerhythm.h"
 
 #include "kv/bar.h"
 #include "kv/beat.h"
@@ -7,11 +7,11 @@
 #include "kv/track.h"
 #include "kv/voice.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
-#include "renderer/bands/kvstringedtablaturerenderer.h"
-#include "renderer/glyphid.h"
-#include "renderer/kvpainter.h"
+#include "renderer/interfaces/glyphid.h"
+#include "renderer/interfaces/kvpainter.h"
 #include "renderer/recordingpaintdevice.h"
 #include "renderer/shownsystem.h"
+#include "renderer/staves/kvstringedtablaturerenderer.h"
 #include "support/scorebuilder.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "renderer/kvpainter.h"
+#include "renderer/interfaces/kvpainter.h"
 
 #include <QPainterPath>
 #include <QPixmap>
@@ -589,4 +589,12 @@ void KVPainter::drawGlyphCentered(KVGlyphSource* source, int glyph, GlyphAnchor 
                                   double y, float, bool grayed)
 {
     drawGlyphCentered(source, glyph, anchor, QPointF(x, y), grayed);
+}
+
+void KVPainter::drawGlyphAt(KVGlyphSource* source, float scale, int glyph, double x, double y,
+                            bool grayed)
+{
+    if (source) {
+        source->drawGlyph(this, scale, x, y, glyph, grayed);
+    }
 }

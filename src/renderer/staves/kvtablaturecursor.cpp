@@ -1,4 +1,4 @@
-#include "renderer/bands/kvstringedtablaturerenderer.h"
+#include "renderer/staves/kvstringedtablaturerenderer.h"
 
 #include "kv/bar.h"
 #include "kv/beat.h"
@@ -8,7 +8,7 @@
 #include "kv/scoreview.h"
 #include "kv/track.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
-#include "renderer/kvpainter.h"
+#include "renderer/interfaces/kvpainter.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
 

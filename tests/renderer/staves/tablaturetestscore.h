@@ -9,13 +9,13 @@
 #include "kv/track.h"
 #include "kv/voice.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
-#include "renderer/bands/kvstringedtablaturerenderer.h"
-#include "renderer/kvpainter.h"
+#include "renderer/interfaces/kvpainter.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
-#include "renderer/kvrendererstylesheet.h"
 #include "renderer/recordingpaintdevice.h"
 #include "renderer/shownsystem.h"
+#include "renderer/staves/kvstringedtablaturerenderer.h"
 #include "support/scorebuilder.h"
 
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "renderer/bands/kvtablaturerhythm.h"
+#include "renderer/staves/kvtablaturerhythm.h"
 
 #include "kv/bar.h"
 #include "kv/beat.h"
@@ -6,11 +6,11 @@
 #include "kv/note.h"
 #include "kv/voice.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
-#include "renderer/bands/kvstringedtablaturerenderer.h"
-#include "renderer/glyphid.h"
-#include "renderer/kvpainter.h"
+#include "renderer/interfaces/glyphid.h"
+#include "renderer/interfaces/kvpainter.h"
 #include "renderer/kvrendererimpl.h"
 #include "renderer/staves/kvbeatgrouping.h"
+#include "renderer/staves/kvstringedtablaturerenderer.h"
 
 #include <QBrush>
 #include <QPen>

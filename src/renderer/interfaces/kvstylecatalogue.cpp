@@ -1,4 +1,4 @@
-#include "renderer/kvstylecatalogue.h"
+#include "renderer/interfaces/kvstylecatalogue.h"
 
 #include <QColor>
 #include <QHash>

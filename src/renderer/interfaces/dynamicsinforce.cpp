@@ -1,4 +1,4 @@
-#include "renderer/dynamicsinforce.h"
+#include "renderer/interfaces/dynamicsinforce.h"
 
 #include "kv/bar.h"
 #include "kv/beat.h"

@@ -1,7 +1,7 @@
-#include "renderer/ScoreSystemParts/diagramrenderer.h"
+#include "renderer/bands/diagramrenderer.h"
 
 #include "kv/chorddiagram.h"
-#include "renderer/kvpainter.h"
+#include "renderer/interfaces/kvpainter.h"
 
 #include <QPainterPath>
 #include <QPen>

@@ -1,11 +1,11 @@
-#include "renderer/bands/kvstringedtablaturerenderer.h"
+#include "renderer/staves/kvstringedtablaturerenderer.h"
 
 #include "kv/masterbar.h"
-#include "renderer/bands/bandkind.h"
-#include "renderer/bands/bandrecord.h"
 #include "renderer/bands/kvbandmap.h"
-#include "renderer/bands/tablaturetestscore.h"
-#include "renderer/glyphid.h"
+#include "renderer/interfaces/bandkind.h"
+#include "renderer/interfaces/bandrecord.h"
+#include "renderer/interfaces/glyphid.h"
+#include "renderer/staves/tablaturetestscore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "renderer/kvrendererstylesheet.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
 
 #include <QLatin1String>
 #include <QString>

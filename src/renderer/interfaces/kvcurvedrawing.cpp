@@ -1,6 +1,6 @@
-#include "renderer/kvcurvedrawing.h"
+#include "renderer/interfaces/kvcurvedrawing.h"
 
-#include "renderer/kvpainter.h"
+#include "renderer/interfaces/kvpainter.h"
 
 #include <QPainterPath>
 

@@ -1,4 +1,4 @@
-#include "renderer/bands/kvstringedtablaturerenderer.h"
+#include "renderer/staves/kvstringedtablaturerenderer.h"
 
 #include "kv/bar.h"
 #include "kv/beat.h"
@@ -11,8 +11,8 @@
 #include "kv/track.h"
 #include "kv/voice.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
-#include "renderer/bands/bandkind.h"
-#include "renderer/glyphid.h"
+#include "renderer/interfaces/bandkind.h"
+#include "renderer/interfaces/glyphid.h"
 
 #include <QStringList>
 

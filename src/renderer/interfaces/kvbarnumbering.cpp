@@ -1,4 +1,4 @@
-#include "renderer/kvbarnumbering.h"
+#include "renderer/interfaces/kvbarnumbering.h"
 
 #include "kv/mastertrack.h"
 

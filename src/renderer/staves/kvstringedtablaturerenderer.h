@@ -1,7 +1,7 @@
 #pragma once
 
-#include "renderer/bands/kvtablaturerhythm.h"
 #include "renderer/staves/kvstaffrenderer.h"
+#include "renderer/staves/kvtablaturerhythm.h"
 
 #include <QColor>
 #include <QPointF>

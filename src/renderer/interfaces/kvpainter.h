@@ -1,6 +1,6 @@
 #pragma once
 
-#include "renderer/kvglyphsource.h"
+#include "renderer/interfaces/kvglyphsource.h"
 
 #include <QBrush>
 #include <QFont>
@@ -118,6 +118,10 @@ public:
                            const QPointF& position, bool grayed = false);
     void drawGlyphCentered(KVGlyphSource* source, int glyph, GlyphAnchor anchor, double x, double y,
                            float size, bool grayed = false);
+    // A glyph at a staff scale (1 for notation, 1.5 for tablature, smaller for grace notes) with
+    // the top-left corner of its box at the scene point (x, y).
+    void drawGlyphAt(KVGlyphSource* source, float scale, int glyph, double x, double y,
+                     bool grayed = false);
 
     // Snapping rules, in 32-bit floats on device values.
     // One rectangle edge: fractions up to 0.15 stay, up to 0.5 become .15, up to 0.85 become

@@ -1,4 +1,4 @@
-#include "renderer/bands/kvstringedtablaturerenderer.h"
+#include "renderer/staves/kvstringedtablaturerenderer.h"
 
 #include "kv/bar.h"
 #include "kv/beat.h"
@@ -6,8 +6,8 @@
 #include "kv/note.h"
 #include "kv/voice.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
-#include "renderer/glyphid.h"
-#include "renderer/kvpainter.h"
+#include "renderer/interfaces/glyphid.h"
+#include "renderer/interfaces/kvpainter.h"
 #include "renderer/kvrendererimpl.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "renderer/bands/bandkind.h"
+#include "renderer/interfaces/bandkind.h"
 
 #include <array>
 

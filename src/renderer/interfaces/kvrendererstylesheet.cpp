@@ -1,7 +1,7 @@
-#include "renderer/kvrendererstylesheet.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
 
-#include "renderer/kvstylecatalogue.h"
-#include "renderer/kvstylefilereader.h"
+#include "renderer/interfaces/kvstylecatalogue.h"
+#include "renderer/interfaces/kvstylefilereader.h"
 
 #include <QFile>
 

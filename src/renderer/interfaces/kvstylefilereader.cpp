@@ -1,6 +1,6 @@
-#include "renderer/kvstylefilereader.h"
+#include "renderer/interfaces/kvstylefilereader.h"
 
-#include "renderer/kvrendererstylesheet.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
 
 #include <QIODevice>
 #include <QList>

@@ -1,0 +1,13 @@
+#include "renderer/interfaces/bandrecord.h"
+
+int BandRecord::dataAt(int bar, const utils::rational& offset) const
+{
+    auto it = data.find({bar, offset});
+    return it == data.end() ? 0 : it->second;
+}
+
+const std::set<utils::rational>* BandRecord::offsetsIn(int bar) const
+{
+    auto it = offsets.find(bar);
+    return it == offsets.end() || it->second.empty() ? nullptr : &it->second;
+}
