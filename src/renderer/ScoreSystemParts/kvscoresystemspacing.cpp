@@ -401,7 +401,9 @@ void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout&, int& x)
                 if (length == rational(0)) {
                     if (!insert.exists || offset != insert.offset)
                         continue;
-                    r->headExtent(insert.rhythm.getNoteValue(), 0, 0, &left, &right);
+                    const HorizontalExtent head = r->headExtent(insert.rhythm.getNoteValue());
+                    left = head.left;
+                    right = head.right;
                     lead = 0;
                 }
                 mergeExtent(records[offset], left, right, lead);
@@ -577,10 +579,9 @@ int KVScoreSystem::cursorInsertWidth(const kv::ScoreCursor* cursor, int* left)
         if (!r)
             continue;
         setCurrentStaff(s);
-        int l = 0, rt = 0;
-        r->headExtent(rhythm.getNoteValue(), m_renderer->cursorLine(), 0, &l, &rt);
-        smallestLeft = std::min(smallestLeft, l);
-        largestRight = std::max(largestRight, rt);
+        const HorizontalExtent head = r->headExtent(rhythm.getNoteValue());
+        smallestLeft = std::min(smallestLeft, head.left);
+        largestRight = std::max(largestRight, head.right);
     }
     if (left)
         *left = smallestLeft;
