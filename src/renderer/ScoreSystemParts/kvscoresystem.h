@@ -4,6 +4,7 @@
 #include "renderer/interfaces/kvrenderertypes.h"
 #include "renderer/interfaces/scoresystemrecords.h"
 #include "renderer/interfaces/systemcontext.h"
+#include "renderer/staves/staffkind.h"
 
 #include <QColor>
 #include <QList>
@@ -107,9 +108,9 @@ public:
     const Style& style() const override { return m_style; }
     int headerSpaces() const { return m_headerSpaces; }
 
-    // Staff renderers. The kind of an (instrument type, view type) pair: 1 drum, 2 pitched,
-    // 3 stringed notation, 4 tablature, 0 none (a stringed track in an unknown view).
-    static int staffRendererKind(int instrumentType, int viewType);
+    // Staff renderers. The kind of an (instrument type, view type) pair; NoStaff for a stringed
+    // track in an unknown view.
+    static StaffKind staffRendererKind(int instrumentType, int viewType);
     KVStaffRenderer* staffRendererFor(int instrumentType, int viewType) const;
     // The renderer of the cursor's track and view type; null when the cursor's bar is outside
     // the system.
@@ -224,6 +225,9 @@ public:
     bool advanceDrawingOffset(int& bar, utils::rational& offset) const override;
     int firstOffsetSpacing(int bar) const;
     const OffsetSpacing& offsetSpacing(int bar, const utils::rational& offset) const override;
+    // The offsets of a bar slot in ascending order, copied from its set on first use (a bar's
+    // set never changes once pushed; compute() clears both), so that a rank is a binary search.
+    const std::vector<utils::rational>& offsetOrder(size_t slot) const;
     int offsetLeadingRoom(int bar, const utils::rational& offset) const override;
     // Rectangles relative to the system (y from its top, x from its left edge).
     QRect staffLinesRect(int staff) const;
@@ -441,6 +445,7 @@ private:
     std::vector<StaffLayout> m_staffLayouts;
     QVector<HitZone> m_hitZones;
     std::vector<std::set<utils::rational>> m_offsetSets;
+    mutable std::vector<std::vector<utils::rational>> m_offsetOrders;
     std::vector<KVStaffRenderer*> m_staffRenderers;
     std::unique_ptr<KVStringedTablatureRenderer> m_tablatureRenderer;
     std::unique_ptr<KVDrumStaffRenderer> m_drumRenderer;

@@ -385,7 +385,7 @@ void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout&, int& x)
 
     std::map<rational, OffsetSpacing> records;
     for (const rational& offset : offsets)
-        records[offset];
+        records.emplace_hint(records.end(), offset, OffsetSpacing());
     for (int s = 0; s < m_staves.size(); ++s) {
         const kv::Bar* b = barOf(m_firstStaff + s, bar);
         KVStaffRenderer* r = staffRendererOfEntry(m_firstStaff + s);
@@ -394,17 +394,19 @@ void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout&, int& x)
         setCurrentStaff(s);
         r->prepareNotes(b);
         for (int v = 0; v < 4; ++v) {
-            for (const rational& offset : offsets) {
+            for (auto& [offset, record] : records) {
                 int left = 0, right = 0, lead = 0;
                 rational length;
                 r->beatHorizontalExtent(offset, b, v, &left, &right, &lead, &length);
                 if (length == rational(0)) {
                     if (!insert.exists || offset != insert.offset)
                         continue;
-                    r->headExtent(insert.rhythm.getNoteValue(), 0, 0, &left, &right);
+                    const HorizontalExtent head = r->headExtent(insert.rhythm.getNoteValue());
+                    left = head.left;
+                    right = head.right;
                     lead = 0;
                 }
-                mergeExtent(records[offset], left, right, lead);
+                mergeExtent(record, left, right, lead);
             }
         }
     }
@@ -577,10 +579,9 @@ int KVScoreSystem::cursorInsertWidth(const kv::ScoreCursor* cursor, int* left)
         if (!r)
             continue;
         setCurrentStaff(s);
-        int l = 0, rt = 0;
-        r->headExtent(rhythm.getNoteValue(), m_renderer->cursorLine(), 0, &l, &rt);
-        smallestLeft = std::min(smallestLeft, l);
-        largestRight = std::max(largestRight, rt);
+        const HorizontalExtent head = r->headExtent(rhythm.getNoteValue());
+        smallestLeft = std::min(smallestLeft, head.left);
+        largestRight = std::max(largestRight, head.right);
     }
     if (left)
         *left = smallestLeft;

@@ -43,6 +43,7 @@ void KVScoreSystem::compute(int)
     m_staffLayouts.clear();
     m_hitZones.clear();
     m_offsetSets.clear();
+    m_offsetOrders.clear();
     m_bandMap->clear();
     dropNotationRecords();
     const int barCount = m_renderer->barCount();
@@ -183,10 +184,9 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
         const bool closes = count >= 2 && s > 0 && m_staves[s - 1].trackIndex == entry.trackIndex &&
                             (s == count - 1 || m_staves[s + 1].trackIndex != entry.trackIndex);
         KVStaffRenderer* r = staffRendererOfEntry(staff);
-        int top = 0;
-        int bottom = 0;
-        if (r)
-            r->clefHeight(barOf(staff, m_firstBar), &top, &bottom);
+        const VerticalExtent clef = r ? r->clefHeight(barOf(staff, m_firstBar)) : VerticalExtent();
+        int top = clef.top;
+        int bottom = clef.bottom;
         if (opens)
             y += int(m_style.bracketCurveHeight * float(space));
 
@@ -196,9 +196,9 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
         int contentTopC = 0;
         int contentBottom = 0;
         for (int bar = firstBar; bar <= lastBar && r; ++bar) {
-            int barTop = 0;
-            int barBottom = 0;
-            r->staffExtent(barOf(staff, bar), &barTop, &barBottom);
+            const VerticalExtent extent = r->staffExtent(barOf(staff, bar));
+            const int barTop = extent.top;
+            const int barBottom = extent.bottom;
             top = std::min(top, barTop);
             bottom = std::max(bottom, barBottom);
             lastTop = barTop;
@@ -256,7 +256,7 @@ void KVScoreSystem::noteExtentAt(KVStaffRenderer* r, const kv::Bar* bar,
     const int space = m_renderer->spaceSize();
     for (const kv::Beat* beat : bar->findBeatAtDrawingOffset(offset)) {
         for (const kv::Note* note : beat->notes()) {
-            const int ny = r->yOfLine(r->lineOfNote(note)) + r->lineZeroOffset(0);
+            const int ny = r->yOfLine(r->lineOfNote(note)) + r->lineZeroOffset();
             *a = std::min(*a, ny - space);
             *c = std::min(*c, ny - space);
             *d = std::max(*d, ny + space);

@@ -31,7 +31,7 @@ void KVStandardNotationRenderer::placeBeat(const kv::Bar* bar, const utils::rati
     if (!entry)
         return;
     const int ls = lineSpacing();
-    const int offset0 = lineZeroOffset(0);
+    const int offset0 = lineZeroOffset();
     RenderContext* impl = context();
     const float grace = impl ? impl->graceNoteScaleFactor() : 1.0f;
     const double quarterBoxHeight = glyphBox(Glyph::quarter).height();
@@ -46,10 +46,9 @@ void KVStandardNotationRenderer::placeBeat(const kv::Bar* bar, const utils::rati
 
     std::vector<NotationBeatLayout*> placed;
     for (const auto& voice : entry->voices) {
-        for (const auto& layout : voice->layouts) {
-            if (layout->offset != offset)
-                continue;
-            NotationBeatLayout& r = *layout;
+        for (auto it = recordAtOrAfter(voice->layouts, offset);
+             it != voice->layouts.end() && (*it)->offset == offset; ++it) {
+            NotationBeatLayout& r = **it;
             placed.push_back(&r);
             r.frontHeadRects.clear();
             r.backHeadRects.clear();

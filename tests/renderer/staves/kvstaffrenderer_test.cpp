@@ -9,14 +9,14 @@
 #include "kv/score.h"
 #include "kv/scoreview.h"
 #include "kv/track.h"
-#include "renderer/ScoreSystemParts/kvscoresystem.h"
+#include "renderer/fakecontexts.h"
 #include "renderer/interfaces/glyphid.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
-#include "renderer/kvrenderer.h"
-#include "renderer/kvrendererimpl.h"
 #include "renderer/staves/kvdrumstaffrenderer.h"
 #include "renderer/staves/kvpitchedstaffrenderer.h"
 #include "renderer/staves/kvstandardnotationrenderer.h"
+#include "renderer/staves/kvstringedstaffrenderer.h"
+#include "renderer/staves/kvstringedtablaturerenderer.h"
 #include "support/scorebuilder.h"
 
 #include <gtest/gtest.h>
@@ -35,16 +35,17 @@ using utils::rational;
 struct PlainRenderer : KVStaffRenderer
 {
     PlainRenderer() : KVStaffRenderer(nullptr, 1.0f) {}
-    int staffKind() const override { return 0; }
+    StaffKind staffKind() const override { return NoStaff; }
 };
 
-// A score with one track per instrument, each shown in notation (tablature for the last
-// stringed one), and a system over its first bar.
+// A score with one track per instrument, each shown in notation, on a fake system over its
+// first bar that owns one staff renderer of each kind.
 struct Staves
 {
     explicit Staves(int space, const std::vector<std::string>& instruments = {"piano"})
     {
         stylesheet.setIntValue("Global/spaceSizePixel", space);
+        context = std::make_unique<FakeRenderContext>(&stylesheet);
         ScoreBuilder builder;
         builder.bars(1);
         for (const std::string& id : instruments)
@@ -52,34 +53,37 @@ struct Staves
         score = builder.build();
         view = std::make_unique<kv::ScoreView>();
         view->_setParentScore(score.get());
-        for (size_t t = 0; t < instruments.size(); ++t)
+        QVector<StaffViewEntry> entries;
+        for (size_t t = 0; t < instruments.size(); ++t) {
             view->insertAccordingToTrackIndex(int(t), 1);
-        renderer = std::make_unique<KVRenderer>(nullptr, &stylesheet);
-        renderer->setScoreView(view.get());
-        system = std::make_unique<KVScoreSystem>(
-            renderer->impl(), view.get(), renderer->impl()->staffEntries(), false, 0, 0, -1, -1);
-    }
-    ~Staves()
-    {
-        system.reset();
-        renderer.reset();
+            entries.append({int(t), 0, 1});
+        }
+        system = std::make_unique<FakeSystemContext>(context.get(), view.get());
+        system->setBars(0, {BarLayout()});
+        system->setStaves(entries);
+        system->setCurrentStaff(0);
+        renderers.push_back(std::make_unique<KVStringedTablatureRenderer>(system.get()));
+        renderers.push_back(std::make_unique<KVDrumStaffRenderer>(system.get()));
+        renderers.push_back(std::make_unique<KVStringedStaffRenderer>(system.get()));
+        renderers.push_back(std::make_unique<KVPitchedStaffRenderer>(system.get()));
     }
 
     // The renderer of a kind: 4 tablature, 1 drum, 3 stringed, 2 pitched.
     KVStaffRenderer* kind(int k) const
     {
-        for (KVStaffRenderer* r : system->staffRenderers()) {
+        for (const std::unique_ptr<KVStaffRenderer>& r : renderers) {
             if (r->staffKind() == k)
-                return r;
+                return r.get();
         }
         return nullptr;
     }
 
     KVRendererStylesheet stylesheet;
+    std::unique_ptr<FakeRenderContext> context;
     std::unique_ptr<kv::Score> score;
     std::unique_ptr<kv::ScoreView> view;
-    std::unique_ptr<KVRenderer> renderer;
-    std::unique_ptr<KVScoreSystem> system;
+    std::unique_ptr<FakeSystemContext> system;
+    std::vector<std::unique_ptr<KVStaffRenderer>> renderers;
 };
 
 // Beams every beamable neighbour of a voice, whatever the time signature.
@@ -248,9 +252,7 @@ TEST(StaffRenderer, BaseAnswersAndDebugText)
     PlainRenderer r;
     EXPECT_EQ(r.debugHtml(QPoint(3, 4), 12, 2),
               "<p><i>No information for barIndex 12 staffIndex 2</i></p>");
-    int left = 9;
-    int right = 9;
-    r.headExtent(4, 0, 0, &left, &right);
+    const auto [left, right] = r.headExtent(4);
     EXPECT_EQ(left, 0);
     EXPECT_EQ(right, 0);
     EXPECT_EQ(r.beatRect(nullptr, 1, utils::rational(0), nullptr, 10, 10), QRectF(0, 0, 0, 0));
@@ -280,26 +282,35 @@ TEST(StandardNotation, LineMappingExtentsAndGlyphTables)
     EXPECT_EQ(pitched->yOfLine(3), 12);
     EXPECT_EQ(pitched->yOfLine(-1), -4);
 
-    // Extents widen what they are given.
+    // Extents include 0; a caller widens its own bounds with them.
+    const auto widen = [](int& low, int& high, int extentLow, int extentHigh) {
+        low = std::min(low, extentLow);
+        high = std::max(high, extentHigh);
+    };
     int top = -50;
     int bottom = 10;
-    pitched->staffExtent(nullptr, &top, &bottom);
+    VerticalExtent v = pitched->staffExtent(nullptr);
+    widen(top, bottom, v.top, v.bottom);
     EXPECT_EQ(top, -50);
     EXPECT_EQ(bottom, 40);
     top = 5;
     bottom = 100;
-    pitched->linesExtent(nullptr, &top, &bottom);
+    v = pitched->linesExtent(nullptr);
+    widen(top, bottom, v.top, v.bottom);
     EXPECT_EQ(top, 0);
     EXPECT_EQ(bottom, 100);
     int left = 0;
     int right = 0;
-    pitched->clefWidth(nullptr, &left, &right);
+    HorizontalExtent h = pitched->clefWidth(nullptr);
+    widen(left, right, h.left, h.right);
     EXPECT_EQ(right, 28);
-    pitched->timeSignatureWidth(nullptr, &left, &right);
+    h = pitched->timeSignatureWidth(nullptr);
+    widen(left, right, h.left, h.right);
     EXPECT_EQ(right, 32);
     top = 0;
     bottom = 0;
-    staves.kind(1)->staffExtent(nullptr, &top, &bottom);
+    v = staves.kind(1)->staffExtent(nullptr);
+    widen(top, bottom, v.top, v.bottom);
     EXPECT_EQ(bottom, 32) << "drum staves reach 4 spaces";
 
     using namespace Glyph;
@@ -363,12 +374,12 @@ TEST(StandardNotation, DrumStavesWithFewLinesAreCentred)
         instrument->setLineCount(c.lines);
         staves.system->setCurrentStaff(0);
         EXPECT_EQ(drum->lineCount(staves.score->track(0)->bar(0)), c.lines);
-        EXPECT_EQ(drum->lineZeroOffset(0), c.offset) << c.lines << " lines";
+        EXPECT_EQ(drum->lineZeroOffset(), c.offset) << c.lines << " lines";
         // The y of line 0 maps back to line 0.
         EXPECT_EQ(drum->lineAtY(c.offset), 0) << c.lines << " lines";
     }
     staves.system->setCurrentStaff(1);
-    EXPECT_EQ(drum->lineZeroOffset(0), 0) << "a five-line kit";
+    EXPECT_EQ(drum->lineZeroOffset(), 0) << "a five-line kit";
 }
 
 TEST(StandardNotation, RestLinesFollowTheStaffLineCount)
