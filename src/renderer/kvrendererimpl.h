@@ -390,6 +390,7 @@ public:
     void onEvent(const E& event);
     // Queues one relayout request, merged with the queue (RendererEvent's types).
     void pushEvent(int type, int firstBar, int lastBar) override;
+    void relayoutBar(int bar) override;
     void coalesceEvents();
     // Carries out the queued requests; requests pushed meanwhile wait for the next drain.
     void processEvents();
