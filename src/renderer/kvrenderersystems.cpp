@@ -45,6 +45,11 @@ struct FlagGuard
 
 } // namespace
 
+KVRendererImpl* KVScoreSystem::renderer() const
+{
+    return static_cast<KVRendererImpl*>(host());
+}
+
 BarMeasure KVRendererImpl::measureBar(int bar)
 {
     BarMeasure measure;

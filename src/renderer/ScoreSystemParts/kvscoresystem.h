@@ -30,6 +30,7 @@ class KVRendererStylesheet;
 class KVStaffRenderer;
 class KVStringedStaffRenderer;
 class KVStringedTablatureRenderer;
+class SystemHost;
 struct BandRecord;
 struct VolumeRamp;
 
@@ -78,7 +79,7 @@ class KVScoreSystem : public SystemContext
 public:
     // staffEntries is the renderer's staff list; firstStaff or lastStaff -1 takes every entry.
     // The system is computed before the constructor returns; unused is handed to compute.
-    KVScoreSystem(KVRendererImpl* renderer, kv::ScoreView* view,
+    KVScoreSystem(SystemHost* host, kv::ScoreView* view,
                   const QVector<StaffViewEntry>& staffEntries, bool live, int firstBar, int lastBar,
                   int firstStaff, int lastStaff, int unused = 0);
     // Drops the renderer's cached image of the system and deletes the staff renderers.
@@ -87,7 +88,10 @@ public:
     KVScoreSystem(const KVScoreSystem&) = delete;
     KVScoreSystem& operator=(const KVScoreSystem&) = delete;
 
-    KVRendererImpl* renderer() const { return m_renderer; }
+    SystemHost* host() const { return m_host; }
+    // The staff and band renderers' route to the core until they read context() only; defined
+    // by the core (kvrenderersystems.cpp).
+    KVRendererImpl* renderer() const;
     RenderContext* context() const override;
     kv::ScoreView* scoreView() const override { return m_scoreView; }
     // Lays the system out again when its records no longer match the score (a bar range past
@@ -400,7 +404,7 @@ private:
     void drawTrackName(KVPainter* painter, int first, int last, int top, int bottom, int x);
     void drawTuningLetters(KVPainter* painter, int first, int last, int x, bool differentOnly);
 
-    KVRendererImpl* m_renderer;
+    SystemHost* m_host;
     kv::ScoreView* m_scoreView;
     QVector<StaffViewEntry> m_staves;
     bool m_live;

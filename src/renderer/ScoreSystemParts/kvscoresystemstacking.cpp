@@ -11,7 +11,7 @@
 #include "kv/voice.h"
 #include "renderer/bands/kvbandmap.h"
 #include "renderer/interfaces/bandkind.h"
-#include "renderer/kvrendererimpl.h"
+#include "renderer/interfaces/systemhost.h"
 #include "renderer/staves/kvdrumstaffrenderer.h"
 #include "renderer/staves/kvpitchedstaffrenderer.h"
 #include "renderer/staves/kvstaffrenderer.h"
@@ -30,13 +30,13 @@ kv::MasterBar* KVScoreSystem::masterBar(int bar) const
 
 void KVScoreSystem::compute(int)
 {
-    if (m_renderer)
-        m_renderer->countSystemComputation(true);
-    if (m_live && m_renderer)
-        m_renderer->clearSystemCache(this);
+    if (m_host)
+        m_host->countSystemComputation(true);
+    if (m_live && m_host)
+        m_host->clearSystemCache(this);
     m_naturalWidth = 0;
     m_naturalHeight = 0;
-    if (!m_scoreView || m_staves.isEmpty() || !m_renderer)
+    if (!m_scoreView || m_staves.isEmpty() || !m_host)
         return;
     m_bars.clear();
     m_offsetSpacings.clear();
@@ -45,7 +45,7 @@ void KVScoreSystem::compute(int)
     m_offsetSets.clear();
     m_bandMap->clear();
     dropNotationRecords();
-    const int barCount = m_renderer->barCount();
+    const int barCount = m_host->barCount();
     if (m_firstBar >= barCount)
         return;
     m_lastBar = std::min(m_lastBar, barCount - 1);
@@ -61,7 +61,7 @@ void KVScoreSystem::compute(int)
     m_naturalWidth = sum;
     if (m_live)
         updatePositions();
-    const int space = m_renderer->spaceSize();
+    const int space = m_host->spaceSize();
     m_naturalHeight = stackStaves(space * m_style.insertSize / 2, m_firstBar, m_lastBar) +
                       space * m_style.insertSize / 2;
     m_ratioSum = 0.0;
@@ -102,13 +102,13 @@ void KVScoreSystem::makeLive()
 
 void KVScoreSystem::updateVerticalLayout()
 {
-    if (m_renderer)
-        m_renderer->countSystemComputation(false);
+    if (m_host)
+        m_host->countSystemComputation(false);
     m_staffLayouts.assign(size_t(m_staves.size()), StaffLayout());
     m_bandMap->clear();
     updatePositions();
-    if (m_renderer && !m_bars.empty()) {
-        const int space = m_renderer->spaceSize();
+    if (m_host && !m_bars.empty()) {
+        const int space = m_host->spaceSize();
         m_naturalHeight = stackStaves(space * m_style.insertSize / 2, m_firstBar, m_lastBar) +
                           space * m_style.insertSize / 2;
     }
@@ -155,7 +155,7 @@ void KVScoreSystem::collectStaffBands(int entry, int firstBar, int lastBar,
 
 int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
 {
-    const int space = m_renderer->spaceSize();
+    const int space = m_host->spaceSize();
     const int count = int(m_staves.size());
     if (m_bars.empty() || m_staffLayouts.size() != size_t(count))
         return y;
@@ -253,7 +253,7 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
 void KVScoreSystem::noteExtentAt(KVStaffRenderer* r, const kv::Bar* bar,
                                  const utils::rational& offset, int* a, int* c, int* d) const
 {
-    const int space = m_renderer->spaceSize();
+    const int space = m_host->spaceSize();
     for (const kv::Beat* beat : bar->findBeatAtDrawingOffset(offset)) {
         for (const kv::Note* note : beat->notes()) {
             const int ny = r->yOfLine(r->lineOfNote(note)) + r->lineZeroOffset(0);
@@ -270,7 +270,7 @@ void KVScoreSystem::placeBandsAbove(int entry, const std::vector<OffsetExtent>& 
     BandKindMap* bands = m_bandMap->bandEntriesToPlace(entry, BandsAbove);
     if (!bands || bands->empty())
         return;
-    const int space = m_renderer->spaceSize();
+    const int space = m_host->spaceSize();
     const int rows = KVBandMap::rowCount(*bands);
     std::vector<int> oldY(size_t(rows), 0);
     std::vector<int> heights(size_t(rows), 0);
