@@ -59,7 +59,7 @@ const Key keys[] = {
 
 KVScoreSystem::KVScoreSystem(SystemHost* host, kv::ScoreView* view,
                              const QVector<StaffViewEntry>& staffEntries, bool live, int firstBar,
-                             int lastBar, int firstStaff, int lastStaff, int unused)
+                             int lastBar, int firstStaff, int lastStaff)
     : m_host(host), m_scoreView(view), m_live(live), m_firstBar(firstBar), m_lastBar(lastBar),
       m_bandMap(std::make_unique<KVBandMap>())
 {
@@ -83,7 +83,6 @@ KVScoreSystem::KVScoreSystem(SystemHost* host, kv::ScoreView* view,
 
     if (m_host)
         applyStylesheet(m_host->stylesheet());
-    compute(unused);
 }
 
 RenderContext* KVScoreSystem::context() const

@@ -78,10 +78,10 @@ class KVScoreSystem : public SystemContext
 {
 public:
     // staffEntries is the renderer's staff list; firstStaff or lastStaff -1 takes every entry.
-    // The system is computed before the constructor returns; unused is handed to compute.
+    // Sets up the staff renderers and reads the style; the system has no layout until compute.
     KVScoreSystem(SystemHost* host, kv::ScoreView* view,
                   const QVector<StaffViewEntry>& staffEntries, bool live, int firstBar, int lastBar,
-                  int firstStaff, int lastStaff, int unused = 0);
+                  int firstStaff, int lastStaff);
     // Drops the renderer's cached image of the system and deletes the staff renderers.
     ~KVScoreSystem();
 
@@ -169,7 +169,7 @@ public:
 
     // Full recompute and vertical recompute (kvscoresystemstacking.cpp). updateVerticalLayout
     // keeps the bar, offset and hit-zone records and restacks staves and bands.
-    void compute(int unused = 0);
+    void compute();
     void updateVerticalLayout();
     // Turns a measuring system into a live one with the records a live system of its range
     // computes: the bars' horizontal layout is kept, beats are placed and staves stacked again.

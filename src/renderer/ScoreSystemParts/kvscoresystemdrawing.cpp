@@ -58,13 +58,13 @@ bool KVScoreSystem::repairRecords()
         return false;
     if (m_lastBar >= barCount) {
         m_lastBar = barCount - 1;
-        compute(0);
+        compute();
     }
     if (m_staffLayouts.size() != size_t(m_staves.size()) ||
         m_firstBar + int(m_bars.size()) != m_lastBar + 1) {
         std::cout << __FILE__ << ":" << 276
                   << ": warning, should not have to recompute all, but need it !" << std::endl;
-        compute(0);
+        compute();
     }
     return recordsComplete();
 }

@@ -28,7 +28,7 @@ kv::MasterBar* KVScoreSystem::masterBar(int bar) const
     return score ? score->masterTrack()->masterBar(bar) : nullptr;
 }
 
-void KVScoreSystem::compute(int)
+void KVScoreSystem::compute()
 {
     if (m_host)
         m_host->countSystemComputation(true);

@@ -58,6 +58,7 @@ struct Staves
         renderer->setScoreView(view.get());
         system = std::make_unique<KVScoreSystem>(
             renderer->impl(), view.get(), renderer->impl()->staffEntries(), false, 0, 0, -1, -1);
+        system->compute();
     }
     ~Staves()
     {
