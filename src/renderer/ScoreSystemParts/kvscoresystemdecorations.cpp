@@ -8,6 +8,7 @@
 #include "kv/track.h"
 #include "renderer/interfaces/kvpainter.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
+#include "renderer/interfaces/standardtuning.h"
 #include "renderer/interfaces/systemhost.h"
 #include "renderer/staves/kvstaffrenderer.h"
 
