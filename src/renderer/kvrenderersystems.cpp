@@ -56,11 +56,9 @@ BarMeasure KVRendererImpl::measureBar(int bar)
     KVScoreSystem system(this, m_scoreView, m_staffEntries, false, bar, bar, -1, -1);
     system.compute();
     system.setRequestedSize(0, 0);
-    int start = 0;
-    int natural = 0;
-    system.barMetrics(bar, &start, &natural);
-    measure.startPartWidth = start;
-    measure.contentWidth = natural - start;
+    const auto metrics = system.barMetrics(bar).value_or(KVScoreSystem::BarMetrics{});
+    measure.startPartWidth = metrics.signatureSpacing;
+    measure.contentWidth = metrics.naturalWidth - metrics.signatureSpacing;
     measure.height = system.size().height();
     system.saveBarLayout(bar, measure.layoutCache);
     const kv::ScoreModel* model = modelOf(m_scoreView);

@@ -15,8 +15,10 @@
 #include <QVector>
 
 #include <array>
+#include <climits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -187,8 +189,14 @@ public:
     // first beat and leaves as the end of its content.
     void layoutBarProportional(int bar, BarLayout& record, int& x);
     void layoutBarReferenceVoice(int bar, BarLayout& record, int& x);
-    // Width of the insert cursor for the next insert rhythm; the smallest head left goes to left.
-    int cursorInsertWidth(const kv::ScoreCursor* cursor, int* left = nullptr);
+    // The insert cursor for the next insert rhythm: its width and the smallest head left (0 or
+    // less) of the staves.
+    struct InsertExtent
+    {
+        int width = 0;
+        int left = 0;
+    };
+    InsertExtent cursorInsertWidth(const kv::ScoreCursor* cursor);
 
     // Bar widths and the placement of every beat (kvscoresystemlayout.cpp); resets position()
     // to (0, 0).
@@ -211,8 +219,13 @@ public:
     bool isBarCollapsed(int bar) const override;
     // 0 outside the system.
     int signatureSpacing(int bar) const override;
-    // False outside the system; otherwise writes the outputs that are given.
-    bool barMetrics(int bar, int* signatureSpacing, int* naturalWidth) const;
+    struct BarMetrics
+    {
+        int signatureSpacing = 0;
+        int naturalWidth = 0;
+    };
+    // Empty outside the system.
+    std::optional<BarMetrics> barMetrics(int bar) const;
     bool hasDrawingOffsets(int bar) const override;
     bool isBarEmpty(int bar) const;
     bool hasDrawingOffset(int bar, const utils::rational& offset) const override;
@@ -369,9 +382,15 @@ private:
     // Returns the y below the last staff.
     int stackStaves(int y, int firstBar, int lastBar);
     // Stand-in extents from the notes' staff positions, for a renderer that reports no beat
-    // vertical extent.
-    void noteExtentAt(KVStaffRenderer* r, const kv::Bar* bar, const utils::rational& offset, int* a,
-                      int* c, int* d) const;
+    // vertical extent; the sentinels stay where the offset has no notes.
+    struct NoteExtent
+    {
+        int a = INT_MAX;
+        int c = INT_MAX;
+        int d = INT_MIN;
+    };
+    NoteExtent noteExtentAt(KVStaffRenderer* r, const kv::Bar* bar,
+                            const utils::rational& offset) const;
     // Moves the rows of an entry's bands above so that they sit on the staff and clear the
     // content under them.
     void placeBandsAbove(int entry, const std::vector<OffsetExtent>& offsetTops, int contentTop,

@@ -47,16 +47,12 @@ int KVScoreSystem::signatureSpacing(int bar) const
     return barLayout(bar).signatureSpacing;
 }
 
-bool KVScoreSystem::barMetrics(int bar, int* signatureSpacing, int* naturalWidth) const
+std::optional<KVScoreSystem::BarMetrics> KVScoreSystem::barMetrics(int bar) const
 {
     if (!containsBar(bar) || size_t(barSlot(bar)) >= m_bars.size())
-        return false;
+        return std::nullopt;
     const BarLayout& b = barLayout(bar);
-    if (signatureSpacing)
-        *signatureSpacing = b.signatureSpacing;
-    if (naturalWidth)
-        *naturalWidth = b.naturalWidth;
-    return true;
+    return BarMetrics{b.signatureSpacing, b.naturalWidth};
 }
 
 bool KVScoreSystem::hasDrawingOffsets(int bar) const

@@ -559,12 +559,10 @@ void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout&, int& x)
     x = end;
 }
 
-int KVScoreSystem::cursorInsertWidth(const kv::ScoreCursor* cursor, int* left)
+KVScoreSystem::InsertExtent KVScoreSystem::cursorInsertWidth(const kv::ScoreCursor* cursor)
 {
-    if (left)
-        *left = 0;
     if (!cursor || !m_host)
-        return 0;
+        return {};
     const kv::RhythmValue& rhythm = cursor->nextInsertRhythm();
     const int space = m_host->spaceSize();
     const int base =
@@ -581,7 +579,5 @@ int KVScoreSystem::cursorInsertWidth(const kv::ScoreCursor* cursor, int* left)
         smallestLeft = std::min(smallestLeft, l);
         largestRight = std::max(largestRight, rt);
     }
-    if (left)
-        *left = smallestLeft;
-    return base + largestRight;
+    return {base + largestRight, smallestLeft};
 }

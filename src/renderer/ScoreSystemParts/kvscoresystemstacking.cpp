@@ -146,8 +146,12 @@ void KVScoreSystem::collectStaffBands(int entry, int firstBar, int lastBar,
             int a = INT_MAX, unused = 0, c = INT_MAX, d = INT_MIN;
             for (int v = 0; v < 4; ++v)
                 r->beatVerticalExtent(offset, b, v, &a, &unused, &c, &d);
-            if (a == INT_MAX && c == INT_MAX && d == INT_MIN)
-                noteExtentAt(r, b, offset, &a, &c, &d);
+            if (a == INT_MAX && c == INT_MAX && d == INT_MIN) {
+                const NoteExtent notes = noteExtentAt(r, b, offset);
+                a = notes.a;
+                c = notes.c;
+                d = notes.d;
+            }
             extents.push_back({bar, offset, std::min(a, 0), std::min(c, 0), std::max(d, 0)});
         }
     }
@@ -250,18 +254,20 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
     return y;
 }
 
-void KVScoreSystem::noteExtentAt(KVStaffRenderer* r, const kv::Bar* bar,
-                                 const utils::rational& offset, int* a, int* c, int* d) const
+KVScoreSystem::NoteExtent KVScoreSystem::noteExtentAt(KVStaffRenderer* r, const kv::Bar* bar,
+                                                      const utils::rational& offset) const
 {
+    NoteExtent extent;
     const int space = m_host->spaceSize();
     for (const kv::Beat* beat : bar->findBeatAtDrawingOffset(offset)) {
         for (const kv::Note* note : beat->notes()) {
             const int ny = r->yOfLine(r->lineOfNote(note)) + r->lineZeroOffset(0);
-            *a = std::min(*a, ny - space);
-            *c = std::min(*c, ny - space);
-            *d = std::max(*d, ny + space);
+            extent.a = std::min(extent.a, ny - space);
+            extent.c = std::min(extent.c, ny - space);
+            extent.d = std::max(extent.d, ny + space);
         }
     }
+    return extent;
 }
 
 void KVScoreSystem::placeBandsAbove(int entry, const std::vector<OffsetExtent>& offsetTops,

@@ -370,13 +370,13 @@ TEST(ScoreSystem, DrawingOffsetsStepAcrossEmptyAndCollapsedBars)
 
     // Bars outside answer instead of failing.
     EXPECT_EQ(system->signatureSpacing(9), 0);
-    int spacing = -1;
-    int width = -1;
-    EXPECT_FALSE(system->barMetrics(9, &spacing, &width));
-    EXPECT_EQ(spacing, -1);
-    EXPECT_TRUE(system->barMetrics(0, &spacing, nullptr));
+    EXPECT_FALSE(system->barMetrics(9).has_value());
+    const auto metrics = system->barMetrics(0);
+    ASSERT_TRUE(metrics.has_value());
+    const int spacing = metrics->signatureSpacing;
     EXPECT_EQ(spacing, system->barLayout(0).signatureSpacing);
     EXPECT_GT(spacing, 0);
+    EXPECT_EQ(metrics->naturalWidth, system->barLayout(0).naturalWidth);
     EXPECT_FALSE(system->hasDrawingOffset(9, rational(0)));
 }
 
