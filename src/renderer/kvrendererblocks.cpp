@@ -11,7 +11,7 @@
 #include "kv/stringedinstrument.h"
 #include "kv/track.h"
 #include "kv/trackviewgroup.h"
-#include "renderer/ScoreSystemParts/diagramrenderer.h"
+#include "renderer/bands/diagramrenderer.h"
 #include "renderer/interfaces/kvpainter.h"
 #include "renderer/interfaces/standardtuning.h"
 

@@ -7,6 +7,7 @@
 #include "kv/track.h"
 #include "kv/trackview.h"
 #include "renderer/bands/kvbandmap.h"
+#include "renderer/bands/kvbandrenderers.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/interfaces/stylekeytable.h"
 #include "renderer/interfaces/systemhost.h"

@@ -24,6 +24,7 @@
 
 class KVBandMap;
 class KVBandRenderer;
+class KVBandRenderers;
 class KVDrumStaffRenderer;
 class KVPainter;
 class KVPitchedStaffRenderer;
@@ -268,8 +269,12 @@ public:
     QPoint position() const override { return m_position; }
     void setPosition(const QPoint& position) { m_position = position; }
 
-    // The band renderers the drawing calls, by band kind; null (the default) for the
-    // process-wide registry. The map must outlive every draw that uses it.
+    // The system's own band renderers, made on first use; the stacking asks them for sizes.
+    KVBandRenderers& ownBandRenderers();
+    // The band renderers the drawing calls, by band kind: the system's own set unless tests
+    // set a map of theirs (null goes back to the own set). A set map must outlive every draw
+    // that uses it.
+    const std::map<int, KVBandRenderer*>& bandRenderers();
     void setBandRenderers(const std::map<int, KVBandRenderer*>* renderers)
     {
         m_bandRenderers = renderers;
@@ -467,6 +472,7 @@ private:
     int m_headerSpaces = 3;
     Style m_style;
     std::unique_ptr<KVBandMap> m_bandMap;
+    std::unique_ptr<KVBandRenderers> m_ownBandRenderers;
     const std::map<int, KVBandRenderer*>* m_bandRenderers = nullptr;
 };
 

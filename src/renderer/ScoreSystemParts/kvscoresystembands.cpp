@@ -42,13 +42,7 @@ public:
     }
 
 private:
-    KVBandRenderer* rendererOf(int kind)
-    {
-        KVBandRenderer* r = bandRenderer(kind);
-        if (r)
-            r->setSystem(&m_system);
-        return r;
-    }
+    KVBandRenderer* rendererOf(int kind) { return m_system.ownBandRenderers().bandRenderer(kind); }
 
     KVScoreSystem& m_system;
 };
@@ -107,6 +101,18 @@ int KVScoreSystem::bandGroupHeightAt(int staff, int group, int bar,
                                      const utils::rational& offset) const
 {
     return m_bandMap->bandGroupHeightAt(staff, group, bar, offset);
+}
+
+KVBandRenderers& KVScoreSystem::ownBandRenderers()
+{
+    if (!m_ownBandRenderers)
+        m_ownBandRenderers = std::make_unique<KVBandRenderers>(this);
+    return *m_ownBandRenderers;
+}
+
+const std::map<int, KVBandRenderer*>& KVScoreSystem::bandRenderers()
+{
+    return m_bandRenderers ? *m_bandRenderers : ownBandRenderers().bandRenderers();
 }
 
 void KVScoreSystem::layoutBands(int staff)

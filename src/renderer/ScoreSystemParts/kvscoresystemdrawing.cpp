@@ -149,7 +149,7 @@ void KVScoreSystem::drawStaffEntry(KVPainter* painter, const QRect& clip, int en
     const int firstLeft = x + firstRect.left();
     const int firstTop = y + firstRect.top() - layout.top;
 
-    KVBandDrawing bands(this, painter, entry, m_bandRenderers);
+    KVBandDrawing bands(this, painter, entry, bandRenderers());
     bands.beginStaff();
     r->clearArcs();
     r->prepareDrawing(painter, t, firstLeft, firstTop);

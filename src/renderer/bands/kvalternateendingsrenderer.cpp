@@ -1,10 +1,10 @@
 #include "renderer/bands/kvalternateendingsrenderer.h"
 
 #include "kv/masterbar.h"
-#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/bands/bandpens.h"
 #include "renderer/interfaces/kvpainter.h"
-#include "renderer/kvrendererimpl.h"
+#include "renderer/interfaces/rendercontext.h"
+#include "renderer/interfaces/systemcontext.h"
 
 QString KVAlternateEndingsRenderer::label(const kv::MasterBar& bar)
 {
@@ -42,8 +42,7 @@ void KVAlternateEndingsRenderer::renderBarElement(KVPainter* painter, int x, int
     painter->fillRect(QRectF(x + f, y, width - s - f, 0.5), QBrush(Qt::black));
     painter->fillRect(QRectF(x + f, y, 0.5, 2 * s), QBrush(Qt::black));
     const QString text = label(*master);
-    renderer()->applyFont(Big, painter, 1.0f);
-    const QRectF r = renderer()->textRect(Big, 1.0f, text);
-    renderer()->drawText(painter, QPointF(x + int(r.height() * 0.5 + f), y + int(r.height())),
-                         text);
+    context()->applyFont(Big, painter, 1.0f);
+    const QRectF r = context()->textRect(Big, 1.0f, text);
+    context()->drawText(painter, QPointF(x + int(r.height() * 0.5 + f), y + int(r.height())), text);
 }

@@ -8,6 +8,8 @@
 class KVAlternateEndingsRenderer : public KVBandRenderer
 {
 public:
+    using KVBandRenderer::KVBandRenderer;
+
     int elementHeight() override { return 3 * space(); }
     int laneHeight() override { return 2 * space(); }
     void renderBarElement(KVPainter* painter, int x, int y, int width, int height, int bar,

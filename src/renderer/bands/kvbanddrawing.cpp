@@ -1,14 +1,12 @@
 #include "renderer/bands/kvbanddrawing.h"
 
-#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/bands/kvbandrenderer.h"
-#include "renderer/bands/kvbandrenderers.h"
 #include "renderer/interfaces/bandkind.h"
+#include "renderer/interfaces/systemcontext.h"
 
-KVBandDrawing::KVBandDrawing(KVScoreSystem* system, KVPainter* painter, int staff,
-                             const std::map<int, KVBandRenderer*>* renderers)
-    : m_system(system), m_painter(painter), m_staff(staff),
-      m_renderers(renderers ? *renderers : bandRenderers()),
+KVBandDrawing::KVBandDrawing(SystemContext* system, KVPainter* painter, int staff,
+                             const std::map<int, KVBandRenderer*>& renderers)
+    : m_painter(painter), m_staff(staff), m_renderers(renderers),
       m_above(system->bandEntries(staff, BandsAbove)),
       m_below(system->bandEntries(staff, BandsBelow))
 {
@@ -20,7 +18,6 @@ void KVBandDrawing::forEachRenderer(Call call)
     for (const auto& [kind, renderer] : m_renderers) {
         if (!renderer)
             continue;
-        renderer->setSystem(m_system);
         call(renderer);
     }
 }
@@ -30,7 +27,6 @@ KVBandRenderer* KVBandDrawing::rendererOf(int kind) const
     auto it = m_renderers.find(kind);
     if (it == m_renderers.end() || !it->second)
         return nullptr;
-    it->second->setSystem(m_system);
     return it->second;
 }
 

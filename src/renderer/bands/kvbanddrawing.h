@@ -7,13 +7,13 @@
 
 class KVBandRenderer;
 class KVPainter;
-class KVScoreSystem;
+class SystemContext;
 
 // Walks the bands of one staff entry of a system while the system draws it, calling the band
 // renderers in the order they rely on: begin on every renderer, per bar the bar elements, per
 // visited offset nextElement on every renderer and then the beat elements, end on every
-// renderer. Every call is preceded by setSystem. The renderers default to the process-wide
-// registry; tests pass their own. GUI thread only.
+// renderer. The renderers are the system's own set (KVBandRenderers); tests pass their own.
+// GUI thread only.
 class KVBandDrawing
 {
 public:
@@ -25,8 +25,9 @@ public:
         int belowTop = 0;
     };
 
-    KVBandDrawing(KVScoreSystem* system, KVPainter* painter, int staff,
-                  const std::map<int, KVBandRenderer*>* renderers = nullptr);
+    // renderers, by band kind, must outlive the drawing.
+    KVBandDrawing(SystemContext* system, KVPainter* painter, int staff,
+                  const std::map<int, KVBandRenderer*>& renderers);
 
     // Start of the staff: every renderer's beginBand.
     void beginStaff();
@@ -48,7 +49,6 @@ private:
     void forEachRenderer(Call call);
     KVBandRenderer* rendererOf(int kind) const;
 
-    KVScoreSystem* m_system;
     KVPainter* m_painter;
     int m_staff;
     const std::map<int, KVBandRenderer*>& m_renderers;

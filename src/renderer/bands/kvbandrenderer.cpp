@@ -6,17 +6,17 @@
 #include "kv/score.h"
 #include "kv/scoreview.h"
 #include "kv/track.h"
-#include "renderer/ScoreSystemParts/kvscoresystem.h"
-#include "renderer/kvrendererimpl.h"
+#include "renderer/interfaces/rendercontext.h"
+#include "renderer/interfaces/systemcontext.h"
 
-KVRendererImpl* KVBandRenderer::renderer() const
+RenderContext* KVBandRenderer::context() const
 {
-    return m_system->renderer();
+    return m_system->context();
 }
 
 int KVBandRenderer::space() const
 {
-    return renderer()->spaceSize();
+    return context()->spaceSize();
 }
 
 bool KVBandRenderer::nextBeatOffset(const BandElement& element, utils::rational& next) const

@@ -7,8 +7,8 @@ namespace kv {
 class MasterBar;
 class MasterTrack;
 } // namespace kv
-class KVRendererImpl;
-class KVScoreSystem;
+class RenderContext;
+class SystemContext;
 
 // The figure a run renderer keeps open while elements follow each other on consecutive
 // drawing offsets: nextElement counts, an element is consecutive when exactly one call came
@@ -65,10 +65,11 @@ struct BandElement
     int data = 0;
 };
 
-// Draws the elements of one band kind. One object per kind lives for the whole process (see
-// bandRenderers) and serves every system: callers hand it the system first (setSystem), then
-// ask it for sizes or let it draw. Sizes are pixels at the system's staff space. Constructors
-// touch no resource: the registry is filled before the application object exists.
+// Draws the elements of one band kind in one system. Each system owns one renderer per kind
+// (see KVBandRenderers), made for it and kept as long as the system lives, so a run left open
+// by one system's drawing never reaches another's. Sizes are pixels at the system's staff
+// space. Constructors touch no resource. The renderer reaches its system only through
+// SystemContext and the core only through the system's RenderContext.
 //
 // Drawing protocol, per staff: beginBand on every renderer; per bar beginBar, then
 // renderBarElement of the bar-level bands; per drawing offset visited nextElement on every
@@ -81,14 +82,13 @@ struct BandElement
 class KVBandRenderer
 {
 public:
-    KVBandRenderer() = default;
+    explicit KVBandRenderer(SystemContext* system) : m_system(system) {}
     virtual ~KVBandRenderer() = default;
 
     KVBandRenderer(const KVBandRenderer&) = delete;
     KVBandRenderer& operator=(const KVBandRenderer&) = delete;
 
-    void setSystem(KVScoreSystem* system) { m_system = system; }
-    KVScoreSystem* system() const { return m_system; }
+    SystemContext* system() const { return m_system; }
 
     // Width and height of one element; only the renderer's own lane sizes read them.
     virtual int elementWidth() { return 0; }
@@ -110,8 +110,8 @@ public:
     virtual void renderBeatElement(BandElement /*element*/) {}
 
 protected:
-    // The system's renderer core; the system must be set.
-    KVRendererImpl* renderer() const;
+    // The glyphs, text and view values of the system's renderer.
+    RenderContext* context() const;
     // The staff space of the system's renderer.
     int space() const;
     // The smallest drawing offset of the beats that follow, inside the element's bar, the
@@ -124,5 +124,5 @@ protected:
     const kv::MasterBar* masterBar(int bar) const;
 
 private:
-    KVScoreSystem* m_system = nullptr;
+    SystemContext* m_system;
 };

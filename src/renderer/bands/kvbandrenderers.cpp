@@ -27,41 +27,25 @@
 
 namespace {
 
-struct Registry
+std::unique_ptr<KVBandRenderer> makeRenderer(SystemContext* system, int kind)
 {
-    std::array<std::unique_ptr<KVBandRenderer>, BandKindCount> owned;
-    std::map<int, KVBandRenderer*> map;
-};
+    const auto glyphElement = [system](int glyph, int mode = 0) {
+        return std::make_unique<KVFontElementBandRenderer>(system, glyph, mode);
+    };
+    const auto glyphAndLine = [system](int glyph, bool centredTick) {
+        return std::make_unique<KVTextAndLineBandRenderer>(
+            system, KVTextAndLineBandRenderer::GlyphMode, glyph, true, centredTick);
+    };
+    const auto text = [system, kind](TextFontRole role, bool centred = true,
+                                     bool bracketedPrefix = false, bool chordNames = false) {
+        return std::make_unique<KVTextBandRenderer>(system, kind, role, centred, bracketedPrefix,
+                                                    chordNames);
+    };
 
-Registry& registry()
-{
-    static Registry instance;
-    return instance;
-}
-
-std::unique_ptr<KVBandRenderer> glyphElement(int glyph, int mode = 0)
-{
-    return std::make_unique<KVFontElementBandRenderer>(glyph, mode);
-}
-
-std::unique_ptr<KVBandRenderer> glyphAndLine(int glyph, bool centredTick)
-{
-    return std::make_unique<KVTextAndLineBandRenderer>(KVTextAndLineBandRenderer::GlyphMode, glyph,
-                                                       true, centredTick);
-}
-
-std::unique_ptr<KVBandRenderer> text(TextFontRole role, bool centred = true,
-                                     bool bracketedPrefix = false, bool chordNames = false)
-{
-    return std::make_unique<KVTextBandRenderer>(role, centred, bracketedPrefix, chordNames);
-}
-
-std::unique_ptr<KVBandRenderer> makeRenderer(int kind)
-{
     if (kind >= FingeringRight1Band && kind <= 10)
         return glyphElement(Glyph::Fingering_p);
     if (kind >= HopoString0Band && kind <= 18)
-        return std::make_unique<KVHOPOBandRenderer>(kind - HopoString0Band);
+        return std::make_unique<KVHOPOBandRenderer>(system, kind - HopoString0Band);
     if (kind >= LyricsLine4Band && kind <= LyricsLine0Band)
         return text(Lyric);
     if (kind >= FingeringLeft1Band && kind <= 73)
@@ -78,15 +62,15 @@ std::unique_ptr<KVBandRenderer> makeRenderer(int kind)
     case AutoLetRingBand:
         return glyphElement(Glyph::letRingThroughout);
     case FadeInBand:
-        return std::make_unique<KVFadeInBandRenderer>();
+        return std::make_unique<KVFadeInBandRenderer>(system);
     case VibratoBand:
-        return std::make_unique<KVVibratoBandRenderer>(1.1f, 1.6f, 0.1f, true);
+        return std::make_unique<KVVibratoBandRenderer>(system, 1.1f, 1.6f, 0.1f, true);
     case WideVibratoBand:
-        return std::make_unique<KVVibratoBandRenderer>(1.6f, 2.0f, 0.1f, true);
+        return std::make_unique<KVVibratoBandRenderer>(system, 1.6f, 2.0f, 0.1f, true);
     case RightHandVibratoBand:
-        return std::make_unique<KVVibratoBandRenderer>(1.3f, 2.2f, 0.0f, false);
+        return std::make_unique<KVVibratoBandRenderer>(system, 1.3f, 2.2f, 0.0f, false);
     case RightHandWideVibratoBand:
-        return std::make_unique<KVVibratoBandRenderer>(1.8f, 2.6f, 0.0f, false);
+        return std::make_unique<KVVibratoBandRenderer>(system, 1.8f, 2.6f, 0.0f, false);
     case Ottava8vaBand:
         return glyphAndLine(Glyph::ottava8va, false);
     case Ottava8vbBand:
@@ -96,7 +80,7 @@ std::unique_ptr<KVBandRenderer> makeRenderer(int kind)
     case Ottava15mbBand:
         return glyphAndLine(Glyph::ottava15mb, false);
     case TrillBand:
-        return std::make_unique<KVTrillBandRenderer>(1.0f, 0.6f, 0.1f);
+        return std::make_unique<KVTrillBandRenderer>(system, 1.0f, 0.6f, 0.1f);
     case TapSlapPopBand:
     case ArtificialHarmonicBand:
     case VariationBand:
@@ -104,36 +88,36 @@ std::unique_ptr<KVBandRenderer> makeRenderer(int kind)
     case RasgueadoBand:
         return glyphElement(Glyph::rasgueado);
     case BarreBand:
-        return std::make_unique<KVTextAndLineBandRenderer>(KVTextAndLineBandRenderer::TextMode,
-                                                           Barre, true, false);
+        return std::make_unique<KVTextAndLineBandRenderer>(
+            system, KVTextAndLineBandRenderer::TextMode, Barre, true, false);
     case CapoBand:
         return text(Capo);
     case WahWahBand:
-        return std::make_unique<KVWahWahBandRenderer>();
+        return std::make_unique<KVWahWahBandRenderer>(system);
     case OrnamentBand:
         return glyphElement(Glyph::Mordent);
     case WholeWhammyBarBand:
-        return std::make_unique<KVWholeWhammyBarBandRenderer>();
+        return std::make_unique<KVWholeWhammyBarBandRenderer>(system);
     case ChordDiagramBand:
-        return std::make_unique<KVChordBandRenderer>();
+        return std::make_unique<KVChordBandRenderer>(system);
     case ChordNameBand:
         return text(Chord, true, false, true);
     case AlternateEndingsBand:
-        return std::make_unique<KVAlternateEndingsRenderer>();
+        return std::make_unique<KVAlternateEndingsRenderer>(system);
     case DirectionBand:
-        return std::make_unique<KVDirectionBandRenderer>();
+        return std::make_unique<KVDirectionBandRenderer>(system);
     case PickupBand:
-        return std::make_unique<KVPickupBandRenderer>();
+        return std::make_unique<KVPickupBandRenderer>(system);
     case FermataBand:
-        return std::make_unique<KVFermataBandRenderer>();
+        return std::make_unique<KVFermataBandRenderer>(system);
     case FreeTimeBand:
         return glyphElement(Glyph::Freetime);
     case MarkerBand:
         return text(Section, true, true);
     case TempoAutomationBand:
-        return std::make_unique<KVTempoAutomationBandRenderer>();
+        return std::make_unique<KVTempoAutomationBandRenderer>(system);
     case VolumeAutomationBand:
-        return std::make_unique<KVVolumeAutomationBandRenderer>();
+        return std::make_unique<KVVolumeAutomationBandRenderer>(system);
     case TimerBand:
         return text(Timer);
     case FreeTextBand:
@@ -141,52 +125,40 @@ std::unique_ptr<KVBandRenderer> makeRenderer(int kind)
     case DynamicsBand:
         return glyphElement(Glyph::f);
     case CrescendoBand:
-        return std::make_unique<KVCrescendoBandRenderer>();
+        return std::make_unique<KVCrescendoBandRenderer>(system);
     case TripletFeelBand:
-        return std::make_unique<KVTripletFeelBandRenderer>();
+        return std::make_unique<KVTripletFeelBandRenderer>(system);
     case BankChangeBand:
-        return std::make_unique<KVBankChangeBandRenderer>();
+        return std::make_unique<KVBankChangeBandRenderer>(system);
     default:
         return nullptr;
     }
 }
 
-// The registry is filled before main runs.
-const bool registeredAtStart = registerBandRenderers();
-
 } // namespace
 
-bool registerBandRenderers()
+KVBandRenderers::KVBandRenderers(SystemContext* system) : m_system(system)
 {
-    Registry& r = registry();
     for (int kind = 0; kind < BandKindCount; ++kind) {
-        std::unique_ptr<KVBandRenderer>& slot = r.owned[size_t(kind)];
-        if (!slot)
-            slot = makeRenderer(kind);
-        r.map[kind] = slot.get();
+        std::unique_ptr<KVBandRenderer>& slot = m_owned[size_t(kind)];
+        slot = makeRenderer(system, kind);
+        m_map[kind] = slot.get();
     }
-    return true;
 }
 
-const std::map<int, KVBandRenderer*>& bandRenderers()
+KVBandRenderers::~KVBandRenderers() = default;
+
+KVBandRenderer* KVBandRenderers::bandRenderer(int kind) const
 {
-    if (!registeredAtStart || registry().map.empty())
-        registerBandRenderers();
-    return registry().map;
+    auto it = m_map.find(kind);
+    return it == m_map.end() ? nullptr : it->second;
 }
 
-KVBandRenderer* bandRenderer(int kind)
-{
-    const std::map<int, KVBandRenderer*>& map = bandRenderers();
-    auto it = map.find(kind);
-    return it == map.end() ? nullptr : it->second;
-}
-
-int registeredKindOf(const KVBandRenderer* renderer)
+int KVBandRenderers::kindOf(const KVBandRenderer* renderer) const
 {
     if (!renderer)
         return -1;
-    for (const auto& [kind, entry] : bandRenderers()) {
+    for (const auto& [kind, entry] : m_map) {
         if (entry == renderer)
             return kind;
     }

@@ -1,14 +1,14 @@
 #include "renderer/bands/kvbankchangebandrenderer.h"
 
-#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/interfaces/kvpainter.h"
-#include "renderer/kvrendererimpl.h"
+#include "renderer/interfaces/rendercontext.h"
+#include "renderer/interfaces/systemcontext.h"
 
 #include <QColor>
 
 void KVBankChangeBandRenderer::renderBeatElement(BandElement e)
 {
-    if (renderer()->isPrinting() || renderer()->hideEditingMarks())
+    if (context()->isPrinting() || context()->hideEditingMarks())
         return;
     const QRect marker(e.x, e.y, 4, 4);
     system()->addHitZone(BankChangeZone, marker.translated(-system()->position()), e.staff, e.data);

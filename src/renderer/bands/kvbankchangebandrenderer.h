@@ -6,6 +6,8 @@
 class KVBankChangeBandRenderer : public KVBandRenderer
 {
 public:
+    using KVBandRenderer::KVBandRenderer;
+
     int elementWidth() override { return 4; }
     int elementHeight() override { return 4; }
     int laneExtent() override { return 4; }

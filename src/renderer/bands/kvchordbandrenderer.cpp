@@ -8,16 +8,16 @@
 #include "kv/scoreview.h"
 #include "kv/track.h"
 #include "kv/voice.h"
-#include "renderer/ScoreSystemParts/diagramrenderer.h"
-#include "renderer/ScoreSystemParts/kvscoresystem.h"
-#include "renderer/kvrendererimpl.h"
+#include "renderer/bands/diagramrenderer.h"
+#include "renderer/interfaces/rendercontext.h"
+#include "renderer/interfaces/systemcontext.h"
 
 #include <QDebug>
 
 int KVChordBandRenderer::diagramWidth() const
 {
     const double millimetres = double(space()) * double(system()->style().inScoreChordSize) / 6.0;
-    return renderer()->millimetersToPixels(millimetres, 0.0).width();
+    return context()->millimetersToPixels(millimetres, 0.0).width();
 }
 
 int KVChordBandRenderer::laneExtent()
@@ -46,7 +46,7 @@ const kv::Beat* beatAt(const kv::ScoreModelIndex& index)
 
 void KVChordBandRenderer::renderBeatElement(BandElement e)
 {
-    KVRendererImpl* r = renderer();
+    RenderContext* r = context();
     const QVector<StaffViewEntry>& entries = system()->staves();
     const kv::ScoreView* view = system()->scoreView();
     const kv::Score* score = view ? view->parentScore() : nullptr;

@@ -6,6 +6,8 @@
 class KVChordBandRenderer : public KVBandRenderer
 {
 public:
+    using KVBandRenderer::KVBandRenderer;
+
     int laneExtent() override;
     int laneHeight() override;
 

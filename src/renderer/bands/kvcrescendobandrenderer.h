@@ -6,6 +6,8 @@
 class KVCrescendoBandRenderer : public KVBandRenderer
 {
 public:
+    using KVBandRenderer::KVBandRenderer;
+
     int laneHeight() override { return int(float(space()) * 1.6f); }
     void beginBand(KVPainter* painter) override;
     void endBand(KVPainter* painter) override;

@@ -3,9 +3,10 @@
 #include "kv/mastertrack.h"
 #include "kv/score.h"
 #include "kv/scoreview.h"
-#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/interfaces/glyphid.h"
-#include "renderer/kvrendererimpl.h"
+#include "renderer/interfaces/kvpainter.h"
+#include "renderer/interfaces/rendercontext.h"
+#include "renderer/interfaces/systemcontext.h"
 
 #include <algorithm>
 
@@ -138,8 +139,8 @@ void KVDirectionBandRenderer::renderBarElement(KVPainter* painter, int x, int y,
     const kv::MasterTrack* track = masterTrack();
     if (!track)
         return;
-    KVRendererImpl* r = renderer();
-    const KVScoreSystem::Style& style = system()->style();
+    RenderContext* r = context();
+    const SystemContext::Style& style = system()->style();
     const bool coda = track->barHasCoda(bar) || track->barHasDoubleCoda(bar);
     int split = 0;
     if (bar != system()->firstBar() && style.codaSplit && coda)
@@ -151,9 +152,9 @@ void KVDirectionBandRenderer::renderBarElement(KVPainter* painter, int x, int y,
         const QRectF ink = r->glyphInkRect(1.0f, unsigned(glyph));
         const int gh = int(ink.height());
         const int gy = y + column + (height - gh) / 2;
-        r->drawGlyph(painter, 1.0f, left, gy, glyph, false);
+        painter->drawGlyphAt(r, 1.0f, glyph, left, gy, false);
         if (twice)
-            r->drawGlyph(painter, 1.0f, left + int(ink.width()), gy, glyph, false);
+            painter->drawGlyphAt(r, 1.0f, glyph, left + int(ink.width()), gy, false);
         column -= gh;
     };
     if (track->barHasCoda(bar))
@@ -171,8 +172,8 @@ void KVDirectionBandRenderer::renderBarElement(KVPainter* painter, int x, int y,
             continue;
         const QRectF ink = r->glyphInkRect(1.0f, unsigned(mark.glyph));
         const int gh = int(ink.height());
-        r->drawGlyph(painter, 1.0f, x + width - int(ink.width()), y + column + (height - gh) / 2,
-                     mark.glyph, mark.missingTarget(*track));
+        painter->drawGlyphAt(r, 1.0f, mark.glyph, x + width - int(ink.width()),
+                             y + column + (height - gh) / 2, mark.missingTarget(*track));
         column -= gh;
     }
 }

@@ -7,6 +7,8 @@
 class KVDirectionBandRenderer : public KVBandRenderer
 {
 public:
+    using KVBandRenderer::KVBandRenderer;
+
     int elementHeight() override { return laneHeight(); }
     int laneHeight() override;
     void renderBarElement(KVPainter* painter, int x, int y, int width, int height, int bar,

@@ -6,6 +6,8 @@
 class KVFadeInBandRenderer : public KVBandRenderer
 {
 public:
+    using KVBandRenderer::KVBandRenderer;
+
     int laneExtent() override { return space() * 3 / 2; }
     int laneHeight() override { return 3 * space(); }
     void renderBeatElement(BandElement element) override;

@@ -1,9 +1,10 @@
 #include "renderer/bands/kvfermatabandrenderer.h"
 
 #include "kv/masterbar.h"
-#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/interfaces/glyphid.h"
-#include "renderer/kvrendererimpl.h"
+#include "renderer/interfaces/kvpainter.h"
+#include "renderer/interfaces/rendercontext.h"
+#include "renderer/interfaces/systemcontext.h"
 
 #include <algorithm>
 
@@ -11,7 +12,7 @@ int KVFermataBandRenderer::elementHeight()
 {
     int height = 0;
     for (int glyph : {Glyph::FermataShort, Glyph::FermataMedium, Glyph::FermataLong})
-        height = std::max(height, int(renderer()->glyphInkRect(1.0f, unsigned(glyph)).height()));
+        height = std::max(height, int(context()->glyphInkRect(1.0f, unsigned(glyph)).height()));
     return height;
 }
 
@@ -29,8 +30,8 @@ void KVFermataBandRenderer::renderBarElement(KVPainter* painter, int, int y, int
             continue;
         const int glyph = data != 0 ? below[fermata.type] : above[fermata.type];
         const int fx =
-            renderer()->xAtPosition(system()->firstStaff() + staff, bar, fermata.position);
-        const double ax = renderer()->glyphLeftAnchor(1.0f, unsigned(glyph)).x();
-        renderer()->drawGlyph(painter, 1.0f, int(fx - ax), y, glyph, false);
+            context()->xAtPosition(system()->firstStaff() + staff, bar, fermata.position);
+        const double ax = context()->glyphLeftAnchor(1.0f, unsigned(glyph)).x();
+        painter->drawGlyphAt(context(), 1.0f, glyph, int(fx - ax), y, false);
     }
 }

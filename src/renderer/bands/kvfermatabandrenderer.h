@@ -6,6 +6,8 @@
 class KVFermataBandRenderer : public KVBandRenderer
 {
 public:
+    using KVBandRenderer::KVBandRenderer;
+
     int elementWidth() override { return space(); }
     int elementHeight() override;
     int laneHeight() override { return elementHeight(); }

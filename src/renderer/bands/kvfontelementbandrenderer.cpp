@@ -1,22 +1,23 @@
 #include "renderer/bands/kvfontelementbandrenderer.h"
 
-#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/interfaces/bandkind.h"
-#include "renderer/kvrendererimpl.h"
+#include "renderer/interfaces/kvpainter.h"
+#include "renderer/interfaces/rendercontext.h"
+#include "renderer/interfaces/systemcontext.h"
 
-KVFontElementBandRenderer::KVFontElementBandRenderer(int glyph, int mode)
-    : m_glyph(glyph), m_mode(mode)
+KVFontElementBandRenderer::KVFontElementBandRenderer(SystemContext* system, int glyph, int mode)
+    : KVBandRenderer(system), m_glyph(glyph), m_mode(mode)
 {
 }
 
 int KVFontElementBandRenderer::elementWidth()
 {
-    return int(renderer()->glyphBox(1.0f, unsigned(m_glyph)).width());
+    return int(context()->glyphBox(1.0f, unsigned(m_glyph)).width());
 }
 
 int KVFontElementBandRenderer::elementHeight()
 {
-    return int(renderer()->glyphBox(1.0f, unsigned(m_glyph)).height());
+    return int(context()->glyphBox(1.0f, unsigned(m_glyph)).height());
 }
 
 void KVFontElementBandRenderer::renderBeatElement(BandElement e)
@@ -29,7 +30,7 @@ void KVFontElementBandRenderer::renderBeatElement(BandElement e)
         glyph = int(unsigned(e.data) & 0x0fffffffu);
         placement = int(unsigned(e.data) & 0xf0000000u);
     }
-    KVRendererImpl* r = renderer();
+    RenderContext* r = context();
     const QRectF box = r->glyphBox(1.0f, unsigned(glyph));
     const QPointF own = r->glyphLeftAnchor(1.0f, unsigned(glyph));
     const QPointF reference = r->glyphLeftAnchor(1.0f, unsigned(m_glyph));
@@ -40,15 +41,15 @@ void KVFontElementBandRenderer::renderBeatElement(BandElement e)
                                          : (e.x + barRightEdge(e.bar, e.staff)) / 2;
     }
     centre -= int(box.width() * 0.5);
-    r->drawGlyph(e.painter, 1.0f, centre + reference.x() - own.x(), e.y + reference.y() - own.y(),
-                 glyph, false);
+    e.painter->drawGlyphAt(r, 1.0f, glyph, centre + reference.x() - own.x(),
+                           e.y + reference.y() - own.y(), false);
 }
 
 void KVFontElementBandRenderer::renderBarElement(KVPainter* painter, int x, int y, int, int, int,
                                                  int, int data)
 {
     const int glyph = data != 0 ? data : m_glyph;
-    const QRectF box = renderer()->glyphBox(1.0f, unsigned(glyph));
-    renderer()->drawGlyph(painter, 1.0f, x + int(system()->currentSignatureSpacing() + box.x()), y,
-                          glyph, false);
+    const QRectF box = context()->glyphBox(1.0f, unsigned(glyph));
+    painter->drawGlyphAt(context(), 1.0f, glyph,
+                         x + int(system()->currentSignatureSpacing() + box.x()), y, false);
 }

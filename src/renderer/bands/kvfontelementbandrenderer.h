@@ -7,7 +7,7 @@
 class KVFontElementBandRenderer : public KVBandRenderer
 {
 public:
-    KVFontElementBandRenderer(int glyph, int mode);
+    KVFontElementBandRenderer(SystemContext* system, int glyph, int mode);
 
     int elementWidth() override;
     int elementHeight() override;

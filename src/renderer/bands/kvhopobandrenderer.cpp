@@ -1,14 +1,17 @@
 #include "renderer/bands/kvhopobandrenderer.h"
 
-#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/interfaces/kvpainter.h"
-#include "renderer/kvrendererimpl.h"
+#include "renderer/interfaces/rendercontext.h"
+#include "renderer/interfaces/systemcontext.h"
 
-KVHOPOBandRenderer::KVHOPOBandRenderer(int stringIndex) : m_string(stringIndex) {}
+KVHOPOBandRenderer::KVHOPOBandRenderer(SystemContext* system, int stringIndex)
+    : KVBandRenderer(system), m_string(stringIndex)
+{
+}
 
 int KVHOPOBandRenderer::laneHeight()
 {
-    return int(renderer()->textRect(Normal, 1.0f, QStringLiteral("H")).height()) + 2;
+    return int(context()->textRect(Normal, 1.0f, QStringLiteral("H")).height()) + 2;
 }
 
 void KVHOPOBandRenderer::renderBeatElement(BandElement e)
@@ -20,8 +23,8 @@ void KVHOPOBandRenderer::renderBeatElement(BandElement e)
                           : system()->barX(e.bar) + system()->barWidth(e.bar);
     const int centre = (nextX + e.x) / 2;
     const QString letter = QStringLiteral("%1").arg(QChar(e.data));
-    e.painter->setFont(renderer()->font(Normal, 1.0f));
-    const QRectF r = renderer()->textRect(Normal, 1.0f, letter);
-    renderer()->drawText(e.painter,
-                         QPointF(int(centre - r.width() * 0.5), int(e.y + r.height() + 1)), letter);
+    e.painter->setFont(context()->font(Normal, 1.0f));
+    const QRectF r = context()->textRect(Normal, 1.0f, letter);
+    context()->drawText(e.painter,
+                        QPointF(int(centre - r.width() * 0.5), int(e.y + r.height() + 1)), letter);
 }

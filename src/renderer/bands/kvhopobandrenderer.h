@@ -6,7 +6,7 @@
 class KVHOPOBandRenderer : public KVBandRenderer
 {
 public:
-    explicit KVHOPOBandRenderer(int stringIndex);
+    KVHOPOBandRenderer(SystemContext* system, int stringIndex);
 
     int laneExtent() override { return space(); }
     int laneHeight() override;

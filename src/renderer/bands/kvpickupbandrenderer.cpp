@@ -1,8 +1,8 @@
 #include "renderer/bands/kvpickupbandrenderer.h"
 
-#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/interfaces/kvpainter.h"
-#include "renderer/kvrendererimpl.h"
+#include "renderer/interfaces/rendercontext.h"
+#include "renderer/interfaces/systemcontext.h"
 
 #include <QColor>
 
@@ -10,7 +10,7 @@
 
 int KVPickupBandRenderer::laneHeight()
 {
-    return std::max(renderer()->layoutFont(Normal, 1.0f).pixelSize(), 7);
+    return std::max(context()->layoutFont(Normal, 1.0f).pixelSize(), 7);
 }
 
 void KVPickupBandRenderer::renderBeatElement(BandElement e)
@@ -20,8 +20,8 @@ void KVPickupBandRenderer::renderBeatElement(BandElement e)
         return;
     }
     const QString text = system()->bandText(e.data);
-    renderer()->applyFont(Normal, e.painter, 1.0f);
-    const QRectF r = renderer()->textRect(Normal, 1.0f, text);
-    renderer()->drawText(e.painter, QPointF(e.x - (r.x() + r.width()), e.y - (r.y() + r.height())),
-                         text);
+    context()->applyFont(Normal, e.painter, 1.0f);
+    const QRectF r = context()->textRect(Normal, 1.0f, text);
+    context()->drawText(e.painter, QPointF(e.x - (r.x() + r.width()), e.y - (r.y() + r.height())),
+                        text);
 }

@@ -6,6 +6,8 @@
 class KVPickupBandRenderer : public KVBandRenderer
 {
 public:
+    using KVBandRenderer::KVBandRenderer;
+
     int laneHeight() override;
     void renderBeatElement(BandElement element) override;
 };

@@ -5,10 +5,10 @@
 #include "kv/mastertrack.h"
 #include "kv/score.h"
 #include "kv/scoreview.h"
-#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/interfaces/glyphid.h"
 #include "renderer/interfaces/kvpainter.h"
-#include "renderer/kvrendererimpl.h"
+#include "renderer/interfaces/rendercontext.h"
+#include "renderer/interfaces/systemcontext.h"
 
 #include <QPainterPath>
 #include <QPainterPathStroker>
@@ -17,7 +17,7 @@
 
 int KVTempoAutomationBandRenderer::laneHeight()
 {
-    return std::max(4 * space(), renderer()->layoutFont(Tempo, 1.0f).pixelSize());
+    return std::max(4 * space(), context()->layoutFont(Tempo, 1.0f).pixelSize());
 }
 
 std::vector<const kv::Automation*>
@@ -66,11 +66,11 @@ float KVTempoAutomationBandRenderer::unitFactor(int unit)
 void KVTempoAutomationBandRenderer::renderBarElement(KVPainter* painter, int, int y, int, int,
                                                      int bar, int, int)
 {
-    KVScoreSystem* sys = system();
+    SystemContext* sys = system();
     const kv::MasterTrack* master = masterTrack();
     if (!sys || !master || bar != sys->firstBar())
         return;
-    KVRendererImpl* r = renderer();
+    RenderContext* r = context();
     const int first = sys->firstBar();
     const int last = sys->lastBar();
     const kv::ScoreView* view = sys->scoreView();
@@ -114,7 +114,7 @@ void KVTempoAutomationBandRenderer::renderBarElement(KVPainter* painter, int, in
                     gx += tw;
                 if (!labelHasText && previous->isVisible()) {
                     const QRectF ink = r->glyphInkRect(1.0f, unsigned(sign));
-                    r->drawGlyph(painter, 1.0f, gx, yb - ink.height() / 2 + i, sign, false);
+                    painter->drawGlyphAt(r, 1.0f, sign, gx, yb - ink.height() / 2 + i, false);
                     gx = int(w / 2.0 + ink.width() + gx);
                 }
             }
@@ -164,7 +164,7 @@ QString KVTempoAutomationBandRenderer::labelText(const kv::Automation& automatio
 void KVTempoAutomationBandRenderer::drawLabel(KVPainter* painter, const kv::Automation& a, int ax,
                                               int yb)
 {
-    KVRendererImpl* r = renderer();
+    RenderContext* r = context();
     const int w = space();
     const int unit = a.unit();
     const int glyph = unit >= kv::Automation::HalfUnit ? Glyph::half : Glyph::quarter;
@@ -174,7 +174,7 @@ void KVTempoAutomationBandRenderer::drawLabel(KVPainter* painter, const kv::Auto
     painter->setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     const bool visible = a.isVisible();
     if (visible)
-        r->drawGlyph(painter, 1.0f, ax, yb + w, glyph, false);
+        painter->drawGlyphAt(r, 1.0f, glyph, ax, yb + w, false);
     double sx = ax - 0.5 + anchor.x();
     const double sy = yb + w + anchor.y();
     if (visible) {
@@ -185,12 +185,12 @@ void KVTempoAutomationBandRenderer::drawLabel(KVPainter* painter, const kv::Auto
     }
     if (unit == kv::Automation::EighthUnit) {
         if (visible)
-            r->drawGlyph(painter, 1.0f, sx, sy - 2 * w, Glyph::flag, false);
+            painter->drawGlyphAt(r, 1.0f, Glyph::flag, sx, sy - 2 * w, false);
         sx += w;
     }
     if (dotted) {
         if (visible)
-            r->drawGlyph(painter, 1.0f, ax + w, yb + w, Glyph::augmentationDot, false);
+            painter->drawGlyphAt(r, 1.0f, Glyph::augmentationDot, ax + w, yb + w, false);
         sx += w;
     }
     r->applyFont(Tempo, painter, 1.0f);

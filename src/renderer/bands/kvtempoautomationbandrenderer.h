@@ -15,6 +15,8 @@ class MasterTrack;
 class KVTempoAutomationBandRenderer : public KVBandRenderer
 {
 public:
+    using KVBandRenderer::KVBandRenderer;
+
     int laneExtent() override { return 3 * space(); }
     int laneHeight() override;
     // Draws the whole system's tempo changes when bar is the system's first bar.

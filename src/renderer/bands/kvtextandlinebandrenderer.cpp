@@ -1,15 +1,16 @@
 #include "renderer/bands/kvtextandlinebandrenderer.h"
 
-#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/bands/bandpens.h"
 #include "renderer/interfaces/kvpainter.h"
-#include "renderer/kvrendererimpl.h"
+#include "renderer/interfaces/rendercontext.h"
+#include "renderer/interfaces/systemcontext.h"
 
 #include <algorithm>
 
-KVTextAndLineBandRenderer::KVTextAndLineBandRenderer(Mode mode, int glyphOrRole, bool dashed,
-                                                     bool centredTick)
-    : m_mode(mode), m_glyphOrRole(glyphOrRole), m_dashed(dashed), m_centredTick(centredTick)
+KVTextAndLineBandRenderer::KVTextAndLineBandRenderer(SystemContext* system, Mode mode,
+                                                     int glyphOrRole, bool dashed, bool centredTick)
+    : KVBandRenderer(system), m_mode(mode), m_glyphOrRole(glyphOrRole), m_dashed(dashed),
+      m_centredTick(centredTick)
 {
 }
 
@@ -17,14 +18,14 @@ int KVTextAndLineBandRenderer::laneExtent()
 {
     if (m_mode == TextMode)
         return space();
-    return int(renderer()->glyphInkRect(1.0f, unsigned(m_glyphOrRole)).width());
+    return int(context()->glyphInkRect(1.0f, unsigned(m_glyphOrRole)).width());
 }
 
 int KVTextAndLineBandRenderer::laneHeight()
 {
     if (m_mode == TextMode)
-        return renderer()->layoutFont(TextFontRole(m_glyphOrRole), 1.0f).pixelSize();
-    return int(renderer()->glyphInkRect(1.0f, unsigned(m_glyphOrRole)).height());
+        return context()->layoutFont(TextFontRole(m_glyphOrRole), 1.0f).pixelSize();
+    return int(context()->glyphInkRect(1.0f, unsigned(m_glyphOrRole)).height());
 }
 
 void KVTextAndLineBandRenderer::beginBand(KVPainter*)
@@ -48,19 +49,19 @@ void KVTextAndLineBandRenderer::renderBeatElement(BandElement e)
     drawRun(e.painter);
     const int s = space();
     if (m_mode == GlyphMode) {
-        const QRectF ink = renderer()->glyphInkRect(1.0f, unsigned(m_glyphOrRole));
-        const double anchorX = renderer()->glyphLeftAnchor(1.0f, unsigned(m_glyphOrRole)).x();
+        const QRectF ink = context()->glyphInkRect(1.0f, unsigned(m_glyphOrRole));
+        const double anchorX = context()->glyphLeftAnchor(1.0f, unsigned(m_glyphOrRole)).x();
         const int gx = e.x - int(ink.width() * 0.5);
-        renderer()->drawGlyph(e.painter, 1.0f, gx, e.y, m_glyphOrRole, false);
+        e.painter->drawGlyphAt(context(), 1.0f, m_glyphOrRole, gx, e.y, false);
         m_run.start(gx + int(double(s / 2) + ink.width() - anchorX), e.y + int(ink.height() * 0.5));
         return;
     }
     m_currentData = e.data;
     const TextFontRole role = TextFontRole(m_glyphOrRole);
-    renderer()->applyFont(role, e.painter, 1.0f);
+    context()->applyFont(role, e.painter, 1.0f);
     const QString text = system()->bandText(e.data);
-    const QRectF r = renderer()->textRect(role, 1.0f, text);
-    renderer()->drawText(e.painter, QPointF(e.x - r.width() * 0.5 - r.x(), e.y - r.y()), text);
+    const QRectF r = context()->textRect(role, 1.0f, text);
+    context()->drawText(e.painter, QPointF(e.x - r.width() * 0.5 - r.x(), e.y - r.y()), text);
     m_run.start(e.x + int(r.width() * 0.5 + double(s)), e.y + int(r.height() * 0.5));
 }
 
@@ -72,7 +73,7 @@ void KVTextAndLineBandRenderer::drawRun(KVPainter* painter)
     QPen pen = BandPens::black();
     if (m_dashed) {
         painter->setRenderHint(QPainter::Antialiasing, false);
-        const int unit = BandPens::dashUnit(renderer()->dpi().width());
+        const int unit = BandPens::dashUnit(context()->dpi().width());
         pen.setWidth(0);
         painter->setPen(pen);
         for (int x = m_run.x1; x < m_run.x2; x += 8 * unit)

@@ -13,7 +13,8 @@ public:
         TextMode,
     };
 
-    KVTextAndLineBandRenderer(Mode mode, int glyphOrRole, bool dashed, bool centredTick);
+    KVTextAndLineBandRenderer(SystemContext* system, Mode mode, int glyphOrRole, bool dashed,
+                              bool centredTick);
 
     int laneExtent() override;
     int laneHeight() override;

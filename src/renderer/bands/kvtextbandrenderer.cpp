@@ -1,34 +1,31 @@
 #include "renderer/bands/kvtextbandrenderer.h"
 
-#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/bands/bandpens.h"
-#include "renderer/bands/kvbandmap.h"
-#include "renderer/bands/kvbandrenderers.h"
+#include "renderer/interfaces/bandkind.h"
 #include "renderer/interfaces/kvpainter.h"
-#include "renderer/kvrendererimpl.h"
+#include "renderer/interfaces/rendercontext.h"
+#include "renderer/interfaces/systemcontext.h"
 
 #include <QFontMetrics>
 #include <QRegularExpression>
 #include <algorithm>
 #include <tuple>
 
-KVTextBandRenderer::KVTextBandRenderer(TextFontRole role, bool centred, bool bracketedPrefix,
-                                       bool chordNames)
-    : m_role(role), m_centred(centred), m_bracketedPrefix(bracketedPrefix), m_chordNames(chordNames)
+KVTextBandRenderer::KVTextBandRenderer(SystemContext* system, int kind, TextFontRole role,
+                                       bool centred, bool bracketedPrefix, bool chordNames)
+    : KVBandRenderer(system), m_kind(kind), m_role(role), m_centred(centred),
+      m_bracketedPrefix(bracketedPrefix), m_chordNames(chordNames)
 {
 }
 
 int KVTextBandRenderer::largestText(bool height)
 {
-    const int kind = registeredKindOf(this);
-    if (kind < 0)
-        return 0;
-    const KVScoreSystem* owner = system();
+    const SystemContext* owner = system();
     int largest = 0;
     const auto measure = [&](int word) {
         const int role = BandTextWord::role(word);
         const QFont& font =
-            renderer()->layoutFont(TextFontRole(role >= 0 ? role : int(m_role)), 1.0f);
+            context()->layoutFont(TextFontRole(role >= 0 ? role : int(m_role)), 1.0f);
         const QRect box =
             QFontMetrics(font).boundingRect(owner->bandText(BandTextWord::textIndex(word)));
         int size = height ? box.height() : box.width();
@@ -36,18 +33,24 @@ int KVTextBandRenderer::largestText(bool height)
             size += 9;
         largest = std::max(largest, size);
     };
-    for (const BandRecord* band : owner->bandMap().bandsOfKind(kind)) {
-        if (band->data.empty())
-            measure(0);
-        for (const auto& [position, word] : band->data)
-            measure(word);
+    for (int staff = 0; staff < int(owner->staves().size()); ++staff) {
+        for (int group : {BandsAbove, BandsBelow}) {
+            const std::map<int, BandRecord>& bands = owner->bandEntries(staff, group);
+            auto it = bands.find(m_kind);
+            if (it == bands.end())
+                continue;
+            if (it->second.data.empty())
+                measure(0);
+            for (const auto& [position, word] : it->second.data)
+                measure(word);
+        }
     }
     return largest;
 }
 
 void KVTextBandRenderer::renderBeatElement(BandElement e)
 {
-    KVRendererImpl* r = renderer();
+    RenderContext* r = context();
     const int s = space();
     const QString text = system()->bandText(BandTextWord::textIndex(e.data));
     e.painter->setPen(BandPens::black());
@@ -86,7 +89,7 @@ QPair<QString, QString> KVTextBandRenderer::splitPrefix(const QString& text)
 void KVTextBandRenderer::renderBarElement(KVPainter* painter, int x, int y, int, int, int, int,
                                           int data)
 {
-    KVRendererImpl* r = renderer();
+    RenderContext* r = context();
     QString text = system()->bandText(BandTextWord::textIndex(data));
     QString prefix;
     if (m_bracketedPrefix)

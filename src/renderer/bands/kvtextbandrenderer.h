@@ -11,8 +11,9 @@
 class KVTextBandRenderer : public KVBandRenderer
 {
 public:
-    KVTextBandRenderer(TextFontRole role, bool centred, bool bracketedPrefix = false,
-                       bool chordNames = false);
+    // kind is the band kind the renderer serves in its system: the sizes measure its texts.
+    KVTextBandRenderer(SystemContext* system, int kind, TextFontRole role, bool centred,
+                       bool bracketedPrefix = false, bool chordNames = false);
 
     int elementWidth() override { return laneExtent(); }
     int elementHeight() override { return laneHeight(); }
@@ -36,6 +37,7 @@ public:
 private:
     int largestText(bool height);
 
+    int m_kind;
     TextFontRole m_role;
     bool m_centred;
     bool m_bracketedPrefix;

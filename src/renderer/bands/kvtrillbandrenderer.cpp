@@ -2,18 +2,20 @@
 
 #include "renderer/bands/bandwaves.h"
 #include "renderer/interfaces/glyphid.h"
-#include "renderer/kvrendererimpl.h"
+#include "renderer/interfaces/kvpainter.h"
+#include "renderer/interfaces/rendercontext.h"
 
 #include <algorithm>
 
-KVTrillBandRenderer::KVTrillBandRenderer(float period, float amplitude, float joint)
-    : KVWaveBandRenderer(period, amplitude, joint)
+KVTrillBandRenderer::KVTrillBandRenderer(SystemContext* system, float period, float amplitude,
+                                         float joint)
+    : KVWaveBandRenderer(system, period, amplitude, joint)
 {
 }
 
 int KVTrillBandRenderer::laneHeight()
 {
-    const double glyph = renderer()->glyphBox(1.0f, unsigned(Glyph::trill)).height();
+    const double glyph = context()->glyphBox(1.0f, unsigned(Glyph::trill)).height();
     return int(std::max(glyph, double(m_amplitude * float(space()))));
 }
 
@@ -31,8 +33,8 @@ void KVTrillBandRenderer::renderBeatElement(BandElement e)
     }
     endBand(e.painter);
     const int s = space();
-    const QRectF ink = renderer()->glyphInkRect(1.0f, unsigned(Glyph::trill));
-    renderer()->drawGlyph(e.painter, 1.0f, e.x - int(ink.width() * 0.5), e.y, Glyph::trill, false);
+    const QRectF ink = context()->glyphInkRect(1.0f, unsigned(Glyph::trill));
+    e.painter->drawGlyphAt(context(), 1.0f, Glyph::trill, e.x - int(ink.width() * 0.5), e.y, false);
     m_run.start(e.x + int(double(s / 2) + ink.width()), e.y + int(ink.height() * 0.5));
     m_run.x2 = m_run.x1 + int(m_period * float(s));
 }

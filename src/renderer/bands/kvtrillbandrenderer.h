@@ -6,7 +6,7 @@
 class KVTrillBandRenderer : public KVWaveBandRenderer
 {
 public:
-    KVTrillBandRenderer(float period, float amplitude, float joint);
+    KVTrillBandRenderer(SystemContext* system, float period, float amplitude, float joint);
 
     int laneHeight() override;
     void endBand(KVPainter* painter) override;

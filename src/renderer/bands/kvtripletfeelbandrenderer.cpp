@@ -1,9 +1,9 @@
 #include "renderer/bands/kvtripletfeelbandrenderer.h"
 
-#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/interfaces/glyphid.h"
 #include "renderer/interfaces/kvpainter.h"
-#include "renderer/kvrendererimpl.h"
+#include "renderer/interfaces/rendercontext.h"
+#include "renderer/interfaces/systemcontext.h"
 
 #include <algorithm>
 #include <iterator>
@@ -27,7 +27,7 @@ int KVTripletFeelBandRenderer::elementWidth()
 {
     double width = 0.0;
     for (int glyph : feelGlyphs)
-        width = std::max(width, renderer()->glyphBox(1.0f, unsigned(glyph)).width());
+        width = std::max(width, context()->glyphBox(1.0f, unsigned(glyph)).width());
     return int(width + 0.5);
 }
 
@@ -35,7 +35,7 @@ int KVTripletFeelBandRenderer::elementHeight()
 {
     double height = 0.0;
     for (int glyph : feelGlyphs)
-        height = std::max(height, renderer()->glyphBox(1.0f, unsigned(glyph)).height());
+        height = std::max(height, context()->glyphBox(1.0f, unsigned(glyph)).height());
     return int(height + 0.5);
 }
 
@@ -45,10 +45,10 @@ void KVTripletFeelBandRenderer::renderBarElement(KVPainter* painter, int x, int 
     const int glyph = feelGlyph(data);
     if (glyph < 0)
         return;
-    KVRendererImpl* r = renderer();
+    RenderContext* r = context();
     const int gh = int(r->glyphInkRect(1.0f, unsigned(glyph)).height());
     const int gx = x + system()->currentSignatureSpacing();
-    r->drawGlyph(painter, 1.0f, gx, y + height - gh, glyph, false);
+    painter->drawGlyphAt(r, 1.0f, glyph, gx, y + height - gh, false);
     if (data != 1 && data != 2)
         return;
     const QPointF anchor = r->glyphLeftAnchor(1.0f, unsigned(glyph));

@@ -6,6 +6,8 @@
 class KVTripletFeelBandRenderer : public KVBandRenderer
 {
 public:
+    using KVBandRenderer::KVBandRenderer;
+
     int elementWidth() override;
     int elementHeight() override;
     int laneExtent() override { return elementWidth(); }

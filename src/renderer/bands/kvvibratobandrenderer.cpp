@@ -1,11 +1,11 @@
 #include "renderer/bands/kvvibratobandrenderer.h"
 
-#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/bands/bandwaves.h"
+#include "renderer/interfaces/systemcontext.h"
 
-KVVibratoBandRenderer::KVVibratoBandRenderer(float period, float amplitude, float joint,
-                                             bool filled)
-    : KVWaveBandRenderer(period, amplitude, joint), m_filled(filled)
+KVVibratoBandRenderer::KVVibratoBandRenderer(SystemContext* system, float period, float amplitude,
+                                             float joint, bool filled)
+    : KVWaveBandRenderer(system, period, amplitude, joint), m_filled(filled)
 {
 }
 

@@ -6,7 +6,8 @@
 class KVVibratoBandRenderer : public KVWaveBandRenderer
 {
 public:
-    KVVibratoBandRenderer(float period, float amplitude, float joint, bool filled);
+    KVVibratoBandRenderer(SystemContext* system, float period, float amplitude, float joint,
+                          bool filled);
 
     int laneHeight() override { return int(m_amplitude * float(space())); }
     void endBand(KVPainter* painter) override;

@@ -1,9 +1,9 @@
 #include "renderer/bands/kvvolumeautomationbandrenderer.h"
 
-#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/interfaces/kvpainter.h"
+#include "renderer/interfaces/rendercontext.h"
+#include "renderer/interfaces/systemcontext.h"
 #include "renderer/interfaces/volumeramp.h"
-#include "renderer/kvrendererimpl.h"
 
 #include <QColor>
 
@@ -11,7 +11,7 @@ void KVVolumeAutomationBandRenderer::renderBarElement(KVPainter* painter, int, i
                                                       int, int data)
 {
     const VolumeRamp ramp = system()->volumeRamp(data);
-    KVRendererImpl* r = renderer();
+    RenderContext* r = context();
     const int s = space();
     const int staff = system()->firstStaff() + ramp.staff;
     const int xs = r->xAtPosition(staff, ramp.startBar, utils::rational(int(ramp.startPosition)));

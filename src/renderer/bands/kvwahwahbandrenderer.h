@@ -6,6 +6,8 @@
 class KVWahWahBandRenderer : public KVBandRenderer
 {
 public:
+    using KVBandRenderer::KVBandRenderer;
+
     int laneExtent() override { return space(); }
     int laneHeight() override { return space(); }
     void renderBeatElement(BandElement element) override;

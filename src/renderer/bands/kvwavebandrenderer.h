@@ -7,8 +7,8 @@
 class KVWaveBandRenderer : public KVBandRenderer
 {
 public:
-    KVWaveBandRenderer(float period, float amplitude, float joint)
-        : m_period(period), m_amplitude(amplitude), m_joint(joint)
+    KVWaveBandRenderer(SystemContext* system, float period, float amplitude, float joint)
+        : KVBandRenderer(system), m_period(period), m_amplitude(amplitude), m_joint(joint)
     {
     }
 

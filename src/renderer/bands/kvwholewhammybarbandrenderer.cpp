@@ -6,9 +6,9 @@
 #include "kv/scoremodelindex.h"
 #include "kv/track.h"
 #include "kv/voice.h"
-#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/interfaces/kvpainter.h"
-#include "renderer/kvrendererimpl.h"
+#include "renderer/interfaces/rendercontext.h"
+#include "renderer/interfaces/systemcontext.h"
 
 #include <QPen>
 
@@ -62,7 +62,7 @@ const kv::Beat* beatOf(const kv::ScoreModelIndex& index)
 
 void KVWholeWhammyBarBandRenderer::renderBeatElement(BandElement e)
 {
-    KVScoreSystem* sys = system();
+    SystemContext* sys = system();
     if (e.data < 0 || !sys)
         return;
     const kv::Beat* beat = beatOf(sys->bandBeat(e.data));
@@ -99,7 +99,7 @@ void KVWholeWhammyBarBandRenderer::renderBeatElement(BandElement e)
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setRenderHint(QPainter::TextAntialiasing, true);
     painter->setPen(Qt::black);
-    renderer()->applyFont(Normal, painter, 1.0f);
+    context()->applyFont(Normal, painter, 1.0f);
     auto label = [&](double x, double ly, int v) {
         painter->drawText(QPointF(x, ly), QStringLiteral("%1").arg(valueText(v)));
     };

@@ -8,6 +8,8 @@
 class KVWholeWhammyBarBandRenderer : public KVBandRenderer
 {
 public:
+    using KVBandRenderer::KVBandRenderer;
+
     int laneExtent() override { return 2 * space(); }
     int laneHeight() override { return 8 * space(); }
     // The whammy curve of the element's beat up to the beat that ends it, with its values.

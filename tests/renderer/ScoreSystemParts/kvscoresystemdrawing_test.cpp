@@ -241,13 +241,13 @@ TEST(SystemDrawing, EditModeShowsTheButtonsAndNoBarNumbers)
 namespace {
 
 // Logs every band call with the staff entry and bar the system is at, and checks that the call
-// was handed the drawing system first.
+// came to a renderer of the drawing system.
 class SpyBandRenderer : public KVBandRenderer
 {
 public:
-    SpyBandRenderer(std::string name, std::vector<std::string>& log,
+    SpyBandRenderer(SystemContext* system, std::string name, std::vector<std::string>& log,
                     const KVScoreSystem* const& expected)
-        : m_name(std::move(name)), m_log(log), m_expected(expected)
+        : KVBandRenderer(system), m_name(std::move(name)), m_log(log), m_expected(expected)
     {
     }
     void beginBand(KVPainter*) override { add("begin"); }
@@ -307,9 +307,9 @@ TEST(SystemDrawing, BandsFollowTheProtocolStaffByStaff)
 
     std::vector<std::string> log;
     const KVScoreSystem* drawing = d.system.get();
-    SpyBandRenderer marker("marker", log, drawing);
-    SpyBandRenderer lyrics("lyrics", log, drawing);
-    SpyBandRenderer text("text", log, drawing);
+    SpyBandRenderer marker(d.system.get(), "marker", log, drawing);
+    SpyBandRenderer lyrics(d.system.get(), "lyrics", log, drawing);
+    SpyBandRenderer text(d.system.get(), "text", log, drawing);
     const std::map<int, KVBandRenderer*> renderers = {
         {MarkerBand, &marker}, {LyricsLine0Band, &lyrics}, {FreeTextBand, &text}};
     d.system->setBandRenderers(&renderers);
@@ -371,7 +371,12 @@ TEST(SystemDrawing, BandsFollowTheProtocolStaffByStaff)
                       style());
     drawing = plain.system.get();
     log.clear();
-    plain.system->setBandRenderers(&renderers);
+    SpyBandRenderer plainMarker(plain.system.get(), "marker", log, drawing);
+    SpyBandRenderer plainLyrics(plain.system.get(), "lyrics", log, drawing);
+    SpyBandRenderer plainText(plain.system.get(), "text", log, drawing);
+    const std::map<int, KVBandRenderer*> plainRenderers = {
+        {MarkerBand, &plainMarker}, {LyricsLine0Band, &plainLyrics}, {FreeTextBand, &plainText}};
+    plain.system->setBandRenderers(&plainRenderers);
     plain.draw();
     expected.clear();
     for (const char* call : {"begin", "next", "next", "end"})

@@ -65,8 +65,7 @@ struct Drawing : BandTestScore
 
     KVBandRenderer* begin(int kind)
     {
-        KVBandRenderer* r = bandRenderer(kind);
-        r->setSystem(system.get());
+        KVBandRenderer* r = system->ownBandRenderers().bandRenderer(kind);
         r->beginBand(painter.get());
         return r;
     }

@@ -60,6 +60,13 @@ Shown guitar(int bars, int space = 0)
     return Shown(builder.build(), space);
 }
 
+// A set made for no system: what the renderers are, not what they measure.
+KVBandRenderer* bandRenderer(int kind)
+{
+    static const KVBandRenderers renderers(nullptr);
+    return renderers.bandRenderer(kind);
+}
+
 template <typename T>
 T* rendererAs(int kind)
 {
@@ -70,8 +77,8 @@ T* rendererAs(int kind)
 class LoggingRenderer : public KVBandRenderer
 {
 public:
-    LoggingRenderer(std::string name, std::vector<std::string>& log)
-        : m_name(std::move(name)), m_log(log)
+    LoggingRenderer(std::string name, std::vector<std::string>& log, SystemContext* system)
+        : KVBandRenderer(system), m_name(std::move(name)), m_log(log)
     {
     }
     void beginBand(KVPainter*) override { m_log.push_back(m_name + " begin"); }
@@ -117,7 +124,8 @@ private:
 
 TEST(BandRenderers, RegistryHoldsOneRendererPerKind)
 {
-    const std::map<int, KVBandRenderer*>& map = bandRenderers();
+    const KVBandRenderers renderers(nullptr);
+    const std::map<int, KVBandRenderer*>& map = renderers.bandRenderers();
     ASSERT_EQ(map.size(), 78u);
     std::set<KVBandRenderer*> distinct;
     for (const auto& [kind, renderer] : map) {
@@ -127,15 +135,10 @@ TEST(BandRenderers, RegistryHoldsOneRendererPerKind)
         }
         ASSERT_NE(renderer, nullptr) << kind;
         EXPECT_TRUE(distinct.insert(renderer).second) << "kind " << kind << " shares a renderer";
-        EXPECT_EQ(registeredKindOf(renderer), kind);
+        EXPECT_EQ(renderers.kindOf(renderer), kind);
     }
-    EXPECT_EQ(bandRenderer(-1), nullptr);
-    EXPECT_EQ(bandRenderer(78), nullptr);
-
-    // A second registration changes no entry.
-    const std::map<int, KVBandRenderer*> before = map;
-    EXPECT_TRUE(registerBandRenderers());
-    EXPECT_EQ(bandRenderers(), before);
+    EXPECT_EQ(renderers.bandRenderer(-1), nullptr);
+    EXPECT_EQ(renderers.bandRenderer(78), nullptr);
 }
 
 TEST(BandRenderers, KindsGetTheirClassesAndParameters)
@@ -275,8 +278,7 @@ TEST(BandRenderers, SizesFollowTheSystemsStaffSpace)
         {44, 0, 3 * s},
     };
     for (const Case& c : cases) {
-        KVBandRenderer* r = bandRenderer(c.kind);
-        r->setSystem(system.get());
+        KVBandRenderer* r = system->ownBandRenderers().bandRenderer(c.kind);
         EXPECT_EQ(r->laneExtent(), c.laneExtent) << c.kind;
         EXPECT_EQ(r->laneHeight(), c.laneHeight) << c.kind;
     }
@@ -284,24 +286,21 @@ TEST(BandRenderers, SizesFollowTheSystemsStaffSpace)
     EXPECT_EQ(bank->elementWidth(), 4);
     EXPECT_EQ(bank->elementHeight(), 4);
 
-    KVBandRenderer* fermata = bandRenderer(FermataBand);
-    fermata->setSystem(system.get());
+    KVBandRenderer* fermata = system->ownBandRenderers().bandRenderer(FermataBand);
     EXPECT_GT(fermata->elementHeight(), 0);
     EXPECT_EQ(fermata->laneHeight(), fermata->elementHeight());
     EXPECT_EQ(fermata->elementWidth(), s);
-    KVBandRenderer* feel = bandRenderer(TripletFeelBand);
-    feel->setSystem(system.get());
+    KVBandRenderer* feel = system->ownBandRenderers().bandRenderer(TripletFeelBand);
     EXPECT_GT(feel->laneHeight(), 0);
     EXPECT_EQ(feel->laneExtent(), feel->elementWidth());
 
-    // The same renderer answers with the geometry of whichever system it was last given.
+    // Each system's renderer answers with the geometry of its own system.
     Shown large = guitar(2, 2 * s);
     ASSERT_EQ(large.impl->spaceSize(), 2 * s);
     auto bigger = large.system(0, 1);
-    KVBandRenderer* whammy = bandRenderer(WholeWhammyBarBand);
-    whammy->setSystem(bigger.get());
+    KVBandRenderer* whammy = bigger->ownBandRenderers().bandRenderer(WholeWhammyBarBand);
     EXPECT_EQ(whammy->laneHeight(), 16 * s);
-    whammy->setSystem(system.get());
+    whammy = system->ownBandRenderers().bandRenderer(WholeWhammyBarBand);
     EXPECT_EQ(whammy->laneHeight(), 8 * s);
 }
 
@@ -309,8 +308,7 @@ TEST(BandRenderers, TextBandsMeasureTheirWidestAndTallestText)
 {
     Shown shown = guitar(2);
     auto system = shown.system(0, 1);
-    auto* timer = bandRenderer(TimerBand);
-    timer->setSystem(system.get());
+    auto* timer = system->ownBandRenderers().bandRenderer(TimerBand);
     EXPECT_EQ(timer->laneExtent(), 0) << "no timer band in the system";
 
     const QString longText = QStringLiteral("1:23:45 long timer");
@@ -342,13 +340,14 @@ TEST(BandRenderers, DirectionsStackTheirMarks)
         .direction(2, kv::Direction::DaCapo);
     Shown shown(builder.build());
     auto system = shown.system(0, 2);
-    auto* directions = rendererAs<KVDirectionBandRenderer>(DirectionBand);
-    directions->setSystem(system.get());
+    auto* directions = dynamic_cast<KVDirectionBandRenderer*>(
+        system->ownBandRenderers().bandRenderer(DirectionBand));
     EXPECT_EQ(directions->stackSize(), 3);
     EXPECT_EQ(directions->laneHeight(), 12 * shown.impl->spaceSize());
     EXPECT_EQ(directions->elementHeight(), directions->laneHeight());
     auto first = shown.system(0, 0);
-    directions->setSystem(first.get());
+    directions = dynamic_cast<KVDirectionBandRenderer*>(
+        first->ownBandRenderers().bandRenderer(DirectionBand));
     EXPECT_EQ(directions->laneHeight(), 3 * shown.impl->spaceSize());
 }
 
@@ -409,8 +408,8 @@ TEST(BandRenderers, DrawingVisitsRenderersInProtocolOrder)
     Shown shown = guitar(2);
     auto system = shown.system(0, 1);
     std::vector<std::string> log;
-    LoggingRenderer hairpin("hairpin", log);
-    LoggingRenderer fermata("fermata", log);
+    LoggingRenderer hairpin("hairpin", log, system.get());
+    LoggingRenderer fermata("fermata", log, system.get());
     hairpin.expectedSystem = system.get();
     const std::map<int, KVBandRenderer*> renderers = {
         {FermataBand, &fermata}, {57, nullptr}, {CrescendoBand, &hairpin}};
@@ -419,10 +418,8 @@ TEST(BandRenderers, DrawingVisitsRenderersInProtocolOrder)
     system->layoutBands(0);
     const BandRecord& crescendo = system->bandEntries(0, BandsAbove).at(CrescendoBand);
     ASSERT_GT(crescendo.height, 1);
-    // Every call must hand the renderer this system first.
-    hairpin.setSystem(nullptr);
 
-    KVBandDrawing drawing(system.get(), nullptr, 0, &renderers);
+    KVBandDrawing drawing(system.get(), nullptr, 0, renderers);
     const KVBandDrawing::Lanes lanes{100, 300};
     drawing.beginStaff();
     drawing.beginBar();

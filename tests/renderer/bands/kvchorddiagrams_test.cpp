@@ -5,9 +5,9 @@
 #include "kv/scoreview.h"
 #include "kv/track.h"
 #include "kv/voice.h"
-#include "renderer/ScoreSystemParts/diagramrenderer.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/bands/bandtestscore.h"
+#include "renderer/bands/diagramrenderer.h"
 #include "renderer/bands/kvbandrenderer.h"
 #include "renderer/bands/kvbandrenderers.h"
 #include "renderer/bands/kvchordbandrenderer.h"
@@ -328,9 +328,9 @@ struct ChordBand : BandTestScore
 
     void draw(int x, int y)
     {
-        auto* band = dynamic_cast<KVChordBandRenderer*>(bandRenderer(ChordDiagramBand));
+        auto* band = dynamic_cast<KVChordBandRenderer*>(
+            system->ownBandRenderers().bandRenderer(ChordDiagramBand));
         ASSERT_NE(band, nullptr);
-        band->setSystem(system.get());
         BandElement e;
         e.painter = painter.get();
         e.x = x;

@@ -1,4 +1,4 @@
-#include "renderer/ScoreSystemParts/diagramrenderer.h"
+#include "renderer/bands/diagramrenderer.h"
 
 #include "kv/chorddiagram.h"
 #include "renderer/interfaces/kvpainter.h"
