@@ -6,7 +6,8 @@
 #include "kv/score.h"
 #include "kv/scoreview.h"
 #include "kv/track.h"
-#include "renderer/ScoreSystemParts/kvscoresystem.h"
+#include "renderer/interfaces/rendercontext.h"
+#include "renderer/interfaces/systemcontext.h"
 
 #include <algorithm>
 
@@ -33,7 +34,7 @@ int drumLine(int key)
 
 } // namespace
 
-KVDrumStaffRenderer::KVDrumStaffRenderer(KVScoreSystem* system) : KVStandardNotationRenderer(system)
+KVDrumStaffRenderer::KVDrumStaffRenderer(SystemContext* system) : KVStandardNotationRenderer(system)
 {
 }
 
@@ -75,7 +76,7 @@ int KVDrumStaffRenderer::lineOfNote(const kv::Note* note)
 
 int KVDrumStaffRenderer::currentLineCount() const
 {
-    const KVScoreSystem* system = m_system;
+    const SystemContext* system = m_system;
     const kv::ScoreView* view = system ? system->scoreView() : nullptr;
     const kv::Score* score = view ? view->parentScore() : nullptr;
     const kv::Track* track = score && system ? score->track(system->currentTrack()) : nullptr;

@@ -7,7 +7,7 @@
 class KVDrumStaffRenderer : public KVStandardNotationRenderer
 {
 public:
-    explicit KVDrumStaffRenderer(KVScoreSystem* system);
+    explicit KVDrumStaffRenderer(SystemContext* system);
     ~KVDrumStaffRenderer() override;
 
     int staffKind() const override;

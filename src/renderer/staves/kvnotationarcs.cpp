@@ -6,10 +6,10 @@
 #include "kv/note.h"
 #include "kv/track.h"
 #include "kv/voice.h"
-#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/interfaces/kvcurvedrawing.h"
 #include "renderer/interfaces/kvpainter.h"
-#include "renderer/kvrendererimpl.h"
+#include "renderer/interfaces/rendercontext.h"
+#include "renderer/interfaces/systemcontext.h"
 #include "renderer/staves/kvstaffrenderer.h"
 #include "renderer/staves/kvstandardnotationrenderer.h"
 
@@ -46,7 +46,7 @@ void KVStaffRenderer::drawArcs(KVPainter* painter)
     if (!painter)
         return;
     painter->setRenderHint(QPainter::Antialiasing, true);
-    KVRendererImpl* impl = renderer();
+    RenderContext* impl = context();
     const bool printing = impl && impl->isPrinting();
     const std::list<ArcRecord> copy = m_arcs;
     for (const ArcRecord& arc : copy) {

@@ -12,11 +12,11 @@
 #include "kv/scoreview.h"
 #include "kv/track.h"
 #include "kv/voice.h"
-#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/interfaces/bandkind.h"
 #include "renderer/interfaces/dynamicsinforce.h"
 #include "renderer/interfaces/glyphid.h"
-#include "renderer/kvrendererimpl.h"
+#include "renderer/interfaces/rendercontext.h"
+#include "renderer/interfaces/systemcontext.h"
 
 #include <QStringList>
 
@@ -83,7 +83,7 @@ int KVStandardNotationRenderer::previousDynamic(const kv::Beat* beat)
             carry.last[size_t(voice)] == beat->previousBeat(WalkFlags))
             return carry.value[size_t(voice)];
     }
-    KVRendererImpl* renderer = m_system ? m_system->renderer() : nullptr;
+    RenderContext* renderer = m_system ? m_system->context() : nullptr;
     if (!renderer)
         return previousDynamicByWalkingBack(beat);
     // Back to the bar's start, then the value carried into the bar.
@@ -125,7 +125,7 @@ void KVStandardNotationRenderer::carryDynamics(const kv::Bar* bar, const utils::
 
 void KVStandardNotationRenderer::drawBarHeaderTexts(int staff, const kv::MasterBar* master)
 {
-    KVScoreSystem* system = m_system;
+    SystemContext* system = m_system;
     if (!system || !master || staff < 0 || staff >= system->staves().size())
         return;
     const kv::Score* score = system->scoreView() ? system->scoreView()->parentScore() : nullptr;
@@ -177,7 +177,7 @@ void KVStandardNotationRenderer::drawBarHeaderTexts(int staff, const kv::MasterB
 void KVStandardNotationRenderer::collectBandElements(int staff, const utils::rational& offset,
                                                      const kv::Bar* bar)
 {
-    KVScoreSystem* system = m_system;
+    SystemContext* system = m_system;
     if (!system || !bar || bar->isSimileBar())
         return;
     const int b = bar->index();

@@ -9,10 +9,10 @@
 #include "kv/note.h"
 #include "kv/scorecursor.h"
 #include "kv/scoreview.h"
-#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/interfaces/glyphid.h"
 #include "renderer/interfaces/kvpainter.h"
-#include "renderer/kvrendererimpl.h"
+#include "renderer/interfaces/rendercontext.h"
+#include "renderer/interfaces/systemcontext.h"
 
 #include <QPointF>
 
@@ -32,7 +32,7 @@ int dotLine(int line)
 bool KVStandardNotationRenderer::drawBarBeats(KVPainter* painter, const kv::Bar* bar, int barIndex,
                                               int y0)
 {
-    KVScoreSystem* system = m_system;
+    SystemContext* system = m_system;
     NotationBarEntry* entry = barEntry(bar);
     if (!painter || !system || !entry || bar->isSimileBar())
         return false;
@@ -53,7 +53,7 @@ void KVStandardNotationRenderer::drawBeat(KVPainter* painter, const kv::ScoreCur
                                           const utils::rational& offset, const kv::Bar* bar, int x0,
                                           int y0, bool greyedPass)
 {
-    KVRendererImpl* impl = renderer();
+    RenderContext* impl = context();
     NotationBarEntry* entry = barEntry(bar);
     if (!painter || !impl || !entry)
         return;
@@ -295,7 +295,7 @@ void KVStandardNotationRenderer::drawRest(KVPainter* painter, const NotationBarE
                                           const NotationBeatLayout& r, int glyph, int x0, int y0,
                                           bool greyed)
 {
-    const KVRendererImpl* impl = renderer();
+    RenderContext* impl = context();
     const int ls = lineSpacing();
     QPointF position = m_system ? QPointF(m_system->position()) : QPointF();
     if (!r.frontHeadRects.isEmpty())
@@ -478,7 +478,7 @@ void KVStandardNotationRenderer::drawArpeggio(KVPainter* painter, double leftmos
     int y = first;
     for (; y < limit; y += ls)
         drawGlyph(painter, x, y, Glyph::arpeggio, false);
-    if (up && !(renderer() && renderer()->drawArpeggioArrow()))
+    if (up && !(context() && context()->drawArpeggioArrow()))
         return;
     const double k = int(0.75 * ls) / 2;
     const double h = int(1.2 * ls);

@@ -8,10 +8,9 @@
 #include "kv/beat.h"
 #include "kv/note.h"
 #include "kv/scorecursor.h"
-#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/interfaces/kvpainter.h"
-#include "renderer/kvrenderer.h"
-#include "renderer/kvrendererimpl.h"
+#include "renderer/interfaces/rendercontext.h"
+#include "renderer/interfaces/systemcontext.h"
 
 #include <algorithm>
 
@@ -77,7 +76,7 @@ QRectF KVStandardNotationRenderer::beatRect(const kv::ScoreCursor*, int onThisVi
 {
     if (!onThisView)
         return QRectF();
-    const KVRendererImpl* impl = renderer();
+    RenderContext* impl = context();
     const int ls = lineSpacing();
     const int c = impl ? impl->cursorLine() : 0;
     int w = int(1.5 * ls);
@@ -104,7 +103,7 @@ void KVStandardNotationRenderer::drawCursor(KVPainter* painter, const kv::ScoreC
                                             int onThisView, const utils::rational& offset,
                                             const kv::Bar* bar, int x0, int y0)
 {
-    KVRendererImpl* impl = renderer();
+    RenderContext* impl = context();
     if (!painter || !impl || !bar)
         return;
     const bool simile = bar->isSimileBar();
@@ -153,8 +152,7 @@ void KVStandardNotationRenderer::drawCursor(KVPainter* painter, const kv::ScoreC
     }
     painter->setRenderHint(QPainter::Antialiasing, false);
     painter->setPen(QPen(Qt::black, 1.0));
-    const KVRenderer* widget = impl->widget();
-    if (!widget || !widget->hasFocus()) {
+    if (!impl->hasFocus()) {
         painter->fillRect(r, QBrush(QColor(128, 128, 128, 64)));
         return;
     }

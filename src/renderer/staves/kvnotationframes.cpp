@@ -7,10 +7,10 @@
 #include "kv/music.h"
 #include "kv/timesignature.h"
 #include "kv/track.h"
-#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/interfaces/glyphid.h"
 #include "renderer/interfaces/kvpainter.h"
-#include "renderer/kvrendererimpl.h"
+#include "renderer/interfaces/rendercontext.h"
+#include "renderer/interfaces/systemcontext.h"
 
 #include <QLineF>
 
@@ -41,7 +41,7 @@ struct BarContext
     bool nextFreeTime = false;
 };
 
-BarContext barContext(const kv::Bar* bar, const KVScoreSystem* system)
+BarContext barContext(const kv::Bar* bar, const SystemContext* system)
 {
     BarContext c;
     c.master = bar->masterBar();
@@ -113,10 +113,10 @@ void KVStaffRenderer::drawBar(KVPainter* painter, const kv::Bar* bar, int x, int
                               bool drawStaffLines, bool drawClef, bool drawKeySignature,
                               bool drawTimeSignature)
 {
-    KVRendererImpl* impl = renderer();
+    RenderContext* impl = context();
     if (!painter || !bar || !impl || !m_system || !bar->masterBar())
         return;
-    KVScoreSystem* system = m_system;
+    SystemContext* system = m_system;
     const BarContext ctx = barContext(bar, system);
     const kv::MasterBar* master = ctx.master;
     const kv::MasterTrack* masterTrack = master->parentMasterTrack();
@@ -138,7 +138,7 @@ void KVStaffRenderer::drawBar(KVPainter* painter, const kv::Bar* bar, int x, int
 
     // Coda gap: a line closes the part before the coda and the bar starts further right.
     bool codaGap = false;
-    const KVScoreSystem::Style& style = system->style();
+    const SystemContext::Style& style = system->style();
     if (index != system->firstBar() && style.codaSplit && masterTrack &&
         (masterTrack->barHasCoda(index) || masterTrack->barHasDoubleCoda(index))) {
         const int w = impl->millimetersToPixels(double(int(style.codaSplitWidth)), 0.0).width();
@@ -223,7 +223,7 @@ void KVStaffRenderer::drawBar(KVPainter* painter, const kv::Bar* bar, int x, int
         const QPointF at(x + ls / 2, p * ls / 2 + y - anchor.y());
         // A staff the score writes without a clef keeps the clef's room empty.
         if (bar->clef() != kv::Bar::NoClef)
-            impl->drawGlyph(painter, size, at.x(), at.y(), g, false);
+            painter->drawGlyphAt(impl, size, g, at.x(), at.y(), false);
         system->addHitZone(ClefZone,
                            QRect((at - QPointF(system->position())).toPoint(), ink.size().toSize()),
                            system->currentStaffEntry(), 0);
@@ -244,13 +244,13 @@ void KVStaffRenderer::drawBar(KVPainter* painter, const kv::Bar* bar, int x, int
             const double below = at.y() + int(ls / 2 + ink.height());
             const double oy = ottava < 0 ? above : below;
             if (std::abs(ottava) == 1) {
-                impl->drawGlyph(painter, small, at.x() + int(ink.width() * 0.5), oy, Glyph::digit_8,
-                                false);
+                painter->drawGlyphAt(impl, small, Glyph::digit_8, at.x() + int(ink.width() * 0.5),
+                                     oy, false);
             } else {
-                impl->drawGlyph(painter, small, at.x() + int(ink.width() * 0.5 - ls / 3), oy,
-                                Glyph::digit_1, false);
-                impl->drawGlyph(painter, small, at.x() + int(ls / 3 + ink.width() * 0.5), oy,
-                                Glyph::digit_5, false);
+                painter->drawGlyphAt(impl, small, Glyph::digit_1,
+                                     at.x() + int(ink.width() * 0.5 - ls / 3), oy, false);
+                painter->drawGlyphAt(impl, small, Glyph::digit_5,
+                                     at.x() + int(ls / 3 + ink.width() * 0.5), oy, false);
             }
         }
     }
@@ -324,8 +324,8 @@ void KVStaffRenderer::drawBar(KVPainter* painter, const kv::Bar* bar, int x, int
 
 void KVStaffRenderer::drawResizeHandle(KVPainter* painter, const kv::Bar* bar)
 {
-    KVScoreSystem* system = m_system;
-    KVRendererImpl* impl = renderer();
+    SystemContext* system = m_system;
+    RenderContext* impl = context();
     if (!system->isEditMode() || impl->isPrinting())
         return;
     const QVector<StaffViewEntry>& entries = system->staves();
@@ -344,7 +344,7 @@ void KVStaffRenderer::drawResizeHandle(KVPainter* painter, const kv::Bar* bar)
 int KVStaffRenderer::drawKeySignatureAt(KVPainter* painter, const kv::Bar* bar, int x, int y, int c,
                                         bool timeFollows)
 {
-    KVRendererImpl* impl = renderer();
+    RenderContext* impl = context();
     const int ls = lineSpacing();
     const int spaceSize = impl->spaceSize();
     const bool drawn = staffKind() != 4;
@@ -396,7 +396,7 @@ int KVStaffRenderer::drawKeySignatureAt(KVPainter* painter, const kv::Bar* bar, 
 int KVStaffRenderer::drawTimeSignatureAt(KVPainter* painter, const kv::Bar* bar, int x, int y,
                                          int c, bool afterSignature)
 {
-    KVRendererImpl* impl = renderer();
+    RenderContext* impl = context();
     const kv::MasterBar* master = bar->masterBar();
     const int ls = lineSpacing();
     const int n = lineCount(bar);
@@ -421,7 +421,7 @@ int KVStaffRenderer::drawTimeSignatureAt(KVPainter* painter, const kv::Bar* bar,
     }
     auto ink = [&](int glyph) { return impl->glyphInkRect(z, unsigned(glyph)); };
     auto glyphAt = [&](int glyph, double gx, double gy) {
-        impl->drawGlyph(painter, z, gx, gy, glyph, false);
+        painter->drawGlyphAt(impl, z, glyph, gx, gy, false);
     };
 
     const bool freeTime = master->hasFreeTime();

@@ -4,7 +4,8 @@
 #include "renderer/staves/kvstandardnotationrenderer.h"
 
 #include "renderer/interfaces/glyphid.h"
-#include "renderer/kvrendererimpl.h"
+#include "renderer/interfaces/rendercontext.h"
+#include "renderer/interfaces/systemcontext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,7 +32,7 @@ void KVStandardNotationRenderer::placeBeat(const kv::Bar* bar, const utils::rati
         return;
     const int ls = lineSpacing();
     const int offset0 = lineZeroOffset(0);
-    const KVRendererImpl* impl = renderer();
+    RenderContext* impl = context();
     const float grace = impl ? impl->graceNoteScaleFactor() : 1.0f;
     const double quarterBoxHeight = glyphBox(Glyph::quarter).height();
     auto metrics = [&](int glyph) {

@@ -3,6 +3,8 @@
 // decided and rests of voices that meet at one offset are moved out of the way.
 #include "renderer/staves/kvstandardnotationrenderer.h"
 
+#include "renderer/interfaces/rendercontext.h"
+#include "renderer/interfaces/systemcontext.h"
 #include "renderer/staves/kvbeatgrouping.h"
 
 #include "kv/attributeids.h"
@@ -15,7 +17,6 @@
 #include "kv/track.h"
 #include "kv/voice.h"
 #include "renderer/interfaces/glyphid.h"
-#include "renderer/kvrendererimpl.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -333,7 +334,7 @@ void KVStandardNotationRenderer::prepareStems(NotationBarEntry& entry) const
 {
     const int ls = lineSpacing();
     const int voiceCount = int(entry.voices.size());
-    const KVRendererImpl* impl = renderer();
+    RenderContext* impl = context();
     const float graceFactor = impl ? impl->graceNoteScaleFactor() : 1.0f;
 
     auto pointsDown = [voiceCount](const NotationBeatLayout& r) {

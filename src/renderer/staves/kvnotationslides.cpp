@@ -6,10 +6,10 @@
 #include "kv/note.h"
 #include "kv/track.h"
 #include "kv/voice.h"
-#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/interfaces/glyphid.h"
 #include "renderer/interfaces/kvpainter.h"
-#include "renderer/kvrendererimpl.h"
+#include "renderer/interfaces/rendercontext.h"
+#include "renderer/interfaces/systemcontext.h"
 #include "renderer/staves/kvstandardnotationrenderer.h"
 
 #include <cmath>
@@ -364,7 +364,7 @@ void KVStandardNotationRenderer::drawSlides(KVPainter* painter, const kv::Bar* b
                     if (note->glide() == 1 || note->glide() == 2) {
                         const int glyph = note->glide() == 1 ? Glyph::glissando : Glyph::portamento;
                         const QRectF ink = glyphInkRect(glyph);
-                        KVRendererImpl* impl = renderer();
+                        RenderContext* impl = context();
                         const bool vector = impl && impl->isVectorMode();
                         painter->save();
                         painter->translate(line.center());
@@ -402,9 +402,9 @@ void KVStandardNotationRenderer::drawSlides(KVPainter* painter, const kv::Bar* b
 
 void KVStandardNotationRenderer::addOpenLegatoArcs(const kv::Bar* bar, bool greyedPass)
 {
-    if (greyedPass || !m_system || !bar || !renderer())
+    if (greyedPass || !m_system || !bar || !context())
         return;
-    const int s = renderer()->spaceSize();
+    const int s = context()->spaceSize();
     const QPoint position = m_system->position();
     // x of the beat after, when it lies inside the system.
     auto nextX = [this](const kv::Beat* beat, double* x) {

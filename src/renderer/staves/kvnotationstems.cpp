@@ -4,14 +4,14 @@
 
 #include "renderer/staves/kvstandardnotationrenderer.h"
 
+#include "renderer/interfaces/rendercontext.h"
+#include "renderer/interfaces/systemcontext.h"
 #include "renderer/staves/kvbeatgrouping.h"
 
 #include "kv/bar.h"
 #include "kv/track.h"
-#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/interfaces/glyphid.h"
 #include "renderer/interfaces/kvpainter.h"
-#include "renderer/kvrendererimpl.h"
 
 #include <QPointF>
 
@@ -42,7 +42,7 @@ int KVStandardNotationRenderer::secondaryBeamCount(int noteValue)
 
 bool KVStandardNotationRenderer::isVoiceGreyed(int voice) const
 {
-    const KVRendererImpl* impl = renderer();
+    RenderContext* impl = context();
     if (!impl || impl->isPrinting())
         return false;
     const int active = impl->activeVoiceIndex();
@@ -62,7 +62,7 @@ QPen KVStandardNotationRenderer::voicePen(bool greyed, int width) const
 float KVStandardNotationRenderer::headAttachY(const NotationBeatLayout& record, int line,
                                               bool second) const
 {
-    KVRendererImpl* impl = renderer();
+    RenderContext* impl = context();
     if (!impl)
         return 0.0f;
     const LineMap<int>& glyphs = second ? record.backGlyphs : record.frontGlyphs;
@@ -112,7 +112,7 @@ void KVStandardNotationRenderer::flaggedStemEnd(const NotationBeatLayout& record
 {
     if (record.noteValue < 5)
         return;
-    const KVRendererImpl* impl = renderer();
+    RenderContext* impl = context();
     const float e = stemEndSideY(record) + float(origin.y());
     const int k = std::max(extraFlagCount(record.noteValue) - 1, 0);
     const float gs = record.graceType != 0 && impl ? impl->graceNoteScaleFactor() : 1.0f;
@@ -134,7 +134,7 @@ void KVStandardNotationRenderer::drawFlags(KVPainter* painter, const NotationBea
                                            const QLineF& stem, float size, bool gracePass,
                                            bool greyed) const
 {
-    KVRendererImpl* impl = renderer();
+    RenderContext* impl = context();
     if (!painter || !impl || record.noteValue < 5)
         return;
     const bool grace = record.graceType != 0;
@@ -232,7 +232,7 @@ void KVStandardNotationRenderer::drawTupletBracket(KVPainter* painter, int y0, Q
                                                    const Records& records, size_t first, int count,
                                                    int further) const
 {
-    KVRendererImpl* impl = renderer();
+    RenderContext* impl = context();
     if (!painter || !impl || count <= 0 || first + size_t(count) > records.size())
         return;
     const int ls = lineSpacing();
@@ -341,7 +341,7 @@ void KVStandardNotationRenderer::drawStringNumber(KVPainter* painter, double x, 
                                                   const NotationBeatLayout& record, double& offset,
                                                   int number) const
 {
-    KVRendererImpl* impl = renderer();
+    RenderContext* impl = context();
     if (!painter || !impl)
         return;
     const int ls = lineSpacing();
@@ -382,7 +382,7 @@ void KVStandardNotationRenderer::endPlacement()
 
 void KVStandardNotationRenderer::computeStems(NotationBarEntry& entry, bool gracePass)
 {
-    const KVRendererImpl* impl = renderer();
+    RenderContext* impl = context();
     const int ls = lineSpacing();
     const float graceScale = impl ? impl->graceNoteScaleFactor() : 1.0f;
     const float passScale = gracePass ? graceScale : 1.0f;
@@ -523,7 +523,7 @@ void KVStandardNotationRenderer::drawBarMarks(KVPainter* painter, const kv::Bar*
 void KVStandardNotationRenderer::drawStemsAndBeams(KVPainter* painter, NotationBarEntry& entry,
                                                    int y0, bool greyedPass, bool gracePass)
 {
-    const KVRendererImpl* impl = renderer();
+    RenderContext* impl = context();
     const int ls = lineSpacing();
     const double systemX = m_system ? double(m_system->position().x()) : 0.0;
     const float graceScale = impl ? impl->graceNoteScaleFactor() : 1.0f;

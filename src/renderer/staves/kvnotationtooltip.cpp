@@ -7,7 +7,8 @@
 #include "kv/score.h"
 #include "kv/scoreview.h"
 #include "kv/track.h"
-#include "renderer/ScoreSystemParts/kvscoresystem.h"
+#include "renderer/interfaces/rendercontext.h"
+#include "renderer/interfaces/systemcontext.h"
 
 #include <QLocale>
 
@@ -55,7 +56,7 @@ QString KVStandardNotationRenderer::debugHtml(const QPoint& position, int bar, i
 {
     QString html = QStringLiteral("<b>Standard notation</b><br/>");
     html += QStringLiteral("<b>Bar</b>: %1<br/><b>StaffIndex</b>: %2<br/>").arg(bar).arg(staff);
-    KVScoreSystem* sys = system();
+    SystemContext* sys = system();
     const int slot = sys ? staff - sys->firstStaff() : -1;
     if (!sys || slot < 0 || slot >= sys->staves().size())
         return html;

@@ -1,10 +1,12 @@
 #include "renderer/staves/kvpitchedstaffrenderer.h"
 
 #include "renderer/interfaces/glyphid.h"
+#include "renderer/interfaces/rendercontext.h"
+#include "renderer/interfaces/systemcontext.h"
 
 #include <algorithm>
 
-KVPitchedStaffRenderer::KVPitchedStaffRenderer(KVScoreSystem* system)
+KVPitchedStaffRenderer::KVPitchedStaffRenderer(SystemContext* system)
     : KVStandardNotationRenderer(system)
 {
 }

@@ -6,7 +6,7 @@
 class KVPitchedStaffRenderer : public KVStandardNotationRenderer
 {
 public:
-    explicit KVPitchedStaffRenderer(KVScoreSystem* system);
+    explicit KVPitchedStaffRenderer(SystemContext* system);
     ~KVPitchedStaffRenderer() override;
 
     int staffKind() const override;

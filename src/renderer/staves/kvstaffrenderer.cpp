@@ -1,13 +1,11 @@
 #include "renderer/staves/kvstaffrenderer.h"
 
 #include "kv/bar.h"
-#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/interfaces/glyphid.h"
 #include "renderer/interfaces/kvpainter.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
-#include "renderer/kvglyphcache.h"
-#include "renderer/kvrendererimpl.h"
-#include "renderer/kvtextfonts.h"
+#include "renderer/interfaces/rendercontext.h"
+#include "renderer/interfaces/systemcontext.h"
 #include "renderer/staves/kvbeatgrouping.h"
 
 #include <QLineF>
@@ -27,16 +25,16 @@ void store(T& member, const T& value, int keyLevel, int& level)
 
 } // namespace
 
-KVStaffRenderer::KVStaffRenderer(KVScoreSystem* system, float scale)
+KVStaffRenderer::KVStaffRenderer(SystemContext* system, float scale)
     : m_system(system), m_scale(scale)
 {
 }
 
 KVStaffRenderer::~KVStaffRenderer() = default;
 
-KVRendererImpl* KVStaffRenderer::renderer() const
+RenderContext* KVStaffRenderer::context() const
 {
-    return m_system ? m_system->renderer() : nullptr;
+    return m_system ? m_system->context() : nullptr;
 }
 
 void KVStaffRenderer::saveBarLayout(const kv::Bar*, QVector<int>&) {}
@@ -45,52 +43,53 @@ void KVStaffRenderer::restoreBarLayout(const kv::Bar*, const QVector<int>&, int&
 
 int KVStaffRenderer::lineSpacing() const
 {
-    const KVRendererImpl* impl = renderer();
+    RenderContext* impl = context();
     const int space = impl ? impl->spaceSize() : 0;
     return int(float(space) * m_scale);
 }
 
 QPointF KVStaffRenderer::glyphLeftAnchor(int glyph) const
 {
-    KVRendererImpl* impl = renderer();
+    RenderContext* impl = context();
     return impl ? impl->glyphLeftAnchor(m_scale, unsigned(glyph)) : QPointF();
 }
 
 QPointF KVStaffRenderer::glyphRightAnchor(int glyph) const
 {
-    KVRendererImpl* impl = renderer();
+    RenderContext* impl = context();
     return impl ? impl->glyphRightAnchor(m_scale, unsigned(glyph)) : QPointF();
 }
 
 QRectF KVStaffRenderer::glyphInkRect(int glyph) const
 {
-    KVRendererImpl* impl = renderer();
-    return impl ? impl->glyphCache().glyphInkRect(m_scale, unsigned(glyph)) : QRectF();
+    RenderContext* impl = context();
+    return impl ? impl->glyphInkRect(m_scale, unsigned(glyph)) : QRectF();
 }
 
 QRectF KVStaffRenderer::glyphBox(int glyph) const
 {
-    KVRendererImpl* impl = renderer();
+    RenderContext* impl = context();
     return impl ? impl->glyphBox(m_scale, unsigned(glyph)) : QRectF();
 }
 
 QRectF KVStaffRenderer::textRect(TextFontRole role, const QString& text) const
 {
-    KVRendererImpl* impl = renderer();
+    RenderContext* impl = context();
     return impl ? impl->textRect(role, 1.0f, text) : QRectF();
 }
 
 QRectF KVStaffRenderer::numberRect(TextFontRole role, int number) const
 {
-    KVRendererImpl* impl = renderer();
+    RenderContext* impl = context();
     return impl ? impl->numberRect(role, 1.0f, number) : QRectF();
 }
 
 void KVStaffRenderer::drawGlyph(KVPainter* painter, double x, double y, int glyph,
                                 bool greyed) const
 {
-    if (KVRendererImpl* impl = renderer())
-        impl->drawGlyph(painter, m_scale, x, y, glyph, greyed);
+    RenderContext* impl = context();
+    if (impl && painter)
+        painter->drawGlyphAt(impl, m_scale, glyph, x, y, greyed);
 }
 
 void KVStaffRenderer::drawGlyph(KVPainter* painter, int x, int y, int glyph, bool greyed) const
@@ -100,18 +99,20 @@ void KVStaffRenderer::drawGlyph(KVPainter* painter, int x, int y, int glyph, boo
 
 void KVStaffRenderer::selectFont(TextFontRole role, KVPainter* painter) const
 {
-    if (KVRendererImpl* impl = renderer())
-        impl->textFonts().applyFont(role, painter, 1.0f);
+    if (RenderContext* impl = context())
+        impl->applyFont(role, painter, 1.0f);
 }
 
 void KVStaffRenderer::drawText(KVPainter* painter, double x, double y, const QString& text) const
 {
-    KVTextFonts::drawText(painter, QPointF(x, y), text);
+    if (painter)
+        painter->drawText(QPointF(x, y), text);
 }
 
 void KVStaffRenderer::drawNumber(KVPainter* painter, double x, double y, int number) const
 {
-    KVTextFonts::drawNumber(painter, QPointF(x, y), number);
+    if (painter)
+        painter->drawText(QPointF(x, y), QString::number(number));
 }
 
 bool KVStaffRenderer::drawsBends() const

@@ -16,9 +16,9 @@
 #include <list>
 
 class KVPainter;
-class KVRendererImpl;
 class KVRendererStylesheet;
-class KVScoreSystem;
+class RenderContext;
+class SystemContext;
 
 namespace kv {
 class Bar;
@@ -29,10 +29,10 @@ class Track;
 } // namespace kv
 
 // The abstract base of every staff renderer. A staff renderer lays out and draws one staff of
-// one track inside one KVScoreSystem: the staff lines and bar frame, clef, key and time
+// one track inside one system (a SystemContext): the staff lines and bar frame, clef, key and time
 // signatures, the beats and the marks that span beats. Every system owns one renderer per staff
 // kind (drum 1, pitched 2, stringed notation 3, tablature 4) and makes the staff current
-// (KVScoreSystem::setCurrentStaff) before it calls an operation; the renderer reads the current
+// (setCurrentStaff) before it calls an operation; the renderer reads the current
 // staff back from the system.
 //
 // The virtual operations are declared in the order of the staff-renderer interface, numbered in
@@ -46,7 +46,7 @@ public:
     // The system is not owned; scale is 1.0 for notation and 1.5 for tablature. The base does
     // not read the stylesheet: each concrete class applies the system's at the end of its own
     // constructor.
-    KVStaffRenderer(KVScoreSystem* system, float scale);
+    KVStaffRenderer(SystemContext* system, float scale);
     // 0
     virtual ~KVStaffRenderer();
 
@@ -153,9 +153,10 @@ public:
     // 55: beaming of one voice of a bar by its time signature.
     virtual void barRhythmicLayout(const kv::Bar& bar, BeatLayoutRecords& records);
 
-    // The system that owns the renderer and its renderer core.
-    KVScoreSystem* system() const { return m_system; }
-    KVRendererImpl* renderer() const;
+    // The system that owns the renderer, and the renderer core's glyphs, text and view values
+    // (null without a system).
+    SystemContext* system() const { return m_system; }
+    RenderContext* context() const;
     float scale() const { return m_scale; }
 
     // The beat layout records of the last bar laid out, one vector per voice.
@@ -217,7 +218,7 @@ protected:
     int drawTimeSignatureAt(KVPainter* painter, const kv::Bar* bar, int x, int y, int c,
                             bool afterSignature);
 
-    KVScoreSystem* m_system;
+    SystemContext* m_system;
     float m_scale;
     float m_repeatWidth = 0.0f;
     float m_repeatSpace = 0.0f;

@@ -10,12 +10,11 @@
 #include "kv/scoreview.h"
 #include "kv/track.h"
 #include "kv/voice.h"
-#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/interfaces/glyphid.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
+#include "renderer/interfaces/rendercontext.h"
 #include "renderer/interfaces/stylekeytable.h"
-#include "renderer/kvglyphcache.h"
-#include "renderer/kvrendererimpl.h"
+#include "renderer/interfaces/systemcontext.h"
 
 #include <algorithm>
 #include <bit>
@@ -73,10 +72,10 @@ auto recordAtOrAfter(Layouts& layouts, const utils::rational& offset)
 
 } // namespace
 
-KVStandardNotationRenderer::KVStandardNotationRenderer(KVScoreSystem* system)
+KVStandardNotationRenderer::KVStandardNotationRenderer(SystemContext* system)
     : KVStaffRenderer(system, 1.0f)
 {
-    if (const KVRendererImpl* impl = renderer())
+    if (RenderContext* impl = context())
         applyStylesheet(impl->stylesheet());
 }
 
@@ -137,11 +136,11 @@ void KVStandardNotationRenderer::keySignatureWidth(const kv::Bar* bar, int* left
     const int k = std::abs(key);
     const int kp = std::abs(previousKey);
     const int ls = lineSpacing();
-    const KVRendererImpl* impl = renderer();
+    RenderContext* impl = context();
     const int space = impl ? impl->spaceSize() : ls;
-    KVRendererImpl* glyphs = renderer();
+    RenderContext* glyphs = context();
     auto inkWidth = [glyphs](int glyph) {
-        return glyphs ? glyphs->glyphCache().glyphInkRect(1.0f, unsigned(glyph)).width() : 0.0;
+        return glyphs ? glyphs->glyphInkRect(1.0f, unsigned(glyph)).width() : 0.0;
     };
     int w = k < kp || k > 0 ? ls : 0;
     const bool kindChanges = previous && k > 0 && kp > 0 && (key > 0) != (previousKey > 0);
@@ -284,7 +283,7 @@ int KVStandardNotationRenderer::layoutGlyph(const NotationBeatLayout& record)
 
 int KVStandardNotationRenderer::restLine(const NotationBeatLayout& record) const
 {
-    const KVScoreSystem* system = m_system;
+    const SystemContext* system = m_system;
     const kv::ScoreView* view = system ? system->scoreView() : nullptr;
     const kv::Score* score = view ? view->parentScore() : nullptr;
     const kv::Track* track = score ? score->track(system->currentTrack()) : nullptr;
@@ -318,7 +317,7 @@ void KVStandardNotationRenderer::restSpan(const NotationBeatLayout& record, int*
 
 QPen KVStandardNotationRenderer::staffLinePen() const
 {
-    const KVRendererImpl* impl = renderer();
+    RenderContext* impl = context();
     const bool printing = impl && impl->isPrinting();
     QPen pen(printing ? QColor(Qt::black) : m_staffLinesColor);
     pen.setWidth(0);
@@ -485,7 +484,7 @@ KVStandardNotationRenderer::anyLayoutAtOffset(const utils::rational& offset,
 QRectF KVStandardNotationRenderer::beatBox(const kv::Beat* beat) const
 {
     const NotationBeatLayout& r = layoutOfBeat(beat);
-    const KVScoreSystem* system = m_system;
+    const SystemContext* system = m_system;
     QRect bar;
     if (system && system->currentStaffEntry() >= 0)
         bar = system->barRect(system->currentBar(),
@@ -498,7 +497,7 @@ QRectF KVStandardNotationRenderer::beatBox(const kv::Beat* beat) const
 QRectF KVStandardNotationRenderer::beatBounds(const kv::Bar* bar, int voice,
                                               const utils::rational& offset)
 {
-    KVScoreSystem* system = m_system;
+    SystemContext* system = m_system;
     if (!system || !bar || system->currentStaffEntry() < 0)
         return {};
     const int staff = system->firstStaff() + system->currentStaffEntry();

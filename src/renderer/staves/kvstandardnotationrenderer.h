@@ -27,7 +27,7 @@ class KVStandardNotationRenderer : public KVStaffRenderer
 public:
     // Runs the base constructor with scale 1.0, then applies the stylesheet of the system's
     // renderer.
-    explicit KVStandardNotationRenderer(KVScoreSystem* system);
+    explicit KVStandardNotationRenderer(SystemContext* system);
     ~KVStandardNotationRenderer() override;
 
     bool drawsBends() const override;

@@ -1,6 +1,9 @@
 #include "renderer/staves/kvstringedstaffrenderer.h"
 
-KVStringedStaffRenderer::KVStringedStaffRenderer(KVScoreSystem* system)
+#include "renderer/interfaces/rendercontext.h"
+#include "renderer/interfaces/systemcontext.h"
+
+KVStringedStaffRenderer::KVStringedStaffRenderer(SystemContext* system)
     : KVStandardNotationRenderer(system)
 {
 }

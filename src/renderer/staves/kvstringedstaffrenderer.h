@@ -6,7 +6,7 @@
 class KVStringedStaffRenderer : public KVStandardNotationRenderer
 {
 public:
-    explicit KVStringedStaffRenderer(KVScoreSystem* system);
+    explicit KVStringedStaffRenderer(SystemContext* system);
     ~KVStringedStaffRenderer() override;
 
     int staffKind() const override;

@@ -1,5 +1,7 @@
 #include "renderer/staves/kvstringedtablaturerenderer.h"
 
+#include "renderer/interfaces/rendercontext.h"
+#include "renderer/interfaces/systemcontext.h"
 #include "renderer/staves/kvstandardnotationrenderer.h"
 
 #include "kv/bar.h"
@@ -10,12 +12,10 @@
 #include "kv/stringedinstrument.h"
 #include "kv/track.h"
 #include "kv/voice.h"
-#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/interfaces/glyphid.h"
 #include "renderer/interfaces/kvpainter.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/interfaces/stylekeytable.h"
-#include "renderer/kvrendererimpl.h"
 
 #include <QLineF>
 #include <QPointF>
@@ -93,10 +93,10 @@ bool hasIncompleteHopo(const kv::Note* note)
 
 } // namespace
 
-KVStringedTablatureRenderer::KVStringedTablatureRenderer(KVScoreSystem* system)
+KVStringedTablatureRenderer::KVStringedTablatureRenderer(SystemContext* system)
     : KVStaffRenderer(system, 1.5f)
 {
-    if (const KVRendererImpl* impl = renderer())
+    if (RenderContext* impl = context())
         applyStylesheet(impl->stylesheet());
 }
 
@@ -274,7 +274,7 @@ QRectF KVStringedTablatureRenderer::beatRect(const kv::ScoreCursor*, int active,
     const int s = lineSpacing();
     const double w = 1.5 * s;
     const double h = double(1.33f) * s;
-    const int line = renderer() ? renderer()->cursorLine() : 0;
+    const int line = context() ? context()->cursorLine() : 0;
     int offsetY = line * s;
     if (slash)
         offsetY = (lineCount(bar) - 1) * s / 2;
@@ -408,7 +408,7 @@ kv::Beat* KVStringedTablatureRenderer::beatAt(const kv::Bar* bar, const utils::r
 
 bool KVStringedTablatureRenderer::isReduced(int voice) const
 {
-    const KVRendererImpl* impl = renderer();
+    RenderContext* impl = context();
     if (!impl || impl->isPrinting() || impl->activeVoiceIndex() == -1)
         return false;
     return voice != impl->activeVoiceIndex();
@@ -432,7 +432,7 @@ void KVStringedTablatureRenderer::drawTablatureBeat(KVPainter* painter,
                                                     const kv::Bar* bar, int x, int y,
                                                     bool greyedPass)
 {
-    KVRendererImpl* impl = renderer();
+    RenderContext* impl = context();
     if (!painter || !bar || !impl)
         return;
     painter->setRenderHint(QPainter::TextAntialiasing, true);
@@ -704,7 +704,7 @@ void KVStringedTablatureRenderer::drawBrushOrArpeggio(KVPainter* painter, const 
         int gy = stringY(y, bar, m.lowestString) - s / 2;
         for (int string = m.lowestString; string <= m.highestString; ++string, gy -= s)
             drawGlyph(painter, gx, gy, Glyph::arpeggio, false);
-        const KVRendererImpl* impl = renderer();
+        RenderContext* impl = context();
         if (!(impl && !impl->drawArpeggioArrow() && m.up)) {
             const double xa = m.markX - 1;
             if (m.up)

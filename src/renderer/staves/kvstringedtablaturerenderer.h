@@ -61,7 +61,7 @@ public:
     };
 
     // Applies the stylesheet of the system's renderer.
-    explicit KVStringedTablatureRenderer(KVScoreSystem* system);
+    explicit KVStringedTablatureRenderer(SystemContext* system);
     ~KVStringedTablatureRenderer() override;
 
     const Style& style() const { return m_style; }

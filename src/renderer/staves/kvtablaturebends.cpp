@@ -3,8 +3,9 @@
 #include "kv/bar.h"
 #include "kv/beat.h"
 #include "kv/note.h"
-#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/interfaces/kvpainter.h"
+#include "renderer/interfaces/rendercontext.h"
+#include "renderer/interfaces/systemcontext.h"
 
 #include <QLineF>
 
@@ -14,7 +15,7 @@
 namespace {
 
 // The x of a note's beat in the system; callers check that its bar is in the system.
-int beatX(const KVScoreSystem* system, const kv::Note* note)
+int beatX(const SystemContext* system, const kv::Note* note)
 {
     const kv::Beat* beat = note->parentBeat();
     return system->offsetX(note->bar()->index(), beat->drawingOffset());

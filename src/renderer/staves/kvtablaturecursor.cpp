@@ -7,10 +7,9 @@
 #include "kv/scorecursor.h"
 #include "kv/scoreview.h"
 #include "kv/track.h"
-#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/interfaces/kvpainter.h"
-#include "renderer/kvrenderer.h"
-#include "renderer/kvrendererimpl.h"
+#include "renderer/interfaces/rendercontext.h"
+#include "renderer/interfaces/systemcontext.h"
 
 #include <QVector>
 
@@ -33,7 +32,7 @@ void KVStringedTablatureRenderer::drawCursor(KVPainter* painter, const kv::Score
                                              int active, const utils::rational& offset,
                                              const kv::Bar* bar, int x, int y)
 {
-    KVRendererImpl* impl = renderer();
+    RenderContext* impl = context();
     if (!painter || !impl || !bar)
         return;
     painter->setPen(QPen(QBrush(Qt::black), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
@@ -41,8 +40,7 @@ void KVStringedTablatureRenderer::drawCursor(KVPainter* painter, const kv::Score
     const bool grace = !beats.empty() && beats.front()->graceType() != 0;
     if (active || isSlashStaff()) {
         const QRectF rect = beatRect(cursor, active, offset, bar, x, y);
-        const QWidget* widget = impl->widget();
-        if (!widget || !widget->hasFocus()) {
+        if (!impl->hasFocus()) {
             painter->fillRect(rect, QBrush(unfocusedColor));
             return;
         }

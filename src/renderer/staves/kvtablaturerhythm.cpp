@@ -5,10 +5,10 @@
 #include "kv/core.h"
 #include "kv/note.h"
 #include "kv/voice.h"
-#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/interfaces/glyphid.h"
 #include "renderer/interfaces/kvpainter.h"
-#include "renderer/kvrendererimpl.h"
+#include "renderer/interfaces/rendercontext.h"
+#include "renderer/interfaces/systemcontext.h"
 #include "renderer/staves/kvbeatgrouping.h"
 #include "renderer/staves/kvstringedtablaturerenderer.h"
 
@@ -322,7 +322,7 @@ namespace {
 
 // y where a slash head's stem starts: the head sits centred on mid, and the stem leaves it at
 // the anchor on the stem's side.
-int slashStemStart(KVRendererImpl* impl, int mid, int noteValue, bool down)
+int slashStemStart(RenderContext* impl, int mid, int noteValue, bool down)
 {
     const unsigned glyph = noteValue < 4 ? Glyph::slashWholeHead : Glyph::slashHead;
     const double a =
@@ -369,7 +369,7 @@ void KVStringedTablatureRenderer::barRhythmicLayout(const kv::Bar& bar, BeatLayo
 
 int KVStringedTablatureRenderer::laneVoiceMask(const std::vector<int>& laneVoices) const
 {
-    const KVRendererImpl* impl = renderer();
+    RenderContext* impl = context();
     const int active = impl ? impl->activeVoiceIndex() : -1;
     int mask = 0;
     if (kv::Core::isMultiVoiceEdition() || active < 0) {
@@ -391,7 +391,7 @@ KVTablatureRhythm::BarRhythm KVStringedTablatureRenderer::barRhythm(const kv::Ba
                                                                     bool greyedPass)
 {
     KVTablatureRhythm::BarRhythm rhythm;
-    KVRendererImpl* impl = renderer();
+    RenderContext* impl = context();
     if (!bar || !impl || !m_system || bar->isSimileBar())
         return rhythm;
     buildBeatLayouts(*bar);
@@ -415,7 +415,7 @@ void KVStringedTablatureRenderer::addLaneRhythm(KVTablatureRhythm::BarRhythm& rh
     const std::vector<int> laneVoices = voicesAtPlacement(placement);
     if (laneVoices.empty())
         return;
-    KVRendererImpl* impl = renderer();
+    RenderContext* impl = context();
     const bool multi = kv::Core::isMultiVoiceEdition();
     const int active = impl->activeVoiceIndex();
     const int mask = laneVoiceMask(laneVoices);
@@ -532,7 +532,7 @@ void KVStringedTablatureRenderer::addLaneRhythm(KVTablatureRhythm::BarRhythm& rh
 void KVStringedTablatureRenderer::addSlashRhythm(KVTablatureRhythm::BarRhythm& rhythm,
                                                  const kv::Bar* bar, int y)
 {
-    KVRendererImpl* impl = renderer();
+    RenderContext* impl = context();
     const BeatLayoutRecords& records = voices()[0];
     const int s = lineSpacing();
     const int n = lineCount(bar);
@@ -629,7 +629,7 @@ void KVStringedTablatureRenderer::drawBarMarks(KVPainter* painter, const kv::Bar
 void KVStringedTablatureRenderer::drawStemGroup(KVPainter* painter,
                                                 const KVTablatureRhythm::GroupLayout& group)
 {
-    KVRendererImpl* impl = renderer();
+    RenderContext* impl = context();
     if (!impl || group.stems.empty())
         return;
     const KVTablatureRhythm::StemGroup& style = group.style;

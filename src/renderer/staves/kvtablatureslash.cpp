@@ -5,10 +5,10 @@
 #include "kv/harmonic.h"
 #include "kv/note.h"
 #include "kv/voice.h"
-#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/interfaces/glyphid.h"
 #include "renderer/interfaces/kvpainter.h"
-#include "renderer/kvrendererimpl.h"
+#include "renderer/interfaces/rendercontext.h"
+#include "renderer/interfaces/systemcontext.h"
 
 #include <algorithm>
 
@@ -55,7 +55,7 @@ void KVStringedTablatureRenderer::drawSlashBeat(KVPainter* painter, const kv::Sc
                                                 const utils::rational& offset, const kv::Bar* bar,
                                                 int x, int y, bool greyedPass)
 {
-    KVRendererImpl* impl = renderer();
+    RenderContext* impl = context();
     if (!painter || !bar || !impl || greyedPass)
         return;
     const kv::Beat* beat = bar->findBeatAtDrawingOffset(offset, 0);
@@ -85,7 +85,7 @@ void KVStringedTablatureRenderer::drawSlashBeat(KVPainter* painter, const kv::Sc
             left = x - impl->glyphLeftAnchor(1.0f, unsigned(glyph)).x();
         } else {
             left = x - w / 2.0;
-            impl->drawGlyph(painter, 1.0f, left, y + m - h / 2.0, glyph, reduced);
+            painter->drawGlyphAt(impl, 1.0f, glyph, left, y + m - h / 2.0, reduced);
         }
         if (style().noBarLineForSlashes) {
             painter->setPen(QColor(180, 180, 180));
@@ -122,7 +122,7 @@ void KVStringedTablatureRenderer::drawSlashBeat(KVPainter* painter, const kv::Sc
                 dx -= 3 * s / 2;
                 dy -= s / 2;
             }
-            impl->drawGlyph(painter, scale, dx, dy, Glyph::augmentationDot, reduced);
+            painter->drawGlyphAt(impl, scale, Glyph::augmentationDot, dx, dy, reduced);
         }
     }
     painter->restore();
@@ -184,7 +184,7 @@ void KVStringedTablatureRenderer::beatHorizontalExtent(const utils::rational& of
                                                        int* right, int* lead,
                                                        utils::rational* length)
 {
-    KVRendererImpl* impl = renderer();
+    RenderContext* impl = context();
     const kv::Beat* beat = bar ? bar->findBeatAtDrawingOffset(offset, voice) : nullptr;
     if (!beat || !impl)
         return;

@@ -10,9 +10,10 @@
 #include "kv/score.h"
 #include "kv/track.h"
 #include "kv/voice.h"
-#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/interfaces/bandkind.h"
 #include "renderer/interfaces/glyphid.h"
+#include "renderer/interfaces/rendercontext.h"
+#include "renderer/interfaces/systemcontext.h"
 
 #include <QStringList>
 
@@ -152,7 +153,7 @@ void KVStringedTablatureRenderer::collectTablatureBandElements(int staff,
 {
     if (!m_system || !bar)
         return;
-    KVScoreSystem* system = m_system;
+    SystemContext* system = m_system;
     const int barIndex = bar->index();
     const auto element = [&](int kind, int group, int data) {
         system->addBeatBandElement(staff, barIndex, kind, group, offset, data, false);

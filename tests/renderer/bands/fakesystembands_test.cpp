@@ -1,0 +1,211 @@
+// Band renderers over the fake system and render context: no widget, no renderer core, no score
+// system.
+
+#include "renderer/bands/kvbanddrawing.h"
+#include "renderer/bands/kvbandrenderer.h"
+#include "renderer/bands/kvbandrenderers.h"
+#include "renderer/fakecontexts.h"
+#include "renderer/interfaces/bandkind.h"
+#include "renderer/interfaces/kvpainter.h"
+#include "renderer/recordingpaintdevice.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+namespace {
+
+using utils::rational;
+
+// One staff entry of a fake system, its own band renderers and a recording painter.
+struct FakeBands
+{
+    explicit FakeBands(FakeRenderContext* context) : system(context), renderers(&system)
+    {
+        system.setStaves({StaffViewEntry{}});
+        qpainter = std::make_unique<QPainter>(&device);
+        painter = std::make_unique<KVPainter>(qpainter.get(), 1.0f, 96, false, false);
+    }
+    ~FakeBands()
+    {
+        painter.reset();
+        qpainter.reset();
+    }
+
+    KVBandDrawing drawing()
+    {
+        return KVBandDrawing(&system, painter.get(), 0, renderers.bandRenderers());
+    }
+
+    std::vector<std::string> lines() const
+    {
+        std::vector<std::string> found;
+        for (const RecordedCall& call : device.calls(RecordedCall::Lines))
+            found.push_back(call.toString().toStdString());
+        return found;
+    }
+
+    FakeSystemContext system;
+    KVBandRenderers renderers;
+    RecordingPaintDevice device{QSize(600, 200)};
+    std::unique_ptr<QPainter> qpainter;
+    std::unique_ptr<KVPainter> painter;
+};
+
+std::string line(int x1, int y1, int x2, int y2)
+{
+    return QStringLiteral("line (%1,%2)-(%3,%4)").arg(x1).arg(y1).arg(x2).arg(y2).toStdString();
+}
+
+// The two lines of a crescendo (type 1) or decrescendo (type 2) hairpin whose first and last
+// elements stand at x1 and x2 on a row at y.
+std::vector<std::string> hairpin(int type, int x1, int x2, int y, int s)
+{
+    const int left = x1 - 2 * s;
+    const int right = x2 + 2 * s;
+    const int half = int(float(s) * 1.6f * 0.5f);
+    const int full = int(float(s) * 1.6f);
+    if (type == 1)
+        return {line(left, y + half, right, y), line(left, y + half, right, y + full)};
+    return {line(left, y, right, y + half), line(left, y + full, right, y + half)};
+}
+
+// Draws a hairpin band over bar 0: every offset in `visited` is visited at x = 100 + 50 *
+// offset; `elements` maps the offsets with a hairpin element to its type.
+void drawHairpins(FakeBands& bands, const std::vector<int>& visited,
+                  const std::map<int, int>& elements, int top)
+{
+    for (const auto& [offset, type] : elements)
+        bands.system.addBeatBandElement(0, 0, CrescendoBand, BandsAbove, rational(offset), type,
+                                        false);
+    KVBandDrawing drawing = bands.drawing();
+    drawing.beginStaff();
+    drawing.beginBar();
+    for (int offset : visited)
+        drawing.drawBeatElements(0, rational(offset), 100 + 50 * offset, 20, -5,
+                                 KVBandDrawing::Lanes{top, top + 100});
+    drawing.endStaff();
+}
+
+} // namespace
+
+TEST(FakeSystemBands, HairpinRunsJoinConsecutiveOffsets)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> visited;
+        std::map<int, int> elements;
+        std::vector<std::vector<std::string>> hairpins;
+    };
+    FakeRenderContext context;
+    const int s = context.spaceSize();
+    const std::vector<Case> cases = {
+        {"three consecutive offsets: one hairpin",
+         {0, 1, 2},
+         {{0, 1}, {1, 1}, {2, 1}},
+         {hairpin(1, 100, 200, 30, s)}},
+        {"an offset without the mark between two: two hairpins",
+         {0, 1, 2, 3},
+         {{0, 2}, {1, 2}, {3, 2}},
+         {hairpin(2, 100, 150, 30, s), hairpin(2, 250, 250, 30, s)}},
+        {"a crescendo followed by a decrescendo: two hairpins",
+         {0, 1, 2},
+         {{0, 1}, {1, 1}, {2, 2}},
+         {hairpin(1, 100, 150, 30, s), hairpin(2, 200, 200, 30, s)}},
+    };
+    for (const Case& c : cases) {
+        FakeBands bands(&context);
+        drawHairpins(bands, c.visited, c.elements, 30);
+        std::vector<std::string> expected;
+        for (const std::vector<std::string>& pin : c.hairpins)
+            expected.insert(expected.end(), pin.begin(), pin.end());
+        EXPECT_EQ(bands.lines(), expected) << c.name;
+    }
+}
+
+TEST(FakeSystemBands, FreeTextIsMeasuredOverTheSystemAndDrawnAtItsBeat)
+{
+    FakeRenderContext context;
+    FakeBands bands(&context);
+    KVBandRenderer* r = bands.renderers.bandRenderer(FreeTextBand);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->laneExtent(), 0) << "no free text in the system";
+
+    // The widest text of the kind, above or below the staff, sizes the lane.
+    const QString shortText = QStringLiteral("rit.");
+    const QString longText = QStringLiteral("a tempo, molto espressivo");
+    const int shortWord = BandTextWord::make(bands.system.internBandText(shortText));
+    const int longWord = BandTextWord::make(bands.system.internBandText(longText));
+    bands.system.addBeatBandElement(0, 0, FreeTextBand, BandsAbove, rational(0), shortWord, false);
+    bands.system.addBeatBandElement(0, 0, FreeTextBand, BandsBelow, rational(1), longWord, false);
+    const QFontMetrics metrics(context.layoutFont(FreeText, 1.0f));
+    EXPECT_EQ(r->laneExtent(), metrics.boundingRect(longText).width());
+    EXPECT_EQ(r->laneHeight(), std::max(metrics.boundingRect(longText).height(),
+                                        metrics.boundingRect(shortText).height()));
+
+    // A free text starts half a space left of its beat, its box's top on the row's top.
+    BandElement e;
+    e.painter = bands.painter.get();
+    e.x = 120;
+    e.y = 40;
+    e.height = 12;
+    e.data = shortWord;
+    r->renderBeatElement(e);
+    const std::vector<RecordedCall> texts = bands.device.calls(RecordedCall::Text);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].text, shortText);
+    const QRectF rect = context.textRect(FreeText, 1.0f, shortText);
+    const QPointF at(120 - context.spaceSize() / 2, 40 - rect.y());
+    EXPECT_NEAR(texts[0].points.value(0).x(), at.x(), 0.5);
+    EXPECT_NEAR(texts[0].points.value(0).y(), at.y(), 0.5);
+    EXPECT_TRUE(bands.device.calls(RecordedCall::Rects).empty()) << "an unframed text";
+}
+
+TEST(FakeSystemBands, EverySystemHasItsOwnRenderers)
+{
+    FakeRenderContext context;
+    FakeRenderContext larger;
+    larger.space = 2 * context.spaceSize();
+    FakeBands first(&context);
+    FakeBands second(&larger);
+
+    // Distinct objects of the same classes, each answering for its own system.
+    for (int kind = 0; kind < BandKindCount; ++kind) {
+        KVBandRenderer* a = first.renderers.bandRenderer(kind);
+        KVBandRenderer* b = second.renderers.bandRenderer(kind);
+        if (kind >= 57 && kind <= 61) {
+            EXPECT_TRUE(!a && !b) << kind;
+            continue;
+        }
+        ASSERT_TRUE(a && b) << kind;
+        EXPECT_NE(a, b) << kind;
+        EXPECT_EQ(typeid(*a), typeid(*b)) << kind;
+        EXPECT_EQ(a->system(), &first.system) << kind;
+        EXPECT_EQ(b->system(), &second.system) << kind;
+    }
+    const int s = context.spaceSize();
+    EXPECT_EQ(first.renderers.bandRenderer(CrescendoBand)->laneHeight(), int(float(s) * 1.6f));
+    EXPECT_EQ(second.renderers.bandRenderer(CrescendoBand)->laneHeight(), int(float(2 * s) * 1.6f));
+
+    // A run left open in one system survives another system's whole drawing in between.
+    first.system.addBeatBandElement(0, 0, CrescendoBand, BandsAbove, rational(0), 1, false);
+    first.system.addBeatBandElement(0, 0, CrescendoBand, BandsAbove, rational(1), 1, false);
+    const KVBandDrawing::Lanes lanes{30, 130};
+    KVBandDrawing drawing = first.drawing();
+    drawing.beginStaff();
+    drawing.beginBar();
+    drawing.drawBeatElements(0, rational(0), 100, 20, -5, lanes);
+    drawHairpins(second, {0}, {{0, 2}}, 60);
+    drawing.drawBeatElements(0, rational(1), 150, 20, -5, lanes);
+    drawing.endStaff();
+    EXPECT_EQ(first.lines(), hairpin(1, 100, 150, 30, s));
+    EXPECT_EQ(second.lines(), hairpin(2, 100, 100, 60, 2 * s));
+}
