@@ -108,34 +108,34 @@ kv::Track* KVScoreSystem::track(int index) const
     return score ? score->track(index) : nullptr;
 }
 
-int KVScoreSystem::staffRendererKind(int instrumentType, int viewType)
+StaffKind KVScoreSystem::staffRendererKind(int instrumentType, int viewType)
 {
     // The score model sets the pitched bit on stringed instruments too: the stringed bit
     // decides first.
     if (instrumentType & kv::Instrument::Stringed) {
         if (viewType == 1)
-            return 3;
+            return StringedNotationStaff;
         if (viewType == 2 || viewType == 4)
-            return 4;
-        return 0;
+            return TablatureStaff;
+        return NoStaff;
     }
     if (instrumentType & kv::Instrument::Pitched)
-        return 2;
+        return PitchedStaff;
     if (instrumentType & (kv::Instrument::Unpitched | kv::Instrument::DrumKitType))
-        return 1;
-    return 0;
+        return DrumStaff;
+    return NoStaff;
 }
 
 KVStaffRenderer* KVScoreSystem::staffRendererFor(int instrumentType, int viewType) const
 {
     switch (staffRendererKind(instrumentType, viewType)) {
-    case 1:
+    case DrumStaff:
         return m_drumRenderer.get();
-    case 2:
+    case PitchedStaff:
         return m_pitchedRenderer.get();
-    case 3:
+    case StringedNotationStaff:
         return m_stringedRenderer.get();
-    case 4:
+    case TablatureStaff:
         return m_tablatureRenderer.get();
     default:
         return nullptr;

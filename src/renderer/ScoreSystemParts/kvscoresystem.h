@@ -4,6 +4,7 @@
 #include "renderer/interfaces/kvrenderertypes.h"
 #include "renderer/interfaces/scoresystemrecords.h"
 #include "renderer/interfaces/systemcontext.h"
+#include "renderer/staves/staffkind.h"
 
 #include <QColor>
 #include <QList>
@@ -113,9 +114,9 @@ public:
     const Style& style() const override { return m_style; }
     int headerSpaces() const { return m_headerSpaces; }
 
-    // Staff renderers. The kind of an (instrument type, view type) pair: 1 drum, 2 pitched,
-    // 3 stringed notation, 4 tablature, 0 none (a stringed track in an unknown view).
-    static int staffRendererKind(int instrumentType, int viewType);
+    // Staff renderers. The kind of an (instrument type, view type) pair; NoStaff for a stringed
+    // track in an unknown view.
+    static StaffKind staffRendererKind(int instrumentType, int viewType);
     KVStaffRenderer* staffRendererFor(int instrumentType, int viewType) const;
     // The renderer of the cursor's track and view type; null when the cursor's bar is outside
     // the system.

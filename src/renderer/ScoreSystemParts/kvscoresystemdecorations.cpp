@@ -45,11 +45,10 @@ QString stringLetter(int pitch)
 
 int KVScoreSystem::staffLinesBottom(int entry)
 {
-    int lt = 0;
     int lb = 0;
     if (KVStaffRenderer* r = staffRendererOfEntry(m_firstStaff + entry)) {
         setCurrentStaff(entry);
-        r->linesExtent(barOf(m_firstStaff + entry, m_firstBar), &lt, &lb);
+        lb = r->linesExtent(barOf(m_firstStaff + entry, m_firstBar)).bottom;
     }
     return lb;
 }

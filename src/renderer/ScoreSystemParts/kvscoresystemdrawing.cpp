@@ -194,7 +194,7 @@ void KVScoreSystem::drawStaffEntry(KVPainter* painter, const QRect& clip, int en
         }
         record.drawnFlag = true;
 
-        r->drawBar(painter, bar, barLeft, lineTop, w, h, true, showClef, showKey, showTime);
+        r->drawBar(painter, bar, barLeft, lineTop, w, true, showClef, showKey, showTime);
         if (entry == 0) {
             drawEditButtons(painter, b);
             drawBarNumber(painter, b, barLeft + signature - 2, lineTop - 2);
@@ -231,7 +231,7 @@ void KVScoreSystem::drawStaffEntry(KVPainter* painter, const QRect& clip, int en
                     }
                 }
             }
-            r->drawBarMarks(painter, bar, barLeft, lineTop, w, h, greyedPass);
+            r->drawBarMarks(painter, bar, barLeft, lineTop, greyedPass);
         }
     }
 
@@ -292,9 +292,9 @@ int KVScoreSystem::multiRestCount(int bar, const kv::Bar* modelBar) const
 void KVScoreSystem::drawSimileBar(KVPainter* painter, KVStaffRenderer* r, const kv::Bar* bar,
                                   int barLeft, int lineTop, int width)
 {
-    int lt = 0;
-    int lb = 0;
-    r->linesExtent(bar, &lt, &lb);
+    const VerticalExtent lines = r->linesExtent(bar);
+    const int lt = lines.top;
+    const int lb = lines.bottom;
     const int cw = codaRoom(bar->index());
     int glyph = 0;
     int x = 0;
@@ -315,9 +315,9 @@ void KVScoreSystem::drawSimileBar(KVPainter* painter, KVStaffRenderer* r, const 
 void KVScoreSystem::drawMultiRest(KVPainter* painter, KVStaffRenderer* r, const kv::Bar* bar,
                                   int barLeft, int lineTop, int width, int count)
 {
-    int lt = 0;
-    int lb = 0;
-    r->linesExtent(bar, &lt, &lb);
+    const VerticalExtent lines = r->linesExtent(bar);
+    const int lt = lines.top;
+    const int lb = lines.bottom;
     const int d = m_host->spaceSize();
     const int cw = codaRoom(bar->index());
     const int left = barLeft + barLayout(bar->index()).signatureSpacing + cw + 2 * d;

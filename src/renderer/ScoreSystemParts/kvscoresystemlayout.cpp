@@ -72,19 +72,16 @@ void KVScoreSystem::layoutBar(int bar, BarLayout& record, const QVector<int>* ca
         const bool showClef = headerBar || clefChanged;
         setCurrentStaff(s);
         if (showClef) {
-            int left = 0, right = 0;
-            r->clefWidth(b, &left, &right);
-            clefWidth = std::max(clefWidth, right - left);
+            const HorizontalExtent clef = r->clefWidth(b);
+            clefWidth = std::max(clefWidth, clef.right - clef.left);
         }
         if (showClef || keyChanged) {
-            int left = 0, right = 0;
-            r->keySignatureWidth(b, &left, &right);
-            keyWidth = std::max(keyWidth, right - left);
+            const HorizontalExtent key = r->keySignatureWidth(b);
+            keyWidth = std::max(keyWidth, key.right - key.left);
         }
         if (showTime) {
-            int left = 0, right = 0;
-            r->timeSignatureWidth(b, &left, &right);
-            double width = right - left;
+            const HorizontalExtent time = r->timeSignatureWidth(b);
+            double width = time.right - time.left;
             if (master && master->hasFreeTime())
                 width += m_host->glyphInkRect(1.0f, Glyph::OpenParenthesisFreeTime).width() +
                          m_host->glyphInkRect(1.0f, Glyph::CloseParenthesisFreeTime).width();
@@ -127,11 +124,9 @@ void KVScoreSystem::layoutBar(int bar, BarLayout& record, const QVector<int>* ca
         if (!r)
             continue;
         setCurrentStaff(s);
-        int left = 0;
-        int right = 0;
-        r->headExtent(kv::RhythmValue::Quarter, 0, 0, &left, &right);
-        minLeft = std::min(minLeft, left);
-        maxRight = std::max(maxRight, right + quarterRoom);
+        const HorizontalExtent head = r->headExtent(kv::RhythmValue::Quarter);
+        minLeft = std::min(minLeft, head.left);
+        maxRight = std::max(maxRight, head.right + quarterRoom);
     }
     if (x - contentStart < maxRight - minLeft)
         x += maxRight - minLeft - (x - contentStart);

@@ -400,7 +400,9 @@ void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout&, int& x)
                 if (length == rational(0)) {
                     if (!insert.exists || offset != insert.offset)
                         continue;
-                    r->headExtent(insert.rhythm.getNoteValue(), 0, 0, &left, &right);
+                    const HorizontalExtent head = r->headExtent(insert.rhythm.getNoteValue());
+                    left = head.left;
+                    right = head.right;
                     lead = 0;
                 }
                 mergeExtent(records[offset], left, right, lead);
@@ -574,10 +576,9 @@ KVScoreSystem::InsertExtent KVScoreSystem::cursorInsertWidth(const kv::ScoreCurs
         if (!r)
             continue;
         setCurrentStaff(s);
-        int l = 0, rt = 0;
-        r->headExtent(rhythm.getNoteValue(), m_host->cursorLine(), 0, &l, &rt);
-        smallestLeft = std::min(smallestLeft, l);
-        largestRight = std::max(largestRight, rt);
+        const HorizontalExtent head = r->headExtent(rhythm.getNoteValue());
+        smallestLeft = std::min(smallestLeft, head.left);
+        largestRight = std::max(largestRight, head.right);
     }
     return {base + largestRight, smallestLeft};
 }

@@ -187,10 +187,9 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
         const bool closes = count >= 2 && s > 0 && m_staves[s - 1].trackIndex == entry.trackIndex &&
                             (s == count - 1 || m_staves[s + 1].trackIndex != entry.trackIndex);
         KVStaffRenderer* r = staffRendererOfEntry(staff);
-        int top = 0;
-        int bottom = 0;
-        if (r)
-            r->clefHeight(barOf(staff, m_firstBar), &top, &bottom);
+        const VerticalExtent clef = r ? r->clefHeight(barOf(staff, m_firstBar)) : VerticalExtent();
+        int top = clef.top;
+        int bottom = clef.bottom;
         if (opens)
             y += int(m_style.bracketCurveHeight * float(space));
 
@@ -200,9 +199,9 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
         int contentTopC = 0;
         int contentBottom = 0;
         for (int bar = firstBar; bar <= lastBar && r; ++bar) {
-            int barTop = 0;
-            int barBottom = 0;
-            r->staffExtent(barOf(staff, bar), &barTop, &barBottom);
+            const VerticalExtent extent = r->staffExtent(barOf(staff, bar));
+            const int barTop = extent.top;
+            const int barBottom = extent.bottom;
             top = std::min(top, barTop);
             bottom = std::max(bottom, barBottom);
             lastTop = barTop;
@@ -261,7 +260,7 @@ KVScoreSystem::NoteExtent KVScoreSystem::noteExtentAt(KVStaffRenderer* r, const 
     const int space = m_host->spaceSize();
     for (const kv::Beat* beat : bar->findBeatAtDrawingOffset(offset)) {
         for (const kv::Note* note : beat->notes()) {
-            const int ny = r->yOfLine(r->lineOfNote(note)) + r->lineZeroOffset(0);
+            const int ny = r->yOfLine(r->lineOfNote(note)) + r->lineZeroOffset();
             extent.a = std::min(extent.a, ny - space);
             extent.c = std::min(extent.c, ny - space);
             extent.d = std::max(extent.d, ny + space);

@@ -40,21 +40,23 @@ KVDrumStaffRenderer::KVDrumStaffRenderer(SystemContext* system) : KVStandardNota
 
 KVDrumStaffRenderer::~KVDrumStaffRenderer() = default;
 
-int KVDrumStaffRenderer::staffKind() const
+StaffKind KVDrumStaffRenderer::staffKind() const
 {
-    return 1;
+    return DrumStaff;
 }
 
-void KVDrumStaffRenderer::staffExtent(const kv::Bar*, int* top, int* bottom)
+VerticalExtent KVDrumStaffRenderer::staffExtent(const kv::Bar*)
 {
-    *top = std::min(*top, 0);
-    *bottom = std::max(*bottom, 4 * lineSpacing());
+    VerticalExtent e;
+    e.bottom = std::max(e.bottom, 4 * lineSpacing());
+    return e;
 }
 
-void KVDrumStaffRenderer::linesExtent(const kv::Bar*, int* top, int* bottom)
+VerticalExtent KVDrumStaffRenderer::linesExtent(const kv::Bar*)
 {
-    *top = std::min(*top, 0);
-    *bottom = std::max(*bottom, 4 * lineSpacing());
+    VerticalExtent e;
+    e.bottom = std::max(e.bottom, 4 * lineSpacing());
+    return e;
 }
 
 int KVDrumStaffRenderer::lineCount(const kv::Bar* bar) const
@@ -84,7 +86,7 @@ int KVDrumStaffRenderer::currentLineCount() const
     return track ? lineCount(track->bar(system->firstBar(), 0)) : 5;
 }
 
-int KVDrumStaffRenderer::lineZeroOffset(int)
+int KVDrumStaffRenderer::lineZeroOffset()
 {
     const int lines = currentLineCount();
     if (lines >= 5)

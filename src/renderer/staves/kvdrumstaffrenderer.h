@@ -10,14 +10,14 @@ public:
     explicit KVDrumStaffRenderer(SystemContext* system);
     ~KVDrumStaffRenderer() override;
 
-    int staffKind() const override;
-    void staffExtent(const kv::Bar* bar, int* top, int* bottom) override;
-    void linesExtent(const kv::Bar* bar, int* top, int* bottom) override;
+    StaffKind staffKind() const override;
+    VerticalExtent staffExtent(const kv::Bar* bar) override;
+    VerticalExtent linesExtent(const kv::Bar* bar) override;
     // The notation line count of the current track's instrument; 5 without one.
     int lineCount(const kv::Bar* bar) const override;
     int lineOfNote(const kv::Note* note) override;
     // 2 x ls - ls x (c - 1) / 2 for c lines below five, else 0.
-    int lineZeroOffset(int unused) override;
+    int lineZeroOffset() override;
     int lineAtY(int y) override;
 
 private:

@@ -631,7 +631,7 @@ KVStandardNotationRenderer::collectLegatoSegments(const kv::Track* track)
     return segments;
 }
 
-void KVStandardNotationRenderer::addHammerOnArcs(KVPainter*, const kv::Track* track, int, int y0)
+void KVStandardNotationRenderer::addHammerOnArcs(KVPainter*, const kv::Track* track, int y0)
 {
     const int ls = lineSpacing();
     for (const LegatoSegment& segment : mergeLegatoChains(collectLegatoSegments(track))) {
@@ -662,7 +662,7 @@ void KVStandardNotationRenderer::addHammerOnArcs(KVPainter*, const kv::Track* tr
     }
 }
 
-void KVStandardNotationRenderer::addLegatoSlurs(KVPainter*, const kv::Track* track, int, int y0)
+void KVStandardNotationRenderer::addLegatoSlurs(KVPainter*, const kv::Track* track, int y0)
 {
     if (!m_system || !track)
         return;

@@ -451,7 +451,7 @@ void KVStandardNotationRenderer::beatVerticalExtent(const utils::rational& offse
         return;
     NotationBeatLayout& r = const_cast<NotationBeatLayout&>(found);
     const int ls = lineSpacing();
-    const int zero = lineZeroOffset(0);
+    const int zero = lineZeroOffset();
     const bool down = r.has(StemDownFlag);
     int t = 0;
     int u = 0;

@@ -38,7 +38,7 @@ bool KVStandardNotationRenderer::drawBarBeats(KVPainter* painter, const kv::Bar*
         return false;
     const kv::ScoreCursor* cursor = system->scoreView() ? system->scoreView()->cursor() : nullptr;
     for (bool greyedPass : {true, false}) {
-        drawBarMarks(painter, bar, system->barX(barIndex), y0, 0, 0, greyedPass);
+        drawBarMarks(painter, bar, system->barX(barIndex), y0, greyedPass);
         for (const auto& [offset, beats] : entry->beatsByOffset) {
             if (!system->hasDrawingOffset(barIndex, offset))
                 continue;
@@ -58,7 +58,7 @@ void KVStandardNotationRenderer::drawBeat(KVPainter* painter, const kv::ScoreCur
     if (!painter || !impl || !entry)
         return;
     const int ls = lineSpacing();
-    const int offset0 = lineZeroOffset(0);
+    const int offset0 = lineZeroOffset();
     const double systemX = m_system ? double(m_system->position().x()) : 0.0;
     const double systemY = m_system ? double(m_system->position().y()) : 0.0;
     auto lineY = [&](int line) { return y0 + offset0 + line * ls / 2.0; };

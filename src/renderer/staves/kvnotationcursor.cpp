@@ -95,7 +95,7 @@ QRectF KVStandardNotationRenderer::beatRect(const kv::ScoreCursor*, int onThisVi
         }
     }
     const int left = x0 - w / 2;
-    const int top = y0 + (simile ? 0 : c * ls) / 2 - h / 2 + lineZeroOffset(0);
+    const int top = y0 + (simile ? 0 : c * ls) / 2 - h / 2 + lineZeroOffset();
     return grown(QRectF(left, top, w, h));
 }
 
@@ -110,7 +110,7 @@ void KVStandardNotationRenderer::drawCursor(KVPainter* painter, const kv::ScoreC
     if (!onThisView) {
         KVStaffRenderer* atCursor = m_system ? m_system->staffRendererAtCursor(cursor) : nullptr;
         const kv::Note* note = cursor ? cursor->note() : nullptr;
-        if (simile || !atCursor || atCursor->staffKind() != 4 || !note)
+        if (simile || !atCursor || atCursor->staffKind() != TablatureStaff || !note)
             return;
         bool second = false;
         const int line = noteHeadLine(note, &second);

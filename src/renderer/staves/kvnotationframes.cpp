@@ -109,7 +109,7 @@ int highestEnding(const kv::MasterBar* master)
 
 } // namespace
 
-void KVStaffRenderer::drawBar(KVPainter* painter, const kv::Bar* bar, int x, int y, int width, int,
+void KVStaffRenderer::drawBar(KVPainter* painter, const kv::Bar* bar, int x, int y, int width,
                               bool drawStaffLines, bool drawClef, bool drawKeySignature,
                               bool drawTimeSignature)
 {
@@ -153,7 +153,7 @@ void KVStaffRenderer::drawBar(KVPainter* painter, const kv::Bar* bar, int x, int
     const QPainter::RenderHints savedHints = painter->renderHints();
     painter->setRenderHint(QPainter::Antialiasing, true);
 
-    const int top = viewType == 1 ? y + lineZeroOffset(0) : y;
+    const int top = viewType == 1 ? y + lineZeroOffset() : y;
 
     drawResizeHandle(painter, bar);
 
@@ -204,9 +204,9 @@ void KVStaffRenderer::drawBar(KVPainter* painter, const kv::Bar* bar, int x, int
     if (ctx.lastInSystem)
         painter->drawLine(QPointF(xe, y + 0.5), QPointF(xe, lineBottom + 0.5));
 
-    bool key = drawKeySignature && staffKind() != 1;
+    bool key = drawKeySignature && staffKind() != DrumStaff;
     bool time = drawTimeSignature;
-    if (staffKind() == 4 && system->currentTrackShowsNotation()) {
+    if (staffKind() == TablatureStaff && system->currentTrackShowsNotation()) {
         key = false;
         time = false;
     }
@@ -214,7 +214,7 @@ void KVStaffRenderer::drawBar(KVPainter* painter, const kv::Bar* bar, int x, int
 
     if (drawClef) {
         float size = m_scale;
-        if (staffKind() == 4 && n < 6)
+        if (staffKind() == TablatureStaff && n < 6)
             size = m_scale * float(n) / 6.0f;
         const int g = clefGlyph(bar);
         const int p = clefLine(bar);
@@ -347,7 +347,7 @@ int KVStaffRenderer::drawKeySignatureAt(KVPainter* painter, const kv::Bar* bar, 
     RenderContext* impl = context();
     const int ls = lineSpacing();
     const int spaceSize = impl->spaceSize();
-    const bool drawn = staffKind() != 4;
+    const bool drawn = staffKind() != TablatureStaff;
     const kv::KeySignature keySig = kv::Music::keySignatureForBar(bar);
     const int k = std::abs(keySig.getNbAccidentals());
     const bool sharps = keySig.getNbAccidentals() >= 0;

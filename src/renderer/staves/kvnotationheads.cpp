@@ -31,7 +31,7 @@ void KVStandardNotationRenderer::placeBeat(const kv::Bar* bar, const utils::rati
     if (!entry)
         return;
     const int ls = lineSpacing();
-    const int offset0 = lineZeroOffset(0);
+    const int offset0 = lineZeroOffset();
     RenderContext* impl = context();
     const float grace = impl ? impl->graceNoteScaleFactor() : 1.0f;
     const double quarterBoxHeight = glyphBox(Glyph::quarter).height();

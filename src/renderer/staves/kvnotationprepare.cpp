@@ -423,7 +423,7 @@ void KVStandardNotationRenderer::prepareStems(NotationBarEntry& entry) const
 void KVStandardNotationRenderer::placeRestsAmongVoices(NotationBarEntry& entry)
 {
     const int ls = lineSpacing();
-    const int zero = lineZeroOffset(0);
+    const int zero = lineZeroOffset();
     std::map<utils::rational, std::vector<NotationBeatLayout*>> byOffset;
     for (const auto& voiceEntry : entry.voices) {
         for (const auto& record : voiceEntry->layouts)

@@ -40,9 +40,9 @@ void KVStandardNotationRenderer::drawBendsAndArcs(KVPainter* painter, const kv::
 {
     if (!m_system || !track)
         return;
-    if (staffKind() == 3)
-        addHammerOnArcs(painter, track, 0, y);
-    addLegatoSlurs(painter, track, 0, y);
+    if (staffKind() == StringedNotationStaff)
+        addHammerOnArcs(painter, track, y);
+    addLegatoSlurs(painter, track, y);
     for (const bool greyedPass : {true, false}) {
         for (int index = m_system->firstBar(); index <= m_system->lastBar(); ++index) {
             if (m_system->isBarCollapsed(index))
@@ -54,7 +54,7 @@ void KVStandardNotationRenderer::drawBendsAndArcs(KVPainter* painter, const kv::
         }
     }
     drawGraceSlashes(painter, track, y);
-    if (m_style.drawBends || staffKind() == 2)
+    if (m_style.drawBends || staffKind() == PitchedStaff)
         drawNotationBends(painter, track, y);
 }
 
@@ -130,7 +130,8 @@ void KVStandardNotationRenderer::drawBendMark(KVPainter* painter, const BendMark
 
 void KVStandardNotationRenderer::drawNotationBends(KVPainter* painter, const kv::Track* track, int)
 {
-    if (!painter || !m_system || !track || (staffKind() != 2 && staffKind() != 3))
+    if (!painter || !m_system || !track ||
+        (staffKind() != PitchedStaff && staffKind() != StringedNotationStaff))
         return;
     const int ls = lineSpacing();
     const int h = int(float(ls) * m_style.bendHeight);
@@ -275,7 +276,8 @@ QLineF KVStandardNotationRenderer::slideOutLine(double xn, double yn, const int*
 
 void KVStandardNotationRenderer::drawSlides(KVPainter* painter, const kv::Bar* bar, bool greyedPass)
 {
-    if (!painter || !m_system || !bar || (staffKind() != 2 && staffKind() != 3))
+    if (!painter || !m_system || !bar ||
+        (staffKind() != PitchedStaff && staffKind() != StringedNotationStaff))
         return;
     const int ls = lineSpacing();
     const QPoint position = m_system->position();
@@ -434,7 +436,7 @@ void KVStandardNotationRenderer::addOpenLegatoArcs(const kv::Bar* bar, bool grey
             continue;
         const bool greyed = isVoiceGreyed(voice);
         for (const kv::Beat* beat : v->beats()) {
-            if (staffKind() == 2 && beat->hasIncompleteLegato()) {
+            if (staffKind() == PitchedStaff && beat->hasIncompleteLegato()) {
                 const QRectF bounds = beatBounds(bar, voice, beat->drawingOffset());
                 const double xl = bounds.right();
                 const double t = bounds.top() - s;
@@ -442,7 +444,7 @@ void KVStandardNotationRenderer::addOpenLegatoArcs(const kv::Bar* bar, bool grey
                 nextX(beat, &end);
                 append(QPointF(xl, t), QPointF(end, t), s, greyed);
             }
-            if (staffKind() != 3)
+            if (staffKind() != StringedNotationStaff)
                 continue;
             for (const kv::Note* note : beat->notes()) {
                 if (!note->hasIncompleteHopo())
@@ -466,7 +468,7 @@ void KVStandardNotationRenderer::addTies(const kv::Bar* bar, int y0, bool greyed
     const int index = bar->index();
     const int firstBar = m_system->firstBar();
     const double systemX = m_system->position().x();
-    const int lineZero = lineZeroOffset(0);
+    const int lineZero = lineZeroOffset();
     // A tied-through note hidden by "Staff/hideMultipleTiedNotes" draws no tie of its own.
     auto hidden = [this](const kv::Note* n) {
         if (!m_hideMultipleTiedNotes || !n->isTieOrigin() || !n->isTieDestination())

@@ -71,7 +71,7 @@ float KVStandardNotationRenderer::headAttachY(const NotationBeatLayout& record, 
                                        : impl->glyphTopRightAnchor(1.0f, unsigned(g));
     const QRectF box = impl->glyphBox(1.0f, unsigned(g));
     const int ls = lineSpacing();
-    const int offset0 = const_cast<KVStandardNotationRenderer*>(this)->lineZeroOffset(0);
+    const int offset0 = const_cast<KVStandardNotationRenderer*>(this)->lineZeroOffset();
     return float(offset0 + ls * line * 0.5) + float(a.y() - box.height() * 0.5);
 }
 
@@ -119,7 +119,7 @@ void KVStandardNotationRenderer::flaggedStemEnd(const NotationBeatLayout& record
     const float h = (m_style.stemLineSize + float(k)) * gs * size * float(record.stemDirection) + e;
     if (record.graceType == 0) {
         const int ls = lineSpacing();
-        const int offset0 = const_cast<KVStandardNotationRenderer*>(this)->lineZeroOffset(0);
+        const int offset0 = const_cast<KVStandardNotationRenderer*>(this)->lineZeroOffset();
         const float u = float(double(offset0 + 2 * ls) + origin.y());
         const bool down = record.stemDirection > 0;
         if ((down && u - h > 0.0f) || (!down && u - h < 0.0f)) {
@@ -500,7 +500,7 @@ void KVStandardNotationRenderer::computeStems(NotationBarEntry& entry, bool grac
 // ---- Drawing --------------------------------------------------------------------------------
 
 void KVStandardNotationRenderer::drawBarMarks(KVPainter* painter, const kv::Bar* bar, int x0,
-                                              int y0, int, int, bool greyedPass)
+                                              int y0, bool greyedPass)
 {
     if (!painter || !bar || bar->isSimileBar())
         return;
@@ -715,7 +715,7 @@ void KVStandardNotationRenderer::drawTremolos(KVPainter* painter, NotationBarEnt
                                               bool greyedPass)
 {
     const int ls = lineSpacing();
-    const int offset0 = lineZeroOffset(0);
+    const int offset0 = lineZeroOffset();
     const double systemX = m_system ? double(m_system->position().x()) : 0.0;
     for (const auto& voice : entry.voices) {
         const bool greyed = isVoiceGreyed(voice->voice);

@@ -13,15 +13,16 @@ KVPitchedStaffRenderer::KVPitchedStaffRenderer(SystemContext* system)
 
 KVPitchedStaffRenderer::~KVPitchedStaffRenderer() = default;
 
-int KVPitchedStaffRenderer::staffKind() const
+StaffKind KVPitchedStaffRenderer::staffKind() const
 {
-    return 2;
+    return PitchedStaff;
 }
 
-void KVPitchedStaffRenderer::linesExtent(const kv::Bar*, int* top, int* bottom)
+VerticalExtent KVPitchedStaffRenderer::linesExtent(const kv::Bar*)
 {
-    *top = std::min(*top, 0);
-    *bottom = std::max(*bottom, 4 * lineSpacing());
+    VerticalExtent e;
+    e.bottom = std::max(e.bottom, 4 * lineSpacing());
+    return e;
 }
 
 int KVPitchedStaffRenderer::leftFingeringGlyph(int finger) const

@@ -9,8 +9,8 @@ public:
     explicit KVPitchedStaffRenderer(SystemContext* system);
     ~KVPitchedStaffRenderer() override;
 
-    int staffKind() const override;
-    void linesExtent(const kv::Bar* bar, int* top, int* bottom) override;
+    StaffKind staffKind() const override;
+    VerticalExtent linesExtent(const kv::Bar* bar) override;
     // 1 to 5 the digits, 6 the digit 0, other values missing; the same for both hands.
     int leftFingeringGlyph(int finger) const override;
     int rightFingeringGlyph(int finger) const override;

@@ -139,9 +139,15 @@ void KVStaffRenderer::placeBeat(const kv::Bar*, const utils::rational&, int, int
 
 void KVStaffRenderer::endPlacement() {}
 
-void KVStaffRenderer::staffExtent(const kv::Bar*, int*, int*) {}
+VerticalExtent KVStaffRenderer::staffExtent(const kv::Bar*)
+{
+    return {};
+}
 
-void KVStaffRenderer::linesExtent(const kv::Bar*, int*, int*) {}
+VerticalExtent KVStaffRenderer::linesExtent(const kv::Bar*)
+{
+    return {};
+}
 
 int KVStaffRenderer::lineCount(const kv::Bar*) const
 {
@@ -207,17 +213,35 @@ void KVStaffRenderer::beatVerticalExtent(const utils::rational&, const kv::Bar*,
 {
 }
 
-void KVStaffRenderer::clefWidth(const kv::Bar*, int*, int*) {}
+HorizontalExtent KVStaffRenderer::clefWidth(const kv::Bar*)
+{
+    return {};
+}
 
-void KVStaffRenderer::clefHeight(const kv::Bar*, int*, int*) {}
+VerticalExtent KVStaffRenderer::clefHeight(const kv::Bar*)
+{
+    return {};
+}
 
-void KVStaffRenderer::keySignatureWidth(const kv::Bar*, int*, int*) {}
+HorizontalExtent KVStaffRenderer::keySignatureWidth(const kv::Bar*)
+{
+    return {};
+}
 
-void KVStaffRenderer::keySignatureHeight(const kv::Bar*, int*, int*) {}
+VerticalExtent KVStaffRenderer::keySignatureHeight(const kv::Bar*)
+{
+    return {};
+}
 
-void KVStaffRenderer::timeSignatureWidth(const kv::Bar*, int*, int*) {}
+HorizontalExtent KVStaffRenderer::timeSignatureWidth(const kv::Bar*)
+{
+    return {};
+}
 
-void KVStaffRenderer::timeSignatureHeight(const kv::Bar*, int*, int*) {}
+VerticalExtent KVStaffRenderer::timeSignatureHeight(const kv::Bar*)
+{
+    return {};
+}
 
 kv::Note* KVStaffRenderer::noteAt(const utils::rational&, const kv::Bar*, int, int)
 {
@@ -229,19 +253,16 @@ int KVStaffRenderer::lineOfNote(const kv::Note*)
     return 0;
 }
 
-int KVStaffRenderer::lineZeroOffset(int)
+int KVStaffRenderer::lineZeroOffset()
 {
     return 0;
 }
 
 void KVStaffRenderer::prepareBandPass(const kv::Track*, int, int) {}
 
-void KVStaffRenderer::headExtent(int, int, int, int* left, int* right)
+HorizontalExtent KVStaffRenderer::headExtent(int)
 {
-    if (left)
-        *left = 0;
-    if (right)
-        *right = 0;
+    return {};
 }
 
 int KVStaffRenderer::applyStylesheet(const KVRendererStylesheet* stylesheet)
@@ -281,7 +302,7 @@ QPen KVStaffRenderer::greyPenFor(const KVRendererStylesheet* stylesheet)
     return pen;
 }
 
-void KVStaffRenderer::drawBarMarks(KVPainter*, const kv::Bar*, int, int, int, int, bool) {}
+void KVStaffRenderer::drawBarMarks(KVPainter*, const kv::Bar*, int, int, bool) {}
 
 void KVStaffRenderer::drawBeat(KVPainter*, const kv::ScoreCursor*, int, const utils::rational&,
                                const kv::Bar*, int, int, bool)

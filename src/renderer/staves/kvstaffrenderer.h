@@ -4,6 +4,7 @@
 #include "renderer/interfaces/textfontrole.h"
 #include "renderer/staves/arcrecord.h"
 #include "renderer/staves/beatlayoutrecord.h"
+#include "renderer/staves/staffkind.h"
 
 #include <QColor>
 #include <QPen>
@@ -20,6 +21,24 @@ class KVRendererStylesheet;
 class RenderContext;
 class SystemContext;
 
+// The vertical extent of a part of a staff, y below the staff's top line (top <= bottom).
+struct VerticalExtent
+{
+    int top = 0;
+    int bottom = 0;
+
+    bool operator==(const VerticalExtent&) const = default;
+};
+
+// The horizontal extent of a part of a staff, x from its anchor (left <= right).
+struct HorizontalExtent
+{
+    int left = 0;
+    int right = 0;
+
+    bool operator==(const HorizontalExtent&) const = default;
+};
+
 namespace kv {
 class Bar;
 class MasterBar;
@@ -29,17 +48,18 @@ class Track;
 } // namespace kv
 
 // The abstract base of every staff renderer. A staff renderer lays out and draws one staff of
-// one track inside one system (a SystemContext): the staff lines and bar frame, clef, key and time
-// signatures, the beats and the marks that span beats. Every system owns one renderer per staff
-// kind (drum 1, pitched 2, stringed notation 3, tablature 4) and makes the staff current
-// (setCurrentStaff) before it calls an operation; the renderer reads the current
-// staff back from the system.
+// one track inside one system (a SystemContext): the staff lines and bar frame, clef, key and
+// time signatures, the beats and the marks that span beats. Every system owns one renderer per
+// staff kind (StaffKind) and makes the staff current before it calls an operation; the
+// renderer reads the current staff back from the system.
 //
 // The virtual operations are declared in the order of the staff-renderer interface, numbered in
 // the comments. Geometry is in pixels of the unscaled system; ls is lineSpacing(). A staff
-// position ("line") counts half line spacings down from the top staff line. Extent operations
-// taking two int pointers widen them: the lower bound becomes min(bound, value), the upper one
-// max(bound, value); callers start them at 0. GUI thread only.
+// position ("line") counts half line spacings down from the top staff line. The staff, clef,
+// key and time extent operations return the extent as a widening of (0, 0) would give it: most
+// include 0 (the tablature's staffExtent is its own extent); a caller that widens bounds of its
+// own combines the result with them (min of the lower bounds, max of the upper ones). The beat
+// extents (29, 30) still widen the bounds they are given. GUI thread only.
 class KVStaffRenderer
 {
 public:
@@ -53,8 +73,8 @@ public:
     KVStaffRenderer(const KVStaffRenderer&) = delete;
     KVStaffRenderer& operator=(const KVStaffRenderer&) = delete;
 
-    // 1: drum 1, pitched 2, stringed notation 3, tablature 4.
-    virtual int staffKind() const = 0;
+    // 1
+    virtual StaffKind staffKind() const = 0;
     // 2, 3: the renderer's own part of a bar's layout cache. restoreBarLayout reads exactly
     // what saveBarLayout wrote and advances position past it.
     virtual void saveBarLayout(const kv::Bar* bar, QVector<int>& cache);
@@ -91,8 +111,8 @@ public:
     virtual void placeBeat(const kv::Bar* bar, const utils::rational& offset, int x, int y);
     virtual void endPlacement();
     // 24, 25: vertical extent of the bar's staff, and of its lines alone.
-    virtual void staffExtent(const kv::Bar* bar, int* top, int* bottom);
-    virtual void linesExtent(const kv::Bar* bar, int* top, int* bottom);
+    virtual VerticalExtent staffExtent(const kv::Bar* bar);
+    virtual VerticalExtent linesExtent(const kv::Bar* bar);
     // 26 to 28: staff lines, clef glyph and the staff position of the clef's left anchor.
     virtual int lineCount(const kv::Bar* bar) const;
     virtual int clefGlyph(const kv::Bar* bar) const;
@@ -105,40 +125,41 @@ public:
     virtual void beatVerticalExtent(const utils::rational& offset, const kv::Bar* bar, int voice,
                                     int* a, int* b, int* c, int* d);
     // 31 to 36: extents of the clef, key signature and time signature.
-    virtual void clefWidth(const kv::Bar* bar, int* left, int* right);
-    virtual void clefHeight(const kv::Bar* bar, int* top, int* bottom);
-    virtual void keySignatureWidth(const kv::Bar* bar, int* left, int* right);
-    virtual void keySignatureHeight(const kv::Bar* bar, int* top, int* bottom);
-    virtual void timeSignatureWidth(const kv::Bar* bar, int* left, int* right);
-    virtual void timeSignatureHeight(const kv::Bar* bar, int* top, int* bottom);
+    virtual HorizontalExtent clefWidth(const kv::Bar* bar);
+    virtual VerticalExtent clefHeight(const kv::Bar* bar);
+    virtual HorizontalExtent keySignatureWidth(const kv::Bar* bar);
+    virtual VerticalExtent keySignatureHeight(const kv::Bar* bar);
+    virtual HorizontalExtent timeSignatureWidth(const kv::Bar* bar);
+    virtual VerticalExtent timeSignatureHeight(const kv::Bar* bar);
     // 37: the note drawn at a staff position, or null.
     virtual kv::Note* noteAt(const utils::rational& offset, const kv::Bar* bar, int voice,
                              int line);
     // 38: the staff position of a note.
     virtual int lineOfNote(const kv::Note* note);
     // 39: y of line 0 below the staff's top.
-    virtual int lineZeroOffset(int unused);
+    virtual int lineZeroOffset();
     // 40: called for each staff right after its arc list was emptied by a recompute.
     virtual void prepareBandPass(const kv::Track* track, int x, int y);
-    // 41: horizontal extent of a head of a note value; assigns both outputs.
-    virtual void headExtent(int noteValue, int unused1, int unused2, int* left, int* right);
+    // 41: horizontal extent of a head of a note value.
+    virtual HorizontalExtent headExtent(int noteValue);
     // 42: reads the staff keys; the relayout level (6 when nothing changed, lower means more).
     virtual int applyStylesheet(const KVRendererStylesheet* stylesheet);
     // 43: the bar frame (staff lines, bar lines, clef, key and time signatures, repeat signs);
     // kvnotationframes.cpp.
     virtual void drawBar(KVPainter* painter, const kv::Bar* bar, int x, int y, int width,
-                         int unused, bool drawStaffLines, bool drawClef, bool drawKeySignature,
+                         bool drawStaffLines, bool drawClef, bool drawKeySignature,
                          bool drawTimeSignature);
     // 44: the marks that span the bar's beats.
-    virtual void drawBarMarks(KVPainter* painter, const kv::Bar* bar, int x0, int y0, int unused1,
-                              int unused2, bool greyedPass);
-    // 45 to 47: a beat, the cursor on it, and its rectangle.
-    virtual void drawBeat(KVPainter* painter, const kv::ScoreCursor* cursor, int unused,
+    virtual void drawBarMarks(KVPainter* painter, const kv::Bar* bar, int x0, int y0,
+                              bool greyedPass);
+    // 45 to 47: a beat, the cursor on it, and its rectangle. isCursorStaff is nonzero on the
+    // staff the cursor stands on.
+    virtual void drawBeat(KVPainter* painter, const kv::ScoreCursor* cursor, int isCursorStaff,
                           const utils::rational& offset, const kv::Bar* bar, int x0, int y0,
                           bool greyedPass);
-    virtual void drawCursor(KVPainter* painter, const kv::ScoreCursor* cursor, int unused,
+    virtual void drawCursor(KVPainter* painter, const kv::ScoreCursor* cursor, int isCursorStaff,
                             const utils::rational& offset, const kv::Bar* bar, int x0, int y0);
-    virtual QRectF beatRect(const kv::ScoreCursor* cursor, int unused,
+    virtual QRectF beatRect(const kv::ScoreCursor* cursor, int isCursorStaff,
                             const utils::rational& offset, const kv::Bar* bar, int x0, int y0);
     // 48: called for each staff before the system draws it, after its arc list was emptied.
     virtual void prepareDrawing(KVPainter* painter, const kv::Track* track, int x, int y);

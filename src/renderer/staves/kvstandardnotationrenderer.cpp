@@ -86,26 +86,30 @@ bool KVStandardNotationRenderer::drawsBends() const
     return m_style.drawBends;
 }
 
-void KVStandardNotationRenderer::staffExtent(const kv::Bar*, int* top, int* bottom)
+VerticalExtent KVStandardNotationRenderer::staffExtent(const kv::Bar*)
 {
-    *top = std::min(*top, 0);
-    *bottom = std::max(*bottom, 5 * lineSpacing());
+    VerticalExtent e;
+    e.bottom = std::max(e.bottom, 5 * lineSpacing());
+    return e;
 }
 
-void KVStandardNotationRenderer::linesExtent(const kv::Bar*, int* top, int* bottom)
+VerticalExtent KVStandardNotationRenderer::linesExtent(const kv::Bar*)
 {
-    *top = std::min(*top, 0);
-    *bottom = std::max(*bottom, 4 * lineSpacing());
+    VerticalExtent e;
+    e.bottom = std::max(e.bottom, 4 * lineSpacing());
+    return e;
 }
 
-void KVStandardNotationRenderer::clefWidth(const kv::Bar*, int* left, int* right)
+HorizontalExtent KVStandardNotationRenderer::clefWidth(const kv::Bar*)
 {
-    *left = std::min(*left, 0);
-    *right = std::max(*right, 7 * lineSpacing() / 2);
+    HorizontalExtent e;
+    e.right = std::max(e.right, 7 * lineSpacing() / 2);
+    return e;
 }
 
-void KVStandardNotationRenderer::clefHeight(const kv::Bar* bar, int* top, int* bottom)
+VerticalExtent KVStandardNotationRenderer::clefHeight(const kv::Bar* bar)
 {
+    VerticalExtent e;
     const int ls = lineSpacing();
     const int glyph = clefGlyph(bar);
     const QPointF anchor = glyphLeftAnchor(glyph);
@@ -118,16 +122,17 @@ void KVStandardNotationRenderer::clefHeight(const kv::Bar* bar, int* top, int* b
         t -= ls;
     if (ottava == 1 || ottava == 2)
         u += ls;
-    *top = std::min(*top, t);
-    *bottom = std::max(*bottom, u);
+    e.top = std::min(e.top, t);
+    e.bottom = std::max(e.bottom, u);
+    return e;
 }
 
-void KVStandardNotationRenderer::keySignatureWidth(const kv::Bar* bar, int* left, int* right)
+HorizontalExtent KVStandardNotationRenderer::keySignatureWidth(const kv::Bar* bar)
 {
-    *left = std::min(*left, 0);
+    HorizontalExtent e;
     const kv::MasterBar* master = bar ? bar->masterBar() : nullptr;
     if (!master)
-        return;
+        return e;
     // The key as this staff writes it (a transposing track's own key), as it is drawn.
     const kv::Bar* previous = bar->previousBar();
     const int key = kv::Music::keySignatureForBar(bar).getNbAccidentals();
@@ -150,29 +155,34 @@ void KVStandardNotationRenderer::keySignatureWidth(const kv::Bar* bar, int* left
         w += int(inkWidth(Glyph::natural) + space * (kp - k - 1));
     if (k > 0)
         w += int(inkWidth(key > 0 ? Glyph::sharp : Glyph::flat) + space * (k - 1));
-    *right = std::max(*right, w);
+    e.right = std::max(e.right, w);
+    return e;
 }
 
-void KVStandardNotationRenderer::keySignatureHeight(const kv::Bar* bar, int* top, int* bottom)
+VerticalExtent KVStandardNotationRenderer::keySignatureHeight(const kv::Bar* bar)
 {
+    VerticalExtent e;
     const int glyph = clefGlyph(bar);
     const QPointF anchor = glyphLeftAnchor(glyph);
     const QRectF ink = glyphInkRect(glyph);
     const int f = int(ink.y() + anchor.y() - 4 * lineSpacing());
-    *top = std::min(*top, f);
-    *bottom = std::max(*bottom, f);
+    e.top = std::min(e.top, f);
+    e.bottom = std::max(e.bottom, f);
+    return e;
 }
 
-void KVStandardNotationRenderer::timeSignatureWidth(const kv::Bar*, int* left, int* right)
+HorizontalExtent KVStandardNotationRenderer::timeSignatureWidth(const kv::Bar*)
 {
-    *left = std::min(*left, 0);
-    *right = std::max(*right, 4 * lineSpacing());
+    HorizontalExtent e;
+    e.right = std::max(e.right, 4 * lineSpacing());
+    return e;
 }
 
-void KVStandardNotationRenderer::timeSignatureHeight(const kv::Bar*, int* top, int* bottom)
+VerticalExtent KVStandardNotationRenderer::timeSignatureHeight(const kv::Bar*)
 {
-    *top = std::min(*top, 0);
-    *bottom = std::max(*bottom, 4 * lineSpacing());
+    VerticalExtent e;
+    e.bottom = std::max(e.bottom, 4 * lineSpacing());
+    return e;
 }
 
 int KVStandardNotationRenderer::lineOfNote(const kv::Note* note)
@@ -187,8 +197,9 @@ int KVStandardNotationRenderer::lineOfNote(const kv::Note* note)
                                          bar->ottavia());
 }
 
-void KVStandardNotationRenderer::headExtent(int noteValue, int, int, int* left, int* right)
+HorizontalExtent KVStandardNotationRenderer::headExtent(int noteValue)
 {
+    HorizontalExtent e;
     int glyph = Glyph::missing;
     if (noteValue == 2)
         glyph = Glyph::whole;
@@ -200,8 +211,9 @@ void KVStandardNotationRenderer::headExtent(int noteValue, int, int, int* left, 
     const QPointF r = glyphRightAnchor(glyph);
     const QRectF ink = glyphInkRect(glyph);
     const int first = int(-std::min(l.x(), r.x()));
-    *left = first;
-    *right = int(first + ink.width());
+    e.left = first;
+    e.right = int(first + ink.width());
+    return e;
 }
 
 int KVStandardNotationRenderer::applyStylesheet(const KVRendererStylesheet* stylesheet)

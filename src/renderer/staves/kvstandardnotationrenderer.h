@@ -31,16 +31,16 @@ public:
     ~KVStandardNotationRenderer() override;
 
     bool drawsBends() const override;
-    void staffExtent(const kv::Bar* bar, int* top, int* bottom) override;
-    void linesExtent(const kv::Bar* bar, int* top, int* bottom) override;
-    void clefWidth(const kv::Bar* bar, int* left, int* right) override;
-    void clefHeight(const kv::Bar* bar, int* top, int* bottom) override;
-    void keySignatureWidth(const kv::Bar* bar, int* left, int* right) override;
-    void keySignatureHeight(const kv::Bar* bar, int* top, int* bottom) override;
-    void timeSignatureWidth(const kv::Bar* bar, int* left, int* right) override;
-    void timeSignatureHeight(const kv::Bar* bar, int* top, int* bottom) override;
+    VerticalExtent staffExtent(const kv::Bar* bar) override;
+    VerticalExtent linesExtent(const kv::Bar* bar) override;
+    HorizontalExtent clefWidth(const kv::Bar* bar) override;
+    VerticalExtent clefHeight(const kv::Bar* bar) override;
+    HorizontalExtent keySignatureWidth(const kv::Bar* bar) override;
+    VerticalExtent keySignatureHeight(const kv::Bar* bar) override;
+    HorizontalExtent timeSignatureWidth(const kv::Bar* bar) override;
+    VerticalExtent timeSignatureHeight(const kv::Bar* bar) override;
     int lineOfNote(const kv::Note* note) override;
-    void headExtent(int noteValue, int unused1, int unused2, int* left, int* right) override;
+    HorizontalExtent headExtent(int noteValue) override;
     int applyStylesheet(const KVRendererStylesheet* stylesheet) override;
     int lineAtY(int y) override;
     int yOfLine(int line) override;
@@ -112,8 +112,8 @@ public:
     void endPlacement() override;
     // Stems, beams, flags, tuplet brackets and tremolo marks of the voices whose greyed
     // state equals greyedPass. Nothing for a simile bar.
-    void drawBarMarks(KVPainter* painter, const kv::Bar* bar, int x0, int y0, int unused1,
-                      int unused2, bool greyedPass) override;
+    void drawBarMarks(KVPainter* painter, const kv::Bar* bar, int x0, int y0,
+                      bool greyedPass) override;
 
     // Where a stem meets the head on a line (y relative to the staff top); second picks the
     // second head's glyph.
@@ -151,7 +151,7 @@ public:
     // Ledger lines, rests, accidentals, fingerings, heads, dots, tapping, string numbers,
     // articulations and the arpeggio of every voice at an offset; x0 is the offset's scene x
     // and y0 the staff top's scene y.
-    void drawBeat(KVPainter* painter, const kv::ScoreCursor* cursor, int unused,
+    void drawBeat(KVPainter* painter, const kv::ScoreCursor* cursor, int isCursorStaff,
                   const utils::rational& offset, const kv::Bar* bar, int x0, int y0,
                   bool greyedPass) override;
     // Both passes (greyed voices, then the others) of a prepared bar: its marks, then its
@@ -308,8 +308,8 @@ public:
     std::vector<LegatoSegment> collectLegatoSegments(const kv::Track* track);
     // Appends a two-control arc between the points, inset by a quarter space at each end.
     void addSlideArc(double x1, double y1, double x2, double y2, bool below, bool greyed);
-    void addHammerOnArcs(KVPainter* painter, const kv::Track* track, int unused, int y0);
-    void addLegatoSlurs(KVPainter* painter, const kv::Track* track, int unused, int y0);
+    void addHammerOnArcs(KVPainter* painter, const kv::Track* track, int y0);
+    void addLegatoSlurs(KVPainter* painter, const kv::Track* track, int y0);
     // The whole arc pass of a system for one track: hammer-on chains and slurs, ties, grace
     // slashes and bends (operation 49).
     void drawBendsAndArcs(KVPainter* painter, const kv::Track* track, int x, int y) override;

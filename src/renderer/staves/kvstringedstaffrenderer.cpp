@@ -10,7 +10,7 @@ KVStringedStaffRenderer::KVStringedStaffRenderer(SystemContext* system)
 
 KVStringedStaffRenderer::~KVStringedStaffRenderer() = default;
 
-int KVStringedStaffRenderer::staffKind() const
+StaffKind KVStringedStaffRenderer::staffKind() const
 {
-    return 3;
+    return StringedNotationStaff;
 }

@@ -9,5 +9,5 @@ public:
     explicit KVStringedStaffRenderer(SystemContext* system);
     ~KVStringedStaffRenderer() override;
 
-    int staffKind() const override;
+    StaffKind staffKind() const override;
 };

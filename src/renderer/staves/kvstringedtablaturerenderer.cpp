@@ -102,9 +102,9 @@ KVStringedTablatureRenderer::KVStringedTablatureRenderer(SystemContext* system)
 
 KVStringedTablatureRenderer::~KVStringedTablatureRenderer() = default;
 
-int KVStringedTablatureRenderer::staffKind() const
+StaffKind KVStringedTablatureRenderer::staffKind() const
 {
-    return 4;
+    return TablatureStaff;
 }
 
 bool KVStringedTablatureRenderer::drawsBends() const
@@ -177,13 +177,14 @@ int KVStringedTablatureRenderer::stringY(int y, const kv::Bar* bar, int string) 
     return y + lineSpacing() * (lineCount(bar) - 1 - string);
 }
 
-void KVStringedTablatureRenderer::staffExtent(const kv::Bar* bar, int* top, int* bottom)
+VerticalExtent KVStringedTablatureRenderer::staffExtent(const kv::Bar* bar)
 {
+    VerticalExtent e;
     const int s = lineSpacing();
-    *top = -s / 2;
-    *bottom = (isSlashStaff() ? 5 * s : (lineCount(bar) - 1) * s) + s / 2;
+    e.top = -s / 2;
+    e.bottom = (isSlashStaff() ? 5 * s : (lineCount(bar) - 1) * s) + s / 2;
     if (isSlashStaff() || !bar || !rhythmShown())
-        return;
+        return e;
     const auto laneUsed = [&](int placement) {
         for (int v : voicesAtPlacement(placement)) {
             const kv::Voice* voice = bar->voice(v);
@@ -193,17 +194,19 @@ void KVStringedTablatureRenderer::staffExtent(const kv::Bar* bar, int* top, int*
         return false;
     };
     if (laneUsed(1))
-        *bottom = int(2.5 * s + *bottom);
+        e.bottom = int(2.5 * s + e.bottom);
     if (laneUsed(0))
-        *top = int(*top - 2.5 * s);
+        e.top = int(e.top - 2.5 * s);
+    return e;
 }
 
-void KVStringedTablatureRenderer::linesExtent(const kv::Bar* bar, int* top, int* bottom)
+VerticalExtent KVStringedTablatureRenderer::linesExtent(const kv::Bar* bar)
 {
+    VerticalExtent e;
     const int s = lineSpacing();
     const int a = isSlashStaff() ? s * 5 : s * (lineCount(bar) - 1);
-    *top = std::min(*top, 0);
-    *bottom = std::max(*bottom, a);
+    e.bottom = std::max(e.bottom, a);
+    return e;
 }
 
 int KVStringedTablatureRenderer::lineCount(const kv::Bar* bar) const
@@ -230,15 +233,19 @@ bool KVStringedTablatureRenderer::drawsClefAt(const kv::Bar* bar) const
                                          bar->index() == m_system->firstBar()));
 }
 
-void KVStringedTablatureRenderer::clefWidth(const kv::Bar* bar, int*, int* right)
+HorizontalExtent KVStringedTablatureRenderer::clefWidth(const kv::Bar* bar)
 {
+    HorizontalExtent e;
     if (drawsClefAt(bar))
-        *right = std::max(*right, 7 * lineSpacing() / 2);
+        e.right = std::max(e.right, 7 * lineSpacing() / 2);
+    return e;
 }
 
-void KVStringedTablatureRenderer::timeSignatureWidth(const kv::Bar*, int*, int* right)
+HorizontalExtent KVStringedTablatureRenderer::timeSignatureWidth(const kv::Bar*)
 {
-    *right = std::max(*right, 2 * lineSpacing());
+    HorizontalExtent e;
+    e.right = std::max(e.right, 2 * lineSpacing());
+    return e;
 }
 
 kv::Note* KVStringedTablatureRenderer::noteAt(const utils::rational& offset, const kv::Bar* bar,
@@ -257,11 +264,13 @@ int KVStringedTablatureRenderer::lineOfNote(const kv::Note* note)
     return lineCount(bar) - 1 - note->string();
 }
 
-void KVStringedTablatureRenderer::headExtent(int, int, int, int* left, int* right)
+HorizontalExtent KVStringedTablatureRenderer::headExtent(int)
 {
+    HorizontalExtent e;
     const double width = textRect(Fret, QStringLiteral("99")).width();
-    *left = int(-width / 2.0);
-    *right = int(width / 2.0);
+    e.left = int(-width / 2.0);
+    e.right = int(width / 2.0);
+    return e;
 }
 
 QRectF KVStringedTablatureRenderer::beatRect(const kv::ScoreCursor*, int active,
@@ -299,13 +308,13 @@ int KVStringedTablatureRenderer::yOfLine(int line)
 }
 
 void KVStringedTablatureRenderer::drawBar(KVPainter* painter, const kv::Bar* bar, int x, int y,
-                                          int width, int unused, bool drawStaffLines, bool,
+                                          int width, bool drawStaffLines, bool,
                                           bool drawKeySignature, bool drawTimeSignature)
 {
     const bool clef = drawsClefAt(bar);
     if (!isSlashStaff()) {
-        KVStaffRenderer::drawBar(painter, bar, x, y, width, unused, drawStaffLines, clef,
-                                 drawKeySignature, drawTimeSignature);
+        KVStaffRenderer::drawBar(painter, bar, x, y, width, drawStaffLines, clef, drawKeySignature,
+                                 drawTimeSignature);
         return;
     }
     if (painter && !m_style.noBarLineForSlashes && drawStaffLines) {
@@ -316,7 +325,7 @@ void KVStringedTablatureRenderer::drawBar(KVPainter* painter, const kv::Bar* bar
         painter->setPen(Qt::black);
     }
     const bool alone = m_system && m_system->isCurrentTrackAlone();
-    KVStaffRenderer::drawBar(painter, bar, x, y, width, unused, false, false, false,
+    KVStaffRenderer::drawBar(painter, bar, x, y, width, false, false, false,
                              drawTimeSignature && alone);
 }
 

@@ -67,7 +67,7 @@ public:
     const Style& style() const { return m_style; }
 
     // Staff-renderer operations (numbered as in KVStaffRenderer).
-    int staffKind() const override;                                              // 1
+    StaffKind staffKind() const override;                                        // 1
     bool drawsBends() const override;                                            // 16
     void drawBarHeaderTexts(int staff, const kv::MasterBar* masterBar) override; // 17
     void collectBandElements(int staff, const utils::rational& offset,
@@ -75,25 +75,25 @@ public:
     QString debugHtml(const QPoint& position, int bar, int staff) override; // 19
     // 24: the lines with half a spacing above and below, and 2.5 spacings more on each side
     // that shows a rhythm lane with a non-empty voice.
-    void staffExtent(const kv::Bar* bar, int* top, int* bottom) override;
-    void linesExtent(const kv::Bar* bar, int* top, int* bottom) override; // 25
+    VerticalExtent staffExtent(const kv::Bar* bar) override;
+    VerticalExtent linesExtent(const kv::Bar* bar) override; // 25
     // 26: the string count of the bar's track; 6 without one.
     int lineCount(const kv::Bar* bar) const override;
-    int clefGlyph(const kv::Bar* bar) const override;                            // 27
-    int clefLine(const kv::Bar* bar) const override;                             // 28
-    void clefWidth(const kv::Bar* bar, int* left, int* right) override;          // 31
-    void timeSignatureWidth(const kv::Bar* bar, int* left, int* right) override; // 35
+    int clefGlyph(const kv::Bar* bar) const override;                 // 27
+    int clefLine(const kv::Bar* bar) const override;                  // 28
+    HorizontalExtent clefWidth(const kv::Bar* bar) override;          // 31
+    HorizontalExtent timeSignatureWidth(const kv::Bar* bar) override; // 35
     // 37: the note of a voice's beat at offset on the string of a line.
     kv::Note* noteAt(const utils::rational& offset, const kv::Bar* bar, int voice,
                      int line) override;
     // 38: string count - 1 - the note's string.
     int lineOfNote(const kv::Note* note) override;
     // 41: half the width of "99" in the fret font on either side.
-    void headExtent(int noteValue, int unused1, int unused2, int* left, int* right) override;
+    HorizontalExtent headExtent(int noteValue) override;
     int applyStylesheet(const KVRendererStylesheet* stylesheet) override; // 42
     // 43: the clef only in the score's first bar or, with the clef at each system start, in
     // the system's first bar; a slash staff gets a grey middle line and no clef or key.
-    void drawBar(KVPainter* painter, const kv::Bar* bar, int x, int y, int width, int unused,
+    void drawBar(KVPainter* painter, const kv::Bar* bar, int x, int y, int width,
                  bool drawStaffLines, bool drawClef, bool drawKeySignature,
                  bool drawTimeSignature) override;
     // 45: the tablature beat, or the slash beat on a slash staff and for slashed beats.
@@ -217,8 +217,8 @@ public:
     void beatVerticalExtent(const utils::rational& offset, const kv::Bar* bar, int voice, int* top,
                             int* bottom, int* top2, int* bottom2) override;
     // 44: the rhythm lanes of the bar, or its slash rhythm on a slash staff.
-    void drawBarMarks(KVPainter* painter, const kv::Bar* bar, int x0, int y0, int unused1,
-                      int unused2, bool greyedPass) override;
+    void drawBarMarks(KVPainter* painter, const kv::Bar* bar, int x0, int y0,
+                      bool greyedPass) override;
     // 55: beams by each record's own note value and rest flag (merged lanes show other values
     // than their beats).
     void barRhythmicLayout(const kv::Bar& bar, BeatLayoutRecords& records) override;

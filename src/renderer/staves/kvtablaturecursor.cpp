@@ -56,7 +56,7 @@ void KVStringedTablatureRenderer::drawCursor(KVPainter* painter, const kv::Score
         return;
     const KVStaffRenderer* atCursor = m_system->staffRendererAtCursor(cursor);
     const kv::Note* cursorNote = cursor->note();
-    if (!atCursor || atCursor->staffKind() != 3 || !cursorNote)
+    if (!atCursor || atCursor->staffKind() != StringedNotationStaff || !cursorNote)
         return;
     const int s = lineSpacing();
     const int n = lineCount(bar);

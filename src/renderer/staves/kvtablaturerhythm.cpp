@@ -615,7 +615,7 @@ void KVStringedTablatureRenderer::addTupletBrackets(KVTablatureRhythm::BarRhythm
 }
 
 void KVStringedTablatureRenderer::drawBarMarks(KVPainter* painter, const kv::Bar* bar, int, int y,
-                                               int, int, bool greyedPass)
+                                               bool greyedPass)
 {
     if (!painter)
         return;

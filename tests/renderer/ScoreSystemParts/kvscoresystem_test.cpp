@@ -403,9 +403,8 @@ TEST(ScoreSystem, RectanglesAndBeatPositionsFollowTheRecords)
     const int space = shown.impl->spaceSize();
     EXPECT_EQ(system->staffLinesRect(0).height(), 5 * space);
     system->setCurrentStaff(1);
-    int top = 0;
-    int bottom = 0;
-    system->staffRendererOfEntry(1)->staffExtent(shown.score->track(0)->bar(2), &top, &bottom);
+    const auto [top, bottom] =
+        system->staffRendererOfEntry(1)->staffExtent(shown.score->track(0)->bar(2));
     EXPECT_EQ(system->staffLinesRect(1).height(), bottom - top);
     EXPECT_GE(bottom - top, 5 * int(space * 1.5f));
 

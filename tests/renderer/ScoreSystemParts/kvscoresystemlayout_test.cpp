@@ -270,9 +270,8 @@ TEST(ScoreSystemSpacing, TheWaitingCursorMakesRoomForTheInsertRhythm)
     EXPECT_EQ(system->barLayout(1).naturalWidth, x + 45 + space);
     // The same width sizes the insert cursor, plus the widest head of the staves.
     const auto [width, left] = system->cursorInsertWidth(cursor);
-    int headLeft = 0;
-    int headRight = 0;
-    system->staffRendererOfEntry(0)->headExtent(kv::RhythmValue::Half, 0, 0, &headLeft, &headRight);
+    const auto [headLeft, headRight] =
+        system->staffRendererOfEntry(0)->headExtent(kv::RhythmValue::Half);
     EXPECT_EQ(width, 45 + std::max(headRight, 0));
     EXPECT_EQ(left, std::min(headLeft, 0));
 }
@@ -330,9 +329,8 @@ TEST(ScoreSystemLayout, SignatureSpaceFollowsTheHeaderFlags)
         auto later = shown.system(2, 4);
         KVStaffRenderer* r = first->staffRendererOfEntry(0);
         first->setCurrentStaff(0);
-        const auto width = [&](int bar, void (KVStaffRenderer::*op)(const kv::Bar*, int*, int*)) {
-            int left = 0, right = 0;
-            (r->*op)(shown.score->track(0)->bar(bar, 0), &left, &right);
+        const auto width = [&](int bar, HorizontalExtent (KVStaffRenderer::*op)(const kv::Bar*)) {
+            const auto [left, right] = (r->*op)(shown.score->track(0)->bar(bar, 0));
             return right - left;
         };
         const int clef = width(0, &KVStaffRenderer::clefWidth);
@@ -361,10 +359,8 @@ TEST(ScoreSystemLayout, AClefChangeOnAnyStaffMakesRoomForThatStaffsClef)
     auto system = shown.system(0, 1);
     KVStaffRenderer* r = system->staffRendererOfEntry(0);
     system->setCurrentStaff(0);
-    int left = 0, right = 0;
-    r->clefWidth(shown.score->track(0)->bar(1, 0), &left, &right);
-    int keyLeft = 0, keyRight = 0;
-    r->keySignatureWidth(shown.score->track(0)->bar(1, 0), &keyLeft, &keyRight);
+    const auto [left, right] = r->clefWidth(shown.score->track(0)->bar(1, 0));
+    const auto [keyLeft, keyRight] = r->keySignatureWidth(shown.score->track(0)->bar(1, 0));
     ASSERT_GT(right - left, 0);
     EXPECT_EQ(system->signatureSpacing(1), right - left + keyRight - keyLeft);
 }

@@ -28,10 +28,9 @@ using testsupport::ScoreBuilder;
 std::pair<int, int> clefExtent(KVScoreSystem& system, int entry, const kv::Bar* bar)
 {
     system.setCurrentStaff(entry);
-    int top = 0;
-    int bottom = 0;
-    system.staffRendererOfEntry(system.firstStaff() + entry)->clefHeight(bar, &top, &bottom);
-    return {top, bottom};
+    const VerticalExtent clef =
+        system.staffRendererOfEntry(system.firstStaff() + entry)->clefHeight(bar);
+    return {clef.top, clef.bottom};
 }
 
 } // namespace

@@ -65,12 +65,12 @@ struct OneBar
         KVPainter painter(&qpainter, 1.0f, 96, false, false);
         staff.clearArcs();
         staff.prepareDrawing(&painter, score->track(0), 0, 0);
-        staff.drawBar(&painter, bar(), 0, 0, 240, 40, true, true, true, true);
+        staff.drawBar(&painter, bar(), 0, 0, 240, true, true, true, true);
         for (int pass = 0; pass < 2; ++pass) {
             for (const rational& offset : {rational(0), rational(1), rational(2)})
                 staff.drawBeat(&painter, nullptr, 0, offset, bar(), system.offsetX(0, offset), 0,
                                pass == 0);
-            staff.drawBarMarks(&painter, bar(), 0, 0, 240, 40, pass == 0);
+            staff.drawBarMarks(&painter, bar(), 0, 0, pass == 0);
         }
     }
 
@@ -136,6 +136,39 @@ TEST(FakeSystemStaff, PitchedStaffLaysOutAndDrawsOneBar)
             ++stems;
     }
     EXPECT_EQ(stems, 3);
+}
+
+TEST(FakeSystemStaff, TablatureStaffDrawsFretNumbersOnTheirStrings)
+{
+    OneBar one(ScoreBuilder().bars(1).track("e-gtr6").at(0).beats("4@0:3 4@1:5 2@4:0").build(), 2);
+    KVStringedTablatureRenderer staff(&one.system);
+    one.layOut(staff);
+    one.draw(staff);
+
+    // Six string lines, 15 apart (space 10 at the tablature's scale), and the tablature clef.
+    const QStringList log = one.device.log();
+    for (int k = 0; k < 6; ++k) {
+        const QString line = QStringLiteral("line (0.5,%1.5)-(239.5,%1.5)").arg(15 * k);
+        EXPECT_TRUE(log.contains(line)) << qPrintable(line) << "\n" << qPrintable(log.join('\n'));
+    }
+    EXPECT_EQ(glyphs(one.device, Glyph::tabClef).size(), 1u);
+
+    // Each fret number, in beat order, over a gap cut in its string line at the x the system
+    // gave its offset; string 0 is the lowest line.
+    EXPECT_EQ(one.device.texts(), QStringList({"3", "5", "0"}));
+    const std::vector<RecordedCall> gaps = one.device.calls(RecordedCall::Rects);
+    const struct
+    {
+        int x;
+        int string;
+    } frets[] = {{90, 0}, {140, 1}, {190, 4}};
+    ASSERT_GE(gaps.size(), 4u);
+    for (size_t i = 0; i < 3; ++i) {
+        // The first rectangle is the closing bar line's.
+        const QPointF centre = gaps[i + 1].rect.center();
+        EXPECT_NEAR(centre.x(), frets[i].x, 1.0) << i;
+        EXPECT_NEAR(centre.y(), (5 - frets[i].string) * 15, 1.0) << i;
+    }
 }
 
 } // namespace

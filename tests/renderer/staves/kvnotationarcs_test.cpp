@@ -384,7 +384,7 @@ TEST(LegatoArcs, HammerOnThenPullOffMakesOneArcOverTheMiddleNote)
     // The middle beat's head and stem are what the arc must clear.
     EXPECT_EQ(segments[0].obstacles.size(), 2);
 
-    staff.addHammerOnArcs(nullptr, s.track(), 0, 0);
+    staff.addHammerOnArcs(nullptr, s.track(), 0);
     ASSERT_EQ(staff.arcs().size(), 1u);
     const ArcRecord& arc = staff.arcs().front();
     EXPECT_EQ(arc.thickness, 3);
@@ -424,7 +424,7 @@ TEST(LegatoArcs, ChainsOpenAtTheSystemEdges)
         ASSERT_EQ(segments.size(), 1u);
         EXPECT_EQ(segments[0].end, nullptr);
         EXPECT_FALSE(segments[0].inSystem);
-        staff.addHammerOnArcs(nullptr, s.track(), 0, 0);
+        staff.addHammerOnArcs(nullptr, s.track(), 0);
         ASSERT_EQ(staff.arcs().size(), 1u);
         const ArcRecord& arc = staff.arcs().front();
         EXPECT_EQ(arc.end.x() - arc.start.x(), 4 * 12);
@@ -442,7 +442,7 @@ TEST(LegatoArcs, ChainsOpenAtTheSystemEdges)
         EXPECT_EQ(segments[0].start, nullptr);
         EXPECT_FALSE(segments[0].normal);
         EXPECT_EQ(segments[0].end, s.beat(1, 0)->note(0));
-        staff.addHammerOnArcs(nullptr, s.track(), 0, 0);
+        staff.addHammerOnArcs(nullptr, s.track(), 0);
         ASSERT_EQ(staff.arcs().size(), 1u);
         const ArcRecord& arc = staff.arcs().front();
         EXPECT_EQ(arc.end.x() - arc.start.x(), 4 * 12);
@@ -462,7 +462,7 @@ TEST(LegatoArcs, SlurAcrossASystemBreakIsDrawnInBothSystems)
         HandPlacedStaff<KVPitchedStaffRenderer> staff(s.system.get());
         staff.place(s.beat(0, 0), 100, -1);
         staff.place(s.beat(0, 1), 200, -1);
-        staff.addLegatoSlurs(nullptr, s.track(), 0, 0);
+        staff.addLegatoSlurs(nullptr, s.track(), 0);
         ASSERT_EQ(staff.arcs().size(), 1u);
         const ArcRecord& arc = staff.arcs().front();
         // It starts at the first stem and runs to the right edge of the system's last bar.
@@ -476,7 +476,7 @@ TEST(LegatoArcs, SlurAcrossASystemBreakIsDrawnInBothSystems)
         NotationSystem s(std::move(score), 1, 1);
         HandPlacedStaff<KVPitchedStaffRenderer> staff(s.system.get());
         staff.place(s.beat(1, 0), 150, -1);
-        staff.addLegatoSlurs(nullptr, s.track(), 0, 0);
+        staff.addLegatoSlurs(nullptr, s.track(), 0);
         ASSERT_EQ(staff.arcs().size(), 1u);
         const ArcRecord& arc = staff.arcs().front();
         // From the start of the bar's notes to the end beat's stem.

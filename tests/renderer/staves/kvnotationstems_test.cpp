@@ -162,7 +162,7 @@ TEST(NotationStems, FlaggedStemsTheirFlagsAndTheMiddleLine)
     EXPECT_GT(stem.y2(), 50 + 2 * ls) << "a grace stem never reaches for the middle line";
 
     Recording rec(staff.impl);
-    staff.notation->drawBarMarks(rec.painter.get(), staff.bar, 0, 50, 0, 0, false);
+    staff.notation->drawBarMarks(rec.painter.get(), staff.bar, 0, 50, false);
     const QStringList log = rec.device.log();
     // Stems of the sixteenth, the thirty-second and the half; none for the rest; the grace
     // note's stem in the grace pass.
@@ -266,7 +266,7 @@ TEST(NotationStems, SecondaryBeamsJoinNeighboursAndStubTheRest)
     EXPECT_EQ(group[1]->secondaryBeams, 0);
 
     Recording rec(staff.impl);
-    staff.notation->drawBarMarks(rec.painter.get(), staff.bar, 0, 50, 0, 0, false);
+    staff.notation->drawBarMarks(rec.painter.get(), staff.bar, 0, 50, false);
     const auto polygons = rec.of(RecordedCall::Polygon);
     ASSERT_EQ(polygons.size(), 3u) << rec.device.log().join('\n').toStdString();
     const RecordedCall& primary = *polygons[0];
@@ -359,7 +359,7 @@ TEST(NotationStems, TupletBracketsClearTheFarthestStemTip)
         }
         staff.place(3, 100, 60);
         Recording rec(staff.impl);
-        staff.notation->drawBarMarks(rec.painter.get(), staff.bar, 0, 50, 0, 0, false);
+        staff.notation->drawBarMarks(rec.painter.get(), staff.bar, 0, 50, false);
         const QStringList log = rec.device.log();
         ASSERT_EQ(log.filter(QStringLiteral("text \"%1\"").arg(QLatin1String(c.text))).size(), 1)
             << log.join('\n').toStdString();
@@ -393,7 +393,7 @@ TEST(NotationStems, TupletNumberWiderThanItsBracketRidesAboveOneLine)
     }
     staff.place(2, 100, 6);
     Recording rec(staff.impl);
-    staff.notation->drawBarMarks(rec.painter.get(), staff.bar, 0, 50, 0, 0, false);
+    staff.notation->drawBarMarks(rec.painter.get(), staff.bar, 0, 50, false);
     std::vector<const RecordedCall*> bracket;
     for (const RecordedCall* call : rec.of(RecordedCall::Lines)) {
         if (call->points.value(0).y() < 50)

@@ -35,7 +35,7 @@ using utils::rational;
 struct PlainRenderer : KVStaffRenderer
 {
     PlainRenderer() : KVStaffRenderer(nullptr, 1.0f) {}
-    int staffKind() const override { return 0; }
+    StaffKind staffKind() const override { return NoStaff; }
 };
 
 // A score with one track per instrument, each shown in notation (tablature for the last
@@ -249,9 +249,7 @@ TEST(StaffRenderer, BaseAnswersAndDebugText)
     PlainRenderer r;
     EXPECT_EQ(r.debugHtml(QPoint(3, 4), 12, 2),
               "<p><i>No information for barIndex 12 staffIndex 2</i></p>");
-    int left = 9;
-    int right = 9;
-    r.headExtent(4, 0, 0, &left, &right);
+    const auto [left, right] = r.headExtent(4);
     EXPECT_EQ(left, 0);
     EXPECT_EQ(right, 0);
     EXPECT_EQ(r.beatRect(nullptr, 1, utils::rational(0), nullptr, 10, 10), QRectF(0, 0, 0, 0));
@@ -281,26 +279,35 @@ TEST(StandardNotation, LineMappingExtentsAndGlyphTables)
     EXPECT_EQ(pitched->yOfLine(3), 12);
     EXPECT_EQ(pitched->yOfLine(-1), -4);
 
-    // Extents widen what they are given.
+    // Extents include 0; a caller widens its own bounds with them.
+    const auto widen = [](int& low, int& high, int extentLow, int extentHigh) {
+        low = std::min(low, extentLow);
+        high = std::max(high, extentHigh);
+    };
     int top = -50;
     int bottom = 10;
-    pitched->staffExtent(nullptr, &top, &bottom);
+    VerticalExtent v = pitched->staffExtent(nullptr);
+    widen(top, bottom, v.top, v.bottom);
     EXPECT_EQ(top, -50);
     EXPECT_EQ(bottom, 40);
     top = 5;
     bottom = 100;
-    pitched->linesExtent(nullptr, &top, &bottom);
+    v = pitched->linesExtent(nullptr);
+    widen(top, bottom, v.top, v.bottom);
     EXPECT_EQ(top, 0);
     EXPECT_EQ(bottom, 100);
     int left = 0;
     int right = 0;
-    pitched->clefWidth(nullptr, &left, &right);
+    HorizontalExtent h = pitched->clefWidth(nullptr);
+    widen(left, right, h.left, h.right);
     EXPECT_EQ(right, 28);
-    pitched->timeSignatureWidth(nullptr, &left, &right);
+    h = pitched->timeSignatureWidth(nullptr);
+    widen(left, right, h.left, h.right);
     EXPECT_EQ(right, 32);
     top = 0;
     bottom = 0;
-    staves.kind(1)->staffExtent(nullptr, &top, &bottom);
+    v = staves.kind(1)->staffExtent(nullptr);
+    widen(top, bottom, v.top, v.bottom);
     EXPECT_EQ(bottom, 32) << "drum staves reach 4 spaces";
 
     using namespace Glyph;
@@ -364,12 +371,12 @@ TEST(StandardNotation, DrumStavesWithFewLinesAreCentred)
         instrument->setLineCount(c.lines);
         staves.system->setCurrentStaff(0);
         EXPECT_EQ(drum->lineCount(staves.score->track(0)->bar(0)), c.lines);
-        EXPECT_EQ(drum->lineZeroOffset(0), c.offset) << c.lines << " lines";
+        EXPECT_EQ(drum->lineZeroOffset(), c.offset) << c.lines << " lines";
         // The y of line 0 maps back to line 0.
         EXPECT_EQ(drum->lineAtY(c.offset), 0) << c.lines << " lines";
     }
     staves.system->setCurrentStaff(1);
-    EXPECT_EQ(drum->lineZeroOffset(0), 0) << "a five-line kit";
+    EXPECT_EQ(drum->lineZeroOffset(), 0) << "a five-line kit";
 }
 
 TEST(StandardNotation, RestLinesFollowTheStaffLineCount)

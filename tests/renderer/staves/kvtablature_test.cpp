@@ -120,16 +120,12 @@ TEST(Tablature, StaffExtentGrowsOnlyForShownNonEmptyRhythmLanes)
     };
     for (const Case& c : cases) {
         Tab t(guitar("4@0:3", c.secondVoice ? "4@1:2" : "", c.instrument), c.types, c.style);
-        int top = 99;
-        int bottom = -99;
-        t.tab->staffExtent(t.bar(), &top, &bottom);
+        const auto [top, bottom] = t.tab->staffExtent(t.bar());
         EXPECT_EQ(top, c.top) << c.what;
         EXPECT_EQ(bottom, c.bottom) << c.what;
     }
     Tab t(guitar("4@0:3"));
-    int top = 0;
-    int bottom = 0;
-    t.tab->linesExtent(t.bar(), &top, &bottom);
+    const auto [top, bottom] = t.tab->linesExtent(t.bar());
     EXPECT_EQ(top, 0);
     EXPECT_EQ(bottom, 75);
     EXPECT_EQ(t.tab->lineCount(t.bar()), 6);
@@ -445,7 +441,7 @@ TEST(Tablature, ClefInTheScoresFirstBarAndAtSystemStartsWhenAsked)
         t.useSystem(c.systemFirst, 2);
         t.device.clear();
         // The caller's drawClef is replaced either way.
-        t.tab->drawBar(t.painter.get(), t.bar(c.drawnBar), 50, 100, 200, 0, true, !c.clef, false,
+        t.tab->drawBar(t.painter.get(), t.bar(c.drawnBar), 50, 100, 200, true, !c.clef, false,
                        false);
         const std::vector<int> glyphs = t.glyphs();
         EXPECT_EQ(std::count(glyphs.begin(), glyphs.end(), int(Glyph::tabClef)), c.clef ? 1 : 0)
@@ -459,7 +455,7 @@ TEST(Tablature, SlashStaffMiddleLineFollowsTheStyle)
         Tab t(guitar("4@0:3"), 4, [&](KVRendererStylesheet& st) {
             st.setBoolValue("TablatureNotation/noBarLineForSlashs", noLine);
         });
-        t.tab->drawBar(t.painter.get(), t.bar(), 50, 100, 200, 0, true, true, false, false);
+        t.tab->drawBar(t.painter.get(), t.bar(), 50, 100, 200, true, true, false, false);
         int middle = 0;
         for (const RecordedCall& line : t.calls(RecordedCall::Lines)) {
             if (line.points.value(0).y() == 100 + 5 * 15 / 2 && line.points.value(0).x() == 50 &&

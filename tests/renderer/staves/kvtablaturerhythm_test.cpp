@@ -329,7 +329,7 @@ struct TabBar : ShownSystem
     QStringList drawMarks(bool greyedPass = false)
     {
         device.clear();
-        tab->drawBarMarks(painter.get(), &bar(), 0, 100, 0, 0, greyedPass);
+        tab->drawBarMarks(painter.get(), &bar(), 0, 100, greyedPass);
         return device.log();
     }
     std::vector<RecordedCall> callsOf(RecordedCall::Kind kind) const
