@@ -45,11 +45,6 @@ struct FlagGuard
 
 } // namespace
 
-KVRendererImpl* KVScoreSystem::renderer() const
-{
-    return static_cast<KVRendererImpl*>(host());
-}
-
 BarMeasure KVRendererImpl::measureBar(int bar)
 {
     BarMeasure measure;

@@ -29,7 +29,6 @@ class KVBandRenderers;
 class KVDrumStaffRenderer;
 class KVPainter;
 class KVPitchedStaffRenderer;
-class KVRendererImpl;
 class KVRendererStylesheet;
 class KVStaffRenderer;
 class KVStringedStaffRenderer;
@@ -93,9 +92,6 @@ public:
     KVScoreSystem& operator=(const KVScoreSystem&) = delete;
 
     SystemHost* host() const { return m_host; }
-    // The staff and band renderers' route to the core until they read context() only; defined
-    // by the core (kvrenderersystems.cpp).
-    KVRendererImpl* renderer() const;
     RenderContext* context() const override;
     kv::ScoreView* scoreView() const override { return m_scoreView; }
     // Lays the system out again when its records no longer match the score (a bar range past

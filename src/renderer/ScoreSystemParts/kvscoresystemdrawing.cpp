@@ -74,7 +74,7 @@ void KVScoreSystem::draw(KVPainter* painter, int clipX, int clipY, int clipW, in
 {
     if (!painter || !m_host)
         return;
-    // Records are repaired when the layout is made (KVRendererImpl::ensureLayout); drawing
+    // Records are repaired when the layout is made (the core's ensureLayout); drawing
     // never lays out.
     const bool drawable = !m_staves.isEmpty() && recordsComplete();
     const int hdr = headerStartX();
