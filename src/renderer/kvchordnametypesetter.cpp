@@ -240,9 +240,9 @@ void KVChordNameTypesetter::draw(KVPainter* painter, const QFont& chordFont,
             painter->drawText(pen + run.offset, QString(run.character));
         } else {
             size = double(chordFont.pixelSize()) / (double(m_zoom) * 11.0);
-            m_glyphs.drawGlyph(painter, float(size * double(run.scale)),
-                               pen.x() + size * (run.box.x() + run.offset.x()),
-                               pen.y() + size * (run.box.y() + run.offset.y()), run.glyph, false);
+            painter->drawGlyphAt(&m_glyphs, float(size * double(run.scale)), run.glyph,
+                                 pen.x() + size * (run.box.x() + run.offset.x()),
+                                 pen.y() + size * (run.box.y() + run.offset.y()));
             pen.rx() -= size * run.box.x();
         }
         pen.rx() += size * (run.box.x() + run.box.width() + run.offset.x()) + 1.0;

@@ -346,7 +346,8 @@ const QPointF& KVGlyphCache::glyphTopRightAnchor(float scale, unsigned id)
 
 const QPixmap* KVGlyphCache::glyphPixmap(float scale, int id, bool grayed)
 {
-    if (!MusicFontGlyphs::isValid(id))
+    // Pixmaps made before vector mode was switched on stay cached but are not drawn.
+    if (m_vectorMode || !MusicFontGlyphs::isValid(id))
         return nullptr;
     ensureGlyph(scale, id);
     const auto it = m_glyphs.find(Key{scale, id});
@@ -366,8 +367,8 @@ std::vector<std::pair<float, int>> KVGlyphCache::loadedGlyphs() const
 
 // ---- Drawing ----
 
-void KVGlyphCache::drawGlyph(KVPainter* painter, float scale, double x, double y, int id,
-                             bool grayed)
+void KVGlyphCache::drawVectorGlyph(QPainter* painter, float scale, int id, bool grayed,
+                                   const QPointF& device)
 {
     if (!painter || !MusicFontGlyphs::isValid(id))
         return;
@@ -376,33 +377,25 @@ void KVGlyphCache::drawGlyph(KVPainter* painter, float scale, double x, double y
     if (it == m_glyphs.end())
         return;
     const Glyph& glyph = it->second;
-    const float zoom = m_context->zoom();
-    const float px = float(glyph.ink.x() - glyph.box.x() + x);
-    const float py = float(glyph.ink.y() - glyph.box.y() + y);
-    const QPointF device(double(px * zoom), double(py * zoom));
-    QPainter* out = painter->painter();
-
     if (!m_vectorMode) {
         const QPixmap* pixmap = grayed ? glyph.grayedPixmap.get() : glyph.pixmap.get();
         if (pixmap)
-            out->drawPixmap(device, *pixmap);
+            painter->drawPixmap(device, *pixmap);
         else
-            out->drawText(device, QStringLiteral("FontMissing"));
+            painter->drawText(device, QStringLiteral("FontMissing"));
         return;
     }
     if (m_svgFontLoaded)
-        drawVectorGlyph(painter, device, glyph.ink, id);
+        drawOutline(painter, device, glyph.ink, id);
 }
 
-void KVGlyphCache::drawVectorGlyph(KVPainter* painter, const QPointF& device, const QRectF& ink,
-                                   int id)
+void KVGlyphCache::drawOutline(QPainter* out, const QPointF& device, const QRectF& ink, int id)
 {
     const bool mirrored = MusicFontGlyphs::kind(id) == MusicFontGlyphs::Kind::Mirrored;
     const QString& element = m_glyphNames[size_t(mirrored ? MusicFontGlyphs::baseId(id) : id)];
     if (!m_svg.elementExists(element))
         return;
 
-    QPainter* out = painter->painter();
     QPicture picture;
     {
         QPainter recorder(&picture);

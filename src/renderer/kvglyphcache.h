@@ -22,16 +22,16 @@ class QThread;
 // The music-font glyph cache. It turns a glyph id (0 to 190, see MusicFontGlyphs) and a staff
 // scale into the glyph's geometry (ink rectangle, logical box, four anchors) and into pixmaps
 // rendered at the view's zoom, loads each (scale, id) on first use and keeps it until
-// clearCaches(). It also draws glyphs as pixmaps or, in vector mode, as vector pictures.
+// clearCaches(). In vector mode it draws glyphs as vector pictures recorded from the font.
 //
 // KVRendererImpl holds one and forwards its members of the same names (reloadSVGFont,
 // svgFontPath, svgFontData, isVectorMode, ensureGlyph, the geometry accessors, glyphPixmap,
-// drawGlyph) to it; its clearCaches() and setVectorMode(on, clear) clear this cache and the
-// text fonts together.
+// drawVectorGlyph) to it; its clearCaches() and setVectorMode(on, clear) clear this cache and
+// the text fonts together. Glyphs are drawn through KVPainter (drawGlyphAt and friends), which
+// places them and asks this cache for pixmaps and, without one, for drawVectorGlyph.
 //
 // Geometry is in scene units: the ink rectangle always sits at (0, 0); the box is relative to
-// the ink's top-left corner; anchors are relative to the box's top-left corner. Glyph positions
-// given to drawGlyph are the box's top-left corner.
+// the ink's top-left corner; anchors are relative to the box's top-left corner.
 //
 // Pixmaps are made only on the thread that created the cache; a glyph loaded on another thread
 // keeps complete geometry and null pixmaps. Everything else runs on the GUI thread.
@@ -87,16 +87,17 @@ public:
     const QPointF& glyphRightAnchor(float scale, unsigned id) override;
     const QPointF& glyphTopLeftAnchor(float scale, unsigned id) override;
     const QPointF& glyphTopRightAnchor(float scale, unsigned id) override;
-    // Loads the glyph; null for an invalid id or when no pixmap was made.
+    // Loads the glyph; null for an invalid id, when no pixmap was made and in vector mode.
     const QPixmap* glyphPixmap(float scale, int id, bool grayed) override;
     // Every (scale, id) loaded so far, in no particular order.
     std::vector<std::pair<float, int>> loadedGlyphs() const;
 
-    // Draws glyph id with its box's top-left corner at the scene point (x, y): the cached
-    // pixmap, or "FontMissing" when there is none; in vector mode a picture recorded from the
-    // font, turned black while printing. An invalid id draws nothing.
-    void drawGlyph(KVPainter* painter, float scale, double x, double y, int id,
-                   bool grayed) override;
+    // Draws glyph id with its ink's top-left corner at the device point: in vector mode a
+    // picture recorded from the font, turned black while printing; otherwise the cached pixmap
+    // (black-and-white output asks for it here), or "FontMissing" when there is none. An
+    // invalid id draws nothing.
+    void drawVectorGlyph(QPainter* painter, float scale, int id, bool grayed,
+                         const QPointF& device) override;
 
 private:
     struct Key
@@ -128,7 +129,7 @@ private:
     void loadGlyph(int id, const QString& name, float scale, float factor);
     void mirrorGlyph(int baseId, int id, float scale);
     void drawDebugMarks(QPixmap* pixmap, const Glyph& glyph) const;
-    void drawVectorGlyph(KVPainter* painter, const QPointF& device, const QRectF& ink, int id);
+    void drawOutline(QPainter* out, const QPointF& device, const QRectF& ink, int id);
 
     const KVRenderContext* m_context;
     QThread* m_ownerThread;

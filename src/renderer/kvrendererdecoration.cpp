@@ -486,7 +486,7 @@ void KVRendererImpl::drawGlobalTempo(KVPainter* painter, const QRect& pageRect,
     const QString value = QStringLiteral("= %1").arg(master->tempoValue());
     QPointF valueAt(cursor + space, y0);
     if (head >= 0) {
-        drawGlyph(painter, 1.0f, cursor, y0, head, false);
+        painter->drawGlyphAt(this, 1.0f, head, cursor, y0);
         const QPointF a = glyphRightAnchor(1.0f, unsigned(head));
         right = std::max(right, cursor + glyphInkRect(1.0f, unsigned(head)).right());
         const QPointF stemBottom(cursor + a.x(), y0 + a.y());
@@ -502,12 +502,12 @@ void KVRendererImpl::drawGlobalTempo(KVPainter* painter, const QRect& pageRect,
         if (flag) {
             const QPointF f = glyphLeftAnchor(1.0f, Glyph::flag);
             const QPointF at(stemTop.x() - f.x(), stemTop.y() - f.y());
-            drawGlyph(painter, 1.0f, at.x(), at.y(), Glyph::flag, false);
+            painter->drawGlyphAt(this, 1.0f, Glyph::flag, at.x(), at.y());
             right = std::max(right, at.x() + glyphInkRect(1.0f, Glyph::flag).right());
         }
         if (dot) {
             const double dx = cursor + 3 * space / 2;
-            drawGlyph(painter, 1.0f, dx, y0, Glyph::augmentationDot, false);
+            painter->drawGlyphAt(this, 1.0f, Glyph::augmentationDot, dx, y0);
             right = std::max(right, dx + glyphInkRect(1.0f, Glyph::augmentationDot).right());
         }
         valueAt = QPointF(cursor + a.x() + space, y0 + a.y());

@@ -9,6 +9,7 @@
 #include "kv/trackview.h"
 #include "kv/trackviewgroup.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
+#include "renderer/interfaces/kvpainter.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvfontfamilies.h"
 #include "renderer/kvglyphcache.h"
@@ -491,8 +492,15 @@ const QPixmap* KVRendererImpl::glyphPixmap(float scale, int id, bool grayed)
     return m_glyphs->glyphPixmap(scale, id, grayed);
 }
 
+void KVRendererImpl::drawVectorGlyph(QPainter* painter, float scale, int id, bool grayed,
+                                     const QPointF& device)
+{
+    m_glyphs->drawVectorGlyph(painter, scale, id, grayed, device);
+}
+
 void KVRendererImpl::drawGlyph(KVPainter* painter, float scale, double x, double y, int id,
                                bool grayed)
 {
-    m_glyphs->drawGlyph(painter, scale, x, y, id, grayed);
+    if (painter)
+        painter->drawGlyphAt(this, scale, id, x, y, grayed);
 }

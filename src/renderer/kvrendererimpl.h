@@ -191,8 +191,10 @@ public:
     const QPointF& glyphTopLeftAnchor(float scale, unsigned id) override;
     const QPointF& glyphTopRightAnchor(float scale, unsigned id) override;
     const QPixmap* glyphPixmap(float scale, int id, bool grayed) override;
-    void drawGlyph(KVPainter* painter, float scale, double x, double y, int id,
-                   bool grayed) override;
+    void drawVectorGlyph(QPainter* painter, float scale, int id, bool grayed,
+                         const QPointF& device) override;
+    // The glyph with its box's top-left corner at the scene point (x, y): painter->drawGlyphAt.
+    void drawGlyph(KVPainter* painter, float scale, double x, double y, int id, bool grayed);
     // Chord names typeset in the style of "Global/chordNameStyle" (kvrendererchordnames.cpp);
     // smallChordFont is accepted for the callers' sake and not used.
     QList<ChordNameRun> layoutChordName(const QFont& chordFont, const QFont& smallChordFont,

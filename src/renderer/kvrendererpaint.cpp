@@ -188,7 +188,7 @@ void KVRendererImpl::paintPageContent(KVPainter* painter, const QRect& clip)
         } else if (m_useSystemSignSeparator && m_severalTracksShown) {
             // The separator glyph sits on the system's top-left corner.
             const int height = int(glyphBox(1.0f, 182).height());
-            drawGlyph(painter, 1.0f, r.left(), r.top() - height, 182, false);
+            painter->drawGlyphAt(this, 1.0f, 182, r.left(), r.top() - height);
         }
         if (r.intersects(clip)) {
             painter->save();

@@ -66,10 +66,10 @@ const QPixmap* FakeRenderContext::glyphPixmap(float scale, int id, bool grayed)
     return m_glyphs->glyphPixmap(scale, id, grayed);
 }
 
-void FakeRenderContext::drawGlyph(KVPainter* painter, float scale, double x, double y, int id,
-                                  bool grayed)
+void FakeRenderContext::drawVectorGlyph(QPainter* painter, float scale, int id, bool grayed,
+                                        const QPointF& device)
 {
-    m_glyphs->drawGlyph(painter, scale, x, y, id, grayed);
+    m_glyphs->drawVectorGlyph(painter, scale, id, grayed, device);
 }
 
 const QRectF& FakeRenderContext::glyphInkRect(float scale, unsigned id)

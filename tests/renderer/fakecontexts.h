@@ -97,8 +97,8 @@ public:
     const QPointF& glyphTopLeftAnchor(float scale, unsigned id) override;
     const QPointF& glyphTopRightAnchor(float scale, unsigned id) override;
     const QPixmap* glyphPixmap(float scale, int id, bool grayed) override;
-    void drawGlyph(KVPainter* painter, float scale, double x, double y, int id,
-                   bool grayed) override;
+    void drawVectorGlyph(QPainter* painter, float scale, int id, bool grayed,
+                         const QPointF& device) override;
 
     // RenderContext
     const QRectF& glyphInkRect(float scale, unsigned id) override;

@@ -37,13 +37,15 @@ struct FakeGlyphs : KVGlyphSource
     const QPointF& glyphTopLeftAnchor(float, unsigned) override { return none; }
     const QPointF& glyphTopRightAnchor(float, unsigned) override { return none; }
     const QPixmap* glyphPixmap(float, int, bool) override { return nullptr; }
-    void drawGlyph(KVPainter*, float scale, double x, double y, int id, bool) override
+    // The painter of the test draws at zoom 1 and the boxes start at the ink's corner, so the
+    // device point is the scene point given to the painter.
+    void drawVectorGlyph(QPainter*, float scale, int id, bool, const QPointF& device) override
     {
         drawn.push_back(QStringLiteral("%1 size %2 at (%3,%4)")
                             .arg(id)
                             .arg(double(scale))
-                            .arg(x)
-                            .arg(y)
+                            .arg(device.x())
+                            .arg(device.y())
                             .toStdString());
     }
 };

@@ -167,7 +167,7 @@ TEST_F(GlyphCacheTest, InvalidIdsHaveNoGeometryAndDrawNothing)
         RecordingPaintDevice device;
         QPainter qp(&device);
         KVPainter painter(&qp, 1.0f, 96, true, false);
-        cache.drawGlyph(&painter, 1.0f, 10, 10, id, false);
+        painter.drawGlyphAt(&cache, 1.0f, id, 10, 10, false);
         qp.end();
         EXPECT_TRUE(device.calls().empty()) << id;
     }
@@ -226,8 +226,8 @@ TEST_F(GlyphCacheTest, DrawsTheCachedPixmapAtTheBoxCornerOrFontMissing)
         QPainter qp(&device);
         KVPainter painter(&qp, 2.0f, 96, true, false);
         // GClef's box starts 1.2 left of and 1.2 below its ink origin.
-        cache.drawGlyph(&painter, 1.0f, 10, 20, 2, false);
-        cache.drawGlyph(&painter, 1.0f, 10, 20, 33, true);
+        painter.drawGlyphAt(&cache, 1.0f, 2, 10, 20, false);
+        painter.drawGlyphAt(&cache, 1.0f, 33, 10, 20, true);
     }
     EXPECT_EQ(device.log(), QStringList({"glyph 2 at (22.4,37.6)", "grayed glyph 33 at (20,40)"}));
 
@@ -240,9 +240,33 @@ TEST_F(GlyphCacheTest, DrawsTheCachedPixmapAtTheBoxCornerOrFontMissing)
     {
         QPainter qp(&device);
         KVPainter painter(&qp, 2.0f, 96, true, false);
-        cache.drawGlyph(&painter, 1.0f, 10, 20, 33, false);
+        painter.drawGlyphAt(&cache, 1.0f, 33, 10, 20, false);
     }
     EXPECT_EQ(device.log(), QStringList({"text \"FontMissing\" at (20,40)"}));
+}
+
+// A glyph is drawn as a vector while vector mode is on, even when a pixmap made before is still
+// cached (a rotated glyph switches vector mode on for one call); pixmaps come back after.
+TEST_F(GlyphCacheTest, VectorModeHidesCachedPixmapsFromThePainter)
+{
+    const QPixmap* pixmap = cache.glyphPixmap(1.0f, 33, false);
+    ASSERT_NE(pixmap, nullptr);
+    cache.setVectorMode(true);
+    EXPECT_EQ(cache.glyphPixmap(1.0f, 33, false), nullptr);
+    RecordingPaintDevice device;
+    {
+        QPainter qp(&device);
+        KVPainter painter(&qp, 1.0f, 96, true, false);
+        painter.drawGlyphAt(&cache, 1.0f, 33, 10, 20, false);
+    }
+    EXPECT_TRUE(device.calls(RecordedCall::Pixmap).empty());
+    QRectF bounds;
+    for (const RecordedCall& call : device.calls(RecordedCall::Path))
+        bounds |= call.path.boundingRect();
+    // The quarter's 7 x 7 ink at its box corner (the box starts at the ink).
+    expectRect(bounds, QRectF(10, 20, 7, 7), "outline");
+    cache.setVectorMode(false);
+    EXPECT_EQ(cache.glyphPixmap(1.0f, 33, false), pixmap);
 }
 
 TEST_F(GlyphCacheTest, PainterPlacesGlyphsByTheirAnchors)
@@ -288,7 +312,7 @@ TEST_F(GlyphCacheTest, VectorModeRecordsTheElementAndMirrorsFlippedInTheSameRect
     for (auto [image, id] : {std::pair{&flag, 54}, std::pair{&mirrored, 55}}) {
         QPainter qp(image);
         KVPainter painter(&qp, 4.0f, 96, true, false);
-        cache.drawGlyph(&painter, 1.0f, 2, 2, id, false);
+        painter.drawGlyphAt(&cache, 1.0f, id, 2, 2, false);
     }
     // The flag's ink (9.6 x 48 at zoom 4) starts at (2, 2) - box offset (0, 1.2): device (8, 3.2).
     const QRect area(7, 2, 12, 51);
@@ -308,7 +332,7 @@ TEST_F(GlyphCacheTest, VectorGlyphKeepsItsSizeOnHighResolutionDevices)
         {
             QPainter qp(&device);
             KVPainter painter(&qp, 1.0f, dpi, true, false);
-            cache.drawGlyph(&painter, 1.0f, 10, 20, 33, false);
+            painter.drawGlyphAt(&cache, 1.0f, 33, 10, 20, false);
         }
         QRectF bounds;
         for (const RecordedCall& call : device.calls())
@@ -328,8 +352,8 @@ TEST_F(GlyphCacheTest, PrintedVectorGlyphsAreBlackOnly)
         {
             QPainter qp(&image);
             KVPainter painter(&qp, 1.0f, 96, true, false);
-            cache.drawGlyph(&painter, 4.0f, 2, 2, 96, false);  // red fill, blue stroke
-            cache.drawGlyph(&painter, 4.0f, 40, 2, 97, false); // green stroke, no fill
+            painter.drawGlyphAt(&cache, 4.0f, 96, 2, 2, false);  // red fill, blue stroke
+            painter.drawGlyphAt(&cache, 4.0f, 97, 40, 2, false); // green stroke, no fill
         }
         int coloured = 0;
         for (int y = 0; y < image.height(); ++y)
@@ -443,7 +467,7 @@ TEST(GlyphCacheFont, PixmapsAndVectorPicturesPutGlyphsInTheSamePlace)
         QPainter qp(&image);
         KVPainter painter(&qp, 2.0f, 96, true, false);
         for (size_t i = 0; i < std::size(ids); ++i)
-            cache.drawGlyph(&painter, 1.0f, 10 + double(i) * step, 30, ids[i], false);
+            painter.drawGlyphAt(&cache, 1.0f, ids[i], 10 + double(i) * step, 30, false);
         return image;
     };
     const QImage pixmaps = draw(false);

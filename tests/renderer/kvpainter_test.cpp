@@ -557,7 +557,8 @@ TEST(KVPainterState, AntialiasingStaysOffWhenDisabled)
 
 // ---- Glyphs ----
 
-// A glyph source with one glyph's geometry and an optional pixmap; logs vector drawing.
+// A glyph source with one glyph's geometry and an optional pixmap; logs vector drawing with the
+// device point of the ink's top-left corner.
 class FakeGlyphSource : public KVGlyphSource
 {
 public:
@@ -583,11 +584,11 @@ public:
         }
         return grayed ? &grayedPixmap : &pixmap;
     }
-    void drawGlyph(KVPainter* painter, float scale, double x, double y, int id,
-                   bool grayed) override
+    void drawVectorGlyph(QPainter* painter, float scale, int id, bool grayed,
+                         const QPointF& device) override
     {
         EXPECT_NE(painter, nullptr);
-        vectorCalls.push_back({scale, x, y, id, grayed});
+        vectorCalls.push_back({scale, device.x(), device.y(), id, grayed});
     }
 
     QRectF box{0, -1, 10, 16};
@@ -640,8 +641,9 @@ TEST(KVPainterGlyphs, VectorDrawingWithoutPixmapOrInBlackAndWhite)
         ASSERT_EQ(source.vectorCalls.size(), 1u);
         const auto& v = source.vectorCalls[0];
         EXPECT_FLOAT_EQ(v.scale, 1.0f);
-        EXPECT_DOUBLE_EQ(v.x, 1.0);
-        EXPECT_DOUBLE_EQ(v.y, 17.5);
+        // Box corner (1, 17.5) in scene units, minus the box offset (0, -1), times 2.
+        EXPECT_DOUBLE_EQ(v.x, 2.0);
+        EXPECT_DOUBLE_EQ(v.y, 37.0);
         EXPECT_EQ(v.id, 33);
         EXPECT_TRUE(v.grayed);
     }
@@ -655,7 +657,7 @@ TEST(KVPainterGlyphs, CenteredGlyphs)
         GlyphAnchor anchor;
         bool hasPixmap;
         bool blackAndWhite;
-        QPointF expected; // pixmap corner, or vector position
+        QPointF expected; // pixmap corner, or the box corner in scene units of a vector glyph
     };
     // Box (0, -1, 10, 16) at (10.2, 20), scale 2: y = (20 + 1 - 7.5) * 2 = 27.
     const Case cases[] = {
@@ -680,8 +682,59 @@ TEST(KVPainterGlyphs, CenteredGlyphs)
         } else {
             EXPECT_TRUE(r.device.calls().empty()) << c.name;
             ASSERT_EQ(source.vectorCalls.size(), 1u) << c.name;
-            EXPECT_NEAR(source.vectorCalls[0].x, c.expected.x(), 1e-9) << c.name;
-            EXPECT_NEAR(source.vectorCalls[0].y, c.expected.y(), 1e-9) << c.name;
+            // The ink's corner on the device: the box corner minus the box offset, in 32-bit
+            // floats, times 2.
+            const QPointF ink = c.expected - source.box.topLeft();
+            EXPECT_DOUBLE_EQ(source.vectorCalls[0].x, double(float(ink.x()) * 2.0f)) << c.name;
+            EXPECT_DOUBLE_EQ(source.vectorCalls[0].y, double(float(ink.y()) * 2.0f)) << c.name;
+        }
+    }
+}
+
+// drawGlyphAt puts the box corner on the scene point: the ink's corner (the point minus the box
+// offset) times the scale is where the pixmap goes, and the same device point is handed to the
+// source when the painter draws no pixmap.
+TEST(KVPainterGlyphs, GlyphAtStaffScalePlacesTheInkOnTheSameDevicePointForEveryPath)
+{
+    struct Case
+    {
+        QPointF scene;
+        float scale;
+        QPointF device;
+    };
+    // Box (0, -1, 10, 16): the ink starts one unit below the box corner.
+    const Case cases[] = {
+        {{10, 20}, 1.0f, {10, 21}},
+        {{10.2, 20}, 2.0f, {20.4, 42}},
+        {{3.3, 4.7}, 1.5f, {4.95, 8.55}},
+        {{-2.25, 0}, 1.0f, {-2.25, 1}},
+        {{100.6, 50.26}, 0.75f, {75.45, 38.445}},
+    };
+    for (const auto& c : cases) {
+        for (const int path : {0, 1, 2}) {
+            // 0: pixmap, 1: no pixmap, 2: black and white with a pixmap.
+            const char* what = path == 0 ? "pixmap" : path == 1 ? "no pixmap" : "black and white";
+            FakeGlyphSource source;
+            source.hasPixmap = path != 1;
+            Recorder r(c.scale, 96, true, path == 2);
+            r.painter.drawGlyphAt(&source, 1.5f, 7, c.scene.x(), c.scene.y(), path == 1);
+            expectPoint(r.painter.glyphDevicePoint(c.scene - source.box.topLeft()), c.device,
+                        "rule");
+            if (path == 0) {
+                const RecordedCall& call = r.only();
+                EXPECT_EQ(call.kind, RecordedCall::Pixmap);
+                expectPoint(call.rect.topLeft(), c.device, what);
+                EXPECT_FLOAT_EQ(source.pixmapScale, 1.5f);
+                EXPECT_TRUE(source.vectorCalls.empty());
+            } else {
+                EXPECT_TRUE(r.device.calls().empty()) << what;
+                ASSERT_EQ(source.vectorCalls.size(), 1u) << what;
+                const auto& v = source.vectorCalls[0];
+                expectPoint(QPointF(v.x, v.y), c.device, what);
+                EXPECT_FLOAT_EQ(v.scale, 1.5f);
+                EXPECT_EQ(v.id, 7);
+                EXPECT_EQ(v.grayed, path == 1);
+            }
         }
     }
 }

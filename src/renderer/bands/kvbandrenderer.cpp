@@ -19,28 +19,27 @@ int KVBandRenderer::space() const
     return context()->spaceSize();
 }
 
-bool KVBandRenderer::nextBeatOffset(const BandElement& element, utils::rational& next) const
+std::optional<utils::rational> KVBandRenderer::nextBeatOffset(const BandElement& element) const
 {
     const kv::ScoreView* view = m_system->scoreView();
     const kv::Score* score = view ? view->parentScore() : nullptr;
     if (!score || element.staff < 0 || element.staff >= m_system->staves().size())
-        return false;
+        return std::nullopt;
     const StaffViewEntry& entry = m_system->staves()[element.staff];
     const kv::Track* track = score->track(entry.trackIndex);
     const kv::Bar* bar = track ? track->bar(element.bar, entry.staffIndex) : nullptr;
     if (!bar)
-        return false;
-    bool found = false;
+        return std::nullopt;
+    std::optional<utils::rational> next;
     for (const kv::Beat* beat : bar->findBeatAtDrawingOffset(element.offset)) {
         const kv::Beat* following = beat->nextBeat();
         if (!following)
             continue;
         const utils::rational offset = following->drawingOffset();
-        if (!found || offset < next)
+        if (!next || offset < *next)
             next = offset;
-        found = true;
     }
-    return found;
+    return next;
 }
 
 int KVBandRenderer::barRightEdge(int bar, int staff) const

@@ -2,6 +2,8 @@
 
 #include "events/rational.h"
 
+#include <optional>
+
 class KVPainter;
 namespace kv {
 class MasterBar;
@@ -115,8 +117,8 @@ protected:
     // The staff space of the system's renderer.
     int space() const;
     // The smallest drawing offset of the beats that follow, inside the element's bar, the
-    // beats at the element's offset on its staff; false when none does.
-    bool nextBeatOffset(const BandElement& element, utils::rational& next) const;
+    // beats at the element's offset on its staff; none when no beat follows.
+    std::optional<utils::rational> nextBeatOffset(const BandElement& element) const;
     // x of the right edge of a bar on a staff entry, in drawing coordinates.
     int barRightEdge(int bar, int staff) const;
     // The system's score master track and one of its bars; null when absent.

@@ -36,9 +36,9 @@ void KVFontElementBandRenderer::renderBeatElement(BandElement e)
     const QPointF reference = r->glyphLeftAnchor(1.0f, unsigned(m_glyph));
     int centre = e.x;
     if (placement == BandBetweenBeatsMode) {
-        utils::rational next;
-        centre = nextBeatOffset(e, next) ? (system()->offsetX(e.bar, next) + e.x) / 2
-                                         : (e.x + barRightEdge(e.bar, e.staff)) / 2;
+        const std::optional<utils::rational> next = nextBeatOffset(e);
+        centre = next ? (system()->offsetX(e.bar, *next) + e.x) / 2
+                      : (e.x + barRightEdge(e.bar, e.staff)) / 2;
     }
     centre -= int(box.width() * 0.5);
     e.painter->drawGlyphAt(r, 1.0f, glyph, centre + reference.x() - own.x(),

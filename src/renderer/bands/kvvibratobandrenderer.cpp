@@ -16,9 +16,8 @@ void KVVibratoBandRenderer::endBand(KVPainter* painter)
 
 int KVVibratoBandRenderer::elementEnd(const BandElement& e) const
 {
-    utils::rational next;
-    if (nextBeatOffset(e, next))
-        return system()->offsetX(e.bar, next) - system()->offsetLeadingRoom(e.bar, next);
+    if (const std::optional<utils::rational> next = nextBeatOffset(e))
+        return system()->offsetX(e.bar, *next) - system()->offsetLeadingRoom(e.bar, *next);
     return barRightEdge(e.bar, e.staff);
 }
 

@@ -3,7 +3,7 @@
 #include <QPointF>
 #include <QRectF>
 
-class KVPainter;
+class QPainter;
 class QPixmap;
 
 // Which anchor point of a glyph is put on the position given to the glyph drawing operations.
@@ -17,9 +17,9 @@ enum GlyphAnchor : int
 };
 
 // What KVPainter needs of the music-font glyph cache: glyph geometry, the cached pixmap and the
-// vector drawing used when there is no pixmap or the output is black and white. The renderer
-// implements it; geometry is in scene units at the given staff scale, glyph ids run 0 to 190.
-// Called on the GUI thread only.
+// drawing used when the painter draws no pixmap (none made, or black-and-white output). Where a
+// glyph goes on the device is decided by KVPainter alone. The renderer implements it; geometry is
+// in scene units at the given staff scale, glyph ids run 0 to 190. Called on the GUI thread only.
 class KVGlyphSource
 {
 public:
@@ -32,9 +32,13 @@ public:
     virtual const QPointF& glyphRightAnchor(float scale, unsigned id) = 0;
     virtual const QPointF& glyphTopLeftAnchor(float scale, unsigned id) = 0;
     virtual const QPointF& glyphTopRightAnchor(float scale, unsigned id) = 0;
-    // The glyph rendered at the current zoom, or null when none was made.
+    // The glyph rendered at the current zoom; null when none was made and while glyphs are drawn
+    // as vectors.
     virtual const QPixmap* glyphPixmap(float scale, int id, bool grayed) = 0;
-    // Draws the glyph as a vector with the top-left corner of its box at the scene point (x, y).
-    virtual void drawGlyph(KVPainter* painter, float scale, double x, double y, int id,
-                           bool grayed) = 0;
+    // Draws the glyph without the painter's pixmap, with the top-left corner of its ink at the
+    // DEVICE point given (already placed and snapped by KVPainter): the font's outline when glyphs
+    // are drawn as vectors, otherwise whatever stands in for the missing pixmap. An invalid id
+    // draws nothing.
+    virtual void drawVectorGlyph(QPainter* painter, float scale, int id, bool grayed,
+                                 const QPointF& device) = 0;
 };

@@ -540,6 +540,30 @@ QPointF KVPainter::glyphAnchor(KVGlyphSource* source, int glyph, GlyphAnchor anc
     return QPointF();
 }
 
+QPointF KVPainter::inkCorner(KVGlyphSource* source, float scale, int glyph,
+                             const QPointF& boxCorner)
+{
+    // The ink sits at (0, 0) of the glyph's own coordinates, the box relative to it.
+    const QRectF& box = source->glyphBox(scale, unsigned(glyph));
+    return QPointF(boxCorner.x() - box.x(), boxCorner.y() - box.y());
+}
+
+QPointF KVPainter::glyphDevicePoint(const QPointF& inkCorner) const
+{
+    return QPointF(double(float(inkCorner.x()) * m_scale), double(float(inkCorner.y()) * m_scale));
+}
+
+void KVPainter::paintGlyph(KVGlyphSource* source, float scale, int glyph, const QPointF& device,
+                           bool grayed)
+{
+    const QPixmap* pixmap = source->glyphPixmap(scale, glyph, grayed);
+    if (pixmap && !m_blackAndWhite) {
+        m_painter->drawPixmap(device, *pixmap);
+    } else {
+        source->drawVectorGlyph(m_painter, scale, glyph, grayed, device);
+    }
+}
+
 void KVPainter::drawGlyph(KVGlyphSource* source, int glyph, GlyphAnchor anchor,
                           const QPointF& position, bool grayed)
 {
@@ -551,7 +575,9 @@ void KVPainter::drawGlyph(KVGlyphSource* source, int glyph, GlyphAnchor anchor,
     if (!m_blackAndWhite && pixmap) {
         m_painter->drawPixmap(toPixelCentre(p), *pixmap);
     } else {
-        source->drawGlyph(this, 1.0f, p.x(), p.y() + 0.5, glyph, grayed);
+        const QPointF corner(p.x(), p.y() + 0.5);
+        paintGlyph(source, 1.0f, glyph, glyphDevicePoint(inkCorner(source, 1.0f, glyph, corner)),
+                   grayed);
     }
 }
 
@@ -571,8 +597,9 @@ void KVPainter::drawGlyphCentered(KVGlyphSource* source, int glyph, GlyphAnchor 
     const double ax = glyphAnchor(source, glyph, anchor).x();
     const QPixmap* pixmap = source->glyphPixmap(1.0f, glyph, grayed);
     if (m_blackAndWhite || !pixmap) {
-        source->drawGlyph(this, 1.0f, position.x() - ax, position.y() - box.height() / 2 + 0.5,
-                          glyph, grayed);
+        const QPointF corner(position.x() - ax, position.y() - box.height() / 2 + 0.5);
+        paintGlyph(source, 1.0f, glyph, glyphDevicePoint(inkCorner(source, 1.0f, glyph, corner)),
+                   grayed);
         return;
     }
     const bool rightAligned = anchor == RightAnchor || anchor == TopRightAnchor;
@@ -595,6 +622,7 @@ void KVPainter::drawGlyphAt(KVGlyphSource* source, float scale, int glyph, doubl
                             bool grayed)
 {
     if (source) {
-        source->drawGlyph(this, scale, x, y, glyph, grayed);
+        paintGlyph(source, scale, glyph,
+                   glyphDevicePoint(inkCorner(source, scale, glyph, QPointF(x, y))), grayed);
     }
 }

@@ -105,8 +105,10 @@ public:
     void drawHorizontalLine(const QLineF& line, float spacing);
     void drawVerticalStroke(const QLineF& line, float spacing);
 
-    // Music glyphs, always at glyph scale 1.0: from the cached pixmap, or as vectors in
-    // black-and-white mode or when there is none. A null source draws nothing.
+    // Music glyphs: the painter places every glyph itself (glyphDevicePoint) and draws the
+    // source's pixmap there, or hands the device point to the source's drawVectorGlyph in
+    // black-and-white mode or when there is no pixmap. A null source draws nothing.
+    // drawGlyph and drawGlyphCentered work at glyph scale 1.0.
     void drawGlyph(KVGlyphSource* source, int glyph, GlyphAnchor anchor, const QPointF& position,
                    bool grayed = false);
     void drawGlyph(KVGlyphSource* source, int glyph, GlyphAnchor anchor, double x, double y,
@@ -122,6 +124,10 @@ public:
     // the top-left corner of its box at the scene point (x, y).
     void drawGlyphAt(KVGlyphSource* source, float scale, int glyph, double x, double y,
                      bool grayed = false);
+    // Where a glyph whose ink's top-left corner is at the scene point inkCorner is drawn on the
+    // device: the point times the scale, each coordinate rounded to a 32-bit float first and
+    // after, not snapped.
+    QPointF glyphDevicePoint(const QPointF& inkCorner) const;
 
     // Snapping rules, in 32-bit floats on device values.
     // One rectangle edge: fractions up to 0.15 stay, up to 0.5 become .15, up to 0.85 become
@@ -149,6 +155,12 @@ private:
     QPainter::RenderHints allowedHints(QPainter::RenderHints hints) const;
     void drawThinLine(const QLineF& line, float spacing, bool vertical);
     QPointF glyphAnchor(KVGlyphSource* source, int glyph, GlyphAnchor anchor) const;
+    // The scene point of the ink's top-left corner of a glyph whose box corner is at boxCorner.
+    static QPointF inkCorner(KVGlyphSource* source, float scale, int glyph,
+                             const QPointF& boxCorner);
+    // Draws the glyph's pixmap at the device point, or asks the source to draw it there.
+    void paintGlyph(KVGlyphSource* source, float scale, int glyph, const QPointF& device,
+                    bool grayed);
 
     std::unique_ptr<QPainter> m_inactive;
     QPainter* m_painter;

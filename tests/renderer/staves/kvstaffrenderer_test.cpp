@@ -9,14 +9,14 @@
 #include "kv/score.h"
 #include "kv/scoreview.h"
 #include "kv/track.h"
-#include "renderer/ScoreSystemParts/kvscoresystem.h"
+#include "renderer/fakecontexts.h"
 #include "renderer/interfaces/glyphid.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
-#include "renderer/kvrenderer.h"
-#include "renderer/kvrendererimpl.h"
 #include "renderer/staves/kvdrumstaffrenderer.h"
 #include "renderer/staves/kvpitchedstaffrenderer.h"
 #include "renderer/staves/kvstandardnotationrenderer.h"
+#include "renderer/staves/kvstringedstaffrenderer.h"
+#include "renderer/staves/kvstringedtablaturerenderer.h"
 #include "support/scorebuilder.h"
 
 #include <gtest/gtest.h>
@@ -38,13 +38,14 @@ struct PlainRenderer : KVStaffRenderer
     StaffKind staffKind() const override { return NoStaff; }
 };
 
-// A score with one track per instrument, each shown in notation (tablature for the last
-// stringed one), and a system over its first bar.
+// A score with one track per instrument, each shown in notation, on a fake system over its
+// first bar that owns one staff renderer of each kind.
 struct Staves
 {
     explicit Staves(int space, const std::vector<std::string>& instruments = {"piano"})
     {
         stylesheet.setIntValue("Global/spaceSizePixel", space);
+        context = std::make_unique<FakeRenderContext>(&stylesheet);
         ScoreBuilder builder;
         builder.bars(1);
         for (const std::string& id : instruments)
@@ -52,35 +53,37 @@ struct Staves
         score = builder.build();
         view = std::make_unique<kv::ScoreView>();
         view->_setParentScore(score.get());
-        for (size_t t = 0; t < instruments.size(); ++t)
+        QVector<StaffViewEntry> entries;
+        for (size_t t = 0; t < instruments.size(); ++t) {
             view->insertAccordingToTrackIndex(int(t), 1);
-        renderer = std::make_unique<KVRenderer>(nullptr, &stylesheet);
-        renderer->setScoreView(view.get());
-        system = std::make_unique<KVScoreSystem>(
-            renderer->impl(), view.get(), renderer->impl()->staffEntries(), false, 0, 0, -1, -1);
-        system->compute();
-    }
-    ~Staves()
-    {
-        system.reset();
-        renderer.reset();
+            entries.append({int(t), 0, 1});
+        }
+        system = std::make_unique<FakeSystemContext>(context.get(), view.get());
+        system->setBars(0, {BarLayout()});
+        system->setStaves(entries);
+        system->setCurrentStaff(0);
+        renderers.push_back(std::make_unique<KVStringedTablatureRenderer>(system.get()));
+        renderers.push_back(std::make_unique<KVDrumStaffRenderer>(system.get()));
+        renderers.push_back(std::make_unique<KVStringedStaffRenderer>(system.get()));
+        renderers.push_back(std::make_unique<KVPitchedStaffRenderer>(system.get()));
     }
 
     // The renderer of a kind: 4 tablature, 1 drum, 3 stringed, 2 pitched.
     KVStaffRenderer* kind(int k) const
     {
-        for (KVStaffRenderer* r : system->staffRenderers()) {
+        for (const std::unique_ptr<KVStaffRenderer>& r : renderers) {
             if (r->staffKind() == k)
-                return r;
+                return r.get();
         }
         return nullptr;
     }
 
     KVRendererStylesheet stylesheet;
+    std::unique_ptr<FakeRenderContext> context;
     std::unique_ptr<kv::Score> score;
     std::unique_ptr<kv::ScoreView> view;
-    std::unique_ptr<KVRenderer> renderer;
-    std::unique_ptr<KVScoreSystem> system;
+    std::unique_ptr<FakeSystemContext> system;
+    std::vector<std::unique_ptr<KVStaffRenderer>> renderers;
 };
 
 // Beams every beamable neighbour of a voice, whatever the time signature.
