@@ -161,8 +161,9 @@ std::set<utils::rational> Bar::beatDrawingOffsets(int voice) const
         if (voice >= 0 && v != voice)
             continue;
         const Voice& vo = *m_voices[v];
+        // A voice's offsets ascend: the first voice's go in at the end in constant time.
         for (int b = 0; b < vo.beatCount(); ++b)
-            offsets.insert(vo.drawingOffsetOf(b));
+            offsets.insert(offsets.end(), vo.drawingOffsetOf(b));
     }
     return offsets;
 }

@@ -238,6 +238,9 @@ public:
     bool advanceDrawingOffset(int& bar, utils::rational& offset) const override;
     int firstOffsetSpacing(int bar) const;
     const OffsetSpacing& offsetSpacing(int bar, const utils::rational& offset) const override;
+    // The offsets of a bar slot in ascending order, copied from its set on first use (a bar's
+    // set never changes once pushed; compute() clears both), so that a rank is a binary search.
+    const std::vector<utils::rational>& offsetOrder(size_t slot) const;
     int offsetLeadingRoom(int bar, const utils::rational& offset) const override;
     // Rectangles relative to the system (y from its top, x from its left edge).
     QRect staffLinesRect(int staff) const;
@@ -461,6 +464,7 @@ private:
     std::vector<StaffLayout> m_staffLayouts;
     QVector<HitZone> m_hitZones;
     std::vector<std::set<utils::rational>> m_offsetSets;
+    mutable std::vector<std::vector<utils::rational>> m_offsetOrders;
     std::vector<KVStaffRenderer*> m_staffRenderers;
     std::unique_ptr<KVStringedTablatureRenderer> m_tablatureRenderer;
     std::unique_ptr<KVDrumStaffRenderer> m_drumRenderer;

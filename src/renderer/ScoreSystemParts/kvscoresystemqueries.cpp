@@ -8,6 +8,7 @@
 #include "renderer/interfaces/systemhost.h"
 #include "renderer/staves/kvstaffrenderer.h"
 
+#include <algorithm>
 #include <iterator>
 
 kv::Bar* KVScoreSystem::barOf(int staff, int bar) const
@@ -121,10 +122,24 @@ int KVScoreSystem::firstOffsetSpacing(int bar) const
     return index;
 }
 
+const std::vector<utils::rational>& KVScoreSystem::offsetOrder(size_t slot) const
+{
+    if (m_offsetOrders.size() <= slot)
+        m_offsetOrders.resize(slot + 1);
+    std::vector<utils::rational>& order = m_offsetOrders[slot];
+    const std::set<utils::rational>& set = m_offsetSets[slot];
+    if (order.size() != set.size())
+        order.assign(set.begin(), set.end());
+    return order;
+}
+
 const OffsetSpacing& KVScoreSystem::offsetSpacing(int bar, const utils::rational& offset) const
 {
-    const std::set<utils::rational>& set = m_offsetSets[size_t(barSlot(bar))];
-    const int rank = int(std::distance(set.begin(), set.find(offset)));
+    const std::vector<utils::rational>& order = offsetOrder(size_t(barSlot(bar)));
+    auto it = std::lower_bound(order.begin(), order.end(), offset);
+    if (it != order.end() && *it != offset)
+        it = order.end();
+    const int rank = int(it - order.begin());
     return m_offsetSpacings[size_t(firstOffsetSpacing(bar) + rank)];
 }
 

@@ -384,7 +384,7 @@ void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout&, int& x)
 
     std::map<rational, OffsetSpacing> records;
     for (const rational& offset : offsets)
-        records[offset];
+        records.emplace_hint(records.end(), offset, OffsetSpacing());
     for (int s = 0; s < m_staves.size(); ++s) {
         const kv::Bar* b = barOf(m_firstStaff + s, bar);
         KVStaffRenderer* r = staffRendererOfEntry(m_firstStaff + s);
@@ -393,7 +393,7 @@ void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout&, int& x)
         setCurrentStaff(s);
         r->prepareNotes(b);
         for (int v = 0; v < 4; ++v) {
-            for (const rational& offset : offsets) {
+            for (auto& [offset, record] : records) {
                 int left = 0, right = 0, lead = 0;
                 rational length;
                 r->beatHorizontalExtent(offset, b, v, &left, &right, &lead, &length);
@@ -405,7 +405,7 @@ void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout&, int& x)
                     right = head.right;
                     lead = 0;
                 }
-                mergeExtent(records[offset], left, right, lead);
+                mergeExtent(record, left, right, lead);
             }
         }
     }

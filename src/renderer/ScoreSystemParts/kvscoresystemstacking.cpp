@@ -43,6 +43,7 @@ void KVScoreSystem::compute()
     m_staffLayouts.clear();
     m_hitZones.clear();
     m_offsetSets.clear();
+    m_offsetOrders.clear();
     m_bandMap->clear();
     dropNotationRecords();
     const int barCount = m_host->barCount();

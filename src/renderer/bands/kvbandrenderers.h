@@ -13,7 +13,8 @@ class SystemContext;
 // two kinds share one, so one kind's run state never mixes with another's, and no two systems
 // share one, so one system's drawing never leaves state in another's). A system makes its set
 // the first time it stacks or draws bands and keeps it as long as it lives. 78 entries: kinds
-// 57 to 61 map to null. GUI thread only.
+// 57 to 61 map to null. A set made for no system (null) can be inspected, but its renderers
+// neither measure nor draw. GUI thread only.
 class KVBandRenderers
 {
 public:

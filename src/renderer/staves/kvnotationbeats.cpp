@@ -66,14 +66,9 @@ void KVStandardNotationRenderer::drawBeat(KVPainter* painter, const kv::ScoreCur
     // The records at this offset, voice by voice.
     std::vector<NotationBeatLayout*> here;
     for (const auto& voice : entry->voices) {
-        for (const auto& layout : voice->layouts) {
-            if (layout->offset == offset) {
-                here.push_back(layout.get());
-                break;
-            }
-            if (offset < layout->offset)
-                break;
-        }
+        const auto it = recordAtOrAfter(voice->layouts, offset);
+        if (it != voice->layouts.end() && (*it)->offset == offset)
+            here.push_back(it->get());
     }
 
     if (greyedPass)

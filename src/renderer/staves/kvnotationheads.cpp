@@ -46,10 +46,9 @@ void KVStandardNotationRenderer::placeBeat(const kv::Bar* bar, const utils::rati
 
     std::vector<NotationBeatLayout*> placed;
     for (const auto& voice : entry->voices) {
-        for (const auto& layout : voice->layouts) {
-            if (layout->offset != offset)
-                continue;
-            NotationBeatLayout& r = *layout;
+        for (auto it = recordAtOrAfter(voice->layouts, offset);
+             it != voice->layouts.end() && (*it)->offset == offset; ++it) {
+            NotationBeatLayout& r = **it;
             placed.push_back(&r);
             r.frontHeadRects.clear();
             r.backHeadRects.clear();

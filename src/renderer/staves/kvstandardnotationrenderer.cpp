@@ -61,15 +61,6 @@ const Key keys[] = {
     styleKey("hideDynamics", &Style::hideDynamics, 6),
 };
 
-// A voice's records ascend by offset: the first one at or after `offset`.
-template <typename Layouts>
-auto recordAtOrAfter(Layouts& layouts, const utils::rational& offset)
-{
-    return std::lower_bound(layouts.begin(), layouts.end(), offset,
-                            [](const std::unique_ptr<NotationBeatLayout>& layout,
-                               const utils::rational& o) { return layout->offset < o; });
-}
-
 } // namespace
 
 KVStandardNotationRenderer::KVStandardNotationRenderer(SystemContext* system)

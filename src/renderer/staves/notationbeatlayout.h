@@ -8,6 +8,7 @@
 #include <QRectF>
 #include <QVector>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <memory>
@@ -134,6 +135,15 @@ struct NotationVoiceEntry
     int voice = 0;
     std::vector<std::unique_ptr<NotationBeatLayout>> layouts;
 };
+
+// A voice's records ascend by offset: the first one at or after `offset`.
+template <typename Layouts>
+auto recordAtOrAfter(Layouts& layouts, const utils::rational& offset)
+{
+    return std::lower_bound(layouts.begin(), layouts.end(), offset,
+                            [](const std::unique_ptr<NotationBeatLayout>& layout,
+                               const utils::rational& o) { return layout->offset < o; });
+}
 
 // One prepared bar: its beats by drawing offset (one per voice, null where a voice has none)
 // and its voice entries in creation order.
