@@ -13,18 +13,11 @@
 #include "kv/trackviewgroup.h"
 #include "renderer/bands/diagramrenderer.h"
 #include "renderer/interfaces/kvpainter.h"
+#include "renderer/interfaces/standardtuning.h"
 
 #include <QFontMetrics>
 
 #include <algorithm>
-
-bool isStandardTuning(unsigned stringCount, unsigned stringIndex, unsigned pitch)
-{
-    if (stringCount < 4 || stringCount > 8 || stringIndex >= stringCount)
-        return false;
-    const int standard = kv::GuitarTuning::standard(int(stringCount)).tuning(int(stringIndex));
-    return standard >= 0 && unsigned(standard) == pitch;
-}
 
 namespace {
 

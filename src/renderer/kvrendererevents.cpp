@@ -48,6 +48,11 @@ void KVRendererImpl::pushEvent(int type, int firstBar, int lastBar)
     m_eventQueue.push(type, firstBar, lastBar);
 }
 
+void KVRendererImpl::relayoutBar(int bar)
+{
+    pushEvent(RendererEventQueue::Bar, bar, 0);
+}
+
 void KVRendererImpl::coalesceEvents()
 {
     m_eventQueue.coalesce();

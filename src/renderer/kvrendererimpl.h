@@ -54,11 +54,6 @@ class ScoreView;
 class Track;
 } // namespace kv
 
-// Whether a string of a stringed instrument has its standard pitch (MIDI note numbers; index 0
-// is the lowest string): E-A-D-G-B-E on six strings, with a low B on seven and a low F# on
-// eight, E-A-D-G on four and B-E-A-D-G on five strings. Other string counts are never standard.
-bool isStandardTuning(unsigned stringCount, unsigned stringIndex, unsigned pitch);
-
 // The implementation behind the KVRenderer widget: the whole view state of one score view
 // (staff list, display mode, zoom and viewport, page geometry, systems, style values) and the
 // operations on it. Systems read it through its accessors. Created and used on the GUI thread.
@@ -392,6 +387,7 @@ public:
     void onEvent(const E& event);
     // Queues one relayout request, merged with the queue (RendererEvent's types).
     void pushEvent(int type, int firstBar, int lastBar) override;
+    void relayoutBar(int bar) override;
     void coalesceEvents();
     // Carries out the queued requests; requests pushed meanwhile wait for the next drain.
     void processEvents();

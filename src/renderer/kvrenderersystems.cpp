@@ -49,12 +49,11 @@ BarMeasure KVRendererImpl::measureBar(int bar)
 {
     BarMeasure measure;
     KVScoreSystem system(this, m_scoreView, m_staffEntries, false, bar, bar, -1, -1);
+    system.compute();
     system.setRequestedSize(0, 0);
-    int start = 0;
-    int natural = 0;
-    system.barMetrics(bar, &start, &natural);
-    measure.startPartWidth = start;
-    measure.contentWidth = natural - start;
+    const auto metrics = system.barMetrics(bar).value_or(KVScoreSystem::BarMetrics{});
+    measure.startPartWidth = metrics.signatureSpacing;
+    measure.contentWidth = metrics.naturalWidth - metrics.signatureSpacing;
     measure.height = system.size().height();
     system.saveBarLayout(bar, measure.layoutCache);
     const kv::ScoreModel* model = modelOf(m_scoreView);
@@ -352,6 +351,7 @@ QVector<SystemRange> KVRendererImpl::splitTallRanges(const QVector<SystemRange>&
                     auto probe = std::make_unique<KVScoreSystem>(
                         this, m_scoreView, m_staffEntries, false, range.firstBar, range.lastBar,
                         accFirst, groupLast);
+                    probe->compute();
                     if (probe->size().height() >= avail) {
                         result.append({range.firstBar, range.lastBar, accFirst, accLast});
                         if (fitting)
@@ -673,8 +673,10 @@ KVScoreSystem* KVRendererImpl::newSystem(const SystemRange& range)
             return probe;
         }
     }
-    return new KVScoreSystem(this, m_scoreView, m_staffEntries, true, range.firstBar, range.lastBar,
-                             range.firstStaff, range.lastStaff);
+    auto* system = new KVScoreSystem(this, m_scoreView, m_staffEntries, true, range.firstBar,
+                                     range.lastBar, range.firstStaff, range.lastStaff);
+    system->compute();
+    return system;
 }
 
 void KVRendererImpl::rebuildSystems(bool remeasure)

@@ -549,6 +549,7 @@ TEST(TallSystems, PiecesCutBetweenTracksAreLaidOutOnceAndAsAFreshLiveSystem)
                                         << system->firstStaff() << ".." << system->lastStaff());
         KVScoreSystem fresh(impl, &view, impl->staffEntries(), true, system->firstBar(),
                             system->lastBar(), system->firstStaff(), system->lastStaff());
+        fresh.compute();
         EXPECT_EQ(fresh.naturalSize(), system->naturalSize());
         // Justified to the page as the renderer's own pieces are.
         fresh.setSoftHorizontalResize(false);

@@ -6,6 +6,7 @@
 #include "kv/scoreproperty.h"
 #include "kv/track.h"
 #include "renderer/interfaces/kvpainter.h"
+#include "renderer/interfaces/standardtuning.h"
 #include "renderer/kvrendererimpl.h"
 #include "renderer/recordingpaintdevice.h"
 #include "renderer/shownscore.h"

@@ -36,8 +36,10 @@ struct ShownSystem
     // A measuring-free system over bars first..last and every staff entry.
     std::unique_ptr<KVScoreSystem> system(int first, int last, bool live = false) const
     {
-        return std::make_unique<KVScoreSystem>(impl, view.get(), impl->staffEntries(), live, first,
-                                               last, -1, -1);
+        auto system = std::make_unique<KVScoreSystem>(impl, view.get(), impl->staffEntries(), live,
+                                                      first, last, -1, -1);
+        system->compute();
+        return system;
     }
 
     KVRendererStylesheet stylesheet;

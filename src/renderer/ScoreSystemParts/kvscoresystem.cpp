@@ -10,7 +10,7 @@
 #include "renderer/bands/kvbandrenderers.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/interfaces/stylekeytable.h"
-#include "renderer/kvrendererimpl.h"
+#include "renderer/interfaces/systemhost.h"
 #include "renderer/staves/kvdrumstaffrenderer.h"
 #include "renderer/staves/kvpitchedstaffrenderer.h"
 #include "renderer/staves/kvstringedstaffrenderer.h"
@@ -58,11 +58,11 @@ const Key keys[] = {
 
 } // namespace
 
-KVScoreSystem::KVScoreSystem(KVRendererImpl* renderer, kv::ScoreView* view,
+KVScoreSystem::KVScoreSystem(SystemHost* host, kv::ScoreView* view,
                              const QVector<StaffViewEntry>& staffEntries, bool live, int firstBar,
-                             int lastBar, int firstStaff, int lastStaff, int unused)
-    : m_renderer(renderer), m_scoreView(view), m_live(live), m_firstBar(firstBar),
-      m_lastBar(lastBar), m_bandMap(std::make_unique<KVBandMap>())
+                             int lastBar, int firstStaff, int lastStaff)
+    : m_host(host), m_scoreView(view), m_live(live), m_firstBar(firstBar), m_lastBar(lastBar),
+      m_bandMap(std::make_unique<KVBandMap>())
 {
     if (firstStaff == -1 || lastStaff == -1) {
         firstStaff = 0;
@@ -82,20 +82,19 @@ KVScoreSystem::KVScoreSystem(KVRendererImpl* renderer, kv::ScoreView* view,
     m_staffRenderers = {m_tablatureRenderer.get(), m_drumRenderer.get(), m_stringedRenderer.get(),
                         m_pitchedRenderer.get()};
 
-    if (m_renderer)
-        applyStylesheet(m_renderer->stylesheet());
-    compute(unused);
+    if (m_host)
+        applyStylesheet(m_host->stylesheet());
 }
 
 RenderContext* KVScoreSystem::context() const
 {
-    return m_renderer;
+    return m_host;
 }
 
 KVScoreSystem::~KVScoreSystem()
 {
-    if (m_renderer)
-        m_renderer->clearSystemCache(this);
+    if (m_host)
+        m_host->clearSystemCache(this);
     m_staffRenderers.clear();
     m_pitchedRenderer.reset();
     m_stringedRenderer.reset();
@@ -219,11 +218,11 @@ int KVScoreSystem::applyStylesheet(const KVRendererStylesheet* stylesheet)
 
 int KVScoreSystem::headerStartX() const
 {
-    if (!m_renderer)
+    if (!m_host)
         return 0;
-    const int space = m_renderer->spaceSize();
+    const int space = m_host->spaceSize();
     int x = m_headerSpaces * space;
-    const KVRendererStylesheet* style = m_renderer->stylesheet();
+    const KVRendererStylesheet* style = m_host->stylesheet();
     if (m_firstBar == 0 && style) {
         const int tuningMode = style->intValue(QStringLiteral("Global/TuningMode"), -1);
         if (tuningMode != -1 && (tuningMode & 1) != 0)
@@ -252,12 +251,12 @@ QSize KVScoreSystem::scaledSize(int width, int height) const
 
 int KVScoreSystem::extraStaffOffset(int trackView) const
 {
-    if (!m_renderer || !m_scoreView || m_staves.isEmpty())
+    if (!m_host || !m_scoreView || m_staves.isEmpty())
         return 0;
     const int extra = m_requestedHeight - m_naturalHeight;
     if (extra <= 0)
         return 0;
-    const QVector<StaffViewEntry>& all = m_renderer->staffEntries();
+    const QVector<StaffViewEntry>& all = m_host->staffEntries();
     int groups = 0;
     for (int i = 0; i < all.size(); ++i) {
         if (i == 0 || all[i].trackIndex != all[i - 1].trackIndex)

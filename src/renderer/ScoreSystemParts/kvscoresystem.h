@@ -16,8 +16,10 @@
 #include <QVector>
 
 #include <array>
+#include <climits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -27,11 +29,11 @@ class KVBandRenderers;
 class KVDrumStaffRenderer;
 class KVPainter;
 class KVPitchedStaffRenderer;
-class KVRendererImpl;
 class KVRendererStylesheet;
 class KVStaffRenderer;
 class KVStringedStaffRenderer;
 class KVStringedTablatureRenderer;
+class SystemHost;
 struct BandRecord;
 struct VolumeRamp;
 
@@ -79,17 +81,17 @@ class KVScoreSystem : public SystemContext
 {
 public:
     // staffEntries is the renderer's staff list; firstStaff or lastStaff -1 takes every entry.
-    // The system is computed before the constructor returns; unused is handed to compute.
-    KVScoreSystem(KVRendererImpl* renderer, kv::ScoreView* view,
+    // Sets up the staff renderers and reads the style; the system has no layout until compute.
+    KVScoreSystem(SystemHost* host, kv::ScoreView* view,
                   const QVector<StaffViewEntry>& staffEntries, bool live, int firstBar, int lastBar,
-                  int firstStaff, int lastStaff, int unused = 0);
+                  int firstStaff, int lastStaff);
     // Drops the renderer's cached image of the system and deletes the staff renderers.
     ~KVScoreSystem();
 
     KVScoreSystem(const KVScoreSystem&) = delete;
     KVScoreSystem& operator=(const KVScoreSystem&) = delete;
 
-    KVRendererImpl* renderer() const { return m_renderer; }
+    SystemHost* host() const { return m_host; }
     RenderContext* context() const override;
     kv::ScoreView* scoreView() const override { return m_scoreView; }
     // Lays the system out again when its records no longer match the score (a bar range past
@@ -167,7 +169,7 @@ public:
 
     // Full recompute and vertical recompute (kvscoresystemstacking.cpp). updateVerticalLayout
     // keeps the bar, offset and hit-zone records and restacks staves and bands.
-    void compute(int unused = 0);
+    void compute();
     void updateVerticalLayout();
     // Turns a measuring system into a live one with the records a live system of its range
     // computes: the bars' horizontal layout is kept, beats are placed and staves stacked again.
@@ -185,8 +187,14 @@ public:
     // first beat and leaves as the end of its content.
     void layoutBarProportional(int bar, BarLayout& record, int& x);
     void layoutBarReferenceVoice(int bar, BarLayout& record, int& x);
-    // Width of the insert cursor for the next insert rhythm; the smallest head left goes to left.
-    int cursorInsertWidth(const kv::ScoreCursor* cursor, int* left = nullptr);
+    // The insert cursor for the next insert rhythm: its width and the smallest head left (0 or
+    // less) of the staves.
+    struct InsertExtent
+    {
+        int width = 0;
+        int left = 0;
+    };
+    InsertExtent cursorInsertWidth(const kv::ScoreCursor* cursor);
 
     // Bar widths and the placement of every beat (kvscoresystemlayout.cpp); resets position()
     // to (0, 0).
@@ -209,8 +217,13 @@ public:
     bool isBarCollapsed(int bar) const override;
     // 0 outside the system.
     int signatureSpacing(int bar) const override;
-    // False outside the system; otherwise writes the outputs that are given.
-    bool barMetrics(int bar, int* signatureSpacing, int* naturalWidth) const;
+    struct BarMetrics
+    {
+        int signatureSpacing = 0;
+        int naturalWidth = 0;
+    };
+    // Empty outside the system.
+    std::optional<BarMetrics> barMetrics(int bar) const;
     bool hasDrawingOffsets(int bar) const override;
     bool isBarEmpty(int bar) const;
     bool hasDrawingOffset(int bar, const utils::rational& offset) const override;
@@ -374,9 +387,15 @@ private:
     // Returns the y below the last staff.
     int stackStaves(int y, int firstBar, int lastBar);
     // Stand-in extents from the notes' staff positions, for a renderer that reports no beat
-    // vertical extent.
-    void noteExtentAt(KVStaffRenderer* r, const kv::Bar* bar, const utils::rational& offset, int* a,
-                      int* c, int* d) const;
+    // vertical extent; the sentinels stay where the offset has no notes.
+    struct NoteExtent
+    {
+        int a = INT_MAX;
+        int c = INT_MAX;
+        int d = INT_MIN;
+    };
+    NoteExtent noteExtentAt(KVStaffRenderer* r, const kv::Bar* bar,
+                            const utils::rational& offset) const;
     // Moves the rows of an entry's bands above so that they sit on the staff and clear the
     // content under them.
     void placeBandsAbove(int entry, const std::vector<OffsetExtent>& offsetTops, int contentTop,
@@ -409,7 +428,7 @@ private:
     void drawTrackName(KVPainter* painter, int first, int last, int top, int bottom, int x);
     void drawTuningLetters(KVPainter* painter, int first, int last, int x, bool differentOnly);
 
-    KVRendererImpl* m_renderer;
+    SystemHost* m_host;
     kv::ScoreView* m_scoreView;
     QVector<StaffViewEntry> m_staves;
     bool m_live;

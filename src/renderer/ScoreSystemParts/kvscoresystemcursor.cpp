@@ -66,8 +66,11 @@ void KVScoreSystem::drawCursor(KVPainter* painter, const kv::ScoreCursor* cursor
     const kv::Voice* voice = cursorBar->voice(cursor->voiceIndex());
     const utils::rational voiceEnd = voice ? voice->totalLength() : utils::rational(0);
     const bool atVoiceEnd = !shown->isSimileBar() && !beatValid;
-    if (atVoiceEnd && !hasDrawingOffset(f, voiceEnd))
-        insertWidth = cursorInsertWidth(cursor, &insertLeft);
+    if (atVoiceEnd && !hasDrawingOffset(f, voiceEnd)) {
+        const InsertExtent insert = cursorInsertWidth(cursor);
+        insertWidth = insert.width;
+        insertLeft = insert.left;
+    }
 
     for (int i = 0; i < m_staves.size(); ++i) {
         const StaffViewEntry& e = m_staves[i];

@@ -8,7 +8,8 @@
 #include "kv/track.h"
 #include "renderer/interfaces/kvpainter.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
-#include "renderer/kvrendererimpl.h"
+#include "renderer/interfaces/standardtuning.h"
+#include "renderer/interfaces/systemhost.h"
 #include "renderer/staves/kvstaffrenderer.h"
 
 #include <QLineF>
@@ -55,9 +56,9 @@ int KVScoreSystem::staffLinesBottom(int entry)
 void KVScoreSystem::drawDecorations(KVPainter* painter)
 {
     const int count = int(m_staves.size());
-    if (count == 0 || !m_renderer)
+    if (count == 0 || !m_host)
         return;
-    const int sp = m_renderer->spaceSize();
+    const int sp = m_host->spaceSize();
     const int x0 = m_position.x() + headerStartX();
     // The staves' top lines in the painter's coordinates.
     auto topLine = [&](int entry) {
@@ -98,7 +99,7 @@ void KVScoreSystem::drawDecorations(KVPainter* painter)
 
 void KVScoreSystem::drawBracket(KVPainter* painter, int first, int last, int top, int bottom, int h)
 {
-    const int sp = m_renderer->spaceSize();
+    const int sp = m_host->spaceSize();
     const int o = 3 * sp / 2;
     top -= o;
     bottom += o;
@@ -149,14 +150,14 @@ void KVScoreSystem::drawTrackName(KVPainter* painter, int first, int last, int t
     const kv::Track* t = track(m_staves[first].trackIndex);
     if (!t)
         return;
-    const int sp = m_renderer->spaceSize();
-    const KVRendererStylesheet* style = m_renderer->stylesheet();
+    const int sp = m_host->spaceSize();
+    const KVRendererStylesheet* style = m_host->stylesheet();
     const bool multi = m_scoreView && m_scoreView->isMultiTrack();
     const bool firstSystem = m_firstBar == 0;
-    const int page = m_renderer->pageOfSystem(this);
-    const int index = m_renderer->systemIndex(this);
-    const bool firstOnPage = page >= 0 && size_t(page) < m_renderer->pages().size() &&
-                             m_renderer->pages()[size_t(page)].firstSystem == index;
+    const int page = m_host->pageOfSystem(this);
+    const int index = m_host->systemIndex(this);
+    const bool firstOnPage = page >= 0 && size_t(page) < m_host->pages().size() &&
+                             m_host->pages()[size_t(page)].firstSystem == index;
     const int mode = multi ? m_style.trackNameModeMulti : m_style.trackNameModeSingle;
     const bool placed = mode == 1 ? firstOnPage : firstSystem;
     const bool shortName =
@@ -164,7 +165,7 @@ void KVScoreSystem::drawTrackName(KVPainter* painter, int first, int last, int t
     QString name = QString::fromStdString(shortName ? t->shortName() : t->name());
     const bool shown = (multi ? m_style.showTrackNameMulti : m_style.showTrackNameSingle) &&
                        (mode == 2 || ((mode == 0 || mode == 1) && placed));
-    const int marginMM = m_renderer->firstSystemMarginMM();
+    const int marginMM = m_host->firstSystemMarginMM();
     const bool horizontal =
         firstSystem && marginMM >= 5 && m_style.horizontalTrackNameOnFirstSystem;
     const TextFontRole role = horizontal ? HorizontalTrackName : VerticalTrackName;
@@ -174,7 +175,7 @@ void KVScoreSystem::drawTrackName(KVPainter* painter, int first, int last, int t
 
     // A name written upwards, centred on (cx, mid).
     auto drawVertical = [&](int cx) {
-        const QRectF r = m_renderer->textRect(role, 1.0f, name);
+        const QRectF r = m_host->textRect(role, 1.0f, name);
         painter->translate(QPointF(cx, mid));
         painter->rotate(-90.0);
         painter->drawText(QRectF(-r.width() / 2, -r.height() / 2, r.width(), r.height()),
@@ -186,10 +187,10 @@ void KVScoreSystem::drawTrackName(KVPainter* painter, int first, int last, int t
         painter->save();
         painter->setClipping(false);
         painter->setRenderHint(QPainter::TextAntialiasing, true);
-        m_renderer->applyFont(role, painter, 1.0f);
-        const int room = m_renderer->millimetersToPixels(marginMM, 0.0).width();
+        m_host->applyFont(role, painter, 1.0f);
+        const int room = m_host->millimetersToPixels(marginMM, 0.0).width();
         bool cut = false;
-        while (!name.isEmpty() && m_renderer->textRect(role, 1.0f, name).width() > room) {
+        while (!name.isEmpty() && m_host->textRect(role, 1.0f, name).width() > room) {
             name.chop(1);
             cut = true;
         }
@@ -206,9 +207,9 @@ void KVScoreSystem::drawTrackName(KVPainter* painter, int first, int last, int t
                 : 0;
         if (shown) {
             if (horizontal) {
-                const QRectF r = m_renderer->textRect(role, 1.0f, name);
+                const QRectF r = m_host->textRect(role, 1.0f, name);
                 const QPointF at(x - r.right() - 4 * sp - tuningOffset, mid + r.height() / 2);
-                m_renderer->drawText(painter, at, name);
+                m_host->drawText(painter, at, name);
                 nameRect = r.translated(at).translated(-origin);
             } else {
                 drawVertical(x - 5 * sp / 4 - tuningOffset);
@@ -220,7 +221,7 @@ void KVScoreSystem::drawTrackName(KVPainter* painter, int first, int last, int t
     } else if (shown) {
         painter->save();
         painter->setRenderHint(QPainter::TextAntialiasing, true);
-        m_renderer->applyFont(role, painter, 1.0f);
+        m_host->applyFont(role, painter, 1.0f);
         drawVertical(x - 5 * sp / 4);
         painter->restore();
     }
@@ -246,14 +247,14 @@ void KVScoreSystem::drawTuningLetters(KVPainter* painter, int first, int last, i
         const int top = m_position.y() + staffLinesRect(m_firstStaff + e).top();
         painter->setRenderHint(QPainter::TextAntialiasing, true);
         painter->setPen(blackPen());
-        m_renderer->applyFont(Tuning, painter, 1.0f);
+        m_host->applyFont(Tuning, painter, 1.0f);
         for (int s = 0; s < strings; ++s) {
             const int pitch = tuning.tuning(s);
             if (differentOnly &&
                 isStandardTuning(unsigned(strings), unsigned(s), unsigned(std::max(0, pitch))))
                 continue;
-            m_renderer->drawText(painter, QPointF(x, top + w * (strings - 1 - s) + w / 2),
-                                 stringLetter(pitch));
+            m_host->drawText(painter, QPointF(x, top + w * (strings - 1 - s) + w / 2),
+                             stringLetter(pitch));
         }
     }
 }

@@ -15,7 +15,7 @@
 #include "renderer/interfaces/kvbarnumbering.h"
 #include "renderer/interfaces/kvpainter.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
-#include "renderer/kvrendererimpl.h"
+#include "renderer/interfaces/systemhost.h"
 #include "renderer/staves/kvstaffrenderer.h"
 
 #include <QLineF>
@@ -44,27 +44,27 @@ void KVScoreSystem::setDrawPosition(int, int, int, int, int x, int y)
 
 bool KVScoreSystem::recordsComplete() const
 {
-    return m_renderer && m_firstBar < m_renderer->barCount() &&
-           m_lastBar < m_renderer->barCount() && m_staffLayouts.size() == size_t(m_staves.size()) &&
+    return m_host && m_firstBar < m_host->barCount() && m_lastBar < m_host->barCount() &&
+           m_staffLayouts.size() == size_t(m_staves.size()) &&
            m_firstBar + int(m_bars.size()) == m_lastBar + 1;
 }
 
 bool KVScoreSystem::repairRecords()
 {
-    if (!m_renderer)
+    if (!m_host)
         return false;
-    const int barCount = m_renderer->barCount();
+    const int barCount = m_host->barCount();
     if (m_firstBar >= barCount)
         return false;
     if (m_lastBar >= barCount) {
         m_lastBar = barCount - 1;
-        compute(0);
+        compute();
     }
     if (m_staffLayouts.size() != size_t(m_staves.size()) ||
         m_firstBar + int(m_bars.size()) != m_lastBar + 1) {
         std::cout << __FILE__ << ":" << 276
                   << ": warning, should not have to recompute all, but need it !" << std::endl;
-        compute(0);
+        compute();
     }
     return recordsComplete();
 }
@@ -72,19 +72,18 @@ bool KVScoreSystem::repairRecords()
 void KVScoreSystem::draw(KVPainter* painter, int clipX, int clipY, int clipW, int clipH, int x,
                          int y)
 {
-    if (!painter || !m_renderer)
+    if (!painter || !m_host)
         return;
-    // Records are repaired when the layout is made (KVRendererImpl::ensureLayout); drawing
+    // Records are repaired when the layout is made (the core's ensureLayout); drawing
     // never lays out.
     const bool drawable = !m_staves.isEmpty() && recordsComplete();
     const int hdr = headerStartX();
     const QSize scaled = scaledSize(m_naturalWidth, m_naturalHeight);
-    if (!m_renderer->isPrinting())
-        painter->fillRect(QRect(x, y, hdr + scaled.width(), scaled.height()),
-                          m_renderer->pageBrush());
+    if (!m_host->isPrinting())
+        painter->fillRect(QRect(x, y, hdr + scaled.width(), scaled.height()), m_host->pageBrush());
     m_position = QPoint(x, y);
     const QRect clip(clipX, clipY, clipW, clipH);
-    if (m_renderer->isDebugging())
+    if (m_host->isDebugging())
         drawDebugFrame(painter, clip);
     m_hitZones.clear();
     if (!drawable)
@@ -92,7 +91,7 @@ void KVScoreSystem::draw(KVPainter* painter, int clipX, int clipY, int clipW, in
     for (int entry = 0; entry < m_staves.size(); ++entry)
         drawStaffEntry(painter, clip, entry);
     drawDecorations(painter);
-    if (m_renderer->isDebugging()) {
+    if (m_host->isDebugging()) {
         painter->setPen(QPen(Qt::blue));
         painter->setBrush(Qt::NoBrush);
         for (const HitZone& zone : m_hitZones) {
@@ -157,7 +156,7 @@ void KVScoreSystem::drawStaffEntry(KVPainter* painter, const QRect& clip, int en
     kv::ScoreCursor* cursor = m_scoreView ? m_scoreView->cursor() : nullptr;
     // The cursor's track view index counts the renderer's staff list.
     const bool isCursorStaff = cursor && cursor->trackViewIndex() == staff;
-    const KVRendererStylesheet* style = m_renderer->stylesheet();
+    const KVRendererStylesheet* style = m_host->stylesheet();
     const bool clefAtStart =
         style && style->boolValue(QStringLiteral("Global/showClefAtEachSystemStart"));
 
@@ -204,7 +203,7 @@ void KVScoreSystem::drawStaffEntry(KVPainter* painter, const QRect& clip, int en
         KVBandDrawing::Lanes lanes;
         lanes.aboveTop = lineTop + layout.top - layout.bandsAbove;
         lanes.belowTop = lineTop + layout.top + layout.height;
-        if (m_renderer->isDebugging())
+        if (m_host->isDebugging())
             drawBandLaneBoxes(painter, entry, b, barLeft, w, lanes.aboveTop, lanes.belowTop);
         bands.drawBarElements(b, barLeft, w, lanes);
 
@@ -224,7 +223,7 @@ void KVScoreSystem::drawStaffEntry(KVPainter* painter, const QRect& clip, int en
                     const int xo = offsetX(b, offset);
                     r->drawBeat(painter, cursor, isCursorStaff, offset, bar, xo, lineTop,
                                 greyedPass);
-                    if (m_renderer->isDebugging())
+                    if (m_host->isDebugging())
                         drawVoiceBoxes(painter, r, bar, offset, xo, lineTop);
                     if (!greyedPass) {
                         const OffsetSpacing& spacing = offsetSpacing(b, offset);
@@ -248,14 +247,14 @@ void KVScoreSystem::drawEditButtons(KVPainter* painter, int bar)
     if (!isEditMode() || bar != m_firstBar)
         return;
     // At their natural pixel size, not zoomed.
-    painter->drawPixmap(moreBarsButtonRect(m_firstStaff).topLeft(), m_renderer->morePixmap());
-    painter->drawPixmap(fewerBarsButtonRect(m_firstStaff).topLeft(), m_renderer->lessPixmap());
-    painter->drawPixmap(resetWidthsButtonRect(m_firstStaff).topLeft(), m_renderer->zeroPixmap());
+    painter->drawPixmap(moreBarsButtonRect(m_firstStaff).topLeft(), m_host->morePixmap());
+    painter->drawPixmap(fewerBarsButtonRect(m_firstStaff).topLeft(), m_host->lessPixmap());
+    painter->drawPixmap(resetWidthsButtonRect(m_firstStaff).topLeft(), m_host->zeroPixmap());
 }
 
 void KVScoreSystem::drawBarNumber(KVPainter* painter, int bar, int x, int y)
 {
-    const bool printing = m_renderer->isPrinting();
+    const bool printing = m_host->isPrinting();
     const int type = m_style.barIndexDrawType;
     if (isEditMode() || type == 2 || ((printing || type == 1) && bar != m_firstBar))
         return;
@@ -263,11 +262,11 @@ void KVScoreSystem::drawBarNumber(KVPainter* painter, int bar, int x, int y)
     const int number = KVBarNumbering::numberOfIndex(score ? score->masterTrack() : nullptr, bar);
     if (number == 0)
         return;
-    m_renderer->applyFont(BarIndex, painter, 1.0f);
+    m_host->applyFont(BarIndex, painter, 1.0f);
     painter->setPen(QPen(printing ? Qt::black : Qt::darkGray));
     painter->setRenderHint(QPainter::TextAntialiasing, true);
-    m_renderer->drawText(painter, QPointF(x, y),
-                         QStringLiteral("%1").arg(number, 0, 10, QLatin1Char(' ')));
+    m_host->drawText(painter, QPointF(x, y),
+                     QStringLiteral("%1").arg(number, 0, 10, QLatin1Char(' ')));
     painter->setPen(QPen(Qt::black));
 }
 
@@ -277,7 +276,7 @@ int KVScoreSystem::codaRoom(int bar) const
     const kv::MasterTrack* t = score ? score->masterTrack() : nullptr;
     if (!m_style.codaSplit || !t || !(t->barHasCoda(bar) || t->barHasDoubleCoda(bar)))
         return 0;
-    return m_renderer->millimetersToPixels(double(int(m_style.codaSplitWidth)), 0.0).width();
+    return m_host->millimetersToPixels(double(int(m_style.codaSplitWidth)), 0.0).width();
 }
 
 int KVScoreSystem::multiRestCount(int bar, const kv::Bar* modelBar) const
@@ -308,9 +307,9 @@ void KVScoreSystem::drawSimileBar(KVPainter* painter, KVStaffRenderer* r, const 
     } else {
         return;
     }
-    const QPointF anchor = m_renderer->glyphLeftAnchor(1.0f, unsigned(glyph));
-    m_renderer->drawGlyph(painter, 1.0f, x - anchor.x(), lineTop + (lt + lb) / 2 - anchor.y(),
-                          glyph, false);
+    const QPointF anchor = m_host->glyphLeftAnchor(1.0f, unsigned(glyph));
+    painter->drawGlyphAt(m_host, 1.0f, glyph, x - anchor.x(), lineTop + (lt + lb) / 2 - anchor.y(),
+                         false);
 }
 
 void KVScoreSystem::drawMultiRest(KVPainter* painter, KVStaffRenderer* r, const kv::Bar* bar,
@@ -319,19 +318,19 @@ void KVScoreSystem::drawMultiRest(KVPainter* painter, KVStaffRenderer* r, const 
     const VerticalExtent lines = r->linesExtent(bar);
     const int lt = lines.top;
     const int lb = lines.bottom;
-    const int d = m_renderer->spaceSize();
+    const int d = m_host->spaceSize();
     const int cw = codaRoom(bar->index());
     const int left = barLeft + barLayout(bar->index()).signatureSpacing + cw + 2 * d;
     const int right = barLeft + width - 2 * d;
     const int centre = lineTop + (lt + lb) / 2;
     painter->save();
     painter->setRenderHint(QPainter::TextAntialiasing, true);
-    m_renderer->applyFont(BigBold, painter, 1.0f);
+    m_host->applyFont(BigBold, painter, 1.0f);
     painter->setPen(QPen(Qt::black));
     const QString text = QStringLiteral("%1").arg(count, 0, 10, QLatin1Char(' '));
-    const QRectF box = m_renderer->textRect(BigBold, 1.0f, text);
-    m_renderer->drawText(painter,
-                         QPointF((left + right) / 2 - box.width() / 2, lineTop + lt - d / 2), text);
+    const QRectF box = m_host->textRect(BigBold, 1.0f, text);
+    m_host->drawText(painter, QPointF((left + right) / 2 - box.width() / 2, lineTop + lt - d / 2),
+                     text);
     const QBrush black(Qt::black);
     const int c = 3 * d / 4;
     painter->fillRect(QRect(left, centre - c / 2, right - left, c), black);

@@ -14,7 +14,7 @@
 #include "kv/voice.h"
 #include "renderer/interfaces/glyphid.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
-#include "renderer/kvrendererimpl.h"
+#include "renderer/interfaces/systemhost.h"
 #include "renderer/staves/kvstaffrenderer.h"
 
 #include <algorithm>
@@ -23,25 +23,24 @@
 
 bool KVScoreSystem::naturalMode() const
 {
-    if (!m_renderer)
+    if (!m_host)
         return false;
-    const DisplayMode mode = m_renderer->displayMode();
+    const DisplayMode mode = m_host->displayMode();
     return mode == HorizontalScreenDisplay || mode == VerticalScreenDisplay ||
-           (m_renderer->renderFlags() & RenderNaturalBarWidths) != 0;
+           (m_host->renderFlags() & RenderNaturalBarWidths) != 0;
 }
 
 void KVScoreSystem::layoutBar(int bar, BarLayout& record, const QVector<int>* cache)
 {
-    if (m_staves.isEmpty() || !m_renderer || !m_scoreView)
+    if (m_staves.isEmpty() || !m_host || !m_scoreView)
         return;
     const kv::MasterBar* master = masterBar(bar);
     const kv::MasterBar* previous = bar > 0 ? masterBar(bar - 1) : nullptr;
-    const int space = m_renderer->spaceSize();
+    const int space = m_host->spaceSize();
 
     // Each staff shows the clef and key at the system start, at bar 0 and where its own clef
     // or ottava changes, as the bar frame draws them.
-    const bool headerBar =
-        (m_renderer->showClefAtEachSystemStart() && bar == m_firstBar) || bar == 0;
+    const bool headerBar = (m_host->showClefAtEachSystemStart() && bar == m_firstBar) || bar == 0;
     const bool keyChanged =
         master && previous &&
         master->keySignature().getNbAccidentals() != previous->keySignature().getNbAccidentals();
@@ -50,8 +49,8 @@ void KVScoreSystem::layoutBar(int bar, BarLayout& record, const QVector<int>* ca
         showTime = master->hasFreeTime() != previous->hasFreeTime() ||
                    master->timeSignature() != previous->timeSignature();
 
-    if (m_scoreView->isMultiRest() && m_renderer->allowMultirests() && bar > 0 &&
-        m_renderer->isMultiRestBeginCandidate(bar - 1) && m_renderer->isMultiRestCandidate(bar)) {
+    if (m_scoreView->isMultiRest() && m_host->allowMultirests() && bar > 0 &&
+        m_host->isMultiRestBeginCandidate(bar - 1) && m_host->isMultiRestCandidate(bar)) {
         record.naturalWidth = 0;
         record.signatureSpacing = 0;
         m_offsetSets.emplace_back();
@@ -84,8 +83,8 @@ void KVScoreSystem::layoutBar(int bar, BarLayout& record, const QVector<int>* ca
             const HorizontalExtent time = r->timeSignatureWidth(b);
             double width = time.right - time.left;
             if (master && master->hasFreeTime())
-                width += m_renderer->glyphInkRect(1.0f, Glyph::OpenParenthesisFreeTime).width() +
-                         m_renderer->glyphInkRect(1.0f, Glyph::CloseParenthesisFreeTime).width();
+                width += m_host->glyphInkRect(1.0f, Glyph::OpenParenthesisFreeTime).width() +
+                         m_host->glyphInkRect(1.0f, Glyph::CloseParenthesisFreeTime).width();
             timeWidth = std::max(timeWidth, int(width));
         }
     }
@@ -109,7 +108,7 @@ void KVScoreSystem::layoutBar(int bar, BarLayout& record, const QVector<int>* ca
     if (bar != m_firstBar && m_style.codaSplit && master && master->parentMasterTrack() &&
         (master->parentMasterTrack()->barHasCoda(bar) ||
          master->parentMasterTrack()->barHasDoubleCoda(bar)))
-        x += m_renderer->millimetersToPixels(double(int(m_style.codaSplitWidth)), 0.0).width();
+        x += m_host->millimetersToPixels(double(int(m_style.codaSplitWidth)), 0.0).width();
 
     if (single)
         layoutBarReferenceVoice(bar, record, x);
@@ -119,8 +118,7 @@ void KVScoreSystem::layoutBar(int bar, BarLayout& record, const QVector<int>* ca
     // At least the room of a quarter note.
     int minLeft = 0;
     int maxRight = 0;
-    const int quarterRoom =
-        int(rhythmSpacingWidth(1.0f) * m_renderer->stretchFactor() * float(space));
+    const int quarterRoom = int(rhythmSpacingWidth(1.0f) * m_host->stretchFactor() * float(space));
     for (int s = 0; s < m_staves.size(); ++s) {
         KVStaffRenderer* r = staffRendererOfEntry(m_firstStaff + s);
         if (!r)
@@ -174,19 +172,19 @@ bool KVScoreSystem::isSingleStaffSourceBar(int bar) const
 
 double KVScoreSystem::barWidthRatio(int bar) const
 {
-    if (m_renderer) {
-        const DisplayMode mode = m_renderer->displayMode();
+    if (m_host) {
+        const DisplayMode mode = m_host->displayMode();
         if (mode == HorizontalScreenDisplay || mode == VerticalScreenDisplay)
             return 1.0;
     }
     if (m_dragging && !m_draggingEnd && barSlot(bar) < m_dragRatios.size())
         return m_dragRatios[barSlot(bar)];
-    if (m_renderer && m_renderer->allowMultirests() && m_scoreView && m_scoreView->isMultiRest() &&
-        bar > m_firstBar && m_renderer->isMultiRestBeginCandidate(bar - 1) &&
-        m_renderer->isMultiRestCandidate(bar))
+    if (m_host && m_host->allowMultirests() && m_scoreView && m_scoreView->isMultiRest() &&
+        bar > m_firstBar && m_host->isMultiRestBeginCandidate(bar - 1) &&
+        m_host->isMultiRestCandidate(bar))
         return 0.0;
     double ratio = 1.0;
-    if (m_renderer && m_renderer->barMeasures().size() > m_lastBar) {
+    if (m_host && m_host->barMeasures().size() > m_lastBar) {
         int sum = 0;
         for (int b = m_firstBar; b <= m_lastBar; ++b)
             sum += naturalBarWidth(b);
@@ -211,7 +209,7 @@ int KVScoreSystem::barWidth(int bar) const
     if (naturalMode())
         return scaleToRequestedWidth(naturalBarWidth(bar));
     const int content = size().width() - headerStartX();
-    if (bar == m_lastBar && m_renderer && m_lastBar + 1 != m_renderer->barCount())
+    if (bar == m_lastBar && m_host && m_lastBar + 1 != m_host->barCount())
         return content - (barX(bar) - barX(m_firstBar));
     // Bars whose stored ratios add up to 0 share the width as if they added up to 1.
     const double sum = m_ratioSum == 0.0 ? 1.0 : m_ratioSum;
@@ -251,9 +249,9 @@ QRect KVScoreSystem::barRect(int bar, int staff) const
 int KVScoreSystem::lastResizableBar() const
 {
     int bar = m_lastBar - 1;
-    if (m_renderer && m_renderer->allowMultirests() && m_scoreView && m_scoreView->isMultiRest()) {
-        while (m_firstBar < bar && m_renderer->isMultiRestCandidate(bar) &&
-               m_renderer->isMultiRestCandidate(bar - 1))
+    if (m_host && m_host->allowMultirests() && m_scoreView && m_scoreView->isMultiRest()) {
+        while (m_firstBar < bar && m_host->isMultiRestCandidate(bar) &&
+               m_host->isMultiRestCandidate(bar - 1))
             --bar;
     }
     return bar;

@@ -12,7 +12,7 @@
 #include "kv/stringedinstrument.h"
 #include "kv/track.h"
 #include "kv/voice.h"
-#include "renderer/kvrendererimpl.h"
+#include "renderer/interfaces/systemhost.h"
 #include "renderer/staves/kvstaffrenderer.h"
 
 #include <QScopeGuard>
@@ -35,21 +35,21 @@ constexpr int kLeftButton = 0x1;
 constexpr int kShift = 0x02000000;
 constexpr int kAlt = 0x08000000;
 
-// Sets the renderer's cursor-change guard until the end of the scope.
-auto guardCursorChanges(KVRendererImpl* renderer)
+// Sets the core's cursor-change guard until the end of the scope.
+auto guardCursorChanges(SystemHost* host)
 {
-    const bool previous = renderer->setProcessingEvents(true);
-    return qScopeGuard([renderer, previous] { renderer->setProcessingEvents(previous); });
+    const bool previous = host->setProcessingEvents(true);
+    return qScopeGuard([host, previous] { host->setProcessingEvents(previous); });
 }
 
 } // namespace
 
 bool KVScoreSystem::isEditMode() const
 {
-    if (!m_renderer)
+    if (!m_host)
         return false;
-    const RenderFlags flags = m_renderer->renderFlags();
-    const DisplayMode mode = m_renderer->displayMode();
+    const RenderFlags flags = m_host->renderFlags();
+    const DisplayMode mode = m_host->displayMode();
     return (flags & RenderDesignMode) && !(flags & RenderPlaying) &&
            (mode == PageDisplay || mode == ParchmentDisplay);
 }
@@ -68,31 +68,30 @@ QRect buttonRect(const QRect& lastBar, int staffTop, const QSize& size, int dy)
 QRect KVScoreSystem::moreBarsButtonRect(int staff) const
 {
     const QRect r = barRect(m_lastBar, staff).translated(m_position);
-    return m_renderer ? buttonRect(r, staffLayout(staff).top, m_renderer->morePixmap().size(), 0)
-                      : QRect();
+    return m_host ? buttonRect(r, staffLayout(staff).top, m_host->morePixmap().size(), 0) : QRect();
 }
 
 QRect KVScoreSystem::fewerBarsButtonRect(int staff) const
 {
     const QRect r = barRect(m_lastBar, staff).translated(m_position);
-    return m_renderer ? buttonRect(r, staffLayout(staff).top, m_renderer->lessPixmap().size(), 10)
-                      : QRect();
+    return m_host ? buttonRect(r, staffLayout(staff).top, m_host->lessPixmap().size(), 10)
+                  : QRect();
 }
 
 QRect KVScoreSystem::resetWidthsButtonRect(int staff) const
 {
     const QRect r = barRect(m_lastBar, staff).translated(m_position);
-    return m_renderer ? buttonRect(r, staffLayout(staff).top, m_renderer->zeroPixmap().size(), 20)
-                      : QRect();
+    return m_host ? buttonRect(r, staffLayout(staff).top, m_host->zeroPixmap().size(), 20)
+                  : QRect();
 }
 
 QRect KVScoreSystem::resizeHandleRect(int bar, int staff) const
 {
-    if (!m_renderer)
+    if (!m_host)
         return {};
     // The handle keeps its pixel size on screen and stands on the staff's top line.
-    const QSize pixmap = m_renderer->pullPixmap().size();
-    const double z = m_renderer->zoom() > 0.0f ? double(m_renderer->zoom()) : 1.0;
+    const QSize pixmap = m_host->pullPixmap().size();
+    const double z = m_host->zoom() > 0.0f ? double(m_host->zoom()) : 1.0;
     const double w = pixmap.width() / z;
     const double h = pixmap.height() / z;
     const QRect r = barRect(bar, staff).translated(m_position);
@@ -107,7 +106,7 @@ QRect KVScoreSystem::resizeHandleRect(int bar, int staff) const
 
 bool KVScoreSystem::hasLastSystemHandle() const
 {
-    return m_renderer && m_lastBar == m_renderer->barCount() - 1;
+    return m_host && m_lastBar == m_host->barCount() - 1;
 }
 
 int KVScoreSystem::handleAt(int x, int y) const
@@ -131,15 +130,15 @@ int KVScoreSystem::handleAt(int x, int y) const
 
 int KVScoreSystem::firstSystemMarginPixels() const
 {
-    if (!m_renderer || m_firstBar != 0)
+    if (!m_host || m_firstBar != 0)
         return 0;
-    return m_renderer->millimetersToPixels(m_renderer->firstSystemMarginMM(), 0).width();
+    return m_host->millimetersToPixels(m_host->firstSystemMarginMM(), 0).width();
 }
 
 int KVScoreSystem::usableWidth() const
 {
-    const QMargins margins = m_renderer->margins();
-    return m_renderer->paperSizePixels().width() - margins.left() - margins.right() -
+    const QMargins margins = m_host->margins();
+    return m_host->paperSizePixels().width() - margins.left() - margins.right() -
            firstSystemMarginPixels();
 }
 
@@ -161,10 +160,10 @@ void KVScoreSystem::mousePressEvent(int buttons, int modifiers, int x, int y, in
 {
     Q_UNUSED(buttons);
     kv::ScoreCursor* cursor = m_scoreView ? m_scoreView->cursor() : nullptr;
-    if (staff < 0 || !cursor || !m_renderer)
+    if (staff < 0 || !cursor || !m_host)
         return;
-    KVRendererImpl* renderer = m_renderer;
-    if (renderer->renderFlags() & RenderPlaying) {
+    SystemHost* host = m_host;
+    if (host->renderFlags() & RenderPlaying) {
         // The cursor stays on its own staff and line; only its position follows the click.
         const int slot = staffSlot(staff);
         if (slot >= 0 && slot < m_staves.size() &&
@@ -186,17 +185,17 @@ void KVScoreSystem::mousePressEvent(int buttons, int modifiers, int x, int y, in
         m_dragging = true;
         m_draggingEnd = false;
         m_draggedBar = handle;
-        renderer->scheduleRepaint();
+        host->scheduleRepaint();
         return;
     }
     if (handle == -2) {
         m_dragging = true;
         m_draggingEnd = true;
-        renderer->scheduleRepaint();
+        host->scheduleRepaint();
         return;
     }
     {
-        const auto guard = guardCursorChanges(renderer);
+        const auto guard = guardCursorChanges(host);
         const bool shift = modifiers & kShift;
         if (cursor->isMultiSelection() && !shift)
             cursor->endMultiSelection();
@@ -207,12 +206,12 @@ void KVScoreSystem::mousePressEvent(int buttons, int modifiers, int x, int y, in
         placeCursorAt(x, y, bar, staff, true, true, true);
     }
     // Answers the cursor moves of the click once; may rebuild this system.
-    renderer->onScoreCursorMoved();
+    host->onScoreCursorMoved();
 }
 
 void KVScoreSystem::mouseMoveEvent(int buttons, int modifiers, int x, int y, int bar, int staff)
 {
-    if (!m_renderer)
+    if (!m_host)
         return;
     if (m_dragging) {
         dragTo(modifiers, x);
@@ -224,7 +223,7 @@ void KVScoreSystem::mouseMoveEvent(int buttons, int modifiers, int x, int y, int
     kv::ScoreCursor* cursor = m_scoreView ? m_scoreView->cursor() : nullptr;
     if (!cursor)
         return;
-    const auto guard = guardCursorChanges(m_renderer);
+    const auto guard = guardCursorChanges(m_host);
     if ((buttons & kLeftButton) && !cursor->isMultiSelection()) {
         // A selection begins only once the pointer has really moved.
         if ((QPoint(x, y) - g_pressPoint).manhattanLength() < 10 || !cursor->isBarValid())
@@ -233,7 +232,7 @@ void KVScoreSystem::mouseMoveEvent(int buttons, int modifiers, int x, int y, int
     }
     if ((buttons & kLeftButton) && cursor->isMultiSelection())
         placeCursorAt(x, y, bar, staff, false, true, true);
-    m_renderer->scheduleRepaint();
+    m_host->scheduleRepaint();
 }
 
 void KVScoreSystem::dragTo(int modifiers, int x)
@@ -246,18 +245,18 @@ void KVScoreSystem::dragTo(int modifiers, int x)
 
     if (m_draggingEnd) {
         const int margin = firstSystemMarginPixels();
-        const QMargins margins = m_renderer->margins();
+        const QMargins margins = m_host->margins();
         const int limit =
-            m_renderer->paperSizePixels().width() - margins.right() - margins.left() - margin;
+            m_host->paperSizePixels().width() - margins.right() - margins.left() - margin;
         const int width = std::min(std::max(x - origin.x(), margin + 30), limit);
         setSoftResize(false);
         setRequestedWidth(width);
-        m_renderer->scheduleRepaint();
+        m_host->scheduleRepaint();
         return;
     }
 
     const int systemWidth = size().width();
-    const int minimum = 4 * m_renderer->spaceSize();
+    const int minimum = 4 * m_host->spaceSize();
     const bool alt = modifiers & kAlt;
     QList<int> nonZero;
     for (int i = 0; i < m_dragRatios.size(); ++i) {
@@ -305,8 +304,8 @@ void KVScoreSystem::dragTo(int modifiers, int x)
     if (accepted)
         m_dragRatios = ratios;
     updatePositions();
-    m_renderer->clearSystemCache(this);
-    m_renderer->scheduleRepaint();
+    m_host->clearSystemCache(this);
+    m_host->scheduleRepaint();
 }
 
 void KVScoreSystem::mouseReleaseEvent()
@@ -315,7 +314,7 @@ void KVScoreSystem::mouseReleaseEvent()
         return;
     m_dragging = false;
     kv::Score* score = m_scoreView ? m_scoreView->parentScore() : nullptr;
-    if (!score || m_staves.isEmpty() || !m_renderer)
+    if (!score || m_staves.isEmpty() || !m_host)
         return;
     const int track = m_staves.first().trackIndex;
     const bool multi = m_scoreView->isMultiTrack();
@@ -324,7 +323,7 @@ void KVScoreSystem::mouseReleaseEvent()
         if (usable <= 0)
             return;
         const double fraction = double(size().width()) / double(usable);
-        const int last = m_renderer->barCount() - 1;
+        const int last = m_host->barCount() - 1;
         const kv::ScoreModelRange range(track, 0, last, last);
         if (multi)
             score->setMasterBarAttribute(kv::attr::MasterBarLastSystemWidth,
@@ -348,7 +347,7 @@ void KVScoreSystem::mouseDoubleClickEvent(int x, int y, int bar, int staff)
 {
     kv::ScoreCursor* cursor = m_scoreView ? m_scoreView->cursor() : nullptr;
     kv::Score* score = m_scoreView ? m_scoreView->parentScore() : nullptr;
-    if (!cursor || !score || !m_renderer || m_staves.isEmpty())
+    if (!cursor || !score || !m_host || m_staves.isEmpty())
         return;
     const int handle = handleAt(x, y);
     if (handle != -1) {
@@ -357,13 +356,13 @@ void KVScoreSystem::mouseDoubleClickEvent(int x, int y, int bar, int staff)
         const bool multi = m_scoreView->isMultiTrack();
         if (handle >= 0) {
             const kv::ScoreModelRange range(track, 0, handle,
-                                            std::min(handle + 1, m_renderer->barCount() - 1));
+                                            std::min(handle + 1, m_host->barCount() - 1));
             if (multi)
                 score->unsetMasterBarAttribute(kv::attr::MasterBarWidthRatio, range);
             else
                 score->unsetBarAttribute(kv::attr::BarWidthRatio, range);
         } else {
-            const int last = m_renderer->barCount() - 1;
+            const int last = m_host->barCount() - 1;
             const kv::ScoreModelRange range(track, 0, last, last);
             if (multi)
                 score->unsetMasterBarAttribute(kv::attr::MasterBarLastSystemWidth, range);
@@ -373,14 +372,14 @@ void KVScoreSystem::mouseDoubleClickEvent(int x, int y, int bar, int staff)
         return;
     }
     {
-        const auto guard = guardCursorChanges(m_renderer);
+        const auto guard = guardCursorChanges(m_host);
         if (cursor->isMultiSelection())
             cursor->endMultiSelection();
     }
     const int slot = staffSlot(staff);
     if (bar < 0 || staff < 0 || slot < 0 || slot >= m_staves.size())
         return;
-    if (m_renderer->renderFlags() & RenderPlaying) {
+    if (m_host->renderFlags() & RenderPlaying) {
         if (m_staves[slot].trackIndex == cursor->trackIndex())
             staff = cursor->trackViewIndex();
         placeCursorAt(x, y, bar, staff, true, true, false);
@@ -429,7 +428,7 @@ void KVScoreSystem::placeCursorAt(int x, int y, int bar, int staff, bool useClic
                                   bool anyViewType, bool setLine)
 {
     kv::ScoreCursor* cursor = m_scoreView ? m_scoreView->cursor() : nullptr;
-    if (!cursor || !m_renderer || !QRect(m_position, size()).contains(x, y))
+    if (!cursor || !m_host || !QRect(m_position, size()).contains(x, y))
         return;
     int slot = staffSlot(staff);
     if (slot < 0 || slot >= m_staves.size() || !containsBar(bar))
@@ -451,8 +450,8 @@ void KVScoreSystem::placeCursorAt(int x, int y, int bar, int staff, bool useClic
     if (!anyViewType && cursor->trackViewType() != entry.trackViewType)
         return;
 
-    KVRendererImpl* renderer = m_renderer;
-    const auto guard = guardCursorChanges(renderer);
+    SystemHost* host = m_host;
+    const auto guard = guardCursorChanges(host);
     if (cursor->isMultiSelection()) {
         // The view's move would end the selection: extend it instead.
         const bool blocked = cursor->blockSignals(true);
@@ -495,7 +494,7 @@ void KVScoreSystem::placeCursorAt(int x, int y, int bar, int staff, bool useClic
                    !cursorBar->isVoiceComplete(cursor->voiceIndex(), true)) {
             // Right of an incomplete voice: ready to insert after its last beat.
             cursor->invalidateBeat();
-            renderer->pushEvent(RendererEventQueue::Bar, bar, 0);
+            host->relayoutBar(bar);
         } else {
             const auto nearest =
                 std::min_element(beats.begin(), beats.end(), [x](const auto& a, const auto& b) {
@@ -555,8 +554,8 @@ void KVScoreSystem::placeCursorAt(int x, int y, int bar, int staff, bool useClic
                     line = std::abs(line - previous) < std::abs(next - line) ? previous : next;
                 }
             }
-            renderer->setCursorLine(line);
-            renderer->selectNoteUnderCursor();
+            host->setCursorLine(line);
+            host->selectNoteUnderCursor();
         }
     }
     cursor->stopTyping();

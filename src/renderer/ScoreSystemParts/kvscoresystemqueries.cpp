@@ -5,7 +5,7 @@
 #include "kv/scorecursor.h"
 #include "kv/scoreview.h"
 #include "kv/track.h"
-#include "renderer/kvrendererimpl.h"
+#include "renderer/interfaces/systemhost.h"
 #include "renderer/staves/kvstaffrenderer.h"
 
 #include <algorithm>
@@ -48,16 +48,12 @@ int KVScoreSystem::signatureSpacing(int bar) const
     return barLayout(bar).signatureSpacing;
 }
 
-bool KVScoreSystem::barMetrics(int bar, int* signatureSpacing, int* naturalWidth) const
+std::optional<KVScoreSystem::BarMetrics> KVScoreSystem::barMetrics(int bar) const
 {
     if (!containsBar(bar) || size_t(barSlot(bar)) >= m_bars.size())
-        return false;
+        return std::nullopt;
     const BarLayout& b = barLayout(bar);
-    if (signatureSpacing)
-        *signatureSpacing = b.signatureSpacing;
-    if (naturalWidth)
-        *naturalWidth = b.naturalWidth;
-    return true;
+    return BarMetrics{b.signatureSpacing, b.naturalWidth};
 }
 
 bool KVScoreSystem::hasDrawingOffsets(int bar) const
@@ -177,14 +173,14 @@ QRectF KVScoreSystem::cursorRect(const kv::ScoreCursor* cursor)
     KVStaffRenderer* staffRenderer = staffRendererAtCursor(cursor);
     int bar = -1;
     int trackView = -1;
-    if (!staffRenderer || !cursor->isBarValid() || !m_renderer ||
-        !m_renderer->cursorLocation(bar, trackView))
+    if (!staffRenderer || !cursor->isBarValid() || !m_host ||
+        !m_host->cursorLocation(bar, trackView))
         return QRectF(0.0, 0.0, 0.0, 0.0);
     if (staffSlot(trackView) < 0 || staffSlot(trackView) >= m_staves.size() || !containsBar(bar))
         return QRectF(0.0, 0.0, 0.0, 0.0);
-    const int index = m_renderer->systemIndex(m_renderer->systemOfBar(bar, trackView));
-    const QRect scene = m_renderer->systemRect(index);
-    m_position = scene.topLeft() - m_renderer->viewportPosition();
+    const int index = m_host->systemIndex(m_host->systemOfBar(bar, trackView));
+    const QRect scene = m_host->systemRect(index);
+    m_position = scene.topLeft() - m_host->viewportPosition();
     const int y = staffLinesRect(trackView).top() + m_position.y();
     const utils::rational offset = cursor->beatDrawingOffset();
     if (!hasDrawingOffset(bar, offset))

@@ -8,7 +8,7 @@
 #include "kv/scoreview.h"
 #include "kv/track.h"
 #include "kv/voice.h"
-#include "renderer/kvrendererimpl.h"
+#include "renderer/interfaces/systemhost.h"
 #include "renderer/staves/kvstaffrenderer.h"
 
 #include <algorithm>
@@ -158,7 +158,7 @@ float rhythmSpacingWidth(float d)
 
 void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
 {
-    const int space = m_renderer->spaceSize();
+    const int space = m_host->spaceSize();
     const InsertPoint insert = insertPointOf(m_scoreView, bar);
     std::map<rational, OffsetSpacing> records;
     std::map<rational, bool> graceOnly;
@@ -241,8 +241,7 @@ void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
         // Each step between neighbouring beats, whichever staff or voice they belong to, is as
         // wide as a note of that duration: the law of the reference-voice spacing, so that a
         // short note in one voice widens its own beat and not the whole bar.
-        DurationWidths widths(shortestLength, m_renderer->stretchFactor(),
-                              m_renderer->rhythmPower());
+        DurationWidths widths(shortestLength, m_host->stretchFactor(), m_host->rhythmPower());
         std::optional<rational> previousBeat;
         for (const auto& [offset, record] : records) {
             if (graceOnly[offset])
@@ -322,7 +321,7 @@ void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
 
 void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout&, int& x)
 {
-    const int space = m_renderer->spaceSize();
+    const int space = m_host->spaceSize();
     int referenceEntry = 0;
     for (int s = 0; s < m_staves.size(); ++s) {
         if (m_staves[s].trackViewType == 1) {
@@ -427,7 +426,7 @@ void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout&, int& x)
     // A voice of grace notes alone offers no duration: it is spaced like the insert rhythm.
     const rational shortest =
         durations.empty() ? insertLength : *std::min_element(durations.begin(), durations.end());
-    DurationWidths widths(shortest, m_renderer->stretchFactor(), m_renderer->rhythmPower());
+    DurationWidths widths(shortest, m_host->stretchFactor(), m_host->rhythmPower());
     for (const rational& d : durations)
         widths.add(d);
 
@@ -562,16 +561,14 @@ void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout&, int& x)
     x = end;
 }
 
-int KVScoreSystem::cursorInsertWidth(const kv::ScoreCursor* cursor, int* left)
+KVScoreSystem::InsertExtent KVScoreSystem::cursorInsertWidth(const kv::ScoreCursor* cursor)
 {
-    if (left)
-        *left = 0;
-    if (!cursor || !m_renderer)
-        return 0;
+    if (!cursor || !m_host)
+        return {};
     const kv::RhythmValue& rhythm = cursor->nextInsertRhythm();
-    const int space = m_renderer->spaceSize();
-    const int base = int(rhythmSpacingWidth(toFloat(lengthOf(rhythm))) * float(space) *
-                         m_renderer->stretchFactor());
+    const int space = m_host->spaceSize();
+    const int base =
+        int(rhythmSpacingWidth(toFloat(lengthOf(rhythm))) * float(space) * m_host->stretchFactor());
     int smallestLeft = 0;
     int largestRight = 0;
     for (int s = 0; s < m_staves.size(); ++s) {
@@ -583,7 +580,5 @@ int KVScoreSystem::cursorInsertWidth(const kv::ScoreCursor* cursor, int* left)
         smallestLeft = std::min(smallestLeft, head.left);
         largestRight = std::max(largestRight, head.right);
     }
-    if (left)
-        *left = smallestLeft;
-    return base + largestRight;
+    return {base + largestRight, smallestLeft};
 }

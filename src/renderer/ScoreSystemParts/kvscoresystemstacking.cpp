@@ -11,7 +11,7 @@
 #include "kv/voice.h"
 #include "renderer/bands/kvbandmap.h"
 #include "renderer/interfaces/bandkind.h"
-#include "renderer/kvrendererimpl.h"
+#include "renderer/interfaces/systemhost.h"
 #include "renderer/staves/kvdrumstaffrenderer.h"
 #include "renderer/staves/kvpitchedstaffrenderer.h"
 #include "renderer/staves/kvstaffrenderer.h"
@@ -28,15 +28,15 @@ kv::MasterBar* KVScoreSystem::masterBar(int bar) const
     return score ? score->masterTrack()->masterBar(bar) : nullptr;
 }
 
-void KVScoreSystem::compute(int)
+void KVScoreSystem::compute()
 {
-    if (m_renderer)
-        m_renderer->countSystemComputation(true);
-    if (m_live && m_renderer)
-        m_renderer->clearSystemCache(this);
+    if (m_host)
+        m_host->countSystemComputation(true);
+    if (m_live && m_host)
+        m_host->clearSystemCache(this);
     m_naturalWidth = 0;
     m_naturalHeight = 0;
-    if (!m_scoreView || m_staves.isEmpty() || !m_renderer)
+    if (!m_scoreView || m_staves.isEmpty() || !m_host)
         return;
     m_bars.clear();
     m_offsetSpacings.clear();
@@ -46,7 +46,7 @@ void KVScoreSystem::compute(int)
     m_offsetOrders.clear();
     m_bandMap->clear();
     dropNotationRecords();
-    const int barCount = m_renderer->barCount();
+    const int barCount = m_host->barCount();
     if (m_firstBar >= barCount)
         return;
     m_lastBar = std::min(m_lastBar, barCount - 1);
@@ -62,7 +62,7 @@ void KVScoreSystem::compute(int)
     m_naturalWidth = sum;
     if (m_live)
         updatePositions();
-    const int space = m_renderer->spaceSize();
+    const int space = m_host->spaceSize();
     m_naturalHeight = stackStaves(space * m_style.insertSize / 2, m_firstBar, m_lastBar) +
                       space * m_style.insertSize / 2;
     m_ratioSum = 0.0;
@@ -103,13 +103,13 @@ void KVScoreSystem::makeLive()
 
 void KVScoreSystem::updateVerticalLayout()
 {
-    if (m_renderer)
-        m_renderer->countSystemComputation(false);
+    if (m_host)
+        m_host->countSystemComputation(false);
     m_staffLayouts.assign(size_t(m_staves.size()), StaffLayout());
     m_bandMap->clear();
     updatePositions();
-    if (m_renderer && !m_bars.empty()) {
-        const int space = m_renderer->spaceSize();
+    if (m_host && !m_bars.empty()) {
+        const int space = m_host->spaceSize();
         m_naturalHeight = stackStaves(space * m_style.insertSize / 2, m_firstBar, m_lastBar) +
                           space * m_style.insertSize / 2;
     }
@@ -147,8 +147,12 @@ void KVScoreSystem::collectStaffBands(int entry, int firstBar, int lastBar,
             int a = INT_MAX, unused = 0, c = INT_MAX, d = INT_MIN;
             for (int v = 0; v < 4; ++v)
                 r->beatVerticalExtent(offset, b, v, &a, &unused, &c, &d);
-            if (a == INT_MAX && c == INT_MAX && d == INT_MIN)
-                noteExtentAt(r, b, offset, &a, &c, &d);
+            if (a == INT_MAX && c == INT_MAX && d == INT_MIN) {
+                const NoteExtent notes = noteExtentAt(r, b, offset);
+                a = notes.a;
+                c = notes.c;
+                d = notes.d;
+            }
             extents.push_back({bar, offset, std::min(a, 0), std::min(c, 0), std::max(d, 0)});
         }
     }
@@ -156,7 +160,7 @@ void KVScoreSystem::collectStaffBands(int entry, int firstBar, int lastBar,
 
 int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
 {
-    const int space = m_renderer->spaceSize();
+    const int space = m_host->spaceSize();
     const int count = int(m_staves.size());
     if (m_bars.empty() || m_staffLayouts.size() != size_t(count))
         return y;
@@ -250,18 +254,20 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
     return y;
 }
 
-void KVScoreSystem::noteExtentAt(KVStaffRenderer* r, const kv::Bar* bar,
-                                 const utils::rational& offset, int* a, int* c, int* d) const
+KVScoreSystem::NoteExtent KVScoreSystem::noteExtentAt(KVStaffRenderer* r, const kv::Bar* bar,
+                                                      const utils::rational& offset) const
 {
-    const int space = m_renderer->spaceSize();
+    NoteExtent extent;
+    const int space = m_host->spaceSize();
     for (const kv::Beat* beat : bar->findBeatAtDrawingOffset(offset)) {
         for (const kv::Note* note : beat->notes()) {
             const int ny = r->yOfLine(r->lineOfNote(note)) + r->lineZeroOffset();
-            *a = std::min(*a, ny - space);
-            *c = std::min(*c, ny - space);
-            *d = std::max(*d, ny + space);
+            extent.a = std::min(extent.a, ny - space);
+            extent.c = std::min(extent.c, ny - space);
+            extent.d = std::max(extent.d, ny + space);
         }
     }
+    return extent;
 }
 
 void KVScoreSystem::placeBandsAbove(int entry, const std::vector<OffsetExtent>& offsetTops,
@@ -270,7 +276,7 @@ void KVScoreSystem::placeBandsAbove(int entry, const std::vector<OffsetExtent>& 
     BandKindMap* bands = m_bandMap->bandEntriesToPlace(entry, BandsAbove);
     if (!bands || bands->empty())
         return;
-    const int space = m_renderer->spaceSize();
+    const int space = m_host->spaceSize();
     const int rows = KVBandMap::rowCount(*bands);
     std::vector<int> oldY(size_t(rows), 0);
     std::vector<int> heights(size_t(rows), 0);

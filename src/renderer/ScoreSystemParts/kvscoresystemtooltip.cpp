@@ -4,7 +4,7 @@
 #include "kv/bar.h"
 #include "kv/masterbar.h"
 #include "kv/track.h"
-#include "renderer/kvrendererimpl.h"
+#include "renderer/interfaces/systemhost.h"
 #include "renderer/staves/kvstaffrenderer.h"
 
 namespace {
@@ -79,9 +79,9 @@ QString KVScoreSystem::debugHtml(const QPoint& point) const
     html += QStringLiteral("<b>Empty or full of rest</b>=%1<br/>")
                 .arg(yesNo(bar->isEmptyOrFullOfRests()));
     html += QStringLiteral("<b>Multirest Begin Candidate</b>=%1<br/>")
-                .arg(yesNo(m_renderer && m_renderer->isMultiRestBeginCandidate(foundBar)));
+                .arg(yesNo(m_host && m_host->isMultiRestBeginCandidate(foundBar)));
     html += QStringLiteral("<b>Multirest Candidate</b>=%1<br/>")
-                .arg(yesNo(m_renderer && m_renderer->isMultiRestCandidate(foundBar)));
+                .arg(yesNo(m_host && m_host->isMultiRestCandidate(foundBar)));
     html += QStringLiteral("<hr/>");
     html += QStringLiteral("<b>Natural system size</b>=%1, %2<br/>")
                 .arg(m_naturalWidth)

@@ -68,4 +68,7 @@ public:
     virtual void setCursorLine(int line) = 0;
     virtual void onScoreCursorMoved() = 0;
     virtual void selectNoteUnderCursor() = 0;
+
+    // Queues the relayout of one bar (a pushEvent of the bar type).
+    virtual void relayoutBar(int bar) = 0;
 };

@@ -82,6 +82,30 @@ TEST(ScoreSystem, StaffRendererKindFollowsInstrumentAndViewType)
     EXPECT_FLOAT_EQ(renderers[3]->scale(), 1.0f);
 }
 
+TEST(ScoreSystem, ConstructionSetsUpAndComputeLaysOut)
+{
+    auto shown = guitar(3);
+    const long long before = shown.impl->fullSystemComputations();
+    KVScoreSystem system(shown.impl, shown.view.get(), shown.impl->staffEntries(), false, 0, 2, -1,
+                         -1);
+    // The staff renderers are ready; nothing is measured or stacked yet.
+    EXPECT_EQ(system.staffRenderers().size(), 4u);
+    EXPECT_TRUE(system.bars().empty());
+    EXPECT_TRUE(system.staffLayouts().empty());
+    EXPECT_EQ(system.naturalSize(), QSize(system.headerStartX(), 0));
+    EXPECT_FALSE(system.recordsComplete());
+    EXPECT_EQ(shown.impl->fullSystemComputations(), before);
+
+    system.compute();
+    EXPECT_EQ(shown.impl->fullSystemComputations(), before + 1);
+    EXPECT_TRUE(system.recordsComplete());
+    auto computed = shown.system(0, 2);
+    EXPECT_EQ(system.naturalSize(), computed->naturalSize());
+    ASSERT_EQ(system.bars().size(), computed->bars().size());
+    for (size_t i = 0; i < system.bars().size(); ++i)
+        EXPECT_EQ(system.bars()[i].naturalWidth, computed->bars()[i].naturalWidth);
+}
+
 TEST(ScoreSystem, ConstructionCoversTheStaffRangeAndKeepsTheRecordsConsistent)
 {
     ScoreBuilder builder;
@@ -114,6 +138,7 @@ TEST(ScoreSystem, ConstructionCoversTheStaffRangeAndKeepsTheRecordsConsistent)
     EXPECT_LT(all->staffLayout(1).originY, all->staffLayout(2).originY);
 
     KVScoreSystem part(shown.impl, shown.view.get(), shown.impl->staffEntries(), false, 0, 0, 2, 2);
+    part.compute();
     EXPECT_EQ(part.firstStaff(), 2);
     ASSERT_EQ(part.staves().size(), 1);
     EXPECT_EQ(part.staves()[0].trackIndex, 1);
@@ -345,13 +370,13 @@ TEST(ScoreSystem, DrawingOffsetsStepAcrossEmptyAndCollapsedBars)
 
     // Bars outside answer instead of failing.
     EXPECT_EQ(system->signatureSpacing(9), 0);
-    int spacing = -1;
-    int width = -1;
-    EXPECT_FALSE(system->barMetrics(9, &spacing, &width));
-    EXPECT_EQ(spacing, -1);
-    EXPECT_TRUE(system->barMetrics(0, &spacing, nullptr));
+    EXPECT_FALSE(system->barMetrics(9).has_value());
+    const auto metrics = system->barMetrics(0);
+    ASSERT_TRUE(metrics.has_value());
+    const int spacing = metrics->signatureSpacing;
     EXPECT_EQ(spacing, system->barLayout(0).signatureSpacing);
     EXPECT_GT(spacing, 0);
+    EXPECT_EQ(metrics->naturalWidth, system->barLayout(0).naturalWidth);
     EXPECT_FALSE(system->hasDrawingOffset(9, rational(0)));
 }
 

@@ -162,8 +162,7 @@ TEST(SystemCursor, StandsOnTheBeatTheSimileCentreOrTheVoicesEnd)
     ASSERT_TRUE(d.system->hasDrawingOffset(2, rational(2)));
     ASSERT_FALSE(d.system->hasDrawingOffset(0, rational(4)));
 
-    int insertLeft = 0;
-    const int insertWidth = d.system->cursorInsertWidth(d.cursor(), &insertLeft);
+    const auto [insertWidth, insertLeft] = d.system->cursorInsertWidth(d.cursor());
     ASSERT_GT(insertWidth, 0);
     const QRect simile = d.system->barRect(1, 0);
     const struct

@@ -269,8 +269,7 @@ TEST(ScoreSystemSpacing, TheWaitingCursorMakesRoomForTheInsertRhythm)
     const int x = system->offsetSpacing(1, rational(0)).x;
     EXPECT_EQ(system->barLayout(1).naturalWidth, x + 45 + space);
     // The same width sizes the insert cursor, plus the widest head of the staves.
-    int left = 1;
-    const int width = system->cursorInsertWidth(cursor, &left);
+    const auto [width, left] = system->cursorInsertWidth(cursor);
     const auto [headLeft, headRight] =
         system->staffRendererOfEntry(0)->headExtent(kv::RhythmValue::Half);
     EXPECT_EQ(width, 45 + std::max(headRight, 0));

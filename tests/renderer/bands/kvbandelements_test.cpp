@@ -790,6 +790,7 @@ TEST(TempoBand, RampToATempoPastTheSystemEndsAtItsRightEdge)
     Drawing d;
     d.system = std::make_unique<KVScoreSystem>(d.impl, d.view.get(), d.impl->staffEntries(), true,
                                                0, 1, -1, -1);
+    d.system->compute();
     addTempo(d, 0, 120, kv::Automation::QuarterUnit, true);
     addTempo(d, 2, 90);
     drawTempo(d);

@@ -47,6 +47,7 @@ struct Prepared
         system = std::make_unique<KVScoreSystem>(renderer->impl(), view.get(),
                                                  renderer->impl()->staffEntries(), false, 0,
                                                  score->track(0)->barCount() - 1, -1, -1);
+        system->compute();
         notation = dynamic_cast<KVStandardNotationRenderer*>(
             system->staffRendererFor(score->track(0)->type(), 1));
     }

@@ -52,6 +52,7 @@ struct NotationStaff
         impl = renderer->impl();
         system = std::make_unique<KVScoreSystem>(impl, view.get(), impl->staffEntries(), false, 0,
                                                  0, -1, -1);
+        system->compute();
         system->setCurrentStaff(0);
         bar = score->track(0)->bar(0);
         const int kind = score->track(0)->isNonPitched() ? 1 : 2;
