@@ -17,6 +17,8 @@
 # of an include names the folder it comes from; a "../" include is refused because it hides that
 # folder.
 set -euo pipefail
+# Rule targets such as "renderer/*" are words, not file patterns.
+set -f
 
 TOP="app features playback online featurekit"
 MIDDLE="document renderer audio widgets"
