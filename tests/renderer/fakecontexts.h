@@ -29,6 +29,7 @@
 #include "renderer/interfaces/dynamicsinforce.h"
 #include "renderer/interfaces/rendercontext.h"
 #include "renderer/interfaces/systemcontext.h"
+#include "renderer/testrendercontext.h"
 
 #include <QBrush>
 #include <QPixmap>
@@ -43,7 +44,7 @@ class KVGlyphCache;
 class KVRendererStylesheet;
 class KVTextFonts;
 
-class FakeRenderContext : public RenderContext
+class FakeRenderContext : public RenderContext, public TestViewValues
 {
 public:
     // style: the style sheet the view values, fonts and staves read; the built-in style when
@@ -57,15 +58,8 @@ public:
     // Reads the view values from the style sheet again and empties the glyph and font caches.
     void reload();
 
-    // View values (KVRenderContext); reload() overwrites the style-sheet ones.
-    float zoomValue = 1.0f;
-    QSize dpiValue{96, 96};
-    int space = 6;
-    float grace = 0.65f;
-    float grayed = 0.3f;
-    float adjustment = 0.16f;
-    bool debugging = false;
-    bool printing = false;
+    // The view values (KVRenderContext) are TestViewValues' members; reload() overwrites the
+    // style-sheet ones.
     // View-wide state.
     int cursorLineValue = 0;
     int activeVoice = -1;

@@ -2,8 +2,10 @@
 
 #include "renderer/interfaces/kvrendercontext.h"
 
-// Fixed view values for the glyph cache and text fonts, with the defaults of the built-in style.
-struct TestRenderContext : KVRenderContext
+#include <QSize>
+
+// View values a test sets, with the defaults of the built-in style.
+struct TestViewValues
 {
     float zoomValue = 1.0f;
     QSize dpiValue{96, 96};
@@ -13,6 +15,11 @@ struct TestRenderContext : KVRenderContext
     float adjustment = 0.16f;
     bool debugging = false;
     bool printing = false;
+};
+
+// Fixed view values for the glyph cache and text fonts.
+struct TestRenderContext : KVRenderContext, TestViewValues
+{
     const KVRendererStylesheet* style = nullptr;
 
     float zoom() const override { return zoomValue; }
