@@ -232,8 +232,9 @@ void KVRendererImpl::resizeEvent(QResizeEvent*)
     if (m_printing)
         return;
     processEvents();
+    // The buffers follow at the next paint: a widget that is resized but never painted (pages
+    // painted offscreen at a large zoom) holds no buffers of its size.
     m_backBufferValid = false;
-    rebuildBuffers();
     if (m_displayMode == VerticalScreenDisplay) {
         updateAll();
     } else {

@@ -522,6 +522,7 @@ signals:
     void globalTempoDblClicked(QPoint position);
 
 private:
+    // The back buffer and background at the widget's size, made when the widget is painted.
     void rebuildBuffers();
     // The three content rectangles from the page size, margins and reserved heights.
     void placePageContentRects();

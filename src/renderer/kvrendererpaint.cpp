@@ -76,6 +76,10 @@ void KVRendererImpl::paintEvent(QPaintEvent* event)
 {
     if (m_updatesBlocked || !m_widget)
         return;
+    if (m_backBuffer.size() != m_widget->size()) {
+        rebuildBuffers();
+        m_backBufferValid = false;
+    }
     if (paintEggAnimation())
         return;
 
@@ -114,8 +118,6 @@ void KVRendererImpl::paintEvent(QPaintEvent* event)
         if (event)
             area = event->rect();
     } else {
-        if (m_backBuffer.size() != widgetRect.size())
-            rebuildBuffers();
         QPainter buffer(&m_backBuffer);
         buffer.drawPixmap(0, 0, m_backgroundPixmap);
         if (m_scoreView) {
