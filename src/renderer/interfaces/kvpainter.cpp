@@ -456,7 +456,16 @@ void KVPainter::drawText(const QRectF& rect, const QString& text, const QTextOpt
 
 void KVPainter::drawPixmap(const QPointF& position, const QPixmap& pixmap)
 {
-    m_painter->drawPixmap(toDevice(position), pixmap);
+    drawDevicePixmap(toDevice(position), pixmap);
+}
+
+void KVPainter::drawDevicePixmap(const QPointF& device, const QPixmap& pixmap)
+{
+    if (m_painter->worldTransform().type() != QTransform::TxTranslate) {
+        m_painter->drawPixmap(device, pixmap);
+        return;
+    }
+    m_painter->drawPixmap(QPointF(std::round(device.x()), std::round(device.y())), pixmap);
 }
 
 void KVPainter::drawPixmap(const QPoint& position, const QPixmap& pixmap)
@@ -558,7 +567,7 @@ void KVPainter::paintGlyph(KVGlyphSource* source, float scale, int glyph, const 
 {
     const QPixmap* pixmap = source->glyphPixmap(scale, glyph, grayed);
     if (pixmap && !m_blackAndWhite) {
-        m_painter->drawPixmap(device, *pixmap);
+        drawDevicePixmap(device, *pixmap);
     } else {
         source->drawVectorGlyph(m_painter, scale, glyph, grayed, device);
     }
@@ -573,7 +582,7 @@ void KVPainter::drawGlyph(KVGlyphSource* source, int glyph, GlyphAnchor anchor,
     const QPointF p = position - glyphAnchor(source, glyph, anchor);
     const QPixmap* pixmap = source->glyphPixmap(1.0f, glyph, grayed);
     if (!m_blackAndWhite && pixmap) {
-        m_painter->drawPixmap(toPixelCentre(p), *pixmap);
+        drawDevicePixmap(toPixelCentre(p), *pixmap);
     } else {
         const QPointF corner(p.x(), p.y() + 0.5);
         paintGlyph(source, 1.0f, glyph, glyphDevicePoint(inkCorner(source, 1.0f, glyph, corner)),
@@ -609,7 +618,7 @@ void KVPainter::drawGlyphCentered(KVGlyphSource* source, int glyph, GlyphAnchor 
     const double py = (position.y() - box.y() - (box.height() - 1) / 2) * s;
     // The pixel centre, moved back to the pixel's top-left corner.
     const QPointF corner(pixelCentre(float(px)) - 0.5f, pixelCentre(float(py)) - 0.5f);
-    m_painter->drawPixmap(corner, *pixmap);
+    drawDevicePixmap(corner, *pixmap);
 }
 
 void KVPainter::drawGlyphCentered(KVGlyphSource* source, int glyph, GlyphAnchor anchor, double x,

@@ -148,6 +148,11 @@ private:
     QPointF toDevice(const QPointF& p) const;
     QRectF toDevice(const QRectF& r) const;
     QPointF toPixelCentre(const QPointF& p) const;
+    // A pixmap at a device point. Qt rounds the point to a whole pixel half away from zero
+    // after the painter's translation; on a translated painter it is rounded here before, so
+    // that a painter moved by whole pixels (a page painted in strips) puts every pixmap where
+    // the unmoved painter does, also one that starts above or left of the strip.
+    void drawDevicePixmap(const QPointF& device, const QPixmap& pixmap);
     QRectF snappedDeviceRect(const QRectF& r) const;
     QPainterPath toDevice(const QPainterPath& path) const;
     QPen devicePen(const QPen& pen) const;
