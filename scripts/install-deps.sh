@@ -23,6 +23,8 @@ PACKAGES=(
     timgm6mb-soundfont fonts-liberation2 lilypond-fonts pulseaudio pulseaudio-utils sox
     # printed PDF pages turned into pictures (pdftoppm)
     poppler-utils
+    # render-score writes its pages as PNG a strip of rows at a time
+    libpng-dev
     # music font generator (tools/musicfont): hand-written text font and TrueType access
     # (munkres and ufolib2 satisfy fonttools without pulling in scipy)
     fonts-humor-sans python3-fonttools python3-munkres python3-ufolib2

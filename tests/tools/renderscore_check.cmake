@@ -1,7 +1,54 @@
 # Runs render-score on one score for page 1 and checks the PNG and the summary line; with
 # UNREADABLE set, checks that a missing file ends with status 1 and one clear line; with
-# MISSING_STYLE set, the same for a style file that does not exist (the option reaches the tool).
+# MISSING_STYLE set, the same for a style file that does not exist (the option reaches the tool);
+# with WRITE_ERROR set, that a page that cannot be written (its name taken by a folder, a file
+# size limit reached in the middle of the file) ends with status 1, one clear line and no partial
+# file; with ZOOM16 set, also page 1 at zoom 16, which must be 16 times as wide and high.
 file(REMOVE_RECURSE ${OUT})
+
+# Status and last line of the standard error stream of a run (Qt may warn about the environment
+# first; the tool's own line is the last one). No argument may hold a semicolon.
+function(run_tool)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output
+        ERROR_VARIABLE errors)
+    string(STRIP "${errors}" errors)
+    if(errors)
+        string(REGEX MATCH "[^\n]*$" errors "${errors}")
+    endif()
+    set(status "${status}" PARENT_SCOPE)
+    set(output "${output}" PARENT_SCOPE)
+    set(errors "${errors}" PARENT_SCOPE)
+endfunction()
+
+# Width and height of a PNG file from its header.
+function(png_size file out)
+    file(READ ${file} header OFFSET 16 LIMIT 8 HEX)
+    string(SUBSTRING ${header} 0 8 width)
+    string(SUBSTRING ${header} 8 8 height)
+    math(EXPR width "0x${width}")
+    math(EXPR height "0x${height}")
+    set(${out} ${width} ${height} PARENT_SCOPE)
+endfunction()
+
+if(WRITE_ERROR)
+    file(MAKE_DIRECTORY ${OUT}/page-001.png)
+    run_tool(${TOOL} ${SCORE} ${OUT} --pages 1)
+    if(NOT status EQUAL 1 OR NOT errors MATCHES "^render-score: cannot write page-001.png: ."
+       OR NOT IS_DIRECTORY ${OUT}/page-001.png)
+        message(FATAL_ERROR "page name taken by a folder (${status}): ${errors}")
+    endif()
+    file(REMOVE_RECURSE ${OUT})
+    # Files above 4 KiB cannot be written; the signal the limit raises is ignored, so the write
+    # fails with "File too large" in the middle of the page.
+    run_tool(sh -c "trap '' XFSZ && ulimit -f 8 && exec \"$0\" \"$@\""
+        ${TOOL} ${SCORE} ${OUT} --pages 1)
+    file(GLOB left ${OUT}/*)
+    if(NOT status EQUAL 1 OR NOT errors MATCHES "^render-score: cannot write page-001.png: File too large$"
+       OR left)
+        message(FATAL_ERROR "file size limit (${status}): ${errors}; left: ${left}")
+    endif()
+    return()
+endif()
 if(UNREADABLE OR MISSING_STYLE)
     if(MISSING_STYLE)
         set(extra --style ${MISSING_STYLE})
@@ -9,11 +56,7 @@ if(UNREADABLE OR MISSING_STYLE)
     else()
         set(expected "^render-score: cannot read ")
     endif()
-    execute_process(COMMAND ${TOOL} ${SCORE} ${OUT} ${extra}
-        RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-    # Qt may warn about the environment first; the tool's own line is the last one.
-    string(STRIP "${errors}" errors)
-    string(REGEX MATCH "[^\n]*$" errors "${errors}")
+    run_tool(${TOOL} ${SCORE} ${OUT} ${extra})
     if(NOT status EQUAL 1 OR NOT errors MATCHES "${expected}")
         message(FATAL_ERROR "unexpected failure (${status}): ${errors}")
     endif()
@@ -31,4 +74,20 @@ string(STRIP "${output}" output)
 string(REGEX MATCH "[^\n]*$" last "${output}")
 if(NOT last MATCHES "^pages=1 notes=[1-9][0-9]* load_ms=[0-9]+ layout_ms=[0-9]+ paint_ms=[0-9]+$")
     message(FATAL_ERROR "unexpected last line: ${last}")
+endif()
+if(ZOOM16)
+    run_tool(${TOOL} ${SCORE} ${OUT}/zoom16 --pages 1 --zoom 16)
+    if(NOT status EQUAL 0 OR NOT EXISTS ${OUT}/zoom16/page-001.png)
+        message(FATAL_ERROR "render-score --zoom 16 failed (${status}): ${errors}")
+    endif()
+    png_size(${OUT}/page-001.png normal)
+    png_size(${OUT}/zoom16/page-001.png zoomed)
+    foreach(i 0 1)
+        list(GET normal ${i} n)
+        list(GET zoomed ${i} z)
+        math(EXPR expected "16 * ${n}")
+        if(NOT z EQUAL expected)
+            message(FATAL_ERROR "page at zoom 16 is ${zoomed}, at zoom 1 ${normal}")
+        endif()
+    endforeach()
 endif()

@@ -6,8 +6,11 @@
 // cannot be read ends the tool with status 1 and one line on the standard error stream; bad
 // arguments with status 2. The last line written on success is
 // "pages=N notes=N load_ms=X layout_ms=Y paint_ms=Z". Other tools check that line: keep it.
-// The zoom lies in 0.01..4 (an A4 page at 4 is about 3,200 x 4,500 pixels): pages are painted
-// one at a time, and the layout, so the page count, is the same at every zoom. What the import
+// The zoom lies in 0.01..16 (an A4 page at 16 is about 12,700 x 18,000 pixels): pages are
+// painted one at a time, each in strips of full rows written to its PNG file as they are
+// painted, so that no page is held whole; the layout, so the page count, is the same at every
+// zoom. A page that cannot be written ends the tool with status 1 and the line
+// "render-score: cannot write page-NNN.png: REASON", leaving no partial file. What the import
 // could not keep is printed on the standard error as "render-score: SCORE: warning: ...".
 
 #include "kv/bar.h"
@@ -16,6 +19,7 @@
 #include "kv/scoremodel.h"
 #include "kv/track.h"
 #include "kv/voice.h"
+#include "pngrowwriter.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
@@ -29,6 +33,7 @@
 #include <QPageSize>
 #include <QPrinter>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -37,7 +42,10 @@
 namespace {
 
 constexpr float MinZoom = 0.01f;
-constexpr float MaxZoom = 4.0f;
+constexpr float MaxZoom = 16.0f;
+// Memory for one strip of a page (a wider page gets fewer rows a strip), and the most rows.
+constexpr qint64 StripBytes = 32 << 20;
+constexpr int MaxStripRows = 512;
 
 struct Options
 {
@@ -213,10 +221,19 @@ int main(int argc, char** argv)
         written = last - first + 1;
     } else {
         for (int p = first; p <= last; ++p) {
-            const QImage image = pages->paintPage(p);
             const QString name = QStringLiteral("page-%1.png").arg(p + 1, 3, 10, QLatin1Char('0'));
-            if (!image.save(QDir(options->outDir).filePath(name))) {
-                std::fprintf(stderr, "render-score: cannot write %s\n", qPrintable(name));
+            const QSize size = pages->pageSize(p);
+            const int rows = int(std::clamp(StripBytes / (4 * qint64(std::max(1, size.width()))),
+                                            qint64(1), qint64(MaxStripRows)));
+            PngRowWriter png;
+            const bool saved =
+                png.open(QDir(options->outDir).filePath(name), size.width(), size.height()) &&
+                pages->paintPageInStrips(
+                    p, rows, [&png](const QImage& strip, int) { return png.writeRows(strip); }) &&
+                png.finish();
+            if (!saved) {
+                std::fprintf(stderr, "render-score: cannot write %s: %s\n", qPrintable(name),
+                             qPrintable(png.errorString()));
                 return 1;
             }
             ++written;

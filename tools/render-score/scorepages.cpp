@@ -11,6 +11,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 ScorePages::ScorePages(kv::Score& score, KVRendererStylesheet* stylesheet, DisplayMode mode,
                        float zoom)
     : m_score(score), m_multiVoiceBefore(kv::Core::isMultiVoiceEdition())
@@ -86,11 +88,41 @@ void ScorePages::fitWidget(int page)
 void ScorePages::paintPage(int page, QPaintDevice* device)
 {
     fitWidget(page);
+    QPainter painter(device);
+    paintPage(page, painter);
+}
+
+bool ScorePages::paintPageInStrips(int page, int stripRows, const StripSink& sink)
+{
+    fitWidget(page);
+    const QSize size = pageSize(page);
+    if (size.isEmpty())
+        return true;
+    stripRows = std::max(1, std::min(stripRows, size.height()));
+    QImage strip(size.width(), stripRows, QImage::Format_RGB32);
+    for (int top = 0; top < size.height(); top += stripRows) {
+        const int rows = std::min(stripRows, size.height() - top);
+        if (rows < strip.height())
+            strip = QImage(size.width(), rows, QImage::Format_RGB32);
+        strip.fill(Qt::white);
+        {
+            // A whole number of device pixels up: every pixel is painted as on the whole page.
+            QPainter painter(&strip);
+            painter.translate(0, -top);
+            paintPage(page, painter);
+        }
+        if (!sink(strip, top))
+            return false;
+    }
+    return true;
+}
+
+void ScorePages::paintPage(int page, QPainter& painter)
+{
     KVRendererImpl* impl = m_renderer->impl();
     impl->ensureLayout();
     const float zoom = m_renderer->zoom();
     const QRect rect = impl->pageRect(page);
-    QPainter painter(device);
     impl->moveViewport(rect.left(), rect.top(), false, true);
     KVPainter kvPainter(&painter, zoom, 96, true, false);
     impl->paintPageContent(&kvPainter, QRect(QPoint(0, 0), rect.size()));

@@ -5,11 +5,13 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class KVRenderer;
 class KVRendererStylesheet;
 class QPaintDevice;
+class QPainter;
 class QPrinter;
 namespace kv {
 class Score;
@@ -36,6 +38,12 @@ public:
     QImage paintPage(int page);
     // The same page painted on any device at least pageSize(page) large (nothing drawn first).
     void paintPage(int page, QPaintDevice* device);
+    // Receives a strip of a page and the page row of its top; false stops the painting.
+    using StripSink = std::function<bool(const QImage& strip, int top)>;
+    // The same page painted on white in strips of stripRows full rows (the last one shorter),
+    // top to bottom, so that a large page is never held whole: the strips stacked are the
+    // image paintPage(page) returns. False when the sink stopped it.
+    bool paintPageInStrips(int page, int stripRows, const StripSink& sink);
     QSize pageSize(int page) const;
     // Prints the printer's page range as the program prints; false when the printer fails.
     bool print(QPrinter* printer);
@@ -43,6 +51,7 @@ public:
 
 private:
     void fitWidget(int page);
+    void paintPage(int page, QPainter& painter);
 
     kv::Score& m_score;
     bool m_multiVoiceBefore;
