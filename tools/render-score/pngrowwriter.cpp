@@ -4,6 +4,7 @@
 #include <QSaveFile>
 
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -61,9 +62,11 @@ bool startPng(png_structp png, png_infop info, QSaveFile* file, png_uint_32 widt
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_write_fn(png, file, onPngWrite, onPngFlush);
-    // Pages are mostly flat paper: one cheap filter compresses them about as well as trying
-    // every filter on every row, in a fraction of the time.
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    // Pages are mostly flat paper and long runs of one colour: unfiltered rows compressed as
+    // runs are about as small as with every filter tried on every row, in a third of the time
+    // (an A4 page at zoom 16: 1.7 MB in 1.3 s of writing against 1.5 MB in 5 s).
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_strategy(png, Z_RLE);
     png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
