@@ -8,6 +8,7 @@
 //   spread/N       N 256ths over 20 bars
 //   tuplets/L      one bar divided by L nested tuplets (3, 5, 7, 9, 11, 13 notes a level)
 //   bars/N         N bars of quarter notes
+//   rests/N        N bars of whole rests (each rest asks which notes surround it)
 
 #include "kv/bar.h"
 #include "kv/beat.h"
@@ -109,6 +110,15 @@ Case barsCase(int n)
     return {score(1, quarter, measures), 4 * n};
 }
 
+Case restsCase(int n)
+{
+    const std::string rest = "<note><rest/><duration>4</duration></note>";
+    std::string measures;
+    for (int b = 1; b < n; ++b)
+        measures += "<measure number=\"" + std::to_string(b + 1) + "\">" + rest + "</measure>";
+    return {score(1, rest, measures), 0};
+}
+
 int keptNotes(const kv::Score& score)
 {
     int kept = 0;
@@ -173,6 +183,17 @@ void BM_ManyBars(benchmark::State& state)
     showScore(state, barsCase(int(state.range(0))));
 }
 BENCHMARK(BM_ManyBars)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_BarsOfRests(benchmark::State& state)
+{
+    showScore(state, restsCase(int(state.range(0))));
+}
+BENCHMARK(BM_BarsOfRests)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
