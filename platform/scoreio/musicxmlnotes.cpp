@@ -277,6 +277,7 @@ Beat* MusicXmlReader::placeInVoice(PartState& state, Bar* modelBar, int voice,
     if (v->beatCount() + int(gap.size() + tail.size()) + 1 > MaxBeatsPerVoice)
         return nullptr;
 
+    m_budget.chargeBeats(*modelBar->parentTrack(), 1 + (long long)(gap.size() + tail.size()));
     MasterBar* master = modelBar->masterBar();
     if (!grace && !master->hasFreeTime()) {
         utils::rational end = v->totalLength() + rhythm.getLength();

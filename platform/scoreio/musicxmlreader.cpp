@@ -568,6 +568,7 @@ Track* MusicXmlReader::createTrack(const PartInfo& info, const PartKind& kind)
     if (!track->isStringed())
         track->setTablature(false);
     track->setStaffCount(staffCount(kind));
+    m_budget.chargeBars(*track);
     return track;
 }
 

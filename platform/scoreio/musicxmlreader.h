@@ -4,6 +4,7 @@
 #include "kv/keysignature.h"
 #include "kv/timesignature.h"
 #include "kv/track.h"
+#include "scoreio/layoutbudget.h"
 
 #include <QtGlobal>
 
@@ -222,6 +223,7 @@ private:
     pugi::xml_node m_root;
     Score& m_score;
     Losses m_losses;
+    LayoutBudget m_budget{"The MusicXML file"};
     int m_sectionCount = 0;
     std::map<std::string, int> m_unpitchedKeys; // of the part being read
 };

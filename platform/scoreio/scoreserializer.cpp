@@ -13,12 +13,14 @@
 #include "kv/scoreproperty.h"
 #include "kv/track.h"
 #include "kv/voice.h"
+#include "scoreio/layoutbudget.h"
 #include "scoreio/xmlfields.h"
 
 #include <pugixml.hpp>
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <sstream>
 
 namespace kv {
@@ -430,7 +432,7 @@ void writeTrack(pugi::xml_node n, const Track& track)
     }
 }
 
-void readTrack(const pugi::xml_node& n, Score& score)
+void readTrack(const pugi::xml_node& n, Score& score, LayoutBudget& budget)
 {
     const std::string id = get(n, "instrument", std::string());
     Track* track = score.addTrack(id, get(n, "name", std::string()));
@@ -461,6 +463,7 @@ void readTrack(const pugi::xml_node& n, Score& score)
     track->setSlash(get(n, "slash", false));
     if (!track->setStaffCount(get(n, "staves", 1)))
         KV_THROW("The score file holds an invalid staff count");
+    budget.chargeBars(*track);
     if (!track->setSystemsLayout(splitCounts(n.attribute("systems").value())))
         KV_THROW("The score file holds an invalid systems layout");
     readAutomations(n, track->automations());
@@ -496,7 +499,9 @@ void readTrack(const pugi::xml_node& n, Score& score)
             Voice* voice = bar->voice(get(vn, "index", -1));
             if (!voice)
                 KV_THROW("The score file holds an invalid voice");
-            for (pugi::xml_node beat : vn.children("beat"))
+            const auto beats = vn.children("beat");
+            budget.chargeBeats(*track, std::distance(beats.begin(), beats.end()));
+            for (pugi::xml_node beat : beats)
                 readBeat(beat, *voice);
         }
     }
@@ -618,10 +623,11 @@ void ScoreSerializer::read(const QByteArray& xml, Score& score)
         KV_THROW("The score file holds an invalid systems layout");
 
     int tracks = 0;
+    LayoutBudget budget("The score file");
     for (pugi::xml_node t : root.children("track")) {
         if (++tracks > MaxTracks)
             KV_THROW("The score file has more than " + std::to_string(MaxTracks) + " tracks");
-        readTrack(t, score);
+        readTrack(t, score, budget);
     }
 }
 

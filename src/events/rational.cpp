@@ -188,28 +188,6 @@ rational rational::operator-() const noexcept
     return r;
 }
 
-// Denominators are positive, so comparing a/b with c/d is comparing a*d with c*b, which fits
-// in 64 bits for any pair of 32-bit values.
-bool rational::operator<(const rational& o) const noexcept
-{
-    return static_cast<long long>(m_num) * o.m_den < static_cast<long long>(o.m_num) * m_den;
-}
-
-bool rational::operator>(const rational& o) const noexcept
-{
-    return o < *this;
-}
-
-bool rational::operator<(int n) const noexcept
-{
-    return static_cast<long long>(m_num) < static_cast<long long>(n) * m_den;
-}
-
-bool rational::operator>(int n) const noexcept
-{
-    return static_cast<long long>(m_num) > static_cast<long long>(n) * m_den;
-}
-
 std::ostream& operator<<(std::ostream& os, const rational& r)
 {
     return os << r.numerator() << '/' << r.denominator();

@@ -39,12 +39,24 @@ public:
     bool operator!=(const rational& o) const noexcept { return !(*this == o); }
     bool operator==(int n) const noexcept { return m_num == n && m_den == 1; }
     bool operator!=(int n) const noexcept { return !(*this == n); }
-    bool operator<(const rational& o) const noexcept;
-    bool operator>(const rational& o) const noexcept;
+    // Denominators are positive, so comparing a/b with c/d is comparing a*d with c*b, which
+    // fits in 64 bits for any pair of 32-bit values. Inline: ordered containers of positions
+    // compare all the time.
+    bool operator<(const rational& o) const noexcept
+    {
+        return static_cast<long long>(m_num) * o.m_den < static_cast<long long>(o.m_num) * m_den;
+    }
+    bool operator>(const rational& o) const noexcept { return o < *this; }
     bool operator<=(const rational& o) const noexcept { return *this < o || *this == o; }
     bool operator>=(const rational& o) const noexcept { return *this > o || *this == o; }
-    bool operator<(int n) const noexcept;
-    bool operator>(int n) const noexcept;
+    bool operator<(int n) const noexcept
+    {
+        return static_cast<long long>(m_num) < static_cast<long long>(n) * m_den;
+    }
+    bool operator>(int n) const noexcept
+    {
+        return static_cast<long long>(m_num) > static_cast<long long>(n) * m_den;
+    }
     bool operator<=(int n) const noexcept { return *this < n || *this == n; }
     bool operator>=(int n) const noexcept { return *this > n || *this == n; }
 

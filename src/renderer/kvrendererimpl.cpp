@@ -89,11 +89,14 @@ KVRendererImpl::KVRendererImpl(KVRenderer* widget, KVRendererStylesheet* stylesh
     m_eventQueue.setOnPending([this](const RendererEvent& event) {
         // A change drops the dynamics carried from its first bar on at once, so that nothing
         // reads them stale before the relayout.
-        if (event.type == RendererEventQueue::Full)
+        if (event.type == RendererEventQueue::Full) {
             m_dynamics.clear();
-        else if (event.type != RendererEventQueue::Vertical &&
-                 event.type != RendererEventQueue::Rebuild)
+            m_nearestNotes.clear();
+        } else if (event.type != RendererEventQueue::Vertical &&
+                   event.type != RendererEventQueue::Rebuild) {
             m_dynamics.invalidateFrom(event.firstBar);
+            m_nearestNotes.invalidateFrom(event.firstBar);
+        }
         scheduleLayout();
     });
     m_clock.start();

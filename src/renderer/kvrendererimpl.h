@@ -3,6 +3,7 @@
 #include "events/rational.h"
 #include "renderer/interfaces/dynamicsinforce.h"
 #include "renderer/interfaces/kvrenderertypes.h"
+#include "renderer/interfaces/nearestnotebeats.h"
 #include "renderer/interfaces/systemhost.h"
 #include "renderer/interfaces/textfontrole.h"
 #include "renderer/kvchordnametypesetter.h"
@@ -439,6 +440,7 @@ public:
     // The dynamic in force at each bar's start, kept with the layout (kvrenderersystems.cpp
     // drops it from the first re-measured bar on).
     DynamicsInForce& dynamicsInForce() override { return m_dynamics; }
+    NearestNoteBeats& nearestNoteBeats() override { return m_nearestNotes; }
     // Off: systems are drawn straight onto the page's painter, never through cached images, so
     // that a recording device sees every call they make.
     void setSystemImagesEnabled(bool on) { m_systemImagesEnabled = on; }
@@ -636,6 +638,7 @@ private:
     int m_tallCutsBarCount = 0;
     void dropTallCuts(int first, int last);
     DynamicsInForce m_dynamics;
+    NearestNoteBeats m_nearestNotes;
     bool m_printing = false;
 
     // Style values.

@@ -75,6 +75,7 @@ void KVRendererImpl::measureBars(int first, int last)
     if (!m_scoreView || m_staffEntries.isEmpty())
         return;
     m_dynamics.invalidateFrom(first);
+    m_nearestNotes.invalidateFrom(first);
     for (int bar = first; bar <= last; ++bar) {
         const BarMeasure measure = measureBar(bar);
         if (bar < m_barMeasures.size())
@@ -88,6 +89,7 @@ void KVRendererImpl::remeasureAllBars()
 {
     m_barMeasures.clear();
     m_dynamics.clear();
+    m_nearestNotes.clear();
     measureBars(0, barCount() - 1);
 }
 

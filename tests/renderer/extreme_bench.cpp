@@ -8,6 +8,11 @@
 //   spread/N       N 256ths over 20 bars
 //   tuplets/L      one bar divided by L nested tuplets (3, 5, 7, 9, 11, 13 notes a level)
 //   bars/N         N bars of quarter notes
+//   rests/N        N bars of whole rests (each rest asks which notes surround it)
+//   voices/N       one bar of N 256ths over 4 voices
+//   guitar/N       N bars of 16 sixteenths on a guitar (notation and tablature)
+//   staves/N       16 parts of N bars of whole rests
+// The largest case of the last three weighs just under the readers' layout budget.
 
 #include "kv/bar.h"
 #include "kv/beat.h"
@@ -109,6 +114,75 @@ Case barsCase(int n)
     return {score(1, quarter, measures), 4 * n};
 }
 
+Case restsCase(int n)
+{
+    const std::string rest = "<note><rest/><duration>4</duration></note>";
+    std::string measures;
+    for (int b = 1; b < n; ++b)
+        measures += "<measure number=\"" + std::to_string(b + 1) + "\">" + rest + "</measure>";
+    return {score(1, rest, measures), 0};
+}
+
+Case voicesCase(int n)
+{
+    const int perVoice = n / 4;
+    std::string bar = "<attributes><divisions>64</divisions><time><beats>" +
+                      std::to_string(perVoice / 256) +
+                      "</beats><beat-type>4</beat-type></time></attributes>";
+    for (int v = 1; v <= 4; ++v) {
+        if (v > 1)
+            bar += "<backup><duration>" + std::to_string(perVoice) + "</duration></backup>";
+        for (int i = 0; i < perVoice; ++i)
+            bar += note(48 + 6 * v + i % 7, 1, "256th")
+                       .insert(6, "<voice>" + std::to_string(v) + "</voice>");
+    }
+    return {score(64, {}, "<measure number=\"2\">" + bar + "</measure>"), 4 * perVoice};
+}
+
+Case guitarCase(int n)
+{
+    std::string tuning = "<staff-details><staff-lines>6</staff-lines>";
+    const char* const steps[] = {"E", "A", "D", "G", "B", "E"};
+    const int octaves[] = {2, 2, 3, 3, 3, 4};
+    for (int i = 0; i < 6; ++i)
+        tuning += "<staff-tuning line=\"" + std::to_string(i + 1) + "\"><tuning-step>" + steps[i] +
+                  "</tuning-step><tuning-octave>" + std::to_string(octaves[i]) +
+                  "</tuning-octave></staff-tuning>";
+    tuning += "</staff-details>";
+    std::string bar;
+    for (int i = 0; i < 16; ++i)
+        bar += note(52 + i % 12, 1, "16th");
+    std::string out = "<?xml version=\"1.0\"?><score-partwise version=\"4.0\"><part-list>"
+                      "<score-part id=\"P1\"><part-name>Guitar</part-name></score-part>"
+                      "</part-list><part id=\"P1\"><measure number=\"1\"><attributes><divisions>4"
+                      "</divisions><time><beats>4</beats><beat-type>4</beat-type></time>" +
+                      tuning + "</attributes>" + bar + "</measure>";
+    for (int b = 1; b < n; ++b)
+        out += "<measure number=\"" + std::to_string(b + 1) + "\">" + bar + "</measure>";
+    return {QByteArray::fromStdString(out + "</part></score-partwise>"), 16 * n};
+}
+
+Case stavesCase(int n)
+{
+    constexpr int Parts = 16;
+    std::string out = "<?xml version=\"1.0\"?><score-partwise version=\"4.0\"><part-list>";
+    for (int p = 0; p < Parts; ++p)
+        out += "<score-part id=\"P" + std::to_string(p) + "\"><part-name>Part " +
+               std::to_string(p + 1) + "</part-name></score-part>";
+    out += "</part-list>";
+    const std::string rest = "<note><rest/><duration>4</duration></note>";
+    for (int p = 0; p < Parts; ++p) {
+        out += "<part id=\"P" + std::to_string(p) +
+               "\"><measure number=\"1\"><attributes><divisions>1</divisions><time><beats>4"
+               "</beats><beat-type>4</beat-type></time></attributes>" +
+               rest + "</measure>";
+        for (int b = 1; b < n; ++b)
+            out += "<measure number=\"" + std::to_string(b + 1) + "\">" + rest + "</measure>";
+        out += "</part>";
+    }
+    return {QByteArray::fromStdString(out + "</score-partwise>"), 0};
+}
+
 int keptNotes(const kv::Score& score)
 {
     int kept = 0;
@@ -173,6 +247,35 @@ void BM_ManyBars(benchmark::State& state)
     showScore(state, barsCase(int(state.range(0))));
 }
 BENCHMARK(BM_ManyBars)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_BarsOfRests(benchmark::State& state)
+{
+    showScore(state, restsCase(int(state.range(0))));
+}
+BENCHMARK(BM_BarsOfRests)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_FourDenseVoices(benchmark::State& state)
+{
+    showScore(state, voicesCase(int(state.range(0))));
+}
+BENCHMARK(BM_FourDenseVoices)->Arg(35000)->Arg(70000)->Arg(139264)->Unit(benchmark::kMillisecond);
+
+void BM_GuitarBars(benchmark::State& state)
+{
+    showScore(state, guitarCase(int(state.range(0))));
+}
+BENCHMARK(BM_GuitarBars)->Arg(920)->Arg(1840)->Arg(3680)->Unit(benchmark::kMillisecond);
+
+void BM_SixteenStavesOfRests(benchmark::State& state)
+{
+    showScore(state, stavesCase(int(state.range(0))));
+}
+BENCHMARK(BM_SixteenStavesOfRests)->Arg(546)->Arg(1093)->Arg(2187)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

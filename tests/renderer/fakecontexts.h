@@ -27,6 +27,7 @@
 #include "events/rational.h"
 #include "kv/scoremodelindex.h"
 #include "renderer/interfaces/dynamicsinforce.h"
+#include "renderer/interfaces/nearestnotebeats.h"
 #include "renderer/interfaces/rendercontext.h"
 #include "renderer/interfaces/systemcontext.h"
 #include "renderer/testrendercontext.h"
@@ -72,6 +73,7 @@ public:
     QBrush paperBrush{QColor(245, 245, 245)};
     QPixmap pull;
     DynamicsInForce dynamics;
+    NearestNoteBeats nearestNotes;
 
     // KVRenderContext
     float zoom() const override { return zoomValue; }
@@ -121,6 +123,7 @@ public:
     int barCount() const override { return bars; }
     int xAtPosition(int, int, const utils::rational&) override { return xAtPositionValue; }
     DynamicsInForce& dynamicsInForce() override { return dynamics; }
+    NearestNoteBeats& nearestNoteBeats() override { return nearestNotes; }
 
 private:
     std::unique_ptr<KVRendererStylesheet> m_ownStyle;

@@ -12,6 +12,7 @@
 
 class DynamicsInForce;
 class KVPainter;
+class NearestNoteBeats;
 class QBrush;
 class QFont;
 class QPixmap;
@@ -71,4 +72,6 @@ public:
     virtual int xAtPosition(int staffEntry, int bar, const utils::rational& offset) = 0;
     // The dynamic in force at each bar start of each staff.
     virtual DynamicsInForce& dynamicsInForce() = 0;
+    // The nearest beats with notes around each bar of each staff.
+    virtual NearestNoteBeats& nearestNoteBeats() = 0;
 };

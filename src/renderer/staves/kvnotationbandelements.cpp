@@ -15,6 +15,7 @@
 #include "renderer/interfaces/bandkind.h"
 #include "renderer/interfaces/dynamicsinforce.h"
 #include "renderer/interfaces/glyphid.h"
+#include "renderer/interfaces/nearestnotebeats.h"
 #include "renderer/interfaces/rendercontext.h"
 #include "renderer/interfaces/systemcontext.h"
 
@@ -38,12 +39,15 @@ int dynamicGlyph(int value)
 
 constexpr int WalkFlags = kv::Beat::CrossBars | kv::Beat::SkipGraces;
 
-const kv::Beat* nearestNonRest(const kv::Beat* beat, bool forward)
+// Walks the voice beat by beat, only where no render context keeps the answers per bar.
+const kv::Beat* nearestNonRest(const kv::Beat* beat, bool forward, bool skipGraces)
 {
-    const kv::Beat* b =
-        forward ? beat->nextBeat(kv::Beat::CrossBars) : beat->previousBeat(kv::Beat::CrossBars);
-    while (b && b->isRest())
-        b = forward ? b->nextBeat(kv::Beat::CrossBars) : b->previousBeat(kv::Beat::CrossBars);
+    auto step = [forward](const kv::Beat* b) {
+        return forward ? b->nextBeat(kv::Beat::CrossBars) : b->previousBeat(kv::Beat::CrossBars);
+    };
+    const kv::Beat* b = step(beat);
+    while (b && (b->isRest() || (skipGraces && b->isGraced())))
+        b = step(b);
     return b;
 }
 
@@ -57,6 +61,52 @@ bool hasLetRingNote(const kv::Beat* beat)
 }
 
 } // namespace
+
+const KVStandardNotationRenderer::NotesAround&
+KVStandardNotationRenderer::notesAround(const kv::Bar* bar, int voice, const kv::Beat* beat)
+{
+    // Made for a whole voice of the bar at its first rest, in one pass each way, so that a bar of
+    // many rests costs its length and not its length squared.
+    std::vector<NotesAround>& around = m_notesAround[size_t(voice)];
+    if (m_notesAroundBar != bar) {
+        m_notesAroundBar = bar;
+        for (std::vector<NotesAround>& v : m_notesAround)
+            v.clear();
+    }
+    const kv::Voice* beats = bar->voice(voice);
+    const int count = beats ? beats->beatCount() : 0;
+    if (around.size() != size_t(count) && count > 0) {
+        around.assign(size_t(count), NotesAround());
+        RenderContext* context = m_system ? m_system->context() : nullptr;
+        const kv::Beat* first = beats->beat(0);
+        const kv::Beat* last = beats->beat(count - 1);
+        NearestNoteBeats* table = context ? &context->nearestNoteBeats() : nullptr;
+        const kv::Beat* before = table ? table->lastBefore(bar, voice, NearestNoteBeats::AnyBeat)
+                                       : nearestNonRest(first, false, false);
+        const kv::Beat* solid = table ? table->lastBefore(bar, voice, NearestNoteBeats::SkipGraces)
+                                      : nearestNonRest(first, false, true);
+        for (int i = 0; i < count; ++i) {
+            around[size_t(i)].before = before;
+            around[size_t(i)].beforeSkippingGraces = solid;
+            const kv::Beat* b = beats->beat(i);
+            if (!b->isRest()) {
+                before = b;
+                if (!b->isGraced())
+                    solid = b;
+            }
+        }
+        const kv::Beat* after =
+            table ? table->firstAfter(bar, voice) : nearestNonRest(last, true, false);
+        for (int i = count - 1; i >= 0; --i) {
+            around[size_t(i)].after = after;
+            if (!beats->beat(i)->isRest())
+                after = beats->beat(i);
+        }
+    }
+    static const NotesAround none;
+    const int i = beat->index();
+    return i >= 0 && i < int(around.size()) && beats->beat(i) == beat ? around[size_t(i)] : none;
+}
 
 int KVStandardNotationRenderer::previousDynamicByWalkingBack(const kv::Beat* beat)
 {
@@ -260,23 +310,19 @@ void KVStandardNotationRenderer::collectBandElements(int staff, const utils::rat
         if (x->hairpin() != 0) {
             add(CrescendoBand, BandsBelow, x->hairpin());
         } else if (x->isRest()) {
-            const kv::Beat* before = nearestNonRest(x, false);
-            const kv::Beat* after = nearestNonRest(x, true);
-            if (before && after && before->hairpin() != 0 && before->hairpin() == after->hairpin())
-                add(CrescendoBand, BandsBelow, before->hairpin());
+            const NotesAround& around = notesAround(bar, v, x);
+            if (around.before && around.after && around.before->hairpin() != 0 &&
+                around.before->hairpin() == around.after->hairpin())
+                add(CrescendoBand, BandsBelow, around.before->hairpin());
         }
         if (x->hasWahWah())
             add(WahWahBand, BandsAbove, x->wahWah());
 
+        // A rest takes the octave sign of the last note before it.
         const kv::Beat* source = x;
         if (x->isRest()) {
-            for (const kv::Beat* p = x->previousBeat(kv::Beat::CrossBars); p;
-                 p = p->previousBeat(kv::Beat::CrossBars)) {
-                if (!p->isRest() && !p->isGraced()) {
-                    source = p;
-                    break;
-                }
-            }
+            if (const kv::Beat* p = notesAround(bar, v, x).beforeSkippingGraces)
+                source = p;
         }
         switch (source->ottavia()) {
         case -1:
@@ -308,9 +354,9 @@ void KVStandardNotationRenderer::collectBandElements(int staff, const utils::rat
 
         if (alone) {
             if (x->isRest()) {
-                const kv::Beat* before = nearestNonRest(x, false);
-                const kv::Beat* after = nearestNonRest(x, true);
-                if (before && after && hasLetRingNote(before) && hasLetRingNote(after))
+                const NotesAround& around = notesAround(bar, v, x);
+                if (around.before && around.after && hasLetRingNote(around.before) &&
+                    hasLetRingNote(around.after))
                     add(LetRingBand, BandsAbove, 0);
             }
             for (const kv::Note* note : x->notes()) {

@@ -139,6 +139,7 @@ void KVStandardNotationRenderer::prepareNotes(const kv::Bar* bar)
         model->setUseTuningOffset(!m_style.translatedTuningImpactNotation);
 
     removeBarEntry(bar);
+    m_notesAroundBar = nullptr;
     m_barEntries.push_back(std::make_unique<NotationBarEntry>());
     NotationBarEntry& entry = *m_barEntries.back();
     entry.bar = bar;

@@ -376,6 +376,18 @@ protected:
     // By track and staff of the track.
     std::map<std::pair<const kv::Track*, int>, DynamicCarry> m_dynamicCarry;
 
+    // The nearest beats with notes before and after a beat of the voice, crossing bars.
+    struct NotesAround
+    {
+        const kv::Beat* before = nullptr;
+        const kv::Beat* beforeSkippingGraces = nullptr;
+        const kv::Beat* after = nullptr;
+    };
+    // Of a beat of the bar prepared last; kept for that bar's voices until the next prepare.
+    const NotesAround& notesAround(const kv::Bar* bar, int voice, const kv::Beat* beat);
+    const kv::Bar* m_notesAroundBar = nullptr;
+    std::array<std::vector<NotesAround>, 4> m_notesAround;
+
     // One chord's record (prepareNotes); shared is the number of other beats at the offset.
     void prepareChord(const kv::Bar* bar, int voice, const utils::rational& offset,
                       const kv::Beat* beat, int shared);

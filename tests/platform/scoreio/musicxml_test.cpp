@@ -706,7 +706,9 @@ TEST_F(MusicXml, HostileFilesEndCleanly)
         {"two clefs in each of 20,000 bars", partwise(1, clefs, clefs, 20000), nullptr, 20000},
         {"64 parts of 1,000 bars on 4 staves", partwise(64, staves, {}, 1000),
          "256 staves make more than 250000 bars", 0},
-        {"16 parts of 1,000 bars on 4 staves", partwise(16, staves, {}, 1000), nullptr, 1000},
+        {"11 parts of 1,000 bars on 4 staves", partwise(11, staves, {}, 1000), nullptr, 1000},
+        {"12 parts of 1,000 bars on 4 staves", partwise(12, staves, {}, 1000),
+         "is too large to show: it holds more than 140,000 beats", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -717,6 +719,57 @@ TEST_F(MusicXml, HostileFilesEndCleanly)
         } catch (const kv::CoreException& e) {
             ASSERT_NE(c.error, nullptr) << e.what();
             EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+    }
+}
+
+// What a score costs to lay out is bounded when it is read: a bar of a staff weighs three beats,
+// a beat one, and a stringed track twice; a file past 140,000 is refused with a clear message.
+TEST_F(MusicXml, ScoresPastTheLayoutBudgetAreRefused)
+{
+    const auto file = [](int parts, const std::string& attributes, int measures, int notes) {
+        std::string out = "<score-partwise><part-list>";
+        for (int i = 0; i < parts; ++i)
+            out += "<score-part id=\"P" + std::to_string(i) + "\"/>";
+        out += "</part-list>";
+        for (int i = 0; i < parts; ++i) {
+            out += "<part id=\"P" + std::to_string(i) + "\"><measure><attributes>" + attributes +
+                   "</attributes>";
+            for (int n = 0; i == 0 && n < notes; ++n)
+                out += note("C5", 1, "16th");
+            out += "</measure>";
+            for (int m = 1; m < measures; ++m)
+                out += "<measure/>";
+            out += "</part>";
+        }
+        return out + "</score-partwise>";
+    };
+    const std::string piano =
+        "<divisions>4</divisions><time><beats>4</beats><beat-type>4</beat-type></time>";
+    const char* const refused = "is too large to show: it holds more than 140,000 beats";
+    const struct
+    {
+        const char* name;
+        std::string text;
+        bool accepted;
+    } cases[] = {
+        // 7 x 6,666 bars x 3 = 139,986.
+        {"bars and notes weighing exactly the budget", file(7, piano, 6666, 14), true},
+        {"one note more", file(7, piano, 6666, 15), false},
+        {"four guitars weigh twice four pianos", file(4, guitarAttributes, 5834, 0), false},
+        {"four pianos of as many bars", file(4, piano, 5834, 0), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            auto score = load(c.text);
+            EXPECT_TRUE(c.accepted) << "imported";
+        } catch (const kv::CoreException& e) {
+            EXPECT_FALSE(c.accepted) << e.what();
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("The MusicXML file ") + refused +
+                          " (each bar of a staff counts as three beats, and a stringed track's "
+                          "beats and bars count twice for its tablature)");
         }
     }
 }

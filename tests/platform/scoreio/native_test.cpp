@@ -173,4 +173,53 @@ TEST_F(Native, BadEntriesAreRefused)
     EXPECT_THROW(loaded(QByteArray("BCF\x01garbage")), kv::CoreException);
 }
 
+// A score file past the layout budget is refused as the MusicXML reader refuses one: each bar
+// of a staff weighs three beats, a beat one, and a stringed track twice.
+TEST_F(Native, ScoresPastTheLayoutBudgetAreRefused)
+{
+    const auto file = [](const char* instrument, int tracks, int bars, int beats) {
+        std::string xml = "<kvif version=\"1\"><master>";
+        for (int b = 0; b < bars; ++b)
+            xml += "<bar/>";
+        xml += "</master>";
+        for (int t = 0; t < tracks; ++t) {
+            xml += std::string("<track instrument=\"") + instrument + "\">";
+            if (t == 0 && beats > 0) {
+                xml += "<bar index=\"0\"><voice index=\"0\">";
+                for (int i = 0; i < beats; ++i)
+                    xml += "<beat value=\"4\"/>";
+                xml += "</voice></bar>";
+            }
+            xml += "</track>";
+        }
+        return xml + "</kvif>";
+    };
+    const struct
+    {
+        const char* name;
+        std::string xml;
+        bool accepted;
+    } cases[] = {
+        // 4 x 11,666 bars x 3 = 139,992.
+        {"bars and beats weighing exactly the budget", file("piano", 4, 11666, 8), true},
+        {"one beat more", file("piano", 4, 11666, 9), false},
+        {"two guitars weigh twice two pianos", file("e-gtr6", 2, 11667, 0), false},
+        {"two pianos of as many bars", file("piano", 2, 11667, 0), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kv::Score score;
+        try {
+            kv::ScoreSerializer::read(QByteArray::fromStdString(c.xml), score);
+            EXPECT_TRUE(c.accepted) << "read";
+        } catch (const kv::CoreException& e) {
+            EXPECT_FALSE(c.accepted) << e.what();
+            EXPECT_NE(std::string(e.what()).find(
+                          "The score file is too large to show: it holds more than 140,000 beats"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+}
+
 } // namespace

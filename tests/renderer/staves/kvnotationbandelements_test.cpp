@@ -15,6 +15,8 @@
 #include "renderer/interfaces/bandkind.h"
 #include "renderer/interfaces/bandrecord.h"
 #include "renderer/interfaces/glyphid.h"
+#include "renderer/interfaces/nearestnotebeats.h"
+#include "renderer/interfaces/rendercontext.h"
 #include "renderer/shownsystem.h"
 #include "support/scorebuilder.h"
 
@@ -262,6 +264,109 @@ TEST(NotationBandElements, HairpinsRunThroughRestsAndOttavasFollowTheLastNote)
     n.collect();
     EXPECT_EQ(n.elementsOf(CrescendoBand), (List{"75/2 0:0 1", "75/2 0:1 1", "75/2 0:2 1"}));
     EXPECT_EQ(n.elementsOf(Ottava8vaBand), (List{"28/0 0:2 0", "28/0 0:3 0"}));
+}
+
+TEST(NotationBandElements, HairpinsAndOttavasRunThroughWholeBarsOfRests)
+{
+    ScoreBuilder builder;
+    builder.bars(12).track("piano").at(0).beats("4@60 4 4 4").fill(1, 10, "1");
+    builder.at(11).beats("4@60 4 2@62");
+    Notation n(builder);
+    kv::Beat* first = n.track->bar(0)->voice(0)->beat(0);
+    kv::Beat* last = n.track->bar(11)->voice(0)->beat(0);
+    ASSERT_TRUE(first->setHairpin(1));
+    ASSERT_TRUE(first->setOttavia(-1));
+    ASSERT_TRUE(last->setHairpin(1));
+    n.collect();
+    // Every rest between the two crescendo notes is in the hairpin, and takes the octave sign
+    // of the first note: the rests of bar 11 follow its last note, which has none.
+    List crescendo{"75/2 0:0 1", "75/2 0:1 1", "75/2 0:2 1", "75/2 0:3 1"};
+    List ottava{"28/0 0:0 0", "28/0 0:1 0", "28/0 0:2 0", "28/0 0:3 0"};
+    for (int b = 1; b <= 10; ++b) {
+        crescendo.push_back("75/2 " + std::to_string(b) + ":0 1");
+        ottava.push_back("28/0 " + std::to_string(b) + ":0 0");
+    }
+    crescendo.push_back("75/2 11:0 1");
+    EXPECT_EQ(n.elementsOf(CrescendoBand), crescendo);
+    EXPECT_EQ(n.elementsOf(Ottava8vaBand), ottava);
+}
+
+// The notes around each bar as the table keeps them equal a walk beat by beat, also after an
+// edit, and a pass over the score looks at each bar a bounded number of times however long its
+// runs of rests.
+TEST(NotationBandElements, NearestNotesAroundBarsEqualTheWalk)
+{
+    constexpr int Bars = 60;
+    std::mt19937 random(11);
+    ScoreBuilder builder;
+    builder.bars(Bars).track("piano");
+    for (int b = 0; b < Bars; ++b) {
+        switch (random() % 4) {
+        case 0:
+            builder.at(b).beats("1"); // runs of whole-bar rests
+            break;
+        case 1:
+            builder.at(b).beats("4@60 g8@62 4 4 4");
+            builder.at(b, 1).beats("2@48 2");
+            break;
+        case 2:
+            builder.at(b).beats("4 g8@62 4 2"); // only a grace note
+            break;
+        default:
+            builder.at(b).beats("2 4 4@64");
+            break;
+        }
+    }
+    Notation n(builder);
+    NearestNoteBeats& table = n.system->context()->nearestNoteBeats();
+    table.clear();
+    const long long scannedBefore = table.barsScanned();
+    auto walk = [](const kv::Beat* from, bool forward, bool skipGraces) -> const kv::Beat* {
+        for (const kv::Beat* b = forward ? from->nextBeat(kv::Beat::CrossBars)
+                                         : from->previousBeat(kv::Beat::CrossBars);
+             b; b = forward ? b->nextBeat(kv::Beat::CrossBars)
+                            : b->previousBeat(kv::Beat::CrossBars)) {
+            if (!b->isRest() && !(skipGraces && b->isGraced()))
+                return b;
+        }
+        return nullptr;
+    };
+    auto compare = [&](const char* when) {
+        int compared = 0;
+        for (int b = 0; b < Bars; ++b) {
+            const kv::Bar* bar = n.track->bar(b);
+            for (int v = 0; v < 2; ++v) {
+                const kv::Voice* voice = bar->voice(v);
+                if (voice->beatCount() == 0)
+                    continue;
+                const kv::Beat* head = voice->beat(0);
+                const kv::Beat* tail = voice->beat(voice->beatCount() - 1);
+                EXPECT_EQ(table.lastBefore(bar, v, NearestNoteBeats::AnyBeat),
+                          walk(head, false, false))
+                    << when << " bar " << b << " voice " << v;
+                EXPECT_EQ(table.lastBefore(bar, v, NearestNoteBeats::SkipGraces),
+                          walk(head, false, true))
+                    << when << " bar " << b << " voice " << v;
+                EXPECT_EQ(table.firstAfter(bar, v), walk(tail, true, false))
+                    << when << " bar " << b << " voice " << v;
+                ++compared;
+            }
+        }
+        return compared;
+    };
+    EXPECT_GT(compare("first pass"), Bars);
+    // Once for the answers before (every voice at once), once a voice for those after.
+    EXPECT_LE(table.barsScanned() - scannedBefore, 3 * Bars);
+
+    // A rest far back becomes a note: the answers from its bar on are dropped and made again.
+    int edited = 0;
+    while (n.track->bar(edited)->voice(0)->beat(0)->isGraced() ||
+           !n.track->bar(edited)->voice(0)->beat(0)->isRest())
+        ++edited;
+    ASSERT_LT(edited, Bars);
+    ASSERT_TRUE(n.track->bar(edited)->voice(0)->beat(0)->addPitchedNote(70));
+    table.invalidateFrom(edited);
+    compare("after the edit");
 }
 
 TEST(NotationBandElements, HorizontalExtentGrowsWithAccidentalsDotsArpeggioAndGhosts)
