@@ -4,6 +4,7 @@
 
 namespace kv {
 
+class Score;
 class Track;
 
 // Laying a score out and drawing it costs time and memory in proportion to its beats and bars.
@@ -23,10 +24,22 @@ public:
     void chargeBars(const Track& track);
     // Beats about to be added to a voice of the track. Throws CoreException past the budget.
     void chargeBeats(const Track& track, long long beats);
+    // Texts are drawn too: names at the start of every system and in the header and footer of
+    // every page are cut to MaxNameLength characters, every other text (free texts, lyrics,
+    // chord names, sections, score properties) to MaxTextLength, and what is left is charged at
+    // one beat for each TextPerBeat bytes. Returns how many texts were cut. Throws CoreException
+    // past the budget.
+    static constexpr int MaxNameLength = 64;
+    static constexpr int MaxTextLength = 1000;
+    static constexpr int TextPerBeat = 20;
+    int cutAndChargeTexts(Score& score);
+    // The line of the load warnings for texts cut, empty when none was.
+    static std::string cutTextsWarning(int cut);
     long long weight() const { return m_weight; }
 
 private:
     void charge(const Track& track, long long weight);
+    [[noreturn]] void throwTooLarge() const;
 
     std::string m_source;
     long long m_weight = 0;

@@ -199,8 +199,11 @@ void MusicXmlReader::read()
         if (bar->totalLength() < bar->theoricDuration())
             master->setAnacrusis(true);
     }
-    if (const std::string warning = lossWarning(m_losses); !warning.empty())
-        m_score.addLoadWarning(warning);
+    // One warning line for the file: the notes left out, then the texts cut.
+    const std::string lost = lossWarning(m_losses);
+    const std::string cut = LayoutBudget::cutTextsWarning(m_budget.cutAndChargeTexts(m_score));
+    if (!lost.empty() || !cut.empty())
+        m_score.addLoadWarning(lost + (!lost.empty() && !cut.empty() ? "; " : "") + cut);
 }
 
 void MusicXmlReader::readHeader()

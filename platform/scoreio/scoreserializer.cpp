@@ -629,6 +629,9 @@ void ScoreSerializer::read(const QByteArray& xml, Score& score)
             KV_THROW("The score file has more than " + std::to_string(MaxTracks) + " tracks");
         readTrack(t, score, budget);
     }
+    if (const std::string cut = LayoutBudget::cutTextsWarning(budget.cutAndChargeTexts(score));
+        !cut.empty())
+        score.addLoadWarning(cut);
 }
 
 } // namespace kv

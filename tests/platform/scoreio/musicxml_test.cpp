@@ -753,11 +753,19 @@ TEST_F(MusicXml, ScoresPastTheLayoutBudgetAreRefused)
         std::string text;
         bool accepted;
     } cases[] = {
-        // 7 x 6,666 bars x 3 = 139,986.
-        {"bars and notes weighing exactly the budget", file(7, piano, 6666, 14), true},
-        {"one note more", file(7, piano, 6666, 15), false},
+        // 7 x 6,666 bars x 3 = 139,986; the parts' names ("Part 1" ...) are 42 bytes of text,
+        // which weigh 2 beats.
+        {"bars, notes and names weighing exactly the budget", file(7, piano, 6666, 12), true},
+        {"one note more", file(7, piano, 6666, 13), false},
         {"four guitars weigh twice four pianos", file(4, guitarAttributes, 5834, 0), false},
         {"four pianos of as many bars", file(4, piano, 5834, 0), true},
+        // 300 bytes of text weigh 15 beats.
+        {"a text too many",
+         file(7,
+              piano + "</attributes><direction><direction-type><words>" + std::string(300, 'w') +
+                  "</words></direction-type></direction><attributes>",
+              6666, 12),
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -768,10 +776,33 @@ TEST_F(MusicXml, ScoresPastTheLayoutBudgetAreRefused)
             EXPECT_FALSE(c.accepted) << e.what();
             EXPECT_EQ(std::string(e.what()),
                       std::string("The MusicXML file ") + refused +
-                          " (each bar of a staff counts as three beats, and a stringed track's "
-                          "beats and bars count twice for its tablature)");
+                          " (each bar of a staff counts as three beats, every 20 bytes of text "
+                          "as one, and a stringed track's beats and bars count twice for its "
+                          "tablature)");
         }
     }
+}
+
+// Names are drawn on every system and page, other texts once: a name keeps its first 64
+// characters (not bytes) and any other text its first 1,000, and the cuts are reported.
+TEST_F(MusicXml, OverlongTextsAreCutAndReported)
+{
+    std::string name;
+    for (int i = 0; i < 70; ++i)
+        name += "\u00e9"; // two bytes each
+    const std::string lyric(1500, 'l');
+    auto score = load(
+        part("<divisions>1</divisions>",
+             note("C4", 4, "whole", "<lyric><text>" + lyric + "</text></lyric>") + "</measure>",
+             "<score-part id=\"P1\"><part-name>" + name + "</part-name></score-part>"));
+    const kv::Track* track = score->track(0);
+    EXPECT_EQ(QString::fromStdString(track->name()).size(), 64);
+    EXPECT_EQ(track->name(), name.substr(0, 128));
+    EXPECT_EQ(track->bar(0)->voice(0)->beat(0)->lyrics(0), lyric.substr(0, 1000));
+    EXPECT_EQ(score->loadWarnings(),
+              (std::vector<std::string>{
+                  "2 texts were cut: a name, section letter, header or footer keeps its first 64 "
+                  "characters, any other text its first 1,000"}));
 }
 
 // Every file of the public MusicXML test suite imports without crashing; the few the importer

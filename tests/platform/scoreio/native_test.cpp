@@ -200,9 +200,9 @@ TEST_F(Native, ScoresPastTheLayoutBudgetAreRefused)
         std::string xml;
         bool accepted;
     } cases[] = {
-        // 4 x 11,666 bars x 3 = 139,992.
-        {"bars and beats weighing exactly the budget", file("piano", 4, 11666, 8), true},
-        {"one beat more", file("piano", 4, 11666, 9), false},
+        // 4 x 11,666 bars x 3 = 139,992; the four tracks' names weigh one beat.
+        {"bars and beats weighing exactly the budget", file("piano", 4, 11666, 7), true},
+        {"one beat more", file("piano", 4, 11666, 8), false},
         {"two guitars weigh twice two pianos", file("e-gtr6", 2, 11667, 0), false},
         {"two pianos of as many bars", file("piano", 2, 11667, 0), true},
     };
