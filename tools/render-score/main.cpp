@@ -44,7 +44,9 @@ namespace {
 constexpr float MinZoom = 0.01f;
 constexpr float MaxZoom = 16.0f;
 // Memory for one strip of a page (a wider page gets fewer rows a strip), and the most rows.
-constexpr qint64 StripBytes = 32 << 20;
+// Every strip paints the whole page clipped to it, so a very wide page (a long score in the
+// horizontal screen mode at a large zoom) is painted in fewer, larger strips.
+constexpr qint64 StripBytes = 128 << 20;
 constexpr int MaxStripRows = 512;
 
 struct Options
