@@ -3,7 +3,9 @@
 # MISSING_STYLE set, the same for a style file that does not exist (the option reaches the tool);
 # with WRITE_ERROR set, that a page that cannot be written (its name taken by a folder, a file
 # size limit reached in the middle of the file) ends with status 1, one clear line and no partial
-# file; with ZOOM16 set, also page 1 at zoom 16, which must be 16 times as wide and high.
+# file; with ZOOM16 set, also page 1 at zoom 16, which must be 16 times as wide and high; with
+# WIDE_PAGE set, that a page too large at its zoom (60 bars in one line at zoom 16) is drawn at
+# a zoom that keeps it within 256 million pixels, with a warning.
 file(REMOVE_RECURSE ${OUT})
 
 # Status and last line of the standard error stream of a run (Qt may warn about the environment
@@ -46,6 +48,26 @@ if(WRITE_ERROR)
     if(NOT status EQUAL 1 OR NOT errors MATCHES "^render-score: cannot write page-001.png: File too large$"
        OR left)
         message(FATAL_ERROR "file size limit (${status}): ${errors}; left: ${left}")
+    endif()
+    return()
+endif()
+if(WIDE_PAGE)
+    set(bar "<note><pitch><step>C</step><octave>5</octave></pitch><duration>1</duration><type>quarter</type></note>")
+    string(REPEAT "${bar}" 4 bar)
+    string(REPEAT "<measure>${bar}</measure>" 59 bars)
+    file(WRITE ${OUT}/wide.xml "<score-partwise><part-list><score-part id=\"P1\"/></part-list><part id=\"P1\"><measure><attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time></attributes>${bar}</measure>${bars}</part></score-partwise>")
+    # The horizontal screen mode sets every bar in one line.
+    execute_process(COMMAND ${TOOL} ${OUT}/wide.xml ${OUT} --mode 2 --zoom 16
+        RESULT_VARIABLE status ERROR_VARIABLE errors)
+    if(NOT status EQUAL 0 OR NOT errors MATCHES "render-score: warning: at zoom 16 page 1 would have [0-9]+ x [0-9]+ pixels; the pages are drawn at zoom [0-9.]+\n")
+        message(FATAL_ERROR "wide page (${status}): ${errors}")
+    endif()
+    png_size(${OUT}/page-001.png size)
+    list(GET size 0 width)
+    list(GET size 1 height)
+    math(EXPR pixels "${width} * ${height}")
+    if(pixels GREATER 268435456 OR pixels LESS 134217728)
+        message(FATAL_ERROR "wide page drawn at ${width} x ${height} pixels")
     endif()
     return()
 endif()

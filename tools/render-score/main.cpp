@@ -9,9 +9,11 @@
 // The zoom lies in 0.01..16 (an A4 page at 16 is about 12,700 x 18,000 pixels): pages are
 // painted one at a time, each in strips of full rows written to its PNG file as they are
 // painted, so that no page is held whole; the layout, so the page count, is the same at every
-// zoom. A page that cannot be written ends the tool with status 1 and the line
-// "render-score: cannot write page-NNN.png: REASON", leaving no partial file. What the import
-// could not keep is printed on the standard error as "render-score: SCORE: warning: ...".
+// zoom. A page of more than 256 million pixels (a long score in the horizontal screen mode) is
+// drawn at the largest zoom that keeps it within, with a warning. A page that cannot be written
+// ends the tool with status 1 and the line "render-score: cannot write page-NNN.png: REASON",
+// leaving no partial file. What the import could not keep is printed on the standard error as
+// "render-score: SCORE: warning: ...".
 
 #include "kv/bar.h"
 #include "kv/beat.h"
@@ -34,6 +36,7 @@
 #include <QPrinter>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -48,6 +51,10 @@ constexpr float MaxZoom = 16.0f;
 // horizontal screen mode at a large zoom) is painted in fewer, larger strips.
 constexpr qint64 StripBytes = 128 << 20;
 constexpr int MaxStripRows = 512;
+// The most pixels a page is drawn with (an A4 page at zoom 16 has about 230 million): a larger
+// page (a long score in the horizontal screen mode) is drawn at the zoom that fits, so that
+// painting and compressing a page stays within seconds.
+constexpr qint64 MaxPagePixels = qint64(256) << 20;
 
 struct Options
 {
@@ -207,6 +214,36 @@ int main(int argc, char** argv)
     int last = 0;
     if (!pageRange(options->pages, pages->pageCount(), first, last))
         return usage("bad page range");
+    if (!options->pdf) {
+        qint64 largest = 0;
+        int largestPage = first;
+        for (int p = first; p <= last; ++p) {
+            const QSize size = pages->pageSize(p);
+            if (qint64(size.width()) * size.height() > largest) {
+                largest = qint64(size.width()) * size.height();
+                largestPage = p;
+            }
+        }
+        if (largest > MaxPagePixels) {
+            const QSize size = pages->pageSize(largestPage);
+            const float zoom = std::max(
+                MinZoom,
+                std::floor(options->zoom *
+                           float(std::sqrt(double(MaxPagePixels) / double(largest))) * 100.0f) /
+                    100.0f);
+            std::fprintf(stderr,
+                         "render-score: warning: at zoom %g page %d would have %d x %d pixels; "
+                         "the pages are drawn at zoom %g\n",
+                         double(options->zoom), largestPage + 1, size.width(), size.height(),
+                         double(zoom));
+            impl = nullptr;
+            pages.reset();
+            pages.emplace(score, stylesheet.get(), DisplayMode(options->mode), zoom);
+            impl = pages->renderer().impl();
+            if (!pageRange(options->pages, pages->pageCount(), first, last))
+                return usage("bad page range");
+        }
+    }
     int written = 0;
     if (options->pdf) {
         // Printed as the program prints: the page range of a PDF printer.
