@@ -45,18 +45,10 @@ StaffKind KVDrumStaffRenderer::staffKind() const
     return DrumStaff;
 }
 
+// A drum staff reaches to its bottom line, with no room below for notation's low notes.
 VerticalExtent KVDrumStaffRenderer::staffExtent(const kv::Bar*)
 {
-    VerticalExtent e;
-    e.bottom = std::max(e.bottom, 4 * lineSpacing());
-    return e;
-}
-
-VerticalExtent KVDrumStaffRenderer::linesExtent(const kv::Bar*)
-{
-    VerticalExtent e;
-    e.bottom = std::max(e.bottom, 4 * lineSpacing());
-    return e;
+    return VerticalExtent::reaching(0, 4 * lineSpacing());
 }
 
 int KVDrumStaffRenderer::lineCount(const kv::Bar* bar) const

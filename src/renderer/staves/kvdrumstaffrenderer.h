@@ -12,7 +12,6 @@ public:
 
     StaffKind staffKind() const override;
     VerticalExtent staffExtent(const kv::Bar* bar) override;
-    VerticalExtent linesExtent(const kv::Bar* bar) override;
     // The notation line count of the current track's instrument; 5 without one.
     int lineCount(const kv::Bar* bar) const override;
     int lineOfNote(const kv::Note* note) override;

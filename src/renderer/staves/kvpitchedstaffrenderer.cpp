@@ -18,13 +18,6 @@ StaffKind KVPitchedStaffRenderer::staffKind() const
     return PitchedStaff;
 }
 
-VerticalExtent KVPitchedStaffRenderer::linesExtent(const kv::Bar*)
-{
-    VerticalExtent e;
-    e.bottom = std::max(e.bottom, 4 * lineSpacing());
-    return e;
-}
-
 int KVPitchedStaffRenderer::leftFingeringGlyph(int finger) const
 {
     switch (finger) {

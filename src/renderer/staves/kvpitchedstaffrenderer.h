@@ -10,7 +10,6 @@ public:
     ~KVPitchedStaffRenderer() override;
 
     StaffKind staffKind() const override;
-    VerticalExtent linesExtent(const kv::Bar* bar) override;
     // 1 to 5 the digits, 6 the digit 0, other values missing; the same for both hands.
     int leftFingeringGlyph(int finger) const override;
     int rightFingeringGlyph(int finger) const override;

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QVector>
 
+#include <algorithm>
 #include <list>
 
 class KVPainter;
@@ -27,6 +28,12 @@ struct VerticalExtent
     int top = 0;
     int bottom = 0;
 
+    // From the anchor's line up to top and down to bottom; the anchor's line is always in it.
+    static VerticalExtent reaching(int top, int bottom)
+    {
+        return {std::min(0, top), std::max(0, bottom)};
+    }
+
     bool operator==(const VerticalExtent&) const = default;
 };
 
@@ -35,6 +42,12 @@ struct HorizontalExtent
 {
     int left = 0;
     int right = 0;
+
+    // From the anchor left to left and right to right; the anchor is always in it.
+    static HorizontalExtent reaching(int left, int right)
+    {
+        return {std::min(0, left), std::max(0, right)};
+    }
 
     bool operator==(const HorizontalExtent&) const = default;
 };

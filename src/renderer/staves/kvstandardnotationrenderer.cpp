@@ -79,28 +79,21 @@ bool KVStandardNotationRenderer::drawsBends() const
 
 VerticalExtent KVStandardNotationRenderer::staffExtent(const kv::Bar*)
 {
-    VerticalExtent e;
-    e.bottom = std::max(e.bottom, 5 * lineSpacing());
-    return e;
+    return VerticalExtent::reaching(0, 5 * lineSpacing());
 }
 
 VerticalExtent KVStandardNotationRenderer::linesExtent(const kv::Bar*)
 {
-    VerticalExtent e;
-    e.bottom = std::max(e.bottom, 4 * lineSpacing());
-    return e;
+    return VerticalExtent::reaching(0, 4 * lineSpacing());
 }
 
 HorizontalExtent KVStandardNotationRenderer::clefWidth(const kv::Bar*)
 {
-    HorizontalExtent e;
-    e.right = std::max(e.right, 7 * lineSpacing() / 2);
-    return e;
+    return HorizontalExtent::reaching(0, 7 * lineSpacing() / 2);
 }
 
 VerticalExtent KVStandardNotationRenderer::clefHeight(const kv::Bar* bar)
 {
-    VerticalExtent e;
     const int ls = lineSpacing();
     const int glyph = clefGlyph(bar);
     const QPointF anchor = glyphLeftAnchor(glyph);
@@ -113,17 +106,14 @@ VerticalExtent KVStandardNotationRenderer::clefHeight(const kv::Bar* bar)
         t -= ls;
     if (ottava == 1 || ottava == 2)
         u += ls;
-    e.top = std::min(e.top, t);
-    e.bottom = std::max(e.bottom, u);
-    return e;
+    return VerticalExtent::reaching(t, u);
 }
 
 HorizontalExtent KVStandardNotationRenderer::keySignatureWidth(const kv::Bar* bar)
 {
-    HorizontalExtent e;
     const kv::MasterBar* master = bar ? bar->masterBar() : nullptr;
     if (!master)
-        return e;
+        return {};
     // The key as this staff writes it (a transposing track's own key), as it is drawn.
     const kv::Bar* previous = bar->previousBar();
     const int key = kv::Music::keySignatureForBar(bar).getNbAccidentals();
@@ -132,11 +122,10 @@ HorizontalExtent KVStandardNotationRenderer::keySignatureWidth(const kv::Bar* ba
     const int k = std::abs(key);
     const int kp = std::abs(previousKey);
     const int ls = lineSpacing();
-    RenderContext* impl = context();
-    const int space = impl ? impl->spaceSize() : ls;
-    RenderContext* glyphs = context();
-    auto inkWidth = [glyphs](int glyph) {
-        return glyphs ? glyphs->glyphInkRect(1.0f, unsigned(glyph)).width() : 0.0;
+    RenderContext* render = context();
+    const int space = render ? render->spaceSize() : ls;
+    auto inkWidth = [render](int glyph) {
+        return render ? render->glyphInkRect(1.0f, unsigned(glyph)).width() : 0.0;
     };
     int w = k < kp || k > 0 ? ls : 0;
     const bool kindChanges = previous && k > 0 && kp > 0 && (key > 0) != (previousKey > 0);
@@ -146,34 +135,26 @@ HorizontalExtent KVStandardNotationRenderer::keySignatureWidth(const kv::Bar* ba
         w += int(inkWidth(Glyph::natural) + space * (kp - k - 1));
     if (k > 0)
         w += int(inkWidth(key > 0 ? Glyph::sharp : Glyph::flat) + space * (k - 1));
-    e.right = std::max(e.right, w);
-    return e;
+    return HorizontalExtent::reaching(0, w);
 }
 
 VerticalExtent KVStandardNotationRenderer::keySignatureHeight(const kv::Bar* bar)
 {
-    VerticalExtent e;
     const int glyph = clefGlyph(bar);
     const QPointF anchor = glyphLeftAnchor(glyph);
     const QRectF ink = glyphInkRect(glyph);
     const int f = int(ink.y() + anchor.y() - 4 * lineSpacing());
-    e.top = std::min(e.top, f);
-    e.bottom = std::max(e.bottom, f);
-    return e;
+    return VerticalExtent::reaching(f, f);
 }
 
 HorizontalExtent KVStandardNotationRenderer::timeSignatureWidth(const kv::Bar*)
 {
-    HorizontalExtent e;
-    e.right = std::max(e.right, 4 * lineSpacing());
-    return e;
+    return HorizontalExtent::reaching(0, 4 * lineSpacing());
 }
 
 VerticalExtent KVStandardNotationRenderer::timeSignatureHeight(const kv::Bar*)
 {
-    VerticalExtent e;
-    e.bottom = std::max(e.bottom, 4 * lineSpacing());
-    return e;
+    return VerticalExtent::reaching(0, 4 * lineSpacing());
 }
 
 int KVStandardNotationRenderer::lineOfNote(const kv::Note* note)

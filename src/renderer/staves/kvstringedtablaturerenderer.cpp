@@ -202,11 +202,8 @@ VerticalExtent KVStringedTablatureRenderer::staffExtent(const kv::Bar* bar)
 
 VerticalExtent KVStringedTablatureRenderer::linesExtent(const kv::Bar* bar)
 {
-    VerticalExtent e;
     const int s = lineSpacing();
-    const int a = isSlashStaff() ? s * 5 : s * (lineCount(bar) - 1);
-    e.bottom = std::max(e.bottom, a);
-    return e;
+    return VerticalExtent::reaching(0, isSlashStaff() ? s * 5 : s * (lineCount(bar) - 1));
 }
 
 int KVStringedTablatureRenderer::lineCount(const kv::Bar* bar) const
@@ -235,17 +232,13 @@ bool KVStringedTablatureRenderer::drawsClefAt(const kv::Bar* bar) const
 
 HorizontalExtent KVStringedTablatureRenderer::clefWidth(const kv::Bar* bar)
 {
-    HorizontalExtent e;
-    if (drawsClefAt(bar))
-        e.right = std::max(e.right, 7 * lineSpacing() / 2);
-    return e;
+    return drawsClefAt(bar) ? HorizontalExtent::reaching(0, 7 * lineSpacing() / 2)
+                            : HorizontalExtent{};
 }
 
 HorizontalExtent KVStringedTablatureRenderer::timeSignatureWidth(const kv::Bar*)
 {
-    HorizontalExtent e;
-    e.right = std::max(e.right, 2 * lineSpacing());
-    return e;
+    return HorizontalExtent::reaching(0, 2 * lineSpacing());
 }
 
 kv::Note* KVStringedTablatureRenderer::noteAt(const utils::rational& offset, const kv::Bar* bar,
