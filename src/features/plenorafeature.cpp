@@ -11,6 +11,7 @@
 #include "online/launchupdaterfeature.h"
 #include "online/plenoraview.h"
 #include "widgets/customstatusbar.h"
+#include "widgets/libraryloadingpage.h"
 #include "widgets/plenorahomebutton.h"
 #include "widgets/plenorasearchwidget.h"
 #include "widgets/tabwidget.h"
@@ -18,9 +19,12 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QOpenGLWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStackedLayout>
 
 #include <algorithm>
 
@@ -32,6 +36,21 @@ T* windowFeature()
     DisplayHost* host = DisplayHost::current();
     FeatureRegistry* registry = host ? host->windowFeatures() : nullptr;
     return registry ? registry->feature<T>() : nullptr;
+}
+
+// The library view can run in this process (shared OpenGL contexts were asked for before the
+// application object was made).
+bool webEngineAvailable()
+{
+    return QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+// ... and its window is on a windowing platform, where it is composed with OpenGL.
+bool webEngineWindowing()
+{
+    const QString platform = QGuiApplication::platformName();
+    return webEngineAvailable() && platform != QLatin1String("offscreen") &&
+           platform != QLatin1String("minimal");
 }
 
 } // namespace
@@ -65,6 +84,14 @@ PlenoraFeature::PlenoraFeature() : KillerFeature(DocumentActive, true)
     m_buttonHolder = new QWidget;
     m_buttonHolder->setObjectName(QStringLiteral("libraryButtonHolder"));
     m_buttonHolder->setFixedSize(195, 33);
+    if (webEngineWindowing()) {
+        // The window composes OpenGL content from its creation on: the library view, made after
+        // the window's first paint, then joins it without the window being created anew (which
+        // unmaps it for a moment). A hidden OpenGL widget anywhere in the window asks for that.
+        auto* anchor = new QOpenGLWidget(m_buttonHolder);
+        anchor->setObjectName(QStringLiteral("libraryCompositionAnchor"));
+        anchor->hide();
+    }
     m_homeButton = new PlenoraHomeButton(m_buttonHolder);
     m_homeButton->setObjectName(QStringLiteral("libraryHomeButton"));
     m_homeButton->setChecked(context() == LibraryShown);
@@ -128,25 +155,62 @@ PlenoraView* PlenoraFeature::libraryView() const
 
 void PlenoraFeature::makePage()
 {
-    if (QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts)) {
-        auto* view = new PlenoraView(this);
-        view->setObjectName(QStringLiteral("libraryPage"));
-        m_view = view;
-        m_page = view;
-        connect(view, &PlenoraView::loadStarted, m_homeButton, &PlenoraHomeButton::startLoading);
-        connect(view, &PlenoraView::loadProgress, m_homeButton,
-                &PlenoraHomeButton::setProgressBarValue);
-        connect(view, &PlenoraView::loadFinished, m_homeButton, &PlenoraHomeButton::finishLoading);
-        if (!m_lastWeblink.isEmpty())
-            view->openScorePage(m_lastWeblink);
+    if (!webEngineAvailable()) {
+        auto* label = new QLabel(tr("The online library is not available in this version."));
+        label->setObjectName(QStringLiteral("libraryPage"));
+        label->setAlignment(Qt::AlignCenter);
+        label->setStyleSheet(QStringLiteral("#libraryPage {background-color: #616362; color: "
+                                            "#e0e0e0; font-size: 15px;}"));
+        m_page = label;
         return;
     }
-    auto* label = new QLabel(tr("The online library is not available in this version."));
-    label->setObjectName(QStringLiteral("libraryPage"));
-    label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("#libraryPage {background-color: #616362; color: "
-                                        "#e0e0e0; font-size: 15px;}"));
-    m_page = label;
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("libraryPage"));
+    m_pageLayout = new QStackedLayout(page);
+    m_pageLayout->setContentsMargins(0, 0, 0, 0);
+    // The view goes under the waiting state and renders there until its first page is loaded.
+    m_pageLayout->setStackingMode(QStackedLayout::StackAll);
+    m_loadingPage = new LibraryLoadingPage;
+    m_pageLayout->addWidget(m_loadingPage);
+    // Queued: the engine starts once the frame with the waiting state is out.
+    connect(m_loadingPage, &LibraryLoadingPage::firstPainted, this,
+            &PlenoraFeature::makeLibraryView, Qt::QueuedConnection);
+    m_page = page;
+}
+
+void PlenoraFeature::makeLibraryView()
+{
+    if (m_view || !m_page || !m_pageLayout)
+        return;
+    auto* view = new PlenoraView(this, m_page);
+    view->setObjectName(QStringLiteral("libraryView"));
+    m_view = view;
+    m_pageLayout->insertWidget(0, view);
+    view->show();
+    if (m_loadingPage)
+        m_loadingPage->raise();
+    connect(view, &PlenoraView::loadStarted, m_homeButton, &PlenoraHomeButton::startLoading);
+    connect(view, &PlenoraView::loadProgress, m_homeButton,
+            &PlenoraHomeButton::setProgressBarValue);
+    connect(view, &PlenoraView::loadFinished, m_homeButton, &PlenoraHomeButton::finishLoading);
+    connect(view, &PlenoraView::loadFinished, this, &PlenoraFeature::libraryViewLoaded);
+    if (!m_lastWeblink.isEmpty())
+        view->openScorePage(m_lastWeblink);
+}
+
+void PlenoraFeature::libraryViewLoaded(bool ok)
+{
+    // The view's own loading notice (a page of data) may not be drawn yet when its load ends:
+    // the waiting state covers the view until a page of the library is there, or until a load
+    // failed (the view then shows its error page).
+    if (!m_view || (ok && m_view->webView()->url().scheme() == QLatin1String("data")))
+        return;
+    disconnect(m_view, &PlenoraView::loadFinished, this, &PlenoraFeature::libraryViewLoaded);
+    if (!m_loadingPage)
+        return;
+    m_pageLayout->removeWidget(m_loadingPage);
+    delete m_loadingPage;
+    m_pageLayout->setCurrentWidget(m_view);
 }
 
 void PlenoraFeature::setPlnViewVisible(bool visible)

@@ -3,6 +3,7 @@
 #include "featurekit/featurecontext.h"
 #include "featurekit/killerfeature.h"
 #include "online/libraryhost.h"
+#include "widgets/libraryloadingpage.h"
 #include "widgets/plenorahomebutton.h"
 #include "widgets/plenorasearchwidget.h"
 
@@ -12,6 +13,7 @@
 
 class PlenoraView;
 class QAction;
+class QStackedLayout;
 
 // The online library panel: its page in the main window, the controls that go with it (the
 // library's tab in the top bar, a square tab button and a search field), and the program's side
@@ -30,12 +32,18 @@ public:
     // True: remembers the current document tab, selects none and makes the library page the
     // window's current page. False: makes the documents page current again and stops a preview.
     void setPlnViewVisible(bool visible);
-    // The library page, made when it is first shown: the library view, or a notice when the
-    // web engine cannot run in this process (shared OpenGL contexts were not asked for before
-    // the application object was made).
+    // The library page, made when it is first shown; a notice stands in for it when the web
+    // engine cannot run in this process (shared OpenGL contexts were not asked for before the
+    // application object was made). The page first shows its waiting state; the library view,
+    // and with it the web engine, is made right after that state has been painted once, so the
+    // window comes up without waiting for the engine. The waiting state goes when the view has
+    // loaded a page of the library (or failed to).
     QWidget* libraryPage() const { return m_page; }
-    // The library view, null until the page is made or when the notice stands in for it.
+    // The library view, null until the page's waiting state has been painted, or when the
+    // notice stands in for the page.
     PlenoraView* libraryView() const;
+    // The waiting state of the library page; null once the view has loaded a page.
+    LibraryLoadingPage* loadingPage() const { return m_loadingPage; }
     // Hands the score id of a library link to the library view, which opens that score's page:
     // weblinkOpened tells of it, and the id is kept for a view made later.
     void openWeblink(const QString& id);
@@ -74,8 +82,12 @@ protected:
 
 private:
     void makePage();
+    void makeLibraryView();
+    void libraryViewLoaded(bool ok);
 
     QPointer<QWidget> m_page;
+    QStackedLayout* m_pageLayout = nullptr;
+    QPointer<LibraryLoadingPage> m_loadingPage;
     QPointer<PlenoraView> m_view;
     QString m_lastWeblink;
     QAction* m_modeAction = nullptr;
