@@ -1196,6 +1196,10 @@ Voulez-vous continuer&#xa0;?</translation>
         <source>Test</source>
         <translation>Tester</translation>
     </message>
+    <message>
+        <source>&lt;none&gt;</source>
+        <translation>&lt;aucun&gt;</translation>
+    </message>
 </context>
 <context>
     <name>NoteNameAtCursor</name>
@@ -1715,7 +1719,7 @@ pour utiliser les banques nouvellement installées.</translation>
     </message>
     <message>
         <source>Notated middle C sounds as</source>
-        <translation>Le do central écrit sonne</translation>
+        <translation>Le do écrit sonne</translation>
     </message>
     <message>
         <source>C</source>
