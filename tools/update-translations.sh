@@ -27,6 +27,7 @@ fi
 out="${1:-$catalogues}"
 if [[ $out != "$catalogues" ]]; then
     mkdir -p "$out"
+    out="$(cd "$out" && pwd)"
     cp "$catalogues"/*.ts "$out"/
 fi
 
