@@ -1331,6 +1331,10 @@ pour utiliser les banques nouvellement installées.</translation>
         <source>Browse the Plenora library.</source>
         <translation>Parcourir la bibliothèque Plenora.</translation>
     </message>
+    <message>
+        <source>Plenora document</source>
+        <translation>la partition Plenora</translation>
+    </message>
 </context>
 <context>
     <name>PlenoraView</name>
