@@ -73,17 +73,17 @@ void AboutDialogForm::setupUi(QDialog* dialog)
         const char* names;
     };
     const Credit credits[] = {
-        {QT_TR_NOOP("Development"), "The Plenora Player team"},
-        {QT_TR_NOOP("Score engraving"), "Velmora Music engraving group"},
-        {QT_TR_NOOP("Sound engine"), "Velmora Music audio group"},
-        {QT_TR_NOOP("Music fonts"), "Emmentaler (LilyPond), SIL Open Font License"},
-        {QT_TR_NOOP("Sound bank"), "TimGM6mb General MIDI SoundFont, GNU GPL 2"},
-        {QT_TR_NOOP("Text fonts"), "Liberation fonts, SIL Open Font License"},
+        {QT_TR_NOOP("Development"), QT_TR_NOOP("The Plenora Player team")},
+        {QT_TR_NOOP("Score engraving"), QT_TR_NOOP("Velmora Music engraving group")},
+        {QT_TR_NOOP("Sound engine"), QT_TR_NOOP("Velmora Music audio group")},
+        {QT_TR_NOOP("Music fonts"), QT_TR_NOOP("Emmentaler (LilyPond), SIL Open Font License")},
+        {QT_TR_NOOP("Sound bank"), QT_TR_NOOP("TimGM6mb General MIDI SoundFont, GNU GPL 2")},
+        {QT_TR_NOOP("Text fonts"), QT_TR_NOOP("Liberation fonts, SIL Open Font License")},
     };
     int y = 150;
     for (const Credit& credit : credits) {
         label(dialog, tr(credit.title), TitleStyle, QRect(30, y, 410, 16));
-        label(dialog, QString::fromUtf8(credit.names), NameStyle, QRect(30, y + 16, 410, 18));
+        label(dialog, tr(credit.names), NameStyle, QRect(30, y + 16, 410, 18));
         y += 50;
     }
 

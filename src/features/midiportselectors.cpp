@@ -44,7 +44,7 @@ void MidiPortSelectors::updateDevices()
         QComboBox* selector = m_selectors[port];
         selector->blockSignals(true);
         selector->clear();
-        selector->addItem(QStringLiteral("<none>"), -1);
+        selector->addItem(tr("<none>"), -1);
         for (const MidiLayer::Device& device : devices)
             selector->addItem(QIcon(), device.name, device.number);
         const int current = m_layer.portDevice(port);

@@ -25,10 +25,17 @@ constexpr int NotationView = 1;
 // The short drone string of a five-string banjo starts at this fret of the neck.
 constexpr int DroneFret = 5;
 
+// The note's name without its accidental, in the user's language (C..B in English).
 QString letterOf(const kv::NoteName& name)
 {
-    static const char Letters[] = "CDEFGAB";
-    return name.step >= 0 && name.step <= 6 ? QString(QLatin1Char(Letters[name.step])) : QString();
+    static const char* const Letters[] = {
+        QT_TRANSLATE_NOOP("NoteNameAtCursor", "C"), QT_TRANSLATE_NOOP("NoteNameAtCursor", "D"),
+        QT_TRANSLATE_NOOP("NoteNameAtCursor", "E"), QT_TRANSLATE_NOOP("NoteNameAtCursor", "F"),
+        QT_TRANSLATE_NOOP("NoteNameAtCursor", "G"), QT_TRANSLATE_NOOP("NoteNameAtCursor", "A"),
+        QT_TRANSLATE_NOOP("NoteNameAtCursor", "B")};
+    return name.step >= 0 && name.step <= 6
+               ? QCoreApplication::translate("NoteNameAtCursor", Letters[name.step])
+               : QString();
 }
 
 QString symbolOf(int accidental)

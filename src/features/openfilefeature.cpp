@@ -202,6 +202,14 @@ OpenFileFeature::chooseStylesheet(std::uint32_t formatCode, bool defaultStyleFor
 
 // ---- The open-file command and drops ----------------------------------------------------------
 
+// The descriptions the core's importers give, in English, for the translators; a description
+// missing here is shown as the importer gives it.
+[[maybe_unused]] constexpr const char* ImporterDescriptions[] = {
+    QT_TRANSLATE_NOOP("OpenFileFeature", "Native score files"),
+    QT_TRANSLATE_NOOP("OpenFileFeature", "MusicXML files"),
+    QT_TRANSLATE_NOOP("OpenFileFeature", "Compressed MusicXML files"),
+};
+
 QStringList OpenFileFeature::fileDialogFilters()
 {
     QStringList filters;
@@ -211,7 +219,8 @@ QStringList OpenFileFeature::fileDialogFilters()
         const QStringList patterns = importerPatterns(i);
         if (patterns.isEmpty())
             continue;
-        filters << QStringLiteral("%1 (%2)").arg(kv::Core::instance().importerDescription(i),
+        const QByteArray description = kv::Core::instance().importerDescription(i).toUtf8();
+        filters << QStringLiteral("%1 (%2)").arg(tr(description.constData()),
                                                  patterns.join(QLatin1Char(' ')));
         all << patterns;
     }

@@ -345,8 +345,7 @@ void PlenoraFeature::showDocumentTab(int index)
 Document* PlenoraFeature::loadLibraryScore(filesystem::FileHandle* file, int resourceId)
 {
     OpenFileFeature* loader = windowFeature<OpenFileFeature>();
-    return loader ? loader->loadDocument(file, QStringLiteral("Plenora document"), nullptr, true,
-                                         resourceId)
+    return loader ? loader->loadDocument(file, tr("Plenora document"), nullptr, true, resourceId)
                   : nullptr;
 }
 

@@ -185,7 +185,13 @@ void TrackPropertiesDialog::buildForm()
     soundsAs->setObjectName(QStringLiteral("label"));
     m_noteName = new QComboBox(transposing);
     m_noteName->setObjectName(QStringLiteral("noteName"));
-    m_noteName->addItems({"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"});
+    // The twelve notes of the octave from C, flats for the black keys.
+    const char* const noteNames[] = {QT_TR_NOOP("C"),  QT_TR_NOOP("Db"), QT_TR_NOOP("D"),
+                                     QT_TR_NOOP("Eb"), QT_TR_NOOP("E"),  QT_TR_NOOP("F"),
+                                     QT_TR_NOOP("Gb"), QT_TR_NOOP("G"),  QT_TR_NOOP("Ab"),
+                                     QT_TR_NOOP("A"),  QT_TR_NOOP("Bb"), QT_TR_NOOP("B")};
+    for (const char* name : noteNames)
+        m_noteName->addItem(tr(name));
     m_octave = new QComboBox(transposing);
     m_octave->setObjectName(QStringLiteral("octave"));
     for (const auto& [text, semitones] : Octaves)

@@ -27,11 +27,6 @@
 
 namespace {
 
-QString translate(const char* text)
-{
-    return QCoreApplication::translate("CrashUploaderDialog", text);
-}
-
 QHttpPart textPart(const char* name, const QByteArray& value)
 {
     QHttpPart part;
@@ -90,7 +85,7 @@ CrashLogUploaderHandler::~CrashLogUploaderHandler() = default;
 void CrashLogUploaderHandler::buildForm()
 {
     setObjectName(QStringLiteral("CrashUploaderDialog"));
-    setWindowTitle(translate("Crash uploader"));
+    setWindowTitle(QCoreApplication::translate("CrashUploaderDialog", "Crash uploader"));
     resize(602, 612);
     auto* layout = new QVBoxLayout(this);
 
@@ -105,9 +100,11 @@ void CrashLogUploaderHandler::buildForm()
     m_reasonLabel->setObjectName(QStringLiteral("reasonLabel"));
     texts->addWidget(m_reasonLabel);
     auto* message = new QLabel(
-        translate("Please describe precisely the context (last actions) in which the crash "
-                  "occurred, and if possible in what way it can be reproduced.\nPlease attach the "
-                  "file you were working on when the crash occurred."),
+        QCoreApplication::translate(
+            "CrashUploaderDialog",
+            "Please describe precisely the context (last actions) in which the crash "
+            "occurred, and if possible in what way it can be reproduced.\nPlease attach the "
+            "file you were working on when the crash occurred."),
         this);
     message->setObjectName(QStringLiteral("messageLabel"));
     message->setWordWrap(true);
@@ -115,11 +112,13 @@ void CrashLogUploaderHandler::buildForm()
     top->addLayout(texts, 1);
     layout->addLayout(top);
 
-    auto* context = new QGroupBox(translate("Context"), this);
+    auto* context =
+        new QGroupBox(QCoreApplication::translate("CrashUploaderDialog", "Context"), this);
     context->setObjectName(QStringLiteral("groupBox"));
     context->setFixedSize(564, 132);
     auto* contextLayout = new QGridLayout(context);
-    auto* subjectLabel = new QLabel(translate("Subject"), context);
+    auto* subjectLabel =
+        new QLabel(QCoreApplication::translate("CrashUploaderDialog", "Subject"), context);
     subjectLabel->setObjectName(QStringLiteral("label"));
     m_subject = new QLineEdit(context);
     m_subject->setObjectName(QStringLiteral("subjectLineEdit"));
@@ -131,7 +130,7 @@ void CrashLogUploaderHandler::buildForm()
     contextLayout->addWidget(m_problemText, 1, 0, 1, 2);
     layout->addWidget(context);
 
-    m_sendLog = new QGroupBox(translate("Send log"), this);
+    m_sendLog = new QGroupBox(QCoreApplication::translate("CrashUploaderDialog", "Send log"), this);
     m_sendLog->setObjectName(QStringLiteral("sendLogCheckBox"));
     m_sendLog->setCheckable(true);
     m_sendLog->setChecked(true);
@@ -147,7 +146,7 @@ void CrashLogUploaderHandler::buildForm()
     connect(m_sendLog, &QGroupBox::toggled, m_logPreview, &QWidget::setEnabled);
     layout->addWidget(m_sendLog);
 
-    auto* files = new QGroupBox(translate("Files"), this);
+    auto* files = new QGroupBox(QCoreApplication::translate("CrashUploaderDialog", "Files"), this);
     files->setObjectName(QStringLiteral("groupBox_2"));
     auto* filesLayout = new QGridLayout(files);
     m_addedFile1 = new QLineEdit(files);
@@ -156,9 +155,11 @@ void CrashLogUploaderHandler::buildForm()
     m_addedFile2 = new QLineEdit(files);
     m_addedFile2->setObjectName(QStringLiteral("addedFile2"));
     m_addedFile2->setReadOnly(true);
-    m_browse1 = new QPushButton(translate("Add file"), files);
+    m_browse1 =
+        new QPushButton(QCoreApplication::translate("CrashUploaderDialog", "Add file"), files);
     m_browse1->setObjectName(QStringLiteral("browse1"));
-    m_browse2 = new QPushButton(translate("Add file"), files);
+    m_browse2 =
+        new QPushButton(QCoreApplication::translate("CrashUploaderDialog", "Add file"), files);
     m_browse2->setObjectName(QStringLiteral("browse2"));
     filesLayout->addWidget(m_addedFile1, 0, 0);
     filesLayout->addWidget(m_browse1, 0, 1);

@@ -2,6 +2,7 @@
 
 #include "playback/trackspanelrow.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QWidget>
 
@@ -32,6 +33,9 @@ class Conductor;
 // tracks while subscribed to it. GUI thread only.
 class TracksBag : public QWidget
 {
+    // Its texts are looked up under its own name, not QWidget's.
+    Q_DECLARE_TR_FUNCTIONS(TracksBag)
+
 public:
     TracksBag(QWidget* parent, TracksControler* controller);
     ~TracksBag() override;

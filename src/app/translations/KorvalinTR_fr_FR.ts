@@ -2,1013 +2,1911 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR">
 <context>
+    <name>AboutDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialogue</translation>
+    </message>
+    <message>
+        <source>Version %1 (%2)</source>
+        <translation>Version %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Development</source>
+        <translation>Développement</translation>
+    </message>
+    <message>
+        <source>Score engraving</source>
+        <translation>Gravure des partitions</translation>
+    </message>
+    <message>
+        <source>Sound engine</source>
+        <translation>Moteur sonore</translation>
+    </message>
+    <message>
+        <source>Music fonts</source>
+        <translation>Polices musicales</translation>
+    </message>
+    <message>
+        <source>Sound bank</source>
+        <translation>Banque de sons</translation>
+    </message>
+    <message>
+        <source>Text fonts</source>
+        <translation>Polices de texte</translation>
+    </message>
+    <message>
+        <source>Guitar amplifiers and effects</source>
+        <translation>Amplis et effets de guitare</translation>
+    </message>
+    <message>
+        <source>Recorded instrument samples</source>
+        <translation>Échantillons d&apos;instruments enregistrés</translation>
+    </message>
+    <message>
+        <source>Application framework</source>
+        <translation>Cadre applicatif</translation>
+    </message>
+    <message>
+        <source>Partners</source>
+        <translation>Partenaires</translation>
+    </message>
+    <message>
+        <source>Plenora Player plays scores with the sounds and effects of these partners.</source>
+        <translation>Plenora Player joue les partitions avec les sons et les effets de ces partenaires.</translation>
+    </message>
+    <message>
+        <source>Copyright (C) Velmora Music. All rights reserved. Qt is a trademark of The Qt Company Ltd.</source>
+        <translation>Copyright (C) Velmora Music. Tous droits réservés. Qt est une marque de The Qt Company Ltd.</translation>
+    </message>
+    <message>
+        <source>The Plenora Player team</source>
+        <translation>L&apos;équipe de Plenora Player</translation>
+    </message>
+    <message>
+        <source>Velmora Music engraving group</source>
+        <translation>Groupe de gravure de Velmora Music</translation>
+    </message>
+    <message>
+        <source>Velmora Music audio group</source>
+        <translation>Groupe audio de Velmora Music</translation>
+    </message>
+    <message>
+        <source>Emmentaler (LilyPond), SIL Open Font License</source>
+        <translation>Emmentaler (LilyPond), licence SIL Open Font License</translation>
+    </message>
+    <message>
+        <source>TimGM6mb General MIDI SoundFont, GNU GPL 2</source>
+        <translation>SoundFont General MIDI TimGM6mb, licence GNU GPL 2</translation>
+    </message>
+    <message>
+        <source>Liberation fonts, SIL Open Font License</source>
+        <translation>Polices Liberation, licence SIL Open Font License</translation>
+    </message>
+</context>
+<context>
+    <name>AudioConfigurationDialog</name>
+    <message>
+        <source>Audio Settings...</source>
+        <translation>Réglages audio...</translation>
+    </message>
+    <message>
+        <source>SoundCard</source>
+        <translation>Carte son</translation>
+    </message>
+</context>
+<context>
+    <name>AudioOutputDeviceWidget</name>
+    <message>
+        <source>Device List</source>
+        <translation>Liste des périphériques</translation>
+    </message>
+    <message>
+        <source>Refresh Device List</source>
+        <translation>Actualiser la liste des périphériques</translation>
+    </message>
+    <message>
+        <source>no Audio Output Device found</source>
+        <translation>Aucun périphérique de sortie audio trouvé</translation>
+    </message>
+</context>
+<context>
+    <name>BarsBag</name>
+    <message>
+        <source>Keep the current bar viewable when playing</source>
+        <translation>Garder la mesure en cours visible pendant la lecture</translation>
+    </message>
+</context>
+<context>
+    <name>ConfigDialog</name>
+    <message>
+        <source>Stylesheet</source>
+        <translation>Feuille de style</translation>
+    </message>
+</context>
+<context>
+    <name>CrashLogUploaderHandler</name>
+    <message>
+        <source>Korvalin crashed.</source>
+        <translation>Korvalin s&apos;est arrêté de façon inattendue.</translation>
+    </message>
+    <message>
+        <source>You have found a bug.</source>
+        <translation>Vous avez trouvé un bogue.</translation>
+    </message>
+    <message>
+        <source>You want to submit an idea.</source>
+        <translation>Vous souhaitez proposer une idée.</translation>
+    </message>
+    <message>
+        <source>Select file</source>
+        <translation>Choisir un fichier</translation>
+    </message>
+    <message>
+        <source>The file %1 is not a regular file and cannot be sent.</source>
+        <translation>Le fichier %1 n&apos;est pas un fichier ordinaire et ne peut pas être envoyé.</translation>
+    </message>
+    <message>
+        <source>The file %1 is larger than %2 MB and cannot be sent.</source>
+        <translation>Le fichier %1 dépasse %2&#xa0;Mo et ne peut pas être envoyé.</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Erreur</translation>
+    </message>
+    <message>
+        <source>Please fill subject field.</source>
+        <translation>Veuillez remplir le champ Objet.</translation>
+    </message>
+    <message>
+        <source>Please fill message field.</source>
+        <translation>Veuillez remplir le champ Message.</translation>
+    </message>
+    <message>
+        <source>Network problem</source>
+        <translation>Problème de réseau</translation>
+    </message>
+    <message>
+        <source>Network problem.
+Please try again later</source>
+        <translation>Problème de réseau.
+Veuillez réessayer plus tard</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Your report has been successfully uploaded.</source>
+        <translation>Votre rapport a bien été envoyé.</translation>
+    </message>
+</context>
+<context>
+    <name>CrashUploaderDialog</name>
+    <message>
+        <source>Crash uploader</source>
+        <translation>Envoi de rapport</translation>
+    </message>
+    <message>
+        <source>Please describe precisely the context (last actions) in which the crash occurred, and if possible in what way it can be reproduced.
+Please attach the file you were working on when the crash occurred.</source>
+        <translation>Décrivez précisément le contexte (dernières actions) dans lequel le plantage s&apos;est produit et, si possible, comment le reproduire.
+Joignez le fichier sur lequel vous travailliez au moment du plantage.</translation>
+    </message>
+    <message>
+        <source>Context</source>
+        <translation>Contexte</translation>
+    </message>
+    <message>
+        <source>Subject</source>
+        <translation>Objet</translation>
+    </message>
+    <message>
+        <source>Send log</source>
+        <translation>Envoyer le journal</translation>
+    </message>
+    <message>
+        <source>Files</source>
+        <translation>Fichiers</translation>
+    </message>
+    <message>
+        <source>Add file</source>
+        <translation>Ajouter un fichier</translation>
+    </message>
+</context>
+<context>
+    <name>Document</name>
+    <message>
+        <source>Load Error</source>
+        <translation>Erreur de chargement</translation>
+    </message>
+    <message>
+        <source>Error loading KVX file !</source>
+        <translation>Erreur lors du chargement du fichier KVX&#xa0;!</translation>
+    </message>
+    <message>
+        <source>Load Warning</source>
+        <translation>Avertissement au chargement</translation>
+    </message>
+    <message>
+        <source>Save File</source>
+        <translation>Enregistrer le fichier</translation>
+    </message>
+    <message>
+        <source>Korvalin File</source>
+        <translation>Fichier Korvalin</translation>
+    </message>
+</context>
+<context>
+    <name>DocumentView</name>
+    <message>
+        <source>Track cursor while playing</source>
+        <translation>Suivre le curseur pendant la lecture</translation>
+    </message>
+    <message>
+        <source>[New score]</source>
+        <translation>[Nouvelle partition]</translation>
+    </message>
+    <message>
+        <source>Printer error</source>
+        <translation>Erreur d&apos;impression</translation>
+    </message>
+    <message>
+        <source>No printer installed OR printer error OR device is busy OR file is read-only. If you want a PDF export, you can choose &quot;file, export, PDF&quot;.</source>
+        <translation>Aucune imprimante installée, OU erreur d&apos;imprimante, OU périphérique occupé, OU fichier en lecture seule. Pour exporter en PDF, choisissez «&#xa0;Fichier, Exporter, PDF&#xa0;».</translation>
+    </message>
+</context>
+<context>
+    <name>GotoDialog</name>
+    <message>
+        <source>Go to Bar/Section</source>
+        <translation>Aller à la mesure / à la section</translation>
+    </message>
+    <message>
+        <source>Go to Bar:</source>
+        <translation>Aller à la mesure&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Go to Section:</source>
+        <translation>Aller à la section&#xa0;:</translation>
+    </message>
+</context>
+<context>
     <name>KeyboardController</name>
     <message>
-        <location filename="../../playback/keyboardcontroller.cpp" line="6"/>
         <source>Instrument Panel</source>
-        <translation type="unfinished"></translation>
+        <translation>Panneau d&apos;instrument</translation>
+    </message>
+    <message>
+        <source>Scales</source>
+        <translation>Gammes</translation>
+    </message>
+    <message>
+        <source>Show [Beat]</source>
+        <translation>Afficher [temps]</translation>
+    </message>
+    <message>
+        <source>Show [Beat + Bar]</source>
+        <translation>Afficher [temps + mesure]</translation>
+    </message>
+    <message>
+        <source>Show [Beat + Next Beat]</source>
+        <translation>Afficher [temps + temps suivant]</translation>
+    </message>
+    <message>
+        <source>Show [Beat + Scale]</source>
+        <translation>Afficher [temps + gamme]</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>Guitar</source>
+        <translation>Guitare</translation>
+    </message>
+    <message>
+        <source>Keyboard</source>
+        <translation>Clavier</translation>
+    </message>
+    <message>
+        <source>Type variation number.</source>
+        <translation>Tapez le numéro de la variante.</translation>
     </message>
 </context>
 <context>
     <name>KorvalinMainFrame</name>
     <message>
-        <location filename="../korvalinmainframeform.cpp" line="167"/>
         <source>Form</source>
-        <translation type="unfinished"></translation>
+        <translation>Formulaire</translation>
     </message>
     <message>
-        <location filename="../korvalinmainframeform.cpp" line="168"/>
         <source>Tab 1</source>
-        <translation type="unfinished"></translation>
+        <translation>Onglet 1</translation>
     </message>
     <message>
-        <location filename="../korvalinmainframeform.cpp" line="169"/>
         <source>Tab 2</source>
-        <translation type="unfinished"></translation>
+        <translation>Onglet 2</translation>
     </message>
     <message>
-        <location filename="../korvalinmainframeform.cpp" line="170"/>
         <source>Page</source>
-        <translation type="unfinished"></translation>
+        <translation>Page</translation>
     </message>
 </context>
 <context>
     <name>KorvalinWindow</name>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="37"/>
         <source>About Plenora Player</source>
-        <translation type="unfinished"></translation>
+        <translation>À propos de Plenora Player</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="38"/>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Fermer</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="38"/>
         <source>Close File</source>
-        <translation type="unfinished"></translation>
+        <translation>Fermer le fichier</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="39"/>
         <source>Quit</source>
-        <translation type="unfinished"></translation>
+        <translation>Quitter</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="39"/>
         <source>Quit Korvalin 6.0</source>
-        <translation type="unfinished"></translation>
+        <translation>Quitter Korvalin 6.0</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="40"/>
         <source>Page (1 by column)</source>
-        <translation type="unfinished"></translation>
+        <translation>Page (1 par colonne)</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="41"/>
         <source>Parchment</source>
-        <translation type="unfinished"></translation>
+        <translation>Parchemin</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="42"/>
         <source>Vertical Screen</source>
-        <translation type="unfinished"></translation>
+        <translation>Défilement vertical</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="43"/>
         <source>Horizontal Screen</source>
-        <translation type="unfinished"></translation>
+        <translation>Défilement horizontal</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="44"/>
         <source>Play</source>
-        <translation type="unfinished"></translation>
+        <translation>Lecture</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="45"/>
         <source>Stop</source>
-        <translation type="unfinished"></translation>
+        <translation>Arrêt</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="46"/>
         <source>Rewind</source>
-        <translation type="unfinished"></translation>
+        <translation>Retour rapide</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="47"/>
         <source>Next Tab</source>
-        <translation type="unfinished"></translation>
+        <translation>Onglet suivant</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="48"/>
         <source>Previous Tab</source>
-        <translation type="unfinished"></translation>
+        <translation>Onglet précédent</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="49"/>
         <source>Play in loops / Speed Trainer...</source>
-        <translation type="unfinished"></translation>
+        <translation>Lecture en boucle / entraînement au tempo...</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="50"/>
         <source>Chords...</source>
-        <translation type="unfinished"></translation>
+        <translation>Accords...</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="51"/>
         <source>WYN [Wynthral Sound Engine]</source>
-        <translation type="unfinished"></translation>
+        <translation>WYN [moteur sonore Wynthral]</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="52"/>
         <source>Smooth Scrolling</source>
-        <translation type="unfinished"></translation>
+        <translation>Défilement fluide</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="53"/>
         <source>Audio Settings...</source>
-        <translation type="unfinished"></translation>
+        <translation>Réglages audio...</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="54"/>
         <source>Score Information...</source>
-        <translation type="unfinished"></translation>
+        <translation>Informations sur la partition...</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="54"/>
         <source>Open Score Information Dialog</source>
-        <translation type="unfinished"></translation>
+        <translation>Ouvrir les informations sur la partition</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="55"/>
         <source>Track Properties...</source>
-        <translation type="unfinished"></translation>
+        <translation>Propriétés de la piste...</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="55"/>
         <source>Open Track Properties Dialog</source>
-        <translation type="unfinished"></translation>
+        <translation>Ouvrir les propriétés de la piste</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="56"/>
-        <location filename="../korvalinwindowform.cpp" line="119"/>
         <source>First</source>
-        <translation type="unfinished"></translation>
+        <translation>Première</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="56"/>
         <source>Go to First Track</source>
-        <translation type="unfinished"></translation>
+        <translation>Aller à la première piste</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="57"/>
-        <location filename="../korvalinwindowform.cpp" line="70"/>
         <source>Previous</source>
-        <translation type="unfinished"></translation>
+        <translation>Précédente</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="57"/>
         <source>Go to Previous Track</source>
-        <translation type="unfinished"></translation>
+        <translation>Aller à la piste précédente</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="58"/>
-        <location filename="../korvalinwindowform.cpp" line="71"/>
         <source>Next</source>
-        <translation type="unfinished"></translation>
+        <translation>Suivante</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="58"/>
         <source>Go to Next Track</source>
-        <translation type="unfinished"></translation>
+        <translation>Aller à la piste suivante</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="59"/>
-        <location filename="../korvalinwindowform.cpp" line="72"/>
         <source>Last</source>
-        <translation type="unfinished"></translation>
+        <translation>Dernière</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="59"/>
         <source>Go to Last Track</source>
-        <translation type="unfinished"></translation>
+        <translation>Aller à la dernière piste</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="60"/>
         <source>Page (2 by column)</source>
-        <translation type="unfinished"></translation>
+        <translation>Page (2 par colonne)</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="61"/>
         <source>Enable Browser</source>
-        <translation type="unfinished"></translation>
+        <translation>Activer le navigateur</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="62"/>
         <source>Fast Forward</source>
-        <translation type="unfinished"></translation>
+        <translation>Avance rapide</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="63"/>
         <source>First Bar</source>
-        <translation type="unfinished"></translation>
+        <translation>Première mesure</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="64"/>
         <source>Last Bar</source>
-        <translation type="unfinished"></translation>
+        <translation>Dernière mesure</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="65"/>
         <source>Metronome</source>
-        <translation type="unfinished"></translation>
+        <translation>Métronome</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="66"/>
         <source>Count Down</source>
-        <translation type="unfinished"></translation>
+        <translation>Décompte</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="67"/>
         <source>Print...</source>
-        <translation type="unfinished"></translation>
+        <translation>Imprimer...</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="68"/>
         <source>Print Preview...</source>
-        <translation type="unfinished"></translation>
+        <translation>Aperçu avant impression...</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="69"/>
         <source>(Page Setup...)</source>
-        <translation type="unfinished"></translation>
+        <translation>(Mise en page...)</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="73"/>
         <source>Scales...</source>
-        <translation type="unfinished"></translation>
+        <translation>Gammes...</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="73"/>
         <source>Scales</source>
-        <translation type="unfinished"></translation>
+        <translation>Gammes</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="74"/>
         <source>Instrument Panel</source>
-        <translation type="unfinished"></translation>
+        <translation>Panneau d&apos;instrument</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="75"/>
         <source>MIDI Input Active</source>
-        <translation type="unfinished"></translation>
+        <translation>Entrée MIDI active</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="76"/>
         <source>Preferences...</source>
-        <translation type="unfinished"></translation>
+        <translation>Préférences...</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="77"/>
         <source>Full Screen</source>
-        <translation type="unfinished"></translation>
+        <translation>Plein écran</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="78"/>
         <source>Reduce TracksView</source>
-        <translation type="unfinished"></translation>
+        <translation>Réduire la vue des pistes</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="79"/>
         <source>Concert Tone</source>
-        <translation type="unfinished"></translation>
+        <translation>Ton réel</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="80"/>
         <source>Multitrack</source>
-        <translation type="unfinished"></translation>
+        <translation>Multipiste</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="81"/>
         <source>WYNLoadInStatusBar</source>
-        <translation type="unfinished"></translation>
+        <translation>Charge WYN dans la barre d&apos;état</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="81"/>
         <source>Show/hide WYNLoad in status bar</source>
-        <translation type="unfinished"></translation>
+        <translation>Afficher ou masquer la charge de WYN dans la barre d&apos;état</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="82"/>
         <source>Stylesheet...</source>
-        <translation type="unfinished"></translation>
+        <translation>Feuille de style...</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="83"/>
         <source>Go to...</source>
-        <translation type="unfinished"></translation>
+        <translation>Aller à...</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="84"/>
         <source>Tool Bar</source>
-        <translation type="unfinished"></translation>
+        <translation>Barre d&apos;outils</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="85"/>
         <source>Track Instrument</source>
-        <translation type="unfinished"></translation>
+        <translation>Instrument de la piste</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="86"/>
         <source>Previous Section</source>
-        <translation type="unfinished"></translation>
+        <translation>Section précédente</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="87"/>
         <source>Next Section</source>
-        <translation type="unfinished"></translation>
+        <translation>Section suivante</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="88"/>
         <source>Play from the beginning</source>
-        <translation type="unfinished"></translation>
+        <translation>Lire depuis le début</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="89"/>
         <source>Launch Updater</source>
-        <translation type="unfinished"></translation>
+        <translation>Lancer la mise à jour</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="89"/>
         <source>Quits Korvalin and starts the automatic updater.</source>
-        <translation type="unfinished"></translation>
+        <translation>Quitte Korvalin et lance la mise à jour automatique.</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="90"/>
         <source>Report a bug</source>
-        <translation type="unfinished"></translation>
+        <translation>Signaler un bogue</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="91"/>
         <source>Send feedback</source>
-        <translation type="unfinished"></translation>
+        <translation>Envoyer un commentaire</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="92"/>
         <source>Design Mode</source>
-        <translation type="unfinished"></translation>
+        <translation>Mode conception</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="92"/>
         <source>Activates the Design Mode</source>
-        <translation type="unfinished"></translation>
+        <translation>Active le mode conception</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="93"/>
         <source>Aide...</source>
-        <translation type="unfinished"></translation>
+        <translation>Aide...</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="94"/>
         <source>Playback while editing</source>
-        <translation type="unfinished"></translation>
+        <translation>Lecture pendant l&apos;édition</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="95"/>
         <source>Associate to Plenora weblinks</source>
-        <translation type="unfinished"></translation>
+        <translation>Associer aux liens web Plenora</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="96"/>
         <source>Insert a Beat</source>
-        <translation type="unfinished"></translation>
+        <translation>Insérer un temps</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="97"/>
         <source>Delete the Beats</source>
-        <translation type="unfinished"></translation>
+        <translation>Supprimer les temps</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="98"/>
         <source>Rest</source>
-        <translation type="unfinished"></translation>
+        <translation>Silence</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="99"/>
         <source>Select All</source>
-        <translation type="unfinished"></translation>
+        <translation>Tout sélectionner</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="100"/>
         <source>Edit Voice 1</source>
-        <translation type="unfinished"></translation>
+        <translation>Éditer la voix 1</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="101"/>
         <source>Edit Voice 2</source>
-        <translation type="unfinished"></translation>
+        <translation>Éditer la voix 2</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="102"/>
         <source>Multi Voice Edition</source>
-        <translation type="unfinished"></translation>
+        <translation>Édition multivoix</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="103"/>
         <source>Natural</source>
-        <translation type="unfinished"></translation>
+        <translation>Bécarre</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="104"/>
         <source>Edit Voice 3</source>
-        <translation type="unfinished"></translation>
+        <translation>Éditer la voix 3</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="105"/>
         <source>Free Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Mesure libre</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="106"/>
         <source>Repeat One Bar</source>
-        <translation type="unfinished"></translation>
+        <translation>Répéter une mesure</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="107"/>
         <source>Repeat Two Bar</source>
-        <translation type="unfinished"></translation>
+        <translation>Répéter deux mesures</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="108"/>
         <source>Automatic Beams</source>
-        <translation type="unfinished"></translation>
+        <translation>Ligatures automatiques</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="109"/>
         <source>Force Beams</source>
-        <translation type="unfinished"></translation>
+        <translation>Forcer les ligatures</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="110"/>
         <source>Break Beams</source>
-        <translation type="unfinished"></translation>
+        <translation>Couper les ligatures</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="111"/>
         <source>Left Hand Vibrato (Slight)</source>
-        <translation type="unfinished"></translation>
+        <translation>Vibrato main gauche (léger)</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="112"/>
         <source>Left Hand Vibrato (Wide)</source>
-        <translation type="unfinished"></translation>
+        <translation>Vibrato main gauche (large)</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="113"/>
         <source>Vibrato w/ trem. bar (Slight)</source>
-        <translation type="unfinished"></translation>
+        <translation>Vibrato au vibrato-bar (léger)</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="114"/>
         <source>Vibrato w/ trem. bar (Wide)</source>
-        <translation type="unfinished"></translation>
+        <translation>Vibrato au vibrato-bar (large)</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="115"/>
         <source>Add...</source>
-        <translation type="unfinished"></translation>
+        <translation>Ajouter...</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="116"/>
         <source>Delete</source>
-        <translation type="unfinished"></translation>
+        <translation>Supprimer</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="117"/>
         <source>Move Up</source>
-        <translation type="unfinished"></translation>
+        <translation>Monter</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="118"/>
         <source>Move Down</source>
-        <translation type="unfinished"></translation>
+        <translation>Descendre</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="120"/>
         <source>Copy Beats at the End</source>
-        <translation type="unfinished"></translation>
+        <translation>Copier les temps à la fin</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="121"/>
         <source>Tie Beat</source>
-        <translation type="unfinished"></translation>
+        <translation>Lier le temps</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="122"/>
         <source>Transpose...</source>
-        <translation type="unfinished"></translation>
+        <translation>Transposer...</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="123"/>
         <source>Automatic Finger Positioning...</source>
-        <translation type="unfinished"></translation>
+        <translation>Doigté automatique...</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="124"/>
         <source>Check Bar Duration</source>
-        <translation type="unfinished"></translation>
+        <translation>Vérifier la durée des mesures</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="125"/>
         <source>Bar Arranger</source>
-        <translation type="unfinished"></translation>
+        <translation>Arrangeur de mesures</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="126"/>
         <source>Complete/Reduce Bars with Rests</source>
-        <translation type="unfinished"></translation>
+        <translation>Compléter ou réduire les mesures avec des silences</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="127"/>
         <source>WYNInfo</source>
-        <translation type="unfinished"></translation>
+        <translation>Infos WYN</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="128"/>
         <source>Palm Mute Beat</source>
-        <translation type="unfinished"></translation>
+        <translation>Étouffer le temps (palm mute)</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="129"/>
         <source>Before the Beat</source>
-        <translation type="unfinished"></translation>
+        <translation>Avant le temps</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="130"/>
         <source>On the Beat</source>
-        <translation type="unfinished"></translation>
+        <translation>Sur le temps</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="131"/>
         <source>Fermata</source>
-        <translation type="unfinished"></translation>
+        <translation>Point d&apos;orgue</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="132"/>
         <source>Arpeggio Down</source>
-        <translation type="unfinished"></translation>
+        <translation>Arpège descendant</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="133"/>
         <source>Turn</source>
-        <translation type="unfinished"></translation>
+        <translation>Gruppetto</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="134"/>
         <source>Inverted Turn</source>
-        <translation type="unfinished"></translation>
+        <translation>Gruppetto inversé</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="135"/>
         <source>Upper Mordent</source>
-        <translation type="unfinished"></translation>
+        <translation>Mordant supérieur</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="136"/>
         <source>Lower Mordent</source>
-        <translation type="unfinished"></translation>
+        <translation>Mordant inférieur</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="137"/>
         <source>Barre...</source>
-        <translation type="unfinished"></translation>
+        <translation>Barré...</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="138"/>
         <source>Multi Rest</source>
-        <translation type="unfinished"></translation>
+        <translation>Pause multiple</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="139"/>
         <source>Slash</source>
-        <translation type="unfinished"></translation>
+        <translation>Slash</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="140"/>
         <source>Timer</source>
-        <translation type="unfinished"></translation>
+        <translation>Minuteur</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="141"/>
         <source>Anacrusis (Pickup Bar)</source>
-        <translation type="unfinished"></translation>
+        <translation>Anacrouse (levée)</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="142"/>
         <source>Arpeggio Up</source>
-        <translation type="unfinished"></translation>
+        <translation>Arpège montant</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="143"/>
         <source>-n:m-</source>
-        <translation type="unfinished"></translation>
+        <translation>-n:m-</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="144"/>
         <source>Staccatissimo</source>
-        <translation type="unfinished"></translation>
+        <translation>Staccatissimo</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="145"/>
         <source>Tenuto</source>
-        <translation type="unfinished"></translation>
+        <translation>Tenuto</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="146"/>
         <source>Directions...</source>
-        <translation type="unfinished"></translation>
+        <translation>Indications de structure...</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="147"/>
         <source>Fade Out</source>
-        <translation type="unfinished"></translation>
+        <translation>Fondu sortant</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="148"/>
         <source>Volume Swell</source>
-        <translation type="unfinished"></translation>
+        <translation>Attaque progressive</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="149"/>
         <source>Clef...</source>
-        <translation type="unfinished"></translation>
+        <translation>Clé...</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="150"/>
         <source>Move/Swap Voice...</source>
-        <translation type="unfinished"></translation>
+        <translation>Déplacer / échanger la voix...</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="151"/>
         <source>Edit Voice 4</source>
-        <translation type="unfinished"></translation>
+        <translation>Éditer la voix 4</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="152"/>
         <source>Left Hand Tapping</source>
-        <translation type="unfinished"></translation>
+        <translation>Tapping main gauche</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="153"/>
         <source>Glissando</source>
-        <translation type="unfinished"></translation>
+        <translation>Glissando</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="154"/>
         <source>Portamento</source>
-        <translation type="unfinished"></translation>
+        <translation>Portamento</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="155"/>
         <source>Rasgueado</source>
-        <translation type="unfinished"></translation>
+        <translation>Rasgueado</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="156"/>
         <source>Legato</source>
-        <translation type="unfinished"></translation>
+        <translation>Legato</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="157"/>
         <source>Sharp</source>
-        <translation type="unfinished"></translation>
+        <translation>Dièse</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="158"/>
         <source>Double sharp</source>
-        <translation type="unfinished"></translation>
+        <translation>Double dièse</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="159"/>
         <source>Flat</source>
-        <translation type="unfinished"></translation>
+        <translation>Bémol</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="160"/>
         <source>Double flat</source>
-        <translation type="unfinished"></translation>
+        <translation>Double bémol</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="161"/>
         <source>-2-</source>
-        <translation type="unfinished"></translation>
+        <translation>-2-</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="162"/>
         <source>-4-</source>
-        <translation type="unfinished"></translation>
+        <translation>-4-</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="163"/>
         <source>0</source>
-        <translation type="unfinished"></translation>
+        <translation>0</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="164"/>
         <source>Break Secondary Beams</source>
-        <translation type="unfinished"></translation>
+        <translation>Couper les ligatures secondaires</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="165"/>
         <source>Force Tuplet Bracket</source>
-        <translation type="unfinished"></translation>
+        <translation>Forcer le crochet de n&apos;olet</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="166"/>
         <source>Save As Template...</source>
-        <translation type="unfinished"></translation>
+        <translation>Enregistrer comme modèle...</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="167"/>
         <source>Crescendo</source>
-        <translation type="unfinished"></translation>
+        <translation>Crescendo</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="168"/>
         <source>Decrescendo</source>
-        <translation type="unfinished"></translation>
+        <translation>Decrescendo</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="169"/>
         <source>Swell</source>
-        <translation type="unfinished"></translation>
+        <translation>Soufflet</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="170"/>
         <source>Let Ring Throughout</source>
-        <translation type="unfinished"></translation>
+        <translation>Laisser vibrer partout</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="171"/>
         <source>Let Ring Options...</source>
-        <translation type="unfinished"></translation>
+        <translation>Options Laisser vibrer...</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="172"/>
         <source>Palm Mute Options...</source>
-        <translation type="unfinished"></translation>
+        <translation>Options palm mute...</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="173"/>
         <source>Left Hand Fingering</source>
-        <translation type="unfinished"></translation>
+        <translation>Doigté main gauche</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="174"/>
         <source>Right Hand Fingering</source>
-        <translation type="unfinished"></translation>
+        <translation>Doigté main droite</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="175"/>
         <source>Lyrics</source>
-        <translation type="unfinished"></translation>
+        <translation>Paroles</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="176"/>
         <source>Hide Let ring</source>
-        <translation type="unfinished"></translation>
+        <translation>Masquer Laisser vibrer</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="177"/>
         <source>Edit Automations...</source>
-        <translation type="unfinished"></translation>
+        <translation>Éditer les automations...</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="178"/>
         <source>Auto Accentuation</source>
-        <translation type="unfinished"></translation>
+        <translation>Accentuation automatique</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="179"/>
         <source>Auto Brush</source>
-        <translation type="unfinished"></translation>
+        <translation>Brossé automatique</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="180"/>
         <source>Playing Style</source>
-        <translation type="unfinished"></translation>
+        <translation>Style de jeu</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="181"/>
         <source>Variation 1</source>
-        <translation type="unfinished"></translation>
+        <translation>Variante 1</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="182"/>
         <source>Variation 2</source>
-        <translation type="unfinished"></translation>
+        <translation>Variante 2</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="183"/>
         <source>Variation 3</source>
-        <translation type="unfinished"></translation>
+        <translation>Variante 3</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="184"/>
         <source>Variation 4</source>
-        <translation type="unfinished"></translation>
+        <translation>Variante 4</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="185"/>
         <source>Insert Master Volume Automation...</source>
-        <translation type="unfinished"></translation>
+        <translation>Insérer une automation du volume général...</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="186"/>
         <source>Insert Master Pan Automation...</source>
-        <translation type="unfinished"></translation>
+        <translation>Insérer une automation du panoramique général...</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="187"/>
         <source>System layout...</source>
-        <translation type="unfinished"></translation>
+        <translation>Disposition des systèmes...</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="188"/>
         <source>Fine Tuning</source>
-        <translation type="unfinished"></translation>
+        <translation>Accord fin</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="189"/>
         <source>Soundbanks changes...</source>
-        <translation type="unfinished"></translation>
+        <translation>Changements de banques de sons...</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="309"/>
         <source>Plenora</source>
-        <translation type="unfinished"></translation>
+        <translation>Plenora</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="310"/>
         <source>Korvalin 6.0</source>
-        <translation type="unfinished"></translation>
+        <translation>Korvalin 6.0</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="320"/>
         <source>File</source>
-        <translation type="unfinished"></translation>
+        <translation>Fichier</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="321"/>
         <source>Language</source>
-        <translation type="unfinished"></translation>
+        <translation>Langue</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="322"/>
         <source>View</source>
-        <translation type="unfinished"></translation>
+        <translation>Affichage</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowcommands.cpp" line="25"/>
-        <location filename="../korvalinwindowform.cpp" line="323"/>
         <source>Help</source>
-        <translation type="unfinished"></translation>
+        <translation>Aide</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowcommands.cpp" line="26"/>
-        <source>The manual is not available in this version.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../korvalinwindowcommands.cpp" line="45"/>
         <source>Warning</source>
-        <translation type="unfinished"></translation>
+        <translation>Avertissement</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowcommands.cpp" line="46"/>
         <source>Please restart Korvalin to use this translation.</source>
-        <translation type="unfinished"></translation>
+        <translation>Veuillez redémarrer Korvalin pour utiliser cette traduction.</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowcommands.cpp" line="58"/>
-        <source>Plenora weblinks</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../korvalinwindowcommands.cpp" line="59"/>
-        <source>Opening Plenora weblinks with this program is not available yet on this system.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../korvalinwindowform.cpp" line="324"/>
         <source>Window</source>
-        <translation type="unfinished"></translation>
+        <translation>Fenêtre</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="325"/>
         <source>Sound</source>
-        <translation type="unfinished"></translation>
+        <translation>Son</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="326"/>
         <source>[BUG / FEEDBACK]</source>
-        <translation type="unfinished"></translation>
+        <translation>[BOGUE / COMMENTAIRE]</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowform.cpp" line="327"/>
         <source>Section</source>
-        <translation type="unfinished"></translation>
+        <translation>Section</translation>
     </message>
     <message>
-        <location filename="../korvalinwindow.cpp" line="386"/>
         <source>Saving is not available in this version of Plenora Player. Choose Discard to close the document.</source>
-        <translation type="unfinished"></translation>
+        <translation>L&apos;enregistrement n&apos;est pas disponible dans cette version de Plenora Player. Fermez le document sans enregistrer.</translation>
     </message>
     <message>
-        <location filename="../korvalinwindow.cpp" line="400"/>
         <source>Document &quot;%1&quot; has been modified.
 Do you want to save modifications?</source>
-        <translation type="unfinished"></translation>
+        <translation>Le document «&#xa0;%1&#xa0;» a été modifié.
+Voulez-vous enregistrer les modifications&#xa0;?</translation>
     </message>
     <message>
-        <location filename="../korvalinwindow.cpp" line="642"/>
         <source>Notification</source>
-        <translation type="unfinished"></translation>
+        <translation>Notification</translation>
     </message>
     <message>
-        <location filename="../korvalinwindow.cpp" line="643"/>
         <source>It seems you have dropped some soundbank file (.kvbank) with score files. Please, install bank files separately.</source>
-        <translation type="unfinished"></translation>
+        <translation>Vous semblez avoir déposé des banques de sons (.kvbank) avec des partitions. Veuillez installer les banques de sons séparément.</translation>
     </message>
     <message>
-        <location filename="../korvalinwindowtabs.cpp" line="145"/>
         <source>Document &quot;%1&quot; has been modified.
 Do you want to save changes?</source>
-        <translation type="unfinished"></translation>
+        <translation>Le document «&#xa0;%1&#xa0;» a été modifié.
+Voulez-vous enregistrer les modifications&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Licence Agreement...</source>
+        <translation>Contrat de licence...</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a web address.</source>
+        <translation>«&#xa0;%1&#xa0;» n&apos;est pas une adresse web.</translation>
+    </message>
+    <message>
+        <source>The web browser could not be started to show %1.</source>
+        <translation>Le navigateur web n&apos;a pas pu être lancé pour afficher %1.</translation>
+    </message>
+    <message>
+        <source>Unable to open help</source>
+        <translation>Impossible d&apos;ouvrir l&apos;aide</translation>
+    </message>
+    <message>
+        <source>Select font file</source>
+        <translation>Choisir un fichier de police</translation>
+    </message>
+    <message>
+        <source>SVG file (*.svg)</source>
+        <translation>Fichier SVG (*.svg)</translation>
+    </message>
+    <message>
+        <source>Open...</source>
+        <translation>Ouvrir...</translation>
+    </message>
+    <message>
+        <source>Open a score or install a sound bank</source>
+        <translation>Ouvrir une partition ou installer une banque de sons</translation>
+    </message>
+</context>
+<context>
+    <name>LaunchUpdaterFeature</name>
+    <message>
+        <source>Korvalin Updater</source>
+        <translation>Mise à jour de Korvalin</translation>
+    </message>
+    <message>
+        <source>Updates are available. Please update Plenora Player through your system&apos;s package manager.</source>
+        <translation>Des mises à jour sont disponibles. Veuillez mettre à jour Plenora Player avec le gestionnaire de paquets de votre système.</translation>
+    </message>
+    <message>
+        <source>Korvalin Updater is already running !</source>
+        <translation>La mise à jour de Korvalin est déjà en cours&#xa0;!</translation>
+    </message>
+    <message>
+        <source>Plenora Player will close and start the updater:
+%1
+
+Do you want to continue?</source>
+        <translation>Plenora Player va se fermer et lancer la mise à jour&#xa0;:
+%1
+
+Voulez-vous continuer&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Failed to start Korvalin Updater.
+
+ You have to start %2 manually as an administrator. (error code: %1)</source>
+        <translation>Impossible de lancer la mise à jour de Korvalin.
+
+ Vous devez lancer %2 vous-même en tant qu&apos;administrateur. (code d&apos;erreur&#xa0;: %1)</translation>
     </message>
 </context>
 <context>
     <name>LicenceAgreementDialog</name>
     <message>
-        <location filename="../../widgets/licenceagreementdialog.cpp" line="14"/>
-        <source>Plenora Player is free software. See the licence file that comes with the program.</source>
-        <translation type="unfinished"></translation>
+        <source>Licence Agreement</source>
+        <translation>Contrat de licence</translation>
     </message>
     <message>
-        <location filename="../../widgets/licenceagreementdialog.cpp" line="21"/>
-        <source>Licence Agreement</source>
-        <translation type="unfinished"></translation>
+        <source>Agree</source>
+        <translation>J&apos;accepte</translation>
+    </message>
+    <message>
+        <source>Disagree</source>
+        <translation>Je refuse</translation>
+    </message>
+</context>
+<context>
+    <name>LoopDialog</name>
+    <message>
+        <source>Repeat</source>
+        <translation>Répéter</translation>
+    </message>
+    <message>
+        <source>Simple loop</source>
+        <translation>Boucle simple</translation>
+    </message>
+    <message>
+        <source>Repeat the countdown</source>
+        <translation>Répéter le décompte</translation>
+    </message>
+    <message>
+        <source>Speed trainer</source>
+        <translation>Entraînement au tempo</translation>
+    </message>
+    <message>
+        <source>Start speed rate</source>
+        <translation>Vitesse de départ</translation>
+    </message>
+    <message>
+        <source>End speed coefficient</source>
+        <translation>Vitesse finale</translation>
+    </message>
+    <message>
+        <source>Speed step</source>
+        <translation>Palier de vitesse</translation>
+    </message>
+    <message>
+        <source>Laps number for each speed step</source>
+        <translation>Nombre de passages par palier</translation>
+    </message>
+    <message>
+        <source>From</source>
+        <translation>De</translation>
+    </message>
+    <message>
+        <source>to</source>
+        <translation>à</translation>
+    </message>
+    <message>
+        <source>Step</source>
+        <translation>Palier</translation>
+    </message>
+</context>
+<context>
+    <name>MasterTrack</name>
+    <message>
+        <source>global detune</source>
+        <translation>désaccord global</translation>
+    </message>
+    <message>
+        <source>Master</source>
+        <translation>Général</translation>
+    </message>
+</context>
+<context>
+    <name>MidiPortSelectors</name>
+    <message>
+        <source>Test</source>
+        <translation>Tester</translation>
+    </message>
+    <message>
+        <source>&lt;none&gt;</source>
+        <translation>&lt;aucun&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>NoteNameAtCursor</name>
+    <message>
+        <source>Normal</source>
+        <translation>Normale</translation>
+    </message>
+    <message>
+        <source>C</source>
+        <translation>Do</translation>
+    </message>
+    <message>
+        <source>D</source>
+        <translation>Ré</translation>
+    </message>
+    <message>
+        <source>E</source>
+        <translation>Mi</translation>
+    </message>
+    <message>
+        <source>F</source>
+        <translation>Fa</translation>
+    </message>
+    <message>
+        <source>G</source>
+        <translation>Sol</translation>
+    </message>
+    <message>
+        <source>A</source>
+        <translation>La</translation>
+    </message>
+    <message>
+        <source>B</source>
+        <translation>Si</translation>
     </message>
 </context>
 <context>
     <name>OpenFileFeature</name>
     <message>
-        <location filename="../../features/openfilefeature.cpp" line="17"/>
-        <source>Sound banks</source>
-        <translation type="unfinished"></translation>
+        <source>Loading %1</source>
+        <translation>Chargement de %1</translation>
     </message>
     <message>
-        <location filename="../../features/openfilefeature.cpp" line="18"/>
-        <source>Installing sound banks is not available in this version.</source>
-        <translation type="unfinished"></translation>
+        <source>All supported files</source>
+        <translation>Tous les fichiers pris en charge</translation>
+    </message>
+    <message>
+        <source>Sound Bank files</source>
+        <translation>Banques de sons</translation>
+    </message>
+    <message>
+        <source>Open document</source>
+        <translation>Ouvrir un document</translation>
+    </message>
+    <message>
+        <source>The maximum number of opened documents is reached</source>
+        <translation>Le nombre maximal de documents ouverts est atteint</translation>
+    </message>
+    <message>
+        <source>Open File</source>
+        <translation>Ouvrir un fichier</translation>
+    </message>
+    <message>
+        <source>None of the dropped files is a score that Plenora Player can open.</source>
+        <translation>Aucun des fichiers déposés n&apos;est une partition que Plenora Player sait ouvrir.</translation>
+    </message>
+    <message>
+        <source>Korvalin Bank Installer</source>
+        <translation>Installation des banques Korvalin</translation>
+    </message>
+    <message>
+        <source>Install these sound banks for your user account?
+
+%1</source>
+        <translation>Installer ces banques de sons pour votre compte utilisateur&#xa0;?
+
+%1</translation>
+    </message>
+    <message>
+        <source>Failed to start Korvalin Bank Installer.
+
+ You have to start %2 manually. (error code: %1)</source>
+        <translation>Impossible de lancer l&apos;installation des banques Korvalin.
+
+ Vous devez lancer %2 vous-même. (code d&apos;erreur&#xa0;: %1)</translation>
+    </message>
+    <message>
+        <source>no per-user data folder</source>
+        <translation>aucun dossier de données utilisateur</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Korvalin needs to be restarted
+to be able to use newly installed banks.</source>
+        <translation>Korvalin doit être redémarré
+pour utiliser les banques nouvellement installées.</translation>
+    </message>
+    <message>
+        <source>The sound banks were not installed.
+
+%1</source>
+        <translation>Les banques de sons n&apos;ont pas été installées.
+
+%1</translation>
+    </message>
+    <message>
+        <source>Native score files</source>
+        <translation>Partitions natives</translation>
+    </message>
+    <message>
+        <source>MusicXML files</source>
+        <translation>Fichiers MusicXML</translation>
+    </message>
+    <message>
+        <source>Compressed MusicXML files</source>
+        <translation>Fichiers MusicXML compressés</translation>
     </message>
 </context>
 <context>
     <name>PlenoraFeature</name>
     <message>
-        <location filename="../../features/plenorafeature.cpp" line="23"/>
         <source>The online library is not available in this version.</source>
-        <translation type="unfinished"></translation>
+        <translation>La bibliothèque en ligne n&apos;est pas disponible dans cette version.</translation>
+    </message>
+    <message>
+        <source>Browse the Plenora library.</source>
+        <translation>Parcourir la bibliothèque Plenora.</translation>
+    </message>
+    <message>
+        <source>Plenora document</source>
+        <translation>la partition Plenora</translation>
+    </message>
+</context>
+<context>
+    <name>PlenoraView</name>
+    <message>
+        <source>Network Error</source>
+        <translation>Erreur réseau</translation>
+    </message>
+    <message>
+        <source>Can&apos;t open document %0</source>
+        <translation>Impossible d&apos;ouvrir le document %0</translation>
+    </message>
+    <message>
+        <source>A firewall might block the download of your score. Please check its configuration and try again.</source>
+        <translation>Un pare-feu bloque peut-être le téléchargement de votre partition. Vérifiez sa configuration et réessayez.</translation>
+    </message>
+</context>
+<context>
+    <name>Preferences</name>
+    <message>
+        <source>Every Day</source>
+        <translation>Chaque jour</translation>
+    </message>
+    <message>
+        <source>Every Week</source>
+        <translation>Chaque semaine</translation>
+    </message>
+    <message>
+        <source>Every Month</source>
+        <translation>Chaque mois</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>Préférences</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>Général</translation>
+    </message>
+    <message>
+        <source>Starting</source>
+        <translation>Démarrage</translation>
+    </message>
+    <message>
+        <source>Play jingle</source>
+        <translation>Jouer le jingle</translation>
+    </message>
+    <message>
+        <source>Show Splash</source>
+        <translation>Afficher l&apos;écran d&apos;accueil</translation>
+    </message>
+    <message>
+        <source>Miscellaneous</source>
+        <translation>Divers</translation>
+    </message>
+    <message>
+        <source>Auto Switch Multitrack View</source>
+        <translation>Basculer automatiquement en vue multipiste</translation>
+    </message>
+    <message>
+        <source>enable WYN multi threading</source>
+        <translation>Activer le multithread de WYN</translation>
+    </message>
+    <message>
+        <source>Smooth playing cursor</source>
+        <translation>Curseur de lecture fluide</translation>
+    </message>
+    <message>
+        <source>Check Updates</source>
+        <translation>Rechercher les mises à jour</translation>
+    </message>
+    <message>
+        <source>Metronome</source>
+        <translation>Métronome</translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation>Volume</translation>
+    </message>
+    <message>
+        <source>Emphasize first beat</source>
+        <translation>Accentuer le premier temps</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>Par défaut</translation>
+    </message>
+</context>
+<context>
+    <name>PrintFeature</name>
+    <message>
+        <source>Print preview of active score</source>
+        <translation>Aperçu avant impression de la partition active</translation>
+    </message>
+    <message>
+        <source>Print active score</source>
+        <translation>Imprimer la partition active</translation>
+    </message>
+    <message>
+        <source>Print Active Score</source>
+        <translation>Imprimer la partition active</translation>
     </message>
 </context>
 <context>
     <name>QMessageBox</name>
     <message>
-        <location filename="../korvalin.cpp" line="257"/>
         <source>Open document from link</source>
         <translation>Ouvrir un document depuis un lien</translation>
     </message>
     <message>
-        <location filename="../korvalin.cpp" line="258"/>
         <source>Malformed link %1</source>
         <translation>Lien mal formé %1</translation>
+    </message>
+    <message>
+        <source>Open document</source>
+        <translation>Ouvrir un document</translation>
+    </message>
+    <message>
+        <source>The maximum number of opened files has been reached.</source>
+        <translation>Le nombre maximal de fichiers ouverts est atteint.</translation>
+    </message>
+    <message>
+        <source>The file %1 cannot be found.</source>
+        <translation>Le fichier %1 est introuvable.</translation>
+    </message>
+    <message>
+        <source>The maximum number of opened documents is reached</source>
+        <translation>Le nombre maximal de documents ouverts est atteint</translation>
+    </message>
+    <message>
+        <source>Open document from weblink</source>
+        <translation>Ouvrir un document depuis un lien web</translation>
+    </message>
+    <message>
+        <source>Can&apos;t open document %1</source>
+        <translation>Impossible d&apos;ouvrir le document %1</translation>
     </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
-        <source>No score is open.</source>
-        <translation type="vanished">Aucune partition n&apos;est ouverte.</translation>
-    </message>
-    <message>
-        <location filename="../realmain.cpp" line="30"/>
         <source>%1 is running</source>
         <translation>%1 est en cours d&apos;exécution</translation>
     </message>
     <message>
-        <location filename="../realmain.cpp" line="31"/>
         <source>%1 must be closed to install the updates. Please close %1 to go on with the update.</source>
         <translation>%1 doit être fermé pour installer les mises à jour. Veuillez fermer %1 pour poursuivre la mise à jour.</translation>
+    </message>
+    <message>
+        <source>Plenora weblinks association</source>
+        <translation>Association des liens web Plenora</translation>
+    </message>
+    <message>
+        <source>Do you want to open your Plenora scores in this app when you surf %1?</source>
+        <translation>Voulez-vous ouvrir vos partitions Plenora dans cette application lorsque vous naviguez sur %1&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Plenora weblink association</source>
+        <translation>Association des liens web Plenora</translation>
+    </message>
+    <message>
+        <source>Weblink association succeeded.</source>
+        <translation>L&apos;association des liens web a réussi.</translation>
+    </message>
+    <message>
+        <source>Weblink association failed. Please try again with the administrator rights.</source>
+        <translation>L&apos;association des liens web a échoué. Veuillez réessayer avec les droits d&apos;administrateur.</translation>
+    </message>
+    <message>
+        <source>File Association</source>
+        <translation>Association de fichiers</translation>
+    </message>
+    <message>
+        <source>Do you want to associate all korvalin file types (kvx, kv3, kv4, kv5, kvt, kvbank) with Korvalin ?</source>
+        <translation>Voulez-vous associer tous les types de fichiers Korvalin (kvx, kv3, kv4, kv5, kvt, kvbank) à Korvalin&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Restoring file association failed.</source>
+        <translation>La restauration de l&apos;association de fichiers a échoué.</translation>
+    </message>
+    <message>
+        <source>Updates availables ...</source>
+        <translation>Mises à jour disponibles...</translation>
+    </message>
+    <message>
+        <source>There&apos;s updates availables for Plenora Player. Would you like to update your software ?</source>
+        <translation>Des mises à jour de Plenora Player sont disponibles. Voulez-vous mettre à jour le logiciel&#xa0;?</translation>
+    </message>
+</context>
+<context>
+    <name>ScoreInformationWidget</name>
+    <message>
+        <source>Title</source>
+        <translation>Titre</translation>
+    </message>
+    <message>
+        <source>Subtitle</source>
+        <translation>Sous-titre</translation>
+    </message>
+    <message>
+        <source>Artist</source>
+        <translation>Artiste</translation>
+    </message>
+    <message>
+        <source>Album</source>
+        <translation>Album</translation>
+    </message>
+    <message>
+        <source>Words</source>
+        <translation>Paroles</translation>
+    </message>
+    <message>
+        <source>Music</source>
+        <translation>Musique</translation>
+    </message>
+    <message>
+        <source>Copyright</source>
+        <translation>Copyright</translation>
+    </message>
+    <message>
+        <source>Tab</source>
+        <translation>Tablature</translation>
+    </message>
+    <message>
+        <source>Instructions</source>
+        <translation>Instructions</translation>
+    </message>
+    <message>
+        <source>Notice</source>
+        <translation>Remarques</translation>
+    </message>
+    <message>
+        <source>Form</source>
+        <translation>Formulaire</translation>
+    </message>
+    <message>
+        <source>Score Information</source>
+        <translation>Informations sur la partition</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Informations</translation>
+    </message>
+</context>
+<context>
+    <name>ScorePropertiesFeature</name>
+    <message>
+        <source>Score Information</source>
+        <translation>Informations sur la partition</translation>
+    </message>
+</context>
+<context>
+    <name>SectionFeature</name>
+    <message>
+        <source>&lt;Bar:%1&gt;</source>
+        <translation>&lt;Mesure&#xa0;%1&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>StatusBarFeature</name>
+    <message>
+        <source>Page %1/%2</source>
+        <translation>Page %1/%2</translation>
+    </message>
+    <message>
+        <source>%1%</source>
+        <translation>%1&#xa0;%</translation>
+    </message>
+    <message>
+        <source>Tempo : %1%2</source>
+        <translation>Tempo&#xa0;: %1%2</translation>
+    </message>
+    <message>
+        <source>Page number / page count</source>
+        <translation>Numéro de page / nombre de pages</translation>
+    </message>
+    <message>
+        <source>Track short name</source>
+        <translation>Nom court de la piste</translation>
+    </message>
+    <message>
+        <source>Current bar : bar count</source>
+        <translation>Mesure en cours&#xa0;: nombre de mesures</translation>
+    </message>
+    <message>
+        <source>Playing progression</source>
+        <translation>Progression de la lecture</translation>
+    </message>
+    <message>
+        <source>Dynamic tempo</source>
+        <translation>Tempo variable</translation>
+    </message>
+    <message>
+        <source>WYN cpu load</source>
+        <translation>Charge processeur de WYN</translation>
+    </message>
+    <message>
+        <source>Title - Artiste</source>
+        <translation>Titre - Artiste</translation>
+    </message>
+    <message>
+        <source>Bar %1 : %2</source>
+        <translation>Mesure %1&#xa0;: %2</translation>
+    </message>
+    <message>
+        <source>No Error(s)</source>
+        <translation>Aucune erreur</translation>
+    </message>
+    <message>
+        <source>Empty bar</source>
+        <translation>Mesure vide</translation>
+    </message>
+    <message>
+        <source>Complete bar</source>
+        <translation>Mesure complète</translation>
+    </message>
+    <message>
+        <source>Incomplete bar</source>
+        <translation>Mesure incomplète</translation>
+    </message>
+    <message>
+        <source>Overfull bar</source>
+        <translation>Mesure trop longue</translation>
+    </message>
+</context>
+<context>
+    <name>TrackPropertiesDialog</name>
+    <message>
+        <source>Two octaves higher</source>
+        <translation>Deux octaves plus haut</translation>
+    </message>
+    <message>
+        <source>One octave higher</source>
+        <translation>Une octave plus haut</translation>
+    </message>
+    <message>
+        <source>Same octave</source>
+        <translation>À la même octave</translation>
+    </message>
+    <message>
+        <source>One octave lower</source>
+        <translation>Une octave plus bas</translation>
+    </message>
+    <message>
+        <source>Two octaves lower</source>
+        <translation>Deux octaves plus bas</translation>
+    </message>
+    <message>
+        <source>Track Properties</source>
+        <translation>Propriétés de la piste</translation>
+    </message>
+    <message>
+        <source>Full Name:</source>
+        <translation>Nom complet&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Short Name:</source>
+        <translation>Nom court&#xa0;:</translation>
+    </message>
+    <message>
+        <source>String count</source>
+        <translation>Nombre de cordes</translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation>Couleur</translation>
+    </message>
+    <message>
+        <source>Staves</source>
+        <translation>Portées</translation>
+    </message>
+    <message>
+        <source>Slash</source>
+        <translation>Rythmique (slash)</translation>
+    </message>
+    <message>
+        <source>Standard</source>
+        <translation>Notation standard</translation>
+    </message>
+    <message>
+        <source>Tab</source>
+        <translation>Tablature</translation>
+    </message>
+    <message>
+        <source>Transposing instrument</source>
+        <translation>Instrument transpositeur</translation>
+    </message>
+    <message>
+        <source>Notated middle C sounds as</source>
+        <translation>Le do écrit sonne</translation>
+    </message>
+    <message>
+        <source>C</source>
+        <translation>Do</translation>
+    </message>
+    <message>
+        <source>Db</source>
+        <translation>Réb</translation>
+    </message>
+    <message>
+        <source>D</source>
+        <translation>Ré</translation>
+    </message>
+    <message>
+        <source>Eb</source>
+        <translation>Mib</translation>
+    </message>
+    <message>
+        <source>E</source>
+        <translation>Mi</translation>
+    </message>
+    <message>
+        <source>F</source>
+        <translation>Fa</translation>
+    </message>
+    <message>
+        <source>Gb</source>
+        <translation>Solb</translation>
+    </message>
+    <message>
+        <source>G</source>
+        <translation>Sol</translation>
+    </message>
+    <message>
+        <source>Ab</source>
+        <translation>Lab</translation>
+    </message>
+    <message>
+        <source>A</source>
+        <translation>La</translation>
+    </message>
+    <message>
+        <source>Bb</source>
+        <translation>Sib</translation>
+    </message>
+    <message>
+        <source>B</source>
+        <translation>Si</translation>
+    </message>
+</context>
+<context>
+    <name>TrackPropertiesFeature</name>
+    <message>
+        <source>The number of strings has been modified and some notes might be removed.</source>
+        <translation>Le nombre de cordes a changé&#xa0;: certaines notes risquent d&apos;être supprimées.</translation>
+    </message>
+    <message>
+        <source>The action can&apos;t be undone. Do you want to change the number of strings?
+
+Note that if you choose cancel other changes will still apply.</source>
+        <translation>Cette action est irréversible. Voulez-vous changer le nombre de cordes&#xa0;?
+
+Si vous choisissez Annuler, les autres modifications seront tout de même appliquées.</translation>
+    </message>
+</context>
+<context>
+    <name>TrackView</name>
+    <message>
+        <source>Solo</source>
+        <translation>Solo</translation>
+    </message>
+    <message>
+        <source>Mute</source>
+        <translation>Muet</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>Afficher</translation>
+    </message>
+    <message>
+        <source>The %1 soundbank is missing. Update Korvalin or go to </source>
+        <translation>La banque de sons %1 est absente. Mettez Korvalin à jour ou allez sur </translation>
+    </message>
+    <message>
+        <source> to buy additional soundbanks for your KV6.</source>
+        <translation> pour acheter des banques de sons supplémentaires pour votre KV6.</translation>
+    </message>
+    <message>
+        <source>The track does not have associated
+soundbank (%1). Please download them
+by clicking on KV6 logo
+or by choosing Help menu/updater.
+
+</source>
+        <translation>Aucune banque de sons n&apos;est associée
+à la piste (%1). Téléchargez-la
+en cliquant sur le logo KV6
+ou par le menu Aide / mise à jour.
+
+</translation>
+    </message>
+    <message>
+        <source>&lt;noname&gt;</source>
+        <translation>&lt;sans nom&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>TracksBag</name>
+    <message>
+        <source>Track</source>
+        <translation>Piste</translation>
+    </message>
+    <message>
+        <source>Reset Solo</source>
+        <translation>Retirer tous les solos</translation>
+    </message>
+    <message>
+        <source>Reset Mute</source>
+        <translation>Rétablir le son de toutes les pistes</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>Affichage</translation>
+    </message>
+    <message>
+        <source>Vol.</source>
+        <translation>Vol.</translation>
+    </message>
+    <message>
+        <source>Pan</source>
+        <translation>Pan.</translation>
+    </message>
+</context>
+<context>
+    <name>TransportFeature</name>
+    <message>
+        <source>https://shop.plenora.example/soundbanks</source>
+        <translation>https://shop.plenora.example/soundbanks</translation>
+    </message>
+    <message>
+        <source>Some tracks do not have associated soundbank. Update Korvalin or CLICK HERE to buy additional soundbanks for your KV6.</source>
+        <translation>Certaines pistes n&apos;ont pas de banque de sons associée. Mettez Korvalin à jour ou CLIQUEZ ICI pour acheter des banques de sons supplémentaires pour votre KV6.</translation>
+    </message>
+</context>
+<context>
+    <name>UnpitchedList</name>
+    <message>
+        <source>Normal</source>
+        <translation>Normale</translation>
+    </message>
+</context>
+<context>
+    <name>WebPage</name>
+    <message>
+        <source>Error</source>
+        <translation>Erreur</translation>
+    </message>
+    <message>
+        <source>SSL Error.</source>
+        <translation>Erreur SSL.</translation>
+    </message>
+    <message>
+        <source>Unable to reach Plenora.</source>
+        <translation>Impossible de joindre Plenora.</translation>
+    </message>
+    <message>
+        <source>Please check your network settings.</source>
+        <translation>Veuillez vérifier vos paramètres réseau.</translation>
+    </message>
+</context>
+<context>
+    <name>ZoomFeaturePrivate</name>
+    <message>
+        <source>Fit width</source>
+        <translation>Ajuster à la largeur</translation>
+    </message>
+    <message>
+        <source>Fit height</source>
+        <translation>Ajuster à la hauteur</translation>
+    </message>
+    <message>
+        <source>Fit page</source>
+        <translation>Page entière</translation>
     </message>
 </context>
 </TS>
