@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer in build/sanitize and runs
-# every test headless that way; any report fails its test. With --tsan first, builds the engine
-# and audio tests with ThreadSanitizer in build/tsan instead and runs them (`ctest -L tsan`, with
-# the suppressions of scripts/sanitize-tsan.supp). Other arguments go to ctest. PLENORA_JOBS
-# limits the parallel build and test jobs (default: all cores).
+# every test headless that way; any report fails its test. Then it builds the same optimised
+# (RelWithDebInfo, -O2) with AddressSanitizer in build/sanitize-o2 and runs the tests that make the
+# main window there: some faults of freed memory show only when the optimiser reuses it. With
+# --window first, only that optimised run. With --tsan first, builds the engine and audio tests
+# with ThreadSanitizer in build/tsan instead and runs them (`ctest -L tsan`, with the suppressions
+# of scripts/sanitize-tsan.supp). Other arguments go to ctest. PLENORA_JOBS limits the parallel
+# build and test jobs (default: all cores).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 bash "$ROOT/scripts/install-deps.sh"
@@ -16,11 +19,22 @@ if [ "${1:-}" = "--tsan" ]; then
     plenora_run_tests "$ROOT/build/tsan" -L tsan "$@"
     exit
 fi
-plenora_build "$ROOT/build/sanitize" Debug -DPLENORA_BUILD_TESTS=ON -DPLENORA_SANITIZE=ON
+WINDOW_ONLY=0
+if [ "${1:-}" = "--window" ]; then
+    shift
+    WINDOW_ONLY=1
+fi
+# The tests that make the main window (and destroy it): the application's and the features'.
+WINDOW_TESTS='^(app|features)\.'
+if [ "$WINDOW_ONLY" = 0 ]; then
+    plenora_build "$ROOT/build/sanitize" Debug -DPLENORA_BUILD_TESTS=ON -DPLENORA_SANITIZE=ON
+fi
+plenora_build "$ROOT/build/sanitize-o2" RelWithDebInfo -DPLENORA_BUILD_TESTS=ON \
+    -DPLENORA_SANITIZE=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g -DNDEBUG"
 
 # Every process of the run keeps the libraries it loads until it exits (see the source); the
 # sanitizer runtime is then no longer the first library, which is intended.
-KEEP_LOADED="$ROOT/build/sanitize/sanitize-keep-loaded.so"
+KEEP_LOADED="$ROOT/build/sanitize-keep-loaded.so"
 if [ ! "$KEEP_LOADED" -nt "$ROOT/scripts/sanitize-keep-loaded.cpp" ]; then
     c++ -shared -fPIC -O2 -o "$KEEP_LOADED" "$ROOT/scripts/sanitize-keep-loaded.cpp"
 fi
@@ -32,4 +46,10 @@ export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=0:strict_strin
 export LSAN_OPTIONS="suppressions=$ROOT/scripts/sanitize-leaks.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
-plenora_run_tests "$ROOT/build/sanitize" "$@"
+# Both runs run; either one failing fails the script.
+status=0
+if [ "$WINDOW_ONLY" = 0 ]; then
+    (plenora_run_tests "$ROOT/build/sanitize" "$@") || status=1
+fi
+(plenora_run_tests "$ROOT/build/sanitize-o2" -R "$WINDOW_TESTS" "$@") || status=1
+exit $status

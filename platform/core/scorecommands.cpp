@@ -9,7 +9,14 @@
 #include "kv/masterbar.h"
 #include "kv/mastertrack.h"
 #include "kv/scoremodel.h"
+#include "kv/scoreview.h"
+#include "kv/scoreviewcollection.h"
 #include "kv/track.h"
+#include "kv/trackview.h"
+#include "kv/trackviewgroup.h"
+
+#include <functional>
+#include <utility>
 
 namespace kv {
 
@@ -139,43 +146,124 @@ bool Score::setTrackPlaybackDefault(int track)
                          [old](Track& t) { t.setPlaybackState(old); });
 }
 
+namespace {
+
+// The staff types of one track's group in every view of the score (-1 where a view does not
+// show the track), in view order.
+std::vector<int> groupTypes(const ScoreViewCollection& views, int track)
+{
+    std::vector<int> types;
+    for (int i = 0; i < views.count(); ++i) {
+        const ScoreView* view = views.view(i);
+        const TrackViewGroup* group = view ? view->trackViewGroupOfTrack(track) : nullptr;
+        types.push_back(group ? group->types() : -1);
+    }
+    return types;
+}
+
+void restoreGroupTypes(const ScoreViewCollection& views, int track, const std::vector<int>& types)
+{
+    for (int i = 0; i < views.count() && std::size_t(i) < types.size(); ++i) {
+        const ScoreView* view = views.view(i);
+        TrackViewGroup* group = view ? view->trackViewGroupOfTrack(track) : nullptr;
+        if (group && types[std::size_t(i)] >= 0)
+            group->setTypes(types[std::size_t(i)]);
+    }
+}
+
+// Shows (on) or hides one staff type (a TrackView type) of a track: the track's flag and the
+// track's group in every view change together (the staves a view shows are its groups' types),
+// and undo gives each its own earlier state back. `push` records the command.
+bool setTrackStaff(Score& score, int track, int type, bool on,
+                   const std::function<void(const std::string&, std::function<void()>,
+                                            std::function<void()>)>& push)
+{
+    Track* t = score.track(track);
+    if (!t)
+        return false;
+    const auto flag = [type](const Track& t) {
+        return type == TrackView::StandardNotation ? t.hasStandardNotation()
+               : type == TrackView::Tablature      ? t.hasTablature()
+                                                   : t.hasSlash();
+    };
+    const auto setFlag = [type](Track& t, bool on) {
+        if (type == TrackView::StandardNotation)
+            t.setStandardNotation(on);
+        else if (type == TrackView::Tablature)
+            t.setTablature(on);
+        else
+            t.setSlash(on);
+    };
+    const auto announce = [&score, type, track] {
+        if (type == TrackView::StandardNotation)
+            score.notifyChange(evt::StdNotationStateChanged{track});
+        else if (type == TrackView::Tablature)
+            score.notifyChange(evt::TablatureStateChanged{track});
+        else
+            score.notifyChange(evt::SlashStateChanged{track});
+    };
+    const bool oldFlag = flag(*t);
+    const std::vector<int> oldTypes = groupTypes(score.views(), track);
+    std::vector<int> newTypes = oldTypes;
+    for (int& types : newTypes) {
+        if (types >= 0)
+            types = on ? (types | type) : (types & ~type);
+    }
+    const auto apply = [&score, track, flag, setFlag, announce](bool on,
+                                                                const std::vector<int>& types) {
+        Track* t = score.track(track);
+        if (!t)
+            return;
+        restoreGroupTypes(score.views(), track, types);
+        const bool unchanged = flag(*t) == on;
+        setFlag(*t, on);
+        // The track announces a change of its flag; a change of the groups alone is announced
+        // here.
+        if (unchanged)
+            announce();
+    };
+    apply(on, newTypes);
+    bool first = true;
+    push(
+        type == TrackView::StandardNotation ? "Standard notation"
+        : type == TrackView::Tablature      ? "Tablature"
+                                            : "Slash",
+        [apply, on, newTypes, first]() mutable {
+            if (std::exchange(first, false))
+                return;
+            apply(on, newTypes);
+        },
+        [apply, oldFlag, oldTypes] { apply(oldFlag, oldTypes); });
+    return true;
+}
+
+} // namespace
+
 bool Score::setStdNotation(int track, bool on)
 {
-    const Track* t = this->track(track);
-    const bool old = t && t->hasStandardNotation();
-    return setTrackValue(
-        track, "Standard notation",
-        [on](Track& t) {
-            t.setStandardNotation(on);
-            return true;
-        },
-        [old](Track& t) { t.setStandardNotation(old); });
+    return setTrackStaff(*this, track, TrackView::StandardNotation, on,
+                         [this](const std::string& text, std::function<void()> apply,
+                                std::function<void()> restore) {
+                             pushCommand(text, std::move(apply), std::move(restore));
+                         });
 }
 
 bool Score::setTablature(int track, bool on)
 {
-    const Track* t = this->track(track);
-    const bool old = t && t->hasTablature();
-    return setTrackValue(
-        track, "Tablature",
-        [on](Track& t) {
-            t.setTablature(on);
-            return true;
-        },
-        [old](Track& t) { t.setTablature(old); });
+    return setTrackStaff(*this, track, TrackView::Tablature, on,
+                         [this](const std::string& text, std::function<void()> apply,
+                                std::function<void()> restore) {
+                             pushCommand(text, std::move(apply), std::move(restore));
+                         });
 }
 
 bool Score::setSlash(int track, bool on)
 {
-    const Track* t = this->track(track);
-    const bool old = t && t->hasSlash();
-    return setTrackValue(
-        track, "Slash",
-        [on](Track& t) {
-            t.setSlash(on);
-            return true;
-        },
-        [old](Track& t) { t.setSlash(old); });
+    return setTrackStaff(*this, track, TrackView::Slash, on,
+                         [this](const std::string& text, std::function<void()> apply,
+                                std::function<void()> restore) {
+                             pushCommand(text, std::move(apply), std::move(restore));
+                         });
 }
 
 void Score::setConcertTone(bool on)

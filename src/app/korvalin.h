@@ -175,6 +175,7 @@ public:
     bool isMainWindowFullScreen() const override;
     // The preferences feature's smooth-cursor preference; true without that feature.
     bool smoothPlayingCursor() const override;
+    bool forceMultiTrackOnHorizontalView() const override;
     // The window's status bar feature, or null.
     PlaybackStatusDisplay* playbackStatusDisplay() const override;
     // Moves the window's tracks panel to the bar.

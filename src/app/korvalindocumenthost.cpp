@@ -62,6 +62,14 @@ bool Korvalin::isMainWindowFullScreen() const
     return ::isMainWindowFullScreen();
 }
 
+bool Korvalin::forceMultiTrackOnHorizontalView() const
+{
+    const KorvalinWindow* window = korvalinWindow();
+    const PreferencesFeature* preferences =
+        window ? window->feature<PreferencesFeature>() : nullptr;
+    return preferences && preferences->forceMultiTrackOnHorizontalView();
+}
+
 bool Korvalin::smoothPlayingCursor() const
 {
     const KorvalinWindow* window = korvalinWindow();

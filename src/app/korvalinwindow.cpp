@@ -474,7 +474,7 @@ bool KorvalinWindow::askToSaveModifiedDocuments()
         const auto answer = MessagePresenter::question(
             this, QStringLiteral("Korvalin"),
             tr("Document \"%1\" has been modified.\nDo you want to save modifications?")
-                .arg(document->fileName()),
+                .arg(modifiedDocumentName(*document)),
             QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::NoButton);
         if (answer == QMessageBox::Save) {
             if (!saveForClosing(document))
@@ -624,6 +624,13 @@ void KorvalinWindow::restoreWindowGeometry()
         size = QSize(800, 600); // not a size: stored by hand or damaged
     QScreen* primary = QGuiApplication::primaryScreen();
     const QRect available = primary ? primary->availableGeometry() : QRect();
+    // The first start has no placement of its own: the window takes the screen's free area.
+    if (!available.isEmpty() && !settings.contains(QStringLiteral("MainWindow/Position")) &&
+        !settings.contains(QStringLiteral("MainWindow/Size"))) {
+        setGeometry(available);
+        setWindowState(windowState() | Qt::WindowMaximized);
+        return;
+    }
     if (!available.isEmpty() &&
         (size.width() > available.width() || size.height() > available.height())) {
         setWindowState(windowState() | Qt::WindowMaximized | Qt::WindowActive);

@@ -279,6 +279,9 @@ private:
     void withActiveRendererDisabled(const std::function<void()>& work);
     // Saves the document of a Save answer; tells the user when saving is not possible.
     bool saveForClosing(Document* document);
+    // The name the save question gives a modified document: its file name, or for a document
+    // without one (a library score) the name its tab shows.
+    static QString modifiedDocumentName(const Document& document);
 
     FeatureRegistry m_registry;
     std::unique_ptr<Ui::KorvalinWindow> m_ui;

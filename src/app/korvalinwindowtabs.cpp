@@ -222,13 +222,19 @@ void KorvalinWindow::changeActiveDocumentView(DocumentView* view)
     m_registry.scheduleRefresh();
 }
 
+QString KorvalinWindow::modifiedDocumentName(const Document& document)
+{
+    const QString name = document.fileName();
+    return name.isEmpty() ? ::documentDisplayName(document) : name;
+}
+
 void KorvalinWindow::closeViewDocument(DocumentView* view)
 {
     if (!view || !m_views.contains(view))
         return;
     Document* document = view->document();
     if (!m_closing && document && document->isModified()) {
-        QString name = document->fileName();
+        QString name = modifiedDocumentName(*document);
         if (document->origin() == Document::FromTemplate && !document->isSaved() &&
             name.endsWith(QLatin1String(".kvt"), Qt::CaseInsensitive))
             name.chop(4);

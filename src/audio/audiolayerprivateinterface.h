@@ -42,6 +42,9 @@ public:
     // Selects a device (-1: the system's default output); the stream opens on it next time.
     void setCurrentDevice(int index);
     int currentDevice() const { return m_currentDevice; }
+    // The device the stream opens on: the selected one, or the system's default output when
+    // none is selected (-1 when that is unknown).
+    virtual int deviceInUse() { return m_currentDevice; }
     bool isStreamOpen() const { return m_streamOpen; }
     // A text describing every device.
     virtual QString report();

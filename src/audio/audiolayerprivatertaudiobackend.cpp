@@ -198,6 +198,20 @@ unsigned AudioLayerPrivateRtAudioBackend::bestSampleRate(int device)
     }
 }
 
+int AudioLayerPrivateRtAudioBackend::deviceInUse()
+{
+    if (m_currentDevice != -1)
+        return m_currentDevice;
+    try {
+        if (m_api->deviceCount() == 0)
+            return -1;
+        return int(m_api->defaultOutputDevice());
+    } catch (const AudioDeviceError& error) {
+        logError("deviceInUse", error);
+        return -1;
+    }
+}
+
 bool AudioLayerPrivateRtAudioBackend::openCurrentDevice()
 {
     try {

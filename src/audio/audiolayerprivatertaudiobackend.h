@@ -40,6 +40,7 @@ public:
     void resume() override;
     QList<int> deviceList() override;
     QString deviceName(int index) override;
+    int deviceInUse() override;
     bool openCurrentDevice() override;
     bool closeStream() override;
     QString report() override;

@@ -59,9 +59,10 @@ Document::~Document()
     closeForced();
 }
 
-bool Document::load(filesystem::FileHandle* handle)
+bool Document::load(filesystem::FileHandle* handle, const QString& fileName)
 {
     bool loaded = false;
+    QString reason;
     m_nativeFile = false;
     // Loading again replaces the score and conductor instead of leaking them.
     if (m_score || m_conductor)
@@ -69,17 +70,32 @@ bool Document::load(filesystem::FileHandle* handle)
     m_rawBytes.clear();
     try {
         if (!handle)
-            KV_THROW("No file to load");
+            KV_THROW(QT_TR_NOOP("There is no file to load."));
         m_score = std::make_unique<kv::Score>();
         _loadScore(*handle, *m_score);
         m_score->initCursor();
         subscribe();
         buildConductor();
         loaded = true;
+    } catch (const utils::Exception& e) {
+        // Our own reasons are translated; an importer's come in its own words.
+        reason = tr(e.message().c_str());
+    } catch (const std::exception& e) {
+        reason = QString::fromLocal8Bit(e.what());
     } catch (...) {
+        reason = tr("Unknown error");
+    }
+    if (!loaded) {
+        QStringList lines{tr("Error loading KVX file !")};
+        if (!fileName.isEmpty() || !reason.isEmpty())
+            lines << QString();
+        if (!fileName.isEmpty())
+            lines << fileName;
+        if (!reason.isEmpty())
+            lines << reason;
         DocumentHost* host = DocumentHost::current();
         MessagePresenter::information(host ? host->dialogParent() : nullptr, tr("Load Error"),
-                                      tr("Error loading KVX file !"), QMessageBox::Ok,
+                                      lines.join(QLatin1Char('\n')), QMessageBox::Ok,
                                       QMessageBox::NoButton);
     }
     // A score that opens without some of its notes says so, in the importer's own words.
@@ -100,10 +116,10 @@ void Document::_loadScore(filesystem::FileHandle& handle, kv::Score& score)
 {
     kv::Importer* importer = kv::Core::instance().importerByHandle(handle);
     if (!importer)
-        KV_THROW("Cannot find importer");
+        KV_THROW(QT_TR_NOOP("The file is empty or is not a score in a format that can be opened."));
     const bool native = importer->formatCode() == NativeFormatCode;
     if (native && handle.size() > MaxNativeFileSize)
-        KV_THROW("KVX file too large");
+        KV_THROW(QT_TR_NOOP("The file is too large."));
     handle.seek(0);
     if (!native) {
         score.load(handle);
@@ -115,7 +131,7 @@ void Document::_loadScore(filesystem::FileHandle& handle, kv::Score& score)
     const qint64 size = handle.size();
     QByteArray bytes = handle.readBytes(size);
     if (bytes.size() < size)
-        KV_THROW("Cannot read KVX file content");
+        KV_THROW(QT_TR_NOOP("The file is damaged: its content cannot be read."));
     filesystem::MemoryStream stream(bytes, false);
     filesystem::ContainerFileSystem container(&stream, true);
     score.load(container);
@@ -124,7 +140,7 @@ void Document::_loadScore(filesystem::FileHandle& handle, kv::Score& score)
     if (!container.open(QString::fromLatin1(MiscEntry::Path), &misc,
                         filesystem::FileSystem::Read) ||
         !misc)
-        KV_THROW("Cannot read KVX file content");
+        KV_THROW(QT_TR_NOOP("The file is damaged: its content cannot be read."));
     const MiscEntry::Result result = MiscEntry::read(*misc);
     container.close(misc);
     if (result.preferredTrackCount)

@@ -72,10 +72,10 @@ public:
 
     // Builds the score through the core's importers from an open file, then the conductor,
     // filled on the thread pool while the GUI thread keeps the waiting widget alive. On failure
-    // shows "Load Error" and answers false; whatever was created stays owned by the document.
-    // A score loaded without some of its notes shows its load warnings in a "Load Warning" box.
-    // The modified flag is false afterwards in both cases.
-    bool load(filesystem::FileHandle* handle);
+    // shows "Load Error" with the file's name and the reason, and answers false; whatever was
+    // created stays owned by the document. A score loaded without some of its notes shows its load
+    // warnings in a "Load Warning" box. The modified flag is false afterwards in both cases.
+    bool load(filesystem::FileHandle* handle, const QString& fileName = QString());
     // Replaces the document with an empty score and its conductor, named "No Name <n>" with a
     // process-wide counter. Always true.
     bool newDocument();

@@ -41,6 +41,9 @@ public:
     virtual PlaybackStatusDisplay* playbackStatusDisplay() const { return nullptr; }
     // The playing bar moved to `bar`: the tracks panel follows it.
     virtual void showPlayingBar(int /*bar*/) {}
+    // The preference "Auto Switch Multitrack View": changing the display mode also switches
+    // between the cursor's track and the full score.
+    virtual bool forceMultiTrackOnHorizontalView() const { return false; }
     // The main window fills the screen: document views start without scroll bars.
     virtual bool isMainWindowFullScreen() const { return false; }
 

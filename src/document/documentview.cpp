@@ -273,6 +273,7 @@ void DocumentView::zoomFactorIndexChanged(int index)
     }
     m_renderer->setZoom(factor);
     rendererScrollUpdate();
+    emit zoomChanged();
 }
 
 void DocumentView::setPageMode()
@@ -304,6 +305,9 @@ void DocumentView::applyDisplayMode(void (KVRenderer::*slot)())
 {
     const int mode = m_renderer->displayMode();
     const int columns = m_renderer->pageColumnCount();
+    const DocumentHost* host = DocumentHost::current();
+    if (host && host->forceMultiTrackOnHorizontalView())
+        switchViewForDisplayMode(slot == &KVRenderer::setHorizontalScreenMode);
     (m_renderer->*slot)();
     if (unsigned(m_zoomIndex) > unsigned(ZoomTable.size() - 1))
         zoomFactorIndexChanged(m_zoomIndex);
@@ -312,6 +316,25 @@ void DocumentView::applyDisplayMode(void (KVRenderer::*slot)())
     if (m_document &&
         (mode != m_renderer->displayMode() || columns != m_renderer->pageColumnCount()))
         m_document->setModified(true);
+}
+
+void DocumentView::switchViewForDisplayMode(bool horizontal)
+{
+    const kv::Score* score = m_document ? m_document->score() : nullptr;
+    const kv::ScoreCursor* cursor = score ? score->cursor() : nullptr;
+    if (!cursor || !cursor->isTrackValid())
+        return;
+    const int track = cursor->trackIndex();
+    if (!horizontal) {
+        // The pages show the cursor's track on its own.
+        setDisplayedView(track + 1);
+        return;
+    }
+    // The horizontal screen shows every track, when the full score shows the cursor's.
+    const kv::ScoreView* full = score->views().count() > 0 ? score->views().view(0) : nullptr;
+    const kv::TrackViewGroup* group = full ? full->trackViewGroupOfTrack(track) : nullptr;
+    if (group && group->isVisible())
+        setDisplayedView(0);
 }
 
 void DocumentView::rendererScrollUpdate()

@@ -202,6 +202,8 @@ signals:
     // The display mode, the shown score view or the set of score views changed: the window
     // refreshes its features.
     void displayChanged();
+    // The zoom was applied again (a fit zoom follows the view's size).
+    void zoomChanged();
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;
@@ -211,6 +213,10 @@ protected:
 private:
     // Runs a display-mode slot of the renderer and applies what depends on the mode.
     void applyDisplayMode(void (KVRenderer::*slot)());
+    // With the preference "Auto Switch Multitrack View" on, a display mode brings its view:
+    // the cursor's track alone for the page and vertical modes, the full score for the
+    // horizontal screen.
+    void switchViewForDisplayMode(bool horizontal);
     // Clears the playing marks and the playing bar.
     void clearPlayingMarks();
     // Gives the status cells the conductor's load, time and tempo and the playing bar's page

@@ -59,7 +59,9 @@ void AudioOutputDeviceWidget::refreshDeviceList()
         return;
     }
     m_combo->setEnabled(true);
-    m_combo->setCurrentIndex(m_combo->findData(m_backend->currentDevice()));
+    // Without a device of its own the stream plays on the system's default output: the box
+    // shows that one.
+    m_combo->setCurrentIndex(m_combo->findData(m_backend->deviceInUse()));
 }
 
 void AudioOutputDeviceWidget::deviceChanged(int index)

@@ -25,6 +25,15 @@
 
 namespace {
 
+// A track's short name, or its name when it has no short one.
+QString trackLabel(const kv::Track* track)
+{
+    if (!track)
+        return QString();
+    const std::string& shortName = track->shortName();
+    return QString::fromStdString(shortName.empty() ? track->name() : shortName);
+}
+
 const QString ButtonImages = QStringLiteral(":/barre_bas/icons/kv6/barre_bas/");
 
 const QString DisplayModeButtonStyle =
@@ -176,7 +185,7 @@ void DisplayModeFeature::attachView(DocumentView* view)
     if (view) {
         const kv::ScoreCursor* cursor = view->scoreCursor();
         const kv::Track* track = cursor ? cursor->track() : nullptr;
-        setTrackButtonText(track ? QString::fromStdString(track->shortName()) : QString());
+        setTrackButtonText(trackLabel(track));
     }
 
     checkRendererMode();
@@ -353,7 +362,7 @@ void DisplayModeFeature::updateUi()
     }
 
     if (const kv::Track* track = cursor && cursor->isTrackValid() ? cursor->track() : nullptr)
-        setTrackButtonText(QString::fromStdString(track->shortName()));
+        setTrackButtonText(trackLabel(track));
     updateChangeTrackButton();
 }
 
@@ -396,7 +405,11 @@ void DisplayModeFeature::updateChangeTrackButton()
 
 void DisplayModeFeature::onEvent(const kv::evt::TrackShortNameChanged& event)
 {
-    setTrackButtonText(event.shortName ? QString::fromStdString(*event.shortName) : QString());
+    QString text = event.shortName ? QString::fromStdString(*event.shortName) : QString();
+    // A short name taken away leaves the track's name.
+    if (text.isEmpty() && m_subscribedScore)
+        text = trackLabel(m_subscribedScore->track(event.track));
+    setTrackButtonText(text);
 }
 
 std::unique_ptr<QMenu> DisplayModeFeature::makeChangeTrackMenu() const
@@ -411,7 +424,7 @@ std::unique_ptr<QMenu> DisplayModeFeature::makeChangeTrackMenu() const
     const int count = score->trackCount();
     for (int i = 0; i < count; ++i) {
         const kv::Track* track = score->track(i);
-        const QString name = track ? QString::fromStdString(track->shortName()) : QString();
+        const QString name = trackLabel(track);
         QAction* entry =
             menu->addAction(count > 1 ? QStringLiteral("%1. ").arg(i + 1) + name : name);
         entry->setData(i);

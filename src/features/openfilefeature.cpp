@@ -139,7 +139,7 @@ Document* OpenFileFeature::load(filesystem::FileHandle* handle, const QString& d
     host->showWaitingWidget(tr("Loading %1").arg(displayName));
     document->setState(Document::Loading);
     document->setOrigin(origin);
-    if (!document->load(handle)) {
+    if (!document->load(handle, path.isEmpty() ? displayName : QFileInfo(path).fileName())) {
         document.reset();
         host->hideWaitingWidget();
         return nullptr;
@@ -239,17 +239,16 @@ bool OpenFileFeature::isSoundBankFile(const QString& path)
 void OpenFileFeature::openDocument()
 {
     if (isMaxOpenedDocumentsReached()) {
-        MessagePresenter::warning(nullptr, tr("Open document"),
-                                  tr("The maximum number of opened documents is reached"),
-                                  QMessageBox::Ok);
+        tellFileLimitReached();
         return;
     }
     DocumentHost* app = DocumentHost::current();
     QString folder = app ? app->openSaveDirectory() : QString();
     if (folder.isEmpty() || !QFileInfo::exists(folder))
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // Never the program's folder (the current one): the home folder when there is no Documents.
     if (!QFileInfo::exists(folder))
-        folder.clear();
+        folder = QDir::homePath();
     const QString chosen =
         MessagePresenter::openFileName({dialogParent(),
                                         tr("Open File"),
@@ -285,9 +284,7 @@ void OpenFileFeature::openDroppedFiles(const QStringList& paths)
     }
     for (const QString& path : std::as_const(scores)) {
         if (isMaxOpenedDocumentsReached()) {
-            MessagePresenter::warning(nullptr, tr("Open document"),
-                                      tr("The maximum number of opened documents is reached"),
-                                      QMessageBox::Ok);
+            tellFileLimitReached();
             return;
         }
         openScoreFile(path);
@@ -398,6 +395,20 @@ bool OpenFileFeature::isMaxOpenedDocumentsReached() const
         return false;
     const OpenFileHost* host = OpenFileHost::current();
     return host && host->documentViewCount() >= limit;
+}
+
+void OpenFileFeature::tellLinkLimitReached()
+{
+    MessagePresenter::warning(nullptr, tr("Open document"),
+                              tr("The maximum number of opened files has been reached."),
+                              QMessageBox::Ok);
+}
+
+void OpenFileFeature::tellFileLimitReached()
+{
+    MessagePresenter::warning(nullptr, tr("Open document"),
+                              tr("The maximum number of opened documents is reached"),
+                              QMessageBox::Ok);
 }
 
 void OpenFileFeature::attachView(DocumentView* view)

@@ -52,6 +52,9 @@ public:
     // True when the property register sets a limit ("/ui/widgets/tabbar/max_opened_files") and
     // the main window shows at least that many documents. False without a limit or a window.
     bool isMaxOpenedDocumentsReached() const;
+    // The notices of the limit: for an open from a library link or page, and for a file.
+    static void tellLinkLimitReached();
+    static void tellFileLimitReached();
 
     // The open dialog's filters: all supported files first, then one entry per importer that
     // offers extensions, then sound banks.

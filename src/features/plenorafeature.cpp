@@ -349,6 +349,15 @@ Document* PlenoraFeature::loadLibraryScore(filesystem::FileHandle* file, int res
                   : nullptr;
 }
 
+bool PlenoraFeature::refusesAnotherDocument()
+{
+    const OpenFileFeature* files = windowFeature<OpenFileFeature>();
+    if (!files || !files->isMaxOpenedDocumentsReached())
+        return false;
+    OpenFileFeature::tellLinkLimitReached();
+    return true;
+}
+
 AudioLayer* PlenoraFeature::audioOutput() const
 {
     const DocumentHost* host = DocumentHost::current();

@@ -134,10 +134,13 @@ void ZoomFeaturePrivate::attachView(DocumentView* view)
         return;
     unsubscribe();
     subscribe(view->document());
+    disconnect(m_viewZoom);
+    m_viewZoom = connect(view, &DocumentView::zoomChanged, this, &ZoomFeaturePrivate::updateZoom);
 }
 
 void ZoomFeaturePrivate::detachView(DocumentView*)
 {
+    disconnect(m_viewZoom);
     if (isFeatureEnabled())
         unsubscribe();
 }

@@ -64,6 +64,8 @@ private:
     // The followed score and its document: views, documents and scores go before the window's
     // features, so the score is left alone once its document is gone.
     kv::Score* m_score = nullptr;
+    // The attached view's zoom changes refresh the button.
+    QMetaObject::Connection m_viewZoom;
     QPointer<Document> m_document;
     // The button lives in the transport bar, which the window deletes before its features.
     QPointer<QPushButton> m_button;

@@ -13,6 +13,8 @@
 #include <QNetworkRequest>
 #include <QSettings>
 
+#include <utility>
+
 LaunchUpdaterFeature::LaunchUpdaterFeature()
     : LaunchUpdaterFeature(QDir(QCoreApplication::applicationDirPath()))
 {
@@ -25,7 +27,8 @@ LaunchUpdaterFeature::LaunchUpdaterFeature(const QDir& programFolder)
     if (FeatureWindow* window = this->window()) {
         if (QAction* action = window->ui() ? window->ui()->actionLaunchUpdater : nullptr) {
             action->setMenuRole(QAction::ApplicationSpecificRole);
-            connect(action, &QAction::triggered, this, &LaunchUpdaterFeature::launchZEDirizod);
+            connect(action, &QAction::triggered, this,
+                    &LaunchUpdaterFeature::updateCommandTriggered);
         }
     }
 
@@ -142,6 +145,35 @@ void LaunchUpdaterFeature::slotFinished()
     }
     finishCheck(m_buffer, m_error || m_answerTooLarge);
     m_buffer.clear();
+    reportCheck();
+}
+
+void LaunchUpdaterFeature::updateCommandTriggered()
+{
+    if (m_checkState == UpdatesAvailable || (m_checkState != UpToDate && updatesFound())) {
+        launchZEDirizod();
+        return;
+    }
+    if (m_checkState == UpToDate) {
+        m_launcher->inform(tr("Korvalin Updater"), tr("Plenora Player is up to date."));
+        return;
+    }
+    m_reportCheck = true;
+    checkNewVersions();
+}
+
+void LaunchUpdaterFeature::reportCheck()
+{
+    if (!std::exchange(m_reportCheck, false))
+        return;
+    if (m_checkState == UpdatesAvailable)
+        launchZEDirizod();
+    else if (m_checkState == UpToDate)
+        m_launcher->inform(tr("Korvalin Updater"), tr("Plenora Player is up to date."));
+    else
+        m_launcher->inform(tr("Korvalin Updater"),
+                           tr("The update service could not be asked for updates. Please check "
+                              "your connection and try again."));
 }
 
 void LaunchUpdaterFeature::launchZEDirizod()

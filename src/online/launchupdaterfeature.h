@@ -86,6 +86,9 @@ public slots:
     void launchZEDirizod();
     // Sends the check to the update service (nothing while one runs).
     void checkNewVersions();
+    // The menu command: offers the updater when the last check found updates, says so when it
+    // found none, and otherwise asks the update service and answers when the check ends.
+    void updateCommandTriggered();
 
 private slots:
     void slotReadyRead();
@@ -96,7 +99,11 @@ private:
     // Adds a piece of the answer as it arrives; past MaxAnswerSize, drops it and aborts the reply.
     void appendAnswer(const QByteArray& data);
 
+    // Tells the user the result of the check that ends now (the menu command asked for it).
+    void reportCheck();
+
     int m_checkState = NotChecked;
+    bool m_reportCheck = false;
     PackageRegistry m_installedPackages;
     QNetworkAccessManager* m_manager = nullptr;
     QPointer<QNetworkReply> m_reply;

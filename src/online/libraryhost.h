@@ -26,6 +26,9 @@ public:
     // Opens a fetched library score as a document ("Plenora document", the library's defaults)
     // and answers it, or null when nothing was opened. The caller keeps the handle.
     virtual Document* loadLibraryScore(filesystem::FileHandle* file, int resourceId) = 0;
+    // True, after telling the user, when no further document may be opened (the limit of open
+    // documents is reached).
+    virtual bool refusesAnotherDocument() { return false; }
     // The audio output, or null when there is none.
     virtual AudioLayer* audioOutput() const = 0;
     // The ids of the sound banks of the score core library, in its order; the library is told

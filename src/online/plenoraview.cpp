@@ -277,6 +277,9 @@ bool PlenoraView::fetchLibraryScore(int id)
     }
     if (m_fetchId == id || m_fetchQueue.contains(id))
         return true;
+    // Nothing is started: the caller tells whoever asked.
+    if (m_host->refusesAnotherDocument())
+        return false;
     m_fetchQueue.append(id);
     if (m_fetchId == 0)
         startNextFetch();
@@ -291,6 +294,14 @@ void PlenoraView::startNextFetch()
             m_host->showDocumentTab(index);
             emit scoreFetchFinished(id, true);
             continue;
+        }
+        // Scores asked for before the limit was reached are refused together, with one notice.
+        if (m_host->refusesAnotherDocument()) {
+            const QList<int> refused = std::exchange(m_fetchQueue, {});
+            emit scoreFetchFinished(id, false);
+            for (int other : refused)
+                emit scoreFetchFinished(other, false);
+            return;
         }
         m_fetchId = id;
         m_fetched.clear();

@@ -231,8 +231,27 @@ void TransportFeature::startPlayback()
     document->enterPlaybackMode();
     positionConductor();
     applyPlaybackSettings();
+    hintLoopWithoutRange();
     connectNotification(view);
     audio->play();
+}
+
+void TransportFeature::hintLoopWithoutRange()
+{
+    const wyn::Conductor* conductor = activeConductor();
+    const kv::ScoreCursor* cursor = activeCursor();
+    DocumentView* view = documentView();
+    if (!m_loopHintPending || !conductor || !conductor->isLoopEnabled() || !cursor ||
+        cursor->isMultiSelection() || !view || !view->renderer())
+        return;
+    m_loopHintPending = false;
+    view->renderer()->showMessage(loopNeedsRangeMessage(), LoopHintMessageMs);
+}
+
+QString TransportFeature::loopNeedsRangeMessage()
+{
+    return tr("The loop is on, but no bars are selected: the score plays once. Select a range of "
+              "bars to loop it.");
 }
 
 void TransportFeature::stopPlayback()
@@ -552,6 +571,7 @@ void TransportFeature::enableTransportActions(bool on)
 void TransportFeature::attachView(DocumentView* view)
 {
     m_soundBankCheckPending = true;
+    m_loopHintPending = true;
     if (!isEnabled() || !view)
         return;
     unsubscribe();

@@ -65,6 +65,9 @@ public:
     static QString missingSoundBankMessage();
     // How long the notice stays, in milliseconds.
     static constexpr int MissingSoundBankMessageMs = 8000;
+    // Shown over the view when playback starts with the loop on and no range selected.
+    static QString loopNeedsRangeMessage();
+    static constexpr int LoopHintMessageMs = 6000;
     // A playing position this far into a bar (in engine ticks, an eighth) still counts as the
     // bar's start for onPreviousBar().
     static constexpr int BarStartTicks = 480;
@@ -161,6 +164,9 @@ private:
     void stopPlayback();
     // Plays from the cursor, or the selected bars from the first selected beat to the end of
     // the last one.
+    // Tells the user, once per attach, that the loop needs a range when playback starts with the
+    // loop on and no range selected.
+    void hintLoopWithoutRange();
     void positionConductor();
     void moveCursorToPlayingPosition();
     // The notice about tracks without a sound bank, once after each attach.
@@ -201,6 +207,8 @@ private:
 
     bool m_playbackWhileEditing = false;
     bool m_soundBankCheckPending = false;
+    // The loop's hint shows at the first play without a range after each attach.
+    bool m_loopHintPending = false;
     kv::Score* m_subscribedScore = nullptr;
     // The cursor position the conductor was last sent to.
     int m_lastCursorBar = -1;

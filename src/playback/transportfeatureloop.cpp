@@ -1,4 +1,5 @@
 // TransportFeature: the loop, the speed trainer and the settings handed to the conductor.
+#include "kv/scorecursor.h"
 #include "os/usersettings.h"
 #include "playback/transportfeature.h"
 #include "playback/transportsettings.h"
@@ -78,10 +79,14 @@ void TransportFeature::onRepeat()
         LoopDialog dialog(stored.loop, stored.speedTrainer, stored.from, stored.to, stored.step,
                           static_cast<int>(std::min(stored.laps, 1000u)), stored.repeatedCountDown,
                           qobject_cast<QWidget*>(parent()));
+        const kv::ScoreCursor* cursor = activeCursor();
+        dialog.setRangeSelected(cursor && cursor->isMultiSelection());
         if (runLoopDialog(dialog) == QDialog::Accepted) {
             const LoopDialog::Mode mode = dialog.mode();
             const bool loop = mode == LoopDialog::SimpleLoop || mode == LoopDialog::SpeedTrainer;
             const bool trainer = mode == LoopDialog::SpeedTrainer;
+            // A loop just switched on says again that it needs a range.
+            m_loopHintPending = m_loopHintPending || loop;
             if (conductor) {
                 conductor->enableLoop(loop);
                 conductor->enableSpeedTrainer(trainer);

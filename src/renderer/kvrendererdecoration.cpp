@@ -13,6 +13,7 @@
 #include "renderer/interfaces/kvrendererstylesheet.h"
 
 #include <QFontMetrics>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <array>
@@ -278,12 +279,18 @@ std::vector<KVRendererImpl::DecorationText> KVRendererImpl::footerTexts(int page
     return texts;
 }
 
-// The lines of a header or footer text inside the margins: a text wider than the page is
-// wrapped, so that nothing of it is drawn past the page's edge.
+// The lines of a header or footer text inside the margins: the text's own line breaks are
+// kept, and a line wider than the page is wrapped, so that nothing of it is drawn past the
+// page's edge.
 QStringList KVRendererImpl::decorationLines(const DecorationText& t, int width)
 {
-    return fitLines(t.text, width,
-                    [&](const QString& text) { return decorationTextRect(text, t.role).width(); });
+    static const QRegularExpression breaks(QStringLiteral("\\r\\n|\\n|\\r"));
+    QStringList lines;
+    for (const QString& paragraph : t.text.split(breaks, Qt::SkipEmptyParts))
+        lines += fitLines(paragraph, width, [&](const QString& text) {
+            return decorationTextRect(text, t.role).width();
+        });
+    return lines;
 }
 
 int KVRendererImpl::decorationHeight(const DecorationText& t, int width)

@@ -1,5 +1,7 @@
 #include "widgets/keyboard.h"
 
+#include <QFontMetricsF>
+
 #include <algorithm>
 
 namespace {
@@ -157,8 +159,12 @@ void Keyboard::layoutUnpitchedLocked()
             return std::nullopt;
         return bounds.width() / bounds.height();
     };
+    const QFontMetricsF metrics(unpitchedLabelFont());
+    qreal longest = 0;
+    for (const UnpitchedEntry& entry : m_unpitchedEntries)
+        longest = qMax(longest, metrics.horizontalAdvance(entry.label()));
     m_unpitchedLayout =
-        KeyboardGeometry::layoutUnpitched(m_unpitchedEntries, m_staffLineCount, ratio);
+        KeyboardGeometry::layoutUnpitched(m_unpitchedEntries, m_staffLineCount, ratio, longest);
     m_unpitchedPicture = QImage();
 }
 
@@ -360,8 +366,10 @@ QSize Keyboard::sizeHint() const
         return m_fretboardImage.size();
     }
     case KindUnpitchedInstrument:
-    case KindDrumKit:
-        return QSize(600, 180 + 10 * (staffLineCount() - 1));
+    case KindDrumKit: {
+        std::lock_guard lock(m_lock);
+        return QSize(600, m_unpitchedLayout.height);
+    }
     default:
         return QSize(-1, -1);
     }

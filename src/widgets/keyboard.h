@@ -131,6 +131,8 @@ protected:
 private:
     void setUnpitched(Kind kind, int staffLineCount, std::vector<UnpitchedEntry> entries);
     void layoutUnpitchedLocked();
+    // The font of the labels under the unpitched columns.
+    static QFont unpitchedLabelFont();
     // The list and white-key index of a piano key; no list when the view shows no piano or the
     // key lies outside it. Called with the lock held.
     std::pair<std::vector<KeyboardNote>*, int> pianoNotesLocked(int midiKey);

@@ -1,5 +1,7 @@
 #include "widgets/keyboardgeometry.h"
 
+#include <cmath>
+
 namespace KeyboardGeometry {
 
 namespace {
@@ -12,6 +14,7 @@ constexpr bool Black[12] = {false, true,  false, true,  false, false,
 constexpr int HeadWidth = 10;
 constexpr int ColumnGap = 10;
 constexpr int ClefHeight = 20;
+// The least height of the band of labels below the staff.
 constexpr int LabelBand = 100;
 
 } // namespace
@@ -93,12 +96,15 @@ CapoBars capoBars(const Capo& capo, int stringCount, int width, bool leftHanded,
 }
 
 UnpitchedLayout layoutUnpitched(std::vector<UnpitchedEntry>& entries, int staffLineCount,
-                                const GlyphRatio& glyphRatio)
+                                const GlyphRatio& glyphRatio, qreal longestLabel)
 {
     UnpitchedLayout layout;
     const int lines = qMax(1, staffLineCount);
     const int h = (lines - 1) * StaffLineSpacing + 80;
     layout.labelTop = h - 10;
+    const int band = qMax(LabelBand, int(std::ceil(longestLabel)));
+    layout.labelLength = band;
+    layout.height = h + band;
     for (int i = 0; i < lines; ++i) {
         const int y = StaffTop + i * StaffLineSpacing;
         layout.staffLines.emplace_back(StaffLeft, y, StaffRight, y);
@@ -124,7 +130,7 @@ UnpitchedLayout layoutUnpitched(std::vector<UnpitchedEntry>& entries, int staffL
         }
         column.head = QRectF(x0, StaffTop + 5 * (p - 1), gw, HeadHeight);
         column.labelEnd = QPointF(x0 + gw / 2, layout.labelTop);
-        entry.rect = QRectF(x0 - 5, 0, gw + 9, h + LabelBand - 1);
+        entry.rect = QRectF(x0 - 5, 0, gw + 9, h + band - 1);
         layout.columns.push_back(std::move(column));
         x0 += gw + ColumnGap;
     }

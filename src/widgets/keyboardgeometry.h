@@ -105,6 +105,9 @@ struct UnpitchedLayout
 {
     // The bottom of the band above the labels.
     int labelTop = 0;
+    // The room each label has, downward from labelTop, and the height of the whole picture.
+    int labelLength = 0;
+    int height = 0;
     std::vector<QLineF> staffLines;
     // Where the clef is drawn; nothing when the font has none.
     std::optional<QRectF> clef;
@@ -116,8 +119,9 @@ struct UnpitchedLayout
 using GlyphRatio = std::function<std::optional<double>(const QString& element)>;
 
 // Lays the entries out left to right and sets each entry's `rect` (its whole column).
+// The label band below the staff is tall enough for the longest label (in pixels).
 UnpitchedLayout layoutUnpitched(std::vector<UnpitchedEntry>& entries, int staffLineCount,
-                                const GlyphRatio& glyphRatio);
+                                const GlyphRatio& glyphRatio, qreal longestLabel = 0);
 
 struct CursorMarks
 {

@@ -157,13 +157,18 @@ void Keyboard::paintUnpitched(QPainter& painter)
                          QString::number(number));
 }
 
+QFont Keyboard::unpitchedLabelFont()
+{
+    return pixelFont(11, false);
+}
+
 void Keyboard::drawUnpitchedStaff(qreal ratio)
 {
     m_unpitchedPicture = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
     m_unpitchedPicture.setDevicePixelRatio(ratio);
     m_unpitchedPicture.fill(Qt::white);
     QPainter painter(&m_unpitchedPicture);
-    painter.setFont(pixelFont(11, false));
+    painter.setFont(unpitchedLabelFont());
     painter.setPen(Qt::gray);
     for (const QLineF& line : m_unpitchedLayout.staffLines)
         painter.drawLine(line);
@@ -186,8 +191,9 @@ void Keyboard::drawUnpitchedStaff(qreal ratio)
         painter.save();
         painter.translate(column.labelEnd);
         painter.rotate(-90);
-        painter.drawText(QRectF(-100, -7.5, 100, 15), Qt::AlignRight | Qt::AlignVCenter,
-                         QStringLiteral("%1 (%2)").arg(entry.elementName, entry.variationName));
+        const qreal length = m_unpitchedLayout.labelLength;
+        painter.drawText(QRectF(-length, -7.5, length, 15), Qt::AlignRight | Qt::AlignVCenter,
+                         entry.label());
         painter.restore();
     }
 }

@@ -89,6 +89,14 @@ bool LoopDialog::isRepeatCountDownChecked() const
     return m_repeatedCountdown->isChecked();
 }
 
+void LoopDialog::setRangeSelected(bool selected)
+{
+    m_rangeHint->setText(selected ? tr("The selected bars are played in a loop.")
+                                  : tr("A loop needs a selected range of bars: without one the "
+                                       "score plays once. Select bars (Shift + arrow keys or "
+                                       "drag with the mouse), then play."));
+}
+
 void LoopDialog::buildForm()
 {
     setObjectName(QStringLiteral("LoopDialog"));
@@ -135,10 +143,16 @@ void LoopDialog::buildForm()
     row->addWidget(m_laps);
     grid->addWidget(m_repeats, 2, 0, 1, 2);
 
+    m_rangeHint = new QLabel(this);
+    m_rangeHint->setObjectName(QStringLiteral("rangeHint"));
+    m_rangeHint->setWordWrap(true);
+    grid->addWidget(m_rangeHint, 3, 0, 1, 2);
+    setRangeSelected(false);
+
     m_buttonBox =
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, this);
     m_buttonBox->setObjectName(QStringLiteral("buttonBox"));
-    grid->addWidget(m_buttonBox, 3, 0, 1, 2);
+    grid->addWidget(m_buttonBox, 4, 0, 1, 2);
 
     connect(m_buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(m_buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -5,6 +5,7 @@
 class QCheckBox;
 class QDialogButtonBox;
 class QGroupBox;
+class QLabel;
 class QRadioButton;
 class QSpinBox;
 
@@ -41,6 +42,8 @@ public:
     ~LoopDialog() override;
 
     Mode mode() const;
+    // Tells the user whether a range of bars is selected: only a range plays in a loop.
+    void setRangeSelected(bool selected);
     // The speeds as fractions (the percentages / 100) and the laps at each speed.
     SpeedTrainerSettings speedTrainerSettings() const;
     bool isRepeatCountDownChecked() const;
@@ -60,4 +63,5 @@ private:
     QSpinBox* m_step = nullptr;
     QSpinBox* m_laps = nullptr;
     QDialogButtonBox* m_buttonBox = nullptr;
+    QLabel* m_rangeHint = nullptr;
 };

@@ -21,3 +21,8 @@ bool UnpitchedEntry::lessThan(const UnpitchedEntry& a, const UnpitchedEntry& b)
         return a.staffPosition > b.staffPosition;
     return a.variationNumber < b.variationNumber;
 }
+
+QString UnpitchedEntry::label() const
+{
+    return QStringLiteral("%1 (%2)").arg(elementName, variationName);
+}

@@ -32,4 +32,6 @@ struct UnpitchedEntry
     // staff position first, then the lower variation number; among cowbells the lower staff
     // position first. A strict weak order for sorting.
     static bool lessThan(const UnpitchedEntry& a, const UnpitchedEntry& b);
+    // The text written under the column: "element (variation)".
+    QString label() const;
 };

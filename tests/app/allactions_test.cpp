@@ -9,6 +9,7 @@
 #include "kv/score.h"
 #include "kv/scorecursor.h"
 #include "kv/scoreio.h"
+#include "support/webenginesandbox.h"
 #include "widgets/scriptedmessagepresenter.h"
 #include "windowtesthelper.h"
 
@@ -302,6 +303,7 @@ TEST_F(AllActions, EveryShortcutReachesItsAction)
 
 int main(int argc, char** argv)
 {
+    disableWebEngineSandboxForRoot();
     IsolatedEnvironment env;
     env.apply();
     qputenv("LANG", "C");

@@ -6,6 +6,7 @@
 #include "app/realmain.h"
 #include "app/singleinstancechannel.h"
 #include "features/plenorafeature.h"
+#include "support/webenginesandbox.h"
 #include "widgets/scriptedmessagepresenter.h"
 
 #include <QCoreApplication>
@@ -148,6 +149,7 @@ int runStart(int& argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    disableWebEngineSandboxForRoot();
     const QByteArray mode = argc > 1 ? argv[1] : "";
     if (mode == "sleep" && argc > 2) {
         QThread::msleep(std::strtoul(argv[2], nullptr, 10));

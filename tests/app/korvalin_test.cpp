@@ -3,6 +3,7 @@
 #include "isolatedenvironment.h"
 #include "os/datafolders.h"
 #include "os/privatefolders.h"
+#include "support/webenginesandbox.h"
 #include "widgets/scriptedmessagepresenter.h"
 
 #include <gtest/gtest.h>
@@ -396,6 +397,7 @@ TEST(KorvalinTest, FoldersOfTheUser)
 
 int main(int argc, char** argv)
 {
+    disableWebEngineSandboxForRoot();
     IsolatedEnvironment env;
     env.apply();
     environment = &env;

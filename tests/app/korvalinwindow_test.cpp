@@ -246,6 +246,13 @@ TEST_F(KorvalinWindowTest, StoredGeometryIsFittedToTheScreensPresent)
     auto large = makeStartedWindow();
     large->restoreWindowGeometry();
     EXPECT_TRUE(large->windowState() & Qt::WindowMaximized);
+
+    // The first start, with nothing stored: the window takes the screen's free area.
+    settings.remove("MainWindow");
+    auto first = makeStartedWindow();
+    first->restoreWindowGeometry();
+    EXPECT_EQ(first->geometry(), available);
+    EXPECT_TRUE(first->windowState() & Qt::WindowMaximized);
 }
 
 TEST_F(KorvalinWindowTest, NewDocumentsOpenInNumberedTabs)
@@ -391,6 +398,26 @@ TEST_F(KorvalinWindowTest, ClosingATabAsksWhenItsDocumentIsModified)
         QStringLiteral("Document \"a.kvx\" has been modified.\nDo you want to save changes?"));
     presenter.enqueue(QMessageBox::Discard);
     window->closeCurrentDocumentView();
+    EXPECT_EQ(window->documentViewCount(), 0);
+
+    // A library score has no file name: both questions name its title.
+    auto* library = new Document;
+    library->setOrigin(Document::LibraryScore);
+    library->setOriginalPath(QStringLiteral("Ember Road"));
+    library->setState(Document::Loaded);
+    window->addDocumentView(library, nullptr)->document()->setModified(true);
+    presenter.clear();
+    presenter.enqueue(QMessageBox::Cancel);
+    EXPECT_FALSE(window->askToSaveModifiedDocuments());
+    presenter.enqueue(QMessageBox::Discard);
+    window->closeCurrentDocumentView();
+    ASSERT_EQ(presenter.shown().size(), 2);
+    EXPECT_EQ(presenter.shown()[0].text,
+              QStringLiteral("Document \"Ember Road\" has been modified.\nDo you want to save "
+                             "modifications?"));
+    EXPECT_EQ(
+        presenter.shown()[1].text,
+        QStringLiteral("Document \"Ember Road\" has been modified.\nDo you want to save changes?"));
     EXPECT_EQ(window->documentViewCount(), 0);
 }
 
@@ -757,9 +784,11 @@ TEST(WindowCommandsTest, HelpLanguage)
 } // namespace
 
 #include "korvalinwindow_test.moc"
+#include "support/webenginesandbox.h"
 
 int main(int argc, char** argv)
 {
+    disableWebEngineSandboxForRoot();
     IsolatedEnvironment env;
     env.apply();
     qputenv("LANG", "C");

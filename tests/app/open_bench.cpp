@@ -6,6 +6,7 @@
 #include "isolatedenvironment.h"
 #include "kv/scoreio.h"
 #include "support/generatedscore.h"
+#include "support/webenginesandbox.h"
 #include "windowtesthelper.h"
 
 #include <benchmark/benchmark.h>
@@ -112,6 +113,7 @@ BENCHMARK(BM_OpenGenerated)
 
 int main(int argc, char** argv)
 {
+    disableWebEngineSandboxForRoot();
     IsolatedEnvironment env;
     env.apply();
     qputenv("LANG", "C");

@@ -12,6 +12,7 @@
 #include "playback/tracksbag.h"
 #include "playback/trackscontroler.h"
 #include "playback/transportfeature.h"
+#include "support/webenginesandbox.h"
 #include "widgets/custom2imgstatetoolbutton.h"
 #include "widgets/scriptedmessagepresenter.h"
 #include "widgets/tabwidget.h"
@@ -322,6 +323,7 @@ TEST(WindowScreenshotTest, TransportBarAndLoopDialog)
 
 int main(int argc, char** argv)
 {
+    disableWebEngineSandboxForRoot();
     IsolatedEnvironment env;
     env.apply();
     qputenv("QT_QPA_PLATFORM", "xcb");

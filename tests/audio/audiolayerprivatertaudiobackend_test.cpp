@@ -257,6 +257,13 @@ TEST(RtAudioBackendTest, DevicesNeedTwoOutputsAndAUsableRate)
     EXPECT_EQ(backend.deviceIndex(QStringLiteral("c")), 2);
     EXPECT_EQ(backend.deviceIndex(QStringLiteral("mono")), -1);
 
+    // Without a device of its own the stream opens on the system's default output.
+    device->defaultDevice = 2;
+    EXPECT_EQ(backend.deviceInUse(), 2);
+    backend.setCurrentDevice(1);
+    EXPECT_EQ(backend.deviceInUse(), 1);
+    backend.setCurrentDevice(-1);
+
     CoreLogCapture log;
     device->failures["deviceInfo:2"] = "device gone";
     EXPECT_EQ(backend.deviceList(), (QList<int>{0, 1}));

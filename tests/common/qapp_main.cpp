@@ -1,10 +1,13 @@
 // GoogleTest entry point for tests that need a QApplication (timers, widgets, painting).
+#include "support/webenginesandbox.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
+    disableWebEngineSandboxForRoot();
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);

@@ -17,6 +17,7 @@
 #include "loadeddocument.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
 #include "support/scorebuilder.h"
+#include "support/webenginesandbox.h"
 #include "widgets/scriptedmessagepresenter.h"
 
 #include <QDir>
@@ -233,6 +234,7 @@ TEST_F(DocumentSaveTest, DefaultStyleReachesEveryView)
 
 int main(int argc, char** argv)
 {
+    disableWebEngineSandboxForRoot();
     IsolatedEnvironment env;
     env.apply();
     Korvalin korvalin(argc, argv);

@@ -7,18 +7,23 @@
 #include "features/displaymodefeature.h"
 #include "features/fullscreenfeature.h"
 #include "features/layoutfeature.h"
+#include "features/preferencesfeature.h"
 #include "features/reducetracksviewfeature.h"
 #include "features/zoomfeature.h"
 #include "features/zoomfeatureprivate.h"
 #include "kv/score.h"
 #include "kv/scorecursor.h"
 #include "kv/scoreio.h"
+#include "kv/scoreview.h"
+#include "kv/scoreviewcollection.h"
+#include "kv/trackviewgroup.h"
 #include "playback/trackscontroler.h"
 #include "renderer/kvrendererimpl.h"
 #include "support/scorebuilder.h"
 #include "widgets/transportbar.h"
 
 #include "app/windowtesthelper.h"
+#include "support/webenginesandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +201,46 @@ TEST_F(DisplayFeaturesTest, ActionsDriveTheAttachedViewOnly)
         EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
 }
 
+TEST_F(DisplayFeaturesTest, DisplayModesSwitchBetweenTheCursorsTrackAndTheFullScore)
+{
+    struct Case
+    {
+        bool preference;
+        void (DocumentView::*slot)();
+        int shownBefore;
+        int expected;
+    };
+    // The cursor stands on the second track; its own view is view 2.
+    const Case cases[] = {
+        {true, &DocumentView::setPageMode, 0, 2},
+        {true, &DocumentView::setPageModeTwoByColumn, 0, 2},
+        {true, &DocumentView::setParchmentMode, 0, 2},
+        {true, &DocumentView::setVerticalScreenMode, 0, 2},
+        {true, &DocumentView::setHorizontalScreenMode, 2, 0},
+        {false, &DocumentView::setPageMode, 0, 0},
+        {false, &DocumentView::setHorizontalScreenMode, 2, 2},
+    };
+    PreferencesFeature& preferences = *window->feature<PreferencesFeature>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.preference << " " << c.shownBefore);
+        DocumentView* view = open();
+        view->document()->moveCursorToTrack(1, false);
+        view->setDisplayedView(c.shownBefore);
+        preferences.setForceMultiTrackOnHorizontalView(c.preference);
+        (view->*c.slot)();
+        EXPECT_EQ(view->displayedViewIndex(), c.expected);
+    }
+
+    // The horizontal screen keeps the track's view when the full score hides that track.
+    preferences.setForceMultiTrackOnHorizontalView(true);
+    DocumentView* view = open();
+    view->document()->moveCursorToTrack(1, false);
+    view->setDisplayedView(2);
+    view->document()->score()->views().view(0)->trackViewGroupOfTrack(1)->setVisible(false);
+    view->setHorizontalScreenMode();
+    EXPECT_EQ(view->displayedViewIndex(), 2);
+}
+
 TEST_F(DisplayFeaturesTest, MiniBrowserSettingIsAppliedOnAttach)
 {
     QSettings().setValue("MiniBrowserEnabled", false);
@@ -251,6 +296,9 @@ TEST_F(DisplayFeaturesTest, ChangeTrackButtonOnlyInFullScreen)
     // Any track's new short name shows.
     view->document()->score()->setTrackShortName(2, "Organ");
     EXPECT_EQ(button->text(), QStringLiteral("Organ"));
+    // A track without a short name shows its name.
+    view->document()->score()->setTrackShortName(2, "");
+    EXPECT_EQ(button->text(), QStringLiteral("Keys guitar"));
 
     ui().actionFull_Screen->trigger();
     EXPECT_FALSE(window->isFullScreen());
@@ -335,6 +383,23 @@ TEST_F(DisplayFeaturesTest, ResizingInAFitModeUpdatesTheZoomText)
     EXPECT_NE(after, before);
     EXPECT_EQ(after,
               QStringLiteral("%1%").arg(double(view->renderer()->zoom()) * 100.0, 0, 'g', 6));
+}
+
+TEST_F(DisplayFeaturesTest, ReducingTheTracksViewRefitsThePageAndTheZoomTextFollows)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    DocumentView* view = open();
+    zoom().zoomFactorIndexChanged(DocumentView::FitPage);
+    refresh();
+    const float before = view->renderer()->zoom();
+
+    ui().actionReduceTracksView->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_NE(view->renderer()->zoom(), before) << "the view grew: the page fits anew";
+    EXPECT_EQ(zoom().button()->text(),
+              QStringLiteral("%1%").arg(double(view->renderer()->zoom()) * 100.0, 0, 'g', 6));
+    ui().actionReduceTracksView->trigger();
 }
 
 TEST_F(DisplayFeaturesTest, ZoomMenuNeedsADocument)
@@ -432,6 +497,7 @@ TEST_F(DisplayFeaturesTest, LayoutModeLeavesTheAvailability)
 
 int main(int argc, char** argv)
 {
+    disableWebEngineSandboxForRoot();
     IsolatedEnvironment env;
     env.apply();
     qputenv("LANG", "C");

@@ -10,6 +10,7 @@
 #include "features/zoomfeature.h"
 #include "features/zoomfeatureprivate.h"
 #include "kv/scoreio.h"
+#include "support/webenginesandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,7 @@ TEST_F(DisplayScreenshotTest, FullScreen)
 
 int main(int argc, char** argv)
 {
+    disableWebEngineSandboxForRoot();
     IsolatedEnvironment env;
     env.apply();
     qputenv("QT_QPA_PLATFORM", "xcb");

@@ -15,6 +15,7 @@
 #include "support/scorebuilder.h"
 #include "widgets/scriptedmessagepresenter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -150,7 +151,65 @@ TEST_F(OpenFileFeatureTest, ATruncatedFileLeavesTheTabsAsTheyWere)
     EXPECT_EQ(host.calls, (QStringList{"show Loading Half", "hide"}));
     ASSERT_EQ(presenter.shown().size(), 1);
     EXPECT_EQ(presenter.shown()[0].title, QStringLiteral("Load Error"));
-    EXPECT_EQ(presenter.shown()[0].text, QStringLiteral("Error loading KVX file !"));
+    EXPECT_TRUE(
+        presenter.shown()[0].text.startsWith(QStringLiteral("Error loading KVX file !\n\nHalf\n")))
+        << presenter.shown()[0].text.toStdString();
+}
+
+TEST_F(OpenFileFeatureTest, AnUnreadableFileIsReportedWithItsNameAndTheReason)
+{
+    const QByteArray kvx = example("harbour-lights.kvx");
+    const QByteArray xml = example("ember-road.musicxml");
+    ASSERT_GT(kvx.size(), 100);
+    ASSERT_GT(xml.size(), 100);
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty.kvx", QByteArray()},
+        {"notes.xml", "Bring the capo and the spare strings.\n"},
+        {"half.kvx", kvx.left(kvx.size() / 2)},
+        {"half.musicxml", xml.left(xml.size() / 2)},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(dir.filePath(c.name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        presenter.clear();
+        EXPECT_EQ(feature.openScoreFile(file.fileName()), nullptr);
+        ASSERT_EQ(presenter.shown().size(), 1);
+        EXPECT_EQ(presenter.shown()[0].title, QStringLiteral("Load Error"));
+        // The box's first line, then the file and what went wrong.
+        const QStringList lines = presenter.shown()[0].text.split(QLatin1Char('\n'));
+        ASSERT_GE(lines.size(), 4) << presenter.shown()[0].text.toStdString();
+        EXPECT_EQ(lines[0], QStringLiteral("Error loading KVX file !"));
+        EXPECT_EQ(lines[1], QString());
+        EXPECT_EQ(lines[2], QString::fromLatin1(c.name));
+        EXPECT_FALSE(lines[3].trimmed().isEmpty());
+    }
+    EXPECT_TRUE(host.views.isEmpty());
+}
+
+TEST_F(OpenFileFeatureTest, TheOpenDialogStartsInTheUsersDocumentsFolder)
+{
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
+    // Without a Documents folder the home folder, never the program's (current) folder.
+    feature.openDocument();
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("Documents")));
+    feature.openDocument();
+    qputenv("HOME", oldHome);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    ASSERT_EQ(presenter.fileDialogs().size(), 2);
+    EXPECT_EQ(presenter.fileDialogs()[0].directory, home.path());
+    EXPECT_EQ(presenter.fileDialogs()[1].directory, home.path() + QStringLiteral("/Documents"));
 }
 
 TEST_F(OpenFileFeatureTest, OpensAScoreFileNamedAfterIt)

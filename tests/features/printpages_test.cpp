@@ -13,6 +13,7 @@
 #include "scorefile.h"
 #include "scorepages.h"
 #include "showndialog.h"
+#include "support/webenginesandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -244,6 +245,7 @@ TEST_F(PrintPagesTest, PdfPagesMatchTheRenderedPages)
 
 int main(int argc, char** argv)
 {
+    disableWebEngineSandboxForRoot();
     IsolatedEnvironment env;
     env.apply();
     qputenv("QT_QPA_PLATFORM", "xcb");

@@ -158,6 +158,7 @@ class FakeBackend : public AudioLayerPrivateInterface
 public:
     QStringList names;
     int opened = 0;
+    int systemDefault = -1;
 
     void setFeeder(wyn::AudioFeeder*) override {}
     int state() override { return Stopped; }
@@ -172,6 +173,7 @@ public:
         return list;
     }
     QString deviceName(int index) override { return names.value(index - 3); }
+    int deviceInUse() override { return currentDevice() != -1 ? currentDevice() : systemDefault; }
     bool openCurrentDevice() override
     {
         ++opened;
@@ -227,6 +229,20 @@ TEST(OutputDevices, AnUnknownStoredNameKeepsTheSelection)
     AudioOutputDeviceWidget widget(&backend);
     EXPECT_EQ(backend.currentDevice(), 4);
     EXPECT_EQ(widget.comboBox()->currentText(), QStringLiteral("HDMI"));
+}
+
+TEST(OutputDevices, WithoutAChoiceTheBoxShowsTheDeviceThatPlays)
+{
+    settings().remove(QStringLiteral("wyn/device_name"));
+    FakeBackend backend;
+    backend.names = {QStringLiteral("HDMI"), QStringLiteral("USB Audio")};
+    backend.systemDefault = 4;
+    AudioOutputDeviceWidget widget(&backend);
+    EXPECT_EQ(widget.comboBox()->currentText(), QStringLiteral("USB Audio"));
+    // Showing it is no choice: nothing reopens and nothing is stored.
+    EXPECT_EQ(backend.opened, 0);
+    EXPECT_EQ(backend.currentDevice(), -1);
+    EXPECT_FALSE(settings().contains(QStringLiteral("wyn/device_name")));
 }
 
 TEST(OutputDevices, TheAudioDialogHoldsTheChooserAndCannotBeResized)

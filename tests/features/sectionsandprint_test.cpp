@@ -18,6 +18,7 @@
 #include "renderer/kvrenderer.h"
 #include "showndialog.h"
 #include "support/scorebuilder.h"
+#include "support/webenginesandbox.h"
 #include "widgets/customcombobox.h"
 #include "wyn/conductor.h"
 
@@ -416,6 +417,7 @@ TEST_F(SectionsAndPrintTest, PreviewShowsEveryPage)
 
 int main(int argc, char** argv)
 {
+    disableWebEngineSandboxForRoot();
     IsolatedEnvironment env;
     env.apply();
     qputenv("LANG", "C");

@@ -19,6 +19,7 @@
 #include "kv/track.h"
 #include "kv/voice.h"
 #include "support/scorebuilder.h"
+#include "support/webenginesandbox.h"
 #include "widgets/customstatusbar.h"
 
 #include <gtest/gtest.h>
@@ -281,6 +282,7 @@ TEST_F(StatusBarWindowTest, NoteCellNamesTheCursorPosition)
 
 int main(int argc, char** argv)
 {
+    disableWebEngineSandboxForRoot();
     IsolatedEnvironment env;
     env.apply();
     qputenv("LANG", "C");

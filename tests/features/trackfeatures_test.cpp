@@ -14,7 +14,10 @@
 #include "kv/scorecursor.h"
 #include "kv/scoreio.h"
 #include "kv/scoremodel.h"
+#include "kv/scoreview.h"
+#include "kv/scoreviewcollection.h"
 #include "kv/track.h"
+#include "kv/trackviewgroup.h"
 #include "playback/devirozoslidervaluemodifier.h"
 #include "playback/tracksbag.h"
 #include "playback/trackscontroler.h"
@@ -23,6 +26,7 @@
 
 #include "app/windowtesthelper.h"
 #include "showndialog.h"
+#include "support/webenginesandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -350,6 +354,45 @@ TEST_F(TrackFeaturesTest, OnlyChangedPropertiesAreSet)
     }
 }
 
+TEST_F(TrackFeaturesTest, StaffChoicesApplyToEveryViewAndTheDialogShowsThem)
+{
+    open({{"e-gtr6", "Lead"}});
+    const struct
+    {
+        const char* what;
+        bool standard;
+        bool tab;
+    } cases[] = {
+        {"tablature only", false, true}, {"notation only", true, false}, {"both", true, true}};
+    kv::ScoreViewCollection& views = score()->views();
+    ASSERT_GE(views.count(), 2); // the full score and the track's own view
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TrackPropertiesDialog dialog(cursor());
+        dialog.staffCheckBox(TrackPropertiesDialog::Slash)->setChecked(false);
+        dialog.staffCheckBox(TrackPropertiesDialog::Standard)->setChecked(c.standard);
+        dialog.staffCheckBox(TrackPropertiesDialog::Tablature)->setChecked(c.tab);
+        properties().applyDialog(dialog);
+
+        for (int v = 0; v < views.count(); ++v) {
+            const kv::TrackViewGroup* group = views.view(v)->trackViewGroupOfTrack(0);
+            ASSERT_NE(group, nullptr);
+            EXPECT_EQ(group->hasStandardNotation(), c.standard) << v;
+            EXPECT_EQ(group->hasTablature(), c.tab) << v;
+        }
+        EXPECT_EQ(score()->track(0)->hasStandardNotation(), c.standard);
+        TrackPropertiesDialog again(cursor());
+        EXPECT_EQ(again.staffCheckBox(TrackPropertiesDialog::Standard)->isChecked(), c.standard);
+        EXPECT_EQ(again.staffCheckBox(TrackPropertiesDialog::Tablature)->isChecked(), c.tab);
+    }
+
+    // Undo gives the staves back as they were before the last change.
+    score()->commandStack().undo(); // tablature back off
+    const kv::TrackViewGroup* shown = views.view(0)->trackViewGroupOfTrack(0);
+    EXPECT_TRUE(shown->hasStandardNotation());
+    EXPECT_FALSE(shown->hasTablature());
+}
+
 TEST_F(TrackFeaturesTest, CancellingTheStringCountKeepsTheInstrumentAndAppliesTheRest)
 {
     for (QMessageBox::StandardButton answer : {QMessageBox::Cancel, QMessageBox::Yes}) {
@@ -434,6 +477,7 @@ TEST_F(TrackFeaturesTest, ConcertToneRoundTrip)
 
 int main(int argc, char** argv)
 {
+    disableWebEngineSandboxForRoot();
     IsolatedEnvironment env;
     env.apply();
     qputenv("LANG", "C");

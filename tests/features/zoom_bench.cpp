@@ -9,6 +9,7 @@
 #include "kv/scoreio.h"
 #include "renderer/kvrenderer.h"
 #include "support/generatedscore.h"
+#include "support/webenginesandbox.h"
 
 #include <benchmark/benchmark.h>
 
@@ -71,6 +72,7 @@ BENCHMARK(BM_ZoomChange)
 
 int main(int argc, char** argv)
 {
+    disableWebEngineSandboxForRoot();
     IsolatedEnvironment env;
     env.apply();
     qputenv("QT_QPA_PLATFORM", "offscreen");

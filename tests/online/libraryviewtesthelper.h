@@ -58,6 +58,13 @@ public:
     }
     void setLibraryPageVisible(bool visible) override { visibility.push_back(visible); }
     void launchUpdater() override { ++updaterLaunches; }
+    bool refusesAnotherDocument() override
+    {
+        if (!full)
+            return false;
+        ++refusals;
+        return true;
+    }
 
     struct Load
     {
@@ -73,6 +80,9 @@ public:
     std::vector<bool> visibility;
     int updaterLaunches = 0;
     bool failLoads = false;
+    // The limit of open documents is reached: every new document is refused.
+    bool full = false;
+    int refusals = 0;
     QStringList bankIds;
 };
 

@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <vector>
 
@@ -283,6 +285,30 @@ TEST_F(PlenoraViewTest, ScoreLinkFetchesTheScoreOnceAndThenOnlySwitchesToItsTab)
     EXPECT_EQ(m_host.loaded.size(), 1u);
 }
 
+TEST_F(PlenoraViewTest, AtTheLimitOfOpenDocumentsAScoreIsRefusedUnfetchedButAnOpenOneIsShown)
+{
+    const QByteArray score = fileBytes(QStringLiteral(PLENORA_EXAMPLES_DIR "/ember-road.kvx"));
+    m_server.addStatic(QStringLiteral("/scores/42.kvx"), "application/octet-stream", score);
+    auto view = makeView();
+    QSignalSpy fetched(view.get(), &PlenoraView::scoreFetchFinished);
+    ASSERT_TRUE(view->fetchLibraryScore(42));
+    ASSERT_TRUE(fetched.wait(WaitMs));
+    ASSERT_EQ(m_host.documents.size(), 1u);
+
+    m_host.full = true;
+    fetched.clear();
+    // The score already open only shows its tab; another one is refused with one notice and
+    // never asked of the server.
+    EXPECT_TRUE(view->fetchLibraryScore(42));
+    EXPECT_EQ(m_host.shownTabs, std::vector<int>{0});
+    EXPECT_FALSE(view->fetchLibraryScore(43));
+    EXPECT_EQ(m_host.refusals, 1);
+    EXPECT_EQ(fetched.size(), 1); // the open score's
+    QTest::qWait(200);
+    EXPECT_TRUE(m_server.requestsTo(QStringLiteral("/scores/43.kvx")).empty());
+    EXPECT_EQ(m_host.loaded.size(), 1u);
+}
+
 TEST_F(PlenoraViewTest, AFailedFetchShowsTheNetworkErrorPage)
 {
     auto view = makeView();
@@ -476,10 +502,15 @@ TEST_F(PlenoraViewTest, SearchAndDownloadProgress)
     view->goSearch(QString());
     QTest::qWait(100);
     EXPECT_EQ(view->webView()->url(), before);
-    QSignalSpy finished(view->webView(), &QWebEngineView::loadFinished);
+    // The start page may still be loading: wait for the search's own request.
     view->goSearch(QStringLiteral("ember road"));
-    ASSERT_TRUE(finished.wait(WaitMs));
-    EXPECT_TRUE(m_server.requests().back().target.endsWith("?search=ember%2520road"));
+    const auto searched = [this] {
+        const auto requests = m_server.requests();
+        return std::any_of(requests.begin(), requests.end(), [](const auto& request) {
+            return request.target.endsWith("?search=ember%2520road");
+        });
+    };
+    EXPECT_TRUE(QTest::qWaitFor(searched, WaitMs));
 
     QSignalSpy progress(view.get(), &PlenoraView::loadProgress);
     view->updateDownloadProgress(10, 0);

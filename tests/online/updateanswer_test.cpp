@@ -333,6 +333,62 @@ public:
     }
 };
 
+TEST_F(UpdateCheckTest, MenuCommandSaysWhatTheCheckFoundAndAsksOnlyWhenNothingIsKnown)
+{
+    const QString upToDate = QStringLiteral("Plenora Player is up to date.");
+    const QByteArray none("<Updates><Package><Id>core</Id><Footprint>0a1b</Footprint>"
+                          "</Package></Updates>");
+    QSettings settings;
+    settings.setValue(QStringLiteral("updater/checkfreq"), 0);
+    settings.setValue(QStringLiteral("updater/updatesFound"), false);
+    settings.sync();
+
+    // Nothing known: the command asks the service and answers when the check ends; a second
+    // command says the same without asking again.
+    m_server.setUpdateAnswer(none);
+    auto launcher = std::make_unique<RecordingLauncher>();
+    const QStringList& told = launcher->messages;
+    LaunchUpdaterFeature feature{QDir(m_dir.path())};
+    feature.setLauncher(std::move(launcher));
+    feature.updateCommandTriggered();
+    EXPECT_EQ(feature.checkState(), LaunchUpdaterFeature::Checking);
+    EXPECT_TRUE(told.isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, 10000));
+    EXPECT_EQ(told, QStringList{upToDate});
+    feature.updateCommandTriggered();
+    EXPECT_EQ(told, (QStringList{upToDate, upToDate}));
+    EXPECT_EQ(m_server.requestsTo(QStringLiteral("/updater2.php")).size(), 1u);
+
+    // A check that finds packages offers them (here: through the package manager).
+    m_server.setUpdateAnswer("<Updates><Package><Id>extra</Id><Footprint>ff</Footprint>"
+                             "</Package></Updates>");
+    auto secondLauncher = std::make_unique<RecordingLauncher>();
+    const QStringList& toldSecond = secondLauncher->messages;
+    LaunchUpdaterFeature second{QDir(m_dir.path())};
+    second.setLauncher(std::move(secondLauncher));
+    second.updateCommandTriggered();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !toldSecond.isEmpty(); }, 10000));
+    EXPECT_TRUE(toldSecond[0].startsWith(QStringLiteral("Updates are available.")))
+        << toldSecond[0].toStdString();
+    EXPECT_EQ(m_server.requestsTo(QStringLiteral("/updater2.php")).size(), 2u);
+
+    // A check that fails says so, not that updates are waiting.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    qputenv(LibraryEndpoints::environmentVariable(LibraryEndpoints::UpdateService),
+            QByteArray("http://127.0.0.1:") + QByteArray::number(closed.serverPort()));
+    closed.close();
+    QSettings().setValue(QStringLiteral("updater/updatesFound"), false);
+    auto thirdLauncher = std::make_unique<RecordingLauncher>();
+    const QStringList& toldThird = thirdLauncher->messages;
+    LaunchUpdaterFeature third{QDir(m_dir.path())};
+    third.setLauncher(std::move(thirdLauncher));
+    third.updateCommandTriggered();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !toldThird.isEmpty(); }, 10000));
+    EXPECT_TRUE(toldThird[0].startsWith(QStringLiteral("The update service could not be asked")))
+        << toldThird[0].toStdString();
+}
+
 TEST_F(UpdateCheckTest, LaunchRunsOnlyAConfiguredUpdaterAfterTheUserConfirms)
 {
     QSettings().setValue(QStringLiteral("updater/checkfreq"), 0);

@@ -350,6 +350,46 @@ TEST_F(TransportControl, TheMissingSoundBankNoticeShowsOncePerAttach)
     EXPECT_EQ(notices(), before + 1);
 }
 
+// With the loop on, a play without a range plays once: the first such play after each attach
+// says that a loop needs a range; a range, or the loop off, says nothing.
+TEST_F(TransportControl, ALoopWithoutARangeSaysItNeedsOneAtTheFirstPlay)
+{
+    const auto hints = [&] {
+        int n = 0;
+        for (const auto& message : rig->view->renderer()->impl()->messages())
+            n += message->text == TransportFeature::loopNeedsRangeMessage();
+        return n;
+    };
+    const auto playAndStop = [&] {
+        rig->play();
+        rig->transport->switchPlayPause(false);
+    };
+    const kv::Score& s = *rig->document->score();
+    const auto reattach = [&] {
+        rig->transport->setDocumentView(nullptr);
+        rig->transport->setDocumentView(rig->view.get());
+    };
+    ASSERT_TRUE(rig->document->conductor()->isLoopEnabled());
+
+    reattach();
+    cursor().moveToBeat(beatAt(s, 1, 1));
+    playAndStop();
+    playAndStop();
+    EXPECT_EQ(hints(), 1);
+
+    reattach();
+    cursor().moveToBeat(beatAt(s, 0, 1));
+    cursor().moveToBeat(beatAt(s, 1, 1), true);
+    playAndStop();
+    EXPECT_EQ(hints(), 1) << "a range loops: nothing to say";
+
+    cursor().moveToBeat(beatAt(s, 1, 1));
+    action("actionSoundRepeat")->trigger(); // a running loop goes off without a dialog
+    ASSERT_FALSE(rig->document->conductor()->isLoopEnabled());
+    playAndStop();
+    EXPECT_EQ(hints(), 1) << "no loop: nothing to say";
+}
+
 TEST_F(TransportControl, ActionsFollowTheAttachedDocument)
 {
     const char* const names[] = {"actionSoundPlay",        "actionPlayFromTheBeginning",

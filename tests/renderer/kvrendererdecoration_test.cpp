@@ -163,6 +163,26 @@ TEST_F(DecorationTest, FirstHeaderStacksItsShownItems)
     EXPECT_NEAR(bob->points.value(0).x(), box.left(), 1);
 }
 
+TEST_F(DecorationTest, ASubtitleKeepsItsLineBreaks)
+{
+    score->setProperty(kv::Title, "Song");
+    setProperty(kv::Subtitle, "Part one\nfor two guitars\r\nthird line");
+    const QStringList lines = {QStringLiteral("Part one"), QStringLiteral("for two guitars"),
+                               QStringLiteral("third line")};
+    int expected = height(Title, QStringLiteral("Song"));
+    for (const QString& line : lines)
+        expected += height(Subtitle, line);
+    EXPECT_EQ(impl->firstHeaderHeight(), expected);
+
+    // Each line drawn on its own, in order, below the one before.
+    const auto calls = paintPage(0);
+    EXPECT_EQ(texts(calls).mid(1, 3), lines);
+    const RecordedCall* first = findText(calls, lines[0]);
+    const RecordedCall* second = findText(calls, lines[1]);
+    ASSERT_TRUE(first && second);
+    EXPECT_GT(second->points.value(0).y(), first->points.value(0).y());
+}
+
 TEST_F(DecorationTest, TitlesWiderThanThePageWrapInsideTheMargins)
 {
     const QString words = QStringLiteral("The Long and Winding Road to the Harbour Lights of "

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QSignalSpy>
 
@@ -422,6 +423,14 @@ TEST(KeyboardGeometry, UnpitchedColumnsAndCursorFrames)
     EXPECT_EQ(entries[0].rect, QRectF(5, 0, 19, 219));
     EXPECT_EQ(layout.staffLines.size(), 5u);
     EXPECT_EQ(layout.labelTop, 110);
+    EXPECT_EQ(layout.height, 220);
+
+    // A label longer than the usual band makes the band and the columns taller: it is drawn
+    // whole below the staff.
+    layout = layoutUnpitched(entries, 5, none, 163.2);
+    EXPECT_GE(layout.labelLength, 164);
+    EXPECT_GE(layout.height, layout.labelTop + 164 + 5);
+    EXPECT_EQ(entries[0].rect.bottom(), layout.height - 1);
 
     layout = layoutUnpitched(entries, 5, font);
     ASSERT_TRUE(layout.clef);
@@ -576,6 +585,27 @@ TEST(KeyboardPaint, TheDrumListLightsItsHitsAndFramesTheCursorLine)
     EXPECT_EQ(snare.size(), image.size());
     EXPECT_EQ(snare.pixelColor(kickHead), QColor(Qt::white));
     EXPECT_TRUE(near(snare.pixelColor(int(kick.center().x()), 55), Qt::black, 0x60));
+
+    // A long name is drawn whole: its first letter, at the label's far end, is inked as far
+    // below the staff as the name is long.
+    keyboard.setDrumKit(5, {entry(44, "Hi-hat pedal with a rather long name", 9, 0, 1)});
+    const QImage named = paint(keyboard);
+    keepPicture(named, QStringLiteral("keyboard-drumkit-long-name.png"));
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(11);
+    const qreal length =
+        QFontMetricsF(font).horizontalAdvance(keyboard.unpitchedEntries()[0].label());
+    ASSERT_GT(length, 120);
+    const QRectF column = keyboard.unpitchedEntries()[0].rect;
+    int lowestInk = -1;
+    for (int y = 0; y < named.height(); ++y)
+        for (int x = int(column.left()); x <= int(column.right()); ++x)
+            if (named.pixelColor(x, y).lightness() < 128)
+                lowestInk = y;
+    EXPECT_EQ(named.height(), keyboard.sizeHint().height());
+    const int labelTop = 110; // five lines
+    EXPECT_GE(lowestInk, labelTop + int(length) - 4);
+    EXPECT_LT(lowestInk, named.height());
 
     // Without a score view the list draws nothing.
     keyboard.setCursorLineSource([] { return std::nullopt; });

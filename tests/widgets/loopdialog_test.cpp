@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -99,6 +100,13 @@ TEST(LoopDialog, FormAndButtons)
     EXPECT_EQ(field(dialog, "laps")->maximum(), 99);
     EXPECT_EQ(dialog.findChild<QCheckBox*>("repeatedCountdown")->text(),
               QStringLiteral("Repeat the countdown"));
+
+    // The hint says whether a range is there to loop.
+    auto* hint = dialog.findChild<QLabel*>("rangeHint");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->text().startsWith(QStringLiteral("A loop needs a selected range")));
+    dialog.setRangeSelected(true);
+    EXPECT_EQ(hint->text(), QStringLiteral("The selected bars are played in a loop."));
 
     auto* buttons = dialog.findChild<QDialogButtonBox*>("buttonBox");
     buttons->button(QDialogButtonBox::Ok)->click();

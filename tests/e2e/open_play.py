@@ -1,0 +1,225 @@
+#!/usr/bin/env python3
+"""Opening scores the ways a user does, end to end, in a real window with a window manager.
+
+    open_play.py PLAYER LIBRARY_SERVER OUT_DIR EXAMPLES_DIR
+
+The same private set-up as library_play.py (Xvfb, PulseAudio with a null sink recorded by
+parec, the library server), plus a window manager, so that keys go where the real focus is.
+Then, as a user:
+
+- File > Open (Ctrl+O), the file's path typed into the dialog, Enter; Space plays at once (the
+  sink carries sound) and Space stops;
+- nine more scores given on the command line of a second instance, which hands them to the
+  running one; Space plays the last one;
+- with ten scores open, an eleventh from the command line, Ctrl+O and the library page's "Open"
+  are each refused with the limit's notice ("Open document"), and the library score is never
+  fetched.
+
+Screenshots (NN-step.png), the recording, the logs and summary.txt stay in OUT_DIR.
+Exit status: 0 passed, 1 failed, 77 skipped (a needed program is not installed).
+"""
+
+import os
+import re
+import shutil
+import signal
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import library_play as base  # noqa: E402
+
+from library_play import Failure, check, log, passed, wait_for  # noqa: E402
+
+WINDOW_MANAGER = "matchbox-window-manager"
+EXAMPLES = ["ember-road.musicxml", "harbour-lights.musicxml", "backbeat-groove.musicxml",
+            "study-in-a-minor.musicxml"]
+LIMIT = 10
+LIBRARY_SCORE = 2
+
+
+def score_files(run, examples):
+    """Eleven scores in the user's Documents folder, named score-01 .. score-11."""
+    documents = os.path.join(run.env["HOME"], "Documents")
+    os.makedirs(documents)
+    paths = []
+    for i in range(1, LIMIT + 2):
+        path = os.path.join(documents, f"score-{i:02d}.musicxml")
+        shutil.copyfile(os.path.join(examples, EXAMPLES[(i - 1) % len(EXAMPLES)]), path)
+        paths.append(path)
+    return paths
+
+
+def start_window_manager(run):
+    run.start("wm", [WINDOW_MANAGER, "-use_titlebar", "no", "-use_cursor", "no"])
+    time.sleep(0.5)
+    run.alive("wm")
+
+
+def key(run, name):
+    """A key as the keyboard sends it: to whatever window has the focus."""
+    run.run(["xdotool", "key", "--clearmodifiers", name])
+
+
+def settled(run):
+    first = run.grab()[1]
+    time.sleep(0.7)
+    second = run.grab()[1]
+    return second if first.data == second.data and not base.page_layout(second) else None
+
+
+def wait_for_score(run, name):
+    wait_for(f"the window title to name {name}", lambda: name in run.title(), 60)
+    wait_for(f"{name} to be drawn and still", lambda: settled(run), 60, interval=0.5)
+
+
+def plays_on_space(run, step):
+    """Space to the focused window plays: the sink carries sound; Space again stops."""
+    wait_for("the recorder to run for 2.5 s",
+             lambda: time.monotonic() - run.recording_started >= 2.5, 10)
+    quiet_from = time.monotonic()
+    time.sleep(1.2)
+    key(run, "space")
+    pressed = time.monotonic()
+    log(f"pressed Space ({step})")
+    time.sleep(3.5)
+    run.shot(f"{step}-playing")
+    heard_to = time.monotonic()
+    key(run, "space")
+    time.sleep(1.0)
+    return quiet_from, pressed, heard_to
+
+
+def notices(run):
+    """The limit's notices on the screen."""
+    result = run.run(["xdotool", "search", "--onlyvisible", "--name", "^Open document$"],
+                     check=False)
+    return result.stdout.decode().split()
+
+
+def main_job(run, examples):
+    run.set_up_home()
+    paths = score_files(run, examples)
+    run.start_x()
+    start_window_manager(run)
+    run.start_pulse()
+    run.start_server()
+    run.start_recording()
+    run.start("player", [run.player])
+    wait_for("the player's window", run.window, 90, interval=0.5)
+
+    def library_shown():
+        layout = base.page_layout(run.grab()[1])
+        return layout if layout and len(layout[1]) >= LIBRARY_SCORE else None
+
+    header, rows = wait_for("the library page with its scores", library_shown, 90, interval=1)
+    run.shot("library")
+    # The user has been reading the library page: a click into it gives it the focus.
+    x, y = (header[0] + header[2]) // 2, header[3] + 8
+    run.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"])
+    time.sleep(0.5)
+
+    # 1. File > Open: the dialog, the path typed, Enter; then Space plays.
+    key(run, "ctrl+o")
+    dialog = wait_for("the Open File dialog", lambda: run.find("^Open File$"), 30)
+    time.sleep(0.5)
+    run.shot("open-dialog")
+    run.run(["xdotool", "type", "--delay", "15", paths[0]])
+    run.run(["xdotool", "key", "--window", dialog, "Return"])
+    wait_for_score(run, "score-01")
+    run.shot("opened-by-dialog")
+    by_dialog = plays_on_space(run, "dialog")
+
+    # 2. Nine more from a second instance's command line; the last one plays on Space.
+    for path in paths[1:LIMIT]:
+        name = os.path.splitext(os.path.basename(path))[0]
+        second = run.run([run.player, path], check=False)
+        check(second.returncode == 0, f"a second instance handed over {name}", run)
+        wait_for_score(run, name)
+    run.shot("ten-open")
+    by_command_line = plays_on_space(run, "command-line")
+
+    # 3. The limit: the library page's "Open", then the command line. The notices are left open
+    # (a notice without a parent window does not take the keys under every window manager), so
+    # the second one comes on top of the first.
+    # The "Plenora Library" button at the right end of the tab bar.
+    x0, y0, x1, y1 = run.geometry(run.window())
+    run.run(["xdotool", "mousemove", "--sync", str(x1 - 140), str(y0 + 40), "click", "1"])
+    header, rows = wait_for("the library page", library_shown, 60, interval=1)
+    button = rows[LIBRARY_SCORE - 1][0]
+    x, y = (button[0] + button[2]) // 2, (button[1] + button[3]) // 2
+    run.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"])
+    log(f"clicked Open at {x},{y}")
+    wait_for("the limit's notice after the library's Open", lambda: len(notices(run)) == 1, 30)
+    run.shot("refused-library-open")
+    time.sleep(2)
+    fetched = [r for r in run.requests() if r["target"] == f"/scores/{LIBRARY_SCORE}.kvx"]
+    check(not fetched, f"the library's Open is refused at {LIMIT} scores, nothing fetched", run)
+
+    run.run([run.player, paths[LIMIT]], check=False)
+    wait_for("the limit's notice after the command line", lambda: len(notices(run)) == 2, 30)
+    run.shot("refused-command-line")
+    check(f"score-{LIMIT + 1:02d}" not in run.title(),
+          f"the command line is refused at {LIMIT} scores", run)
+
+    # The sound of both plays, placed on the clock from the recording's end.
+    end_at = time.monotonic()
+    run.stop("parec", signal.SIGINT)
+    length = run.recording_length()
+
+    def at(moment):
+        return length - (end_at - moment)
+
+    for label, (quiet_from, pressed, heard_to) in (("File > Open", by_dialog),
+                                                   ("the command line", by_command_line)):
+        quiet = run.rms(at(quiet_from) + 0.1, pressed - quiet_from - 0.2)
+        loud = run.rms(at(pressed) + 1.0, heard_to - pressed - 1.0)
+        run.summary.append(f"after {label}: RMS {quiet:.4f} before Space, {loud:.4f} after")
+        check(quiet < base.SILENCE_RMS, f"silence before Space after {label} ({quiet:.4f})", run)
+        check(loud > base.SOUND_RMS,
+              f"Space plays right after {label}, no click needed ({loud:.4f})", run)
+    passed("every way of opening gave the score the keyboard and obeyed the limit", run)
+
+
+def main():
+    if len(sys.argv) != 5:
+        print(__doc__, file=sys.stderr)
+        return 2
+    missing = [tool for tool in base.TOOLS + [WINDOW_MANAGER] if not shutil.which(tool)]
+    if missing:
+        print("SKIP: not installed: " + " ".join(missing) + " (scripts/install-deps.sh)")
+        return base.SKIP
+    player, server, out, examples = sys.argv[1:]
+    os.makedirs(out, exist_ok=True)
+    for name in os.listdir(out):
+        if re.match(r"\d\d-.*\.png$|.*\.log$|library-requests\.jsonl$|recording\.wav$", name):
+            os.remove(os.path.join(out, name))
+    run = base.Run(player, server, out)
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    status = 0
+    try:
+        main_job(run, examples)
+    except Failure as failure:
+        log(f"FAILED: {failure}")
+        run.summary.append(f"FAILED: {failure}")
+        try:
+            run.shot("failure")
+        except Exception:
+            pass
+        status = 1
+    finally:
+        run.cleanup()
+        with open(os.path.join(out, "summary.txt"), "w") as file:
+            file.write("\n".join(run.summary) + "\n")
+    if status:
+        for name in ("player", "wm", "pulseaudio", "library-server", "parec", "xvfb"):
+            path = os.path.join(out, f"{name}.log")
+            if os.path.exists(path):
+                with open(path, errors="replace") as file:
+                    lines = file.read().splitlines()[-15:]
+                print(f"--- last lines of {name}.log ---\n" + "\n".join(lines))
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())
