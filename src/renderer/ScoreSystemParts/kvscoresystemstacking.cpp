@@ -170,12 +170,13 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
     for (int s = 0; s < count; ++s)
         collectStaffBands(s, firstBar, lastBar, extents[size_t(s)]);
 
-    // Room for a repeat count above every staff when a repeat is played more than twice.
-    int repeatRoom = 1;
+    // Room for a repeat count above every staff when a repeat is played more than twice;
+    // otherwise a space above the first staff for the bar numbers, and none above the others.
+    bool repeatCount = false;
     for (int bar = firstBar; bar <= lastBar; ++bar) {
         const kv::MasterBar* master = masterBar(bar);
         if (master && master->hasRepeatEnd() && master->repeatCount() > 2)
-            repeatRoom = 2;
+            repeatCount = true;
     }
 
     for (int s = 0; s < count; ++s) {
@@ -218,6 +219,7 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
         collectTempoAutomations();
         layoutBands(s);
 
+        const int repeatRoom = repeatCount ? 2 : (s == 0 ? 1 : 0);
         contentTopA = std::min(contentTopA, -repeatRoom * space);
         contentTopC = std::min(contentTopC, -repeatRoom * space);
         const int above = bandGroupHeight(s, BandsAbove);
@@ -230,7 +232,8 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
                 std::min(limit, o.c + above - bandGroupHeightAt(s, BandsAbove, o.bar, o.offset));
         limit = std::min(limit, contentTopC + above);
         top = std::min({top, limit, lastTop});
-        bottom = std::max({bottom, contentBottom, lastBottom}) + space;
+        // The staff's extent carries its own room under the lines; notes below it get a space.
+        bottom = std::max({bottom, contentBottom + space, lastBottom});
 
         placeBandsAbove(s, offsetTops, contentTopA, top, lastTop, above);
 
