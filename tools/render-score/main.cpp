@@ -6,7 +6,8 @@
 // writes OUTDIR/page-001.png, page-002.png ... (or OUTDIR/score.pdf with --pdf). --report also
 // prints where the room of the pages goes: per page its systems and the height they leave
 // empty; per system its bars, its natural width against the content width, its height against
-// the staves' own heights, and its bars' widths against the widths of their beats. A file that
+// the staves' own heights, and its bars' widths against the widths of their beats; per staff its
+// place and extents. A file that
 // cannot be read ends the tool with status 1 and one line on the standard error stream; bad
 // arguments with status 2. The last line written on success is
 // "pages=N notes=N load_ms=X layout_ms=Y paint_ms=Z". Other tools check that line: keep it.
@@ -204,6 +205,14 @@ void printReport(KVRendererImpl& impl)
                         system.lastBar() - system.firstBar() + 1, system.firstStaff() + 1,
                         system.lastStaff() + 1, natural, content.width(), beats,
                         system.size().height(), lines, staves, above, below);
+            for (int i = 0; i < int(system.staffLayouts().size()); ++i) {
+                const StaffLayout& staff = system.staffLayouts()[size_t(i)];
+                std::printf("    staff %d: origin_y=%d top=%d height=%d lines_h=%d content_top=%d "
+                            "bands_above=%d bands_below=%d\n",
+                            system.firstStaff() + i + 1, staff.originY, staff.top, staff.height,
+                            staff.linesHeight, staff.contentTop, staff.bandsAbove,
+                            staff.bandsBelow);
+            }
         }
     }
 }

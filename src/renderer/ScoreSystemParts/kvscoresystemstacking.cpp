@@ -143,6 +143,15 @@ void KVScoreSystem::collectStaffBands(int entry, int firstBar, int lastBar,
         }
         if (!r || b->simileMark() != 0)
             continue;
+        // The extents read the stems as drawn: the notes just prepared are placed first, or
+        // their stems would keep the full length they have before beams and placement shorten
+        // them, and every staff would stand in room its stems never take.
+        r->beginPlacement();
+        for (const utils::rational& offset : offsets) {
+            if (!b->findBeatAtDrawingOffset(offset).empty())
+                r->placeBeat(b, offset, offsetX(bar, offset), 0);
+        }
+        r->endPlacement();
         for (const utils::rational& offset : offsets) {
             int a = INT_MAX, unused = 0, c = INT_MAX, d = INT_MIN;
             for (int v = 0; v < 4; ++v)

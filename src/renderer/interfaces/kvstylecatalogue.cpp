@@ -202,7 +202,7 @@ constexpr Row kRows[] = {
 
     // System layout.
     B("System/sameSizeForAllBars", false),
-    I("System/insertSize", 2),
+    I("System/insertSize", 1),
     I("System/insertSizeSameTrack", 1),
     F("System/bracketWidth", 0.5f),
     F("System/bracketCurveWidth", 2.2f),
