@@ -95,7 +95,7 @@ QColor over(QColor c, int alpha)
 
 TEST_F(PaintTest, PagesShowPaperShadowsOrFramesOverTheBackground)
 {
-    show(40);
+    show(120);
     QRect p = page();
     ASSERT_GT(p.left(), 40);
     QImage image = grab("shadow");
@@ -263,7 +263,7 @@ int pdfPages(const QString& path)
 
 TEST_F(PaintTest, PrintsThePrinterPageRangeAndRestoresTheView)
 {
-    show(60);
+    show(160);
     const int n = impl->pageCount();
     ASSERT_GE(n, 3);
     renderer->setZoom(1.5f);

@@ -58,7 +58,7 @@ TEST(KVRendererStylesheetTest, SampleDefaults)
     };
     const Case cases[] = {
         {"Global/spaceSizePixel", StyleInt, 6},
-        {"Global/stretchFactor", StyleFloat, 1.3f},
+        {"Global/stretchFactor", StyleFloat, 0.8f},
         {"Global/graceNoteScaleFactor", StyleFloat, 0.65f},
         {"Global/fontSizeAdjustment", StyleFloat, 0.16f},
         {"Global/backgroundColor", StyleColor, QColor(97, 99, 98, 255)},

@@ -191,7 +191,7 @@ TEST(StyleFileLoadTest, LoadsFileOverDefaults)
     const auto sheet = KVRendererStylesheet::load(path, &error);
     ASSERT_NE(sheet, nullptr) << error.toStdString();
     EXPECT_EQ(sheet->intValue("Global/spaceSizePixel"), 8);
-    EXPECT_EQ(sheet->floatValue("Global/stretchFactor"), 1.3f);
+    EXPECT_EQ(sheet->floatValue("Global/stretchFactor"), 0.8f);
     EXPECT_EQ(sheet->count(), 337);
 }
 

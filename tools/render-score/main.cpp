@@ -1,8 +1,13 @@
 // Renders the pages of a score file offscreen:
 //
 //   render-score SCORE OUTDIR [--zoom F] [--mode N] [--pages all|N|A-B] [--style FILE] [--pdf]
+//                [--report]
 //
-// writes OUTDIR/page-001.png, page-002.png ... (or OUTDIR/score.pdf with --pdf). A file that
+// writes OUTDIR/page-001.png, page-002.png ... (or OUTDIR/score.pdf with --pdf). --report also
+// prints where the room of the pages goes: per page its systems and the height they leave
+// empty; per system its bars, its natural width against the content width, its height against
+// the staves' own heights, and its bars' widths against the widths of their beats; per staff its
+// place and extents. A file that
 // cannot be read ends the tool with status 1 and one line on the standard error stream; bad
 // arguments with status 2. The last line written on success is
 // "pages=N notes=N load_ms=X layout_ms=Y paint_ms=Z". Other tools check that line: keep it.
@@ -22,6 +27,7 @@
 #include "kv/track.h"
 #include "kv/voice.h"
 #include "pngrowwriter.h"
+#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
@@ -65,13 +71,14 @@ struct Options
     QString pages = QStringLiteral("all");
     QString style;
     bool pdf = false;
+    bool report = false;
 };
 
 int usage(const char* message)
 {
     std::fprintf(stderr,
                  "render-score: %s\nusage: render-score SCORE OUTDIR [--zoom F] [--mode N] "
-                 "[--pages all|N|A-B] [--style FILE] [--pdf]\n",
+                 "[--pages all|N|A-B] [--style FILE] [--pdf] [--report]\n",
                  message);
     return 2;
 }
@@ -86,6 +93,8 @@ std::optional<Options> parse(const QStringList& args, const char** error)
         bool ok = true;
         if (arg == QLatin1String("--pdf")) {
             options.pdf = true;
+        } else if (arg == QLatin1String("--report")) {
+            options.report = true;
         } else if (arg == QLatin1String("--zoom") && hasValue) {
             options.zoom = args[++i].toFloat(&ok);
             ok = ok && options.zoom >= MinZoom && options.zoom <= MaxZoom;
@@ -155,6 +164,59 @@ int noteCount(const kv::Score& score)
     return notes;
 }
 
+// Where the room of the pages goes, one line per page and per system on the standard output.
+void printReport(KVRendererImpl& impl)
+{
+    const auto& systems = impl.systems();
+    for (int p = 0; p < impl.pageCount(); ++p) {
+        const PageEntry& page = impl.pages()[size_t(p)];
+        const QRect content = impl.contentRectOfPage(p);
+        int used = 0;
+        for (int s = page.firstSystem; s <= page.lastSystem; ++s)
+            used += systems[size_t(s)]->size().height();
+        std::printf("page %d: systems %d content_h=%d used_h=%d empty=%.0f%%\n", p + 1,
+                    page.lastSystem - page.firstSystem + 1, content.height(), used,
+                    100.0 * (content.height() - used) / std::max(1, content.height()));
+        for (int s = page.firstSystem; s <= page.lastSystem; ++s) {
+            KVScoreSystem& system = *systems[size_t(s)];
+            int lines = 0;
+            int above = 0;
+            int below = 0;
+            int staves = 0;
+            for (const StaffLayout& staff : system.staffLayouts()) {
+                lines += staff.linesHeight;
+                above += staff.bandsAbove;
+                below += staff.bandsBelow;
+                staves += staff.height;
+            }
+            // Beats' own widths against the bars' natural widths.
+            int beats = 0;
+            int natural = 0;
+            for (int bar = system.firstBar(); bar <= system.lastBar(); ++bar) {
+                natural += system.barLayout(bar).naturalWidth;
+                const int first = system.firstOffsetSpacing(bar);
+                const int count = int(system.offsetSets()[size_t(bar - system.firstBar())].size());
+                for (int i = 0; i < count; ++i)
+                    beats += system.offsetSpacings()[size_t(first + i)].width;
+            }
+            std::printf("  system %d: bars %d-%d (%d) staves %d-%d natural_w=%d content_w=%d "
+                        "beats_w=%d h=%d lines_h=%d staff_h=%d bands_above=%d bands_below=%d\n",
+                        s + 1, system.firstBar() + 1, system.lastBar() + 1,
+                        system.lastBar() - system.firstBar() + 1, system.firstStaff() + 1,
+                        system.lastStaff() + 1, natural, content.width(), beats,
+                        system.size().height(), lines, staves, above, below);
+            for (int i = 0; i < int(system.staffLayouts().size()); ++i) {
+                const StaffLayout& staff = system.staffLayouts()[size_t(i)];
+                std::printf("    staff %d: origin_y=%d top=%d height=%d lines_h=%d content_top=%d "
+                            "bands_above=%d bands_below=%d\n",
+                            system.firstStaff() + i + 1, staff.originY, staff.top, staff.height,
+                            staff.linesHeight, staff.contentTop, staff.bandsAbove,
+                            staff.bandsBelow);
+            }
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -210,6 +272,8 @@ int main(int argc, char** argv)
     KVRendererImpl* impl = pages->renderer().impl();
     const qint64 layoutMs = timer.restart();
 
+    if (options->report)
+        printReport(*impl);
     int first = 0;
     int last = 0;
     if (!pageRange(options->pages, pages->pageCount(), first, last))

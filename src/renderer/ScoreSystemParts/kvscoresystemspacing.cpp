@@ -8,6 +8,7 @@
 #include "kv/scoreview.h"
 #include "kv/track.h"
 #include "kv/voice.h"
+#include "renderer/interfaces/rendercontext.h"
 #include "renderer/interfaces/systemhost.h"
 #include "renderer/staves/kvstaffrenderer.h"
 
@@ -20,9 +21,12 @@ namespace {
 
 using utils::rational;
 
-// The widening of the reference-voice pass stops after this many restarts; every restart
-// moves a colliding pair apart, so real bars settle in a handful.
-constexpr int MaxSpacingPasses = 64;
+// Clear room between the right edge of a beat and the left edge of the next, an eighth of a
+// staff space (at least a pixel), so that neighbouring heads and accidentals never touch.
+int beatPadding(int space)
+{
+    return std::max(1, space / 8);
+}
 
 float toFloat(const rational& value)
 {
@@ -77,7 +81,7 @@ rational lengthOf(const kv::RhythmValue& rhythm)
 
 // Spacing widths of durations, in staff spaces: the shortest note gets its spacing width and
 // a longer one (d / shortest) raised to the rhythm power times as much. Both spacing methods
-// use it; a collision widens every duration from the colliding one up.
+// use it.
 class DurationWidths
 {
 public:
@@ -98,13 +102,6 @@ public:
         return known != m_widths.end() ? known->second : natural(d);
     }
     int pixels(const rational& d, int space) const { return int(float(space) * spaces(d)); }
-    void widen(const rational& from, float by)
-    {
-        for (auto& [d, width] : m_widths) {
-            if (d >= from)
-                width += by;
-        }
-    }
 
 private:
     float natural(const rational& d) const
@@ -119,6 +116,27 @@ private:
     float m_power;
     std::map<rational, float> m_widths;
 };
+
+// The syllables of a beat's lyrics lines, centred under it as the lyrics lanes draw them, with
+// half a space on either side so that the syllables of neighbouring beats keep apart. An
+// empty extent when lyrics are hidden or the beat has none.
+HorizontalExtent lyricsExtent(RenderContext& render, const kv::Beat& beat, bool hidden, int space)
+{
+    HorizontalExtent extent;
+    if (hidden)
+        return extent;
+    for (int line = 0; line < kv::Beat::LyricsLines; ++line) {
+        const std::string& lyrics = beat.lyrics(line);
+        if (lyrics.empty())
+            continue;
+        const QRectF rect = render.textRect(
+            Lyric, 1.0f, QString::fromUtf8(lyrics.data(), qsizetype(lyrics.size())));
+        const int half = int(rect.width() * 0.5) + space / 2;
+        extent.left = std::min(extent.left, -half);
+        extent.right = std::max(extent.right, half);
+    }
+    return extent;
+}
 
 // Room a bend leaves after its beat, in staff spaces per "System/bendMinimalWidth".
 int bendFactor(int type)
@@ -193,6 +211,9 @@ void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
                 rational length;
                 r->beatHorizontalExtent(offset, b, v, &left, &right, &lead, &length);
                 mergeExtent(record, left, right, lead);
+                const HorizontalExtent words =
+                    lyricsExtent(*m_host, *beat, m_style.hideLyrics, space);
+                mergeExtent(record, words.left, words.right, 0);
                 if (beat->index() == 0) {
                     // The first beat starts at the bar's left limit; its right edge stays where
                     // the reports put it, so each further staff does not push it on.
@@ -251,11 +272,11 @@ void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
         }
         widths.add(lastDuration);
 
-        // Forward: the beats, from the bar's start; a collision widens every step at least as
-        // long as the colliding one and starts again.
+        // Forward: the beats, from the bar's start. A beat that would touch the one before it
+        // (an accidental, a wide chord) moves on by what it lacks, and the beats after it with
+        // it: the room is made where it is needed, not in every step of the bar.
         int runningEnd = x;
-        for (int pass = 0; pass < MaxSpacingPasses; ++pass) {
-            bool widened = false;
+        {
             int start = origin;
             int graceWidth = 0;
             const OffsetSpacing* previous = nullptr;
@@ -268,14 +289,9 @@ void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
                 if (previous) {
                     const rational step = offset - previousOffset;
                     const int gap = widths.pixels(step, space);
-                    const int need =
-                        previous->left + previous->width + graceWidth + record.lead - record.left;
-                    if (gap < need) {
-                        widths.widen(step, float(need - gap) / float(space));
-                        widened = true;
-                        break;
-                    }
-                    record.x = previous->x + gap;
+                    const int need = previous->left + previous->width + graceWidth + record.lead -
+                                     record.left + beatPadding(space);
+                    record.x = previous->x + std::max(gap, need);
                 } else {
                     start += record.lead - record.left + graceWidth;
                     // Beats that start later than the bar (a voice that begins after rests it
@@ -287,11 +303,8 @@ void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
                 previousOffset = offset;
                 runningEnd = record.x;
             }
-            if (!widened) {
-                if (graceWidth > 0)
-                    runningEnd += graceWidth + halfSpace;
-                break;
-            }
+            if (graceWidth > 0)
+                runningEnd += graceWidth + halfSpace;
         }
 
         // Backward: grace notes hang before the beat that follows them.
@@ -406,6 +419,11 @@ void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout&, int& x)
                     lead = 0;
                 }
                 mergeExtent(record, left, right, lead);
+                if (const kv::Beat* beat = b->findBeatAtDrawingOffset(offset, v)) {
+                    const HorizontalExtent words =
+                        lyricsExtent(*m_host, *beat, m_style.hideLyrics, space);
+                    mergeExtent(record, words.left, words.right, 0);
+                }
             }
         }
     }
@@ -460,15 +478,13 @@ void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout&, int& x)
         return room;
     };
 
-    // Walk the reference beats; a collision widens every duration from the colliding beat's
-    // up and starts again.
+    // Walk the reference beats; a beat that would touch the one before it moves on by what it
+    // lacks, and the beats after it with it.
     int running = origin;
-    for (int pass = 0; pass < MaxSpacingPasses; ++pass) {
-        bool widened = false;
-        running = origin;
+    {
         const OffsetSpacing* previous = nullptr;
         rational previousOffset;
-        std::optional<rational> previousDuration;
+        bool previousGraced = false;
         for (const rational& offset : referenceOffsets) {
             OffsetSpacing& record = records[offset];
             record.x = running;
@@ -477,31 +493,25 @@ void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout&, int& x)
             const rational d = beat ? beat->rhythm().getLength() : insertLength;
             if (previous) {
                 const int leftEdge = record.x + record.left - record.lead;
-                const int rightEdge =
-                    previous->x + previous->left + previous->width + bendRoomAt(previousOffset);
+                const int rightEdge = previous->x + previous->left + previous->width +
+                                      bendRoomAt(previousOffset) +
+                                      (previousGraced ? 0 : beatPadding(space));
                 if (leftEdge < rightEdge) {
                     const int overlap = rightEdge - leftEdge;
-                    if (previousDuration) {
-                        widths.widen(*previousDuration, float(overlap) / float(space));
-                        widened = true;
-                        break;
-                    }
                     running += overlap;
                     record.x += overlap;
                 }
             }
             if (beat && beat->isGraced()) {
                 running = int(float(record.width) + float(space) * 0.5f) + running;
-                previousDuration.reset();
+                previousGraced = true;
             } else {
                 running = widths.pixels(d, space) + running;
-                previousDuration = d;
+                previousGraced = false;
             }
             previous = &record;
             previousOffset = offset;
         }
-        if (!widened)
-            break;
     }
     int end = running;
 
@@ -535,26 +545,23 @@ void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout&, int& x)
         }
     }
 
-    if (placed.size() >= 3) {
-        float factor = 1.0f;
+    // A beat of another voice or staff placed between the reference beats that touches its
+    // neighbour moves on, with every beat after it.
+    if (placed.size() >= 2) {
+        int shift = 0;
         for (size_t i = 0; i + 1 < placed.size(); ++i) {
             const OffsetSpacing& a = placed[i];
-            const OffsetSpacing& b = placed[i + 1];
+            OffsetSpacing& b = placed[i + 1];
+            b.x += shift;
             const int rightEdge = a.x + a.left + a.width;
             const int leftEdge = b.x + b.left - b.lead;
             if (rightEdge >= leftEdge) {
-                const float distance = float(std::max(b.x - a.x, 1));
-                factor =
-                    std::max(factor, (distance + float(rightEdge - leftEdge) + 1.0f) / distance);
+                const int push = rightEdge - leftEdge + 1;
+                b.x += push;
+                shift += push;
             }
         }
-        if (factor > 1.0f) {
-            const int firstX = placed.front().x;
-            const int lastX = placed.back().x;
-            for (OffsetSpacing& record : placed)
-                record.x = int(float(record.x - firstX) * factor) + firstX;
-            end += placed.back().x - lastX;
-        }
+        end += shift;
     }
     m_offsetSpacings.insert(m_offsetSpacings.end(), placed.begin(), placed.end());
     m_offsetSets.push_back(std::move(offsets));

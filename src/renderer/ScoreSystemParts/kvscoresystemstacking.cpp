@@ -143,6 +143,15 @@ void KVScoreSystem::collectStaffBands(int entry, int firstBar, int lastBar,
         }
         if (!r || b->simileMark() != 0)
             continue;
+        // The extents read the stems as drawn: the notes just prepared are placed first, or
+        // their stems would keep the full length they have before beams and placement shorten
+        // them, and every staff would stand in room its stems never take.
+        r->beginPlacement();
+        for (const utils::rational& offset : offsets) {
+            if (!b->findBeatAtDrawingOffset(offset).empty())
+                r->placeBeat(b, offset, offsetX(bar, offset), 0);
+        }
+        r->endPlacement();
         for (const utils::rational& offset : offsets) {
             int a = INT_MAX, unused = 0, c = INT_MAX, d = INT_MIN;
             for (int v = 0; v < 4; ++v)
@@ -170,12 +179,13 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
     for (int s = 0; s < count; ++s)
         collectStaffBands(s, firstBar, lastBar, extents[size_t(s)]);
 
-    // Room for a repeat count above every staff when a repeat is played more than twice.
-    int repeatRoom = 1;
+    // Room for a repeat count above every staff when a repeat is played more than twice;
+    // otherwise a space above the first staff for the bar numbers, and none above the others.
+    bool repeatCount = false;
     for (int bar = firstBar; bar <= lastBar; ++bar) {
         const kv::MasterBar* master = masterBar(bar);
         if (master && master->hasRepeatEnd() && master->repeatCount() > 2)
-            repeatRoom = 2;
+            repeatCount = true;
     }
 
     for (int s = 0; s < count; ++s) {
@@ -218,6 +228,7 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
         collectTempoAutomations();
         layoutBands(s);
 
+        const int repeatRoom = repeatCount ? 2 : (s == 0 ? 1 : 0);
         contentTopA = std::min(contentTopA, -repeatRoom * space);
         contentTopC = std::min(contentTopC, -repeatRoom * space);
         const int above = bandGroupHeight(s, BandsAbove);
@@ -230,7 +241,8 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
                 std::min(limit, o.c + above - bandGroupHeightAt(s, BandsAbove, o.bar, o.offset));
         limit = std::min(limit, contentTopC + above);
         top = std::min({top, limit, lastTop});
-        bottom = std::max({bottom, contentBottom, lastBottom}) + space;
+        // The staff's extent carries its own room under the lines; notes below it get a space.
+        bottom = std::max({bottom, contentBottom + space, lastBottom});
 
         placeBandsAbove(s, offsetTops, contentTopA, top, lastTop, above);
 

@@ -98,7 +98,7 @@ constexpr Row kRows[] = {
     B("Global/debugger", false),
     B("Global/hideGlobalTempo", false),
     I("Global/spaceSizePixel", 6),
-    F("Global/stretchFactor", 1.3f),
+    F("Global/stretchFactor", 0.8f),
     F("Global/rhythmPower", 0.5f),
     I("Global/chordMode", 0),
     B("Global/showClefAtEachSystemStart", true),
@@ -202,7 +202,7 @@ constexpr Row kRows[] = {
 
     // System layout.
     B("System/sameSizeForAllBars", false),
-    I("System/insertSize", 2),
+    I("System/insertSize", 1),
     I("System/insertSizeSameTrack", 1),
     F("System/bracketWidth", 0.5f),
     F("System/bracketCurveWidth", 2.2f),
@@ -221,8 +221,8 @@ constexpr Row kRows[] = {
     B("System/shortTrackNameOnOtherSystems", true),
     F("System/bendMinimalWidth", 0.1f),
     B("System/strictOrDirectedIsSystemWide", false),
-    F("System/marginMinimalBeforeFirstNote", 1.5f),
-    F("System/marginBeforeFirstNote", 3.0f),
+    F("System/marginMinimalBeforeFirstNote", 1.0f),
+    F("System/marginBeforeFirstNote", 1.5f),
     F("System/marginAfterLastNote", 0.0f),
     B("System/drawChordInScore", true),
     F("System/inScoreChordSize", 7.0f),

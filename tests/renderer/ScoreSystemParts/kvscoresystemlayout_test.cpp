@@ -58,18 +58,18 @@ ShownSystem piano(const std::string& rhythm,
 
 TEST(ScoreSystemSpacing, ReferenceVoiceAdvancesByThePoweredWidthOfEachDuration)
 {
-    // A quarter is 36 x 0.87 / 7.8 = 4.0154 spaces, times the stretch factor 1.3, at 6 pixels a
-    // space: trunc(31.32) = 31. Longer notes take (d / shortest)^rhythmPower of the shortest.
+    // A quarter is 36 x 0.87 / 7.8 = 4.0154 spaces, times the stretch factor 0.8, at 6 pixels a
+    // space: trunc(19.27) = 19. Longer notes take (d / shortest)^rhythmPower of the shortest.
     struct Case
     {
         const char* rhythm;
         float power;
         std::vector<int> steps;
     } cases[] = {
-        {"4@60 4@62 4@64 4@65", 0.5f, {31, 31, 31}},
-        {"2@60 4@62 4@64", 0.5f, {44, 31}}, // trunc(31.32 x sqrt 2)
-        {"2@60 4@62 4@64", 1.0f, {62, 31}},
-        {"8@60 8@62 4@64 2@65", 0.5f, {22, 22, 31}}, // the eighth is the shortest: 26 x ...
+        {"4@60 4@62 4@64 4@65", 0.5f, {19, 19, 19}},
+        {"2@60 4@62 4@64", 0.5f, {27, 19}}, // trunc(19.27 x sqrt 2)
+        {"2@60 4@62 4@64", 1.0f, {38, 19}},
+        {"8@60 8@62 4@64 2@65", 0.5f, {13, 13, 19}}, // the eighth is the shortest: 26 x ...
     };
     for (const Case& c : cases) {
         auto shown = piano(c.rhythm, [&](KVRendererStylesheet& s) {
@@ -85,7 +85,7 @@ TEST(ScoreSystemSpacing, SeveralVoicesAreSpacedByTheDurationLawOfOneVoice)
 {
     // Two voices or two tracks: every step between neighbouring beats is as wide as a note of
     // that duration in one voice, the shortest note of the bar taking its spacing width. A
-    // sixteenth is 21 x 0.87 / 7.8 x 1.3 x 6 = 18.27 pixels, an eighth 22.62, a quarter 31.32.
+    // sixteenth is 21 x 0.87 / 7.8 x 0.8 x 6 = 11.24 pixels, an eighth 13.92, a quarter 19.27.
     struct Case
     {
         const char* name;
@@ -96,32 +96,32 @@ TEST(ScoreSystemSpacing, SeveralVoicesAreSpacedByTheDurationLawOfOneVoice)
         std::vector<int> steps;
         int lastWidth; // from the last beat to the end of the content
     } cases[] = {
-        // As one voice alone: the eighth is the shortest, the half note 2 x 22.62.
-        {"eighths over a whole note", "8@60 8@62 4@64 2@65", "1@48", false, 0.5f, {22, 22, 31}, 45},
-        // One sixteenth no longer gives each quarter four sixteenths' room: sqrt(4) x 18.27.
+        // As one voice alone: the eighth is the shortest, the half note 2 x 13.92.
+        {"eighths over a whole note", "8@60 8@62 4@64 2@65", "1@48", false, 0.5f, {13, 13, 19}, 27},
+        // One sixteenth no longer gives each quarter four sixteenths' room: sqrt(4) x 11.24.
         {"quarters over one sixteenth",
          "4@72 4@74 4@76 4@77",
          "16@60",
          true,
          0.5f,
-         {36, 36, 36},
-         36},
+         {22, 22, 22},
+         22},
         {"quarters over one sixteenth, power 1",
          "4@72 4@74 4@76 4@77",
          "16@60",
          true,
          1.0f,
-         {73, 73, 73},
-         73},
+         {44, 44, 44},
+         44},
         // The sixteenth's own beat takes its width and the rest of the quarter its duration's:
-        // 18 + trunc(sqrt(3) x 18.27) = 18 + 31.
+        // 11 + trunc(sqrt(3) x 11.24) = 11 + 19.
         {"a sixteenth and its rest",
          "4@72 4@74 4@76 4@77",
          "16@60 8.",
          true,
          0.5f,
-         {18, 31, 36, 36},
-         36},
+         {11, 19, 22, 22},
+         22},
     };
     for (const Case& c : cases) {
         ScoreBuilder builder;
@@ -166,11 +166,11 @@ TEST(ScoreSystemSpacing, BothMethodsGiveOneRhythmTheSameSteps)
     }
 }
 
-TEST(ScoreSystemSpacing, AnAccidentalThatDoesNotFitWidensEveryStepAsLong)
+TEST(ScoreSystemSpacing, AnAccidentalThatDoesNotFitWidensItsOwnStepOnly)
 {
     // Sixteenths with a chord of accidentals over a second voice: the chord's accidentals need
-    // more than a sixteenth's room. Every sixteenth step grows alike, and no beat overlaps its
-    // neighbour.
+    // more than a sixteenth's room. That step grows, the other sixteenth steps keep their
+    // width, and no beat overlaps its neighbour.
     ScoreBuilder builder;
     builder.bars(2).track("piano").at(1).beats("16@72 16@61,63,66,68 16@72 16@74 4@76 2@77");
     builder.at(1, 1).beats("1@48");
@@ -179,9 +179,11 @@ TEST(ScoreSystemSpacing, AnAccidentalThatDoesNotFitWidensEveryStepAsLong)
     ASSERT_FALSE(system->isSingleStaffSourceBar(1));
     const std::vector<int> d = steps(anchors(*system, 1));
     ASSERT_EQ(d.size(), 5u);
-    EXPECT_GT(d[0], 18);
-    EXPECT_EQ(d[1], d[0]);
-    EXPECT_EQ(d[2], d[0]);
+    // The chord's accidentals widen the step before it, its seconds the step after it; the
+    // sixteenth step past them keeps its width.
+    EXPECT_GT(d[0], 11);
+    EXPECT_GE(d[1], 11);
+    EXPECT_EQ(d[2], 11);
     const std::vector<rational> offsets(system->offsetSets()[1].begin(),
                                         system->offsetSets()[1].end());
     for (size_t i = 1; i < offsets.size(); ++i) {
@@ -209,7 +211,7 @@ TEST(ScoreSystemSpacing, TheFirstBeatKeepsItsWidthHoweverManyStavesShareIt)
         firstSteps.push_back(steps(anchors(*system, 1)).front());
     }
     EXPECT_EQ(widths[0], widths[1]);
-    EXPECT_EQ(firstSteps, (std::vector<int>{22, 22}));
+    EXPECT_EQ(firstSteps, (std::vector<int>{13, 13}));
 }
 
 TEST(ScoreSystemSpacing, GraceNotesHangRightToLeftBeforeTheirBeat)
@@ -264,23 +266,22 @@ TEST(ScoreSystemSpacing, TheWaitingCursorMakesRoomForTheInsertRhythm)
     ASSERT_FALSE(cursor->isBeatValid());
     auto system = shown.system(0, 2);
     EXPECT_EQ(system->offsetSets()[1], std::set<rational>{rational(0)});
-    // The half note's width, trunc(52 x 0.87 / 7.8 x 1.3 x 6) = 45, then one space of margin.
+    // The half note's width, trunc(52 x 0.87 / 7.8 x 0.8 x 6) = 27, then one space of margin.
     const int space = shown.impl->spaceSize();
     const int x = system->offsetSpacing(1, rational(0)).x;
-    EXPECT_EQ(system->barLayout(1).naturalWidth, x + 45 + space);
+    EXPECT_EQ(system->barLayout(1).naturalWidth, x + 27 + space);
     // The same width sizes the insert cursor, plus the widest head of the staves.
     const auto [width, left] = system->cursorInsertWidth(cursor);
     const auto [headLeft, headRight] =
         system->staffRendererOfEntry(0)->headExtent(kv::RhythmValue::Half);
-    EXPECT_EQ(width, 45 + std::max(headRight, 0));
+    EXPECT_EQ(width, 27 + std::max(headRight, 0));
     EXPECT_EQ(left, std::min(headLeft, 0));
 }
 
 TEST(ScoreSystemSpacing, BentNotesPushTheNextBeatPastTheirBendRoom)
 {
-    // Sixteenths are 18 pixels apart; a bend needs "System/bendMinimalWidth" spaces, twice for
-    // types 3 and 5, three times for 6 and 7. A room 1 pixel wider than the step used to
-    // widen the durations by nothing, forever.
+    // Sixteenths are 11 pixels apart; a bend needs "System/bendMinimalWidth" spaces, twice for
+    // types 3 and 5, three times for 6 and 7, and the next beat moves on by what it lacks.
     struct Case
     {
         int type;
@@ -301,7 +302,7 @@ TEST(ScoreSystemSpacing, BentNotesPushTheNextBeatPastTheirBendRoom)
         const std::vector<int> d = steps(anchors(*system, 1));
         ASSERT_EQ(d.size(), 3u);
         if (c.type == 0) {
-            EXPECT_EQ(d[0], 18);
+            EXPECT_EQ(d[0], 11);
             continue;
         }
         const OffsetSpacing& bent = system->offsetSpacing(1, rational(0));

@@ -173,7 +173,7 @@ TEST_F(SystemMouseTest, DraggingAHandleWritesTheBarWidthRatios)
 
     // A plain drag: bar 0 grows, bar 1 shrinks by as much, the others stay.
     const std::vector<double> before = ratios();
-    drag(30, 0);
+    drag(12, 0);
     const std::vector<double> plain = ratios();
     EXPECT_GT(plain[0], before[0]);
     EXPECT_LT(plain[1], before[1]);
@@ -188,7 +188,7 @@ TEST_F(SystemMouseTest, DraggingAHandleWritesTheBarWidthRatios)
     impl->processEvents();
     system = systemOf(0);
     const std::vector<double> start = ratios();
-    drag(30, kAlt);
+    drag(12, kAlt);
     const std::vector<double> alt = ratios();
     EXPECT_GT(alt[0], start[0]);
     EXPECT_NEAR(std::accumulate(alt.begin(), alt.end(), 0.0),

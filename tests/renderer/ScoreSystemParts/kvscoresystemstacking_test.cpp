@@ -38,17 +38,18 @@ std::pair<int, int> clefExtent(KVScoreSystem& system, int entry, const kv::Bar* 
 TEST(ScoreSystemStacking, OneStaffSitsBetweenHalfInsertSizes)
 {
     // Whole notes inside the staff: the staff reaches from its clef (or one space above, room
-    // for a repeat count) to one space below its five-space extent.
+    // for the bar numbers of the first staff) to its five-space extent, which carries the
+    // staff's room under its lines.
     ScoreBuilder builder;
     builder.bars(2).track("piano").fill(0, 1, "1@71");
     ShownSystem shown(builder.build(), {1});
     auto system = shown.system(0, 1);
     const int space = shown.impl->spaceSize();
-    const int margin = space * 2 / 2; // "System/insertSize" 2, halved
+    const int margin = space * 1 / 2; // "System/insertSize" 1, halved
     const auto [clefTop, clefBottom] = clefExtent(*system, 0, shown.score->track(0)->bar(0, 0));
     const StaffLayout& staff = system->staffLayout(0);
     const int top = std::min(clefTop, -space);
-    const int bottom = std::max(clefBottom, 5 * space) + space;
+    const int bottom = std::max(clefBottom, 5 * space);
     EXPECT_EQ(staff.top, top);
     EXPECT_EQ(staff.height, bottom - top);
     EXPECT_EQ(staff.linesHeight, 5 * space);
@@ -69,30 +70,34 @@ TEST(ScoreSystemStacking, AGrandStaffKeepsTheSameTrackGapAndBracketRoom)
     ASSERT_EQ(system->staves().size(), 3);
     const int space = shown.impl->spaceSize();
     const int bracket = int(0.8f * float(space)); // "System/bracketCurveHeight"
-    const int margin = space;
+    const int margin = space / 2;
     const auto edgeTop = [&](int s) {
         return system->staffLayout(s).originY + system->staffLayout(s).top;
     };
     const auto edgeBottom = [&](int s) { return edgeTop(s) + system->staffLayout(s).height; };
     EXPECT_EQ(edgeTop(0), margin + bracket) << "bracket room opens the grand staff";
     EXPECT_EQ(edgeTop(1), edgeBottom(0) + space) << "insertSizeSameTrack 1";
-    EXPECT_EQ(edgeTop(2), edgeBottom(1) + bracket + 2 * space) << "closing room, insertSize 2";
+    EXPECT_EQ(edgeTop(2), edgeBottom(1) + bracket + space) << "closing room, insertSize 1";
     EXPECT_EQ(system->naturalHeight(), edgeBottom(2) + margin) << "a single staff has no bracket";
 }
 
 TEST(ScoreSystemStacking, ARepeatPlayedMoreThanTwiceReservesTwoSpacesAboveEveryStaff)
 {
+    // Otherwise only the first staff keeps a space above it, for the bar numbers.
     for (int count : {2, 4}) {
         ScoreBuilder builder;
         builder.bars(2).track("piano").fill(0, 1, "1@71").track("e-gtr6").fill(0, 1, "1@3:0");
         builder.repeat(0, 1, count);
         ShownSystem shown(builder.build(), {1, 2});
         auto system = shown.system(0, 1);
-        const int room = (count > 2 ? 2 : 1) * shown.impl->spaceSize();
         for (int s = 0; s < 2; ++s) {
+            const int room = (count > 2 ? 2 : s == 0 ? 1 : 0) * shown.impl->spaceSize();
             EXPECT_LE(system->staffLayout(s).contentTop, -room) << "repeat " << count;
             EXPECT_LE(system->staffLayout(s).top, -room) << "repeat " << count;
         }
+        // The tablature's own extent reaches half a space above its lines, no more.
+        if (count == 2)
+            EXPECT_GT(system->staffLayout(1).top, -shown.impl->spaceSize());
     }
 }
 

@@ -791,6 +791,9 @@ TEST(TempoBand, RampToATempoPastTheSystemEndsAtItsRightEdge)
     d.system = std::make_unique<KVScoreSystem>(d.impl, d.view.get(), d.impl->staffEntries(), true,
                                                0, 1, -1, -1);
     d.system->compute();
+    // As wide as a system of a page, so that the ramp has room after its label.
+    d.system->setSoftHorizontalResize(false);
+    d.system->setRequestedWidth(600);
     addTempo(d, 0, 120, kv::Automation::QuarterUnit, true);
     addTempo(d, 2, 90);
     drawTempo(d);

@@ -1,0 +1,320 @@
+// How much music a page holds: small scores of the shapes that real scores have, read from
+// MusicXML and laid out in page mode the way render-score does, hold as many bars per system and
+// systems per page as a standard engraving sets, and no staff reaches into the next one.
+// On the real scores of the shared corpus (PLENORA_CORPUS_DIR/real-scores, skipped without it)
+// no score takes more than twice a standard engraver's pages and all of them together at most
+// 1.3 times; a failure writes the pages of five of them as PNG files (page-density-failure/ in
+// the test's working folder) for a person to look at.
+
+#include "kv/score.h"
+#include "renderer/ScoreSystemParts/kvscoresystem.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
+#include "renderer/kvrenderer.h"
+#include "renderer/kvrendererimpl.h"
+#include "scorefile.h"
+#include "scorepages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+namespace {
+
+// One part of a generated score: its staves and what each bar of every staff holds.
+struct PartShape
+{
+    int staves = 1;
+    // Notes of one voice of a 4/4 bar: "16" sixteenths, "4" quarters.
+    int noteType = 4;
+    // A second voice of the same notes on each staff (stems down).
+    bool twoVoices = false;
+    // A syllable under every note of staff 1.
+    bool lyrics = false;
+};
+
+const char* typeName(int noteType)
+{
+    return noteType == 16 ? "16th" : noteType == 8 ? "eighth" : "quarter";
+}
+
+QByteArray musicXml(const std::vector<PartShape>& parts, int bars)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<score-partwise version=\"3.1\"><part-list>";
+    for (size_t p = 0; p < parts.size(); ++p)
+        xml += QStringLiteral("<score-part id=\"P%1\"><part-name>Part %1</part-name></score-part>")
+                   .arg(p + 1)
+                   .toUtf8();
+    xml += "</part-list>";
+    static const char* const steps[] = {"C", "D", "E", "F", "G", "A", "B"};
+    for (size_t p = 0; p < parts.size(); ++p) {
+        const PartShape& part = parts[p];
+        const int divisions = 4;
+        const int duration = 4 * divisions / part.noteType;
+        const int perBar = part.noteType;
+        xml += QStringLiteral("<part id=\"P%1\">").arg(p + 1).toUtf8();
+        for (int bar = 0; bar < bars; ++bar) {
+            xml += QStringLiteral("<measure number=\"%1\">").arg(bar + 1).toUtf8();
+            if (bar == 0) {
+                xml += QStringLiteral("<attributes><divisions>%1</divisions><key><fifths>0</fifths>"
+                                      "</key><time><beats>4</beats><beat-type>4</beat-type></time>"
+                                      "<staves>%2</staves>")
+                           .arg(divisions)
+                           .arg(part.staves)
+                           .toUtf8();
+                for (int s = 1; s <= part.staves; ++s)
+                    xml += s == 1 ? QStringLiteral("<clef number=\"1\"><sign>G</sign><line>2</line>"
+                                                   "</clef>")
+                                        .toUtf8()
+                                  : QStringLiteral("<clef number=\"%1\"><sign>F</sign><line>4"
+                                                   "</line></clef>")
+                                        .arg(s)
+                                        .toUtf8();
+                xml += "</attributes>";
+            }
+            int voice = 0;
+            for (int s = 1; s <= part.staves; ++s) {
+                for (int v = 0; v < (part.twoVoices ? 2 : 1); ++v) {
+                    ++voice;
+                    if (voice > 1)
+                        xml += QStringLiteral("<backup><duration>%1</duration></backup>")
+                                   .arg(4 * divisions)
+                                   .toUtf8();
+                    for (int n = 0; n < perBar; ++n) {
+                        // Steps inside the staff: one voice around its middle line, two voices
+                        // in its upper and lower halves.
+                        const int lowest = (s == 1 ? 4 * 7 + 2 : 2 * 7 + 4) +
+                                           (part.twoVoices ? (v == 0 ? 3 : -1) : 0);
+                        const int step = lowest + n % 4;
+                        xml += QStringLiteral("<note><pitch><step>%1</step><octave>%2</octave>"
+                                              "</pitch><duration>%3</duration><voice>%4</voice>"
+                                              "<type>%5</type><stem>%6</stem><staff>%7</staff>")
+                                   .arg(steps[step % 7])
+                                   .arg(step / 7)
+                                   .arg(duration)
+                                   .arg(voice)
+                                   .arg(typeName(part.noteType))
+                                   .arg(v == 0 ? "up" : "down")
+                                   .arg(s)
+                                   .toUtf8();
+                        if (part.lyrics && s == 1 && v == 0)
+                            xml += "<lyric number=\"1\"><syllabic>single</syllabic><text>la"
+                                   "</text></lyric>";
+                        xml += "</note>";
+                    }
+                }
+            }
+            xml += "</measure>";
+        }
+        xml += "</part>";
+    }
+    xml += "</score-partwise>\n";
+    return xml;
+}
+
+struct PageLayout
+{
+    int pages = 0;
+    int systems = 0;
+    int fewestBars = 0;
+    // Systems of the fullest page.
+    int mostSystemsOnAPage = 0;
+    // Bars of each system, its staves and its height.
+    struct System
+    {
+        int firstBar = 0;
+        int lastBar = 0;
+        int firstStaff = 0;
+        int lastStaff = 0;
+        int height = 0;
+    };
+    std::vector<System> systemList;
+    // Pairs of neighbouring staves whose content (with their bands) reaches into each other.
+    QStringList overlaps;
+    int contentHeight = 0;
+};
+
+PageLayout layOut(kv::Score& score)
+{
+    PageLayout layout;
+    KVRendererStylesheet style;
+    ScorePages pages(score, &style, PageDisplay, 1.0f);
+    KVRendererImpl* impl = pages.renderer().impl();
+    layout.pages = impl->pageCount();
+    layout.contentHeight = impl->oddPageContentRect().height();
+    layout.fewestBars = 1 << 30;
+    for (const PageEntry& page : impl->pages())
+        layout.mostSystemsOnAPage =
+            std::max(layout.mostSystemsOnAPage, page.lastSystem - page.firstSystem + 1);
+    const auto& systems = impl->systems();
+    layout.systems = int(systems.size());
+    for (size_t i = 0; i < systems.size(); ++i) {
+        KVScoreSystem& system = *systems[i];
+        layout.systemList.push_back({system.firstBar(), system.lastBar(), system.firstStaff(),
+                                     system.lastStaff(), system.size().height()});
+        // The score's last system holds what is left.
+        if (i + 1 < systems.size() || systems.size() == 1)
+            layout.fewestBars =
+                std::min(layout.fewestBars, system.lastBar() - system.firstBar() + 1);
+        for (int s = system.firstStaff(); s < system.lastStaff(); ++s) {
+            const QRect upper = system.staffRectWithExtents(s);
+            const QRect lower = system.staffRectWithExtents(s + 1);
+            const StaffLayout& b = system.staffLayout(s + 1);
+            // The staff with its bands, and the highest content of the next one.
+            const int lowerOrigin = lower.top() + b.bandsAbove - b.top;
+            if (upper.bottom() >= lower.top() || lowerOrigin + b.contentTop <= upper.bottom())
+                layout.overlaps
+                    << QStringLiteral("system %1 staves %2/%3").arg(i + 1).arg(s + 1).arg(s + 2);
+        }
+    }
+    if (layout.fewestBars == 1 << 30)
+        layout.fewestBars = 0;
+    return layout;
+}
+
+std::unique_ptr<kv::Score> readGenerated(const QByteArray& xml, QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("score.musicxml"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size())
+        return nullptr;
+    file.close();
+    QString error;
+    return readScoreFile(path, &error);
+}
+
+struct DensityCase
+{
+    const char* name;
+    std::vector<PartShape> parts;
+    int bars;
+    // A standard engraving of the same music on A4: at least so many bars in every system
+    // but the last, and at least so many systems on the fullest page.
+    int barsPerSystem;
+    int systemsPerPage;
+};
+
+TEST(PageDensity, GeneratedScoresHoldTheBarsAndSystemsOfAStandardEngraving)
+{
+    const DensityCase cases[] = {
+        {"two voices of sixteenths on a grand staff", {{2, 16, true, false}}, 12, 2, 4},
+        {"four staves of quarters", {{1, 4}, {1, 4}, {1, 4}, {1, 4}}, 24, 5, 3},
+        {"six staves with one lyric line",
+         {{1, 4, false, true}, {1, 4}, {1, 4}, {1, 4}, {1, 4}, {1, 4}},
+         24,
+         4,
+         2},
+    };
+    for (const DensityCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const std::unique_ptr<kv::Score> score = readGenerated(musicXml(c.parts, c.bars), dir);
+        ASSERT_TRUE(score);
+        const PageLayout layout = layOut(*score);
+        EXPECT_GE(layout.fewestBars, c.barsPerSystem) << layout.systems << " systems";
+        EXPECT_GE(layout.mostSystemsOnAPage, c.systemsPerPage) << layout.pages << " pages";
+        EXPECT_TRUE(layout.overlaps.isEmpty()) << layout.overlaps.join(", ").toStdString();
+    }
+}
+
+TEST(PageDensity, ASystemTallerThanThePageIsCutBetweenStavesNotIntoBarsPerPage)
+{
+    // Forty staves of quarters do not fit on one page: each piece keeps every bar of its system
+    // and takes the staves that fit.
+    std::vector<PartShape> parts(40, PartShape{1, 4});
+    QTemporaryDir dir;
+    const std::unique_ptr<kv::Score> score = readGenerated(musicXml(parts, 10), dir);
+    ASSERT_TRUE(score);
+    const PageLayout layout = layOut(*score);
+    ASSERT_GE(layout.systems, 2);
+    std::map<std::pair<int, int>, int> staves;
+    for (const PageLayout::System& s : layout.systemList) {
+        EXPECT_GE(s.lastBar - s.firstBar + 1, 4) << "bars " << s.firstBar << "-" << s.lastBar;
+        EXPECT_LE(s.height, layout.contentHeight);
+        staves[{s.firstBar, s.lastBar}] += s.lastStaff - s.firstStaff + 1;
+    }
+    // Every bar range is shown on all forty staves, over its pieces.
+    for (const auto& [range, count] : staves)
+        EXPECT_EQ(count, 40) << "bars " << range.first << "-" << range.second;
+    EXPECT_LE(layout.pages, int(layout.systems));
+    EXPECT_TRUE(layout.overlaps.isEmpty()) << layout.overlaps.join(", ").toStdString();
+}
+
+// The page counts of a standard engraver (Verovio, A4, automatic breaks), from pages.tsv.
+std::map<QString, int> referencePages(const QString& dir)
+{
+    std::map<QString, int> pages;
+    QFile file(dir + "/pages.tsv");
+    if (!file.open(QIODevice::ReadOnly))
+        return pages;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+    for (int i = 1; i < lines.size(); ++i) {
+        const QStringList fields = lines[i].split('\t');
+        bool ok = false;
+        const int count = fields.value(1).toInt(&ok);
+        if (ok && count > 0)
+            pages[fields[0]] = count;
+    }
+    return pages;
+}
+
+void writePages(kv::Score& score, const QString& outDir)
+{
+    KVRendererStylesheet style;
+    ScorePages pages(score, &style, PageDisplay, 0.5f);
+    QDir().mkpath(outDir);
+    for (int p = 0; p < pages.pageCount(); ++p)
+        pages.paintPage(p).save(
+            QDir(outDir).filePath(QStringLiteral("page-%1.png").arg(p + 1, 3, 10, QChar('0'))));
+}
+
+TEST(PageDensity, RealScoresTakeAtMostTwiceTheStandardEngravingsPages)
+{
+    const QString dir = qEnvironmentVariable("PLENORA_CORPUS_DIR") + "/real-scores";
+    const std::map<QString, int> reference = referencePages(dir);
+    if (reference.empty())
+        GTEST_SKIP() << "no real scores";
+    // The pages of these are written when the test fails.
+    const QStringList pictured = {"schubert_Lindenbaum.xml", "beethoven_opus18no1_movement2.mxl",
+                                  "joplin_maple_leaf_rag.mxl", "johnson_j_r_lift_every_voice.mxl",
+                                  "liliuokalani_aloha_oe.mxl"};
+    int ours = 0;
+    int theirs = 0;
+    bool failed = false;
+    for (const auto& [name, count] : reference) {
+        SCOPED_TRACE(name.toStdString());
+        QString error;
+        const std::unique_ptr<kv::Score> score = readScoreFile(dir + "/" + name, &error);
+        ASSERT_TRUE(score) << error.toStdString();
+        const PageLayout layout = layOut(*score);
+        std::printf("%-40s %3d pages (standard engraving %d)\n", qPrintable(name), layout.pages,
+                    count);
+        ours += layout.pages;
+        theirs += count;
+        EXPECT_LE(layout.pages, 2 * count);
+        EXPECT_TRUE(layout.overlaps.isEmpty()) << layout.overlaps.join(", ").toStdString();
+        failed = failed || layout.pages > 2 * count || !layout.overlaps.isEmpty();
+    }
+    std::printf("total %d pages (standard engraving %d)\n", ours, theirs);
+    // In all, at most 1.3 times a standard engraving's pages.
+    EXPECT_LE(ours * 10, theirs * 13);
+    failed = failed || ours * 10 > theirs * 13;
+    if (failed) {
+        const QString out = QDir::current().filePath(QStringLiteral("page-density-failure"));
+        for (const QString& name : pictured) {
+            QString error;
+            if (const std::unique_ptr<kv::Score> score = readScoreFile(dir + "/" + name, &error))
+                writePages(*score, out + "/" + QFileInfo(name).completeBaseName());
+        }
+        std::printf("pages written to %s\n", qPrintable(out));
+    }
+}
+
+} // namespace
