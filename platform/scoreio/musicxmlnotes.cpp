@@ -349,8 +349,7 @@ Note* MusicXmlReader::addNote(const pugi::xml_node& note, PartState& state, Beat
         const int step = stepSemitone(childText(pitch, "step"));
         if (step >= 0)
             midi = (childInt(pitch, "octave", 4, 0, 9) + 1) * 12 + step +
-                   int(std::lround(childDouble(pitch, "alter", 0.0))) + state.transpose -
-                   12 * beat->ottavia();
+                   int(std::lround(childDouble(pitch, "alter", 0.0))) + state.transpose;
     } else if (pugi::xml_node u = note.child("unpitched")) {
         const int step = stepSemitone(childText(u, "display-step"));
         if (step >= 0)

@@ -398,28 +398,42 @@ TEST_F(MusicXmlNotation, NotationsMapOntoTheModel)
     }
 }
 
-TEST_F(MusicXmlNotation, AnOctaveShiftWritesItsNotesAnOctaveAway)
+TEST_F(MusicXmlNotation, AnOctaveShiftMovesTheHeadsAndKeepsTheSound)
 {
+    // The file gives sounding pitches; under the shift the heads stand an octave (two for 15)
+    // nearer the staff: here every shifted note is written C5, D5, E5 (third space, second
+    // space, first space).
     const auto shift = [](const char* type, int size = 8) {
         return "<direction><direction-type><octave-shift type=\"" + std::string(type) +
                "\" size=\"" + std::to_string(size) + "\"/></direction-type></direction>";
     };
-    auto s = load(
-        score({{"",
-                {shift("down") + note("C5") + note("D5") + note("E5") + shift("stop") + note("F5"),
-                 shift("up", 15) + note("C3", 4) + shift("stop")}}}));
+    const auto three = [&](const char* type, int size, const char* a, const char* b,
+                           const char* c) {
+        return shift(type, size) + note(a) + note(b) + note(c) + shift("stop", size);
+    };
+    auto s = load(score({{"",
+                          {three("down", 8, "C6", "D6", "E6") + note("F5"),
+                           three("up", 8, "C4", "D4", "E4") + note("F5"),
+                           three("down", 15, "C7", "D7", "E7") + note("F5"),
+                           three("up", 15, "C3", "D3", "E3") + note("F5")}}}));
     const struct
     {
-        int bar, beat, ottava, pitch;
-    } cases[] = {{0, 0, -1, 84}, {0, 1, -1, 86}, {0, 2, -1, 88}, {0, 3, 0, 77}, {1, 0, 2, 24}};
+        int bar, ottava, pitch; // of the first of the three; the others follow a tone apart
+    } cases[] = {{0, -1, 84}, {1, 1, 60}, {2, -2, 96}, {3, 2, 48}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.bar) + ":" + std::to_string(c.beat));
-        const kv::Beat* b = beat(*s, c.bar, c.beat);
-        EXPECT_EQ(b->ottavia(), c.ottava);
-        EXPECT_EQ(b->note(0)->pitch(), c.pitch);
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(std::to_string(c.bar) + ":" + std::to_string(i));
+            const kv::Beat* b = beat(*s, c.bar, i);
+            EXPECT_EQ(b->ottavia(), c.ottava);
+            EXPECT_EQ(b->note(0)->pitch(), c.pitch + 2 * i);
+            EXPECT_EQ(b->note(0)->displayedStaffLine(), 3 - i);
+        }
+        // After the stop the note stands where it sounds: F5 on the top line.
+        const kv::Beat* after = beat(*s, c.bar, 3);
+        EXPECT_EQ(after->ottavia(), 0);
+        EXPECT_EQ(after->note(0)->pitch(), 77);
+        EXPECT_EQ(after->note(0)->displayedStaffLine(), 0);
     }
-    // Written where the file writes it: C5 under 8va sits on the third space.
-    EXPECT_EQ(beat(*s, 0, 0)->note(0)->displayedStaffLine(), 3);
 }
 
 TEST_F(MusicXmlNotation, ChordSymbolsKeepTheirDegrees)
