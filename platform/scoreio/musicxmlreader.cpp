@@ -678,12 +678,11 @@ void MusicXmlReader::fillClefs(PartState& state)
               [&](int bar, int clef) { track.bar(bar, staff)->setClef(clef); });
         carry(state.lineChanges[staff], track.barCount(),
               [&](int bar, int lines) { track.bar(bar, staff)->setLineCount(lines); });
-        // Only a key that the master key and the transposition spell otherwise is kept.
+        // A key other than the one the master key and the transposition give is the staff's
+        // own: another spelling of it, or a staff of a part that writes its own key.
         carry(state.keyChanges[staff], track.barCount(), [&](int bar, const KeySignature& key) {
             Bar* b = track.bar(bar, staff);
-            const KeySignature derived = Music::keySignatureForBar(b);
-            if (!(key == derived) &&
-                (key.getNbAccidentals() - derived.getNbAccidentals()) % 12 == 0)
+            if (!(key == Music::keySignatureForBar(b)))
                 b->setWrittenKey(key);
         });
     }

@@ -95,7 +95,8 @@ public:
     // Refuses values outside NoClef..LastClef.
     bool setClef(int clef);
     // The key the score writes on this staff where it differs from the master bar's key seen
-    // through the track's transposition only in spelling (Gb for F#); none by default.
+    // through the track's transposition: another spelling (Gb for F#), or the staff's own key
+    // (a piano part whose staves write different keys); none by default.
     const std::optional<KeySignature>& writtenKey() const { return m_writtenKey; }
     void setWrittenKey(const std::optional<KeySignature>& key);
     // Lines of the staff (a percussion staff may have one); 5 by default.

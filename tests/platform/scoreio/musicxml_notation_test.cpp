@@ -214,6 +214,35 @@ TEST_F(MusicXmlNotation, APitchChangedLaterIsSpelledByTheKeyAgain)
     EXPECT_EQ(n->displayedName(), (kv::NoteName{1, kv::Sharp, 4})); // D sharp in D major
 }
 
+TEST_F(MusicXmlNotation, EachStaffOfAPartWritesItsOwnKey)
+{
+    // A piano part in C above and D below; the second bar changes both staves to F.
+    const std::string staff2 = "<staff>2</staff>";
+    auto s = load(score(
+        {{"<key number=\"1\"><fifths>0</fifths></key><key number=\"2\"><fifths>2</fifths></key>"
+          "<staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef>"
+          "<clef number=\"2\"><sign>F</sign><line>4</line></clef>",
+          {note("F4", 4) + "<backup><duration>4</duration></backup>" + note("F#3", 4, staff2),
+           "<attributes><key><fifths>-1</fifths></key></attributes>" + note("B4", 4) +
+               "<backup><duration>4</duration></backup>" + note("B3", 4, staff2)}}}));
+    const kv::Track* t = s->track(0);
+    ASSERT_EQ(t->staffCount(), 2);
+    const struct
+    {
+        int bar, staff, fifths;
+        bool drawnAccidental; // the note's own accidental differs from the key's
+    } cases[] = {{0, 0, 0, false}, {0, 1, 2, false}, {1, 0, -1, true}, {1, 1, -1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bar) + ":" + std::to_string(c.staff));
+        const kv::Bar* bar = t->bar(c.bar, c.staff);
+        EXPECT_EQ(kv::Music::keySignatureForBar(bar).getNbAccidentals(), c.fifths);
+        const kv::Note* n = bar->voice(0)->beat(0)->note(0);
+        const int line = n->displayedStaffLine();
+        EXPECT_EQ(bar->keyAccidentalForLine(line) != n->displayedAccidental().value(),
+                  c.drawnAccidental);
+    }
+}
+
 TEST_F(MusicXmlNotation, ClefsFollowTheirSignLineAndOctave)
 {
     const struct
