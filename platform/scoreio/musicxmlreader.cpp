@@ -17,6 +17,7 @@
 #include <cmath>
 #include <numeric>
 #include <optional>
+#include <set>
 
 namespace kv {
 
@@ -604,7 +605,8 @@ int MusicXmlReader::modelStaff(int xmlStaff, const PartState& state) const
     return std::clamp(xmlStaff - 1, 0, state.track->staffCount() - 1);
 }
 
-void MusicXmlReader::readAttributes(const pugi::xml_node& attributes, PartState& state, int bar)
+void MusicXmlReader::readAttributes(const pugi::xml_node& attributes, PartState& state, int bar,
+                                    const utils::rational& position)
 {
     if (attributes.child("divisions"))
         state.divisions = childInt(attributes, "divisions", state.divisions, 1, 1 << 16);
@@ -646,8 +648,22 @@ void MusicXmlReader::readAttributes(const pugi::xml_node& attributes, PartState&
         if (octave * 12 == -state.track->instrument()->notationTransposition())
             octave = 0;
         const int model = clefOf(sign, childInt(clef, "line", 0, 0, 5), octave);
-        // The last clef of a bar is the bar's; fillClefs() carries it to the next change.
-        state.clefChanges[std::size_t(modelStaff(number, state))][bar] = model;
+        // A clef at the bar's start is the bar's; one inside the bar takes over from there
+        // and holds from the next bar on. fillClefs() carries it to the next change.
+        const std::size_t staff = std::size_t(modelStaff(number, state));
+        if (position == utils::rational(0)) {
+            state.clefChanges[staff][bar] = model;
+            continue;
+        }
+        std::vector<Bar::ClefChange>& inBar = state.midBarClefs[staff][bar];
+        const auto at = std::find_if(inBar.begin(), inBar.end(), [&](const Bar::ClefChange& c) {
+            return !(c.offset < position);
+        });
+        if (at != inBar.end() && at->offset == position)
+            at->clef = model;
+        else
+            inBar.insert(at, {position, model});
+        state.clefChanges[staff][bar + 1] = model;
     }
 }
 
@@ -676,6 +692,25 @@ void MusicXmlReader::fillClefs(PartState& state)
     for (int staff = 0; staff < track.staffCount(); ++staff) {
         carry(state.clefChanges[staff], track.barCount(),
               [&](int bar, int clef) { track.bar(bar, staff)->setClef(clef); });
+        // A change stands before the first beat at or after it; one after the bar's last beat
+        // only announces the next bar's clef.
+        for (const auto& [bar, changes] : state.midBarClefs[staff]) {
+            Bar* b = track.bar(bar, staff);
+            if (!b)
+                continue;
+            const std::set<utils::rational> offsets = b->beatDrawingOffsets();
+            std::vector<Bar::ClefChange> placed;
+            for (const Bar::ClefChange& c : changes) {
+                const auto at = offsets.lower_bound(c.offset);
+                if (at == offsets.end() || *at == utils::rational(0))
+                    continue;
+                if (!placed.empty() && placed.back().offset == *at)
+                    placed.back().clef = c.clef;
+                else
+                    placed.push_back({*at, c.clef});
+            }
+            b->setClefChanges(placed);
+        }
         carry(state.lineChanges[staff], track.barCount(),
               [&](int bar, int lines) { track.bar(bar, staff)->setLineCount(lines); });
         // A key other than the one the master key and the transposition give is the staff's
@@ -744,7 +779,7 @@ void MusicXmlReader::readPart(const pugi::xml_node& part, const PartInfo& info,
                 position = advance(
                     position, toOffset(childInt(child, "duration", 0, 0, 1 << 20), state), state);
             } else if (name == "attributes") {
-                readAttributes(child, state, bar);
+                readAttributes(child, state, bar, position);
             } else if (name == "direction") {
                 readDirection(child, state, bar, position, marks);
             } else if (name == "harmony") {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "events/rational.h"
+#include "kv/bar.h"
 #include "kv/keysignature.h"
 #include "kv/timesignature.h"
 #include "kv/track.h"
@@ -121,6 +122,8 @@ private:
         unsigned endingMask = 0;
         // Staff to the bars where its clef changes and the clef from there on.
         std::map<int, int> clefChanges[Track::MaxStaves];
+        // Clefs that change inside a bar, by staff and bar.
+        std::map<int, std::vector<Bar::ClefChange>> midBarClefs[Track::MaxStaves];
         // The same for the staff's line count and the key it writes.
         std::map<int, int> lineChanges[Track::MaxStaves];
         std::map<int, KeySignature> keyChanges[Track::MaxStaves];
@@ -163,7 +166,9 @@ private:
     static std::optional<TimeSignature> readTime(const pugi::xml_node& time);
     Track* createTrack(const PartInfo& info, const PartKind& kind);
     void readPart(const pugi::xml_node& part, const PartInfo& info, const PartKind& kind);
-    void readAttributes(const pugi::xml_node& attributes, PartState& state, int bar);
+    // position: where in the bar the attributes stand (a clef there changes inside the bar).
+    void readAttributes(const pugi::xml_node& attributes, PartState& state, int bar,
+                        const utils::rational& position);
     utils::rational toOffset(long long divisions, const PartState& state) const;
     // position + delta, kept on the current divisions when the exact sum would need a
     // denominator beyond any real file (divisions that change back and forth).

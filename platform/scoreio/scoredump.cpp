@@ -172,6 +172,8 @@ std::string dumpScore(const Score& score)
                         out << " key=" << key->getNbAccidentals() << (key->isMinor() ? "m" : "");
                     value(out, bar->lineCount(), "lines", 5);
                     value(out, bar->ottavia(), "ottava");
+                    for (const Bar::ClefChange& c : bar->clefChanges())
+                        out << " clef@" << fraction(c.offset) << "=" << c.clef;
                     out << '\n';
                     for (Beat* beat : voice->beats())
                         dumpBeat(out, *beat);

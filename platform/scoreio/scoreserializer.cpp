@@ -405,7 +405,7 @@ void writeTrack(pugi::xml_node n, const Track& track)
             const Bar* bar = track.bar(b, staff);
             if (bar->isEmpty() && bar->clef() == track.instrument()->defaultClef() &&
                 bar->ottavia() == 0 && bar->simileMark() == 0 && bar->attributes().empty() &&
-                !bar->writtenKey() && bar->lineCount() == 5)
+                !bar->writtenKey() && bar->lineCount() == 5 && bar->clefChanges().empty())
                 continue;
             pugi::xml_node bn = n.append_child("bar");
             bn.append_attribute("index") = b;
@@ -418,6 +418,11 @@ void writeTrack(pugi::xml_node n, const Track& track)
                 put(bn, "minor", key->isMinor(), false);
             }
             put(bn, "lines", bar->lineCount(), 5);
+            for (const Bar::ClefChange& c : bar->clefChanges()) {
+                pugi::xml_node cn = bn.append_child("clef-change");
+                put(cn, "offset", c.offset);
+                cn.append_attribute("clef") = c.clef;
+            }
             writeAttributes(bn, *bar);
             for (int v = 0; v < Bar::VoiceCount; ++v) {
                 const Voice* voice = bar->voice(v);
@@ -494,6 +499,13 @@ void readTrack(const pugi::xml_node& n, Score& score, LayoutBudget& budget)
             bar->setWrittenKey(KeySignature(get(bn, "key", 0), get(bn, "minor", false)));
         if (!bar->setLineCount(get(bn, "lines", 5)))
             KV_THROW("The score file holds an invalid staff line count");
+        // Files without clef changes keep the bar's clef throughout.
+        std::vector<Bar::ClefChange> clefChanges;
+        for (pugi::xml_node cn : bn.children("clef-change"))
+            clefChanges.push_back(
+                {get(cn, "offset", utils::rational()), get(cn, "clef", int(Bar::Treble))});
+        if (!bar->setClefChanges(clefChanges))
+            KV_THROW("The score file holds an invalid clef change");
         readAttributes(bn, *bar);
         for (pugi::xml_node vn : bn.children("voice")) {
             Voice* voice = bar->voice(get(vn, "index", -1));

@@ -486,7 +486,7 @@ void KVStandardNotationRenderer::beatHorizontalExtent(const utils::rational& off
     }
     *left = std::min(l, 0);
     *right = std::max(w, 0);
-    *accidentals = std::max(extent, 0);
+    *accidentals = std::max(extent, 0) + midBarClefRoom(bar, offset);
 }
 
 void KVStandardNotationRenderer::beatVerticalExtent(const utils::rational& offset,

@@ -280,6 +280,36 @@ TEST_F(MusicXmlNotation, ClefsFollowTheirSignLineAndOctave)
     }
 }
 
+TEST_F(MusicXmlNotation, AClefInsideABarTakesOverFromItsBeat)
+{
+    // Treble, bass from the third beat on; the next bar starts in bass and a clef written after
+    // its last note only announces the bar after it.
+    const auto clef = [](const char* sign, int line) {
+        return std::string("<attributes><clef><sign>") + sign + "</sign><line>" +
+               std::to_string(line) + "</line></clef></attributes>";
+    };
+    auto s = load(score({{"",
+                          {note("C5") + note("C5") + clef("F", 4) + note("C5") + note("C5"),
+                           note("C5", 4) + clef("G", 2), note("C5", 4)}}}));
+    const kv::Track* t = s->track(0);
+    const kv::Bar* first = t->bar(0);
+    EXPECT_EQ(first->clef(), kv::Bar::Treble);
+    EXPECT_EQ(first->clefChanges(),
+              (std::vector<kv::Bar::ClefChange>{{utils::rational(2), kv::Bar::Bass}}));
+    // C5 is the third space in treble, above the fourth ledger line over the bass staff.
+    const int lines[] = {3, 3, -9, -9};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(first->voice(0)->beat(i)->note(0)->displayedStaffLine(), lines[i]);
+    }
+    EXPECT_EQ(t->bar(1)->clef(), kv::Bar::Bass);
+    EXPECT_TRUE(t->bar(1)->clefChanges().empty());
+    EXPECT_EQ(t->bar(1)->voice(0)->beat(0)->note(0)->displayedStaffLine(), -9);
+    EXPECT_EQ(t->bar(2)->clef(), kv::Bar::Treble);
+    // The sound does not follow the clef.
+    EXPECT_EQ(first->voice(0)->beat(3)->note(0)->pitch(), 72);
+}
+
 TEST_F(MusicXmlNotation, DrumNotesTakeTheirSoundFromTheInstrumentAndTheirLineFromTheFile)
 {
     const auto unpitched = [](const char* step, int octave, const char* instrument) {
