@@ -54,6 +54,9 @@ private:
         std::string name;
         std::string shortName;
         std::string instrumentName;
+        bool nameHidden = false; // the part's name is not printed
+        // Part groups open where the part is listed, each by its start's place in the list.
+        std::vector<int> groups;
         int midiProgram = -1;
         // score-instrument id to General-MIDI percussion key.
         std::map<std::string, int> unpitchedKeys;
@@ -64,7 +67,8 @@ private:
     {
         bool drums = false;
         bool stringed = false;
-        int tabStaff = 0; // 1-based staff that holds the tablature, 0 = none
+        int tabStaff = 0;     // 1-based staff that holds the tablature, 0 = none
+        bool tabClef = false; // a staff is written with the TAB clef
         int staves = 1;
         std::vector<int> tuning; // lowest string first
         int capo = 0;
@@ -165,6 +169,13 @@ private:
     // The metre of a <time> element; nothing when the model cannot hold it.
     static std::optional<TimeSignature> readTime(const pugi::xml_node& time);
     Track* createTrack(const PartInfo& info, const PartKind& kind);
+    // For each part, the part it is folded into: a notation part followed, in one part group,
+    // by a tablature part of the same notes becomes that part's track. -1 for the others.
+    static std::vector<int> foldedParts(const std::vector<pugi::xml_node>& parts,
+                                        const std::vector<PartKind>& kinds,
+                                        const std::vector<PartInfo>& infos);
+    // The sounding pitches of a part's notes in order, chords included, graces left out.
+    static std::vector<int> soundingPitches(const pugi::xml_node& part);
     void readPart(const pugi::xml_node& part, const PartInfo& info, const PartKind& kind);
     // position: where in the bar the attributes stand (a clef there changes inside the bar).
     void readAttributes(const pugi::xml_node& attributes, PartState& state, int bar,

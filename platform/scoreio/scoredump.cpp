@@ -134,6 +134,12 @@ std::string dumpScore(const Score& score)
             value(out, track.capoFret(), "capo");
         }
         value(out, track.standardNotationSounding().semitones, "written-above");
+        if (!track.hasStandardNotation())
+            out << " no-notation";
+        if (track.isStringed() && !track.hasTablature())
+            out << " no-tablature";
+        if (track.isNameHidden())
+            out << " name-hidden";
         out << '\n';
         for (const auto& d : track.diagramCollection().items()) {
             out << "  diagram \"" << d.name << "\" base=" << d.diagram.baseFret() << " frets=";

@@ -374,6 +374,7 @@ void writeTrack(pugi::xml_node n, const Track& track)
     put(n, "sounding-text", track.standardNotationSounding().text);
     put(n, "sounding", track.standardNotationSounding().semitones, 0);
     put(n, "notation", track.hasStandardNotation(), true);
+    put(n, "name-hidden", track.isNameHidden(), false);
     put(n, "tablature", track.hasTablature(), true);
     put(n, "slash", track.hasSlash(), false);
     put(n, "staves", track.staffCount(), 1);
@@ -464,6 +465,7 @@ void readTrack(const pugi::xml_node& n, Score& score, LayoutBudget& budget)
     track->setStandardNotationSounding(
         {get(n, "sounding-text", std::string()), get(n, "sounding", 0)});
     track->setStandardNotation(get(n, "notation", true));
+    track->setNameHidden(get(n, "name-hidden", false));
     track->setTablature(get(n, "tablature", true));
     track->setSlash(get(n, "slash", false));
     if (!track->setStaffCount(get(n, "staves", 1)))

@@ -310,6 +310,96 @@ TEST_F(MusicXmlNotation, AClefInsideABarTakesOverFromItsBeat)
     EXPECT_EQ(first->voice(0)->beat(3)->note(0)->pitch(), 72);
 }
 
+// A guitar as exports write it: a notation part and a tablature part of the same notes.
+std::string guitarParts(bool grouped, const std::string& tabNotes = {})
+{
+    const std::string tuning =
+        "<staff-details><staff-lines>6</staff-lines>"
+        "<staff-tuning line=\"1\"><tuning-step>E</tuning-step><tuning-octave>2</tuning-octave>"
+        "</staff-tuning><staff-tuning line=\"2\"><tuning-step>A</tuning-step><tuning-octave>2"
+        "</tuning-octave></staff-tuning><staff-tuning line=\"3\"><tuning-step>D</tuning-step>"
+        "<tuning-octave>3</tuning-octave></staff-tuning><staff-tuning line=\"4\"><tuning-step>G"
+        "</tuning-step><tuning-octave>3</tuning-octave></staff-tuning><staff-tuning line=\"5\">"
+        "<tuning-step>B</tuning-step><tuning-octave>3</tuning-octave></staff-tuning>"
+        "<staff-tuning line=\"6\"><tuning-step>E</tuning-step><tuning-octave>4</tuning-octave>"
+        "</staff-tuning></staff-details>";
+    const auto tabNote = [](const char* step, int octave, int string, int fret) {
+        return std::string("<note><pitch><step>") + step + "</step><octave>" +
+               std::to_string(octave) + "</octave></pitch><duration>2</duration><type>half" +
+               "</type><notations><technical><string>" + std::to_string(string) +
+               "</string><fret>" + std::to_string(fret) + "</fret></technical></notations></note>";
+    };
+    const std::string head = "<attributes><divisions>1</divisions><time><beats>4</beats>"
+                             "<beat-type>4</beat-type></time>";
+    std::string xml = "<?xml version=\"1.0\"?><score-partwise version=\"4.0\"><part-list>";
+    if (grouped)
+        xml += "<part-group number=\"1\" type=\"start\"/>";
+    xml += "<score-part id=\"P1\"><part-name>Guitar</part-name></score-part>"
+           "<score-part id=\"P2\"><part-name print-object=\"no\">TAB</part-name></score-part>";
+    if (grouped)
+        xml += "<part-group number=\"1\" type=\"stop\"/>";
+    // Written an octave above the sound: A3 and E4 sound as the open A string and the E an
+    // octave above the low string.
+    xml += "</part-list><part id=\"P1\"><measure number=\"1\">" + head +
+           "<transpose><diatonic>0</diatonic><chromatic>0</chromatic><octave-change>-1"
+           "</octave-change></transpose><clef><sign>G</sign><line>2</line><clef-octave-change>-1"
+           "</clef-octave-change></clef></attributes>" +
+           note("A3", 2) + note("E4", 2) + "</measure></part><part id=\"P2\"><measure " +
+           "number=\"1\">" + head + "<clef><sign>TAB</sign><line>5</line></clef>" + tuning +
+           "</attributes>" +
+           (tabNotes.empty() ? tabNote("A", 2, 5, 0) + tabNote("E", 3, 5, 7) : tabNotes) +
+           "</measure></part></score-partwise>";
+    return xml;
+}
+
+TEST_F(MusicXmlNotation, ANotationAndATablaturePartOfOneGuitarBecomeOneTrack)
+{
+    auto s = load(guitarParts(true));
+    ASSERT_EQ(s->trackCount(), 1);
+    const kv::Track* t = s->track(0);
+    EXPECT_EQ(t->name(), "Guitar");
+    EXPECT_FALSE(t->isNameHidden());
+    EXPECT_TRUE(t->isStringed());
+    EXPECT_TRUE(t->hasStandardNotation());
+    EXPECT_TRUE(t->hasTablature());
+    // The frets are the tablature's: E3 on the A string's seventh fret, not the open D string
+    // plus two.
+    const struct
+    {
+        int string, fret, pitch;
+    } notes[] = {{1, 0, 45}, {1, 7, 52}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const kv::Note* n = beat(*s, 0, i)->note(0);
+        EXPECT_EQ(n->string(), notes[i].string);
+        EXPECT_EQ(n->fret(), notes[i].fret);
+        EXPECT_EQ(n->pitch(), notes[i].pitch);
+    }
+}
+
+TEST_F(MusicXmlNotation, PartsShowTheStavesTheyWrite)
+{
+    // Not grouped, or grouped with other notes: two tracks, each with the staves it writes,
+    // the tablature's hidden name not printed.
+    const std::string otherNotes = "<note><pitch><step>D</step><octave>3</octave></pitch>"
+                                   "<duration>4</duration><type>whole</type><notations>"
+                                   "<technical><string>4</string><fret>0</fret></technical>"
+                                   "</notations></note>";
+    for (const std::string& xml : {guitarParts(false), guitarParts(true, otherNotes)}) {
+        auto s = load(xml);
+        ASSERT_EQ(s->trackCount(), 2);
+        const kv::Track* notation = s->track(0);
+        const kv::Track* tab = s->track(1);
+        EXPECT_TRUE(notation->hasStandardNotation());
+        EXPECT_FALSE(notation->hasTablature());
+        EXPECT_FALSE(notation->isNameHidden());
+        EXPECT_FALSE(tab->hasStandardNotation());
+        EXPECT_TRUE(tab->hasTablature());
+        EXPECT_TRUE(tab->isNameHidden());
+        EXPECT_EQ(tab->name(), "TAB");
+    }
+}
+
 TEST_F(MusicXmlNotation, DrumNotesTakeTheirSoundFromTheInstrumentAndTheirLineFromTheFile)
 {
     const auto unpitched = [](const char* step, int octave, const char* instrument) {
