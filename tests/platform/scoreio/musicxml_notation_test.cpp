@@ -400,6 +400,76 @@ TEST_F(MusicXmlNotation, PartsShowTheStavesTheyWrite)
     }
 }
 
+TEST_F(MusicXmlNotation, FingeringsKeepTheirDigitsAndLetters)
+{
+    // The model counts a stringed hand from the thumb (1 thumb, 2 to 5 the fingers 1 to 4) and a
+    // pitched hand by its digits; 6 is an open string for both, the right hand p i m a c 1 to 5.
+    const struct
+    {
+        const char* text;
+        int pitchedLeft, stringedLeft, right;
+    } cases[] = {
+        {"0", 6, 6, 0}, {"1", 1, 2, 0}, {"2", 2, 3, 0}, {"3", 3, 4, 0},
+        {"4", 4, 5, 0}, {"5", 5, 0, 0}, {"t", 0, 1, 0}, {"p", 0, 0, 1},
+        {"i", 0, 0, 2}, {"m", 0, 0, 3}, {"a", 0, 0, 4}, {"x", 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        for (const bool pluck : {false, true}) {
+            SCOPED_TRACE(std::string(c.text) + (pluck ? " pluck" : " fingering"));
+            const char* element = pluck ? "pluck" : "fingering";
+            const std::string technical = std::string("<notations><technical><") + element + ">" +
+                                          c.text + "</" + element + "></technical></notations>";
+            // A violin and a guitar part without tablature, the same note.
+            auto s = load(score({{"",
+                                  {note("A4", 4, technical)},
+                                  "<score-instrument id=\"I\">"
+                                  "<instrument-name>Violin"
+                                  "</instrument-name>"
+                                  "</score-instrument>"},
+                                 {"",
+                                  {note("A4", 4, technical)},
+                                  "<score-instrument id=\"I\">"
+                                  "<instrument-name>Guitar"
+                                  "</instrument-name>"
+                                  "</score-instrument>"}}));
+            ASSERT_FALSE(s->track(0)->isStringed());
+            ASSERT_TRUE(s->track(1)->isStringed());
+            const kv::Note* violin = beat(*s, 0, 0, 0, 0)->note(0);
+            const kv::Note* guitar = beat(*s, 0, 0, 0, 1)->note(0);
+            EXPECT_EQ(violin->leftHandFingering(), c.pitchedLeft);
+            EXPECT_EQ(guitar->leftHandFingering(), c.stringedLeft);
+            EXPECT_EQ(guitar->rightHandFingering(), c.right);
+        }
+    }
+}
+
+TEST_F(MusicXmlNotation, AStringNumberPutsTheNoteOnItsString)
+{
+    const auto onString = [](int string) {
+        return "<notations><technical><string>" + std::to_string(string) +
+               "</string></technical></notations>";
+    };
+    // A4 sounds on the first string's fifth fret, the second's tenth or the third's fourteenth;
+    // without a number, or with one the guitar does not have, the lowest fret is taken.
+    auto s = load(score({{"",
+                          {note("A4", 1, onString(2)) + note("A4", 1, onString(3)) + note("A4", 1) +
+                           note("A4", 1, onString(9))},
+                          "<score-instrument id=\"I\"><instrument-name>Guitar</instrument-name>"
+                          "</score-instrument>"}}));
+    const struct
+    {
+        int string, fret;
+        bool shown;
+    } cases[] = {{4, 10, true}, {3, 14, true}, {5, 5, false}, {5, 5, false}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const kv::Note* n = beat(*s, 0, i)->note(0);
+        EXPECT_EQ(n->string(), cases[i].string);
+        EXPECT_EQ(n->fret(), cases[i].fret);
+        EXPECT_EQ(n->showStringNumber(), cases[i].shown);
+    }
+}
+
 TEST_F(MusicXmlNotation, DrumNotesTakeTheirSoundFromTheInstrumentAndTheirLineFromTheFile)
 {
     const auto unpitched = [](const char* step, int octave, const char* instrument) {
