@@ -66,6 +66,33 @@ bool Bar::setClef(int clef)
     return true;
 }
 
+bool Bar::setClefChanges(const std::vector<ClefChange>& changes)
+{
+    utils::rational previous;
+    for (const ClefChange& c : changes) {
+        if (c.clef < NoClef || c.clef > LastClef || c.offset <= previous)
+            return false;
+        previous = c.offset;
+    }
+    if (m_clefChanges == changes)
+        return true;
+    m_clefChanges = changes;
+    if (Score* s = score())
+        s->notifyChange(evt::TrackClefChanged{m_track->index(), m_index, m_index});
+    return true;
+}
+
+int Bar::clefAt(const utils::rational& offset) const
+{
+    int clef = m_clef;
+    for (const ClefChange& c : m_clefChanges) {
+        if (c.offset > offset)
+            break;
+        clef = c.clef;
+    }
+    return clef;
+}
+
 void Bar::setWrittenKey(const std::optional<KeySignature>& key)
 {
     if (m_writtenKey == key)

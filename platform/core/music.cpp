@@ -121,10 +121,11 @@ KeySignature Music::keySignatureForBar(const Bar* bar)
         const int shifted = key.getNbAccidentals() + 7 * semitones;
         derived = KeySignature(((shifted % 12) + 12 + 6) % 12 - 6, key.isMinor());
     }
-    // The staff's own key spells the same key otherwise; a key that no longer matches the
-    // master key and the transposition is not written.
+    // The staff's own key: another spelling of the same key, or a key of its own (the staves
+    // of one part may write different keys). In concert tone only a respelling still holds.
     if (const std::optional<KeySignature>& written = bar->writtenKey()) {
-        if ((written->getNbAccidentals() - derived.getNbAccidentals()) % 12 == 0)
+        const bool respelled = (written->getNbAccidentals() - derived.getNbAccidentals()) % 12 == 0;
+        if (respelled || semitones == 0 || !track->model()->concertTone())
             return *written;
     }
     return derived;

@@ -113,7 +113,7 @@ int Note::staffLine() const
     const int p = pitch();
     if (!b || p < 0)
         return 0;
-    return Music::staffLineFromPitch(b->writtenPitch(p), b->clef(),
+    return Music::staffLineFromPitch(b->writtenPitch(p), b->clefAt(m_beat->drawingOffset()),
                                      b->ottavia() + m_beat->ottavia());
 }
 
@@ -167,7 +167,7 @@ int Note::displayedStaffLine() const
     NoteName name = displayedName();
     // An ottava moves the written note by octaves; the spelling stays.
     name.octave += b->ottavia() + m_beat->ottavia();
-    return Music::staffLineFromNoteName(name, b->clef());
+    return Music::staffLineFromNoteName(name, b->clefAt(m_beat->drawingOffset()));
 }
 
 } // namespace kv

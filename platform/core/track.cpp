@@ -205,6 +205,14 @@ void Track::setStandardNotation(bool on)
     announce(evt::StdNotationStateChanged{m_index});
 }
 
+void Track::setNameHidden(bool hidden)
+{
+    if (m_nameHidden == hidden)
+        return;
+    m_nameHidden = hidden;
+    announce(evt::TrackNameChanged{m_index, &m_name});
+}
+
 void Track::setTablature(bool on)
 {
     if (m_tablature == on)

@@ -230,7 +230,8 @@ void MusicXmlReader::readDirection(const pugi::xml_node& direction, PartState& s
                     hasMark = hasMark || mark.dynamic != 0;
                 }
             } else if (name == "octave-shift") {
-                // "down" writes the notes lower than they sound (8va); 15 is two octaves.
+                // "down" writes the notes lower than they sound (8va); 15 is two octaves. The
+                // pitches of the file are the sounding ones: the shift moves the heads only.
                 const std::string t = item.attribute("type").value();
                 const int octaves = item.attribute("size").as_int(8) == 15 ? 2 : 1;
                 int& ottava = state.ottava[std::size_t(mark.staff)];

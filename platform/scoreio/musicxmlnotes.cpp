@@ -349,8 +349,7 @@ Note* MusicXmlReader::addNote(const pugi::xml_node& note, PartState& state, Beat
         const int step = stepSemitone(childText(pitch, "step"));
         if (step >= 0)
             midi = (childInt(pitch, "octave", 4, 0, 9) + 1) * 12 + step +
-                   int(std::lround(childDouble(pitch, "alter", 0.0))) + state.transpose -
-                   12 * beat->ottavia();
+                   int(std::lround(childDouble(pitch, "alter", 0.0))) + state.transpose;
     } else if (pugi::xml_node u = note.child("unpitched")) {
         const int step = stepSemitone(childText(u, "display-step"));
         if (step >= 0)
@@ -360,6 +359,20 @@ Note* MusicXmlReader::addNote(const pugi::xml_node& note, PartState& state, Beat
     if (track.isStringed()) {
         const int strings = track.stringCount();
         const pugi::xml_node technical = note.child("notations").child("technical");
+        // A string number without a fret puts the note on that string and shows the number.
+        if (technical.child("string") && !technical.child("fret") && midi >= 0) {
+            const int s = childInt(technical, "string", 0, 0, 99);
+            const int string = strings - s;
+            const int fret = s >= 1 && s <= strings
+                                 ? midi - track.tuning().tuning(string) - track.capoFret()
+                                 : -1;
+            if (fret >= 0 && fret <= 24) {
+                if (Note* n = beat->addStringedNote(string, fret)) {
+                    n->setShowStringNumber(true);
+                    return n;
+                }
+            }
+        }
         if (technical.child("string") && technical.child("fret")) {
             const int s = childInt(technical, "string", 0, 0, 99);
             const int fret = childInt(technical, "fret", 0, 0, 99);
@@ -565,17 +578,23 @@ void MusicXmlReader::readNotations(const pugi::xml_node& note, PartState& state,
                 h.type = t.child("artificial") ? 1 : 0;
                 h.fret = float(std::max(0, n->fret()));
                 n->setHarmonic(h);
-            } else if (name == "fingering") {
-                const std::string f = childText(t, nullptr);
-                const int finger = f == "t" ? 0 : std::atoi(f.c_str());
-                if (!f.empty() && finger >= 0 && finger <= 4)
-                    n->setLeftHandFingering(finger + 1);
-            } else if (name == "pluck") {
+            } else if (name == "fingering" || name == "pluck") {
+                // Digits are left-hand fingers, 0 an open string; the letters p i m a c are the
+                // right hand's. A stringed note counts the thumb ("t") as its first finger, a
+                // pitched note (piano, violin) its digits as they are.
                 static const std::string letters = "pimac";
                 const std::string f = lowerCase(childText(t, nullptr));
-                const auto at = f.size() == 1 ? letters.find(f[0]) : std::string::npos;
-                if (at != std::string::npos)
-                    n->setRightHandFingering(int(at) + 1);
+                const auto letter = f.size() == 1 ? letters.find(f[0]) : std::string::npos;
+                const bool stringed = state.track->isStringed();
+                if (letter != std::string::npos) {
+                    n->setRightHandFingering(int(letter) + 1);
+                } else if (f == "0") {
+                    n->setLeftHandFingering(6);
+                } else if (f == "t" && stringed) {
+                    n->setLeftHandFingering(1);
+                } else if (f.size() == 1 && f[0] >= '1' && f[0] <= (stringed ? '4' : '5')) {
+                    n->setLeftHandFingering(f[0] - '0' + (stringed ? 1 : 0));
+                }
             } else if (name == "tap") {
                 if (std::string(t.attribute("hand").value()) == "left")
                     n->setLeftHandTapped(true);

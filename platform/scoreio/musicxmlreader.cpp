@@ -17,6 +17,7 @@
 #include <cmath>
 #include <numeric>
 #include <optional>
+#include <set>
 
 namespace kv {
 
@@ -177,18 +178,39 @@ void MusicXmlReader::read()
         keyPart = 0;
     readMasterKeys(parts[keyPart], measures, converted ? firstTranspose(parts[0]) % 12 : 0);
 
-    const std::vector<PartInfo> infos = readPartList();
+    const std::vector<PartInfo> listed = readPartList();
+    std::vector<PartInfo> infos;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const std::string id = parts[i].attribute("id").value();
         PartInfo info;
         info.id = id;
-        for (const PartInfo& candidate : infos) {
+        for (const PartInfo& candidate : listed) {
             if (candidate.id == id)
                 info = candidate;
         }
         if (info.name.empty())
             info.name = "Part " + std::to_string(i + 1);
-        readPart(parts[i], info, kinds[i]);
+        infos.push_back(info);
+    }
+    const std::vector<int> folded = foldedParts(parts, kinds, infos);
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        readPart(parts[i], infos[i], kinds[i]);
+    // A notation part folded into its tablature part: the tablature's track shows both staves
+    // under the notation part's name; the notation part's own track goes (its master bars,
+    // tempo and marks stay read).
+    for (std::size_t i = parts.size(); i-- > 0;) {
+        if (folded[i] < 0)
+            continue;
+        Track* tab = m_score.track(folded[i]);
+        const PartInfo& notation = infos[i];
+        if (!notation.nameHidden || infos[std::size_t(folded[i])].nameHidden) {
+            tab->setName(notation.name);
+            tab->setShortName(notation.shortName);
+            tab->setNameHidden(notation.nameHidden);
+        }
+        tab->setStandardNotation(true);
+        tab->setTablature(true);
+        m_score.removeTrack(int(i));
     }
 
     // An implicit first measure shorter than its metre is a pick-up bar.
@@ -300,12 +322,30 @@ void MusicXmlReader::readCredits()
 std::vector<MusicXmlReader::PartInfo> MusicXmlReader::readPartList() const
 {
     std::vector<PartInfo> infos;
-    for (pugi::xml_node sp : m_root.child("part-list").children("score-part")) {
+    std::map<std::string, int> openGroups; // group number to its start's place in the list
+    int place = 0;
+    for (pugi::xml_node item : m_root.child("part-list").children()) {
+        ++place;
+        if (std::string(item.name()) == "part-group") {
+            const std::string number = item.attribute("number").as_string("1");
+            if (std::string(item.attribute("type").value()) == "start")
+                openGroups[number] = place;
+            else if (std::string(item.attribute("type").value()) == "stop")
+                openGroups.erase(number);
+            continue;
+        }
+        if (std::string(item.name()) != "score-part")
+            continue;
+        const pugi::xml_node sp = item;
         if (int(infos.size()) == MaxParts)
             break;
         PartInfo info;
+        for (const auto& [number, start] : openGroups)
+            info.groups.push_back(start);
         info.id = sp.attribute("id").value();
         info.name = childText(sp, "part-name");
+        info.nameHidden =
+            std::string(sp.child("part-name").attribute("print-object").value()) == "no";
         info.shortName = childText(sp, "part-abbreviation");
         info.instrumentName = childText(sp.child("score-instrument"), "instrument-name");
         for (pugi::xml_node midi : sp.children("midi-instrument")) {
@@ -331,8 +371,10 @@ MusicXmlReader::PartKind MusicXmlReader::scanPart(const pugi::xml_node& part) co
                 const std::string sign = childText(clef, "sign");
                 // A percussion clef alone marks a staff, not a drum part: pitched notes under
                 // it stay pitched.
-                if (sign == "TAB" && kind.tabStaff == 0)
+                if (sign == "TAB" && kind.tabStaff == 0) {
                     kind.tabStaff = clef.attribute("number").as_int(1);
+                    kind.tabClef = true;
+                }
             }
             for (pugi::xml_node details : attributes.children("staff-details")) {
                 if (!details.child("staff-tuning") || !kind.tuning.empty())
@@ -568,11 +610,71 @@ Track* MusicXmlReader::createTrack(const PartInfo& info, const PartKind& kind)
         track->setTuning(GuitarTuning(kind.tuning));
         track->setCapoFret(kind.capo);
     }
-    if (!track->isStringed())
+    // A part shows the staves it writes: a staff with the TAB clef alone shows tablature
+    // alone; a part that gives no strings (its frets would be made up) notation alone.
+    if (!track->isStringed() || !kind.stringed)
         track->setTablature(false);
+    else if (kind.tabClef && kind.staves == 1)
+        track->setStandardNotation(false);
+    track->setNameHidden(info.nameHidden);
     track->setStaffCount(staffCount(kind));
     m_budget.chargeBars(*track);
     return track;
+}
+
+std::vector<int> MusicXmlReader::soundingPitches(const pugi::xml_node& part)
+{
+    std::vector<int> pitches;
+    int transpose = 0;
+    for (pugi::xml_node measure : part.children("measure")) {
+        for (pugi::xml_node child : measure.children()) {
+            const std::string name = child.name();
+            if (name == "attributes") {
+                if (pugi::xml_node t = child.child("transpose"))
+                    transpose = childInt(t, "chromatic", 0, -48, 48) +
+                                12 * childInt(t, "octave-change", 0, -4, 4);
+            } else if (name == "note" && !child.child("grace")) {
+                const pugi::xml_node pitch = child.child("pitch");
+                const int step = stepSemitone(childText(pitch, "step"));
+                if (pitch && step >= 0)
+                    pitches.push_back((childInt(pitch, "octave", 4, 0, 9) + 1) * 12 + step +
+                                      int(std::lround(childDouble(pitch, "alter", 0.0))) +
+                                      transpose);
+            }
+        }
+    }
+    return pitches;
+}
+
+std::vector<int> MusicXmlReader::foldedParts(const std::vector<pugi::xml_node>& parts,
+                                             const std::vector<PartKind>& kinds,
+                                             const std::vector<PartInfo>& infos)
+{
+    std::vector<int> folded(parts.size(), -1);
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        const PartKind& notation = kinds[i];
+        const PartKind& tab = kinds[i + 1];
+        if (folded[i] >= 0 || notation.drums || notation.stringed || !tab.stringed ||
+            !tab.tabClef || tab.staves != 1)
+            continue;
+        const std::vector<int>& a = infos[i].groups;
+        const std::vector<int>& b = infos[i + 1].groups;
+        if (std::none_of(a.begin(), a.end(),
+                         [&](int g) { return std::find(b.begin(), b.end(), g) != b.end(); }))
+            continue;
+        // The same notes, written in the same or another octave throughout.
+        const std::vector<int> written = soundingPitches(parts[i]);
+        const std::vector<int> played = soundingPitches(parts[i + 1]);
+        if (written.empty() || written.size() != played.size())
+            continue;
+        const int shift = played[0] - written[0];
+        bool same = shift % 12 == 0;
+        for (std::size_t n = 1; same && n < written.size(); ++n)
+            same = played[n] - written[n] == shift;
+        if (same)
+            folded[i] = int(i + 1);
+    }
+    return folded;
 }
 
 utils::rational MusicXmlReader::toOffset(long long divisions, const PartState& state) const
@@ -604,7 +706,8 @@ int MusicXmlReader::modelStaff(int xmlStaff, const PartState& state) const
     return std::clamp(xmlStaff - 1, 0, state.track->staffCount() - 1);
 }
 
-void MusicXmlReader::readAttributes(const pugi::xml_node& attributes, PartState& state, int bar)
+void MusicXmlReader::readAttributes(const pugi::xml_node& attributes, PartState& state, int bar,
+                                    const utils::rational& position)
 {
     if (attributes.child("divisions"))
         state.divisions = childInt(attributes, "divisions", state.divisions, 1, 1 << 16);
@@ -646,8 +749,22 @@ void MusicXmlReader::readAttributes(const pugi::xml_node& attributes, PartState&
         if (octave * 12 == -state.track->instrument()->notationTransposition())
             octave = 0;
         const int model = clefOf(sign, childInt(clef, "line", 0, 0, 5), octave);
-        // The last clef of a bar is the bar's; fillClefs() carries it to the next change.
-        state.clefChanges[std::size_t(modelStaff(number, state))][bar] = model;
+        // A clef at the bar's start is the bar's; one inside the bar takes over from there
+        // and holds from the next bar on. fillClefs() carries it to the next change.
+        const std::size_t staff = std::size_t(modelStaff(number, state));
+        if (position == utils::rational(0)) {
+            state.clefChanges[staff][bar] = model;
+            continue;
+        }
+        std::vector<Bar::ClefChange>& inBar = state.midBarClefs[staff][bar];
+        const auto at = std::find_if(inBar.begin(), inBar.end(), [&](const Bar::ClefChange& c) {
+            return !(c.offset < position);
+        });
+        if (at != inBar.end() && at->offset == position)
+            at->clef = model;
+        else
+            inBar.insert(at, {position, model});
+        state.clefChanges[staff][bar + 1] = model;
     }
 }
 
@@ -676,14 +793,32 @@ void MusicXmlReader::fillClefs(PartState& state)
     for (int staff = 0; staff < track.staffCount(); ++staff) {
         carry(state.clefChanges[staff], track.barCount(),
               [&](int bar, int clef) { track.bar(bar, staff)->setClef(clef); });
+        // A change stands before the first beat at or after it; one after the bar's last beat
+        // only announces the next bar's clef.
+        for (const auto& [bar, changes] : state.midBarClefs[staff]) {
+            Bar* b = track.bar(bar, staff);
+            if (!b)
+                continue;
+            const std::set<utils::rational> offsets = b->beatDrawingOffsets();
+            std::vector<Bar::ClefChange> placed;
+            for (const Bar::ClefChange& c : changes) {
+                const auto at = offsets.lower_bound(c.offset);
+                if (at == offsets.end() || *at == utils::rational(0))
+                    continue;
+                if (!placed.empty() && placed.back().offset == *at)
+                    placed.back().clef = c.clef;
+                else
+                    placed.push_back({*at, c.clef});
+            }
+            b->setClefChanges(placed);
+        }
         carry(state.lineChanges[staff], track.barCount(),
               [&](int bar, int lines) { track.bar(bar, staff)->setLineCount(lines); });
-        // Only a key that the master key and the transposition spell otherwise is kept.
+        // A key other than the one the master key and the transposition give is the staff's
+        // own: another spelling of it, or a staff of a part that writes its own key.
         carry(state.keyChanges[staff], track.barCount(), [&](int bar, const KeySignature& key) {
             Bar* b = track.bar(bar, staff);
-            const KeySignature derived = Music::keySignatureForBar(b);
-            if (!(key == derived) &&
-                (key.getNbAccidentals() - derived.getNbAccidentals()) % 12 == 0)
+            if (!(key == Music::keySignatureForBar(b)))
                 b->setWrittenKey(key);
         });
     }
@@ -745,7 +880,7 @@ void MusicXmlReader::readPart(const pugi::xml_node& part, const PartInfo& info,
                 position = advance(
                     position, toOffset(childInt(child, "duration", 0, 0, 1 << 20), state), state);
             } else if (name == "attributes") {
-                readAttributes(child, state, bar);
+                readAttributes(child, state, bar, position);
             } else if (name == "direction") {
                 readDirection(child, state, bar, position, marks);
             } else if (name == "harmony") {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "events/rational.h"
+#include "kv/bar.h"
 #include "kv/keysignature.h"
 #include "kv/timesignature.h"
 #include "kv/track.h"
@@ -53,6 +54,9 @@ private:
         std::string name;
         std::string shortName;
         std::string instrumentName;
+        bool nameHidden = false; // the part's name is not printed
+        // Part groups open where the part is listed, each by its start's place in the list.
+        std::vector<int> groups;
         int midiProgram = -1;
         // score-instrument id to General-MIDI percussion key.
         std::map<std::string, int> unpitchedKeys;
@@ -63,7 +67,8 @@ private:
     {
         bool drums = false;
         bool stringed = false;
-        int tabStaff = 0; // 1-based staff that holds the tablature, 0 = none
+        int tabStaff = 0;     // 1-based staff that holds the tablature, 0 = none
+        bool tabClef = false; // a staff is written with the TAB clef
         int staves = 1;
         std::vector<int> tuning; // lowest string first
         int capo = 0;
@@ -121,6 +126,8 @@ private:
         unsigned endingMask = 0;
         // Staff to the bars where its clef changes and the clef from there on.
         std::map<int, int> clefChanges[Track::MaxStaves];
+        // Clefs that change inside a bar, by staff and bar.
+        std::map<int, std::vector<Bar::ClefChange>> midBarClefs[Track::MaxStaves];
         // The same for the staff's line count and the key it writes.
         std::map<int, int> lineChanges[Track::MaxStaves];
         std::map<int, KeySignature> keyChanges[Track::MaxStaves];
@@ -162,8 +169,17 @@ private:
     // The metre of a <time> element; nothing when the model cannot hold it.
     static std::optional<TimeSignature> readTime(const pugi::xml_node& time);
     Track* createTrack(const PartInfo& info, const PartKind& kind);
+    // For each part, the part it is folded into: a notation part followed, in one part group,
+    // by a tablature part of the same notes becomes that part's track. -1 for the others.
+    static std::vector<int> foldedParts(const std::vector<pugi::xml_node>& parts,
+                                        const std::vector<PartKind>& kinds,
+                                        const std::vector<PartInfo>& infos);
+    // The sounding pitches of a part's notes in order, chords included, graces left out.
+    static std::vector<int> soundingPitches(const pugi::xml_node& part);
     void readPart(const pugi::xml_node& part, const PartInfo& info, const PartKind& kind);
-    void readAttributes(const pugi::xml_node& attributes, PartState& state, int bar);
+    // position: where in the bar the attributes stand (a clef there changes inside the bar).
+    void readAttributes(const pugi::xml_node& attributes, PartState& state, int bar,
+                        const utils::rational& position);
     utils::rational toOffset(long long divisions, const PartState& state) const;
     // position + delta, kept on the current divisions when the exact sum would need a
     // denominator beyond any real file (divisions that change back and forth).

@@ -134,6 +134,12 @@ std::string dumpScore(const Score& score)
             value(out, track.capoFret(), "capo");
         }
         value(out, track.standardNotationSounding().semitones, "written-above");
+        if (!track.hasStandardNotation())
+            out << " no-notation";
+        if (track.isStringed() && !track.hasTablature())
+            out << " no-tablature";
+        if (track.isNameHidden())
+            out << " name-hidden";
         out << '\n';
         for (const auto& d : track.diagramCollection().items()) {
             out << "  diagram \"" << d.name << "\" base=" << d.diagram.baseFret() << " frets=";
@@ -172,6 +178,8 @@ std::string dumpScore(const Score& score)
                         out << " key=" << key->getNbAccidentals() << (key->isMinor() ? "m" : "");
                     value(out, bar->lineCount(), "lines", 5);
                     value(out, bar->ottavia(), "ottava");
+                    for (const Bar::ClefChange& c : bar->clefChanges())
+                        out << " clef@" << fraction(c.offset) << "=" << c.clef;
                     out << '\n';
                     for (Beat* beat : voice->beats())
                         dumpBeat(out, *beat);

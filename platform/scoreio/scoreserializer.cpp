@@ -374,6 +374,7 @@ void writeTrack(pugi::xml_node n, const Track& track)
     put(n, "sounding-text", track.standardNotationSounding().text);
     put(n, "sounding", track.standardNotationSounding().semitones, 0);
     put(n, "notation", track.hasStandardNotation(), true);
+    put(n, "name-hidden", track.isNameHidden(), false);
     put(n, "tablature", track.hasTablature(), true);
     put(n, "slash", track.hasSlash(), false);
     put(n, "staves", track.staffCount(), 1);
@@ -405,7 +406,7 @@ void writeTrack(pugi::xml_node n, const Track& track)
             const Bar* bar = track.bar(b, staff);
             if (bar->isEmpty() && bar->clef() == track.instrument()->defaultClef() &&
                 bar->ottavia() == 0 && bar->simileMark() == 0 && bar->attributes().empty() &&
-                !bar->writtenKey() && bar->lineCount() == 5)
+                !bar->writtenKey() && bar->lineCount() == 5 && bar->clefChanges().empty())
                 continue;
             pugi::xml_node bn = n.append_child("bar");
             bn.append_attribute("index") = b;
@@ -418,6 +419,11 @@ void writeTrack(pugi::xml_node n, const Track& track)
                 put(bn, "minor", key->isMinor(), false);
             }
             put(bn, "lines", bar->lineCount(), 5);
+            for (const Bar::ClefChange& c : bar->clefChanges()) {
+                pugi::xml_node cn = bn.append_child("clef-change");
+                put(cn, "offset", c.offset);
+                cn.append_attribute("clef") = c.clef;
+            }
             writeAttributes(bn, *bar);
             for (int v = 0; v < Bar::VoiceCount; ++v) {
                 const Voice* voice = bar->voice(v);
@@ -459,6 +465,7 @@ void readTrack(const pugi::xml_node& n, Score& score, LayoutBudget& budget)
     track->setStandardNotationSounding(
         {get(n, "sounding-text", std::string()), get(n, "sounding", 0)});
     track->setStandardNotation(get(n, "notation", true));
+    track->setNameHidden(get(n, "name-hidden", false));
     track->setTablature(get(n, "tablature", true));
     track->setSlash(get(n, "slash", false));
     if (!track->setStaffCount(get(n, "staves", 1)))
@@ -494,6 +501,13 @@ void readTrack(const pugi::xml_node& n, Score& score, LayoutBudget& budget)
             bar->setWrittenKey(KeySignature(get(bn, "key", 0), get(bn, "minor", false)));
         if (!bar->setLineCount(get(bn, "lines", 5)))
             KV_THROW("The score file holds an invalid staff line count");
+        // Files without clef changes keep the bar's clef throughout.
+        std::vector<Bar::ClefChange> clefChanges;
+        for (pugi::xml_node cn : bn.children("clef-change"))
+            clefChanges.push_back(
+                {get(cn, "offset", utils::rational()), get(cn, "clef", int(Bar::Treble))});
+        if (!bar->setClefChanges(clefChanges))
+            KV_THROW("The score file holds an invalid clef change");
         readAttributes(bn, *bar);
         for (pugi::xml_node vn : bn.children("voice")) {
             Voice* voice = bar->voice(get(vn, "index", -1));

@@ -36,7 +36,12 @@ int StandardScoreViews::trackViewTypes(const kv::Track& track)
 
 int StandardScoreViews::newTrackViewTypes(const kv::Track& track)
 {
-    return track.isStringed() ? StandardNotation | Tablature : StandardNotation;
+    // The staves the track has: a tablature-only or notation-only part shows just that; a
+    // track that would show nothing shows its notation.
+    int types = track.hasStandardNotation() ? StandardNotation : 0;
+    if (track.isStringed() && track.hasTablature())
+        types |= Tablature;
+    return types != 0 ? types : StandardNotation;
 }
 
 void StandardScoreViews::create(kv::Score& score)

@@ -15,8 +15,8 @@ public:
     // bytes when the track carries them (notation from byte 1, tablature from byte 2 for a
     // stringed track), otherwise notation, plus tablature for a stringed track.
     static int trackViewTypes(const kv::Track& track);
-    // The rule for tracks added later: notation and tablature for a stringed track, else
-    // notation.
+    // The rule for tracks added later: the track's own display settings (notation, and
+    // tablature on a stringed track), notation when both are off.
     static int newTrackViewTypes(const kv::Track& track);
 
     // Deletes the collection's views, then creates the standard ones. A score without tracks

@@ -91,11 +91,33 @@ public:
     // The track's instrument type bits.
     int type() const;
 
+    // A clef that takes over inside the bar, from a drawing offset on.
+    struct ClefChange
+    {
+        utils::rational offset;
+        int clef = Treble;
+        bool operator==(const ClefChange& other) const
+        {
+            return offset == other.offset && clef == other.clef;
+        }
+    };
+
+    // The clef at the bar's start.
     int clef() const { return m_clef; }
     // Refuses values outside NoClef..LastClef.
     bool setClef(int clef);
+    // The clefs that change inside the bar, by ascending offset (all after the start); none by
+    // default.
+    const std::vector<ClefChange>& clefChanges() const { return m_clefChanges; }
+    // Refuses (and keeps the old list) a clef outside NoClef..LastClef, an offset not after
+    // the start, or offsets out of order.
+    bool setClefChanges(const std::vector<ClefChange>& changes);
+    // The clef in force at a drawing offset of the bar, and at its end.
+    int clefAt(const utils::rational& offset) const;
+    int lastClef() const { return m_clefChanges.empty() ? m_clef : m_clefChanges.back().clef; }
     // The key the score writes on this staff where it differs from the master bar's key seen
-    // through the track's transposition only in spelling (Gb for F#); none by default.
+    // through the track's transposition: another spelling (Gb for F#), or the staff's own key
+    // (a piano part whose staves write different keys); none by default.
     const std::optional<KeySignature>& writtenKey() const { return m_writtenKey; }
     void setWrittenKey(const std::optional<KeySignature>& key);
     // Lines of the staff (a percussion staff may have one); 5 by default.
@@ -168,6 +190,7 @@ private:
     int m_index;
     int m_staff;
     int m_clef = Treble;
+    std::vector<ClefChange> m_clefChanges;
     int m_ottavia = 0;
     int m_simileMark = NoSimile;
     std::optional<KeySignature> m_writtenKey;

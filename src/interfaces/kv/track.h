@@ -111,6 +111,10 @@ public:
     void setTablature(bool on);
     bool hasSlash() const { return m_slash; }
     void setSlash(bool on);
+    // The score does not print the track's name beside its staves (the name stays the
+    // track's); shown by default.
+    bool isNameHidden() const { return m_nameHidden; }
+    void setNameHidden(bool hidden);
 
     // Legacy per-track view bytes (visibility, notation, tablature), or null.
     const std::uint8_t* kv5TrackInfo() const { return m_kv5Info ? m_kv5Info->data() : nullptr; }
@@ -184,6 +188,7 @@ private:
     NotationSounding m_sounding;
     bool m_standardNotation = true;
     bool m_tablature = true;
+    bool m_nameHidden = false;
     bool m_slash = false;
     std::optional<std::array<std::uint8_t, 3>> m_kv5Info;
     QList<int> m_systemsLayout;

@@ -163,7 +163,8 @@ void KVScoreSystem::drawTrackName(KVPainter* painter, int first, int last, int t
     const bool shortName =
         placed ? m_style.shortTrackNameOnFirstSystem : m_style.shortTrackNameOnOtherSystems;
     QString name = QString::fromStdString(shortName ? t->shortName() : t->name());
-    const bool shown = (multi ? m_style.showTrackNameMulti : m_style.showTrackNameSingle) &&
+    const bool shown = !t->isNameHidden() &&
+                       (multi ? m_style.showTrackNameMulti : m_style.showTrackNameSingle) &&
                        (mode == 2 || ((mode == 0 || mode == 1) && placed));
     const int marginMM = m_host->firstSystemMarginMM();
     const bool horizontal =

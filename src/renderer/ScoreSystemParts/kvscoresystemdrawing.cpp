@@ -170,7 +170,7 @@ void KVScoreSystem::drawStaffEntry(KVPainter* painter, const QRect& clip, int en
         const kv::MasterBar* previous = master ? master->previousMasterBar() : nullptr;
         const kv::Bar* before = b > 0 ? t->bar(b - 1, e.staffIndex) : nullptr;
         const bool clefChanged =
-            before && (bar->clef() != before->clef() || bar->ottavia() != before->ottavia());
+            before && (bar->clef() != before->lastClef() || bar->ottavia() != before->ottavia());
         const bool showClef = (clefAtStart && b == m_firstBar) || b == 0 || clefChanged;
         const bool showKey = showClef || (previous && master &&
                                           previous->keySignature().getNbAccidentals() !=

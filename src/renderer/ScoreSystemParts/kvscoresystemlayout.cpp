@@ -68,7 +68,7 @@ void KVScoreSystem::layoutBar(int bar, BarLayout& record, const QVector<int>* ca
             continue;
         const kv::Bar* before = bar > 0 ? barOf(staff, bar - 1) : nullptr;
         const bool clefChanged =
-            before && (b->clef() != before->clef() || b->ottavia() != before->ottavia());
+            before && (b->clef() != before->lastClef() || b->ottavia() != before->ottavia());
         const bool showClef = headerBar || clefChanged;
         setCurrentStaff(s);
         if (showClef) {

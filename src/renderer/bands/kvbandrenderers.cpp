@@ -32,9 +32,9 @@ std::unique_ptr<KVBandRenderer> makeRenderer(SystemContext* system, int kind)
     const auto glyphElement = [system](int glyph, int mode = 0) {
         return std::make_unique<KVFontElementBandRenderer>(system, glyph, mode);
     };
-    const auto glyphAndLine = [system](int glyph, bool centredTick) {
+    const auto glyphAndLine = [system](int glyph, bool centredTick, bool tickUp = false) {
         return std::make_unique<KVTextAndLineBandRenderer>(
-            system, KVTextAndLineBandRenderer::GlyphMode, glyph, true, centredTick);
+            system, KVTextAndLineBandRenderer::GlyphMode, glyph, true, centredTick, tickUp);
     };
     const auto text = [system, kind](TextFontRole role, bool centred = true,
                                      bool bracketedPrefix = false, bool chordNames = false) {
@@ -74,11 +74,11 @@ std::unique_ptr<KVBandRenderer> makeRenderer(SystemContext* system, int kind)
     case Ottava8vaBand:
         return glyphAndLine(Glyph::ottava8va, false);
     case Ottava8vbBand:
-        return glyphAndLine(Glyph::ottava8vb, false);
+        return glyphAndLine(Glyph::ottava8vb, false, true);
     case Ottava15maBand:
         return glyphAndLine(Glyph::ottava15ma, false);
     case Ottava15mbBand:
-        return glyphAndLine(Glyph::ottava15mb, false);
+        return glyphAndLine(Glyph::ottava15mb, false, true);
     case TrillBand:
         return std::make_unique<KVTrillBandRenderer>(system, 1.0f, 0.6f, 0.1f);
     case TapSlapPopBand:

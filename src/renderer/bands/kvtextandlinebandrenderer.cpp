@@ -8,9 +8,10 @@
 #include <algorithm>
 
 KVTextAndLineBandRenderer::KVTextAndLineBandRenderer(SystemContext* system, Mode mode,
-                                                     int glyphOrRole, bool dashed, bool centredTick)
+                                                     int glyphOrRole, bool dashed, bool centredTick,
+                                                     bool tickUp)
     : KVBandRenderer(system), m_mode(mode), m_glyphOrRole(glyphOrRole), m_dashed(dashed),
-      m_centredTick(centredTick)
+      m_centredTick(centredTick), m_tickUp(tickUp)
 {
 }
 
@@ -82,7 +83,7 @@ void KVTextAndLineBandRenderer::drawRun(KVPainter* painter)
         painter->setPen(pen);
         painter->drawLine(m_run.x1, m_run.y1, m_run.x2, m_run.y2);
     }
-    const int top = m_centredTick ? -s / 2 : 0;
-    const int bottom = m_centredTick ? s / 2 : s;
+    const int top = m_centredTick ? -s / 2 : m_tickUp ? -s : 0;
+    const int bottom = m_centredTick ? s / 2 : m_tickUp ? 0 : s;
     painter->drawLine(m_run.x2, m_run.y2 + top, m_run.x2, m_run.y2 + bottom);
 }

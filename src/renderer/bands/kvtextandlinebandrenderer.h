@@ -13,8 +13,9 @@ public:
         TextMode,
     };
 
+    // tickUp: the end tick points up (a line below the staff, as under an 8vb).
     KVTextAndLineBandRenderer(SystemContext* system, Mode mode, int glyphOrRole, bool dashed,
-                              bool centredTick);
+                              bool centredTick, bool tickUp = false);
 
     int laneExtent() override;
     int laneHeight() override;
@@ -28,12 +29,14 @@ public:
     int glyphOrRole() const { return m_glyphOrRole; }
     bool dashed() const { return m_dashed; }
     bool centredTick() const { return m_centredTick; }
+    bool tickUp() const { return m_tickUp; }
 
 private:
     Mode m_mode;
     int m_glyphOrRole;
     bool m_dashed;
     bool m_centredTick;
+    bool m_tickUp;
     BandRun m_run;
     // Data word of the open run in text mode.
     int m_currentData = -1;

@@ -318,7 +318,8 @@ void KVStandardNotationRenderer::collectBandElements(int staff, const utils::rat
         if (x->hasWahWah())
             add(WahWahBand, BandsAbove, x->wahWah());
 
-        // A rest takes the octave sign of the last note before it.
+        // A rest takes the octave sign of the last note before it. Signs that raise the
+        // notes stand above the staff, those that lower them below it.
         const kv::Beat* source = x;
         if (x->isRest()) {
             if (const kv::Beat* p = notesAround(bar, v, x).beforeSkippingGraces)
@@ -329,13 +330,13 @@ void KVStandardNotationRenderer::collectBandElements(int staff, const utils::rat
             add(Ottava8vaBand, BandsAbove, 0);
             break;
         case 1:
-            add(Ottava8vbBand, BandsAbove, 0);
+            add(Ottava8vbBand, BandsBelow, 0);
             break;
         case -2:
             add(Ottava15maBand, BandsAbove, 0);
             break;
         case 2:
-            add(Ottava15mbBand, BandsAbove, 0);
+            add(Ottava15mbBand, BandsBelow, 0);
             break;
         default:
             break;
@@ -485,7 +486,7 @@ void KVStandardNotationRenderer::beatHorizontalExtent(const utils::rational& off
     }
     *left = std::min(l, 0);
     *right = std::max(w, 0);
-    *accidentals = std::max(extent, 0);
+    *accidentals = std::max(extent, 0) + midBarClefRoom(bar, offset);
 }
 
 void KVStandardNotationRenderer::beatVerticalExtent(const utils::rational& offset,

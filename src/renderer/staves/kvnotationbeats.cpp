@@ -22,6 +22,10 @@
 namespace {
 
 // The staff position of the space above a note on a line; a note in a space keeps its own.
+// A clef changed inside a bar is drawn smaller, in the room its offset keeps before the beats
+// there (left of their accidentals).
+constexpr float MidBarClefSize = 0.75f;
+
 int dotLine(int line)
 {
     return int(std::floor((line + 1) / 2.0)) * 2 - 1;
@@ -49,6 +53,47 @@ bool KVStandardNotationRenderer::drawBarBeats(KVPainter* painter, const kv::Bar*
     return true;
 }
 
+int KVStandardNotationRenderer::midBarClefRoom(const kv::Bar* bar, const utils::rational& offset)
+{
+    if (!bar || bar->clefChanges().empty())
+        return 0;
+    for (const kv::Bar::ClefChange& c : bar->clefChanges()) {
+        if (c.offset == offset && c.clef != kv::Bar::NoClef) {
+            const QRectF ink = glyphInkRect(glyphOfClef(c.clef));
+            return int(ink.width() * MidBarClefSize) + lineSpacing();
+        }
+    }
+    return 0;
+}
+
+void KVStandardNotationRenderer::drawMidBarClef(KVPainter* painter, const kv::Bar* bar,
+                                                const utils::rational& offset, int x0, int y0)
+{
+    RenderContext* impl = context();
+    if (!impl || midBarClefRoom(bar, offset) == 0)
+        return;
+    const int clef = bar->clefAt(offset);
+    // The leftmost point the beats at the offset reserve, the clef's room included.
+    int reach = 0;
+    for (int v = 0; v < kv::Bar::VoiceCount; ++v) {
+        int left = 0;
+        int right = 0;
+        int accidentals = 0;
+        utils::rational length;
+        beatHorizontalExtent(offset, bar, v, &left, &right, &accidentals, &length);
+        reach = std::min(reach, left - accidentals);
+    }
+    const int ls = lineSpacing();
+    const int glyph = glyphOfClef(clef);
+    const float size = m_scale * MidBarClefSize;
+    const QPointF anchor = impl->glyphLeftAnchor(size, unsigned(glyph));
+    const QRectF ink = impl->glyphInkRect(size, unsigned(glyph));
+    const double x = x0 + reach + ls / 2 - ink.x();
+    const double y = y0 + lineZeroOffset() + lineOfClef(clef) * ls / 2.0 - anchor.y();
+    painter->setPen(voicePen(false, 1));
+    painter->drawGlyphAt(impl, size, glyph, x, y, false);
+}
+
 void KVStandardNotationRenderer::drawBeat(KVPainter* painter, const kv::ScoreCursor* cursor, int,
                                           const utils::rational& offset, const kv::Bar* bar, int x0,
                                           int y0, bool greyedPass)
@@ -73,6 +118,8 @@ void KVStandardNotationRenderer::drawBeat(KVPainter* painter, const kv::ScoreCur
 
     if (greyedPass)
         drawLedgerLines(painter, here, x0, y0 + offset0);
+    else
+        drawMidBarClef(painter, bar, offset, x0, y0);
 
     // The leftmost x of the offset and the arpeggio's vertical extent.
     double leftmost = x0;

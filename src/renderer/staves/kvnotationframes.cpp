@@ -1,6 +1,7 @@
 #include "renderer/staves/kvstaffrenderer.h"
 
 #include "kv/bar.h"
+#include "kv/instrument.h"
 #include "kv/keysignature.h"
 #include "kv/masterbar.h"
 #include "kv/mastertrack.h"
@@ -229,11 +230,16 @@ void KVStaffRenderer::drawBar(KVPainter* painter, const kv::Bar* bar, int x, int
                            system->currentStaffEntry(), 0);
         c = int(ink.width()) + (key ? ls : 7 * ls / 2);
 
-        // The bar's ottava, else the clef's own octave, is marked by an 8 or 15 at the clef.
+        // The bar's ottava, else the clef's own octave, is marked by an 8 or 15 at the clef. An
+        // instrument written an octave above its sound (a guitar) writes that octave itself:
+        // its treble clef carries the 8 below.
         int ottava = bar->ottavia();
         if (ottava == 0) {
             const int clef = bar->clef();
-            if (clef == kv::Bar::TrebleOctaveDown || clef == kv::Bar::BassOctaveDown)
+            const kv::Instrument* instrument = bar->parentTrack()->instrument();
+            if (clef == kv::Bar::TrebleOctaveDown || clef == kv::Bar::BassOctaveDown ||
+                (clef == kv::Bar::Treble && instrument &&
+                 instrument->notationTransposition() == 12))
                 ottava = 1;
             else if (clef == kv::Bar::TrebleOctaveUp || clef == kv::Bar::BassOctaveUp)
                 ottava = -1;

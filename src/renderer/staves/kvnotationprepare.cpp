@@ -126,7 +126,7 @@ int KVStandardNotationRenderer::harmonicLine(const kv::Note* note, kv::NoteName*
     const int written = bar->displayedPitch(pitch);
     if (name)
         *name = kv::Music::noteNameFromPitch(written, true);
-    return kv::Music::staffLineFromPitch(written, bar->clef(),
+    return kv::Music::staffLineFromPitch(written, bar->clefAt(note->parentBeat()->drawingOffset()),
                                          bar->ottavia() + note->parentBeat()->ottavia());
 }
 
@@ -319,7 +319,7 @@ void KVStandardNotationRenderer::prepareChord(const kv::Bar* bar, int v,
     if (beat->hasArpeggio())
         r.set(ArpeggioDownFlag, beat->arpeggio() == 2);
     r.ottava = beat->ottavia();
-    r.clef = bar->clef();
+    r.clef = bar->clefAt(beat->drawingOffset());
     r.set(BeamStartFlag, false);
     r.set(BeamEndFlag, false);
     r.graceType = beat->graceType();

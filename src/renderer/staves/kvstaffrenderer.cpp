@@ -156,7 +156,17 @@ int KVStaffRenderer::lineCount(const kv::Bar*) const
 
 int KVStaffRenderer::clefGlyph(const kv::Bar* bar) const
 {
-    switch (bar ? bar->clef() : kv::Bar::Treble) {
+    return glyphOfClef(bar ? bar->clef() : kv::Bar::Treble);
+}
+
+int KVStaffRenderer::clefLine(const kv::Bar* bar) const
+{
+    return lineOfClef(bar ? bar->clef() : kv::Bar::Treble);
+}
+
+int KVStaffRenderer::glyphOfClef(int clef)
+{
+    switch (clef) {
     case kv::Bar::NoClef:
         return Glyph::missing;
     case kv::Bar::Bass:
@@ -179,10 +189,10 @@ int KVStaffRenderer::clefGlyph(const kv::Bar* bar) const
     }
 }
 
-int KVStaffRenderer::clefLine(const kv::Bar* bar) const
+int KVStaffRenderer::lineOfClef(int clef)
 {
     // The line the clef's sign marks (half spaces down from the top line).
-    switch (bar ? bar->clef() : kv::Bar::Treble) {
+    switch (clef) {
     case kv::Bar::Treble:
     case kv::Bar::TrebleOctaveDown:
     case kv::Bar::TrebleOctaveUp:

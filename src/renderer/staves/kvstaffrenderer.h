@@ -130,6 +130,9 @@ public:
     virtual int lineCount(const kv::Bar* bar) const;
     virtual int clefGlyph(const kv::Bar* bar) const;
     virtual int clefLine(const kv::Bar* bar) const;
+    // The glyph of a clef and the line its sign marks (half spaces down from the top line).
+    static int glyphOfClef(int clef);
+    static int lineOfClef(int clef);
     // 29: horizontal extent of a voice's beats at an offset (left <= 0), the room they need
     // before it and their drawing length.
     virtual void beatHorizontalExtent(const utils::rational& offset, const kv::Bar* bar, int voice,

@@ -165,7 +165,8 @@ int KVStandardNotationRenderer::lineOfNote(const kv::Note* note)
     const kv::Bar* bar = note ? note->bar() : nullptr;
     if (!bar)
         return 0;
-    return kv::Music::staffLineFromPitch(bar->writtenPitch(note->pitch()), bar->clef(),
+    return kv::Music::staffLineFromPitch(bar->writtenPitch(note->pitch()),
+                                         bar->clefAt(note->parentBeat()->drawingOffset()),
                                          bar->ottavia());
 }
 

@@ -158,6 +158,11 @@ public:
     // beats at every drawing offset the system placed. False, drawing nothing, when the bar
     // has no records or is a simile bar, so the caller can draw it another way.
     bool drawBarBeats(KVPainter* painter, const kv::Bar* bar, int barIndex, int y0);
+    // The room a clef that changes inside the bar at offset takes before the beats there (0
+    // without one), and the drawing of those clefs.
+    int midBarClefRoom(const kv::Bar* bar, const utils::rational& offset);
+    void drawMidBarClef(KVPainter* painter, const kv::Bar* bar, const utils::rational& offset,
+                        int x0, int y0);
     // The first note on a line of the voice's record at an offset, or null.
     kv::Note* noteAt(const utils::rational& offset, const kv::Bar* bar, int voice,
                      int line) override;

@@ -214,6 +214,35 @@ TEST_F(MusicXmlNotation, APitchChangedLaterIsSpelledByTheKeyAgain)
     EXPECT_EQ(n->displayedName(), (kv::NoteName{1, kv::Sharp, 4})); // D sharp in D major
 }
 
+TEST_F(MusicXmlNotation, EachStaffOfAPartWritesItsOwnKey)
+{
+    // A piano part in C above and D below; the second bar changes both staves to F.
+    const std::string staff2 = "<staff>2</staff>";
+    auto s = load(score(
+        {{"<key number=\"1\"><fifths>0</fifths></key><key number=\"2\"><fifths>2</fifths></key>"
+          "<staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef>"
+          "<clef number=\"2\"><sign>F</sign><line>4</line></clef>",
+          {note("F4", 4) + "<backup><duration>4</duration></backup>" + note("F#3", 4, staff2),
+           "<attributes><key><fifths>-1</fifths></key></attributes>" + note("B4", 4) +
+               "<backup><duration>4</duration></backup>" + note("B3", 4, staff2)}}}));
+    const kv::Track* t = s->track(0);
+    ASSERT_EQ(t->staffCount(), 2);
+    const struct
+    {
+        int bar, staff, fifths;
+        bool drawnAccidental; // the note's own accidental differs from the key's
+    } cases[] = {{0, 0, 0, false}, {0, 1, 2, false}, {1, 0, -1, true}, {1, 1, -1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bar) + ":" + std::to_string(c.staff));
+        const kv::Bar* bar = t->bar(c.bar, c.staff);
+        EXPECT_EQ(kv::Music::keySignatureForBar(bar).getNbAccidentals(), c.fifths);
+        const kv::Note* n = bar->voice(0)->beat(0)->note(0);
+        const int line = n->displayedStaffLine();
+        EXPECT_EQ(bar->keyAccidentalForLine(line) != n->displayedAccidental().value(),
+                  c.drawnAccidental);
+    }
+}
+
 TEST_F(MusicXmlNotation, ClefsFollowTheirSignLineAndOctave)
 {
     const struct
@@ -248,6 +277,196 @@ TEST_F(MusicXmlNotation, ClefsFollowTheirSignLineAndOctave)
         EXPECT_EQ(bar->voice(0)->beat(0)->note(0)->displayedStaffLine(), c.lineOfC4);
         // A percussion clef does not turn a part of pitched notes into a drum kit.
         EXPECT_NE(s->track(0)->instrument()->id(), "drums");
+    }
+}
+
+TEST_F(MusicXmlNotation, AClefInsideABarTakesOverFromItsBeat)
+{
+    // Treble, bass from the third beat on; the next bar starts in bass and a clef written after
+    // its last note only announces the bar after it.
+    const auto clef = [](const char* sign, int line) {
+        return std::string("<attributes><clef><sign>") + sign + "</sign><line>" +
+               std::to_string(line) + "</line></clef></attributes>";
+    };
+    auto s = load(score({{"",
+                          {note("C5") + note("C5") + clef("F", 4) + note("C5") + note("C5"),
+                           note("C5", 4) + clef("G", 2), note("C5", 4)}}}));
+    const kv::Track* t = s->track(0);
+    const kv::Bar* first = t->bar(0);
+    EXPECT_EQ(first->clef(), kv::Bar::Treble);
+    EXPECT_EQ(first->clefChanges(),
+              (std::vector<kv::Bar::ClefChange>{{utils::rational(2), kv::Bar::Bass}}));
+    // C5 is the third space in treble, above the fourth ledger line over the bass staff.
+    const int lines[] = {3, 3, -9, -9};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(first->voice(0)->beat(i)->note(0)->displayedStaffLine(), lines[i]);
+    }
+    EXPECT_EQ(t->bar(1)->clef(), kv::Bar::Bass);
+    EXPECT_TRUE(t->bar(1)->clefChanges().empty());
+    EXPECT_EQ(t->bar(1)->voice(0)->beat(0)->note(0)->displayedStaffLine(), -9);
+    EXPECT_EQ(t->bar(2)->clef(), kv::Bar::Treble);
+    // The sound does not follow the clef.
+    EXPECT_EQ(first->voice(0)->beat(3)->note(0)->pitch(), 72);
+}
+
+// A guitar as exports write it: a notation part and a tablature part of the same notes.
+std::string guitarParts(bool grouped, const std::string& tabNotes = {})
+{
+    const std::string tuning =
+        "<staff-details><staff-lines>6</staff-lines>"
+        "<staff-tuning line=\"1\"><tuning-step>E</tuning-step><tuning-octave>2</tuning-octave>"
+        "</staff-tuning><staff-tuning line=\"2\"><tuning-step>A</tuning-step><tuning-octave>2"
+        "</tuning-octave></staff-tuning><staff-tuning line=\"3\"><tuning-step>D</tuning-step>"
+        "<tuning-octave>3</tuning-octave></staff-tuning><staff-tuning line=\"4\"><tuning-step>G"
+        "</tuning-step><tuning-octave>3</tuning-octave></staff-tuning><staff-tuning line=\"5\">"
+        "<tuning-step>B</tuning-step><tuning-octave>3</tuning-octave></staff-tuning>"
+        "<staff-tuning line=\"6\"><tuning-step>E</tuning-step><tuning-octave>4</tuning-octave>"
+        "</staff-tuning></staff-details>";
+    const auto tabNote = [](const char* step, int octave, int string, int fret) {
+        return std::string("<note><pitch><step>") + step + "</step><octave>" +
+               std::to_string(octave) + "</octave></pitch><duration>2</duration><type>half" +
+               "</type><notations><technical><string>" + std::to_string(string) +
+               "</string><fret>" + std::to_string(fret) + "</fret></technical></notations></note>";
+    };
+    const std::string head = "<attributes><divisions>1</divisions><time><beats>4</beats>"
+                             "<beat-type>4</beat-type></time>";
+    std::string xml = "<?xml version=\"1.0\"?><score-partwise version=\"4.0\"><part-list>";
+    if (grouped)
+        xml += "<part-group number=\"1\" type=\"start\"/>";
+    xml += "<score-part id=\"P1\"><part-name>Guitar</part-name></score-part>"
+           "<score-part id=\"P2\"><part-name print-object=\"no\">TAB</part-name></score-part>";
+    if (grouped)
+        xml += "<part-group number=\"1\" type=\"stop\"/>";
+    // Written an octave above the sound: A3 and E4 sound as the open A string and the E an
+    // octave above the low string.
+    xml += "</part-list><part id=\"P1\"><measure number=\"1\">" + head +
+           "<transpose><diatonic>0</diatonic><chromatic>0</chromatic><octave-change>-1"
+           "</octave-change></transpose><clef><sign>G</sign><line>2</line><clef-octave-change>-1"
+           "</clef-octave-change></clef></attributes>" +
+           note("A3", 2) + note("E4", 2) + "</measure></part><part id=\"P2\"><measure " +
+           "number=\"1\">" + head + "<clef><sign>TAB</sign><line>5</line></clef>" + tuning +
+           "</attributes>" +
+           (tabNotes.empty() ? tabNote("A", 2, 5, 0) + tabNote("E", 3, 5, 7) : tabNotes) +
+           "</measure></part></score-partwise>";
+    return xml;
+}
+
+TEST_F(MusicXmlNotation, ANotationAndATablaturePartOfOneGuitarBecomeOneTrack)
+{
+    auto s = load(guitarParts(true));
+    ASSERT_EQ(s->trackCount(), 1);
+    const kv::Track* t = s->track(0);
+    EXPECT_EQ(t->name(), "Guitar");
+    EXPECT_FALSE(t->isNameHidden());
+    EXPECT_TRUE(t->isStringed());
+    EXPECT_TRUE(t->hasStandardNotation());
+    EXPECT_TRUE(t->hasTablature());
+    // The frets are the tablature's: E3 on the A string's seventh fret, not the open D string
+    // plus two.
+    const struct
+    {
+        int string, fret, pitch;
+    } notes[] = {{1, 0, 45}, {1, 7, 52}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const kv::Note* n = beat(*s, 0, i)->note(0);
+        EXPECT_EQ(n->string(), notes[i].string);
+        EXPECT_EQ(n->fret(), notes[i].fret);
+        EXPECT_EQ(n->pitch(), notes[i].pitch);
+    }
+}
+
+TEST_F(MusicXmlNotation, PartsShowTheStavesTheyWrite)
+{
+    // Not grouped, or grouped with other notes: two tracks, each with the staves it writes,
+    // the tablature's hidden name not printed.
+    const std::string otherNotes = "<note><pitch><step>D</step><octave>3</octave></pitch>"
+                                   "<duration>4</duration><type>whole</type><notations>"
+                                   "<technical><string>4</string><fret>0</fret></technical>"
+                                   "</notations></note>";
+    for (const std::string& xml : {guitarParts(false), guitarParts(true, otherNotes)}) {
+        auto s = load(xml);
+        ASSERT_EQ(s->trackCount(), 2);
+        const kv::Track* notation = s->track(0);
+        const kv::Track* tab = s->track(1);
+        EXPECT_TRUE(notation->hasStandardNotation());
+        EXPECT_FALSE(notation->hasTablature());
+        EXPECT_FALSE(notation->isNameHidden());
+        EXPECT_FALSE(tab->hasStandardNotation());
+        EXPECT_TRUE(tab->hasTablature());
+        EXPECT_TRUE(tab->isNameHidden());
+        EXPECT_EQ(tab->name(), "TAB");
+    }
+}
+
+TEST_F(MusicXmlNotation, FingeringsKeepTheirDigitsAndLetters)
+{
+    // The model counts a stringed hand from the thumb (1 thumb, 2 to 5 the fingers 1 to 4) and a
+    // pitched hand by its digits; 6 is an open string for both, the right hand p i m a c 1 to 5.
+    const struct
+    {
+        const char* text;
+        int pitchedLeft, stringedLeft, right;
+    } cases[] = {
+        {"0", 6, 6, 0}, {"1", 1, 2, 0}, {"2", 2, 3, 0}, {"3", 3, 4, 0},
+        {"4", 4, 5, 0}, {"5", 5, 0, 0}, {"t", 0, 1, 0}, {"p", 0, 0, 1},
+        {"i", 0, 0, 2}, {"m", 0, 0, 3}, {"a", 0, 0, 4}, {"x", 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        for (const bool pluck : {false, true}) {
+            SCOPED_TRACE(std::string(c.text) + (pluck ? " pluck" : " fingering"));
+            const char* element = pluck ? "pluck" : "fingering";
+            const std::string technical = std::string("<notations><technical><") + element + ">" +
+                                          c.text + "</" + element + "></technical></notations>";
+            // A violin and a guitar part without tablature, the same note.
+            auto s = load(score({{"",
+                                  {note("A4", 4, technical)},
+                                  "<score-instrument id=\"I\">"
+                                  "<instrument-name>Violin"
+                                  "</instrument-name>"
+                                  "</score-instrument>"},
+                                 {"",
+                                  {note("A4", 4, technical)},
+                                  "<score-instrument id=\"I\">"
+                                  "<instrument-name>Guitar"
+                                  "</instrument-name>"
+                                  "</score-instrument>"}}));
+            ASSERT_FALSE(s->track(0)->isStringed());
+            ASSERT_TRUE(s->track(1)->isStringed());
+            const kv::Note* violin = beat(*s, 0, 0, 0, 0)->note(0);
+            const kv::Note* guitar = beat(*s, 0, 0, 0, 1)->note(0);
+            EXPECT_EQ(violin->leftHandFingering(), c.pitchedLeft);
+            EXPECT_EQ(guitar->leftHandFingering(), c.stringedLeft);
+            EXPECT_EQ(guitar->rightHandFingering(), c.right);
+        }
+    }
+}
+
+TEST_F(MusicXmlNotation, AStringNumberPutsTheNoteOnItsString)
+{
+    const auto onString = [](int string) {
+        return "<notations><technical><string>" + std::to_string(string) +
+               "</string></technical></notations>";
+    };
+    // A4 sounds on the first string's fifth fret, the second's tenth or the third's fourteenth;
+    // without a number, or with one the guitar does not have, the lowest fret is taken.
+    auto s = load(score({{"",
+                          {note("A4", 1, onString(2)) + note("A4", 1, onString(3)) + note("A4", 1) +
+                           note("A4", 1, onString(9))},
+                          "<score-instrument id=\"I\"><instrument-name>Guitar</instrument-name>"
+                          "</score-instrument>"}}));
+    const struct
+    {
+        int string, fret;
+        bool shown;
+    } cases[] = {{4, 10, true}, {3, 14, true}, {5, 5, false}, {5, 5, false}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const kv::Note* n = beat(*s, 0, i)->note(0);
+        EXPECT_EQ(n->string(), cases[i].string);
+        EXPECT_EQ(n->fret(), cases[i].fret);
+        EXPECT_EQ(n->showStringNumber(), cases[i].shown);
     }
 }
 
@@ -398,28 +617,42 @@ TEST_F(MusicXmlNotation, NotationsMapOntoTheModel)
     }
 }
 
-TEST_F(MusicXmlNotation, AnOctaveShiftWritesItsNotesAnOctaveAway)
+TEST_F(MusicXmlNotation, AnOctaveShiftMovesTheHeadsAndKeepsTheSound)
 {
+    // The file gives sounding pitches; under the shift the heads stand an octave (two for 15)
+    // nearer the staff: here every shifted note is written C5, D5, E5 (third space, second
+    // space, first space).
     const auto shift = [](const char* type, int size = 8) {
         return "<direction><direction-type><octave-shift type=\"" + std::string(type) +
                "\" size=\"" + std::to_string(size) + "\"/></direction-type></direction>";
     };
-    auto s = load(
-        score({{"",
-                {shift("down") + note("C5") + note("D5") + note("E5") + shift("stop") + note("F5"),
-                 shift("up", 15) + note("C3", 4) + shift("stop")}}}));
+    const auto three = [&](const char* type, int size, const char* a, const char* b,
+                           const char* c) {
+        return shift(type, size) + note(a) + note(b) + note(c) + shift("stop", size);
+    };
+    auto s = load(score({{"",
+                          {three("down", 8, "C6", "D6", "E6") + note("F5"),
+                           three("up", 8, "C4", "D4", "E4") + note("F5"),
+                           three("down", 15, "C7", "D7", "E7") + note("F5"),
+                           three("up", 15, "C3", "D3", "E3") + note("F5")}}}));
     const struct
     {
-        int bar, beat, ottava, pitch;
-    } cases[] = {{0, 0, -1, 84}, {0, 1, -1, 86}, {0, 2, -1, 88}, {0, 3, 0, 77}, {1, 0, 2, 24}};
+        int bar, ottava, pitch; // of the first of the three; the others follow a tone apart
+    } cases[] = {{0, -1, 84}, {1, 1, 60}, {2, -2, 96}, {3, 2, 48}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.bar) + ":" + std::to_string(c.beat));
-        const kv::Beat* b = beat(*s, c.bar, c.beat);
-        EXPECT_EQ(b->ottavia(), c.ottava);
-        EXPECT_EQ(b->note(0)->pitch(), c.pitch);
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(std::to_string(c.bar) + ":" + std::to_string(i));
+            const kv::Beat* b = beat(*s, c.bar, i);
+            EXPECT_EQ(b->ottavia(), c.ottava);
+            EXPECT_EQ(b->note(0)->pitch(), c.pitch + 2 * i);
+            EXPECT_EQ(b->note(0)->displayedStaffLine(), 3 - i);
+        }
+        // After the stop the note stands where it sounds: F5 on the top line.
+        const kv::Beat* after = beat(*s, c.bar, 3);
+        EXPECT_EQ(after->ottavia(), 0);
+        EXPECT_EQ(after->note(0)->pitch(), 77);
+        EXPECT_EQ(after->note(0)->displayedStaffLine(), 0);
     }
-    // Written where the file writes it: C5 under 8va sits on the third space.
-    EXPECT_EQ(beat(*s, 0, 0)->note(0)->displayedStaffLine(), 3);
 }
 
 TEST_F(MusicXmlNotation, ChordSymbolsKeepTheirDegrees)

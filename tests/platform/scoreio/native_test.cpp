@@ -66,6 +66,7 @@ std::unique_ptr<kv::Score> richScore()
     n->setSpelling({2, kv::Natural, true});
     lead->bar(1)->setWrittenKey(kv::KeySignature(5, true));
     lead->bar(2)->setClef(kv::Bar::Soprano);
+    lead->bar(2)->setClefChanges({{utils::rational(1, 2), kv::Bar::Bass}});
     kv::Track* kit = score->track(1);
     kit->bar(0)->setLineCount(1);
     kit->bar(0)->voice(0)->beat(0)->note(0)->setUnpitchedLine(-1);
@@ -121,6 +122,7 @@ TEST_F(Native, SaveThenLoadGivesAnEqualModel)
     EXPECT_DOUBLE_EQ(copy->masterTrack()->tempoValue(), 132.0);
     EXPECT_EQ(copy->modelPrivate()->pageSetup(), original->modelPrivate()->pageSetup());
     EXPECT_EQ(copy->track(0)->bar(1)->attribute(kv::attr::BarWidthRatio).getDouble(), 1.5);
+    EXPECT_EQ(copy->track(0)->bar(2)->clefChanges(), original->track(0)->bar(2)->clefChanges());
 }
 
 // Files written before notes kept their spelling and staves their own key read as before: the
@@ -138,6 +140,7 @@ TEST_F(Native, OlderFilesSpellByTheKey)
     EXPECT_EQ(n->spelling(), kv::Note::Spelling());
     EXPECT_EQ(n->unpitchedLine(), kv::Note::NoLine);
     EXPECT_FALSE(bar->writtenKey().has_value());
+    EXPECT_TRUE(bar->clefChanges().empty());
     EXPECT_EQ(bar->lineCount(), 5);
     EXPECT_EQ(n->displayedName(), (kv::NoteName{1, kv::Flat, 4})); // D flat in B flat major
 }
@@ -159,6 +162,12 @@ TEST_F(Native, BadEntriesAreRefused)
                         "instrument=\"piano\"><bar index=\"7\"/></track></kvif>"},
         {"bad line count", "<kvif version=\"1\"><master><bar/></master><track "
                            "instrument=\"piano\"><bar index=\"0\" lines=\"9\"/></track></kvif>"},
+        {"clef change at the bar's start",
+         "<kvif version=\"1\"><master><bar/></master><track instrument=\"piano\"><bar "
+         "index=\"0\"><clef-change offset=\"0\" clef=\"2\"/></bar></track></kvif>"},
+        {"unknown clef in a change",
+         "<kvif version=\"1\"><master><bar/></master><track instrument=\"piano\"><bar "
+         "index=\"0\"><clef-change offset=\"1/2\" clef=\"77\"/></bar></track></kvif>"},
         {"bad rhythm",
          "<kvif version=\"1\"><master><bar/></master><track instrument=\"piano\"><bar "
          "index=\"0\"><voice index=\"0\"><beat value=\"99\"/></voice></bar></track></kvif>"},
