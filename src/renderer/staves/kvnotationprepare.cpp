@@ -159,7 +159,9 @@ void KVStandardNotationRenderer::prepareNotes(const kv::Bar* bar)
             const kv::Beat* beat = beats[v];
             if (!beat)
                 continue;
-            if (beat->isRest()) {
+            if (beat->isRest() && beat->isSlashed()) {
+                prepareSlash(bar, v, offset, beat, shared);
+            } else if (beat->isRest()) {
                 NotationBeatLayout& rest = restLayout(bar, v, offset);
                 setRhythm(rest, beat, v, shared);
                 rest.restOffsetY = 0;
@@ -213,6 +215,26 @@ void KVStandardNotationRenderer::prepareNotes(const kv::Bar* bar)
                 placeAccidentalColumns(*record);
         }
     }
+}
+
+// Rhythm slashes: one slash head on the middle line with the beat's own stem, flags and beams;
+// a stemless slash is laid out as a whole note, which has none of them.
+void KVStandardNotationRenderer::prepareSlash(const kv::Bar* bar, int v,
+                                              const utils::rational& offset, const kv::Beat* beat,
+                                              int shared)
+{
+    constexpr int MiddleLine = 4;
+    NotationBeatLayout& r = noteLayout(bar, v, offset, MiddleLine);
+    r.clef = bar->clef();
+    r.graceType = 0;
+    setRhythm(r, beat, v, shared);
+    const bool hollow = beat->rhythm().getNoteValue() < 4;
+    if (beat->isStemlessSlash()) {
+        r.noteValue = 2;
+        r.dots = 0;
+    }
+    r.frontGlyphs.insert(MiddleLine, hollow ? Glyph::slashWholeHead : Glyph::slashHead);
+    r.set(StemFlippedFlag, beat->attribute(kv::attr::BeatStemFlipped, 0).getInt() == 1);
 }
 
 void KVStandardNotationRenderer::prepareChord(const kv::Bar* bar, int v,
@@ -280,10 +302,14 @@ void KVStandardNotationRenderer::prepareChord(const kv::Bar* bar, int v,
             int head = value <= 2 && value >= 0 ? note->wholeFontId()
                        : value == 3             ? note->halfFontId()
                                                 : note->quarterFontId();
-            if (beat->isGraced())
-                head = head == Glyph::whole || head == Glyph::half || head == Glyph::quarter
-                           ? int(Glyph::quarterGrace)
-                           : head + 43;
+            // Grace heads: the drum heads have grace-size copies; plain heads become the grace
+            // quarter head and the others keep their size.
+            if (beat->isGraced()) {
+                if (head == Glyph::whole || head == Glyph::half || head == Glyph::quarter)
+                    head = Glyph::quarterGrace;
+                else if (head >= Glyph::cross && head <= Glyph::wholeMute)
+                    head += Glyph::crossGrace - Glyph::cross;
+            }
             (r->frontGlyphs.contains(line) ? r->backGlyphs : r->frontGlyphs).insert(line, head);
         }
 
