@@ -457,15 +457,39 @@ void KVStandardNotationRenderer::placeRestsAmongVoices(NotationBarEntry& entry)
             byOffset[record->offset].push_back(record.get());
     }
 
+    // The voices whose stems point down, as prepareStems points them: their rests go down too.
+    const size_t voiceCount = entry.voices.size();
+    const auto lowerVoice = [voiceCount](int voice) {
+        return voiceCount == 2   ? voice == 1
+               : voiceCount == 3 ? voice == 2
+                                 : voice == 2 || voice == 3;
+    };
+
     for (auto& [offset, records] : byOffset) {
         for (NotationBeatLayout* r : records)
             r->voiceShift = 0.0f;
-        if (records.size() <= 1)
+        // Notes of other voices that started before this offset and still sound here: a rest
+        // stands beside their heads and stems as much as beside those that start with it.
+        std::vector<const NotationBeatLayout*> held;
+        for (const auto& voiceEntry : entry.voices) {
+            const bool here =
+                std::any_of(records.begin(), records.end(), [&](const NotationBeatLayout* r) {
+                    return r->voice == voiceEntry->voice;
+                });
+            for (const auto& record : voiceEntry->layouts) {
+                if (!here && !record->isRest() && record->offset < offset &&
+                    offset < record->offset + record->length)
+                    held.push_back(record.get());
+            }
+        }
+        if (records.size() + held.size() <= 1)
             continue;
-        const bool exactlyTwo = records.size() == 2;
+        const bool exactlyTwo = records.size() + held.size() == 2;
 
+        std::vector<const NotationBeatLayout*> sounding(records.begin(), records.end());
+        sounding.insert(sounding.end(), held.begin(), held.end());
         std::set<int> occupied;
-        for (const NotationBeatLayout* r : records) {
+        for (const NotationBeatLayout* r : sounding) {
             if (r->isRest() || r->lines.empty())
                 continue;
             if (r->length < 4) {
@@ -509,10 +533,17 @@ void KVStandardNotationRenderer::placeRestsAmongVoices(NotationBarEntry& entry)
             int top = 0;
             int bottom = 0;
             restSpan(*rest, &top, &bottom);
-            auto chosen = std::find_if(candidates.begin(), candidates.end(), [&](int c) {
+            const auto fits = [&](int c) {
                 const bool allowed = twin || !exactlyTwo || c < -1 || c > 1;
                 return allowed && !occupied.count(c + top) && !occupied.count(c + bottom);
+            };
+            // A rest of an upper voice moves up, one of a lower voice down, where there is room.
+            const bool lower = lowerVoice(rest->voice);
+            auto chosen = std::find_if(candidates.begin(), candidates.end(), [&](int c) {
+                return (twin || (lower ? c > 0 : c < 0)) && fits(c);
             });
+            if (chosen == candidates.end())
+                chosen = std::find_if(candidates.begin(), candidates.end(), fits);
             int c = 0;
             if (chosen != candidates.end()) {
                 c = *chosen;
