@@ -116,6 +116,46 @@ void Beat::setSlashed(bool on)
     changed();
 }
 
+void Beat::setStemlessSlash(bool on)
+{
+    if (m_stemlessSlash == on)
+        return;
+    m_stemlessSlash = on;
+    changed();
+}
+
+namespace {
+
+bool setSlurCount(int& field, int count)
+{
+    if (count < 0 || count > Beat::MaxSlurs)
+        return false;
+    field = count;
+    return true;
+}
+
+} // namespace
+
+bool Beat::setSlurStarts(int count)
+{
+    const int old = m_slurStarts;
+    if (!setSlurCount(m_slurStarts, count))
+        return false;
+    if (old != count)
+        changed();
+    return true;
+}
+
+bool Beat::setSlurEnds(int count)
+{
+    const int old = m_slurEnds;
+    if (!setSlurCount(m_slurEnds, count))
+        return false;
+    if (old != count)
+        changed();
+    return true;
+}
+
 void Beat::setLegato(bool on)
 {
     if (m_legato == on)

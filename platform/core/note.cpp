@@ -118,21 +118,43 @@ const DrumKit::Element& elementOf(const Note& note)
     return e ? *e : plain;
 }
 
+// Glyph ids of the music font (see the renderer's glyph table) of each written head shape, as
+// whole, half and quarter heads; the kit head has none.
+struct ShapeHeads
+{
+    int whole, half, quarter;
+};
+constexpr ShapeHeads ShapeGlyphs[] = {
+    {-1, -1, -1},    // kit
+    {31, 32, 33},    // normal
+    {16, 16, 13},    // x, hollow for halves and wholes
+    {17, 17, 17},    // circled x
+    {19, 19, 11},    // diamond, black for quarters and shorter
+    {20, 20, 21},    // triangle, likewise
+    {151, 151, 150}, // slash
+};
+
 } // namespace
+
+bool Note::setHeadShape(int shape)
+{
+    return setChoice(m_headShape, shape, KitHead, SlashHead);
+}
 
 int Note::wholeFontId() const
 {
-    return elementOf(*this).wholeFontId;
+    return m_headShape != KitHead ? ShapeGlyphs[m_headShape].whole : elementOf(*this).wholeFontId;
 }
 
 int Note::halfFontId() const
 {
-    return elementOf(*this).halfFontId;
+    return m_headShape != KitHead ? ShapeGlyphs[m_headShape].half : elementOf(*this).halfFontId;
 }
 
 int Note::quarterFontId() const
 {
-    return elementOf(*this).quarterFontId;
+    return m_headShape != KitHead ? ShapeGlyphs[m_headShape].quarter
+                                  : elementOf(*this).quarterFontId;
 }
 
 void Note::setDead(bool on)

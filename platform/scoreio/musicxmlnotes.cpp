@@ -137,6 +137,11 @@ void MusicXmlReader::readNote(const pugi::xml_node& note, PartState& state, int 
         return;
 
     const bool rest = bool(note.child("rest"));
+    if (state.stemlessSlash[staff] > 0 && !note.child("grace")) {
+        if (!note.child("chord"))
+            readStemlessSlashes(note, state, modelBar, staff, position, length);
+        return;
+    }
     if (!rest)
         ++m_losses.notes;
 
@@ -172,8 +177,10 @@ void MusicXmlReader::readNote(const pugi::xml_node& note, PartState& state, int 
     readSlurs(note, state, beat);
     if (rest)
         return;
-    // Slashes show the rhythm only: nothing is played.
-    if (state.slashStyle[staff] || childText(note, "notehead") == "slash") {
+    // Slashes show the rhythm only: nothing is played. A drum hit written with a slash head is
+    // still a hit.
+    const bool slashHead = childText(note, "notehead") == "slash" && !state.track->isNonPitched();
+    if (state.slashStyle[staff] || slashHead) {
         beat->setSlashed(true);
         return;
     }
@@ -183,6 +190,35 @@ void MusicXmlReader::readNote(const pugi::xml_node& note, PartState& state, int 
     if (!state.track->isNonPitched())
         readSpelling(note, *modelNote);
     readNotations(note, state, beat, modelNote);
+}
+
+// Slashes without stems stand for the beats the note or rest covers, whatever it writes: one
+// silent slashed beat a beat.
+void MusicXmlReader::readStemlessSlashes(const pugi::xml_node& note, PartState& state,
+                                         Bar* modelBar, int staff, const utils::rational& position,
+                                         const utils::rational& length)
+{
+    std::fill(std::begin(state.chordBeats), std::end(state.chordBeats), nullptr);
+    const std::string voiceName = note.child("voice") ? childText(note, "voice") : "1";
+    const int slot = voiceSlot(state, staff, voiceName);
+    const utils::rational unit = state.stemlessSlash[staff];
+    const utils::rational end = advance(position, length, state);
+    Beat* first = nullptr;
+    for (utils::rational at = position; at < end;) {
+        const utils::rational piece = std::min(unit, end - at);
+        Beat* beat = placeBeat(state, modelBar, slot, at, piece, note, false);
+        if (!beat)
+            break;
+        beat->setSlashed(true);
+        beat->setStemlessSlash(true);
+        if (!first)
+            first = beat;
+        at = advance(at, piece, state);
+    }
+    if (first) {
+        readLyrics(note, state, first);
+        readSlurs(note, state, first);
+    }
 }
 
 int MusicXmlReader::voiceSlot(PartState& state, int staff, const std::string& name) const
@@ -465,18 +501,29 @@ void MusicXmlReader::applySlur(Beat* start, Beat* stop) const
         b->setLegato(true);
         b = b->nextBeat(Beat::CrossBars);
     }
+    // The slur itself, when it joins two beats of one voice.
+    if (b == stop && start->slurStarts() < Beat::MaxSlurs && stop->slurEnds() < Beat::MaxSlurs) {
+        start->setSlurStarts(start->slurStarts() + 1);
+        stop->setSlurEnds(stop->slurEnds() + 1);
+    }
 }
 
 void MusicXmlReader::readSlurs(const pugi::xml_node& note, PartState& state, Beat* beat) const
 {
-    for (pugi::xml_node notations : note.children("notations")) {
-        for (pugi::xml_node slur : notations.children("slur")) {
-            const std::string type = slur.attribute("type").value();
-            const std::string number = slur.attribute("number").value();
-            const std::string key = number.empty() ? "1" : number;
-            if (type == "start") {
-                state.slurs[key] = beat;
-            } else if (type == "stop") {
+    // A note that ends one slur and begins the next under the same number may write them in
+    // either order: the ending comes first.
+    for (const char* wanted : {"stop", "start"}) {
+        for (pugi::xml_node notations : note.children("notations")) {
+            for (pugi::xml_node slur : notations.children("slur")) {
+                const std::string type = slur.attribute("type").value();
+                if (type != wanted)
+                    continue;
+                const std::string number = slur.attribute("number").value();
+                const std::string key = number.empty() ? "1" : number;
+                if (type == "start") {
+                    state.slurs[key] = beat;
+                    continue;
+                }
                 const auto it = state.slurs.find(key);
                 if (it == state.slurs.end())
                     continue;
@@ -498,6 +545,17 @@ void MusicXmlReader::readNotations(const pugi::xml_node& note, PartState& state,
     const std::string head = childText(note, "notehead");
     if (head == "x" && state.track->isStringed())
         n->setDead(true);
+    if (state.track->isNonPitched()) {
+        static const std::pair<const char*, int> shapes[] = {
+            {"normal", Note::NormalHead},        {"x", Note::CrossHead},
+            {"circle-x", Note::CircleCrossHead}, {"diamond", Note::DiamondHead},
+            {"triangle", Note::TriangleHead},    {"slash", Note::SlashHead},
+        };
+        for (const auto& [name, shape] : shapes) {
+            if (head == name)
+                n->setHeadShape(shape);
+        }
+    }
     if (std::string(note.child("notehead").attribute("parentheses").value()) == "yes")
         n->setAntiAccent(Note::GhostNote);
 

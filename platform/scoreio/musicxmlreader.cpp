@@ -11,6 +11,7 @@
 #include "kv/scoreproperty.h"
 #include "kv/track.h"
 #include "kv/voice.h"
+#include "scoreio/musicxmlrhythm.h"
 #include "scoreio/musicxmlutil.h"
 
 #include <algorithm>
@@ -734,7 +735,20 @@ void MusicXmlReader::readAttributes(const pugi::xml_node& attributes, PartState&
     for (pugi::xml_node style : attributes.children("measure-style")) {
         if (pugi::xml_node slash = style.child("slash")) {
             const int staff = modelStaff(style.attribute("number").as_int(1), state);
-            state.slashStyle[staff] = std::string(slash.attribute("type").value()) == "start";
+            const bool on = std::string(slash.attribute("type").value()) == "start";
+            state.slashStyle[staff] = on;
+            // Without stems a bar shows one slash a beat: of the slash type the file names,
+            // else of the time signature's beat (a dotted one in compound time).
+            utils::rational unit = typeLength(childText(slash, "slash-type"));
+            if (unit == 0) {
+                const MasterBar* master = m_score.masterTrack()->masterBar(bar);
+                const TimeSignature time = master ? master->timeSignature() : TimeSignature();
+                const bool compound =
+                    time.numerator() % 3 == 0 && time.numerator() > 3 && time.denominator() >= 8;
+                unit = utils::rational(compound ? 12 : 4, time.denominator());
+            }
+            const bool stems = std::string(slash.attribute("use-stems").value()) == "yes";
+            state.stemlessSlash[staff] = on && !stems ? unit : utils::rational(0);
         }
     }
     for (pugi::xml_node clef : attributes.children("clef")) {

@@ -138,6 +138,8 @@ private:
         int ottava[Track::MaxStaves] = {};
         // Staves in slash notation (measure-style) until it stops.
         bool slashStyle[Track::MaxStaves] = {};
+        // The length of one slash where the slashes have no stems (use-stems "no"), else 0.
+        utils::rational stemlessSlash[Track::MaxStaves];
     };
 
     // Beat-level marks collected from directions and applied once the measure's beats exist.
@@ -210,6 +212,8 @@ private:
     void applySlur(Beat* start, Beat* stop) const;
     void readSlurs(const pugi::xml_node& note, PartState& state, Beat* beat) const;
     void readLyrics(const pugi::xml_node& note, PartState& state, Beat* beat);
+    void readStemlessSlashes(const pugi::xml_node& note, PartState& state, Bar* modelBar, int staff,
+                             const utils::rational& position, const utils::rational& length);
 
     // musicxmldirections.cpp
     void readDirection(const pugi::xml_node& direction, PartState& state, int bar,

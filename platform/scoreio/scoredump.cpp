@@ -45,6 +45,7 @@ void dumpNote(std::ostream& out, const Note& n)
     out << " pitch=" << n.pitch();
     flag(out, n.isTieDestination(), "tie");
     flag(out, n.isDead(), "dead");
+    value(out, n.headShape(), "head");
     value(out, n.antiAccent(), "ghost");
     value(out, n.accentFlags(), "accents");
     flag(out, n.hasLetRing(), "let-ring");
@@ -84,7 +85,10 @@ void dumpBeat(std::ostream& out, const Beat& b)
     value(out, b.graceType(), "grace");
     flag(out, b.isRest(), "rest");
     flag(out, b.isSlashed(), "slashed");
+    flag(out, b.isStemlessSlash(), "stemless");
     flag(out, b.hasLegato(), "legato");
+    value(out, b.slurStarts(), "slur-starts");
+    value(out, b.slurEnds(), "slur-ends");
     value(out, b.ottavia(), "ottava");
     value(out, b.dynamic(), "dynamic");
     value(out, b.hairpin(), "hairpin");

@@ -177,6 +177,7 @@ void writeNote(pugi::xml_node n, const Note& note)
     else
         put(n, "pitch", note.pitch(), -2);
     put(n, "dead", note.isDead(), false);
+    put(n, "head", note.headShape(), 0);
     put(n, "anti-accent", note.antiAccent(), 0);
     put(n, "accents", note.accentFlags(), 0);
     put(n, "tie", note.isTieDestination(), false);
@@ -222,6 +223,8 @@ void readNote(const pugi::xml_node& n, Beat& beat)
     if (!note)
         KV_THROW("The score file holds a note that does not fit its track");
     note->setDead(get(n, "dead", false));
+    // A head shape this version does not know reads as the kit's head.
+    note->setHeadShape(get(n, "head", 0));
     note->setAntiAccent(get(n, "anti-accent", 0));
     note->setAccentFlags(get(n, "accents", 0));
     note->setTieDestination(get(n, "tie", false));
@@ -258,7 +261,10 @@ void writeBeat(pugi::xml_node n, const Beat& beat)
     put(n, "tuplet2", int(r.getSecondaryTupletRatio()), 0);
     put(n, "grace", beat.graceType(), 0);
     put(n, "slashed", beat.isSlashed(), false);
+    put(n, "slash-no-stem", beat.isStemlessSlash(), false);
     put(n, "legato", beat.hasLegato(), false);
+    put(n, "slur-starts", beat.slurStarts(), 0);
+    put(n, "slur-ends", beat.slurEnds(), 0);
     put(n, "ottava", beat.ottavia(), 0);
     put(n, "tremolo", beat.tremolo());
     put(n, "arpeggio", beat.arpeggio(), 0);
@@ -314,7 +320,10 @@ void readBeat(const pugi::xml_node& n, Voice& voice)
     Beat& beat = *voice.appendBeat(r);
     beat.setGraceType(get(n, "grace", 0));
     beat.setSlashed(get(n, "slashed", false));
+    beat.setStemlessSlash(get(n, "slash-no-stem", false));
     beat.setLegato(get(n, "legato", false));
+    if (!beat.setSlurStarts(get(n, "slur-starts", 0)) || !beat.setSlurEnds(get(n, "slur-ends", 0)))
+        KV_THROW("The score file holds an invalid slur count");
     beat.setOttavia(get(n, "ottava", 0));
     beat.setTremolo(get(n, "tremolo", utils::rational()));
     beat.setArpeggio(get(n, "arpeggio", 0));

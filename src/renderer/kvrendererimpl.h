@@ -203,7 +203,7 @@ public:
     QRectF chordNameRect(const QFont& chordFont, const QFont& smallChordFont,
                          const QString& name) override;
     // The box of a chord name in the chord font at zoom 1, for layout.
-    QRectF chordNameLayoutRect(const QString& name);
+    QRectF chordNameLayoutRect(const QString& name) override;
     void drawChordName(KVPainter* painter, const QFont& chordFont, const QFont& smallChordFont,
                        const QPointF& position, const QString& name) override;
 

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGraphicsView>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrintDialog>
@@ -28,6 +29,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -238,6 +240,91 @@ TEST_F(PrintPagesTest, PdfPagesMatchTheRenderedPages)
                     "PDF %.2f grey, %.2f%% ink\n",
                     page + 1, toPicture.meanLevel, toPicture.inkShare * 100, toPdf.meanLevel,
                     toPdf.inkShare * 100);
+    }
+}
+
+// The print preview shows what prints: the first page as the preview pictures it at 51 % and
+// at 109 %, against the printed PDF turned into a picture of the same size, thin lines kept
+// solid. Stems are thinner than a pixel of the preview there and must not vanish from it.
+TEST_F(PrintPagesTest, PreviewPagesMatchThePrintedPdf)
+{
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (pdftoppm.isEmpty())
+        GTEST_SKIP() << "pdftoppm is not installed";
+    QTemporaryDir folder;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(folder.filePath(QStringLiteral("printed.pdf")));
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    ASSERT_TRUE(pages->print(&printer));
+
+    QPrinter previewPrinter(QPrinter::HighResolution);
+    previewPrinter.setPageSize(QPageSize(QPageSize::A4));
+    QPrintPreviewWidget preview(&previewPrinter);
+    QObject::connect(&preview, &QPrintPreviewWidget::paintRequested,
+                     [this](QPrinter* p) { pages->print(p); });
+    preview.setViewMode(QPrintPreviewWidget::SinglePageView);
+    preview.resize(1100, 1500);
+    preview.show();
+    for (const double zoom : {0.51, 1.09}) {
+        SCOPED_TRACE(zoom);
+        preview.setZoomFactor(zoom);
+        preview.updatePreview();
+        QTest::qWait(300);
+        // The first page from its top, however far the zoom lets it run below the window.
+        if (auto* view = preview.findChild<QGraphicsView*>())
+            view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
+        QTest::qWait(100);
+        const QImage shot = greyOnWhite(preview.grab().toImage());
+        // The first page is the white rectangle from the picture's first white row, as far
+        // down as its margin stays white (the next page follows below a grey gap).
+        int top = -1;
+        int left = 0;
+        int right = 0;
+        for (int y = 0; y < shot.height() && top < 0; ++y) {
+            const uchar* row = shot.constScanLine(y);
+            for (int x = 0; x < shot.width(); ++x) {
+                if (row[x] == 255) {
+                    if (top < 0) {
+                        top = y;
+                        left = x;
+                    }
+                    right = x;
+                }
+            }
+        }
+        ASSERT_GE(top, 0);
+        int bottom = top;
+        while (bottom + 1 < shot.height() && shot.constScanLine(bottom + 1)[left + 2] == 255)
+            ++bottom;
+        // At a large zoom the page runs on below the window: the picture holds its top part.
+        const QRect page(QPoint(left, top), QPoint(right, bottom));
+        const int fullHeight = int(std::lround(page.width() * 297.0 / 210.0));
+        ASSERT_GT(page.width(), 200);
+        const QImage shown = shot.copy(page);
+        QProcess convert;
+        const QString prefix = folder.filePath(QStringLiteral("zoom-%1").arg(int(zoom * 100)));
+        convert.start(pdftoppm, {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                 QStringLiteral("1"), QStringLiteral("-gray"),
+                                 QStringLiteral("-png"), QStringLiteral("-thinlinemode"),
+                                 QStringLiteral("solid"), QStringLiteral("-scale-to-x"),
+                                 QString::number(page.width()), QStringLiteral("-scale-to-y"),
+                                 QString::number(fullHeight), printer.outputFileName(), prefix});
+        ASSERT_TRUE(convert.waitForFinished(60000) && convert.exitCode() == 0);
+        const QFileInfo where(prefix);
+        const QStringList made =
+            QDir(where.path())
+                .entryList({where.fileName() + QStringLiteral("-*.png")}, QDir::Files, QDir::Name);
+        ASSERT_EQ(made.size(), 1);
+        const QImage printed = greyOnWhite(QImage(where.dir().filePath(made.front())))
+                                   .copy(0, 0, page.width(), page.height());
+        const Difference difference = compare(printed, shown);
+        shown.save(outputPath(QStringLiteral("preview-%1").arg(int(zoom * 100))));
+        printed.save(outputPath(QStringLiteral("printed-%1").arg(int(zoom * 100))));
+        std::printf("zoom %.2f: preview against the PDF %.2f grey, %.2f%% ink\n", zoom,
+                    difference.meanLevel, difference.inkShare * 100);
+        // Measured: 0 % and 1.7 % here; 3.3 % at both zooms when stems vanish from the preview.
+        EXPECT_LT(difference.inkShare, 0.025);
     }
 }
 

@@ -412,7 +412,7 @@ TEST(KVPainterThinLines, EndsSitOnPixelCentres)
     expectPoint(stroke.value(1), QPointF(3.5, 5.5), "stroke end");
 }
 
-TEST(KVPainterThinLines, BlackAndWhiteFillsABlackBar)
+TEST(KVPainterThinLines, BlackAndWhiteStrokesABlackBar)
 {
     struct Case
     {
@@ -439,11 +439,21 @@ TEST(KVPainterThinLines, BlackAndWhiteFillsABlackBar)
         } else {
             r.painter.drawHorizontalLine(c.line, 6);
         }
+        // A black stroke as wide as the rectangle down its middle, with flat ends: a scaled-down
+        // picture of the page (a print preview) keeps it a pixel wide where a thinner
+        // rectangle would vanish.
         const RecordedCall& call = r.only();
-        EXPECT_EQ(call.kind, RecordedCall::Rects) << c.name;
-        expectRect(call.rect, c.expected, c.name);
-        EXPECT_EQ(call.brush.color(), QColor(Qt::black)) << c.name;
-        EXPECT_EQ(call.brush.style(), Qt::SolidPattern) << c.name;
+        ASSERT_EQ(call.kind, RecordedCall::Lines) << c.name;
+        const QPointF a = call.points.value(0);
+        const QPointF b = call.points.value(1);
+        const QRectF stroke =
+            c.vertical
+                ? QRectF(a.x() - call.pen.widthF() / 2, a.y(), call.pen.widthF(), b.y() - a.y())
+                : QRectF(a.x(), a.y() - call.pen.widthF() / 2, b.x() - a.x(), call.pen.widthF());
+        expectRect(stroke, c.expected, c.name);
+        EXPECT_EQ(call.pen.color(), QColor(Qt::black)) << c.name;
+        EXPECT_EQ(call.pen.capStyle(), Qt::FlatCap) << c.name;
+        EXPECT_FALSE(call.pen.isCosmetic()) << c.name;
     }
 }
 

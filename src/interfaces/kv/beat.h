@@ -86,6 +86,9 @@ public:
     Beat* firstBeatOfGracedGroup() const;
     bool isSlashed() const { return m_slashed; }
     void setSlashed(bool on);
+    // A slashed beat that shows only the beat it stands on: a slash without stem, beam or dots.
+    bool isStemlessSlash() const { return m_stemlessSlash; }
+    void setStemlessSlash(bool on);
     // Legato (a slur) from this beat to the next beat of its voice, across bar lines. Complete
     // when that next beat exists, incomplete without one; the next beat is its destination.
     bool hasLegato() const { return m_legato; }
@@ -93,6 +96,15 @@ public:
     bool hasCompleteLegato() const;
     bool hasIncompleteLegato() const;
     bool isLegatoDestination() const;
+    // The slurs written from and to this beat, each slur on its own: a slur that ends where the
+    // next begins, or one inside another, stays apart. A voice's slurs nest: a slur ends on the
+    // latest one still open, and on one beat ends come before starts. Counts run 0 to MaxSlurs;
+    // beats of scores without them show their legato as slurs.
+    static constexpr int MaxSlurs = 15;
+    int slurStarts() const { return m_slurStarts; }
+    int slurEnds() const { return m_slurEnds; }
+    bool setSlurStarts(int count);
+    bool setSlurEnds(int count);
 
     int noteCount() const { return int(m_notes.size()); }
     Note* note(int index) const;
@@ -221,7 +233,10 @@ private:
     std::vector<std::unique_ptr<Note>> m_notes;
     int m_graceType = NoGrace;
     bool m_slashed = false;
+    bool m_stemlessSlash = false;
     bool m_legato = false;
+    int m_slurStarts = 0;
+    int m_slurEnds = 0;
     int m_ottavia = 0;
     utils::rational m_tremolo;
     int m_arpeggio = NoDirection;

@@ -91,7 +91,21 @@ public:
     // Refused on stringed tracks (their pitch follows string and fret) and outside 0..127.
     bool setPitch(int pitch);
 
-    // Drum heads: the glyph ids of the kit element this note plays (plain heads otherwise).
+    // The head a drum note is written with; KitHead draws the head of the kit element it plays.
+    enum HeadShape : int
+    {
+        KitHead = 0,
+        NormalHead,
+        CrossHead,
+        CircleCrossHead,
+        DiamondHead,
+        TriangleHead,
+        SlashHead
+    };
+    int headShape() const { return m_headShape; }
+    bool setHeadShape(int shape);
+    // Drum heads: the glyph ids of the note's head shape, else of the kit element it plays
+    // (plain heads otherwise).
     int wholeFontId() const;
     int halfFontId() const;
     int quarterFontId() const;
@@ -200,6 +214,7 @@ private:
     int m_pitch;
     bool m_dead = false;
     int m_antiAccent = 0;
+    int m_headShape = KitHead;
     int m_accents = 0;
     bool m_tieDestination = false;
     bool m_letRing = false;

@@ -187,6 +187,9 @@ public:
     // first beat and leaves as the end of its content.
     void layoutBarProportional(int bar, BarLayout& record, int& x);
     void layoutBarReferenceVoice(int bar, BarLayout& record, int& x);
+    // Widens the beats of a bar that carry chord names so that the names stand clear of each
+    // other (kvscoresystemchordnames.cpp).
+    void reserveChordNames(int bar, std::map<utils::rational, OffsetSpacing>& records);
     // The insert cursor for the next insert rhythm: its width and the smallest head left (0 or
     // less) of the staves.
     struct InsertExtent

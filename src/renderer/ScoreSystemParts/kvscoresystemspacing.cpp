@@ -224,6 +224,7 @@ void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
             }
         }
     }
+    reserveChordNames(bar, records);
     const rational insertLength = lengthOf(insert.rhythm);
     if (insert.exists && !records.count(insert.offset)) {
         records[insert.offset] = OffsetSpacing();
@@ -427,6 +428,8 @@ void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout&, int& x)
             }
         }
     }
+
+    reserveChordNames(bar, records);
 
     // Width of each duration of the reference voice.
     std::vector<rational> durations;

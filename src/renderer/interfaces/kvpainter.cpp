@@ -503,15 +503,16 @@ void KVPainter::drawThinLine(const QLineF& line, float spacing, bool vertical)
         const QLineF device(p1, p2);
         m_painter->drawLines(&device, 1);
     } else {
-        m_painter->setPen(QPen(Qt::black));
-        m_painter->setBrush(QBrush(Qt::black));
         float t = m_scale * 0.5f;
         if (m_resolution != kScreenResolution) {
             t = std::max(t, float(m_resolution) / kScreenResolution * 0.5f);
         }
-        const QRectF r = vertical ? QRectF(p1.x() - t / 2, p1.y(), t, p2.y() - p1.y())
-                                  : QRectF(p1.x(), p1.y() - t / 2, p2.x() - p1.x(), t);
-        m_painter->fillRect(r, QBrush(Qt::black));
+        // A stroke of that width, not a filled rectangle: a print preview shows the page scaled
+        // down, where a rectangle thinner than a pixel vanishes while a stroke keeps a pixel.
+        m_painter->setPen(QPen(QBrush(Qt::black), double(t), Qt::SolidLine, Qt::FlatCap));
+        const QLineF device = vertical ? QLineF(p1.x(), p1.y(), p1.x(), p2.y())
+                                       : QLineF(p1.x(), p1.y(), p2.x(), p1.y());
+        m_painter->drawLines(&device, 1);
     }
     m_painter->restore();
 }

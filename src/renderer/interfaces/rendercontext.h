@@ -49,6 +49,11 @@ public:
     // Chord names in the chord-name style.
     virtual QRectF chordNameRect(const QFont& chordFont, const QFont& smallChordFont,
                                  const QString& name) = 0;
+    // The box of a chord name at zoom 1, for layout: the same at every zoom.
+    virtual QRectF chordNameLayoutRect(const QString& name)
+    {
+        return chordNameRect(font(Chord, 1.0f), font(Chord, 0.9f), name);
+    }
     virtual void drawChordName(KVPainter* painter, const QFont& chordFont,
                                const QFont& smallChordFont, const QPointF& position,
                                const QString& name) = 0;

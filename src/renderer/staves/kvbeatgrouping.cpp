@@ -77,9 +77,15 @@ int noteValueOf(const kv::Beat* beat)
     return beat ? beat->rhythm().getNoteValue() : 0;
 }
 
+// A slashed beat holds no notes but shows its rhythm as a note does.
+bool drawnAsRest(const kv::Beat* beat)
+{
+    return beat->isRest() && !beat->isSlashed();
+}
+
 bool isRestOrGrace(const kv::Beat* beat)
 {
-    return beat && (beat->isRest() || beat->isGraced());
+    return beat && (drawnAsRest(beat) || beat->isGraced());
 }
 
 bool isGrace(const kv::Beat* beat)
@@ -189,7 +195,7 @@ BeatLayoutRecord KVBeatGrouping::makeRecord(kv::Beat* beat)
     const int beaming = beat->attribute(kv::attr::BeatBeaming).getInt();
     r.forceBreak = beaming == 2;
     r.forceBeam = beaming == 1;
-    r.isRest = beat->isRest();
+    r.isRest = drawnAsRest(beat);
     if (shown.enters > 0) {
         r.hasTuplet = true;
         r.tupletEnters = shown.enters;

@@ -15,8 +15,10 @@
 
 #include <QLineF>
 #include <QPainterPath>
+#include <QPolygonF>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -238,6 +240,11 @@ double KVStandardNotationRenderer::arcAngle(double span, int ls)
     return std::clamp(angle, FlattestArc, SteepestArc);
 }
 
+double KVStandardNotationRenderer::maxArcHeight(double length, int ls)
+{
+    return std::clamp(0.1 * length + ls, 1.5 * ls, 3.0 * ls);
+}
+
 KVStandardNotationRenderer::FittedArc
 KVStandardNotationRenderer::fitArc(const QVector<QRectF>& obstacles, QPointF& start, QPointF& end,
                                    double angle, bool below, int ls)
@@ -251,7 +258,8 @@ KVStandardNotationRenderer::fitArc(const QVector<QRectF>& obstacles, QPointF& st
         const double length = std::hypot(d.x(), d.y());
         QPointF c = m;
         if (length > 0.0) {
-            const double u = std::min(length * 0.5 * std::tan(angle), 8.0 * ls - 1.0);
+            const double u = std::min(
+                {length * 0.5 * std::tan(angle), 8.0 * ls - 1.0, 2.0 * maxArcHeight(length, ls)});
             c = QPointF(m.x() + u * o * d.y() / length, m.y() - u * o * d.x() / length);
         }
         for (const QRectF& raw : obstacles) {
@@ -275,7 +283,9 @@ KVStandardNotationRenderer::fitArc(const QVector<QRectF>& obstacles, QPointF& st
         }
         fit.control = c;
         fit.end = end;
-        if (QLineF(m, c).length() < 16.0 * ls || fit.raises >= MaxArcRaises)
+        // A quadratic arc peaks halfway between its chord and its control point.
+        if (QLineF(m, c).length() <= 2.0 * maxArcHeight(length, ls) + 0.5 ||
+            fit.raises >= MaxArcRaises)
             return fit;
         const double step = below ? ls : -ls;
         start.ry() += step;
@@ -662,16 +672,84 @@ void KVStandardNotationRenderer::addHammerOnArcs(KVPainter*, const kv::Track* tr
     }
 }
 
+bool KVStandardNotationRenderer::writtenSlurs(
+    const kv::Track* track, int voice,
+    std::vector<std::pair<const kv::Beat*, const kv::Beat*>>* slurs) const
+{
+    // Slurs are phrases: those reaching into the system start and end within a few bars of it.
+    constexpr int Reach = 16;
+    const int firstBar = m_system->firstBar();
+    const int lastBar = m_system->lastBar();
+    const int from = std::max(0, firstBar - Reach);
+    bool written = false;
+    std::vector<const kv::Beat*> open;
+    auto keep = [&](const kv::Beat* start, const kv::Beat* end) {
+        const int startBar = start->bar()->index();
+        if (startBar > lastBar || (end && end->bar()->index() < firstBar))
+            return;
+        slurs->emplace_back(start, end && end->bar()->index() <= lastBar ? end : nullptr);
+    };
+    for (int index = from; index <= lastBar + Reach; ++index) {
+        const kv::Bar* bar = currentStaffBar(track, index);
+        if (!bar)
+            break;
+        const kv::Voice* v = bar->voice(voice);
+        for (const kv::Beat* beat : v ? v->beats() : std::vector<kv::Beat*>()) {
+            written = written || beat->slurStarts() > 0 || beat->slurEnds() > 0;
+            // Ends first: a slur that ends where the next begins closes before that one opens.
+            for (int k = 0; k < beat->slurEnds() && !open.empty(); ++k) {
+                keep(open.back(), beat);
+                open.pop_back();
+            }
+            for (int k = 0; k < beat->slurStarts(); ++k)
+                open.push_back(beat);
+        }
+    }
+    for (const kv::Beat* start : open)
+        keep(start, nullptr);
+    return written;
+}
+
 void KVStandardNotationRenderer::addLegatoSlurs(KVPainter*, const kv::Track* track, int y0)
 {
     if (!m_system || !track)
         return;
-    const int ls = lineSpacing();
     const int firstBar = m_system->firstBar();
     const int lastBar = m_system->lastBar();
-    const double systemX = m_system->position().x();
     for (int voice = 0; voice < 4; ++voice) {
-        const bool greyed = isVoiceGreyed(voice);
+        std::vector<std::pair<const kv::Beat*, const kv::Beat*>> slurs;
+        if (writtenSlurs(track, voice, &slurs)) {
+            // Inner slurs close first, so an outer slur finds the arcs it must clear drawn.
+            std::vector<QRectF> boxes(slurs.size());
+            const auto at = [](const kv::Beat* b) {
+                return std::make_pair(b ? b->bar()->index() : INT_MAX,
+                                      b ? b->drawingOffset() : utils::rational());
+            };
+            for (size_t i = 0; i < slurs.size(); ++i) {
+                const auto& [start, end] = slurs[i];
+                QVector<QRectF> inner;
+                for (size_t j = 0; j < i; ++j) {
+                    const auto& [innerStart, innerEnd] = slurs[j];
+                    if (!boxes[j].isNull() && at(innerStart) >= at(start) &&
+                        at(innerEnd) <= at(end) && (innerStart != start || innerEnd != end))
+                        inner.append(boxes[j]);
+                }
+                const kv::Bar* startBar = start->bar();
+                if (startBar->index() >= firstBar) {
+                    if (!startBar->isSimileBar() && !m_system->isBarCollapsed(startBar->index()))
+                        boxes[i] = addSlurArc(start, start, end, voice, y0, inner);
+                    continue;
+                }
+                // From before the system: it enters at the first beat of the system.
+                const kv::Bar* bar = currentStaffBar(track, firstBar);
+                const kv::Voice* v = bar ? bar->voice(voice) : nullptr;
+                if (v && v->beatCount() > 0 && !bar->isSimileBar() &&
+                    !m_system->isBarCollapsed(firstBar))
+                    boxes[i] = addSlurArc(nullptr, v->beats().front(), end, voice, y0, inner);
+            }
+            continue;
+        }
+        // Scores that write slurs as legato from beat to beat.
         for (int index = firstBar; index <= lastBar; ++index) {
             const kv::Bar* bar = currentStaffBar(track, index);
             const kv::Voice* v = bar ? bar->voice(voice) : nullptr;
@@ -683,24 +761,10 @@ void KVStandardNotationRenderer::addLegatoSlurs(KVPainter*, const kv::Track* tra
                 if (!complete && !destination)
                     continue;
                 const bool origin = complete && !destination;
-                const NotationBeatLayout& rs = layoutOfBeat(beat);
-                double x1 = 0.0;
-                if (origin)
-                    x1 = int(systemX + rs.stemX);
-                else if (index == firstBar && beat->index() == 0)
-                    x1 = m_system->barX(firstBar) + m_system->signatureSpacing(firstBar);
-                else
+                if (!origin && !(index == firstBar && beat->index() == 0))
                     continue;
-
-                // Walk to the end of the slur, gathering what it must clear.
-                QVector<QRectF> obstacles;
-                bool tuplet = false;
                 const kv::Beat* end = nullptr;
                 for (const kv::Beat* b = beat; b;) {
-                    const NotationBeatLayout& r = layoutOfBeat(b);
-                    tuplet = tuplet || r.has(TupletFlag);
-                    if (!(origin && b == beat))
-                        obstacles += arcObstacles(b, b->bar(), voice, b->drawingOffset());
                     if ((b != beat || !origin) && b->isLegatoDestination() &&
                         !b->hasCompleteLegato()) {
                         end = b;
@@ -711,42 +775,84 @@ void KVStandardNotationRenderer::addLegatoSlurs(KVPainter*, const kv::Track* tra
                         break;
                     b = next;
                 }
-
-                const NotationBeatLayout& re = layoutOfBeat(end);
-                const double x2 =
-                    end ? double(int(systemX + re.stemX))
-                        : double(m_system->barX(lastBar) + m_system->barWidth(lastBar));
-                const bool below = tuplet && !stemDown(rs);
-                double y1 = 0.0;
-                double y2 = 0.0;
-                bool startOnHeads = false;
-                bool endOnHeads = true;
-                if (!below) {
-                    startOnHeads = stemDown(rs);
-                    y1 = startOnHeads ? rs.stemY : rs.stemY - rs.stemLength;
-                    if (end) {
-                        endOnHeads = stemDown(re);
-                        y2 = endOnHeads ? re.stemY : re.stemY - re.stemLength;
-                    }
-                } else {
-                    y1 = rs.stemY;
-                    if (end)
-                        y2 = stemDown(re) ? re.stemY + re.stemLength : re.stemY;
-                }
-                const int lift = (2 * ls) / 3;
-                y1 += (below ? lift : -lift) + y0;
-                y2 += (below ? lift : -lift) + y0;
-                QPointF p1(x1, y1);
-                QPointF p2(x2, y2);
-                if (!below && startOnHeads)
-                    p1 = QPointF(x1 + ls, int(y1 - ls / 2));
-                // A slur running on into the next system keeps its end at the bar's edge.
-                if (!below && endOnHeads)
-                    p2 = QPointF(end ? x2 + ls : x2, int(y2 - ls / 2));
-                const FittedArc fit =
-                    fitArc(obstacles, p1, p2, arcAngle(p2.x() - p1.x(), ls), below, ls);
-                m_arcs.push_back(quadraticArc(p1, fit, greyed, false));
+                addSlurArc(origin ? beat : nullptr, beat, end, voice, y0);
             }
         }
     }
+}
+
+QRectF KVStandardNotationRenderer::addSlurArc(const kv::Beat* origin, const kv::Beat* first,
+                                              const kv::Beat* end, int voice, int y0,
+                                              const QVector<QRectF>& inner)
+{
+    const int ls = lineSpacing();
+    const int firstBar = m_system->firstBar();
+    const int lastBar = m_system->lastBar();
+    const double systemX = m_system->position().x();
+    const bool greyed = isVoiceGreyed(voice);
+    const NotationBeatLayout& rs = layoutOfBeat(first);
+    const double x1 = origin
+                          ? double(int(systemX + rs.stemX))
+                          : double(m_system->barX(firstBar) + m_system->signatureSpacing(firstBar));
+
+    // Walk to the end of the slur, gathering what it must clear.
+    QVector<QRectF> obstacles;
+    bool tuplet = false;
+    for (const kv::Beat* b = first; b;) {
+        const NotationBeatLayout& r = layoutOfBeat(b);
+        tuplet = tuplet || r.has(TupletFlag);
+        if (b != origin)
+            obstacles += arcObstacles(b, b->bar(), voice, b->drawingOffset());
+        if (b == end)
+            break;
+        const kv::Beat* next = b->nextBeat(kv::Beat::CrossBars);
+        if (!next || !next->bar() || next->bar()->index() > lastBar)
+            break;
+        b = next;
+    }
+
+    obstacles += inner;
+
+    const NotationBeatLayout& re = layoutOfBeat(end);
+    const double x2 = end ? double(int(systemX + re.stemX))
+                          : double(m_system->barX(lastBar) + m_system->barWidth(lastBar));
+    // On the heads' side: below notes whose stems rise, when the voice has the staff alone (the
+    // stems of several voices point away from each other, and so do their slurs).
+    const NotationBarEntry* entry = barEntry(first->bar());
+    const bool alone = entry && entry->voices.size() == 1;
+    const bool below =
+        !stemDown(rs) && (tuplet || (alone && (!end || !stemDown(re)) && !rs.isRest()));
+    double y1 = 0.0;
+    double y2 = 0.0;
+    bool startOnHeads = false;
+    bool endOnHeads = true;
+    if (!below) {
+        startOnHeads = stemDown(rs);
+        y1 = startOnHeads ? rs.stemY : rs.stemY - rs.stemLength;
+        if (end) {
+            endOnHeads = stemDown(re);
+            y2 = endOnHeads ? re.stemY : re.stemY - re.stemLength;
+        }
+    } else {
+        y1 = rs.stemY;
+        if (end)
+            y2 = stemDown(re) ? re.stemY + re.stemLength : re.stemY;
+    }
+    const int lift = (2 * ls) / 3;
+    y1 += (below ? lift : -lift) + y0;
+    y2 += (below ? lift : -lift) + y0;
+    QPointF p1(x1, y1);
+    QPointF p2(x2, y2);
+    if (!below && startOnHeads)
+        p1 = QPointF(x1 + ls, int(y1 - ls / 2));
+    // A slur running on into the next system keeps its end at the bar's edge.
+    if (!below && endOnHeads)
+        p2 = QPointF(end ? x2 + ls : x2, int(y2 - ls / 2));
+    const FittedArc fit = fitArc(obstacles, p1, p2, arcAngle(p2.x() - p1.x(), ls), below, ls);
+    m_arcs.push_back(quadraticArc(p1, fit, greyed, false));
+    // The arc's box: its ends and its peak, halfway to the control point.
+    const QPointF peak = (p1 + fit.end) * 0.25 + fit.control * 0.5;
+    QPolygonF corners;
+    corners << p1 << fit.end << peak;
+    return corners.boundingRect().adjusted(0, -1, 0, 1);
 }

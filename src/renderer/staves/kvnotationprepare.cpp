@@ -159,7 +159,9 @@ void KVStandardNotationRenderer::prepareNotes(const kv::Bar* bar)
             const kv::Beat* beat = beats[v];
             if (!beat)
                 continue;
-            if (beat->isRest()) {
+            if (beat->isRest() && beat->isSlashed()) {
+                prepareSlash(bar, v, offset, beat, shared);
+            } else if (beat->isRest()) {
                 NotationBeatLayout& rest = restLayout(bar, v, offset);
                 setRhythm(rest, beat, v, shared);
                 rest.restOffsetY = 0;
@@ -213,6 +215,26 @@ void KVStandardNotationRenderer::prepareNotes(const kv::Bar* bar)
                 placeAccidentalColumns(*record);
         }
     }
+}
+
+// Rhythm slashes: one slash head on the middle line with the beat's own stem, flags and beams;
+// a stemless slash is laid out as a whole note, which has none of them.
+void KVStandardNotationRenderer::prepareSlash(const kv::Bar* bar, int v,
+                                              const utils::rational& offset, const kv::Beat* beat,
+                                              int shared)
+{
+    constexpr int MiddleLine = 4;
+    NotationBeatLayout& r = noteLayout(bar, v, offset, MiddleLine);
+    r.clef = bar->clef();
+    r.graceType = 0;
+    setRhythm(r, beat, v, shared);
+    const bool hollow = beat->rhythm().getNoteValue() < 4;
+    if (beat->isStemlessSlash()) {
+        r.noteValue = 2;
+        r.dots = 0;
+    }
+    r.frontGlyphs.insert(MiddleLine, hollow ? Glyph::slashWholeHead : Glyph::slashHead);
+    r.set(StemFlippedFlag, beat->attribute(kv::attr::BeatStemFlipped, 0).getInt() == 1);
 }
 
 void KVStandardNotationRenderer::prepareChord(const kv::Bar* bar, int v,
@@ -280,10 +302,14 @@ void KVStandardNotationRenderer::prepareChord(const kv::Bar* bar, int v,
             int head = value <= 2 && value >= 0 ? note->wholeFontId()
                        : value == 3             ? note->halfFontId()
                                                 : note->quarterFontId();
-            if (beat->isGraced())
-                head = head == Glyph::whole || head == Glyph::half || head == Glyph::quarter
-                           ? int(Glyph::quarterGrace)
-                           : head + 43;
+            // Grace heads: the drum heads have grace-size copies; plain heads become the grace
+            // quarter head and the others keep their size.
+            if (beat->isGraced()) {
+                if (head == Glyph::whole || head == Glyph::half || head == Glyph::quarter)
+                    head = Glyph::quarterGrace;
+                else if (head >= Glyph::cross && head <= Glyph::wholeMute)
+                    head += Glyph::crossGrace - Glyph::cross;
+            }
             (r->frontGlyphs.contains(line) ? r->backGlyphs : r->frontGlyphs).insert(line, head);
         }
 
@@ -431,15 +457,39 @@ void KVStandardNotationRenderer::placeRestsAmongVoices(NotationBarEntry& entry)
             byOffset[record->offset].push_back(record.get());
     }
 
+    // The voices whose stems point down, as prepareStems points them: their rests go down too.
+    const size_t voiceCount = entry.voices.size();
+    const auto lowerVoice = [voiceCount](int voice) {
+        return voiceCount == 2   ? voice == 1
+               : voiceCount == 3 ? voice == 2
+                                 : voice == 2 || voice == 3;
+    };
+
     for (auto& [offset, records] : byOffset) {
         for (NotationBeatLayout* r : records)
             r->voiceShift = 0.0f;
-        if (records.size() <= 1)
+        // Notes of other voices that started before this offset and still sound here: a rest
+        // stands beside their heads and stems as much as beside those that start with it.
+        std::vector<const NotationBeatLayout*> held;
+        for (const auto& voiceEntry : entry.voices) {
+            const bool here =
+                std::any_of(records.begin(), records.end(), [&](const NotationBeatLayout* r) {
+                    return r->voice == voiceEntry->voice;
+                });
+            for (const auto& record : voiceEntry->layouts) {
+                if (!here && !record->isRest() && record->offset < offset &&
+                    offset < record->offset + record->length)
+                    held.push_back(record.get());
+            }
+        }
+        if (records.size() + held.size() <= 1)
             continue;
-        const bool exactlyTwo = records.size() == 2;
+        const bool exactlyTwo = records.size() + held.size() == 2;
 
+        std::vector<const NotationBeatLayout*> sounding(records.begin(), records.end());
+        sounding.insert(sounding.end(), held.begin(), held.end());
         std::set<int> occupied;
-        for (const NotationBeatLayout* r : records) {
+        for (const NotationBeatLayout* r : sounding) {
             if (r->isRest() || r->lines.empty())
                 continue;
             if (r->length < 4) {
@@ -483,10 +533,17 @@ void KVStandardNotationRenderer::placeRestsAmongVoices(NotationBarEntry& entry)
             int top = 0;
             int bottom = 0;
             restSpan(*rest, &top, &bottom);
-            auto chosen = std::find_if(candidates.begin(), candidates.end(), [&](int c) {
+            const auto fits = [&](int c) {
                 const bool allowed = twin || !exactlyTwo || c < -1 || c > 1;
                 return allowed && !occupied.count(c + top) && !occupied.count(c + bottom);
+            };
+            // A rest of an upper voice moves up, one of a lower voice down, where there is room.
+            const bool lower = lowerVoice(rest->voice);
+            auto chosen = std::find_if(candidates.begin(), candidates.end(), [&](int c) {
+                return (twin || (lower ? c > 0 : c < 0)) && fits(c);
             });
+            if (chosen == candidates.end())
+                chosen = std::find_if(candidates.begin(), candidates.end(), fits);
             int c = 0;
             if (chosen != candidates.end()) {
                 c = *chosen;

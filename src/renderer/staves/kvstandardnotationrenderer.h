@@ -287,10 +287,13 @@ public:
     // Height angle of an arc spanning span pixels, in radians: 0.62831854 up to four spaces,
     // flatter with length, never below 0.125663708.
     static double arcAngle(double span, int ls);
+    // The highest an arc over a chord of `length` pixels may rise above it: a space and a half
+    // over short spans, growing with the span up to three spaces.
+    static double maxArcHeight(double length, int ls);
     // Bends a quadratic arc from start to end over (below: under) the obstacles so that it clears
-    // each by ls / 8; while the control point lies 16 spaces or more from the chord's middle, both
-    // ends move one space outwards and the fit starts again (at most 30 times). start and end
-    // are updated in place.
+    // each by ls / 8; while the arc would rise higher than maxArcHeight, both ends move one
+    // space outwards and the fit starts again (at most 30 times). start and end are updated in
+    // place.
     static FittedArc fitArc(const QVector<QRectF>& obstacles, QPointF& start, QPointF& end,
                             double angle, bool below, int ls);
     // Heads, stem and sharps of the record of (bar, voice, offset) that an arc passing over the
@@ -315,6 +318,18 @@ public:
     void addSlideArc(double x1, double y1, double x2, double y2, bool below, bool greyed);
     void addHammerOnArcs(KVPainter* painter, const kv::Track* track, int y0);
     void addLegatoSlurs(KVPainter* painter, const kv::Track* track, int y0);
+    // One slur of a voice: from `origin` (null when it comes from before the system, then from
+    // the system's start) to `end` (null when it runs on past the system), clearing the beats
+    // from `first` on.
+    // `inner` holds the boxes of slurs inside this one, which it must clear; the answer is the
+    // box of the arc.
+    QRectF addSlurArc(const kv::Beat* origin, const kv::Beat* first, const kv::Beat* end, int voice,
+                      int y0, const QVector<QRectF>& inner = {});
+    // The written slurs of a voice that reach into the system, each as its first beat and its
+    // last (null past the system's last bar or an open slur); false when the voice writes its
+    // slurs only as legato.
+    bool writtenSlurs(const kv::Track* track, int voice,
+                      std::vector<std::pair<const kv::Beat*, const kv::Beat*>>* slurs) const;
     // The whole arc pass of a system for one track: hammer-on chains and slurs, ties, grace
     // slashes and bends (operation 49).
     void drawBendsAndArcs(KVPainter* painter, const kv::Track* track, int x, int y) override;
@@ -394,6 +409,8 @@ protected:
     std::array<std::vector<NotesAround>, 4> m_notesAround;
 
     // One chord's record (prepareNotes); shared is the number of other beats at the offset.
+    void prepareSlash(const kv::Bar* bar, int voice, const utils::rational& offset,
+                      const kv::Beat* beat, int shared);
     void prepareChord(const kv::Bar* bar, int voice, const utils::rational& offset,
                       const kv::Beat* beat, int shared);
 

@@ -443,6 +443,52 @@ TEST_F(MusicXmlNotation, FingeringsKeepTheirDigitsAndLetters)
     }
 }
 
+// Each slur keeps its own two ends: a chain (one ending where the next starts, in either order
+// on that note) and a nest stay apart.
+TEST_F(MusicXmlNotation, SlursKeepTheirOwnEnds)
+{
+    const std::string stopThenStart =
+        "<notations><slur number=\"1\" type=\"stop\"/><slur number=\"1\" type=\"start\"/>"
+        "</notations>";
+    const std::string startThenStop =
+        "<notations><slur number=\"1\" type=\"start\"/><slur number=\"1\" type=\"stop\"/>"
+        "</notations>";
+    const struct
+    {
+        const char* name;
+        std::string measure;
+        // Starts and ends of beats 0 to 3.
+        std::array<std::pair<int, int>, 4> slurs;
+    } cases[] = {
+        {"chain",
+         note("C4", 1, slur("start")) + note("D4", 1, stopThenStart) +
+             note("E4", 1, stopThenStart) + note("F4", 1, slur("stop")),
+         {{{1, 0}, {1, 1}, {1, 1}, {0, 1}}}},
+        {"chain, start written first",
+         note("C4", 1, slur("start")) + note("D4", 1, startThenStop) + note("E4", 1, slur("stop")) +
+             note("F4"),
+         {{{1, 0}, {1, 1}, {0, 1}, {0, 0}}}},
+        {"nest",
+         note("C4", 1, slur("start", 1)) + note("D4", 1, slur("start", 2)) +
+             note("E4", 1, slur("stop", 2)) + note("F4", 1, slur("stop", 1)),
+         {{{1, 0}, {1, 0}, {0, 1}, {0, 1}}}},
+        {"two from one note",
+         note("C4", 1, slur("start", 1) + slur("start", 2)) + note("D4", 1, slur("stop", 2)) +
+             note("E4") + note("F4", 1, slur("stop", 1)),
+         {{{2, 0}, {0, 1}, {0, 0}, {0, 1}}}},
+        {"never closed", note("C4", 1, slur("start")) + note("D4", 3), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = load(score({{"", {c.measure}}}));
+        const kv::Voice* voice = s->track(0)->bar(0)->voice(0);
+        for (int i = 0; i < voice->beatCount() && i < 4; ++i) {
+            EXPECT_EQ(voice->beat(i)->slurStarts(), c.slurs[i].first) << "beat " << i;
+            EXPECT_EQ(voice->beat(i)->slurEnds(), c.slurs[i].second) << "beat " << i;
+        }
+    }
+}
+
 TEST_F(MusicXmlNotation, AStringNumberPutsTheNoteOnItsString)
 {
     const auto onString = [](int string) {
@@ -578,6 +624,83 @@ TEST_F(MusicXmlNotation, SlashesShowRhythmWithoutPitches)
         const kv::Beat* b = beat(*s, c.bar, c.beat);
         EXPECT_EQ(b->isSlashed(), c.slashed);
         EXPECT_EQ(b->noteCount(), c.slashed ? 0 : 1);
+    }
+}
+
+// Slashes without stems stand for the beats of what the bar writes, notes or rests, one silent
+// slash a beat (of the slash type when the file names one); with stems they keep its rhythm.
+TEST_F(MusicXmlNotation, SlashBarsShowOneSlashABeatOrTheWrittenRhythm)
+{
+    const auto style = [](const std::string& attributes, const std::string& type = {}) {
+        return "<attributes><measure-style><slash type=\"start\"" + attributes + ">" +
+               (type.empty() ? "" : "<slash-type>" + type + "</slash-type>") +
+               "</slash></measure-style></attributes>";
+    };
+    const std::string wholeRest = "<note><rest/><duration>4</duration><type>whole</type></note>";
+    const struct
+    {
+        const char* name;
+        std::string measure;
+        std::vector<utils::rational> lengths;
+        bool stemless;
+    } cases[] = {
+        {"whole rest, no stems", style(" use-stems=\"no\"") + wholeRest, {1, 1, 1, 1}, true},
+        {"notes, default", style("") + note("C5", 2) + note("D5", 2), {1, 1, 1, 1}, true},
+        {"eighth slashes", style("", "eighth") + note("C5", 2) + note("D5", 2),
+         std::vector<utils::rational>(8, utils::rational(1, 2)), true},
+        {"with stems",
+         style(" use-stems=\"yes\"") + note("C5", 2) + note("D5") + note("E5"),
+         {2, 1, 1},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = load(score({{"", {c.measure, note("G4", 4)}}}));
+        const kv::Voice* voice = s->track(0)->bar(0)->voice(0);
+        ASSERT_EQ(voice->beatCount(), int(c.lengths.size()));
+        for (int i = 0; i < voice->beatCount(); ++i) {
+            const kv::Beat* b = voice->beat(i);
+            EXPECT_EQ(b->length(), c.lengths[size_t(i)]) << "beat " << i;
+            EXPECT_TRUE(b->isSlashed());
+            EXPECT_EQ(b->isStemlessSlash(), c.stemless);
+            EXPECT_EQ(b->noteCount(), 0);
+        }
+        // The style runs on until it stops: the next bar is slashed too.
+        EXPECT_TRUE(beat(*s, 1, 0)->isSlashed());
+    }
+}
+
+// Drum notes keep the head the file writes, a slash head included: a slash there is a hit.
+TEST_F(MusicXmlNotation, DrumNotesKeepTheirWrittenHeads)
+{
+    const struct
+    {
+        const char* head;
+        int shape;
+        int quarterGlyph;
+    } cases[] = {
+        {"x", kv::Note::CrossHead, 13},
+        {"circle-x", kv::Note::CircleCrossHead, 17},
+        {"diamond", kv::Note::DiamondHead, 11},
+        {"triangle", kv::Note::TriangleHead, 21},
+        {"slash", kv::Note::SlashHead, 150},
+        {"normal", kv::Note::NormalHead, 33},
+        {"", kv::Note::KitHead, 33},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.head);
+        const std::string head =
+            *c.head ? std::string("<notehead>") + c.head + "</notehead>" : std::string();
+        const std::string hit = "<note><unpitched><display-step>C</display-step><display-octave>5"
+                                "</display-octave></unpitched><duration>4</duration><type>whole"
+                                "</type>" +
+                                head + "</note>";
+        auto s = load(score({{"<clef><sign>percussion</sign></clef>", {hit}}}));
+        const kv::Beat* b = beat(*s, 0, 0);
+        EXPECT_FALSE(b->isSlashed());
+        ASSERT_EQ(b->noteCount(), 1);
+        EXPECT_EQ(b->note(0)->headShape(), c.shape);
+        EXPECT_EQ(b->note(0)->quarterFontId(), c.quarterGlyph);
     }
 }
 

@@ -70,6 +70,14 @@ std::unique_ptr<kv::Score> richScore()
     kv::Track* kit = score->track(1);
     kit->bar(0)->setLineCount(1);
     kit->bar(0)->voice(0)->beat(0)->note(0)->setUnpitchedLine(-1);
+    kit->bar(0)->voice(0)->beat(1)->note(0)->setHeadShape(kv::Note::DiamondHead);
+    // Two slurs from the first beat: one to the second beat, one to the third; a slash bar.
+    beat->setSlurStarts(2);
+    lead->bar(0)->voice(0)->beat(1)->setSlurEnds(1);
+    lead->bar(0)->voice(0)->beat(2)->setSlurEnds(1);
+    kv::Beat* slash = lead->bar(1)->voice(1)->beat(1);
+    slash->setSlashed(true);
+    slash->setStemlessSlash(true);
     // Layout data the renderers read.
     beat->setAttribute(kv::attr::BeatBeaming, 2);
     lead->bar(1)->setAttribute(kv::attr::BarWidthRatio, 1.5);
@@ -119,6 +127,11 @@ TEST_F(Native, SaveThenLoadGivesAnEqualModel)
     EXPECT_EQ(kv::dumpScore(*copy), kv::dumpScore(*original));
     EXPECT_EQ(copy->track(0)->bar(0)->voice(0)->beat(0)->note(0)->bend().middle, 100);
     EXPECT_TRUE(copy->track(0)->bar(0)->voice(0)->beat(0)->hasLegato());
+    EXPECT_EQ(copy->track(0)->bar(0)->voice(0)->beat(0)->slurStarts(), 2);
+    EXPECT_EQ(copy->track(0)->bar(0)->voice(0)->beat(2)->slurEnds(), 1);
+    EXPECT_TRUE(copy->track(0)->bar(1)->voice(1)->beat(1)->isStemlessSlash());
+    EXPECT_EQ(copy->track(1)->bar(0)->voice(0)->beat(1)->note(0)->headShape(),
+              kv::Note::DiamondHead);
     EXPECT_DOUBLE_EQ(copy->masterTrack()->tempoValue(), 132.0);
     EXPECT_EQ(copy->modelPrivate()->pageSetup(), original->modelPrivate()->pageSetup());
     EXPECT_EQ(copy->track(0)->bar(1)->attribute(kv::attr::BarWidthRatio).getDouble(), 1.5);
@@ -139,6 +152,10 @@ TEST_F(Native, OlderFilesSpellByTheKey)
     const kv::Note* n = bar->voice(0)->beat(0)->note(0);
     EXPECT_EQ(n->spelling(), kv::Note::Spelling());
     EXPECT_EQ(n->unpitchedLine(), kv::Note::NoLine);
+    // Nor heads, slurs of their own or stemless slashes: kit heads, legato slurs, stems.
+    EXPECT_EQ(n->headShape(), kv::Note::KitHead);
+    EXPECT_EQ(n->parentBeat()->slurStarts(), 0);
+    EXPECT_FALSE(n->parentBeat()->isStemlessSlash());
     EXPECT_FALSE(bar->writtenKey().has_value());
     EXPECT_TRUE(bar->clefChanges().empty());
     EXPECT_EQ(bar->lineCount(), 5);

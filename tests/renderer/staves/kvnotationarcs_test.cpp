@@ -11,9 +11,12 @@
 
 #include <QLineF>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -273,11 +276,12 @@ TEST(ArcFitting, FreeArcRisesByHalfItsLengthTimesTheAngle)
         EXPECT_NEAR(fit.control.x(), 50, 1e-9);
         EXPECT_NEAR(fit.control.y(), 100 + (below ? 1 : -1) * 50 * std::tan(0.3), 1e-9);
     }
-    // The rise is capped at 8 spaces less a pixel.
+    // A long arc rises three spaces at most: its control point lies twice as far.
     QPointF s(0, 100);
     QPointF e(1000, 100);
     const auto fit = KVStandardNotationRenderer::fitArc({}, s, e, 0.6, false, 10);
-    EXPECT_NEAR(fit.control.y(), 100 - 79, 1e-9);
+    EXPECT_EQ(fit.raises, 0);
+    EXPECT_NEAR(fit.control.y(), 100 - 60, 1e-9);
 }
 
 // Random obstacles above and below random chords: the fitted curve clears every obstacle edge
@@ -342,7 +346,8 @@ TEST(ArcFitting, HighObstaclesRaiseTheEndsAtMostThirtyTimes)
     auto fit = KVStandardNotationRenderer::fitArc(high, s, e, 0.3, false, ls);
     EXPECT_GT(fit.raises, 0);
     EXPECT_LT(fit.raises, 30);
-    EXPECT_LT(QLineF((s + e) / 2, fit.control).length(), 16.0 * ls);
+    EXPECT_LE(QLineF((s + e) / 2, fit.control).length(),
+              2.0 * KVStandardNotationRenderer::maxArcHeight(200, ls) + 0.5);
 
     // Out of reach: exactly 30 raises, and the control point still clears the obstacle.
     s = QPointF(0, 500);
@@ -356,7 +361,83 @@ TEST(ArcFitting, HighObstaclesRaiseTheEndsAtMostThirtyTimes)
     EXPECT_LE(y, -5000 - ls / 8 + 1e-6);
 }
 
+// A stem standing two spaces over the chord a space and a quarter inside either end (the next
+// note's stem in a string part): the arc clears it by lifting its ends, not by climbing over it
+// steeply. How high it rises above the chord's ends, over spans short and long.
+TEST(ArcFitting, StemsNearTheEndsKeepArcsLow)
+{
+    const int ls = 10;
+    for (const double spaces : {3.0, 5.0, 10.0, 30.0}) {
+        for (const bool nearStart : {true, false}) {
+            SCOPED_TRACE(testing::Message()
+                         << spaces << " spaces, stem near the " << (nearStart ? "start" : "end"));
+            const double span = spaces * ls;
+            QPointF s(0, 500);
+            QPointF e(span, 500);
+            const double x = nearStart ? 1.25 * ls : span - 1.25 * ls - 4;
+            const QVector<QRectF> stem{QRectF(x, 500 - 2 * ls, 4, 3 * ls)};
+            const auto fit = KVStandardNotationRenderer::fitArc(
+                stem, s, e, KVStandardNotationRenderer::arcAngle(span, ls), false, ls);
+            double top = 1e9;
+            for (int i = 0; i <= 200; ++i)
+                top = std::min(top, curveY(s, fit.control, e, i / 200.0));
+            const double rise = 500 - top;
+            // Above the chord it may rise as the span allows; above the notes by what the stem
+            // asks besides.
+            EXPECT_LE(top - s.y(), 0.0);
+            EXPECT_LE(s.y() - top, KVStandardNotationRenderer::maxArcHeight(span, ls) + 0.5);
+            EXPECT_LE(rise, 2 * ls + KVStandardNotationRenderer::maxArcHeight(span, ls) + ls);
+            EXPECT_LE(KVStandardNotationRenderer::maxArcHeight(span, ls), 3.0 * ls);
+        }
+    }
+}
+
 // ---- Arcs over a system ----
+
+// Slurs the score writes each get their own arc: a chain keeps an arc per link, a nest an arc
+// per slur with the outer one over the inner one.
+TEST(LegatoArcs, WrittenSlursKeepTheirOwnArcs)
+{
+    const struct
+    {
+        const char* name;
+        std::array<std::pair<int, int>, 4> slurs; // starts and ends of beats 0 to 3
+        std::vector<std::pair<int, int>> arcs;    // first and last beat of each arc drawn
+    } cases[] = {
+        {"chain", {{{1, 0}, {1, 1}, {1, 1}, {0, 1}}}, {{0, 1}, {1, 2}, {2, 3}}},
+        {"nest", {{{1, 0}, {1, 0}, {0, 1}, {0, 1}}}, {{1, 2}, {0, 3}}},
+        {"two from one beat", {{{2, 0}, {0, 1}, {0, 0}, {0, 1}}}, {{0, 1}, {0, 3}}},
+        {"an end without a start", {{{0, 0}, {0, 1}, {1, 0}, {0, 1}}}, {{2, 3}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NotationSystem s(
+            ScoreBuilder().bars(1).track("piano").at(0).beats("4@72 4@74 4@76 4@77").build(), 0, 0);
+        HandPlacedStaff<KVPitchedStaffRenderer> staff(s.system.get());
+        for (int i = 0; i < 4; ++i) {
+            kv::Beat* beat = s.beat(0, i);
+            beat->setSlurStarts(c.slurs[size_t(i)].first);
+            beat->setSlurEnds(c.slurs[size_t(i)].second);
+            staff.place(beat, 100 + 60 * i, 1);
+        }
+        staff.addLegatoSlurs(nullptr, s.track(), 0);
+        const std::vector<ArcRecord> arcs(staff.arcs().begin(), staff.arcs().end());
+        ASSERT_EQ(arcs.size(), c.arcs.size());
+        for (size_t k = 0; k < c.arcs.size(); ++k) {
+            const ArcRecord& arc = arcs[k];
+            // Stems down: the arcs start and end a space right of the stems, over the heads.
+            EXPECT_EQ(arc.start.x(), 100 + 60 * c.arcs[k].first + 12) << "arc " << k;
+            EXPECT_EQ(arc.end.x(), 100 + 60 * c.arcs[k].second + 12) << "arc " << k;
+            EXPECT_LT(arc.control1.y(), arc.start.y()) << "arc " << k;
+        }
+        if (std::string(c.name) == "nest") {
+            const auto peak = [](const ArcRecord& a) {
+                return 0.25 * (a.start.y() + a.end.y()) + 0.5 * a.control1.y();
+            };
+            EXPECT_LT(peak(arcs[1]), peak(arcs[0]) - 1);
+        }
+    }
+}
 
 TEST(LegatoArcs, HammerOnThenPullOffMakesOneArcOverTheMiddleNote)
 {
@@ -469,7 +550,7 @@ TEST(LegatoArcs, SlurAcrossASystemBreakIsDrawnInBothSystems)
         EXPECT_EQ(arc.start.x(), 100);
         firstEnd = s.system->barX(0) + s.system->barWidth(0);
         EXPECT_EQ(arc.end.x(), firstEnd);
-        EXPECT_LT(arc.control1.y(), arc.start.y()); // above: stems up
+        EXPECT_GT(arc.control1.y(), arc.start.y()); // below the heads: stems up
         score = std::move(s.shown.score);
     }
     {

@@ -1,0 +1,211 @@
+// Marks drawn from MusicXML as an engraving draws them: rhythm slashes instead of rests, the
+// notehead each drum note is written with, chord names that stand clear of each other, and the
+// rests of a second voice beside the notes of the first.
+#include "filesystem/memorystream.h"
+#include "kv/bar.h"
+#include "kv/beat.h"
+#include "kv/score.h"
+#include "kv/scoreio.h"
+#include "kv/track.h"
+#include "kv/voice.h"
+#include "renderer/drawnsystem.h"
+#include "renderer/interfaces/glyphid.h"
+#include "renderer/staves/kvstandardnotationrenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A one-part 4/4 score of the given measures; `attributes` go into the first measure's.
+std::unique_ptr<kv::Score> musicXml(const std::vector<std::string>& measures,
+                                    const std::string& attributes = {})
+{
+    kv::registerScoreImporters();
+    std::string body;
+    for (size_t m = 0; m < measures.size(); ++m) {
+        body += "<measure number=\"" + std::to_string(m + 1) + "\">";
+        if (m == 0)
+            body += "<attributes><divisions>2</divisions><time><beats>4</beats><beat-type>4"
+                    "</beat-type></time>" +
+                    attributes + "</attributes>";
+        body += measures[m] + "</measure>";
+    }
+    const std::string text =
+        "<?xml version=\"1.0\"?><score-partwise version=\"4.0\"><part-list><score-part id=\"P1\">"
+        "<part-name>P1</part-name></score-part></part-list><part id=\"P1\">" +
+        body + "</part></score-partwise>";
+    auto score = std::make_unique<kv::Score>();
+    filesystem::MemoryStream stream(QByteArray::fromStdString(text), false);
+    score->load(stream);
+    return score;
+}
+
+std::string pitched(const char* step, int octave, int duration, const std::string& extra = {})
+{
+    static const char* types[] = {"", "eighth", "quarter", "", "half", "", "", "", "whole"};
+    return std::string("<note><pitch><step>") + step + "</step><octave>" + std::to_string(octave) +
+           "</octave></pitch><duration>" + std::to_string(duration) + "</duration>" + extra +
+           "<type>" + types[duration] + "</type></note>";
+}
+
+// The pitched staff renderer (kind 2) of a system.
+KVStandardNotationRenderer* notationOf(const KVScoreSystem& system)
+{
+    for (KVStaffRenderer* r : system.staffRenderers()) {
+        if (auto* n = dynamic_cast<KVStandardNotationRenderer*>(r); n && n->staffKind() == 2)
+            return n;
+    }
+    return nullptr;
+}
+
+// Vertical lines longer than two spaces inside a bar, its bar lines left out: the stems.
+int stemsInBar(const DrawnSystem& drawn, int bar)
+{
+    int count = 0;
+    for (const RecordedCall& call : drawn.calls(RecordedCall::Lines)) {
+        const QPointF a = call.points.value(0);
+        const QPointF b = call.points.value(1);
+        if (qAbs(a.x() - b.x()) < 0.01 && qAbs(a.y() - b.y()) > 2 * drawn.space() &&
+            a.x() > drawn.barLeft(bar) + 2 && a.x() < drawn.barRight(bar) - 2)
+            ++count;
+    }
+    return count;
+}
+
+TEST(EngravedMarks, SlashBarsDrawSlashesNotRests)
+{
+    const std::string wholeRest = "<note><rest/><duration>8</duration><type>whole</type></note>";
+    const auto style = [](const char* stems) {
+        return std::string("<attributes><measure-style><slash type=\"start\" use-stems=\"") +
+               stems + "\"/></measure-style></attributes>";
+    };
+    DrawnSystem drawn(
+        musicXml({style("no") + wholeRest, style("yes") + pitched("C", 5, 4) + pitched("D", 5, 2) +
+                                               pitched("E", 5, 1) + pitched("F", 5, 1)}),
+        {1});
+    drawn.draw();
+    const struct
+    {
+        const char* name;
+        int bar;
+        int slashes;
+        bool stems;
+    } cases[] = {{"one slash a beat, no stems", 0, 4, false},
+                 {"the written rhythm, with stems", 1, 4, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t slashes = drawn.glyphsInBar(Glyph::slashHead, c.bar).size() +
+                               drawn.glyphsInBar(Glyph::slashWholeHead, c.bar).size();
+        EXPECT_EQ(slashes, size_t(c.slashes));
+        for (const int rest :
+             {Glyph::wholeRest, Glyph::halfRest, Glyph::quarterRest, Glyph::eighthRest})
+            EXPECT_TRUE(drawn.glyphsInBar(rest, c.bar).empty()) << "rest glyph " << rest;
+        EXPECT_EQ(stemsInBar(drawn, c.bar) > 0, c.stems);
+    }
+    // The half slash is hollow, the others filled.
+    EXPECT_EQ(drawn.glyphsInBar(Glyph::slashWholeHead, 1).size(), 1u);
+}
+
+TEST(EngravedMarks, DrumNotesDrawTheHeadTheyAreWrittenWith)
+{
+    const struct
+    {
+        const char* head;
+        int glyph;
+    } heads[] = {{"x", Glyph::cross},          {"circle-x", Glyph::circleCross},
+                 {"diamond", Glyph::harmonic}, {"triangle", Glyph::blackTriangle},
+                 {"slash", Glyph::slashHead},  {"normal", Glyph::quarter}};
+    std::string first;
+    std::string second;
+    for (size_t i = 0; i < std::size(heads); ++i) {
+        const std::string hit = "<note><unpitched><display-step>C</display-step><display-octave>"
+                                "5</display-octave></unpitched><duration>2</duration><type>"
+                                "quarter</type><notehead>" +
+                                std::string(heads[i].head) + "</notehead></note>";
+        (i < 4 ? first : second) += hit;
+    }
+    second += "<note><rest/><duration>4</duration><type>half</type></note>";
+    DrawnSystem drawn(musicXml({first, second}, "<clef><sign>percussion</sign></clef>"), {1});
+    drawn.draw();
+    for (size_t i = 0; i < std::size(heads); ++i) {
+        SCOPED_TRACE(heads[i].head);
+        EXPECT_EQ(drawn.glyphsInBar(heads[i].glyph, i < 4 ? 0 : 1).size(), 1u);
+    }
+}
+
+TEST(EngravedMarks, ChordNamesOfNeighbouringBeatsStandClear)
+{
+    const char* names[][2] = {{"C", "major-seventh"},
+                              {"B", "dominant"},
+                              {"E", "minor-seventh"},
+                              {"A", "suspended-fourth"}};
+    std::string measure;
+    for (const auto& [root, kind] : names) {
+        measure += std::string("<harmony><root><root-step>") + root + "</root-step></root><kind>" +
+                   kind +
+                   "</kind><degree><degree-value>11"
+                   "</degree-value><degree-alter>1</degree-alter><degree-type>add</degree-type>"
+                   "</degree></harmony>" +
+                   pitched("A", 4, 2);
+    }
+    DrawnSystem drawn(musicXml({measure}), {1});
+    const kv::Bar* bar = drawn.score->track(0)->bar(0);
+    std::vector<std::pair<double, double>> boxes; // left and right of each name
+    for (const kv::Beat* beat : bar->voice(0)->beats()) {
+        ASSERT_TRUE(beat->hasChord());
+        const double width =
+            drawn.impl->chordNameLayoutRect(QString::fromStdString(beat->chord())).width();
+        const double x = drawn.system->offsetX(0, beat->drawingOffset());
+        boxes.emplace_back(x - width / 2, x + width / 2);
+    }
+    ASSERT_EQ(boxes.size(), 4u);
+    for (size_t i = 1; i < boxes.size(); ++i)
+        EXPECT_LT(boxes[i - 1].second, boxes[i].first) << "names " << i << " and " << i + 1;
+}
+
+// A rest of the lower voice under a half note of the upper voice that still sounds: it moves
+// down out of the head's way.
+TEST(EngravedMarks, SecondVoiceRestsClearTheFirstVoicesHeads)
+{
+    const std::string voice2 = "<voice>2</voice>";
+    const std::string rest2 =
+        "<note><rest/><duration>2</duration><voice>2</voice><type>quarter</type></note>";
+    const struct
+    {
+        const char* name;
+        std::string measure;
+        utils::rational restOffset;
+    } cases[] = {
+        {"rest while the half note sounds",
+         pitched("B", 4, 4, "<voice>1</voice>") + pitched("C", 5, 4, "<voice>1</voice>") +
+             "<backup><duration>8</duration></backup>" + pitched("G", 4, 2, voice2) + rest2 +
+             pitched("F", 4, 4, voice2),
+         1},
+        {"rest beside a note",
+         pitched("B", 4, 2, "<voice>1</voice>") + pitched("C", 5, 6, "<voice>1</voice>") +
+             "<backup><duration>8</duration></backup>" + rest2 + pitched("F", 4, 6, voice2),
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawnSystem drawn(musicXml({c.measure}), {1});
+        drawn.draw();
+        KVStandardNotationRenderer* notation = notationOf(*drawn.system);
+        ASSERT_NE(notation, nullptr);
+        const kv::Bar* bar = drawn.score->track(0)->bar(0);
+        drawn.system->setCurrentStaff(0);
+        const NotationBeatLayout& rest = notation->layoutAt(bar, 1, c.restOffset);
+        ASSERT_TRUE(rest.isRest());
+        ASSERT_FALSE(rest.frontHeadRects.isEmpty());
+        const QRectF restBox = rest.frontHeadRects.begin().value();
+        const NotationBeatLayout& upper = notation->layoutAt(bar, 0, 0);
+        ASSERT_FALSE(upper.isRest());
+        for (auto it = upper.frontHeadRects.cbegin(); it != upper.frontHeadRects.cend(); ++it)
+            EXPECT_GE(restBox.top(), it.value().bottom()) << "head on line " << it.key();
+    }
+}
+
+} // namespace
