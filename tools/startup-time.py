@@ -8,8 +8,11 @@ waits until the X server maps the window titled "Plenora Player" and ends the pl
 LIBRARY_SERVER the player is pointed at that library on loopback, as scripts/run.sh does, and
 the script also reports when the player first asked it for a page (the library page starting).
 
-The window is seen through the X server's own map notifications (no polling), so the figure is
-the time from just before the process is forked to the moment the server mapped the window.
+The window is seen through the X server's own notifications (no polling): "mapped" is the time
+from just before the process is forked to the moment the server mapped the window; "painted" is
+when the main window's menu bar first shows anything but black (the server shows a mapped window
+black until the program draws into it), which is when the user sees the window. When the window
+is created anew, its successor is watched.
 
 Options:
   --runs N       runs to take the median of (default 5)
@@ -39,6 +42,10 @@ import time
 WINDOW_TITLE = b"Plenora Player"
 MAP_NOTIFY = 19
 SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+UNMAP_NOTIFY = 18
+DESTROY_NOTIFY = 17
+ALL_PLANES = 0xFFFFFFFF
+Z_PIXMAP = 2
 LAST_STEP = b'Time for "Initializing User Interface"'
 STEP_LINE = re.compile(r'Korvalin: Time for "([^"]+)": (\d+)ms\.')
 
@@ -49,6 +56,15 @@ class XEvent(ctypes.Structure):
                 ("display", ctypes.c_void_p), ("event", ctypes.c_ulong),
                 ("window", ctypes.c_ulong), ("override_redirect", ctypes.c_int),
                 ("pad", ctypes.c_long * 17)]
+
+
+class XImage(ctypes.Structure):
+    # The leading fields of Xlib's XImage.
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
 
 
 class XServer:
@@ -97,6 +113,10 @@ class XServer:
             sys.exit("startup-time: cannot connect to " + self.display)
         self.x.XSelectInput(self.dpy, self.x.XDefaultRootWindow(self.dpy),
                             SUBSTRUCTURE_NOTIFY_MASK)
+        self.x.XGetImage.restype = ctypes.c_void_p
+        self.x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                     ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+
         self.x.XFlush(self.dpy)
 
     def name(self, window):
@@ -112,19 +132,43 @@ class XServer:
         while self.x.XPending(self.dpy):
             self.x.XNextEvent(self.dpy, ctypes.byref(event))
 
+    def drawn(self, window):
+        """True when the window's top rows (its menu bar) hold anything but black: the X server
+        shows a mapped window black until the program draws into it."""
+        pointer = self.x.XGetImage(self.dpy, window, 0, 0, 200, 24, ALL_PLANES, Z_PIXMAP)
+        if not pointer:
+            return False
+        image = XImage.from_address(pointer)
+        try:
+            if image.bits_per_pixel != 32:
+                return True
+            data = ctypes.string_at(image.data, image.bytes_per_line * image.height)
+            # Blue, green and red of every pixel; the fourth byte is padding.
+            return any(data[i] or data[i + 1] or data[i + 2] for i in range(0, len(data), 4))
+        finally:
+            self.x.XFree(image.data)
+            self.x.XFree(pointer)
+
     def wait_for_window(self, deadline, alive):
-        """Monotonic time at which a window titled WINDOW_TITLE was mapped, or None."""
+        """Monotonic times (mapped, painted) of the first window titled WINDOW_TITLE that was
+        mapped, and of the first drawing seen in the latest such window; None where not seen."""
         event = XEvent()
         fd = self.x.XConnectionNumber(self.dpy)
+        mapped = None
+        window = None
         while time.monotonic() < deadline and alive():
             while self.x.XPending(self.dpy):
                 self.x.XNextEvent(self.dpy, ctypes.byref(event))
-                if event.type == MAP_NOTIFY:
-                    seen = time.monotonic()
-                    if self.name(event.window).startswith(WINDOW_TITLE):
-                        return seen
-            select.select([fd], [], [], 0.05)
-        return None
+                seen = time.monotonic()
+                if event.type == MAP_NOTIFY and self.name(event.window).startswith(WINDOW_TITLE):
+                    mapped = mapped or seen
+                    window = event.window
+                elif event.type in (UNMAP_NOTIFY, DESTROY_NOTIFY) and event.window == window:
+                    window = None
+            if window is not None and self.drawn(window):
+                return mapped, time.monotonic()
+            select.select([fd], [], [], 0.005 if window is not None else 0.05)
+        return mapped, None
 
     def close(self):
         if getattr(self, "dpy", None):
@@ -189,7 +233,7 @@ def one_run(args, xserver, env, library_log, index):
         process = subprocess.Popen([args.player], env=run_env, stdout=output,
                                    stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
                                    start_new_session=True)
-        mapped = xserver.wait_for_window(started + 60, lambda: process.poll() is None)
+        mapped, painted = xserver.wait_for_window(started + 60, lambda: process.poll() is None)
         first_request = None
         # The start-up sequence and the library page may go on after the window is there: wait
         # for the last step's timing line and, with a library, its first request.
@@ -214,7 +258,8 @@ def one_run(args, xserver, env, library_log, index):
         sys.exit(f"startup-time: run {index}: no window titled "
                  f"\"{WINDOW_TITLE.decode()}\" was mapped")
     steps = {name: int(ms) for name, ms in STEP_LINE.findall(text)}
-    return mapped - started, first_request, steps
+    return (mapped - started, painted - started if painted is not None else None, first_request,
+            steps)
 
 
 def main():
@@ -262,15 +307,19 @@ def main():
                                                  start_new_session=True))
             time.sleep(1)
         print(f"load before: {load()}" + ("  (every core busy)" if args.busy else ""))
-        times, requests, steps = [], [], {}
+        times, paints, requests, steps = [], [], [], {}
         for index in range(1, args.runs + 1):
-            seconds, first_request, run_steps = one_run(args, xserver, env, library_log, index)
+            seconds, painted, first_request, run_steps = one_run(args, xserver, env,
+                                                                 library_log, index)
             times.append(seconds)
+            if painted is not None:
+                paints.append(painted)
             if first_request is not None:
                 requests.append(first_request)
             for name, ms in run_steps.items():
                 steps.setdefault(name, []).append(ms)
-            extra = f", library asked at {first_request:.3f} s" if first_request else ""
+            extra = f", painted at {painted:.3f} s" if painted is not None else ""
+            extra += f", library asked at {first_request:.3f} s" if first_request else ""
             print(f"run {index}: window mapped at {seconds:.3f} s{extra}", flush=True)
         print(f"load after: {load()}")
     finally:
@@ -282,7 +331,11 @@ def main():
         shutil.rmtree(scratch, ignore_errors=True)
 
     median = statistics.median(times)
-    print(f"median of {len(times)}: {median:.3f} s (min {min(times):.3f}, max {max(times):.3f})")
+    print(f"mapped, median of {len(times)}: {median:.3f} s (min {min(times):.3f}, "
+          f"max {max(times):.3f})")
+    if paints:
+        print(f"painted, median of {len(paints)}: {statistics.median(paints):.3f} s "
+              f"(min {min(paints):.3f}, max {max(paints):.3f})")
     if requests:
         print(f"library asked for its page: median {statistics.median(requests):.3f} s")
     for name, values in steps.items():
