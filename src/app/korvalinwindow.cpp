@@ -628,7 +628,6 @@ void KorvalinWindow::restoreWindowGeometry()
     if (!available.isEmpty() && !settings.contains(QStringLiteral("MainWindow/Position")) &&
         !settings.contains(QStringLiteral("MainWindow/Size"))) {
         setGeometry(available);
-        setWindowState(windowState() | Qt::WindowMaximized);
         return;
     }
     if (!available.isEmpty() &&

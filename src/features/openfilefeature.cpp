@@ -25,6 +25,7 @@
 #include <QSignalMapper>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <QWidget>
 
 namespace {
 
@@ -53,6 +54,14 @@ QWidget* dialogParent()
 {
     const DocumentHost* host = DocumentHost::current();
     return host ? host->dialogParent() : nullptr;
+}
+
+// After a file dialog or a drop the window may not have the keyboard: it takes it back, and
+// with it the opened score's view, which has the focus inside the window.
+void takeKeyboard()
+{
+    if (QWidget* window = dialogParent(); window && window->isVisible())
+        window->activateWindow();
 }
 
 // The patterns of every importer's extensions ("*.kvx"), in importer order.
@@ -264,7 +273,8 @@ void OpenFileFeature::openDocument()
     }
     if (app)
         app->setOpenSaveDirectory(QFileInfo(chosen).canonicalPath());
-    openScoreFile(chosen);
+    if (openScoreFile(chosen))
+        takeKeyboard();
 }
 
 void OpenFileFeature::openDroppedFiles(const QStringList& paths)
@@ -287,7 +297,8 @@ void OpenFileFeature::openDroppedFiles(const QStringList& paths)
             tellFileLimitReached();
             return;
         }
-        openScoreFile(path);
+        if (openScoreFile(path))
+            takeKeyboard();
     }
 }
 

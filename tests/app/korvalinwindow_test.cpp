@@ -252,7 +252,6 @@ TEST_F(KorvalinWindowTest, StoredGeometryIsFittedToTheScreensPresent)
     auto first = makeStartedWindow();
     first->restoreWindowGeometry();
     EXPECT_EQ(first->geometry(), available);
-    EXPECT_TRUE(first->windowState() & Qt::WindowMaximized);
 }
 
 TEST_F(KorvalinWindowTest, NewDocumentsOpenInNumberedTabs)

@@ -153,7 +153,12 @@ TEST_F(DocumentTest, UnreadableFilesGiveLoadErrorAndLeaveNothingModified)
         const MessagePresenter::Message& box = presenter.shown().first();
         EXPECT_EQ(box.icon, MessagePresenter::Icon::Information);
         EXPECT_EQ(box.title, "Load Error");
-        EXPECT_EQ(box.text, "Error loading KVX file !");
+        // The box's own line, then (no file name given) the reason.
+        const QStringList lines = box.text.split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 3) << box.text.toStdString();
+        EXPECT_EQ(lines[0], "Error loading KVX file !");
+        EXPECT_TRUE(lines[1].isEmpty());
+        EXPECT_FALSE(lines[2].trimmed().isEmpty());
         EXPECT_EQ(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         EXPECT_EQ(box.defaultButton, QMessageBox::NoButton);
         EXPECT_EQ(document.conductor(), nullptr);

@@ -428,11 +428,13 @@ def main_job(run):
     run.start_recording()
 
     # Not the first start, which fills the screen: the window has its place from an earlier run,
-    # with room below it for the instrument panel.
+    # with room below it for the instrument panel. The loop is off: playing without a selected
+    # range, a loop would show its hint over the score while the window should hold still.
     settings = os.path.join(run.env["XDG_CONFIG_HOME"], "Velmora Music")
     os.makedirs(settings, exist_ok=True)
     with open(os.path.join(settings, "Plenora Player.conf"), "w") as file:
-        file.write("[MainWindow]\nPosition=@Point(0 0)\nSize=@Size(1280 640)\n")
+        file.write("[MainWindow]\nPosition=@Point(0 0)\nSize=@Size(1280 640)\n\n"
+                   "[TransportBar]\nLoopActivated=false\n")
     run.start("player", [run.player])
     window = wait_for("the player's window", run.window, 90, interval=0.5)
     log(f"window {window}: {run.title()!r}")

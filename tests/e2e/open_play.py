@@ -26,6 +26,8 @@ import signal
 import sys
 import time
 
+# The shared set-up is imported from beside this script; no bytecode is left in the sources.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import library_play as base  # noqa: E402
 

@@ -7,6 +7,7 @@
 #include "document/documentview.h"
 #include "featurekit/korvalinwindowform.h"
 #include "features/displaymodefeature.h"
+#include "features/preferencesfeature.h"
 #include "features/zoomfeature.h"
 #include "features/zoomfeatureprivate.h"
 #include "kv/scoreio.h"
@@ -81,6 +82,9 @@ protected:
 TEST_F(DisplayScreenshotTest, EachDisplayModeThroughTheWindowActions)
 {
     Ui::KorvalinWindow& ui = *window->ui();
+    // The modes alone: the full score stays shown (the preference would show the cursor's
+    // track alone on pages, which may then look alike).
+    window->feature<PreferencesFeature>()->setForceMultiTrackOnHorizontalView(false);
     const struct
     {
         const char* name;
