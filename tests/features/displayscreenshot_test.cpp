@@ -108,9 +108,14 @@ TEST_F(DisplayScreenshotTest, EachDisplayModeThroughTheWindowActions)
     }
     // Every mode looks different from every other (the top of a page and of the parchment look
     // alike: their button icons, overviews and status bars tell them apart).
+    // A score of one page stands in one column either way.
+    const bool onePage = view->renderer()->pageCount() == 1;
     for (int i = 0; i < pictures.size(); ++i)
-        for (int j = i + 1; j < pictures.size(); ++j)
+        for (int j = i + 1; j < pictures.size(); ++j) {
+            if (onePage && i == 0 && j == 1)
+                continue;
             EXPECT_GT(differingShare(pictures[i], pictures[j]), 0.002) << i << " " << j;
+        }
 }
 
 TEST_F(DisplayScreenshotTest, ThreeZoomLevels)

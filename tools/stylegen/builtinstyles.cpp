@@ -96,6 +96,10 @@ QList<KeyRow> keyRows()
         {"System/drawChordInScore", false, false},
         {"System/inScoreChordSize", 13.2f, 13.0f},
         {"TablatureNotation/minimalInformationForHarmonic", true, true},
+        // The built-in styles keep the looser spacing they were made with.
+        {"System/insertSize", 2, 2},
+        {"System/marginMinimalBeforeFirstNote", 1.5f, 1.5f},
+        {"System/marginBeforeFirstNote", 3.0f, 3.0f},
     };
 }
 
