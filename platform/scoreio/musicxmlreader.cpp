@@ -270,18 +270,23 @@ void MusicXmlReader::readCredits()
         std::string text;
     };
     std::vector<Untyped> centred;
+    std::optional<Untyped> composer; // its size is its height on the page
     for (pugi::xml_node credit : m_root.children("credit")) {
         if (credit.attribute("page").as_int(1) != 1)
             continue;
         std::string text;
         double size = 0;
+        double y = 0;
         bool centre = false;
+        bool right = false;
         for (pugi::xml_node words : credit.children("credit-words")) {
             text += words.child_value();
             size = std::max(size, words.attribute("font-size").as_double(0.0));
+            y = std::max(y, words.attribute("default-y").as_double(0.0));
             const std::string justify = words.attribute("justify").value();
             const std::string halign = words.attribute("halign").value();
             centre = centre || justify == "center" || halign == "center";
+            right = right || justify == "right" || halign == "right";
         }
         text = trimmed(text);
         if (text.empty() || text.size() > 1024)
@@ -295,6 +300,10 @@ void MusicXmlReader::readCredits()
         if (!type) {
             if (centre)
                 centred.push_back({size, text});
+            // The composer stands on the right, the uppermost text there (not a page number).
+            else if (right && text.find_first_not_of("0123456789 ") != std::string::npos &&
+                     (!composer || y > composer->size))
+                composer = Untyped{y, text};
         } else if (kind == "title") {
             fill(Title);
         } else if (kind == "subtitle") {
@@ -309,6 +318,11 @@ void MusicXmlReader::readCredits()
         } else if (kind == "rights") {
             fill(Copyright);
         }
+    }
+    if (composer && m_score.property(Music).empty()) {
+        m_score.setProperty(Music, composer->text);
+        if (m_score.property(Artist).empty())
+            m_score.setProperty(Artist, composer->text);
     }
     std::stable_sort(centred.begin(), centred.end(),
                      [](const Untyped& a, const Untyped& b) { return a.size > b.size; });

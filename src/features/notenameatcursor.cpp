@@ -140,8 +140,11 @@ QString notationLineName(const kv::ScoreCursor& cursor, const CursorLineState& r
         return QString::fromStdString(
             kv::Music::noteNameToString(kv::Music::noteNameFromPitch(linePitch->pitch, !flats)));
     }
-    const int natural = kv::Music::pitchFromStaffLine(renderer.line, bar.clef());
-    kv::NoteName name{stepOfPitch(natural), bar.keyAccidentalForLine(renderer.line), 4};
+    const int clef = cursor.isBeatValid() ? bar.clefAt(cursor.beat()->drawingOffset()) : bar.clef();
+    const int natural = kv::Music::pitchFromStaffLine(renderer.line, clef);
+    const kv::NoteName spelled = kv::Music::noteNameFromPitch(natural, true);
+    kv::NoteName name{stepOfPitch(natural),
+                      kv::Music::keySignatureForBar(&bar).getAccidentalForNote(spelled.step), 4};
     return QString::fromStdString(kv::Music::noteNameToString(name));
 }
 
@@ -165,9 +168,11 @@ std::optional<CursorLinePitch> pitchAtCursorLine(const kv::ScoreCursor* cursor,
         return std::nullopt;
     const kv::Bar& bar = *cursor->bar();
     const int beatOttavia = cursor->isBeatValid() ? cursor->beat()->ottavia() : 0;
+    // The clef in force at the cursor's beat (a clef may change inside the bar).
+    const int clef =
+        cursor->isBeatValid() ? bar.clefAt(cursor->beat()->drawingOffset()) : bar.clef();
     CursorLinePitch result;
-    result.pitch =
-        kv::Music::pitchFromStaffLine(renderer.line, bar.clef(), bar.ottavia() + beatOttavia);
+    result.pitch = kv::Music::pitchFromStaffLine(renderer.line, clef, bar.ottavia() + beatOttavia);
     const kv::KeySignature key = kv::Music::keySignatureForBar(&bar);
     const int step = stepOfPitch(result.pitch);
     if (key.getNbAccidentals() != 0 && key.getAccidentalForNote(step) != kv::Natural) {

@@ -1,5 +1,6 @@
 #include "features/notenameatcursor.h"
 
+#include "kv/bar.h"
 #include "kv/beat.h"
 #include "kv/note.h"
 #include "kv/score.h"
@@ -167,6 +168,29 @@ TEST(NoteNameAtCursor, PitchOfTheStaffLineFollowsTheKey)
         EXPECT_EQ(pitch->pitch, c.pitch) << c.key << " " << c.line;
         EXPECT_EQ(pitch->sharpened, c.sharpened) << c.key << " " << c.line;
         EXPECT_EQ(pitch->flattened, c.flattened) << c.key << " " << c.line;
+    }
+
+    // A clef changed inside the bar reads the lines after it: the middle line is D3 in bass.
+    {
+        std::unique_ptr<kv::Score> score = testsupport::ScoreBuilder()
+                                               .bars(1)
+                                               .track("piano")
+                                               .at(0)
+                                               .beats("4@60 4@60 2@60")
+                                               .build();
+        kv::Bar* bar = score->track(0)->bar(0);
+        ASSERT_TRUE(bar->setClefChanges({{utils::rational(1), kv::Bar::Bass}}));
+        score->initCursor();
+        const std::optional<CursorLinePitch> before =
+            pitchAtCursorLine(score->cursor(), CursorLineState{LineB4, false});
+        ASSERT_TRUE(before);
+        EXPECT_EQ(before->pitch, 71);
+        score->cursor()->moveToTrackAndBarIndex(0, 0, false);
+        ASSERT_TRUE(score->cursor()->setBeatIndex(1));
+        const std::optional<CursorLinePitch> after =
+            pitchAtCursorLine(score->cursor(), CursorLineState{LineB4, false});
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->pitch, 50);
     }
 
     // Without a bar there is no line to read.

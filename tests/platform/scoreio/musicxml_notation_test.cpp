@@ -828,6 +828,16 @@ TEST_F(MusicXmlNotation, CreditsGiveTitleAndSubtitle)
         EXPECT_EQ(s->property(kv::Title), c.title);
         EXPECT_EQ(s->property(kv::Subtitle), c.subtitle);
     }
+    // An untyped text on the right is the composer: the uppermost one, not a page number.
+    const auto right = [](const std::string& words, int y) {
+        return "<credit page=\"1\"><credit-words justify=\"right\" default-y=\"" +
+               std::to_string(y) + "\">" + words + "</credit-words></credit>";
+    };
+    auto s =
+        load(score({{"", {note("C4", 4)}}}, right("Arranged by nobody", 1400) +
+                                                right("Scott Joplin", 1500) + right("2", 1600)));
+    EXPECT_EQ(s->property(kv::Music), "Scott Joplin");
+    EXPECT_EQ(s->property(kv::Artist), "Scott Joplin");
 }
 
 TEST_F(MusicXmlNotation, Utf16FilesAreRead)

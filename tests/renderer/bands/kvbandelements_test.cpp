@@ -175,6 +175,21 @@ TEST(LineBands, OttavaTickGoesDownAndDashesFollowTheResolution)
         EXPECT_EQ(BandPens::dashUnit(dpi), unit) << dpi;
 }
 
+TEST(LineBands, LinesBelowTheStaffTickUpwards)
+{
+    for (const int kind : {Ottava8vbBand, Ottava15mbBand}) {
+        Drawing d;
+        KVBandRenderer* r = d.begin(kind);
+        d.run(r, {d.element(100, 10), d.element(300, 10)});
+        const std::vector<RecordedCall> lines = d.calls(RecordedCall::Lines);
+        ASSERT_GE(lines.size(), 3u) << kind;
+        const RecordedCall& tick = lines.back();
+        const double lineY = lines.front().points.value(0).y();
+        EXPECT_EQ(tick.points.value(0).y(), lineY - d.s) << kind;
+        EXPECT_EQ(tick.points.value(1).y(), lineY) << kind;
+    }
+}
+
 TEST(LineBands, BarreTextsJoinOnlyWhenEqual)
 {
     Drawing d;

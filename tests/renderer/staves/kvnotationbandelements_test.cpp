@@ -266,6 +266,28 @@ TEST(NotationBandElements, HairpinsRunThroughRestsAndOttavasFollowTheLastNote)
     EXPECT_EQ(n.elementsOf(Ottava8vaBand), (List{"28/0 0:2 0", "28/0 0:3 0"}));
 }
 
+TEST(NotationBandElements, OttavasThatRaiseStandAboveAndThoseThatLowerBelow)
+{
+    ScoreBuilder builder;
+    builder.bars(1).track("piano").at(0).beats("4@60 4@60 4@60 4@60");
+    Notation n(builder);
+    const std::vector<kv::Beat*> beats = n.track->bar(0)->voice(0)->beats();
+    // Beat i gets ottava value v; the element is kind/group, 0 above the staff, 2 below.
+    const struct
+    {
+        int ottava, kind;
+        const char* element;
+    } cases[] = {{-1, Ottava8vaBand, "28/0 0:0 0"},
+                 {1, Ottava8vbBand, "29/2 0:1 0"},
+                 {-2, Ottava15maBand, "30/0 0:2 0"},
+                 {2, Ottava15mbBand, "31/2 0:3 0"}};
+    for (std::size_t i = 0; i < 4; ++i)
+        ASSERT_TRUE(beats[i]->setOttavia(cases[i].ottava));
+    n.collect();
+    for (const auto& c : cases)
+        EXPECT_EQ(n.elementsOf(c.kind), (List{c.element})) << c.ottava;
+}
+
 TEST(NotationBandElements, HairpinsAndOttavasRunThroughWholeBarsOfRests)
 {
     ScoreBuilder builder;
