@@ -555,6 +555,13 @@ void MusicXmlReader::readNotations(const pugi::xml_node& note, PartState& state,
             if (head == name)
                 n->setHeadShape(shape);
         }
+        // A head the kit element draws anyway stays the kit's.
+        const int written[] = {n->wholeFontId(), n->halfFontId(), n->quarterFontId()};
+        const int shape = n->headShape();
+        n->setHeadShape(Note::KitHead);
+        const int kit[] = {n->wholeFontId(), n->halfFontId(), n->quarterFontId()};
+        if (!std::equal(std::begin(written), std::end(written), std::begin(kit)))
+            n->setHeadShape(shape);
     }
     if (std::string(note.child("notehead").attribute("parentheses").value()) == "yes")
         n->setAntiAccent(Note::GhostNote);

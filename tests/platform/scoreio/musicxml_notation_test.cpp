@@ -670,7 +670,8 @@ TEST_F(MusicXmlNotation, SlashBarsShowOneSlashABeatOrTheWrittenRhythm)
     }
 }
 
-// Drum notes keep the head the file writes, a slash head included: a slash there is a hit.
+// Drum notes keep the head the file writes, a slash head included: a slash there is a hit. A
+// head the kit element draws anyway (here plain heads) stays the kit's.
 TEST_F(MusicXmlNotation, DrumNotesKeepTheirWrittenHeads)
 {
     const struct
@@ -684,7 +685,7 @@ TEST_F(MusicXmlNotation, DrumNotesKeepTheirWrittenHeads)
         {"diamond", kv::Note::DiamondHead, 11},
         {"triangle", kv::Note::TriangleHead, 21},
         {"slash", kv::Note::SlashHead, 150},
-        {"normal", kv::Note::NormalHead, 33},
+        {"normal", kv::Note::KitHead, 33},
         {"", kv::Note::KitHead, 33},
     };
     for (const auto& c : cases) {
