@@ -103,6 +103,10 @@ PlenoraView::PlenoraView(LibraryHost* host, const WebView::Settings& settings, Q
     if (!m_redirect.isEmpty())
         page->addAllowedOrigin(m_redirect);
     connect(page, &QWebEnginePage::loadingChanged, this, &PlenoraView::entryLoadingChanged);
+    // A redirect off the library (another site, a "plenora:" link) ends where the other
+    // failures end: on the library's own page.
+    connect(page, &WebPage::redirectRefused, this,
+            [this] { QTimer::singleShot(0, this, &PlenoraView::fallBackAfterRefusedRedirect); });
     QWebEngineScript script;
     script.setName(QStringLiteral("plenora-library"));
     script.setSourceCode(pageScript());
@@ -197,7 +201,8 @@ void PlenoraView::reload()
 
 void PlenoraView::finishLoading(bool ok)
 {
-    Q_UNUSED(ok);
+    if (ok)
+        m_fellBack = false;
     clearRedirectHistory(false);
 }
 
@@ -210,8 +215,9 @@ void PlenoraView::linkClicked(const QUrl& url)
         // The redirect server's pages lead on to its own pages in the view.
         if (!m_redirect.isEmpty() && LibraryLink::isSameOrigin(link.url(), m_redirect))
             m_webView->load(link.url());
-        else
+        else if (m_webView->takeUserAction())
             QDesktopServices::openUrl(link.url());
+        // Otherwise a script asked, not the user: the system browser stays closed.
         return;
     case LibraryLink::Score:
         if (audio && audio->isPlaying())
