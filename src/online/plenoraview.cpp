@@ -103,10 +103,6 @@ PlenoraView::PlenoraView(LibraryHost* host, const WebView::Settings& settings, Q
     if (!m_redirect.isEmpty())
         page->addAllowedOrigin(m_redirect);
     connect(page, &QWebEnginePage::loadingChanged, this, &PlenoraView::entryLoadingChanged);
-    // A redirect off the library (another site, a "plenora:" link) ends where the other
-    // failures end: on the library's own page.
-    connect(page, &WebPage::redirectRefused, this,
-            [this] { QTimer::singleShot(0, this, &PlenoraView::fallBackAfterRefusedRedirect); });
     QWebEngineScript script;
     script.setName(QStringLiteral("plenora-library"));
     script.setSourceCode(pageScript());
@@ -201,8 +197,7 @@ void PlenoraView::reload()
 
 void PlenoraView::finishLoading(bool ok)
 {
-    if (ok)
-        m_fellBack = false;
+    Q_UNUSED(ok);
     clearRedirectHistory(false);
 }
 

@@ -139,8 +139,6 @@ private:
     void enterDirectly(const Entry& entry);
     void entryLoadingChanged(const QWebEngineLoadingInfo& info);
     void entryPostTimedOut();
-    // The entry goes on at the library itself; outside an entry the library's home page shows.
-    void fallBackAfterRefusedRedirect();
     // Forgets the history when it holds a page of the redirect server (or always, when `all`).
     void clearRedirectHistory(bool all);
 
@@ -168,8 +166,6 @@ private:
     std::optional<Entry> m_waitingEntry; // waits for the probe
     Entry m_postedEntry;
     PostState m_postState = PostState::None;
-    // A refused redirect fell back to the library and no page has loaded since.
-    bool m_fellBack = false;
     QTimer* m_postTimer = nullptr;
     int m_probeTimeoutMs = ProbeTimeoutMs;
     bool m_startPageRequested = false;

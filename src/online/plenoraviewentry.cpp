@@ -140,19 +140,6 @@ void PlenoraView::entryPostTimedOut()
     enterDirectly(m_postedEntry);
 }
 
-void PlenoraView::fallBackAfterRefusedRedirect()
-{
-    // Once until a page loads: a library whose own page redirects away must not loop.
-    if (!m_webView || m_fellBack)
-        return;
-    m_fellBack = true;
-    if (m_postState != PostState::None) {
-        entryPostTimedOut();
-        return;
-    }
-    m_webView->load(m_library);
-}
-
 void PlenoraView::clearRedirectHistory(bool all)
 {
     if (!m_webView)

@@ -72,11 +72,6 @@ bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool
     case NavigationTypeBackForward:
     case NavigationTypeReload:
         return true;
-    case NavigationTypeRedirect:
-        if (isAllowedOrigin(url))
-            return true;
-        emit redirectRefused(url);
-        return false;
     default:
         // The program's own pages (loading notice, error pages) are shown as data.
         return isAllowedOrigin(url) || url.scheme().toLower() == QLatin1String("data");

@@ -47,9 +47,6 @@ signals:
     void errorPageShown();
     // The user followed a link of the page (not followed here).
     void linkClicked(const QUrl& url);
-    // A server redirect of the page itself led off the allowed origins and was refused: the
-    // page would stay blank.
-    void redirectRefused(const QUrl& url);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;

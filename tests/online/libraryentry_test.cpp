@@ -281,25 +281,6 @@ TEST_F(LibraryEntryTest, AFormThatIsNeverAnsweredIsGivenUp)
     EXPECT_EQ(requests.back().method, "GET");
 }
 
-// A redirect server that sends the entry off the library (another site, a program link) leaves
-// the view on the library's home page at once, as a server that fails does.
-TEST_F(LibraryEntryTest, AnEntryRedirectedOffTheLibraryLeadsToTheHomePage)
-{
-    for (const QByteArray location :
-         {QByteArray("http://foreign.invalid/page"), QByteArray("plenora:Score:5")}) {
-        SCOPED_TRACE(location.toStdString());
-        LibraryServer redirect;
-        redirect.setEntryLocation(location);
-        ASSERT_TRUE(redirect.listen());
-        m_server.clearRequests();
-        auto view = makeView(redirect.baseUrl());
-        // Long enough that only the refused redirect can end the entry within the wait.
-        view->setEntryTimeouts(PlenoraView::ProbeTimeoutMs, 10 * WaitMs);
-        ASSERT_TRUE(waitForLibraryPage(*view, QStringLiteral("/")));
-        EXPECT_EQ(m_server.requestsTo(QStringLiteral("/")).back().method, "GET");
-    }
-}
-
 TEST_F(LibraryEntryTest, TheRedirectServersOwnPagesStayInTheViewAndOutOfTheHistory)
 {
     LibraryServer redirect;
