@@ -24,8 +24,9 @@ if [ "${1:-}" = "--window" ]; then
     shift
     WINDOW_ONLY=1
 fi
-# The tests that make the main window (and destroy it): the application's and the features'.
-WINDOW_TESTS='^(app|features)\.'
+# The tests that make the main window or follow its views (and destroy them): the application's,
+# the features' and the playback panels'.
+WINDOW_TESTS='^(app|features|playback)\.'
 if [ "$WINDOW_ONLY" = 0 ]; then
     plenora_build "$ROOT/build/sanitize" Debug -DPLENORA_BUILD_TESTS=ON -DPLENORA_SANITIZE=ON
 fi

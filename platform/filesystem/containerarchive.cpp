@@ -151,6 +151,12 @@ bool ContainerArchive::contains(const QString& name) const
     return m_entries.count(name) != 0;
 }
 
+qint64 ContainerArchive::size(const QString& name) const
+{
+    const auto it = m_entries.find(name);
+    return it == m_entries.end() ? -1 : it->second.size;
+}
+
 QByteArray ContainerArchive::take(const QString& name)
 {
     const auto it = m_entries.find(name);

@@ -26,6 +26,8 @@ public:
     // Normalised names of the entries not taken yet, sorted.
     QStringList names() const;
     bool contains(const QString& name) const;
+    // The size the entry announces unpacked (take() never unpacks more); -1 for an unknown name.
+    qint64 size(const QString& name) const;
     // Unpacks the entry and removes it from the archive's list; empty for an unknown name. An
     // entry that fails to unpack stays listed.
     QByteArray take(const QString& name);

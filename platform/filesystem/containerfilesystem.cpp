@@ -108,6 +108,14 @@ QStringList ContainerFileSystem::entries() const
     return names;
 }
 
+qint64 ContainerFileSystem::entrySize(const QString& path) const
+{
+    if (m_entries.exists(path))
+        return m_entries.fileData(path).size();
+    const std::optional<QString> name = normalizePath(path);
+    return m_archive && name ? m_archive->size(*name) : -1;
+}
+
 bool ContainerFileSystem::exists(const QString& path) const
 {
     if (m_entries.exists(path))

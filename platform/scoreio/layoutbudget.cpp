@@ -4,6 +4,7 @@
 #include "kv/barsection.h"
 #include "kv/beat.h"
 #include "kv/coreexception.h"
+#include "kv/diagramcollection.h"
 #include "kv/masterbar.h"
 #include "kv/mastertrack.h"
 #include "kv/score.h"
@@ -11,6 +12,8 @@
 #include "kv/scoreproperty.h"
 #include "kv/track.h"
 #include "kv/voice.h"
+
+#include <algorithm>
 
 namespace kv {
 
@@ -100,7 +103,18 @@ int LayoutBudget::cutAndChargeTexts(Score& score)
         limit(model.headerAndFooter(kind), MaxNameLength,
               [&](const std::string& s) { score.setHeaderAndFooter(kind, s); });
     }
-    m_weight += bytes / TextPerBeat;
+    // The chord names and diagrams of the tracks are laid out in the page's chord block.
+    long long chords = 0;
+    for (int t = 0; t < score.trackCount(); ++t) {
+        const Track& track = *score.track(t);
+        chords += (long long)track.chordCollection().count() * ChordWeight +
+                  (long long)track.diagramCollection().count() * DiagramWeight;
+        for (const chord::ChordEntry& chord : track.chordCollection().items())
+            bytes += (long long)std::min<std::size_t>(chord.name.size(), MaxTextLength);
+        for (const chord::DiagramEntry& diagram : track.diagramCollection().items())
+            bytes += (long long)std::min<std::size_t>(diagram.name.size(), MaxTextLength);
+    }
+    m_weight += bytes / TextPerBeat + chords;
     if (m_weight > MaxWeight)
         throwTooLarge();
     return cutCount;
@@ -137,9 +151,10 @@ void LayoutBudget::throwTooLarge() const
 {
     KV_THROW(m_source + " is too large to show: it holds more than " + grouped(MaxWeight) +
              " beats (each bar of a staff counts as three beats, every " +
-             std::to_string(TextPerBeat) +
-             " bytes of text as one, and a stringed track's beats and bars count twice for its "
-             "tablature)");
+             std::to_string(TextPerBeat) + " bytes of text as one, every chord name as " +
+             std::to_string(ChordWeight) + " and every chord diagram as " +
+             std::to_string(DiagramWeight) +
+             ", and a stringed track's beats and bars count twice for its tablature)");
 }
 
 } // namespace kv

@@ -32,6 +32,11 @@ public:
     static constexpr int MaxNameLength = 64;
     static constexpr int MaxTextLength = 1000;
     static constexpr int TextPerBeat = 20;
+    // The chord names and diagrams of every track are charged with the texts: each name at
+    // ChordWeight, each diagram at DiagramWeight (a grid of strings and frets), their names as
+    // texts.
+    static constexpr int ChordWeight = 1;
+    static constexpr int DiagramWeight = 4;
     int cutAndChargeTexts(Score& score);
     // The line of the load warnings for texts cut, empty when none was.
     static std::string cutTextsWarning(int cut);

@@ -63,9 +63,24 @@ bool looksLikeMusicXml(const QByteArray& head)
     return text.contains("<score-partwise") || text.contains("<score-timewise");
 }
 
-// Reads one entry of an archive, bounded by the archive's own limits.
-QByteArray readEntry(filesystem::ContainerFileSystem& archive, const QString& path)
+std::string tooLarge(const char* what)
 {
+    return std::string("The MusicXML ") + what + " is larger than " +
+           std::to_string(MusicXmlImporter::MaxFileSize >> 20) + " MB";
+}
+
+// The manifest names one file: a few kilobytes.
+constexpr qint64 MaxManifestSize = qint64(1) << 20;
+
+// Reads one entry of an archive. An entry that announces more than maxSize is refused before
+// anything is unpacked; the archive never unpacks more than an entry announces.
+QByteArray readEntry(filesystem::ContainerFileSystem& archive, const QString& path, qint64 maxSize)
+{
+    if (archive.entrySize(path) > maxSize)
+        KV_THROW(path == "META-INF/container.xml"
+                     ? std::string("The compressed MusicXML file has an oversized "
+                                   "META-INF/container.xml")
+                     : tooLarge("score"));
     filesystem::FileHandle* entry = nullptr;
     if (!archive.open(path, &entry, filesystem::FileSystem::Read) || !entry)
         KV_THROW("The compressed MusicXML file has no entry \"" + path.toStdString() + "\"");
@@ -80,7 +95,7 @@ QByteArray unpackMxl(const QByteArray& bytes)
     try {
         filesystem::ContainerFileSystem archive(&stream, false);
         pugi::xml_document container;
-        const QByteArray manifest = readEntry(archive, "META-INF/container.xml");
+        const QByteArray manifest = readEntry(archive, "META-INF/container.xml", MaxManifestSize);
         if (!container.load_buffer(manifest.constData(), std::size_t(manifest.size())))
             KV_THROW("The compressed MusicXML file has an unreadable META-INF/container.xml");
         const char* path = container.child("container")
@@ -90,7 +105,7 @@ QByteArray unpackMxl(const QByteArray& bytes)
                                .value();
         if (!*path)
             KV_THROW("The compressed MusicXML file names no score in META-INF/container.xml");
-        return readEntry(archive, QString::fromUtf8(path));
+        return readEntry(archive, QString::fromUtf8(path), MusicXmlImporter::MaxFileSize);
     } catch (const filesystem::FileSystemException& e) {
         KV_THROW(std::string("The compressed MusicXML file cannot be opened: ") + e.what());
     }
@@ -185,7 +200,7 @@ bool CompressedMusicXmlImporter::canRead(filesystem::FileHandle& handle)
 void MusicXmlImporter::load(filesystem::FileHandle& handle, Score& score)
 {
     if (handle.size() > MaxFileSize)
-        KV_THROW("The MusicXML file is larger than " + std::to_string(MaxFileSize >> 20) + " MB");
+        KV_THROW(tooLarge("file"));
     handle.seek(0);
     const QByteArray bytes = handle.readAll();
     if (bytes.size() != handle.size())
@@ -195,9 +210,13 @@ void MusicXmlImporter::load(filesystem::FileHandle& handle, Score& score)
 
 void MusicXmlImporter::loadBytes(const QByteArray& raw, Score& score)
 {
-    const QByteArray bytes = toUtf8(isZip(raw) ? unpackMxl(raw) : raw);
+    const QByteArray unpacked = isZip(raw) ? unpackMxl(raw) : raw;
+    // Checked before the conversion too: a UTF-16 text is copied twice on its way to UTF-8.
+    if (unpacked.size() > MaxFileSize)
+        KV_THROW(tooLarge("score"));
+    const QByteArray bytes = toUtf8(unpacked);
     if (bytes.size() > MaxFileSize)
-        KV_THROW("The MusicXML score is larger than " + std::to_string(MaxFileSize >> 20) + " MB");
+        KV_THROW(tooLarge("score"));
     pugi::xml_document doc;
     // No DOCTYPE processing: entities are not expanded, external files never read.
     const pugi::xml_parse_result parsed =

@@ -23,6 +23,9 @@ namespace {
 // Reads the score entry; throws FileSystemException when the container's bytes are damaged.
 QByteArray scoreEntry(filesystem::ContainerFileSystem& container)
 {
+    if (container.entrySize(NativeImporter::ScoreEntry) > NativeImporter::MaxScoreEntrySize)
+        KV_THROW("The score is larger than " +
+                 std::to_string(NativeImporter::MaxScoreEntrySize >> 20) + " MB");
     filesystem::FileHandle* entry = nullptr;
     if (!container.open(NativeImporter::ScoreEntry, &entry, filesystem::FileSystem::Read) || !entry)
         KV_THROW("The score file holds no score");

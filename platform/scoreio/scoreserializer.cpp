@@ -18,6 +18,8 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -611,8 +613,21 @@ void ScoreSerializer::read(const QByteArray& xml, Score& score)
     model.setUseTuningOffset(get(settings, "tuning-offset", false));
     if (pugi::xml_node paper = settings.child("page")) {
         PageSetup page;
-        page.paperWidth = float(get(paper, "width", 210.0));
-        page.paperHeight = float(get(paper, "height", 297.0));
+        bool paperClamped = false;
+        // Pages are drawn and printed at their size: a paper side past what can be drawn is
+        // brought into range, and the file is said to have been changed.
+        const auto side = [&](const char* name, double standard) {
+            const double mm = get(paper, name, standard);
+            if (!std::isfinite(mm) || mm <= 0)
+                return float(mm); // refused below
+            const double drawn = std::clamp(mm, double(ScoreSerializer::MinPaperMm),
+                                            double(ScoreSerializer::MaxPaperMm));
+            if (drawn != mm)
+                paperClamped = true;
+            return float(drawn);
+        };
+        page.paperWidth = side("width", 210.0);
+        page.paperHeight = side("height", 297.0);
         page.orientation = get(paper, "orientation", 0);
         page.marginTop = std::uint32_t(get(paper, "top", 15));
         page.marginLeft = std::uint32_t(get(paper, "left", 15));
@@ -620,6 +635,10 @@ void ScoreSerializer::read(const QByteArray& xml, Score& score)
         page.marginBottom = std::uint32_t(get(paper, "bottom", 15));
         if (!model.setPageSetup(page))
             KV_THROW("The score file holds an invalid page setup");
+        if (paperClamped)
+            score.addLoadWarning("The page size was brought into the range that can be drawn (" +
+                                 std::to_string(int(ScoreSerializer::MinPaperMm)) + " to " +
+                                 std::to_string(int(ScoreSerializer::MaxPaperMm)) + " mm a side)");
     }
     for (pugi::xml_node hf : settings.children("header-footer"))
         model.setHeaderAndFooter(get(hf, "kind", -1), get(hf, "text", std::string()));

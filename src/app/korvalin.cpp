@@ -4,6 +4,7 @@
 #include "filesystem/filesystemunion.h"
 #include "os/datafolders.h"
 #include "os/privatefolders.h"
+#include "os/regularfile.h"
 #include "os/usersettings.h"
 #include "widgets/messagepresenter.h"
 
@@ -16,6 +17,8 @@
 #include <QMainWindow>
 #include <QRegularExpression>
 #include <QSettings>
+
+#include <algorithm>
 
 namespace {
 
@@ -223,14 +226,17 @@ bool Korvalin::loadUserSettings()
     }
     if (settings.contains(QStringLiteral("Default style"))) {
         const QString style = settings.value(QStringLiteral("Default style")).toString();
-        if (QFile::exists(style))
+        // A style file is read whole when a score opens: a pipe or a device is no style.
+        if (isRegularFile(style))
             m_defaultStyle = style;
         else
             setDefaultStyle(ClassicStyle);
     } else {
         m_defaultStyle = ClassicStyle;
     }
-    const int count = settings.beginReadArray(QStringLiteral("Recent files"));
+    // The stored size is the file's word: no more entries are read than the list keeps.
+    const int count =
+        std::min(settings.beginReadArray(QStringLiteral("Recent files")), int(MaxRecentFiles));
     for (int i = 0; i < count; ++i) {
         settings.setArrayIndex(i);
         const QString file = settings.value(QStringLiteral("Filename")).toString();

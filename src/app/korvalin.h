@@ -34,6 +34,8 @@ class Korvalin : public SingleApplication, public DocumentHost, public Applicati
 
 public:
     static constexpr int MaxRecentFiles = 10;
+    // A malformed library link is echoed in its message cut to this many characters.
+    static constexpr int MaxEchoedLinkLength = 100;
 
     // `socketPath` names the single-instance socket; empty means the per-user default.
     Korvalin(int& argc, char** argv, const QString& socketPath = {});

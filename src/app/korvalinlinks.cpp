@@ -6,6 +6,7 @@
 #include "app/korvalinwindow.h"
 #include "features/openfilefeature.h"
 #include "features/plenorafeature.h"
+#include "online/librarylink.h"
 #include "widgets/messagepresenter.h"
 
 #include <QDir>
@@ -230,10 +231,15 @@ bool Korvalin::openLink(const QString& link)
         return false;
     }
     const QString id = scoreIdFromLink(link);
-    if (id.isEmpty()) {
+    // An id the library cannot have (0, or more than nine digits) names no score either.
+    if (id.isEmpty() || LibraryLink::scoreId(id) <= 0) {
+        // A link is echoed up to a length a message box can show.
+        const QString shown = link.size() > MaxEchoedLinkLength
+                                  ? link.left(MaxEchoedLinkLength) + QChar(0x2026)
+                                  : link;
         MessagePresenter::critical(
             nullptr, QCoreApplication::translate("QMessageBox", "Open document from link"),
-            QCoreApplication::translate("QMessageBox", "Malformed link %1").arg(link));
+            QCoreApplication::translate("QMessageBox", "Malformed link %1").arg(shown));
         return false;
     }
     PlenoraFeature* library = window ? window->feature<PlenoraFeature>() : nullptr;

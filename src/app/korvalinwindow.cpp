@@ -83,6 +83,12 @@ KorvalinWindow::~KorvalinWindow()
     // The tracks panel lets go of the active score before the views and their documents go.
     if (m_tracksControler)
         m_tracksControler->setDocumentView(nullptr);
+    // The views go while the window's widgets still exist: the features that follow a view
+    // detach from it then, touching nothing that is already gone.
+    const QList<DocumentView*> views = m_views;
+    m_views.clear();
+    m_activeView = nullptr;
+    qDeleteAll(views);
     if (m_ui)
         saveWindowGeometry();
     if (FeatureHost::current() == this)

@@ -7,6 +7,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -57,6 +58,14 @@ void warnAboutQtVersion()
 
 int realMain(int& argc, char** argv, const StartSequence& start)
 {
+    // The settings are read whole when they are first opened, just below: a damaged store file
+    // (a huge one, a device) would stall the start or fill the memory. It is kept aside.
+    const QString damagedSettings = setAsideDamagedUserSettings();
+    if (!damagedSettings.isEmpty())
+        std::fprintf(stderr,
+                     "The settings file was damaged and has been moved to \"%s\"; the settings "
+                     "start afresh.\n",
+                     QFile::encodeName(damagedSettings).constData());
     Korvalin app(argc, argv);
 
     // A file named on the command line is relative to the folder we were started in, which is

@@ -171,7 +171,7 @@ std::unique_ptr<KVRendererStylesheet> BinaryStylesheetEntry::read(filesystem::Fi
     const quint32 count = handle.readUInt();
     // The smallest record is two bytes (empty key, unknown type code).
     const qint64 records =
-        handle.isEndOfData() ? 0 : std::min<qint64>(count, bytesLeft(handle) / 2);
+        handle.isEndOfData() ? 0 : std::min({qint64(count), bytesLeft(handle) / 2, MaxRecords});
     for (qint64 i = 0; i < records; ++i) {
         const quint8 keyLength = handle.readByte();
         const QByteArray key = handle.readBytes(keyLength);

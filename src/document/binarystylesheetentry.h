@@ -16,9 +16,12 @@ class BinaryStylesheetEntry
 {
 public:
     static constexpr const char* Path = "/BinaryStylesheet";
+    // Records read at most; the style catalogue has a few hundred keys.
+    static constexpr qint64 MaxRecords = 4096;
 
     // A stylesheet with the built-in defaults, overlaid with the records of the entry. Reading
-    // stops at the end of the entry; a record cut short there is dropped. A record with an
+    // stops at the end of the entry or after MaxRecords records; a record cut short there is
+    // dropped. A record with an
     // unknown type code carries no value. A music font named by the entry is kept only when
     // MusicFontPath accepts it under one of fontFolders; otherwise the default font stays.
     static std::unique_ptr<KVRendererStylesheet> read(filesystem::FileHandle& handle,

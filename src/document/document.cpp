@@ -137,7 +137,8 @@ void Document::_loadScore(filesystem::FileHandle& handle, kv::Score& score)
     score.load(container);
     m_rawBytes = bytes;
     filesystem::FileHandle* misc = nullptr;
-    if (!container.open(QString::fromLatin1(MiscEntry::Path), &misc,
+    if (container.entrySize(QString::fromLatin1(MiscEntry::Path)) > MiscEntry::MaxSize ||
+        !container.open(QString::fromLatin1(MiscEntry::Path), &misc,
                         filesystem::FileSystem::Read) ||
         !misc)
         KV_THROW(QT_TR_NOOP("The file is damaged: its content cannot be read."));

@@ -147,6 +147,7 @@ DocumentView::DocumentView(Document* document, const KVRendererStylesheet* style
 
 DocumentView::~DocumentView()
 {
+    emit aboutToBeDeleted(this);
     clearScoreViews();
     if (m_document)
         m_document->removeView(this);

@@ -196,6 +196,9 @@ public slots:
 signals:
     void play();
     void closed(QWidget* view);
+    // Emitted first thing in the destructor, while the document and its score still exist:
+    // whatever follows this view or its score lets go of them here.
+    void aboutToBeDeleted(DocumentView* view);
     void tabNameChanged(DocumentView* view, const QString& name);
     // The edit cursor moved (or selected a note).
     void cursorMoved(kv::ScoreModelIndex position);

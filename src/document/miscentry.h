@@ -14,6 +14,8 @@ class MiscEntry
 {
 public:
     static constexpr const char* Path = "/misc.xml";
+    // The entry holds one number: an entry that announces more unpacked bytes cannot be read.
+    static constexpr qint64 MaxSize = qint64(1) << 20;
 
     enum class Status
     {

@@ -1,6 +1,7 @@
 #include "document/viewcontainerentries.h"
 
 #include "document/binarystylesheetentry.h"
+#include "filesystem/containerfilesystem.h"
 #include "filesystem/filehandle.h"
 #include "filesystem/filesystem.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
@@ -15,8 +16,12 @@ bool readEntry(filesystem::FileSystem& container, const QString& path,
                const std::function<void(filesystem::FileHandle&)>& reader)
 {
     filesystem::FileHandle* handle = nullptr;
-    if (!container.exists(path) || !container.open(path, &handle, filesystem::FileSystem::Read) ||
-        !handle)
+    if (!container.exists(path))
+        return false;
+    const auto* packed = dynamic_cast<const filesystem::ContainerFileSystem*>(&container);
+    if (packed && packed->entrySize(path) > ViewContainerEntries::MaxEntrySize)
+        return false;
+    if (!container.open(path, &handle, filesystem::FileSystem::Read) || !handle)
         return false;
     reader(*handle);
     container.close(handle);

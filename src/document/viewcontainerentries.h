@@ -34,6 +34,9 @@ struct ViewContainerSettings
 class ViewContainerEntries
 {
 public:
+    // A view entry that announces more unpacked bytes is read as missing, never unpacked.
+    static constexpr qint64 MaxEntrySize = qint64(4) << 20;
+
     // The view's stylesheet, or null when the entry is missing or cannot be opened.
     static std::unique_ptr<KVRendererStylesheet> readStylesheet(filesystem::FileSystem& container,
                                                                 const QStringList& fontFolders);

@@ -1,5 +1,6 @@
 #include "featurekit/killerfeature.h"
 
+#include "document/documentview.h"
 #include "featurekit/featurehost.h"
 
 namespace {
@@ -15,7 +16,10 @@ KillerFeature::KillerFeature(int availability, bool enabled)
 {
 }
 
-KillerFeature::~KillerFeature() = default;
+KillerFeature::~KillerFeature()
+{
+    disconnect(m_viewDeletion);
+}
 
 FeatureWindow* KillerFeature::window()
 {
@@ -40,8 +44,7 @@ void KillerFeature::enable(bool on)
         FeatureHost* host = FeatureHost::current();
         setDocumentView(host ? host->activeDocumentView() : nullptr);
     } else if (m_view) {
-        detachView(m_view);
-        m_view = nullptr;
+        follow(nullptr);
     }
     m_enabled = on;
     setEnabled(on);
@@ -85,11 +88,27 @@ void KillerFeature::setDocumentView(DocumentView* newView)
 {
     if (newView == m_view || !m_enabled)
         return;
-    if (m_view)
+    follow(newView);
+}
+
+void KillerFeature::follow(DocumentView* view)
+{
+    if (m_view) {
+        disconnect(m_viewDeletion);
         detachView(m_view);
-    m_view = newView;
-    if (m_view)
+    }
+    m_view = view;
+    if (m_view) {
+        m_viewDeletion = connect(m_view, &DocumentView::aboutToBeDeleted, this,
+                                 [this](DocumentView* deleted) { viewDeleted(deleted); });
         attachView(m_view);
+    }
+}
+
+void KillerFeature::viewDeleted(DocumentView* view)
+{
+    if (view == m_view)
+        follow(nullptr);
 }
 
 void KillerFeature::refresh()

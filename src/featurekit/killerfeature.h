@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaObject>
 #include <QObject>
 
 class DocumentView;
@@ -26,7 +27,8 @@ public:
     // Renderer input events; returning true consumes the event.
     virtual bool filterEvent(QEvent* event);
 
-    // Attaches to newView, detaching from the old one first; ignored while disabled.
+    // Attaches to newView, detaching from the old one first; ignored while disabled. A view
+    // deleted while attached is detached first, whether the feature is enabled or not.
     void setDocumentView(DocumentView* newView);
     // Calls updateUi when enabled and attached.
     void refresh();
@@ -48,7 +50,12 @@ protected:
     virtual void setEnabled(bool on);
 
 private:
+    // Attaches to view (or to none) without looking at the enabled flag.
+    void follow(DocumentView* view);
+    void viewDeleted(DocumentView* view);
+
     DocumentView* m_view = nullptr;
+    QMetaObject::Connection m_viewDeletion;
     int m_availability = 0;
     bool m_enabled = true;
     int m_context = 0;

@@ -11,6 +11,7 @@
 #include "kv/importer.h"
 #include "kv/score.h"
 #include "kv/scoreproperty.h"
+#include "os/regularfile.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
 #include "utils/properties/register.h"
 #include "widgets/messagepresenter.h"
@@ -107,12 +108,9 @@ Document* OpenFileFeature::loadDocument(filesystem::FileHandle* handle, const QS
 
 Document* OpenFileFeature::openScoreFile(const QString& path)
 {
-    QFile file(path);
-    QByteArray bytes;
-    // A file that cannot be read, or is far too large for a score, loads as nothing: the document
-    // reports the failure as for any other unreadable score.
-    if (file.size() <= MaxScoreFileBytes && file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
+    // A file that cannot be read, is no regular file (a pipe, a device) or is far too large for a
+    // score loads as nothing: the document reports the failure as for any other unreadable score.
+    const QByteArray bytes = readRegularFile(path, MaxScoreFileBytes).value_or(QByteArray());
     filesystem::MemoryStream stream(bytes, false);
     // A file of the disk shows every voice in full colour, as a reader expects of a score.
     return load(&stream, QFileInfo(path).fileName(), nullptr, true, Document::OpenedFile,
@@ -293,6 +291,15 @@ void OpenFileFeature::openDroppedFiles(const QStringList& paths)
         return;
     }
     for (const QString& path : std::as_const(scores)) {
+        // A dropped pipe, device or folder named like a score is refused as the other ways of
+        // opening a file refuse it: reading it would block the window or never end.
+        if (!isRegularFile(path)) {
+            MessagePresenter::warning(
+                dialogParent(), tr("Open document"),
+                QCoreApplication::translate("QMessageBox", "The file %1 cannot be found.")
+                    .arg(QDir::toNativeSeparators(path)));
+            continue;
+        }
         if (isMaxOpenedDocumentsReached()) {
             tellFileLimitReached();
             return;

@@ -45,7 +45,8 @@ public:
     Document* openScoreFile(const QString& path);
 
     // Opens each dropped score file in a tab of its own while the limit of open documents
-    // allows; files of no score format are left out.
+    // allows; files of no score format are left out, and a score name that is no regular file
+    // (a pipe, a device) is refused with the message the other ways of opening give.
     void openDroppedFiles(const QStringList& paths);
     // Remembers the path of the active document in the user settings ("ActiveDocFilePath").
     void setActiveDocFilePath(const QString& path);

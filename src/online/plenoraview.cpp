@@ -210,8 +210,9 @@ void PlenoraView::linkClicked(const QUrl& url)
         // The redirect server's pages lead on to its own pages in the view.
         if (!m_redirect.isEmpty() && LibraryLink::isSameOrigin(link.url(), m_redirect))
             m_webView->load(link.url());
-        else
+        else if (m_webView->takeUserAction())
             QDesktopServices::openUrl(link.url());
+        // Otherwise a script asked, not the user: the system browser stays closed.
         return;
     case LibraryLink::Score:
         if (audio && audio->isPlaying())

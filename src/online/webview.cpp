@@ -7,9 +7,12 @@
 #include "online/webpage.h"
 #include "os/datafolders.h"
 
+#include <QChildEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -89,6 +92,46 @@ WebView::~WebView()
     delete m_page;
     m_page = nullptr;
     delete m_profile;
+}
+
+void WebView::noteUserAction()
+{
+    m_userAction.start();
+}
+
+bool WebView::takeUserAction()
+{
+    const bool fresh = m_userAction.isValid() && !m_userAction.hasExpired(UserActionLifetimeMs);
+    m_userAction.invalidate();
+    return fresh;
+}
+
+// The engine's page widget is a child made when the first page shows: it gets the input.
+void WebView::childEvent(QChildEvent* event)
+{
+    if (event->added() && event->child()->isWidgetType())
+        event->child()->installEventFilter(this);
+    QWebEngineView::childEvent(event);
+}
+
+bool WebView::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton ||
+            static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton)
+            noteUserAction();
+        break;
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
+            noteUserAction();
+        break;
+    }
+    default:
+        break;
+    }
+    return QWebEngineView::eventFilter(watched, event);
 }
 
 void WebView::loadUrlString(const QString& url)

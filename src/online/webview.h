@@ -2,6 +2,7 @@
 
 #include "online/networkaccessmanager.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
@@ -42,10 +43,24 @@ public:
     PersistentCookieJar* cookieJar() const { return m_jar; }
     QWebChannel* channel() const { return m_channel; }
 
+    // Outside links open only on a click of the user: every mouse click or Return, Enter or
+    // Space key in the view gives one, spent by the first outside link that follows within
+    // UserActionLifetimeMs. Scripts (window.open, scripted clicks) give none.
+    static constexpr int UserActionLifetimeMs = 2000;
+    // True, once, after a user action that no outside link spent yet.
+    bool takeUserAction();
+    // What a click or a key in the page's widget counts as; also for tests.
+    void noteUserAction();
+
 public slots:
     void loadUrlString(const QString& url);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void childEvent(QChildEvent* event) override;
+
 private:
+    QElapsedTimer m_userAction; // invalid: no unspent action
     QWebEngineProfile* m_profile = nullptr;
     WebPage* m_page = nullptr;
     QPointer<NetworkAccessManager> m_manager;

@@ -12,3 +12,14 @@ extern const QString ApplicationName;
 // The program's per-user settings store, opened for one use. It does not depend on the names
 // the application object carries, so tools and tests without one read the same store.
 QSettings userSettings();
+
+// The file of the per-user settings store (it may not exist).
+QString userSettingsFile();
+
+// The settings store is read whole at its first use. A store file that is no regular file, or
+// is larger than MaxUserSettingsFileSize, is moved aside (to the same name with ".damaged"
+// added, replacing an older one) so that the program starts with fresh settings instead of
+// stalling, and nothing of it is lost. Returns the path it was moved to, or "" when the file is
+// fine or missing. Call before the store is first opened.
+constexpr qint64 MaxUserSettingsFileSize = qint64(4) << 20;
+QString setAsideDamagedUserSettings();

@@ -42,6 +42,7 @@ TracksControler::TracksControler(QWidget* parent)
 
 TracksControler::~TracksControler()
 {
+    disconnect(m_viewDeletion);
     // The panel may outlive the controller in its layout: it must not follow the score.
     if (m_panel) {
         tracksBag()->unsubscribe(score());
@@ -263,7 +264,15 @@ void TracksControler::setDocumentView(DocumentView* view)
         m_view->document()->setPreferredTrackCount(0);
         relayout();
     }
+    disconnect(m_viewDeletion);
     m_view = view;
+    if (m_view) {
+        m_viewDeletion =
+            connect(m_view, &DocumentView::aboutToBeDeleted, this, [this](DocumentView* deleted) {
+                if (deleted == m_view)
+                    setDocumentView(nullptr);
+            });
+    }
     if (kv::Score* s = score()) {
         tracksBag()->subscribe(s, document()->conductor());
         barsBag()->subscribe(s);

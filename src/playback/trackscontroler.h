@@ -94,8 +94,8 @@ public slots:
     void updateBarsBag(int);
     void updateBarsBag();
     void createTracksBag();
-    // Switches the panel to another view (null: none). A view must be switched away from before
-    // it is deleted: the panel follows its score and its conductor's master section.
+    // Switches the panel to another view (null: none). The panel follows the view's score and
+    // its conductor's master section; a view deleted while shown switches the panel to none.
     void setDocumentView(DocumentView* view);
     void addTrack();
     void delTrack();
@@ -124,6 +124,7 @@ private:
 
     QPointer<TracksMainWidget> m_panel;
     DocumentView* m_view = nullptr;
+    QMetaObject::Connection m_viewDeletion;
     RowFactory m_rowFactory;
     QString m_soundBankShop;
     QPoint m_lastDrag;

@@ -1,3 +1,4 @@
+#include "document/documentview.h"
 #include "featurekit/featurecontext.h"
 #include "featurekit/featurehost.h"
 #include "featurekit/featureregistry.h"
@@ -15,15 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-
-DocumentView* fakeView(int n)
-{
-    return reinterpret_cast<DocumentView*>(static_cast<std::uintptr_t>(0x1000 * n));
-}
 
 struct TestHost : FeatureHost
 {
@@ -82,10 +80,7 @@ protected:
     void setEnabled(bool on) override { calls.push_back(on ? "enabled" : "disabled"); }
 
 private:
-    static std::string name(DocumentView* v)
-    {
-        return std::to_string(reinterpret_cast<std::uintptr_t>(v) / 0x1000);
-    }
+    static std::string name(DocumentView* v) { return v->objectName().toStdString(); }
 };
 
 // Distinct classes, since the registry keys features by class.
@@ -125,8 +120,21 @@ protected:
         }
     }
 
+    // View number n (its object name), made at the first use: an empty view without document.
+    DocumentView* fakeView(int n)
+    {
+        std::unique_ptr<DocumentView>& view = views[n];
+        if (!view) {
+            view = std::make_unique<DocumentView>(nullptr, nullptr);
+            view->setObjectName(QString::number(n));
+        }
+        return view.get();
+    }
+
     TestHost host;
     FeatureRegistry registry{&host};
+    // Deleted first: the features let go of them then.
+    std::map<int, std::unique_ptr<DocumentView>> views;
 };
 
 TEST_F(FeatureFramework, FirstContextThenLibraryShown)
@@ -210,6 +218,25 @@ TEST_F(FeatureFramework, SwitchingViewsReattachesAndRefreshesOnceLater)
     settle();
     EXPECT_EQ(doc->refreshes, 1);
     EXPECT_EQ(play->refreshes, 1);
+}
+
+// A view deleted while features follow it (a window torn down before its features) detaches
+// them first, while its document still exists; a later view is followed as usual.
+TEST_F(FeatureFramework, AViewDeletedWhileAttachedDetachesItsFeaturesFirst)
+{
+    auto* doc = registry.insert<DocFeature>();
+    showView(fakeView(1));
+    registry.changeActiveView(fakeView(1));
+    doc->calls.clear();
+
+    views.erase(1);
+    EXPECT_EQ(doc->calls, (Calls{"detach1"}));
+    EXPECT_EQ(doc->documentView(), nullptr);
+
+    host.open.clear();
+    showView(fakeView(2));
+    registry.changeActiveView(fakeView(2));
+    EXPECT_EQ(doc->calls, (Calls{"detach1", "attach2"}));
 }
 
 TEST_F(FeatureFramework, RefreshIsDebouncedAndImmediateCancelsTimer)

@@ -90,6 +90,23 @@ TEST(KorvalinTest, RecentFilesAreSavedInOrderAndLoadedWhenTheyExist)
     const qsizetype before = app().recentFiles().size();
     ASSERT_TRUE(app().loadUserSettings());
     EXPECT_EQ(app().recentFiles().mid(before), (QStringList{a, b}));
+
+    // A damaged size is not the number of entries to read: no more than the list keeps.
+    QStringList many;
+    for (int i = 0; i < 12; ++i)
+        many << existingFile(QStringLiteral("%1.kvx").arg(i));
+    settings.remove(QStringLiteral("Recent files"));
+    settings.beginWriteArray(QStringLiteral("Recent files"));
+    for (int i = 0; i < many.size(); ++i) {
+        settings.setArrayIndex(i);
+        settings.setValue(QStringLiteral("Filename"), many.at(i));
+    }
+    settings.endArray();
+    settings.setValue(QStringLiteral("Recent files/size"), 2147483647);
+    settings.sync();
+    const qsizetype loaded = app().recentFiles().size();
+    ASSERT_TRUE(app().loadUserSettings());
+    EXPECT_EQ(app().recentFiles().mid(loaded), many.mid(0, Korvalin::MaxRecentFiles));
 }
 
 TEST(KorvalinTest, DefaultStyleFallsBackToTheClassicStyle)
@@ -107,6 +124,9 @@ TEST(KorvalinTest, DefaultStyleFallsBackToTheClassicStyle)
         {"no key", QVariant(), classic, QVariant()},
         {"existing file", mine, mine, mine},
         {"missing file", QStringLiteral("/gone.kvs"), classic, classic},
+        // Read whole when a score opens: a device would never end, a folder cannot be read.
+        {"device", QStringLiteral("/dev/zero"), classic, classic},
+        {"folder", QStringLiteral("/"), classic, classic},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,7 +254,9 @@ TEST(KorvalinTest, MalformedLibraryLinksAreRefused)
     // Opening a link in the library page is tested with the main window; without one a
     // well-formed link is not handed on and nothing is shown.
     ScriptedMessagePresenter boxes;
-    for (const char* link : {"Plenora:Score:", "Plenora:Score:12x", "Plenora:Score:12\n"}) {
+    // Ids the library cannot have name no score: 0, or more than nine digits.
+    for (const char* link : {"Plenora:Score:", "Plenora:Score:12x", "Plenora:Score:12\n",
+                             "Plenora:Score:0", "Plenora:Score:1234567890"}) {
         SCOPED_TRACE(link);
         boxes.clear();
         EXPECT_FALSE(app().openLink(QString::fromUtf8(link)));
@@ -243,6 +265,13 @@ TEST(KorvalinTest, MalformedLibraryLinksAreRefused)
         EXPECT_EQ(boxes.shown().at(0).text, "Malformed link " + QString::fromUtf8(link));
         EXPECT_EQ(boxes.shown().at(0).icon, MessagePresenter::Icon::Critical);
     }
+    // A long link is cut in the message, not echoed whole.
+    boxes.clear();
+    const QString longLink = QStringLiteral("Plenora:Score:") + QString(120000, QLatin1Char('9'));
+    EXPECT_FALSE(app().openLink(longLink));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown().at(0).text,
+              "Malformed link " + longLink.left(Korvalin::MaxEchoedLinkLength) + QChar(0x2026));
     boxes.clear();
     EXPECT_FALSE(app().openLink(QStringLiteral("Plenora:Score:42")));
     EXPECT_TRUE(boxes.shown().isEmpty());

@@ -1,7 +1,9 @@
 #include "isolatedenvironment.h"
+#include "os/usersettings.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
@@ -114,3 +116,26 @@ TEST(RealMainTest, LoadedSettingsAreWrittenBackAtTheEnd)
 }
 
 } // namespace
+
+// A damaged settings file (far larger than any the program writes) would be read whole at the
+// first use and stall the start: it is moved aside, kept as it was, and the program starts.
+TEST(RealMainTest, ADamagedSettingsFileIsSetAsideAndTheProgramStarts)
+{
+    IsolatedEnvironment env;
+    {
+        QSettings stored(env.settingsFile(), QSettings::IniFormat);
+        stored.setValue(QStringLiteral("Default style"), QStringLiteral("/gone.kvs"));
+    }
+    QFile file(env.settingsFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(MaxUserSettingsFileSize + 1));
+    file.close();
+
+    const HelperRun run = runRealMain(env, QString());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.lines, QStringList{QStringLiteral("started")});
+    const QFileInfo aside(env.settingsFile() + QStringLiteral(".damaged"));
+    ASSERT_TRUE(aside.isFile());
+    EXPECT_EQ(aside.size(), MaxUserSettingsFileSize + 1);
+    EXPECT_LE(QFileInfo(env.settingsFile()).size(), MaxUserSettingsFileSize);
+}

@@ -1,5 +1,6 @@
 // Document tabs whose views show real scores through their renderers.
 #include "document/documentview.h"
+#include "featurekit/killerfeature.h"
 #include "featurekit/korvalinwindowform.h"
 #include "features/openfilefeature.h"
 #include "features/preferencesfeature.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -309,3 +311,80 @@ TEST_F(WindowTabsTest, NewDocumentTakesTheActiveViewsDisplay)
 }
 
 } // namespace
+
+// Every feature and the tracks panel let go of a view and its score when the view goes, in
+// each order the window and its tabs can be torn down. A follower that keeps a deleted view
+// touches freed memory later: the sanitizer run reports it, and here the kept pointer shows.
+TEST_F(WindowTabsTest, FollowersLetGoOfViewsInEveryTeardownOrder)
+{
+    enum class Order
+    {
+        TabsClosedFirst,
+        TabClosedWhilePlaying,
+        WindowClosedFirst,
+        WindowDestroyed
+    };
+    const struct
+    {
+        Order order;
+        const char* name;
+    } cases[] = {
+        {Order::TabsClosedFirst, "tabs closed, then the window destroyed"},
+        {Order::TabClosedWhilePlaying, "tab closed while playing"},
+        {Order::WindowClosedFirst, "window closed with tabs open, then destroyed"},
+        {Order::WindowDestroyed, "window destroyed with tabs open, never closed"},
+    };
+    // Followers whose view is not one of the window's open views.
+    const auto strayFollowers = [this] {
+        QStringList stray;
+        QList<const DocumentView*> open;
+        for (int i = 0; i < window->documentViewCount(); ++i)
+            open << window->documentView(i);
+        for (const KillerFeature* feature : window->featureRegistry().features())
+            if (feature->documentView() && !open.contains(feature->documentView()))
+                stray << QString::fromLatin1(feature->metaObject()->className());
+        const DocumentView* panelView = window->tracksControler()->documentView();
+        if (panelView && !open.contains(panelView))
+            stray << QStringLiteral("TracksControler");
+        return stray;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window = makeStartedWindow();
+        const QPointer<DocumentView> first = open(QStringLiteral("a.kvx"));
+        const QPointer<DocumentView> second = open(QStringLiteral("b.kvx"));
+        ASSERT_TRUE(first && second);
+        ASSERT_EQ(window->activeDocumentView(), second);
+        ASSERT_EQ(window->tracksControler()->documentView(), second);
+
+        switch (c.order) {
+        case Order::TabClosedWhilePlaying:
+            window->setContext(Playing);
+            window->closeCurrentDocumentView();
+            EXPECT_FALSE(second);
+            EXPECT_EQ(strayFollowers(), QStringList());
+            break;
+        case Order::TabsClosedFirst:
+            window->closeDocumentView(window->indexOfDocumentView(first));
+            EXPECT_FALSE(first);
+            EXPECT_EQ(window->activeDocumentView(), second);
+            EXPECT_EQ(strayFollowers(), QStringList());
+            window->closeCurrentDocumentView();
+            EXPECT_FALSE(second);
+            EXPECT_EQ(window->tracksControler()->documentView(), nullptr);
+            EXPECT_EQ(strayFollowers(), QStringList());
+            break;
+        case Order::WindowClosedFirst:
+            window->closeWindow(true);
+            EXPECT_FALSE(first);
+            EXPECT_FALSE(second);
+            EXPECT_EQ(strayFollowers(), QStringList());
+            break;
+        case Order::WindowDestroyed:
+            break;
+        }
+        window.reset();
+        EXPECT_FALSE(first);
+        EXPECT_FALSE(second);
+    }
+}

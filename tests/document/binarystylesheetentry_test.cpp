@@ -139,6 +139,19 @@ TEST(BinaryStylesheetEntryTest, CorruptCountsAndCutRecordsStopAtTheEnd)
     EXPECT_EQ(sheet->intValue("Test/Whole"), 7);
     EXPECT_EQ(sheet->type("Test/Cut"), StyleUnknown);
 
+    // A count that the data backs: no more records are read than a stylesheet can have.
+    ByteBuilder many;
+    many.i32(BinaryStylesheetEntry::MaxRecords + 1000);
+    for (int i = 0; i < BinaryStylesheetEntry::MaxRecords + 1000; ++i)
+        many.key(QStringLiteral("Test/%1").arg(i).toLatin1()).u8({1}).i32(i);
+    const auto capped = readBytes(many);
+    EXPECT_EQ(capped->intValue("Test/0", -1), 0);
+    EXPECT_EQ(
+        capped->intValue(QStringLiteral("Test/%1").arg(BinaryStylesheetEntry::MaxRecords - 1), -1),
+        BinaryStylesheetEntry::MaxRecords - 1);
+    EXPECT_EQ(capped->type(QStringLiteral("Test/%1").arg(BinaryStylesheetEntry::MaxRecords)),
+              StyleUnknown);
+
     // A string length beyond the entry.
     const auto string =
         readBytes(ByteBuilder().i32(1).key("Test/S").u8({3}).i16(0xFFFF).text("ab"));

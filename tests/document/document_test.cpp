@@ -1,4 +1,5 @@
 #include "document/document.h"
+#include "document/miscentry.h"
 
 #include "filesystem/containerfilesystem.h"
 #include "filesystem/memorystream.h"
@@ -208,6 +209,8 @@ TEST_F(DocumentTest, NullHandleGivesLoadError)
 
 TEST_F(DocumentTest, PreferredTrackCountFromMiscEntry)
 {
+    // An entry larger than any "misc.xml" is not unpacked: the container cannot be read.
+    const std::string oversized = "<MISC>" + std::string(MiscEntry::MaxSize, ' ') + "</MISC>";
     const struct
     {
         const char* misc;
@@ -224,9 +227,10 @@ TEST_F(DocumentTest, PreferredTrackCountFromMiscEntry)
          true, 0},
         {"not xml at all", true, 0},
         {nullptr, false, 0}, // a container without "misc.xml" is refused
+        {oversized.c_str(), false, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.misc ? c.misc : "no entry");
+        SCOPED_TRACE(c.misc ? std::string(c.misc).substr(0, 80) : "no entry");
         presenter.clear();
         filesystem::MemoryStream stream(containerFixture(c.misc), false);
         Document document;

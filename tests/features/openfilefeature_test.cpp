@@ -19,6 +19,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -232,6 +236,37 @@ TEST_F(OpenFileFeatureTest, OpensAScoreFileNamedAfterIt)
     ASSERT_EQ(presenter.shown().size(), 1);
     EXPECT_EQ(presenter.shown()[0].title, QStringLiteral("Load Error"));
     EXPECT_EQ(host.views.size(), 1);
+}
+
+// A dropped pipe or device named like a score is refused with one message and never read: a
+// pipe without writer would block the window for good, /dev/zero would fill the memory.
+TEST_F(OpenFileFeatureTest, DroppedPipesDevicesAndFoldersAreRefusedUnread)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pipe = dir.filePath("pipe.kvx");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString zero = dir.filePath("zero.kvx");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    const QString folder = dir.filePath("folder.kvx");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.kvx"));
+
+    feature.openDroppedFiles({pipe, zero, folder});
+    EXPECT_TRUE(host.views.isEmpty());
+    EXPECT_TRUE(host.calls.isEmpty()) << host.calls.join(", ").toStdString();
+    ASSERT_EQ(presenter.shown().size(), 3);
+    for (const QString& path : {pipe, zero, folder})
+        EXPECT_TRUE(std::any_of(presenter.shown().begin(), presenter.shown().end(),
+                                [&](const auto& shown) {
+                                    return shown.text ==
+                                           QStringLiteral("The file %1 cannot be found.").arg(path);
+                                }))
+            << path.toStdString();
+
+    // Opened by name all the same, they load as nothing instead of blocking or growing.
+    for (const QString& path : {pipe, zero})
+        EXPECT_EQ(feature.openScoreFile(path), nullptr) << path.toStdString();
+    EXPECT_TRUE(host.views.isEmpty());
 }
 
 // Each stylesheet carries its own marker value under this key.

@@ -326,6 +326,42 @@ TEST(LibraryServerConnections, IdleConnectionsAreDroppedAndTheirNumberIsCapped)
         QTRY_COMPARE_WITH_TIMEOUT(socket->state(), QAbstractSocket::UnconnectedState, 5000);
 }
 
+// A client that trickles its head a byte at a time keeps the idle timer from firing, but not
+// the head's deadline: 64 of them would otherwise hold every slot for as long as they trickle.
+TEST(LibraryServerConnections, AHeadTricklingInPastItsDeadlineIsRefused)
+{
+    LibraryServer server;
+    server.setIdleTimeout(3000);
+    server.setHeadTimeout(1000);
+    ASSERT_TRUE(server.listen());
+    QTcpSocket slow;
+    slow.connectToHost(QHostAddress::LocalHost, server.port());
+    ASSERT_TRUE(slow.waitForConnected(5000));
+    const QByteArray head = "GET / HTTP/1.1\r\nHost: x\r\nX-Pad: aaaaaaaaaaaaaaaaaaaaaaaaa\r\n";
+    QByteArray answer;
+    for (qsizetype i = 0; i < head.size() && slow.state() == QAbstractSocket::ConnectedState; ++i) {
+        slow.write(head.mid(i, 1));
+        slow.flush();
+        QTest::qWait(100);
+        answer += slow.readAll();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(slow.state(), QAbstractSocket::UnconnectedState, 5000);
+    answer += slow.readAll();
+    // The idle timer would close it without an answer.
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 408")) << answer.toStdString();
+    EXPECT_EQ(server.openConnections(), 0);
+
+    // A head that arrives in time, in pieces, is answered.
+    QTcpSocket quick;
+    quick.connectToHost(QHostAddress::LocalHost, server.port());
+    ASSERT_TRUE(quick.waitForConnected(5000));
+    quick.write("GET /nothing-here HTTP/1.1\r\n");
+    QTest::qWait(300);
+    quick.write("Connection: close\r\n\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(quick.bytesAvailable() > 0, 5000);
+    EXPECT_TRUE(quick.readAll().startsWith("HTTP/1.1 404"));
+}
+
 // Resident memory of this process in MB.
 long residentMegabytes()
 {

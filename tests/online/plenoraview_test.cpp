@@ -14,11 +14,13 @@
 #include "online/plenoraview.h"
 #include "online/plnwebapi.h"
 #include "online/webpage.h"
+#include "online/webview.h"
 #include "widgets/scriptedmessagepresenter.h"
 
 #include <QDesktopServices>
 #include <QFile>
 #include <QJsonValue>
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslKey>
@@ -126,6 +128,12 @@ protected:
             view.webView()->page(),
             QStringLiteral("document.getElementById('%1').click(); true").arg(QLatin1String(id)));
     }
+    // A click of the user on the link: what the view's input counts, then the click itself.
+    void userClick(PlenoraView& view, const char* id)
+    {
+        view.webView()->noteUserAction();
+        click(view, id);
+    }
 
     QStringList stateLog(PlenoraView& view)
     {
@@ -230,13 +238,13 @@ TEST_F(PlenoraViewTest, LinksToOtherSitesGoToTheBrowserAndThePageStays)
 {
     auto view = makeView();
     open(*view, serverUrl(QStringLiteral("/t/links")));
-    click(*view, "foreign");
+    userClick(*view, "foreign");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_browser.urls.empty(); }, WaitMs));
     EXPECT_EQ(m_browser.urls.back(), QUrl(QStringLiteral("https://example.org/page")));
-    click(*view, "blank");
+    userClick(*view, "blank");
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_browser.urls.size() == 2; }, WaitMs));
     EXPECT_EQ(m_browser.urls.back(), QUrl(QStringLiteral("https://example.org/new")));
-    click(*view, "ftp");
+    userClick(*view, "ftp");
 
     // Nothing takes the page itself to another site: a form sent there is refused.
     QUrl other = serverUrl(QStringLiteral("/echo"));
@@ -255,6 +263,41 @@ TEST_F(PlenoraViewTest, LinksToOtherSitesGoToTheBrowserAndThePageStays)
     click(*view, "page");
     ASSERT_TRUE(finished.wait(WaitMs));
     EXPECT_EQ(view->webView()->url().path(), QStringLiteral("/t/other"));
+}
+
+// Pages cannot start the system browser by themselves: scripted clicks and window.open give
+// nothing without a click of the user, and one click opens at most one outside page.
+TEST_F(PlenoraViewTest, OnlyAClickOfTheUserOpensTheBrowserAndOnlyOnce)
+{
+    auto view = makeView();
+    open(*view, serverUrl(QStringLiteral("/t/links")));
+    const QString burst =
+        QStringLiteral("for (var i = 0; i < 5; ++i) { window.open('https://example.org/w' + i);"
+                       " document.getElementById('foreign').click(); } true");
+    evaluate(view->webView()->page(), burst);
+    // The navigations are reported asynchronously: a link that opens one page shows the rest
+    // had time to be reported too.
+    QSignalSpy finished(view->webView(), &QWebEngineView::loadFinished);
+    click(*view, "page");
+    ASSERT_TRUE(finished.wait(WaitMs));
+    EXPECT_TRUE(m_browser.urls.empty());
+
+    open(*view, serverUrl(QStringLiteral("/t/links")));
+    view->webView()->noteUserAction();
+    evaluate(view->webView()->page(), burst);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_browser.urls.empty(); }, WaitMs));
+    QSignalSpy again(view->webView(), &QWebEngineView::loadFinished);
+    click(*view, "page");
+    ASSERT_TRUE(again.wait(WaitMs));
+    EXPECT_EQ(m_browser.urls.size(), 1u);
+
+    // A key the user presses in the page counts as a click; it is spent once.
+    QWidget* input = view->webView()->focusProxy();
+    ASSERT_NE(input, nullptr);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(input, &press);
+    EXPECT_TRUE(view->webView()->takeUserAction());
+    EXPECT_FALSE(view->webView()->takeUserAction());
 }
 
 TEST_F(PlenoraViewTest, ScoreLinkFetchesTheScoreOnceAndThenOnlySwitchesToItsTab)

@@ -110,6 +110,22 @@ TEST_F(TrackRowsTest, RowsShowNumberedNamesAndNoNameForBlankOnes)
     }
 }
 
+// A view deleted while the panel shows it (its tab closed, or replaced by the next one) takes
+// the panel off its score before the score goes: the rows and the panel follow nothing freed.
+TEST_F(TrackRowsTest, PanelLetsGoOfAViewDeletedWhileShown)
+{
+    show(2);
+    view.reset();
+    EXPECT_EQ(controler.documentView(), nullptr);
+    EXPECT_EQ(controler.score(), nullptr);
+    EXPECT_EQ(rowCount(), 0);
+    // Replaced: the old view is deleted before the panel is given the new one.
+    show(3);
+    show(1);
+    EXPECT_EQ(controler.documentView(), view.get());
+    EXPECT_EQ(rowCount(), 1);
+}
+
 TEST_F(TrackRowsTest, RowsStartFromTheTrackInTheScore)
 {
     testsupport::ScoreBuilder builder;

@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QByteArray kHeader = "Korvalin StyleSheet\n";
@@ -205,7 +207,19 @@ TEST(StyleFileLoadTest, FailuresNameTheFile)
     file.write(kHeader + "Global/spaceSizePixel=6.5\n");
     file.close();
 
-    for (const QString& path : {dir.filePath("missing.kvs"), bad, dir.path()}) {
+    // The path may come from the settings: a pipe is not waited on, a device not read on and
+    // on, a file far larger than any style not read at all.
+    const QString pipe = dir.filePath("pipe.kvs");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString huge = dir.filePath("huge.kvs");
+    QFile hugeFile(huge);
+    ASSERT_TRUE(hugeFile.open(QIODevice::WriteOnly));
+    hugeFile.write(kHeader);
+    ASSERT_TRUE(hugeFile.resize(KVRendererStylesheet::MaxStyleFileSize + 1));
+    hugeFile.close();
+
+    for (const QString& path :
+         {dir.filePath("missing.kvs"), bad, dir.path(), pipe, QStringLiteral("/dev/zero"), huge}) {
         QString error;
         EXPECT_EQ(KVRendererStylesheet::load(path, &error), nullptr) << path.toStdString();
         EXPECT_TRUE(error.contains(path)) << error.toStdString();

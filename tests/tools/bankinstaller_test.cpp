@@ -254,6 +254,20 @@ TEST(BankInstaller, InstallsAndReplacesABankInOneStep)
     EXPECT_EQ(folderContents(banks), QStringList{"warm-strings"});
 }
 
+// Some zip writers store permissions without the file-type bits: such entries are regular
+// files, and the package installs.
+TEST(BankInstaller, EntriesWithoutFileTypeBitsAreRegularFiles)
+{
+    QTemporaryDir dir;
+    Package package;
+    for (Entry& file : package.files)
+        file.mode = 0644;
+    const bankinstaller::Result result =
+        bankinstaller::install(package.write(dir.path() + "/plain.kvbank"), dir.path() + "/b");
+    ASSERT_TRUE(result.installed) << result.error.toStdString();
+    EXPECT_EQ(folderContents(result.folder), (QStringList{"bank.sf2", "docs", "manifest.json"}));
+}
+
 TEST(BankInstaller, TheProgramReportsEachRefusalAndItsStatus)
 {
     const QString program = qEnvironmentVariable("PLENORA_BANK_INSTALLER");

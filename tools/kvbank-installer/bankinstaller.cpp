@@ -82,7 +82,8 @@ bool isSafeEntryName(const QString& name)
     return true;
 }
 
-// Only regular files and folders: links, devices, pipes and sockets are refused.
+// Only regular files and folders: links, devices, pipes and sockets are refused. An entry whose
+// mode carries permissions but no file type (as some zip writers store it) is a regular file.
 bool isPlainEntry(zip_t* archive, zip_uint64_t index)
 {
     zip_uint8_t system = 0;
@@ -91,8 +92,8 @@ bool isPlainEntry(zip_t* archive, zip_uint64_t index)
         return false;
     if (system != ZIP_OPSYS_UNIX)
         return true;
-    const mode_t mode = mode_t(attributes >> 16);
-    return mode == 0 || S_ISREG(mode) || S_ISDIR(mode);
+    const mode_t type = mode_t(attributes >> 16) & S_IFMT;
+    return type == 0 || type == S_IFREG || type == S_IFDIR;
 }
 
 std::optional<QString> readEntries(zip_t* archive, const Limits& limits, QList<Entry>* entries)

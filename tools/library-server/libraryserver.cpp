@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
@@ -41,6 +42,8 @@ QByteArray statusText(int status)
         return "Not Found";
     case 405:
         return "Method Not Allowed";
+    case 408:
+        return "Request Timeout";
     case 413:
         return "Payload Too Large";
     case 503:
@@ -126,6 +129,8 @@ struct LibraryServer::Connection
 {
     QTcpSocket* socket = nullptr;
     QTimer* idle = nullptr;
+    // Runs from the first byte of a request until its head is complete.
+    QTimer* head = nullptr;
     QByteArray buffer;
     // Bytes the request at the front needs in all, once its head has been read; 0 otherwise.
     qsizetype needed = 0;
@@ -242,6 +247,10 @@ void LibraryServer::accept()
         connect(connection->idle, &QTimer::timeout, socket,
                 [socket] { socket->disconnectFromHost(); });
         connection->idle->start(m_idleTimeout);
+        connection->head = new QTimer(socket);
+        connection->head->setSingleShot(true);
+        connection->head->setInterval(m_headTimeout);
+        connect(connection->head, &QTimer::timeout, this, [this, socket] { refuse(socket, 408); });
         connect(socket, &QTcpSocket::readyRead, this, [this, connection] { readFrom(connection); });
     }
 }
@@ -258,6 +267,16 @@ void LibraryServer::readFrom(const std::shared_ptr<Connection>& connection)
     QTcpSocket* socket = connection->socket;
     connection->idle->start(m_idleTimeout);
     connection->buffer += socket->readAll();
+    // The head deadline follows the request at the front of the buffer: it starts with the
+    // request's first byte and ends once its head is complete.
+    const auto followHead = qScopeGuard([connection] {
+        const bool inHead = connection->needed == 0 && !connection->buffer.isEmpty() &&
+                            connection->socket->state() == QAbstractSocket::ConnectedState;
+        if (!inHead)
+            connection->head->stop();
+        else if (!connection->head->isActive())
+            connection->head->start();
+    });
     for (;;) {
         // A body still arriving: its head has been read, nothing to look at until it is whole.
         if (connection->buffer.size() < connection->needed)
@@ -283,6 +302,7 @@ void LibraryServer::readFrom(const std::shared_ptr<Connection>& connection)
             connection->buffer.squeeze();
         const QByteArray connectionHeader = request.header("Connection").toLower();
         answer(socket, request, connectionHeader == "close");
+        connection->head->stop(); // the next request's head has a deadline of its own
         if (socket->state() != QAbstractSocket::ConnectedState)
             return;
     }
@@ -388,7 +408,8 @@ void LibraryServer::answer(QTcpSocket* socket, const Request& request, bool clos
             QStringLiteral("s:11:\"open_kvx_id\";s:[0-9]+:\"([0-9]+)\""));
         const auto match = openId.match(request.formValue(QStringLiteral("parameters")));
         status = 303;
-        extra.append("Location: " + (match.hasMatch()
+        extra.append("Location: " + (!m_entryLocation.isEmpty() ? m_entryLocation
+                                     : match.hasMatch()
                                          ? QByteArray("/open_kvx/") + match.captured(1).toLatin1()
                                          : QByteArray("/")));
     } else if (request.path == QLatin1String("/") && get) {

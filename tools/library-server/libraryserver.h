@@ -103,8 +103,13 @@ public:
     void setKeepRequests(bool keep) { m_keepRequests = keep; }
     // The redirect server's form posts are taken but never answered (a server that hangs).
     void setHoldEntryPosts(bool hold) { m_holdEntryPosts = hold; }
+    // The redirect server's form posts are sent to this address instead of its own pages.
+    void setEntryLocation(const QByteArray& location) { m_entryLocation = location; }
     // A connection that sends nothing for this long is closed (default 5 s).
     void setIdleTimeout(int milliseconds) { m_idleTimeout = milliseconds; }
+    // A request whose head is not complete this long after its first byte is answered 408 and
+    // its connection closed (default 10 s), however steadily it trickles in.
+    void setHeadTimeout(int milliseconds) { m_headTimeout = milliseconds; }
     int openConnections() const { return m_connections; }
 
     const std::vector<Request>& requests() const { return m_requests; }
@@ -138,7 +143,9 @@ private:
     QDir m_previews;
     bool m_keepRequests = true;
     bool m_holdEntryPosts = false;
+    QByteArray m_entryLocation;
     int m_idleTimeout = 5000;
+    int m_headTimeout = 10000;
     int m_connections = 0;
     std::unique_ptr<QFile> m_log;
 };

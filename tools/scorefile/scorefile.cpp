@@ -1,15 +1,31 @@
 #include "scorefile.h"
 
+#include "document/miscentry.h"
+#include "filesystem/containerfilesystem.h"
+#include "filesystem/filesystemexception.h"
 #include "filesystem/memorystream.h"
+#include "kv/nativeimporter.h"
 #include "kv/scoreio.h"
-
-#include <QFile>
+#include "os/regularfile.h"
 
 #include <exception>
 
 namespace {
 
 constexpr qint64 MaxScoreBytes = 256ll * 1024 * 1024;
+
+// The player refuses a native container whose "misc.xml" entry it cannot read, with the same
+// words: the tools read the same files the same way.
+bool hasReadableMiscEntry(filesystem::MemoryStream& stream)
+{
+    try {
+        const filesystem::ContainerFileSystem container(&stream, true);
+        const qint64 size = container.entrySize(QString::fromLatin1(MiscEntry::Path));
+        return size >= 0 && size <= MiscEntry::MaxSize;
+    } catch (const filesystem::FileSystemException&) {
+        return true; // a damaged container: the score reader says what is wrong with it
+    }
+}
 
 } // namespace
 
@@ -20,13 +36,15 @@ std::unique_ptr<kv::Score> readScoreFile(const QString& path, QString* error)
             *error = reason;
         return nullptr;
     };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return failed(file.errorString());
-    if (file.size() > MaxScoreBytes)
-        return failed(QStringLiteral("the file is too large to be a score"));
-    filesystem::MemoryStream stream(file.readAll(), false);
+    QString reason;
+    const std::optional<QByteArray> bytes = readRegularFile(path, MaxScoreBytes, &reason);
+    if (!bytes)
+        return failed(reason);
+    filesystem::MemoryStream stream(*bytes, false);
     kv::registerScoreImporters();
+    if (kv::NativeImporter().canRead(stream) && !hasReadableMiscEntry(stream))
+        return failed(QStringLiteral("Cannot read KVX file content"));
+    stream.seek(0);
     auto score = std::make_unique<kv::Score>();
     try {
         score->setNotificationsBlocked(true);

@@ -51,6 +51,11 @@ public:
 
     // The entry paths, normalised ("misc.xml"), sorted.
     QStringList entries() const;
+    // The unpacked size of an entry, -1 when there is none: the size it announces while it is
+    // still packed (opening it never unpacks more, and fails when the bytes differ), its real
+    // size once opened. A reader with a limit of its own checks it before opening the entry, so
+    // that an entry too large for it is never unpacked.
+    qint64 entrySize(const QString& path) const;
     bool isWritable() const { return m_mode != Read; }
     // Writes the container. Throws FileSystemException when it cannot be written or when the
     // entries exceed the limits; does nothing for a container opened for reading.

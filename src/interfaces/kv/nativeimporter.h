@@ -14,6 +14,8 @@ class NativeImporter : public Importer
 {
 public:
     static constexpr const char* ScoreEntry = "/score.kvif";
+    // A score entry that announces more unpacked bytes is refused before it is unpacked.
+    static constexpr qint64 MaxScoreEntrySize = qint64(64) << 20;
 
     std::uint32_t formatCode() const override { return formatCodeOf("kvx"); }
     std::string description() const override { return "Native score files"; }

@@ -15,6 +15,10 @@ public:
     static constexpr int Version = 1;
     static constexpr int MaxBars = 20000;
     static constexpr int MaxTracks = 64;
+    // The paper sides a page can be drawn and printed at, in millimetres: the reader brings a
+    // side outside into this range and says so in the load warnings.
+    static constexpr float MinPaperMm = 50.0f;
+    static constexpr float MaxPaperMm = 2000.0f;
 
     static QByteArray write(const Score& score);
     // Fills an empty score. Throws CoreException on text that is not a score of a known version.

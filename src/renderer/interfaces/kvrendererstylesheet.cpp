@@ -1,8 +1,10 @@
 #include "renderer/interfaces/kvrendererstylesheet.h"
 
+#include "os/regularfile.h"
 #include "renderer/interfaces/kvstylecatalogue.h"
 #include "renderer/interfaces/kvstylefilereader.h"
 
+#include <QBuffer>
 #include <QFile>
 
 KVRendererStylesheet::KVRendererStylesheet()
@@ -74,15 +76,18 @@ KVRendererStylesheet& KVRendererStylesheet::operator=(const KVRendererStylesheet
 std::unique_ptr<KVRendererStylesheet> KVRendererStylesheet::load(const QString& path,
                                                                  QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // The path may come from the settings: only a regular file of a style's size is read.
+    QString reason;
+    const std::optional<QByteArray> bytes = readRegularFile(path, MaxStyleFileSize, &reason);
+    if (!bytes) {
         if (error)
-            *error =
-                QStringLiteral("Cannot open style file \"%1\": %2").arg(path, file.errorString());
+            *error = QStringLiteral("Cannot open style file \"%1\": %2").arg(path, reason);
         return nullptr;
     }
+    QBuffer file;
+    file.setData(*bytes);
+    file.open(QIODevice::ReadOnly);
     auto sheet = std::make_unique<KVRendererStylesheet>();
-    QString reason;
     if (!KVStyleFileReader::read(file, *sheet, &reason)) {
         if (error)
             *error = QStringLiteral("Invalid style file \"%1\": %2").arg(path, reason);

@@ -33,9 +33,13 @@ public:
     // even when nothing differed.
     KVRendererStylesheet& operator=(const KVRendererStylesheet& other);
 
+    // Style files larger than this are refused unread (the built-in ones hold about 11 KB).
+    static constexpr qint64 MaxStyleFileSize = qint64(1) << 20;
+
     // Reads a text style file (resource or file-system path) over the built-in defaults.
-    // Returns null when the file cannot be read or is malformed; error, when given, then
-    // receives a message naming the file and the offending line.
+    // Returns null when the file cannot be read, is no regular file or is larger than
+    // MaxStyleFileSize, or is malformed; error, when given, then receives a message naming the
+    // file and the reason or the offending line.
     static std::unique_ptr<KVRendererStylesheet> load(const QString& path,
                                                       QString* error = nullptr);
 

@@ -252,7 +252,11 @@ TEST(ContainerFileSystem, UnpacksAnEntryOnlyWhenItIsOpened)
     ContainerFileSystem container(&stream);
     EXPECT_EQ(container.entries(), QStringList({"a.xml", "unused.bin", "z.xml"}));
     EXPECT_TRUE(container.exists("/unused.bin"));
+    // Sizes are known before unpacking, so that a reader can refuse an entry too large for it.
+    EXPECT_EQ(container.entrySize("/unused.bin"), 4000);
+    EXPECT_EQ(container.entrySize("missing.xml"), -1);
     EXPECT_EQ(readEntry(container, "/a.xml"), "first");
+    EXPECT_EQ(container.entrySize("a.xml"), 5);
     EXPECT_EQ(readEntry(container, "z.xml"), "last");
     EXPECT_EQ(readEntry(container, "z.xml"), "last") << "read twice";
     try {

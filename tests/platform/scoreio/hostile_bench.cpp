@@ -130,4 +130,35 @@ void BM_NativeWithLargeSideEntry(benchmark::State& state)
 }
 BENCHMARK(BM_NativeWithLargeSideEntry)->Unit(benchmark::kMillisecond);
 
+// A native score of one guitar bar with 100,000 chord names and 20,000 chord diagrams (a few
+// MB): the figure to watch for loading that grows faster than the file (each name added by
+// scanning the names before it).
+void BM_NativeWithManyChordsAndDiagrams(benchmark::State& state)
+{
+    std::string xml = "<kvif version=\"1\"><master><bar/></master><track instrument=\"e-gtr6\">";
+    for (int i = 0; i < 100000; ++i)
+        xml += "<chord name=\"c" + std::to_string(i) + "\"/>";
+    for (int i = 0; i < 20000; ++i)
+        xml += "<diagram name=\"d" + std::to_string(i) + "\" strings=\"6\"/>";
+    xml += "</track></kvif>";
+    filesystem::RAMFileSystem entries;
+    entries.setFileData("score.kvif", QByteArray::fromStdString(xml));
+    const QByteArray bytes = filesystem::ContainerFileSystem::encode(entries);
+    kv::NativeImporter importer;
+    resetPeakMemory();
+    for (auto _ : state) {
+        filesystem::MemoryStream file(bytes, false);
+        kv::Score score;
+        score.setNotificationsBlocked(true);
+        try {
+            importer.load(file, score);
+        } catch (const kv::CoreException&) {
+        }
+        benchmark::DoNotOptimize(score.barCount());
+    }
+    state.counters["bytes"] = double(bytes.size());
+    state.counters["peak_MB"] = peakMegabytes();
+}
+BENCHMARK(BM_NativeWithManyChordsAndDiagrams)->Unit(benchmark::kMillisecond);
+
 } // namespace

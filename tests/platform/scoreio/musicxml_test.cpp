@@ -777,8 +777,8 @@ TEST_F(MusicXml, ScoresPastTheLayoutBudgetAreRefused)
             EXPECT_EQ(std::string(e.what()),
                       std::string("The MusicXML file ") + refused +
                           " (each bar of a staff counts as three beats, every 20 bytes of text "
-                          "as one, and a stringed track's beats and bars count twice for its "
-                          "tablature)");
+                          "as one, every chord name as 1 and every chord diagram as 4, and a "
+                          "stringed track's beats and bars count twice for its tablature)");
         }
     }
 }

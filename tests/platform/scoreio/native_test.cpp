@@ -1,10 +1,14 @@
+#include "filesystem/containerfilesystem.h"
 #include "filesystem/memorystream.h"
+#include "filesystem/ramfilesystem.h"
 #include "kv/attributeids.h"
 #include "kv/bar.h"
 #include "kv/beat.h"
 #include "kv/coreexception.h"
 #include "kv/masterbar.h"
 #include "kv/mastertrack.h"
+#include "kv/musicxmlimporter.h"
+#include "kv/nativeimporter.h"
 #include "kv/note.h"
 #include "kv/pagesetup.h"
 #include "kv/score.h"
@@ -18,6 +22,10 @@
 #include "support/scorebuilder.h"
 
 #include <gtest/gtest.h>
+
+#include <QtEndian>
+
+#include <algorithm>
 
 namespace {
 
@@ -203,13 +211,16 @@ TEST_F(Native, BadEntriesAreRefused)
 // of a staff weighs three beats, a beat one, and a stringed track twice.
 TEST_F(Native, ScoresPastTheLayoutBudgetAreRefused)
 {
-    const auto file = [](const char* instrument, int tracks, int bars, int beats) {
+    const auto file = [](const char* instrument, int tracks, int bars, int beats,
+                         const std::string& chords = {}) {
         std::string xml = "<kvif version=\"1\"><master>";
         for (int b = 0; b < bars; ++b)
             xml += "<bar/>";
         xml += "</master>";
         for (int t = 0; t < tracks; ++t) {
             xml += std::string("<track instrument=\"") + instrument + "\">";
+            if (t == 0)
+                xml += chords;
             if (t == 0 && beats > 0) {
                 xml += "<bar index=\"0\"><voice index=\"0\">";
                 for (int i = 0; i < beats; ++i)
@@ -219,6 +230,12 @@ TEST_F(Native, ScoresPastTheLayoutBudgetAreRefused)
             xml += "</track>";
         }
         return xml + "</kvif>";
+    };
+    const auto diagrams = [](int count) {
+        std::string xml;
+        for (int i = 0; i < count; ++i)
+            xml += "<diagram name=\"d" + std::to_string(i) + "\" strings=\"6\"/>";
+        return xml;
     };
     const struct
     {
@@ -231,6 +248,11 @@ TEST_F(Native, ScoresPastTheLayoutBudgetAreRefused)
         {"one beat more", file("piano", 4, 11666, 8), false},
         {"two guitars weigh twice two pianos", file("e-gtr6", 2, 11667, 0), false},
         {"two pianos of as many bars", file("piano", 2, 11667, 0), true},
+        // Chord names and diagrams are laid out in the chord block: they count too.
+        {"one chord name more", file("piano", 4, 11666, 7, "<chord name=\"C\"/>"), false},
+        // 2 guitars x 11,666 bars x 3 x 2 = 139,992; a diagram weighs four beats.
+        {"a diagram in the room left", file("e-gtr6", 2, 11666, 0, diagrams(1)), true},
+        {"three diagrams past it", file("e-gtr6", 2, 11666, 0, diagrams(3)), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,3 +271,103 @@ TEST_F(Native, ScoresPastTheLayoutBudgetAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+// Container bytes whose entry `name` announces `size` unpacked bytes in both of its ZIP headers
+// while its packed data stays as it was: what a compressed bomb looks like to a reader that
+// checks the announced size (the reader must refuse it before unpacking anything).
+QByteArray announcing(QByteArray bytes, const QByteArray& name, quint32 size)
+{
+    const auto patch = [&](const QByteArray& signature, int nameAt, int sizeAt) {
+        for (qsizetype at = bytes.indexOf(signature); at >= 0;
+             at = bytes.indexOf(signature, at + 4)) {
+            if (bytes.mid(at + nameAt, name.size()) == name)
+                qToLittleEndian(size, bytes.data() + at + sizeAt);
+        }
+    };
+    patch("PK\x03\x04", 30, 22); // local header: name at 30, unpacked size at 22
+    patch("PK\x01\x02", 46, 24); // central record: name at 46, unpacked size at 24
+    return bytes;
+}
+
+} // namespace
+
+// An entry announcing 500 MB is refused by its announcement with the reader's own limit, before
+// anything is unpacked or converted: unpacking it first cost gigabytes. (The packed data here
+// is a few bytes: a reader that unpacked first would fail on the short data instead.)
+TEST_F(Native, CompressedEntriesAreRefusedByTheirAnnouncedSize)
+{
+    const quint32 bomb = 500u << 20;
+    filesystem::RAMFileSystem native;
+    native.setFileData("score.kvif", kv::ScoreSerializer::write(*richScore()));
+    const QByteArray kvx = filesystem::ContainerFileSystem::encode(native);
+    const QByteArray manifest = "<container><rootfiles><rootfile full-path=\"score.xml\"/>"
+                                "</rootfiles></container>";
+    filesystem::RAMFileSystem compressed;
+    compressed.setFileData("META-INF/container.xml", manifest);
+    compressed.setFileData("score.xml", "<score-partwise><part id=\"P1\"/></score-partwise>");
+    const QByteArray mxl = filesystem::ContainerFileSystem::encode(compressed, false);
+    ASSERT_TRUE(loaded(kvx));
+
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        const char* error;
+    } cases[] = {
+        {"native score entry", announcing(kvx, "score.kvif", bomb), "larger than 64 MB"},
+        {"native score entry just past the limit",
+         announcing(kvx, "score.kvif", quint32(kv::NativeImporter::MaxScoreEntrySize + 1)),
+         "larger than 64 MB"},
+        {"compressed MusicXML score", announcing(mxl, "score.xml", bomb), "larger than 64 MB"},
+        {"compressed MusicXML manifest", announcing(mxl, "META-INF/container.xml", bomb),
+         "oversized META-INF/container.xml"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            if (c.bytes.startsWith("PK")) {
+                kv::Score score;
+                kv::MusicXmlImporter::loadBytes(c.bytes, score);
+            } else {
+                loaded(c.bytes);
+            }
+            ADD_FAILURE() << "accepted";
+        } catch (const kv::CoreException& e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+    }
+}
+
+// A page too large or too small to draw (a silently empty view, a cut-off print) is brought
+// into range, and the load says so; a page in range is kept as it is, silently.
+TEST_F(Native, PaperSidesOutsideTheDrawableRangeAreClampedAndReported)
+{
+    const QByteArray good = kv::ScoreSerializer::write(*richScore());
+    const qsizetype page = good.indexOf("<page ");
+    ASSERT_GE(page, 0);
+    const struct
+    {
+        const char* width;
+        float expected;
+        bool warned;
+    } cases[] = {
+        {"1e9", kv::ScoreSerializer::MaxPaperMm, true},
+        {"1", kv::ScoreSerializer::MinPaperMm, true},
+        {"297", 297.0f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        QByteArray xml = good;
+        const qsizetype width = xml.indexOf("width=\"", page) + 7;
+        xml.replace(width, xml.indexOf('"', width) - width, c.width);
+        kv::Score score;
+        kv::ScoreSerializer::read(xml, score);
+        EXPECT_EQ(score.modelPrivate()->pageSetup().paperWidth, c.expected);
+        const bool warned =
+            std::any_of(score.loadWarnings().begin(), score.loadWarnings().end(),
+                        [](const std::string& w) { return w.find("page size") != w.npos; });
+        EXPECT_EQ(warned, c.warned);
+    }
+}
