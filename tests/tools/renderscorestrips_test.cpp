@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -52,10 +54,38 @@ QImage stackedStrips(ScorePages& pages, int page, int rows)
     return stacked;
 }
 
-// Both images kept for a person to look at when they differ.
-void expectSameImage(const QImage& actual, const QImage& expected, const QString& name)
+// Whether the two images differ only in the antialiasing of curves that cross a seam between
+// strips of `seamRows` rows (0: no seams): the raster engine shades a clipped curve up to a few
+// levels apart from the same curve drawn unclipped, a few rows either side of the clip.
+bool differOnlyAtSeams(const QImage& a, const QImage& b, int seamRows)
 {
-    if (actual == expected)
+    if (seamRows <= 0 || a.size() != b.size())
+        return false;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    for (int row = 0; row < x.height(); ++row) {
+        const int offset = row % seamRows;
+        const bool nearSeam = offset <= 6 || offset >= seamRows - 6;
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            if (p[col] == q[col])
+                continue;
+            const int most = std::max({std::abs(qRed(p[col]) - qRed(q[col])),
+                                       std::abs(qGreen(p[col]) - qGreen(q[col])),
+                                       std::abs(qBlue(p[col]) - qBlue(q[col]))});
+            if (!nearSeam || most > 8)
+                return false;
+        }
+    }
+    return true;
+}
+
+// Both images kept for a person to look at when they differ.
+void expectSameImage(const QImage& actual, const QImage& expected, const QString& name,
+                     int seamRows = 0)
+{
+    if (actual == expected || differOnlyAtSeams(actual, expected, seamRows))
         return;
     const QDir dir(QDir::current().filePath(QStringLiteral("renderscore-failures")));
     dir.mkpath(QStringLiteral("."));
@@ -101,7 +131,8 @@ TEST(RenderScoreStrips, StripsStackedAreThePagePaintedWhole)
             const QImage strips = stackedStrips(pages, page, c.rows);
             const QImage whole = pages.paintPage(page);
             expectSameImage(strips, whole,
-                            QStringLiteral("%1-page-%2").arg(QLatin1String(c.name)).arg(page + 1));
+                            QStringLiteral("%1-page-%2").arg(QLatin1String(c.name)).arg(page + 1),
+                            c.rows);
         }
     }
 }

@@ -236,6 +236,26 @@ Joignez le fichier sur lequel vous travailliez au moment du plantage.</translati
         <source>Korvalin File</source>
         <translation>Fichier Korvalin</translation>
     </message>
+    <message>
+        <source>There is no file to load.</source>
+        <translation>Il n&apos;y a aucun fichier à charger.</translation>
+    </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Erreur inconnue</translation>
+    </message>
+    <message>
+        <source>The file is empty or is not a score in a format that can be opened.</source>
+        <translation>Le fichier est vide ou n&apos;est pas une partition dans un format qui peut être ouvert.</translation>
+    </message>
+    <message>
+        <source>The file is too large.</source>
+        <translation>Le fichier est trop volumineux.</translation>
+    </message>
+    <message>
+        <source>The file is damaged: its content cannot be read.</source>
+        <translation>Le fichier est endommagé&#xa0;: son contenu ne peut pas être lu.</translation>
+    </message>
 </context>
 <context>
     <name>DocumentView</name>
@@ -1116,6 +1136,25 @@ Voulez-vous continuer&#xa0;?</translation>
 
  Vous devez lancer %2 vous-même en tant qu&apos;administrateur. (code d&apos;erreur&#xa0;: %1)</translation>
     </message>
+    <message>
+        <source>Plenora Player is up to date.</source>
+        <translation>Plenora Player est à jour.</translation>
+    </message>
+    <message>
+        <source>The update service could not be asked for updates. Please check your connection and try again.</source>
+        <translation>Le service de mise à jour n&apos;a pas pu être interrogé. Vérifiez votre connexion et réessayez.</translation>
+    </message>
+</context>
+<context>
+    <name>LibraryLoadingPage</name>
+    <message>
+        <source>Plenora Library</source>
+        <translation>Bibliothèque Plenora</translation>
+    </message>
+    <message>
+        <source>Loading, please wait…</source>
+        <translation>Chargement, veuillez patienter…</translation>
+    </message>
 </context>
 <context>
     <name>LicenceAgreementDialog</name>
@@ -1177,6 +1216,14 @@ Voulez-vous continuer&#xa0;?</translation>
     <message>
         <source>Step</source>
         <translation>Palier</translation>
+    </message>
+    <message>
+        <source>The selected bars are played in a loop.</source>
+        <translation>Les mesures sélectionnées sont jouées en boucle.</translation>
+    </message>
+    <message>
+        <source>A loop needs a selected range of bars: without one the score plays once. Select bars (Shift + arrow keys or drag with the mouse), then play.</source>
+        <translation>Une boucle demande une plage de mesures sélectionnée&#xa0;: sans elle, la partition est jouée une fois. Sélectionnez des mesures (Maj + flèches ou glisser avec la souris), puis lancez la lecture.</translation>
     </message>
 </context>
 <context>
@@ -1319,6 +1366,10 @@ pour utiliser les banques nouvellement installées.</translation>
     <message>
         <source>Compressed MusicXML files</source>
         <translation>Fichiers MusicXML compressés</translation>
+    </message>
+    <message>
+        <source>The maximum number of opened files has been reached.</source>
+        <translation>Le nombre maximal de fichiers ouverts est atteint.</translation>
     </message>
 </context>
 <context>
@@ -1866,6 +1917,10 @@ ou par le menu Aide / mise à jour.
     <message>
         <source>Some tracks do not have associated soundbank. Update Korvalin or CLICK HERE to buy additional soundbanks for your KV6.</source>
         <translation>Certaines pistes n&apos;ont pas de banque de sons associée. Mettez Korvalin à jour ou CLIQUEZ ICI pour acheter des banques de sons supplémentaires pour votre KV6.</translation>
+    </message>
+    <message>
+        <source>The loop is on, but no bars are selected: the score plays once. Select a range of bars to loop it.</source>
+        <translation>La boucle est activée, mais aucune mesure n&apos;est sélectionnée&#xa0;: la partition est jouée une fois. Sélectionnez une plage de mesures pour la jouer en boucle.</translation>
     </message>
 </context>
 <context>

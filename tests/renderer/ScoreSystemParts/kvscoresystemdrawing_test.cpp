@@ -219,17 +219,23 @@ TEST(SystemDrawing, EditModeShowsTheButtonsAndNoBarNumbers)
     std::vector<QPointF> buttons;
     std::vector<QPointF> handles;
     const QSizeF pull = d.impl->pullPixmap().size();
-    for (const RecordedCall& call : d.calls(RecordedCall::Pixmap)) {
-        if (call.glyph < 0)
-            (call.pixmapSize == pull ? handles : buttons).push_back(call.rect.topLeft());
-    }
     const auto& s = *d.system;
+    const int first = s.firstStaff();
+    // The guitar's clef carries its octave 8 as a pixmap too: buttons are told by their size.
+    const QSizeF buttonSize(s.moreBarsButtonRect(first).size());
+    for (const RecordedCall& call : d.calls(RecordedCall::Pixmap)) {
+        if (call.glyph >= 0)
+            continue;
+        if (call.pixmapSize == pull)
+            handles.push_back(call.rect.topLeft());
+        else if (call.rect.size() == buttonSize)
+            buttons.push_back(call.rect.topLeft());
+    }
     // One width handle per bar: the last one drags the width of the score's last system.
     std::vector<QPointF> expectedHandles;
     for (int bar = 0; bar <= 2; ++bar)
         expectedHandles.emplace_back(s.resizeHandleRect(bar, 0).topLeft());
     EXPECT_EQ(handles, expectedHandles);
-    const int first = s.firstStaff();
     const std::vector<QPointF> expected = {QPointF(s.moreBarsButtonRect(first).topLeft()),
                                            QPointF(s.fewerBarsButtonRect(first).topLeft()),
                                            QPointF(s.resetWidthsButtonRect(first).topLeft())};
