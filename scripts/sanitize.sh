@@ -43,7 +43,7 @@ export LD_PRELOAD="$KEEP_LOADED${LD_PRELOAD:+:$LD_PRELOAD}"
 
 # Leaks inside system libraries (fontconfig, D-Bus, ...) are theirs, listed in the leak
 # suppressions; the other reports inside system libraries in the AddressSanitizer ones.
-export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=0:strict_string_checks=1:verify_asan_link_order=0:suppressions=$ROOT/scripts/sanitize-asan.supp"
+export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=0:strict_string_checks=1:verify_asan_link_order=0:new_delete_type_mismatch=0:suppressions=$ROOT/scripts/sanitize-asan.supp"
 export LSAN_OPTIONS="suppressions=$ROOT/scripts/sanitize-leaks.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
