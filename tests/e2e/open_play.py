@@ -127,7 +127,9 @@ def main_job(run, examples):
     time.sleep(0.5)
     run.shot("open-dialog")
     run.run(["xdotool", "type", "--delay", "15", paths[0]])
-    run.run(["xdotool", "key", "--window", dialog, "Return"])
+    # Return as the keyboard sends it, to the dialog that has the focus: sent to the window found
+    # by name it may reach one the dialog has replaced meanwhile (BadWindow).
+    key(run, "Return")
     wait_for_score(run, "score-01")
     run.shot("opened-by-dialog")
     by_dialog = plays_on_space(run, "dialog")
