@@ -14,7 +14,7 @@ PACKAGES=(
     # and its driver script
     xdotool x11-apps netpbm python3
     # Qt 6
-    qt6-base-dev qt6-svg-dev libqt6opengl6-dev qt6-webengine-dev qt6-webchannel-dev
+    qt6-base-dev qt6-svg-dev libqt6opengl6-dev qt6-declarative-dev qt6-webengine-dev qt6-webchannel-dev
     qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
     # audio, MIDI and formats (jackd2 must share the line with librtaudio-dev/librtmidi-dev)
     librtaudio-dev librtmidi-dev jackd2

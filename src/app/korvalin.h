@@ -136,8 +136,14 @@ public:
     // command; the entry's program is not compared with this one.
     bool isWeblinkProtocolRegistered() const;
     // Writes the desktop entry and makes it the user's default handler of "plenora:" links with
-    // xdg-mime (user level only). False when either fails.
-    bool registerWeblinkProtocol();
+    // xdg-mime (user level only). False when either fails; with InBackground, xdg-mime is
+    // started and not waited for (its failure is only reported on standard error).
+    enum class ToolRun
+    {
+        AndWait,
+        InBackground
+    };
+    bool registerWeblinkProtocol(ToolRun run = ToolRun::AndWait);
     // Without `ask`: registers the handler silently when it is missing. With `ask`: asks the
     // user, registers on Yes and reports the outcome.
     void associateWeblinks(bool ask);

@@ -101,6 +101,33 @@ std::optional<QByteArray> runTool(const QString& name, const QStringList& argume
     return process.readAllStandardOutput();
 }
 
+// Starts a desktop tool as runTool does, without waiting for it: its failure is reported on
+// standard error when it ends.
+void startTool(const QString& name, const QStringList& arguments)
+{
+    const QString path = QStandardPaths::findExecutable(name);
+    if (path.isEmpty()) {
+        qWarning("Korvalin: %s is missing.", qUtf8Printable(name));
+        return;
+    }
+    auto* process = new QProcess(QCoreApplication::instance());
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, name, arguments](int exitCode, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit || exitCode != 0)
+                             qWarning("Korvalin: %s %s failed.", qUtf8Printable(name),
+                                      qUtf8Printable(arguments.join(QLatin1Char(' '))));
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, name](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart) {
+                             qWarning("Korvalin: %s could not be started.", qUtf8Printable(name));
+                             process->deleteLater();
+                         }
+                     });
+    process->start(path, arguments);
+}
+
 bool writeFile(const QString& path, const QByteArray& content)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
@@ -173,7 +200,7 @@ bool Korvalin::isWeblinkProtocolRegistered() const
            !desktopValue(text, QStringLiteral("Exec")).isEmpty();
 }
 
-bool Korvalin::registerWeblinkProtocol()
+bool Korvalin::registerWeblinkProtocol(ToolRun run)
 {
     const QString entry = QStringLiteral("[Desktop Entry]\n"
                                          "Type=Application\n"
@@ -186,8 +213,12 @@ bool Korvalin::registerWeblinkProtocol()
     if (!writeFile(desktopFilePath(), entry.toUtf8()))
         return false;
     // The user's own default only: xdg-mime writes the user's mimeapps.list.
-    if (!runTool(QStringLiteral("xdg-mime"),
-                 {QStringLiteral("default"), DesktopFileName, SchemeMimeType})) {
+    const QStringList arguments{QStringLiteral("default"), DesktopFileName, SchemeMimeType};
+    if (run == ToolRun::InBackground) {
+        startTool(QStringLiteral("xdg-mime"), arguments);
+        return true;
+    }
+    if (!runTool(QStringLiteral("xdg-mime"), arguments)) {
         qWarning("Korvalin: \"plenora:\" links are not given to this program.");
         return false;
     }
@@ -197,8 +228,10 @@ bool Korvalin::registerWeblinkProtocol()
 void Korvalin::associateWeblinks(bool ask)
 {
     if (!ask) {
+        // At start-up: xdg-mime (a shell script that runs several programs) does not hold up
+        // the window.
         if (!isWeblinkProtocolRegistered())
-            registerWeblinkProtocol();
+            registerWeblinkProtocol(ToolRun::InBackground);
         return;
     }
     const auto answer = MessagePresenter::question(
@@ -208,7 +241,7 @@ void Korvalin::associateWeblinks(bool ask)
         QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
-    if (registerWeblinkProtocol()) {
+    if (registerWeblinkProtocol(ToolRun::AndWait)) {
         MessagePresenter::information(mainWindow(), QObject::tr("Plenora weblink association"),
                                       QObject::tr("Weblink association succeeded."));
     } else {

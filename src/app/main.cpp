@@ -1,5 +1,6 @@
 #include "app/korvalin.h"
 #include "app/realmain.h"
+#include "online/libraryviewloader.h"
 
 #include <QCoreApplication>
 
@@ -15,7 +16,11 @@ int main(int argc, char* argv[])
 {
     g_argc = argc;
     g_argv = argv;
-    // The online library's web view needs OpenGL contexts shared before the application exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    return realMain(g_argc, g_argv, [](Korvalin& app) { return app.start(); });
+    return realMain(g_argc, g_argv, [](Korvalin& app) {
+        // The online library's view and its web engine are a module beside the program, loaded
+        // after the main window is shown.
+        LibraryViewLoader::setModuleFile(QCoreApplication::applicationDirPath() +
+                                         QStringLiteral("/" PLENORA_LIBRARY_VIEW_MODULE));
+        return app.start();
+    });
 }

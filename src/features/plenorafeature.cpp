@@ -9,7 +9,8 @@
 #include "features/openfilefeature.h"
 #include "features/openfilehost.h"
 #include "online/launchupdaterfeature.h"
-#include "online/plenoraview.h"
+#include "online/librarypane.h"
+#include "online/libraryviewloader.h"
 #include "widgets/customstatusbar.h"
 #include "widgets/libraryloadingpage.h"
 #include "widgets/plenorahomebutton.h"
@@ -19,9 +20,7 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QLabel>
-#include <QOpenGLWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedLayout>
@@ -36,21 +35,6 @@ T* windowFeature()
     DisplayHost* host = DisplayHost::current();
     FeatureRegistry* registry = host ? host->windowFeatures() : nullptr;
     return registry ? registry->feature<T>() : nullptr;
-}
-
-// The library view can run in this process (shared OpenGL contexts were asked for before the
-// application object was made).
-bool webEngineAvailable()
-{
-    return QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts);
-}
-
-// ... and its window is on a windowing platform, where it is composed with OpenGL.
-bool webEngineWindowing()
-{
-    const QString platform = QGuiApplication::platformName();
-    return webEngineAvailable() && platform != QLatin1String("offscreen") &&
-           platform != QLatin1String("minimal");
 }
 
 } // namespace
@@ -84,14 +68,6 @@ PlenoraFeature::PlenoraFeature() : KillerFeature(DocumentActive, true)
     m_buttonHolder = new QWidget;
     m_buttonHolder->setObjectName(QStringLiteral("libraryButtonHolder"));
     m_buttonHolder->setFixedSize(195, 33);
-    if (webEngineWindowing()) {
-        // The window composes OpenGL content from its creation on: the library view, made after
-        // the window's first paint, then joins it without the window being created anew (which
-        // unmaps it for a moment). A hidden OpenGL widget anywhere in the window asks for that.
-        auto* anchor = new QOpenGLWidget(m_buttonHolder);
-        anchor->setObjectName(QStringLiteral("libraryCompositionAnchor"));
-        anchor->hide();
-    }
     m_homeButton = new PlenoraHomeButton(m_buttonHolder);
     m_homeButton->setObjectName(QStringLiteral("libraryHomeButton"));
     m_homeButton->setChecked(context() == LibraryShown);
@@ -148,14 +124,14 @@ PlenoraFeature::~PlenoraFeature()
     }
 }
 
-PlenoraView* PlenoraFeature::libraryView() const
+LibraryPane* PlenoraFeature::libraryView() const
 {
     return m_view;
 }
 
 void PlenoraFeature::makePage()
 {
-    if (!webEngineAvailable()) {
+    if (!LibraryViewLoader::isAvailable()) {
         auto* label = new QLabel(tr("The online library is not available in this version."));
         label->setObjectName(QStringLiteral("libraryPage"));
         label->setAlignment(Qt::AlignCenter);
@@ -182,18 +158,36 @@ void PlenoraFeature::makeLibraryView()
 {
     if (m_view || !m_page || !m_pageLayout)
         return;
-    auto* view = new PlenoraView(this, m_page);
+    QString error;
+    LibraryPane* view = LibraryViewLoader::makeView(this, m_page, &error);
+    if (!view) {
+        // The waiting state gives way to the reason (the rest of the window works as before).
+        auto* notice = new QLabel(tr("The online library cannot be shown: %1").arg(error));
+        notice->setObjectName(QStringLiteral("libraryError"));
+        notice->setTextFormat(Qt::PlainText);
+        notice->setAlignment(Qt::AlignCenter);
+        notice->setWordWrap(true);
+        notice->setStyleSheet(QStringLiteral("#libraryError {background-color: #616362; color: "
+                                             "#e0e0e0; font-size: 15px;}"));
+        m_pageLayout->addWidget(notice);
+        m_pageLayout->setCurrentWidget(notice);
+        if (m_loadingPage) {
+            m_pageLayout->removeWidget(m_loadingPage);
+            m_loadingPage->deleteLater();
+        }
+        return;
+    }
     view->setObjectName(QStringLiteral("libraryView"));
     m_view = view;
     m_pageLayout->insertWidget(0, view);
     view->show();
     if (m_loadingPage)
         m_loadingPage->raise();
-    connect(view, &PlenoraView::loadStarted, m_homeButton, &PlenoraHomeButton::startLoading);
-    connect(view, &PlenoraView::loadProgress, m_homeButton,
+    connect(view, &LibraryPane::loadStarted, m_homeButton, &PlenoraHomeButton::startLoading);
+    connect(view, &LibraryPane::loadProgress, m_homeButton,
             &PlenoraHomeButton::setProgressBarValue);
-    connect(view, &PlenoraView::loadFinished, m_homeButton, &PlenoraHomeButton::finishLoading);
-    connect(view, &PlenoraView::loadFinished, this, &PlenoraFeature::libraryViewLoaded);
+    connect(view, &LibraryPane::loadFinished, m_homeButton, &PlenoraHomeButton::finishLoading);
+    connect(view, &LibraryPane::loadFinished, this, &PlenoraFeature::libraryViewLoaded);
     if (!m_lastWeblink.isEmpty())
         view->openScorePage(m_lastWeblink);
 }
@@ -203,9 +197,9 @@ void PlenoraFeature::libraryViewLoaded(bool ok)
     // The view's own loading notice (a page of data) may not be drawn yet when its load ends:
     // the waiting state covers the view until a page of the library is there, or until a load
     // failed (the view then shows its error page).
-    if (!m_view || (ok && m_view->webView()->url().scheme() == QLatin1String("data")))
+    if (!m_view || (ok && m_view->pageUrl().scheme() == QLatin1String("data")))
         return;
-    disconnect(m_view, &PlenoraView::loadFinished, this, &PlenoraFeature::libraryViewLoaded);
+    disconnect(m_view, &LibraryPane::loadFinished, this, &PlenoraFeature::libraryViewLoaded);
     if (!m_loadingPage)
         return;
     m_pageLayout->removeWidget(m_loadingPage);

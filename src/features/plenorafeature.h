@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QWidget>
 
-class PlenoraView;
+class LibraryPane;
 class QAction;
 class QStackedLayout;
 
@@ -32,16 +32,16 @@ public:
     // True: remembers the current document tab, selects none and makes the library page the
     // window's current page. False: makes the documents page current again and stops a preview.
     void setPlnViewVisible(bool visible);
-    // The library page, made when it is first shown; a notice stands in for it when the web
-    // engine cannot run in this process (shared OpenGL contexts were not asked for before the
-    // application object was made). The page first shows its waiting state; the library view,
-    // and with it the web engine, is made right after that state has been painted once, so the
-    // window comes up without waiting for the engine. The waiting state goes when the view has
-    // loaded a page of the library (or failed to).
+    // The library page, made when it is first shown; a notice stands in for it when the program
+    // has no library view (LibraryViewLoader). The page first shows its waiting state; the
+    // library view, and with it the web engine, is made right after that state has been painted
+    // once, so the window comes up without waiting for the engine. The waiting state goes when
+    // the view has loaded a page of the library (or failed to), or gives way to the reason the
+    // view could not be made.
     QWidget* libraryPage() const { return m_page; }
     // The library view, null until the page's waiting state has been painted, or when the
     // notice stands in for the page.
-    PlenoraView* libraryView() const;
+    LibraryPane* libraryView() const;
     // The waiting state of the library page; null once the view has loaded a page.
     LibraryLoadingPage* loadingPage() const { return m_loadingPage; }
     // Hands the score id of a library link to the library view, which opens that score's page:
@@ -89,7 +89,7 @@ private:
     QPointer<QWidget> m_page;
     QStackedLayout* m_pageLayout = nullptr;
     QPointer<LibraryLoadingPage> m_loadingPage;
-    QPointer<PlenoraView> m_view;
+    QPointer<LibraryPane> m_view;
     QString m_lastWeblink;
     QAction* m_modeAction = nullptr;
     QPointer<PlenoraHomeButton> m_homeButton;

@@ -75,7 +75,7 @@ PlenoraView::PlenoraView(LibraryHost* host, QWidget* parent)
 }
 
 PlenoraView::PlenoraView(LibraryHost* host, const WebView::Settings& settings, QWidget* parent)
-    : QWidget(parent), m_host(host), m_library(settings.library), m_redirect(settings.redirect),
+    : LibraryPane(parent), m_host(host), m_library(settings.library), m_redirect(settings.redirect),
       m_language(settings.language)
 {
     auto trusted = [this] { return isLibraryPageShown(); };
@@ -175,6 +175,11 @@ QString PlenoraView::pageScript() const
 bool PlenoraView::isLibraryPageShown() const
 {
     return m_webView && LibraryLink::isSameOrigin(m_webView->page()->url(), m_library);
+}
+
+QUrl PlenoraView::pageUrl() const
+{
+    return m_webView ? m_webView->url() : QUrl();
 }
 
 void PlenoraView::goSearch(const QString& text)

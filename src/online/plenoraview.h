@@ -1,5 +1,6 @@
 #pragma once
 
+#include "online/librarypane.h"
 #include "online/webview.h"
 
 #include <QByteArray>
@@ -45,7 +46,7 @@ class AudioFeeder;
 // The view's work is spread over three files: plenoraview.cpp (construction, pages, links, score
 // fetches), plenoraviewentry.cpp (entering the library) and plenoraviewpreviews.cpp (audio
 // previews). GUI thread only.
-class PlenoraView : public QWidget
+class PlenoraView : public LibraryPane
 {
     Q_OBJECT
 public:
@@ -75,7 +76,7 @@ public:
     // Shows the library's start page (through the redirect server when it answers).
     void loadStartPage();
     // Shows the library's page of the score `id` (digits only; anything else is ignored).
-    void openScorePage(const QString& id);
+    void openScorePage(const QString& id) override;
     // True while an entry request waits for the probe or for the redirect server's answer.
     bool isEntering() const;
     // Time limits of the probe and of the form (tests).
@@ -85,23 +86,17 @@ public:
     // fetches it and hands it to the document loader. True when it was open or its fetch is
     // started (or queued behind the running one); scoreFetchFinished tells the outcome of a
     // fetch. False for an id that is not positive.
-    bool fetchLibraryScore(int id);
+    bool fetchLibraryScore(int id) override;
     bool isFetching() const { return m_fetchId != 0; }
-
-signals:
-    void loadStarted();
-    void loadProgress(int percent);
-    void loadFinished(bool ok);
-    // A fetch ended: the score opened in a tab (or was open already), or not.
-    void scoreFetchFinished(int id, bool opened);
+    QUrl pageUrl() const override;
 
 public slots:
     void finishLoading(bool ok);
     void linkClicked(const QUrl& url);
     // The library's search page for `text`; an empty text does nothing.
-    void goSearch(const QString& text);
+    void goSearch(const QString& text) override;
     // Loads the page shown again when it is the library's, else the library's home page.
-    void reload();
+    void reload() override;
     // The audio output's report that `feeder` ended.
     void feederNotifyTerminate(wyn::AudioFeeder* feeder);
     // A preview link: plays the preview `id` from `url`, or stops it when it is the one
@@ -109,7 +104,7 @@ public slots:
     void audioPreviewClicked(const QString& id, const QString& url);
     void audioPreviewLoading(const QString& id, int percent);
     // Stops the preview; a null id stands for the preview loading or playing.
-    void audioPreviewStop(const QString& id);
+    void audioPreviewStop(const QString& id) override;
     void audioPreviewLoadingProgress(const QString& id, int percent);
     void audioPreviewReady(const QString& id);
     void updateDownloadProgress(qint64 received, qint64 total);

@@ -6,7 +6,7 @@
 #include "document/documentview.h"
 #include "featurekit/featurecontext.h"
 #include "features/plenorafeature.h"
-#include "online/plenoraview.h"
+#include "online/librarypane.h"
 #include "widgets/customstatusbar.h"
 #include "widgets/myprogressbar.h"
 #include "widgets/plenorahomebutton.h"
@@ -129,7 +129,7 @@ TEST_F(LibraryFeatureTest, TheLibraryTabRemembersTheDocumentTab)
 
 TEST_F(LibraryFeatureTest, TheLibrarysLoadsDriveTheProgressLine)
 {
-    PlenoraView* view = library->libraryView();
+    LibraryPane* view = library->libraryView();
     if (!view)
         GTEST_SKIP() << "no web engine in this process";
     MyProgressBar* bar = tab()->progressBar();

@@ -1,15 +1,18 @@
 // The library page of a started window with the web engine available: the window comes up with
 // the page's waiting state and no engine; the library view is made only once that state has
 // been painted, renders under it, opens a library link that came before it, and takes the
-// waiting state's place when its first page has loaded.
+// waiting state's place when its first page has loaded. A view that cannot be made leaves its
+// reason on the page.
 
 #include "features/plenorafeature.h"
 #include "isolatedenvironment.h"
 #include "libraryserver.h"
+#include "online/libraryviewloader.h"
 #include "online/plenoraview.h"
 #include "widgets/libraryloadingpage.h"
 #include "windowtesthelper.h"
 
+#include <QLabel>
 #include <QStackedLayout>
 #include <QTest>
 
@@ -18,6 +21,11 @@
 #include <unistd.h>
 
 namespace {
+
+LibraryPane* makeLinkedView(LibraryHost* host, QWidget* parent)
+{
+    return new PlenoraView(host, parent);
+}
 
 bool waitFor(const std::function<bool()>& condition, int ms = 30000)
 {
@@ -54,7 +62,8 @@ TEST(LibraryPageTest, TheWindowComesFirstAndTheViewAfterTheWaitingStateWasPainte
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     ASSERT_TRUE(waitFor([&] { return library->libraryView() != nullptr; }));
     EXPECT_FALSE(viewBeforePaint) << "the engine started before the waiting state was painted";
-    PlenoraView* view = library->libraryView();
+    auto* view = qobject_cast<PlenoraView*>(library->libraryView());
+    ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->parentWidget(), library->libraryPage());
 
     // Until its first page is there the view renders under the waiting state, which then goes.
@@ -88,6 +97,33 @@ TEST(LibraryPageTest, TheWindowComesFirstAndTheViewAfterTheWaitingStateWasPainte
     EXPECT_TRUE(view->isEnabled());
 }
 
+TEST(LibraryPageTest, AViewThatCannotBeMadeLeavesItsReasonOnThePage)
+{
+    // The program's way, with a module file that is not there.
+    LibraryViewLoader::setFactory(nullptr);
+    LibraryViewLoader::setModuleFile(QStringLiteral("/nonexistent/plenora-libraryview.so"));
+    auto window = makeStartedWindow();
+    auto* library = window->feature<PlenoraFeature>();
+    ASSERT_NE(library, nullptr);
+    window->resize(1000, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QLabel* notice = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        notice = library->libraryPage()->findChild<QLabel*>(QStringLiteral("libraryError"));
+        return notice && notice->isVisible();
+    }));
+    EXPECT_TRUE(notice->text().contains(QStringLiteral("plenora-libraryview.so")))
+        << notice->text().toStdString();
+    EXPECT_EQ(library->libraryView(), nullptr);
+    EXPECT_TRUE(waitFor([&] { return library->loadingPage() == nullptr; }));
+    // The rest of the window goes on: the documents page comes back.
+    window->setContext(DocumentActive);
+    EXPECT_EQ(window->currentPage(), window->documentsPage());
+    LibraryViewLoader::setModuleFile(QString());
+    LibraryViewLoader::setFactory(makeLinkedView);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -99,8 +135,10 @@ int main(int argc, char** argv)
     if (::geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    // As the program's entry does: the web engine needs shared contexts before the application.
+    // The web engine linked into this test needs shared contexts before the application exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The view linked into the test stands in for the program's module.
+    LibraryViewLoader::setFactory(makeLinkedView);
     Korvalin korvalin(argc, argv);
     korvalin.setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);

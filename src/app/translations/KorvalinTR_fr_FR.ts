@@ -1157,6 +1157,21 @@ Voulez-vous continuer&#xa0;?</translation>
     </message>
 </context>
 <context>
+    <name>LibraryViewLoader</name>
+    <message>
+        <source>OpenGL is not available on this display.</source>
+        <translation>OpenGL n&apos;est pas disponible sur cet écran.</translation>
+    </message>
+    <message>
+        <source>The online library is not part of this program.</source>
+        <translation>La bibliothèque en ligne ne fait pas partie de ce programme.</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; is missing.</source>
+        <translation>Le fichier «&#xa0;%1&#xa0;» est manquant.</translation>
+    </message>
+</context>
+<context>
     <name>LicenceAgreementDialog</name>
     <message>
         <source>Licence Agreement</source>
@@ -1385,6 +1400,10 @@ pour utiliser les banques nouvellement installées.</translation>
     <message>
         <source>Plenora document</source>
         <translation>la partition Plenora</translation>
+    </message>
+    <message>
+        <source>The online library cannot be shown: %1</source>
+        <translation>La bibliothèque en ligne ne peut pas être affichée&#xa0;: %1</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,3 @@
+#include "online/librarypane.h"
+
+LibraryPane::~LibraryPane() = default;
