@@ -651,6 +651,17 @@ def main():
         print("SKIP: not installed: " + " ".join(missing) + " (scripts/install-deps.sh)")
         return SKIP
     player, server, out = sys.argv[1:]
+    return run_job(player, server, out, main_job, LOGS)
+
+
+# The programs whose logs a failed run prints the end of.
+LOGS = ("player", "pulseaudio", "library-server", "parec", "xvfb")
+
+
+def run_job(player, server, out, job, logs):
+    """Runs job(run) against a fresh Run in OUT (its earlier pictures and logs removed); keeps
+    the summary, a picture of a failure and, for a failure seen only in a CI log, the last
+    words of each program in `logs`. Answers the exit status."""
     os.makedirs(out, exist_ok=True)
     for name in os.listdir(out):
         if re.match(r"\d\d-.*\.png$|.*\.log$|library-requests\.jsonl$|recording\.wav$", name):
@@ -659,7 +670,7 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     status = 0
     try:
-        main_job(run)
+        job(run)
     except Failure as failure:
         log(f"FAILED: {failure}")
         run.summary.append(f"FAILED: {failure}")
@@ -673,8 +684,7 @@ def main():
         with open(os.path.join(out, "summary.txt"), "w") as file:
             file.write("\n".join(run.summary) + "\n")
     if status:
-        # The last words of each program, for a failure seen only in a CI log.
-        for name in ("player", "pulseaudio", "library-server", "parec", "xvfb"):
+        for name in logs:
             path = os.path.join(out, f"{name}.log")
             if os.path.exists(path):
                 with open(path, errors="replace") as file:

@@ -20,7 +20,6 @@ Exit status: 0 passed, 1 failed, 77 skipped (a needed program is not installed).
 """
 
 import os
-import re
 import shutil
 import signal
 import sys
@@ -31,7 +30,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import library_play as base  # noqa: E402
 
-from library_play import Failure, check, log, passed, wait_for  # noqa: E402
+from library_play import check, log, passed, wait_for  # noqa: E402
 
 WINDOW_MANAGER = "matchbox-window-manager"
 EXAMPLES = ["ember-road.musicxml", "harbour-lights.musicxml", "backbeat-groove.musicxml",
@@ -194,35 +193,8 @@ def main():
         print("SKIP: not installed: " + " ".join(missing) + " (scripts/install-deps.sh)")
         return base.SKIP
     player, server, out, examples = sys.argv[1:]
-    os.makedirs(out, exist_ok=True)
-    for name in os.listdir(out):
-        if re.match(r"\d\d-.*\.png$|.*\.log$|library-requests\.jsonl$|recording\.wav$", name):
-            os.remove(os.path.join(out, name))
-    run = base.Run(player, server, out)
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
-    status = 0
-    try:
-        main_job(run, examples)
-    except Failure as failure:
-        log(f"FAILED: {failure}")
-        run.summary.append(f"FAILED: {failure}")
-        try:
-            run.shot("failure")
-        except Exception:
-            pass
-        status = 1
-    finally:
-        run.cleanup()
-        with open(os.path.join(out, "summary.txt"), "w") as file:
-            file.write("\n".join(run.summary) + "\n")
-    if status:
-        for name in ("player", "wm", "pulseaudio", "library-server", "parec", "xvfb"):
-            path = os.path.join(out, f"{name}.log")
-            if os.path.exists(path):
-                with open(path, errors="replace") as file:
-                    lines = file.read().splitlines()[-15:]
-                print(f"--- last lines of {name}.log ---\n" + "\n".join(lines))
-    return status
+    return base.run_job(player, server, out, lambda run: main_job(run, examples),
+                        ("player", "wm") + base.LOGS[1:])
 
 
 if __name__ == "__main__":
