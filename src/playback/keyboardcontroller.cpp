@@ -204,7 +204,10 @@ void KeyboardController::resizeToContents()
 {
     if (QLayout* panelLayout = layout())
         panelLayout->activate();
-    setMaximumSize(sizeHint());
+    // The panel fits the picture; the user may make it larger (the picture grows with it), not
+    // smaller than the picture.
+    setMinimumSize(sizeHint());
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     resize(sizeHint());
 }
 

@@ -39,7 +39,8 @@ bool eraseFirst(std::vector<KeyboardNote>& notes, Pred pred)
 
 Keyboard::Keyboard(QWidget* parent) : QWidget(parent)
 {
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // At least the picture's size; larger when its panel is made larger (paintEvent scales).
+    setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     m_pianoImage = loadPicture(kPianoPicture);
     m_whiteKeyNotes.reserve(kNoteReserve);
     m_blackKeyNotes.reserve(kNoteReserve);

@@ -3,6 +3,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 using namespace KeyboardGeometry;
 
 namespace {
@@ -42,6 +44,17 @@ void Keyboard::paintEvent(QPaintEvent*)
     if (!m_track || kind == KindNone) {
         painter.fillRect(rect(), Qt::gray);
         return;
+    }
+    // The pictures are drawn at their own size; a view made larger (the user drags the panel
+    // bigger) draws them larger in proportion, centred.
+    const QSize natural = sizeHint();
+    if (!natural.isEmpty() && (width() > natural.width() || height() > natural.height())) {
+        const qreal scale =
+            std::min(qreal(width()) / natural.width(), qreal(height()) / natural.height());
+        painter.translate((width() - natural.width() * scale) / 2,
+                          (height() - natural.height() * scale) / 2);
+        painter.scale(scale, scale);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
     }
     std::lock_guard lock(m_lock);
     switch (kind) {

@@ -9,6 +9,8 @@
 #include "playback/fretboardsetup.h"
 #include "support/scorebuilder.h"
 
+#include <QLayout>
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -182,6 +184,15 @@ TEST_F(KeyboardControllerWindow, ControlsFollowThePicture)
     EXPECT_EQ(panel->keyboard().kind(), Keyboard::KindPiano);
     EXPECT_TRUE(panel->hintText().isEmpty());
     EXPECT_EQ(panel->size(), panel->sizeHint());
+
+    // The user may make the panel larger, and the picture grows with it; not smaller.
+    EXPECT_EQ(panel->minimumSize(), panel->sizeHint());
+    const QSize larger = panel->sizeHint() + QSize(300, 120);
+    panel->resize(larger);
+    EXPECT_EQ(panel->size(), larger);
+    panel->layout()->setGeometry(panel->rect()); // as a resize of the shown panel does
+    EXPECT_EQ(panel->keyboard().width(), larger.width());
+    EXPECT_GT(panel->keyboard().height(), panel->keyboard().sizeHint().height());
 }
 
 } // namespace

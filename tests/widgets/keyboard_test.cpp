@@ -38,9 +38,9 @@ QByteArray musicFont()
     return file.readAll();
 }
 
-QImage paint(Keyboard& keyboard)
+QImage paint(Keyboard& keyboard, QSize size = QSize())
 {
-    keyboard.resize(keyboard.sizeHint());
+    keyboard.resize(size.isValid() ? size : keyboard.sizeHint());
     QImage image(keyboard.size(), QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     // Only what the view paints itself, without the window background.
@@ -329,6 +329,39 @@ TEST(KeyboardUnpitched, StartLightsEveryMatchAndStopDarkensTheFirstOnly)
         EXPECT_FALSE(e.active);
 }
 
+// Mean difference of two pictures of one size, per channel (0 to 255).
+double meanDifference(const QImage& a, const QImage& b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            sum += qAbs(p.red() - q.red()) + qAbs(p.green() - q.green()) +
+                   qAbs(p.blue() - q.blue()) + qAbs(p.alpha() - q.alpha());
+        }
+    return sum / (4.0 * a.width() * a.height());
+}
+
+TEST(Keyboard, ALargerViewDrawsThePictureLargerInProportion)
+{
+    Keyboard keyboard;
+    keyboard.setTrack(kTrack);
+    keyboard.setPiano();
+    const QImage natural = paint(keyboard);
+    // Twice the size: the same picture, twice as large.
+    const QImage twice = paint(keyboard, keyboard.sizeHint() * 2);
+    EXPECT_LT(meanDifference(natural, twice.scaled(natural.size(), Qt::IgnoreAspectRatio,
+                                                   Qt::SmoothTransformation)),
+              12.0);
+    // Wider only: the picture keeps its proportions and stands in the middle.
+    const QSize wide(keyboard.sizeHint().width() * 2, keyboard.sizeHint().height());
+    const QImage centred = paint(keyboard, wide);
+    const int left = (wide.width() - natural.width()) / 2;
+    EXPECT_EQ(centred.pixelColor(left / 2, natural.height() / 2).alpha(), 0);
+    EXPECT_LT(meanDifference(natural, centred.copy(left, 0, natural.width(), natural.height())),
+              12.0);
+}
+
 TEST(Keyboard, SizeFollowsThePicture)
 {
     Keyboard keyboard;
@@ -348,7 +381,7 @@ TEST(Keyboard, SizeFollowsThePicture)
     keyboard.setDrumKit(5, smallKit());
     EXPECT_EQ(keyboard.sizeHint(), QSize(600, 220));
     EXPECT_EQ(keyboard.minimumSizeHint(), keyboard.sizeHint());
-    EXPECT_EQ(keyboard.sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+    EXPECT_EQ(keyboard.sizePolicy().horizontalPolicy(), QSizePolicy::MinimumExpanding);
 }
 
 TEST(KeyboardGeometry, FretCentresMirrorForALeftHandedPlayer)
