@@ -148,7 +148,7 @@ private:
         utils::rational offset;
         int staff = 0;
         int dynamic = 0;
-        bool accent = false; // an accented dynamic ("sfz", "fp" ...)
+        int dynamicMark = 0; // how an accented dynamic is written ("sfz", "fp" ...)
         std::string text;
         std::string chord;
         bool palmMute = false;

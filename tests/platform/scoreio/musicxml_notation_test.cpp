@@ -713,16 +713,19 @@ TEST_F(MusicXmlNotation, NotationsMapOntoTheModel)
     const auto notation = [](const std::string& inner) {
         return "<notations>" + inner + "</notations>";
     };
-    auto s = load(
-        score({{"",
-                {note("C5", 1, technical("<harmonic><natural/></harmonic>")) +
-                     note("C5", 1, technical("<harmonic><artificial/><base-pitch/></harmonic>")) +
-                     note("C5", 1, notation("<fermata>angled</fermata>")) +
-                     note("C5", 1, notation("<fermata type=\"upright\"/>")),
-                 note("C5", 1, notation("<fermata>square</fermata>")) +
-                     note("C5", 1, notation("<dynamics><sfz/></dynamics>")) +
-                     note("C5", 1, notation("<dynamics><fp/></dynamics>")) +
-                     note("C5", 1, notation("<dynamics><sfffz/></dynamics>"))}}}));
+    auto s = load(score({{"",
+                          {note("C5", 1, technical("<harmonic><natural/></harmonic>")) +
+                               note("C5", 1, technical("<harmonic><artificial/></harmonic>")) +
+                               note("C5", 1, notation("<fermata>angled</fermata>")) +
+                               note("C5", 1, notation("<fermata type=\"upright\"/>")),
+                           note("C5", 1, notation("<fermata>square</fermata>")) +
+                               note("C5", 1, notation("<dynamics><sfz/></dynamics>")) +
+                               note("C5", 1, notation("<dynamics><fp/></dynamics>")) +
+                               note("C5", 1, notation("<dynamics><sfffz/></dynamics>")),
+                           note("C5", 1, notation("<dynamics><sfp/></dynamics>")) +
+                               note("C5", 1, notation("<dynamics><p/></dynamics>")) +
+                               note("C5", 1, notation("<dynamics><pf/></dynamics>")) +
+                               note("C5", 1, notation("<dynamics><sffz/></dynamics>"))}}}));
     EXPECT_EQ(beat(*s, 0, 0)->note(0)->harmonic().type, 0);
     EXPECT_EQ(beat(*s, 0, 1)->note(0)->harmonic().type, 1);
     const auto& first = s->masterTrack()->masterBar(0)->fermatas();
@@ -730,14 +733,120 @@ TEST_F(MusicXmlNotation, NotationsMapOntoTheModel)
     EXPECT_EQ(first[0].type, 0);                                         // angled: short
     EXPECT_EQ(first[1].type, 1);                                         // normal
     EXPECT_EQ(s->masterTrack()->masterBar(1)->fermatas().at(0).type, 2); // square: long
+    // An accented dynamic keeps its letters and the level it leaves; the letters say the
+    // accent, so the notes get no accent mark of their own.
     const struct
     {
-        int beat, dynamic;
-    } dynamics[] = {{1, 10}, {2, 7}, {3, 12}};
+        int bar, beat, dynamic, mark;
+        bool accented;
+    } dynamics[] = {
+        {1, 1, 10, kv::Beat::Sfz, true},          {1, 2, 7, kv::Beat::Fp, true},
+        {1, 3, 12, kv::Beat::Sfffz, true},        {2, 0, 7, kv::Beat::Sfp, true},
+        {2, 1, 7, kv::Beat::PlainDynamic, false}, {2, 2, 10, kv::Beat::Pf, false},
+        {2, 3, 11, kv::Beat::Sffz, true},
+    };
     for (const auto& d : dynamics) {
-        SCOPED_TRACE(d.beat);
-        EXPECT_EQ(beat(*s, 1, d.beat)->dynamic(), d.dynamic);
-        EXPECT_TRUE(beat(*s, 1, d.beat)->note(0)->accentFlags() & kv::Note::Accent);
+        SCOPED_TRACE(std::to_string(d.bar) + ":" + std::to_string(d.beat));
+        const kv::Beat* b = beat(*s, d.bar, d.beat);
+        EXPECT_EQ(b->dynamic(), d.dynamic);
+        EXPECT_EQ(b->dynamicMark(), d.mark);
+        EXPECT_EQ(b->hasAccentedDynamic(), d.accented);
+        EXPECT_EQ(b->note(0)->accentFlags() & kv::Note::Accent, 0);
+    }
+    EXPECT_STREQ(kv::Beat::dynamicMarkName(kv::Beat::Sfp), "sfp");
+    EXPECT_EQ(kv::Beat::dynamicMarkFromName("fp"), kv::Beat::Fp);
+    EXPECT_EQ(kv::Beat::dynamicMarkFromName("mf"), kv::Beat::PlainDynamic);
+}
+
+TEST_F(MusicXmlNotation, HarmonicsKeepWhereTheyAreTouchedAndHowTheyAreWritten)
+{
+    const auto technical = [](const std::string& inner) {
+        return "<notations><technical>" + inner + "</technical></notations>";
+    };
+    // The tablature part of a guitar: string 6 (E2) natural at fret 12, string 5 (A2)
+    // artificial over fret 3.
+    auto guitar = load(guitarParts(
+        false, note("E3", 2,
+                    technical("<harmonic><natural/></harmonic><string>6</string><fret>12</fret>")) +
+                   note("C3", 2,
+                        technical("<harmonic><artificial/></harmonic><string>5</string>"
+                                  "<fret>3</fret>"))));
+    ASSERT_EQ(guitar->trackCount(), 2);
+    ASSERT_TRUE(guitar->track(1)->isStringed());
+    const struct
+    {
+        int beat, type;
+        float fret;
+        int noteFret;
+    } strung[] = {{0, 0, 12.0f, 12}, {1, 1, 12.0f, 3}};
+    for (const auto& c : strung) {
+        SCOPED_TRACE(c.beat);
+        const kv::Note* n = beat(*guitar, 0, c.beat, 0, 1)->note(0);
+        EXPECT_EQ(n->harmonic().type, c.type);
+        EXPECT_EQ(n->harmonic().fret, c.fret);
+        EXPECT_EQ(n->fret(), c.noteFret);
+    }
+
+    // Without frets: a plain harmonic, the stopped and the touched note of a pair.
+    auto violin = load(
+        score({{"",
+                {note("G5", 1, technical("<harmonic/>")) +
+                 note("G3", 1, technical("<harmonic><natural/><base-pitch/></harmonic>")) +
+                 note("C4", 1, technical("<harmonic><natural/><touching-pitch/></harmonic>"),
+                      "<chord/>") +
+                 note("G5", 2, technical("<harmonic><natural/><sounding-pitch/></harmonic>"))}}}));
+    const struct
+    {
+        int beat, note;
+        bool harmonic;
+        int head;
+    } written[] = {
+        {0, 0, true, kv::Note::KitHead},
+        {1, 0, false, kv::Note::KitHead},
+        {1, 1, true, kv::Note::DiamondHead},
+        {2, 0, true, kv::Note::KitHead},
+    };
+    for (const auto& c : written) {
+        SCOPED_TRACE(std::to_string(c.beat) + "/" + std::to_string(c.note));
+        const kv::Beat* b = beat(*violin, 0, c.beat);
+        ASSERT_GT(b->noteCount(), c.note);
+        // Chord notes are kept in pitch order: G3 before C4.
+        const kv::Note* n = b->note(c.note);
+        EXPECT_EQ(n->isHarmonic(), c.harmonic);
+        EXPECT_EQ(n->headShape(), c.head);
+    }
+}
+
+TEST_F(MusicXmlNotation, BendsKeepTheirShape)
+{
+    const auto bend = [](const std::string& inner) {
+        return "<notations><technical>" + inner + "</technical></notations>";
+    };
+    const std::string up = "<bend><bend-alter>2</bend-alter></bend>";
+    const std::string pre = "<bend><bend-alter>1</bend-alter><pre-bend/></bend>";
+    const std::string release = "<bend><bend-alter>-2</bend-alter><release/></bend>";
+    auto s = load(score({{"",
+                          {note("C5", 1, bend(up)) + note("C5", 1, bend(pre)) +
+                               note("C5", 1, bend(release)) + note("C5", 1, bend(up + release)),
+                           note("C5", 1,
+                                bend(pre + "<bend><bend-alter>-1</bend-alter><release/>"
+                                           "</bend>")) +
+                               note("C5", 3)}}}));
+    // Hundredths of a tone: one semitone is 50.
+    const struct
+    {
+        int bar, beat;
+        kv::Note::Bend bend;
+    } cases[] = {
+        {0, 0, {1, 0, 100, 100, false}}, // bend
+        {0, 1, {2, 50, 50, 50, false}},  // pre-bend
+        {0, 2, {4, 100, 100, 0, false}}, // release
+        {0, 3, {5, 0, 100, 0, false}},   // bend and release
+        {1, 0, {7, 50, 50, 0, false}},   // pre-bend and release
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bar) + ":" + std::to_string(c.beat));
+        EXPECT_EQ(beat(*s, c.bar, c.beat)->note(0)->bend(), c.bend);
     }
 }
 
