@@ -252,12 +252,18 @@ void KVStandardNotationRenderer::collectBandElements(int staff, const utils::rat
     if (entry && entry->beatsByOffset.count(offset)) {
         const int value = greatestDynamic(bar, offset);
         const kv::Beat* last = nullptr;
+        // An accented dynamic ("sfz", "fp") is written as it stands, even at the level in force.
+        int mark = kv::Beat::PlainDynamic;
         for (const kv::Beat* beat : entry->beatsByOffset.at(offset)) {
-            if (beat && !beat->isRest() && !beat->isGraced())
+            if (beat && !beat->isRest() && !beat->isGraced()) {
                 last = beat;
+                if (beat->dynamic() == value && beat->dynamicMark() != kv::Beat::PlainDynamic)
+                    mark = beat->dynamicMark();
+            }
         }
         const int previous = last ? previousDynamic(last) : 0;
-        bool show = value != 0 && value != previous && !m_style.hideDynamics;
+        bool show = value != 0 && (value != previous || mark != kv::Beat::PlainDynamic) &&
+                    !m_style.hideDynamics;
         const kv::Bar* before = bar->previousBar();
         if (show && b != 0 && before && before->isSimileBar() &&
             offset == bar->firstDrawingOffset()) {
@@ -272,7 +278,9 @@ void KVStandardNotationRenderer::collectBandElements(int staff, const utils::rat
             }
         }
         if (show)
-            add(DynamicsBand, BandsBelow, dynamicGlyph(value));
+            add(DynamicsBand, BandsBelow,
+                mark != kv::Beat::PlainDynamic ? DynamicMarkElement::make(mark)
+                                               : dynamicGlyph(value));
     }
     carryDynamics(bar, offset);
 
@@ -545,8 +553,8 @@ void KVStandardNotationRenderer::beatVerticalExtent(const utils::rational& offse
                 t -= 3 * ls;
         }
         int marks = 0;
-        for (NotationFlag flag :
-             {AccentFlag, StrongAccentFlag, StaccatoFlag, StaccatissimoFlag, TenutoFlag})
+        for (NotationFlag flag : {AccentFlag, StrongAccentFlag, StaccatoFlag, StaccatissimoFlag,
+                                  TenutoFlag, HarmonicCircleFlag})
             marks += r.has(flag) ? 1 : 0;
         const int above = (r.has(TappedFlag) ? 1 : 0) + (down ? marks : 0);
         const int below = down ? 0 : marks;

@@ -444,6 +444,9 @@ protected:
     int breveBarRoom() const;
     void drawArticulations(KVPainter* painter, const NotationBeatLayout& r, bool oneVoice, int x0,
                            int y0, int top, bool greyed);
+    // The marks of a single voice, stacked outward from the head on the side away from the stem.
+    void drawHeadSideArticulations(KVPainter* painter, const NotationBeatLayout& r, int x0, int y0,
+                                   bool greyed);
     void drawArpeggio(KVPainter* painter, double leftmost, double top, double bottom, bool up);
 
     Style m_style;
