@@ -23,7 +23,7 @@ QFont KVDynamicsBandRenderer::letterFont(const QString& family, double inkHeight
     font.setBold(true);
     font.setItalic(true);
     font.setPixelSize(probe);
-    const double f = QFontMetricsF(font).tightBoundingRect(QStringLiteral("f")).height();
+    const double f = QFontMetricsF(font).tightBoundingRect(QStringLiteral("p")).height();
     const int pixels = f > 0.0 ? int(std::lround(probe * inkHeight / f)) : 1;
     font.setPixelSize(std::max(pixels, 1));
     return font;
@@ -46,7 +46,7 @@ void KVDynamicsBandRenderer::renderBeatElement(BandElement e)
     const QPointF anchor = r->glyphLeftAnchor(1.0f, unsigned(Glyph::f));
     const double baseLine = e.y + anchor.y() - box.y() + space() * 0.5;
     const QString family = r->layoutFont(Normal, 1.0f).family();
-    const double ink = r->glyphInkRect(1.0f, unsigned(Glyph::f)).height();
+    const double ink = r->glyphInkRect(1.0f, unsigned(Glyph::p)).height();
     QFont font = letterFont(family, ink);
     const double width = QFontMetricsF(font).horizontalAdvance(text);
     font.setPixelSize(std::max(1, int(std::lround(font.pixelSize() * e.painter->scale()))));

@@ -15,7 +15,7 @@ public:
 
     void renderBeatElement(BandElement element) override;
 
-    // The letters' font at zoom 1 for a family: its pixel size makes an "f" as tall as the
-    // music font's f glyph of inkHeight.
+    // The letters' font at zoom 1 for a family: its pixel size makes a "p" as tall as the
+    // music font's p glyph of inkHeight.
     static QFont letterFont(const QString& family, double inkHeight);
 };
