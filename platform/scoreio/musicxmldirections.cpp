@@ -469,7 +469,7 @@ void MusicXmlReader::applySpans(PartState& state, int bar)
         }
     }
     for (const Interval& interval : state.intervals) {
-        for (int staff = 0; staff < state.track->staffCount(); ++staff) {
+        for (int staff = state.firstStaff; staff < state.firstStaff + state.ownStaves; ++staff) {
             Bar* b = state.track->bar(bar, staff);
             for (int v = 0; b && v < Bar::VoiceCount; ++v) {
                 Voice* voice = b->voice(v);

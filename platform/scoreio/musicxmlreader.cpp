@@ -194,15 +194,31 @@ void MusicXmlReader::read()
         infos.push_back(info);
     }
     const std::vector<int> folded = foldedParts(parts, kinds, infos);
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        readPart(parts[i], infos[i], kinds[i]);
+    const std::vector<int> braced = bracedParts(parts, kinds, infos);
+    // The track index of each part; a part joining the one before it shares its track.
+    std::vector<int> trackOf(parts.size(), 0);
+    std::vector<Track*> tracks;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (braced[i] >= 0) {
+            Track* joined = tracks.back();
+            readPart(parts[i], infos[i], kinds[i], joined);
+            trackOf[i] = trackOf[std::size_t(braced[i])];
+            // One instrument, named once: by its group's name when the group has one.
+            const PartInfo& first = infos[std::size_t(braced[i])];
+            if (!first.braceName.empty())
+                joined->setName(first.braceName);
+            continue;
+        }
+        trackOf[i] = int(tracks.size());
+        tracks.push_back(readPart(parts[i], infos[i], kinds[i]));
+    }
     // A notation part folded into its tablature part: the tablature's track shows both staves
     // under the notation part's name; the notation part's own track goes (its master bars,
     // tempo and marks stay read).
     for (std::size_t i = parts.size(); i-- > 0;) {
         if (folded[i] < 0)
             continue;
-        Track* tab = m_score.track(folded[i]);
+        Track* tab = m_score.track(trackOf[std::size_t(folded[i])]);
         const PartInfo& notation = infos[i];
         if (!notation.nameHidden || infos[std::size_t(folded[i])].nameHidden) {
             tab->setName(notation.name);
@@ -211,7 +227,7 @@ void MusicXmlReader::read()
         }
         tab->setStandardNotation(true);
         tab->setTablature(true);
-        m_score.removeTrack(int(i));
+        m_score.removeTrack(trackOf[i]);
     }
 
     // An implicit first measure shorter than its metre is a pick-up bar.
@@ -338,15 +354,19 @@ std::vector<MusicXmlReader::PartInfo> MusicXmlReader::readPartList() const
 {
     std::vector<PartInfo> infos;
     std::map<std::string, int> openGroups; // group number to its start's place in the list
+    std::map<int, std::string> braceNames; // brace groups by their start's place, and names
     int place = 0;
     for (pugi::xml_node item : m_root.child("part-list").children()) {
         ++place;
         if (std::string(item.name()) == "part-group") {
             const std::string number = item.attribute("number").as_string("1");
-            if (std::string(item.attribute("type").value()) == "start")
+            if (std::string(item.attribute("type").value()) == "start") {
                 openGroups[number] = place;
-            else if (std::string(item.attribute("type").value()) == "stop")
+                if (childText(item, "group-symbol") == "brace")
+                    braceNames[place] = childText(item, "group-name");
+            } else if (std::string(item.attribute("type").value()) == "stop") {
                 openGroups.erase(number);
+            }
             continue;
         }
         if (std::string(item.name()) != "score-part")
@@ -355,8 +375,14 @@ std::vector<MusicXmlReader::PartInfo> MusicXmlReader::readPartList() const
         if (int(infos.size()) == MaxParts)
             break;
         PartInfo info;
-        for (const auto& [number, start] : openGroups)
+        for (const auto& [number, start] : openGroups) {
             info.groups.push_back(start);
+            const auto brace = braceNames.find(start);
+            if (brace != braceNames.end() && start > info.braceGroup) {
+                info.braceGroup = start;
+                info.braceName = brace->second;
+            }
+        }
         info.id = sp.attribute("id").value();
         info.name = childText(sp, "part-name");
         info.nameHidden =
@@ -692,6 +718,29 @@ std::vector<int> MusicXmlReader::foldedParts(const std::vector<pugi::xml_node>& 
     return folded;
 }
 
+std::vector<int> MusicXmlReader::bracedParts(const std::vector<pugi::xml_node>& parts,
+                                             const std::vector<PartKind>& kinds,
+                                             const std::vector<PartInfo>& infos)
+{
+    std::vector<int> braced(parts.size(), -1);
+    const auto plain = [&](std::size_t i) {
+        const PartKind& k = kinds[i];
+        return !k.drums && !k.stringed && !k.tabClef && k.tabStaff == 0 && k.staves == 1;
+    };
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        const int group = infos[i].braceGroup;
+        if (group == 0 || infos[i + 1].braceGroup != group ||
+            (i > 0 && infos[i - 1].braceGroup == group) ||
+            (i + 2 < parts.size() && infos[i + 2].braceGroup == group))
+            continue;
+        if (!plain(i) || !plain(i + 1) || firstTranspose(parts[i]) != firstTranspose(parts[i + 1]))
+            continue;
+        braced[i + 1] = int(i);
+        ++i;
+    }
+    return braced;
+}
+
 utils::rational MusicXmlReader::toOffset(long long divisions, const PartState& state) const
 {
     // Offsets of a bar are far below the 32-bit range; clamp anything else.
@@ -717,8 +766,8 @@ utils::rational MusicXmlReader::advance(const utils::rational& position,
 int MusicXmlReader::modelStaff(int xmlStaff, const PartState& state) const
 {
     if (state.kind.tabStaff > 0)
-        return 0;
-    return std::clamp(xmlStaff - 1, 0, state.track->staffCount() - 1);
+        return state.firstStaff;
+    return state.firstStaff + std::clamp(xmlStaff - 1, 0, state.ownStaves - 1);
 }
 
 void MusicXmlReader::readAttributes(const pugi::xml_node& attributes, PartState& state, int bar,
@@ -741,7 +790,7 @@ void MusicXmlReader::readAttributes(const pugi::xml_node& attributes, PartState&
             continue;
         const KeySignature key(childInt(k, "fifths", 0, -7, 7), childText(k, "mode") == "minor");
         const int number = k.attribute("number").as_int(0);
-        for (int staff = 0; staff < state.track->staffCount(); ++staff) {
+        for (int staff = state.firstStaff; staff < state.firstStaff + state.ownStaves; ++staff) {
             if (number == 0 || modelStaff(number, state) == staff)
                 state.keyChanges[staff][keyBar] = key;
         }
@@ -818,7 +867,7 @@ void carry(const std::map<int, T>& changes, int barCount, F set)
 void MusicXmlReader::fillClefs(PartState& state)
 {
     Track& track = *state.track;
-    for (int staff = 0; staff < track.staffCount(); ++staff) {
+    for (int staff = state.firstStaff; staff < state.firstStaff + state.ownStaves; ++staff) {
         carry(state.clefChanges[staff], track.barCount(),
               [&](int bar, int clef) { track.bar(bar, staff)->setClef(clef); });
         // A change stands before the first beat at or after it; one after the bar's last beat
@@ -852,15 +901,25 @@ void MusicXmlReader::fillClefs(PartState& state)
     }
 }
 
-void MusicXmlReader::readPart(const pugi::xml_node& part, const PartInfo& info,
-                              const PartKind& kind)
+Track* MusicXmlReader::readPart(const pugi::xml_node& part, const PartInfo& info,
+                                const PartKind& kind, Track* into)
 {
     PartState state;
     state.kind = kind;
-    state.track = createTrack(info, state.kind);
+    if (into) {
+        state.firstStaff = into->staffCount();
+        state.ownStaves = 1;
+        into->setStaffCount(state.firstStaff + 1);
+        // The bars of the new staff, at the weight a track's bars have.
+        m_budget.chargeBeats(*into, 3LL * into->barCount());
+        state.track = into;
+    } else {
+        state.track = createTrack(info, state.kind);
+        state.ownStaves = state.track->staffCount();
+    }
     // The notation is written as the file writes it: above the sounding pitch by the part's
     // first transposition, less what the instrument writes by itself.
-    if (const int transpose = firstTranspose(part); transpose != 0 && !kind.drums) {
+    if (const int transpose = firstTranspose(part); transpose != 0 && !kind.drums && !into) {
         const int written = -transpose - state.track->instrument()->notationTransposition();
         state.track->setStandardNotationSounding({{}, std::clamp(written, -48, 48)});
     }
@@ -923,6 +982,7 @@ void MusicXmlReader::readPart(const pugi::xml_node& part, const PartInfo& info,
         applySpans(state, bar);
     }
     fillClefs(state);
+    return state.track;
 }
 
 } // namespace kv

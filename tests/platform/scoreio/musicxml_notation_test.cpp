@@ -377,6 +377,61 @@ TEST_F(MusicXmlNotation, ANotationAndATablaturePartOfOneGuitarBecomeOneTrack)
     }
 }
 
+TEST_F(MusicXmlNotation, APianoWrittenAsTwoBracedPartsIsOneTrackOfTwoStaves)
+{
+    // Parts of one staff each in a part group: the right hand, the left hand in the bass clef
+    // and, for some cases, a third part.
+    const auto xml = [](const std::string& symbol, const std::string& groupName, bool third) {
+        std::string list = "<part-group number=\"1\" type=\"start\">" + groupName +
+                           "<group-symbol>" + symbol + "</group-symbol></part-group>";
+        std::string body;
+        const std::string names[] = {"Piano", "Piano", "Organ"};
+        const std::string notes[] = {note("E5", 4), note("C3", 4), note("G4", 4)};
+        for (int i = 0; i < (third ? 3 : 2); ++i) {
+            const std::string id = "P" + std::to_string(i + 1);
+            list += "<score-part id=\"" + id + "\"><part-name>" + names[i] +
+                    "</part-name></score-part>";
+            body += "<part id=\"" + id +
+                    "\"><measure number=\"1\"><attributes><divisions>1</divisions><time>"
+                    "<beats>4</beats><beat-type>4</beat-type></time><clef><sign>" +
+                    (i == 1 ? "F</sign><line>4" : "G</sign><line>2") +
+                    "</line></clef></attributes>" + notes[i] + "</measure></part>";
+        }
+        list += "<part-group number=\"1\" type=\"stop\"/>";
+        return "<?xml version=\"1.0\"?><score-partwise version=\"4.0\"><part-list>" + list +
+               "</part-list>" + body + "</score-partwise>";
+    };
+    const struct
+    {
+        const char* name;
+        std::string symbol, groupName;
+        bool third;
+        int tracks;
+        std::string firstName;
+    } cases[] = {
+        {"brace", "brace", "", false, 1, "Piano"},
+        {"brace with a name", "brace", "<group-name>Pno.</group-name>", false, 1, "Pno."},
+        {"bracket", "bracket", "", false, 2, "Piano"},
+        {"three parts", "brace", "", true, 3, "Piano"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = load(xml(c.symbol, c.groupName, c.third));
+        ASSERT_EQ(s->trackCount(), c.tracks);
+        const kv::Track* t = s->track(0);
+        EXPECT_EQ(t->name(), c.firstName);
+        if (c.tracks != 1) {
+            EXPECT_EQ(t->staffCount(), 1);
+            continue;
+        }
+        ASSERT_EQ(t->staffCount(), 2);
+        EXPECT_EQ(beat(*s, 0, 0, 0, 0, 0)->note(0)->pitch(), 76);
+        EXPECT_EQ(beat(*s, 0, 0, 0, 0, 1)->note(0)->pitch(), 48);
+        EXPECT_EQ(t->bar(0, 0)->clef(), kv::Bar::Treble);
+        EXPECT_EQ(t->bar(0, 1)->clef(), kv::Bar::Bass);
+    }
+}
+
 TEST_F(MusicXmlNotation, PartsShowTheStavesTheyWrite)
 {
     // Not grouped, or grouped with other notes: two tracks, each with the staves it writes,
