@@ -168,6 +168,7 @@ void MusicXmlReader::read()
                  " bars");
 
     readHeader();
+    placeMeasures(parts[0]);
     readMasterBars(parts, measures);
     // The master key is the concert key: a part that does not transpose gives it, else the
     // first part's written key is brought to concert pitch.
@@ -177,7 +178,8 @@ void MusicXmlReader::read()
     const bool converted = keyPart == parts.size();
     if (converted)
         keyPart = 0;
-    readMasterKeys(parts[keyPart], measures, converted ? firstTranspose(parts[0]) % 12 : 0);
+    readMasterKeys(parts[keyPart], m_score.barCount(),
+                   converted ? firstTranspose(parts[0]) % 12 : 0);
 
     const std::vector<PartInfo> listed = readPartList();
     std::vector<PartInfo> infos;
@@ -479,9 +481,79 @@ int MusicXmlReader::staffCount(const PartKind& kind)
     return kind.tabStaff > 0 ? 1 : std::min(kind.staves, Track::MaxStaves);
 }
 
+void MusicXmlReader::placeMeasures(const pugi::xml_node& part)
+{
+    m_places.clear();
+    int divisions = 1;
+    utils::rational metre(4);
+    utils::rational filled; // of the bar the last measure ended
+    bool openEnd = false;   // the last measure's right end has no repeat or ending
+    for (pugi::xml_node measure = part.child("measure"); measure;
+         measure = measure.next_sibling("measure")) {
+        bool openStart = true;
+        bool closedEnd = false;
+        long long position = 0;
+        long long longest = 0;
+        for (pugi::xml_node child : measure.children()) {
+            const std::string name = child.name();
+            if ((name == "note" && !child.child("chord") && !child.child("grace")) ||
+                name == "forward") {
+                position += childInt(child, "duration", 0, 0, 1 << 20);
+            } else if (name == "backup") {
+                position = std::max(0LL, position - childInt(child, "duration", 0, 0, 1 << 20));
+            } else if (name == "attributes") {
+                if (child.child("divisions"))
+                    divisions = childInt(child, "divisions", divisions, 1, 1 << 16);
+                if (pugi::xml_node t = child.child("time")) {
+                    if (const std::optional<TimeSignature> ts = readTime(t))
+                        metre = ts->duration();
+                }
+            } else if (name == "barline") {
+                const bool marked = child.child("repeat") || child.child("ending");
+                if (std::string(child.attribute("location").value()) == "left")
+                    openStart = openStart && !marked;
+                else
+                    closedEnd = closedEnd || marked;
+            }
+            longest = std::max(longest, position);
+        }
+        const utils::rational length(int(std::min(longest, 1LL << 20)), divisions);
+        const bool implicit = std::string(measure.attribute("implicit").value()) == "yes";
+        if (!m_places.empty() && implicit && openEnd && openStart && filled > 0 && filled < metre &&
+            !(metre < filled + length)) {
+            m_places.push_back({m_places.back().bar, filled});
+            filled = filled + length;
+        } else {
+            m_places.push_back({m_places.empty() ? 0 : m_places.back().bar + 1, 0});
+            filled = length;
+        }
+        openEnd = !closedEnd;
+    }
+}
+
+int MusicXmlReader::barOfMeasure(int measure) const
+{
+    if (m_places.empty())
+        return measure;
+    const int last = int(m_places.size()) - 1;
+    return measure <= last ? m_places[std::size_t(measure)].bar
+                           : m_places.back().bar + measure - last;
+}
+
+bool MusicXmlReader::continuesBar(int measure) const
+{
+    return measure > 0 && measure < int(m_places.size()) &&
+           m_places[std::size_t(measure)].bar == m_places[std::size_t(measure) - 1].bar;
+}
+
+utils::rational MusicXmlReader::measureStart(int measure) const
+{
+    return continuesBar(measure) ? m_places[std::size_t(measure)].start : utils::rational(0);
+}
+
 void MusicXmlReader::readMasterBars(const std::vector<pugi::xml_node>& parts, int count)
 {
-    m_score.insertBars(0, count);
+    m_score.insertBars(0, barOfMeasure(count - 1) + 1);
 
     // Metre and key follow the first part. They belong to a bar when written at its start (for
     // the key, of the first staff); written later in the bar they start with the next one.
@@ -490,11 +562,15 @@ void MusicXmlReader::readMasterBars(const std::vector<pugi::xml_node>& parts, in
     KeySignature key;
     bool freeTime = false;
     int bar = 0;
+    int index = 0;
     for (pugi::xml_node measure : parts[0].children("measure")) {
+        bar = barOfMeasure(index);
         std::optional<TimeSignature> nextTime;
         std::optional<KeySignature> nextKey;
         std::optional<bool> nextFree;
-        long long position = 0; // in the divisions of each element, enough to tell 0 apart
+        // In the divisions of each element, enough to tell 0 apart; a measure that continues
+        // a bar starts inside it.
+        long long position = continuesBar(index++) ? 1 : 0;
         for (pugi::xml_node child : measure.children()) {
             const std::string name = child.name();
             if (name == "note" && !child.child("chord") && !child.child("grace")) {
@@ -531,7 +607,7 @@ void MusicXmlReader::readMasterBars(const std::vector<pugi::xml_node>& parts, in
             freeTime = *nextFree;
         ++bar;
     }
-    for (; bar < count; ++bar)
+    for (; bar < m_score.barCount(); ++bar)
         master->setTimeSignature(bar, bar, time);
 }
 
@@ -559,10 +635,12 @@ void MusicXmlReader::readMasterKeys(const pugi::xml_node& part, int count, int c
         const int shifted = written.getNbAccidentals() + 7 * chromatic;
         return KeySignature(((shifted % 12) + 12 + 6) % 12 - 6, written.isMinor());
     };
-    for (pugi::xml_node measure = part.child("measure"); measure && bar < count;
-         measure = measure.next_sibling("measure"), ++bar) {
+    int index = 0;
+    for (pugi::xml_node measure = part.child("measure"); measure && barOfMeasure(index) < count;
+         measure = measure.next_sibling("measure"), ++index) {
+        bar = barOfMeasure(index);
         std::optional<KeySignature> nextKey;
-        long long position = 0;
+        long long position = continuesBar(index) ? 1 : 0;
         for (pugi::xml_node child : measure.children()) {
             const std::string name = child.name();
             if ((name == "note" && !child.child("chord") && !child.child("grace")) ||
@@ -583,6 +661,7 @@ void MusicXmlReader::readMasterKeys(const pugi::xml_node& part, int count, int c
         master->setKeySignature(bar, bar, key);
         if (nextKey)
             key = *nextKey;
+        ++bar;
     }
     for (; bar < count; ++bar)
         master->setKeySignature(bar, bar, key);
@@ -932,21 +1011,32 @@ Track* MusicXmlReader::readPart(const pugi::xml_node& part, const PartInfo& info
         }
     }
 
-    int bar = 0;
+    int bar = -1;
+    int index = 0;
     const int barCount = m_score.barCount();
-    for (pugi::xml_node measure = part.child("measure"); measure && bar < barCount;
-         measure = measure.next_sibling("measure"), ++bar) {
-        if (state.endingMask != 0)
-            m_score.masterTrack()->masterBar(bar)->setAlternateEndingMask(state.endingMask);
-        for (StaffVoices& voices : state.voices) {
-            voices.inBar.clear();
-            std::fill(std::begin(voices.fileEnd), std::end(voices.fileEnd), utils::rational());
+    // Marks and spans are applied once their bar is whole, after a measure that continues it.
+    std::vector<PendingMark> marks;
+    for (pugi::xml_node measure = part.child("measure"); measure && barOfMeasure(index) < barCount;
+         measure = measure.next_sibling("measure"), ++index) {
+        const bool continues = continuesBar(index);
+        if (!continues && bar >= 0) {
+            applyMarks(state, bar, marks);
+            applySpans(state, bar);
+            marks.clear();
         }
-        std::fill(std::begin(state.chordBeats), std::end(state.chordBeats), nullptr);
-        state.notesInBar = false;
-        std::vector<PendingMark> marks;
-        utils::rational position;
-        utils::rational lastStart;
+        bar = barOfMeasure(index);
+        if (!continues) {
+            if (state.endingMask != 0)
+                m_score.masterTrack()->masterBar(bar)->setAlternateEndingMask(state.endingMask);
+            for (StaffVoices& voices : state.voices) {
+                voices.inBar.clear();
+                std::fill(std::begin(voices.fileEnd), std::end(voices.fileEnd), utils::rational());
+            }
+            std::fill(std::begin(state.chordBeats), std::end(state.chordBeats), nullptr);
+            state.notesInBar = false;
+        }
+        utils::rational position = measureStart(index);
+        utils::rational lastStart = position;
         for (pugi::xml_node child : measure.children()) {
             const std::string name = child.name();
             if (name == "note") {
@@ -978,6 +1068,8 @@ Track* MusicXmlReader::readPart(const pugi::xml_node& part, const PartInfo& info
                 readSound(child, bar, position);
             }
         }
+    }
+    if (bar >= 0) {
         applyMarks(state, bar, marks);
         applySpans(state, bar);
     }

@@ -163,6 +163,16 @@ private:
     };
 
     // musicxmlreader.cpp
+    // Where the measures of the first part fall: a measure that only completes the bar before
+    // it (an implicit measure after a short one that together fill the metre, with no repeat
+    // or ending between them) continues that bar from where it stopped; any other measure
+    // starts a bar.
+    void placeMeasures(const pugi::xml_node& part);
+    // The bar of a measure (measures past those placed each start a bar), whether it continues
+    // the bar of the measure before, and where in the bar it starts.
+    int barOfMeasure(int measure) const;
+    bool continuesBar(int measure) const;
+    utils::rational measureStart(int measure) const;
     void readHeader();
     void readCredits();
     std::vector<PartInfo> readPartList() const;
@@ -255,6 +265,13 @@ private:
     };
     // The warning line for the losses, empty when every note was kept.
     static std::string lossWarning(const Losses& losses);
+
+    struct MeasurePlace
+    {
+        int bar = 0;
+        utils::rational start;
+    };
+    std::vector<MeasurePlace> m_places;
 
     pugi::xml_node m_root;
     Score& m_score;

@@ -432,6 +432,64 @@ TEST_F(MusicXmlNotation, APianoWrittenAsTwoBracedPartsIsOneTrackOfTwoStaves)
     }
 }
 
+TEST_F(MusicXmlNotation, AnImplicitMeasureThatCompletesABarContinuesIt)
+{
+    // 4/4: a whole bar, a half bar, then a half measure that changes the clef, and a whole bar;
+    // what lies between the halves varies.
+    const auto measures = [](const std::string& firstHalfEnd, const std::string& secondHalfStart,
+                             bool implicit) {
+        const std::string attributes = "<attributes><divisions>1</divisions><time><beats>4</beats>"
+                                       "<beat-type>4</beat-type></time><clef><sign>G</sign>"
+                                       "<line>2</line></clef></attributes>";
+        return std::string("<?xml version=\"1.0\"?><score-partwise version=\"4.0\"><part-list>"
+                           "<score-part id=\"P1\"><part-name>P1</part-name></score-part>"
+                           "</part-list><part id=\"P1\"><measure number=\"1\">") +
+               attributes + note("C5", 4) + "</measure><measure number=\"2\">" + note("D5", 2) +
+               firstHalfEnd + "</measure><measure number=\"X1\"" +
+               (implicit ? " implicit=\"yes\"" : "") + ">" + secondHalfStart +
+               "<attributes><clef><sign>F</sign><line>4</line></clef></attributes>" +
+               note("E3", 2) + "</measure><measure number=\"3\">" + note("F3", 4) +
+               "</measure></part></score-partwise>";
+    };
+    const std::string none = "<barline location=\"right\"><bar-style>none</bar-style></barline>";
+    const std::string repeat =
+        "<barline location=\"right\"><bar-style>light-heavy</bar-style><repeat "
+        "direction=\"backward\"/></barline>";
+    const struct
+    {
+        const char* name;
+        std::string end, start;
+        bool implicit;
+        int bars;
+    } cases[] = {
+        {"implicit after a hidden barline", none, "", true, 3},
+        {"implicit without a barline", "", "", true, 3},
+        {"not implicit", none, "", false, 4},
+        {"a repeat ends the first half", repeat, "", true, 4},
+        {"a repeat starts the second half", "",
+         "<barline location=\"left\"><repeat direction=\"forward\"/></barline>", true, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = load(measures(c.end, c.start, c.implicit));
+        const kv::Track* t = s->track(0);
+        ASSERT_EQ(t->barCount(), c.bars);
+        if (c.bars != 3)
+            continue;
+        // One bar of four quarters: D5 then E3 at its middle, where the bass clef takes over.
+        const kv::Bar* joined = t->bar(1);
+        ASSERT_EQ(joined->voice(0)->beatCount(), 2);
+        EXPECT_EQ(joined->voice(0)->beat(1)->soundingOffset(), utils::rational(2));
+        EXPECT_EQ(joined->voice(0)->beat(1)->note(0)->pitch(), 52);
+        EXPECT_EQ(joined->clef(), kv::Bar::Treble);
+        ASSERT_EQ(joined->clefChanges().size(), 1u);
+        EXPECT_EQ(joined->clefChanges()[0].offset, utils::rational(2));
+        EXPECT_EQ(joined->clefChanges()[0].clef, kv::Bar::Bass);
+        EXPECT_EQ(t->bar(2)->clef(), kv::Bar::Bass);
+        EXPECT_EQ(t->bar(2)->voice(0)->beat(0)->note(0)->pitch(), 53);
+    }
+}
+
 TEST_F(MusicXmlNotation, PartsShowTheStavesTheyWrite)
 {
     // Not grouped, or grouped with other notes: two tracks, each with the staves it writes,
