@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <map>
 
 namespace {
@@ -556,10 +557,26 @@ void KVStandardNotationRenderer::beatVerticalExtent(const utils::rational& offse
         for (NotationFlag flag : {AccentFlag, StrongAccentFlag, StaccatoFlag, StaccatissimoFlag,
                                   TenutoFlag, HarmonicCircleFlag})
             marks += r.has(flag) ? 1 : 0;
-        const int above = (r.has(TappedFlag) ? 1 : 0) + (down ? marks : 0);
-        const int below = down ? 0 : marks;
-        t = std::min(t, 0) - above * ls;
-        u = std::max(u, 4 * ls) + below * ls;
+        const NotationBarEntry* entry = barEntry(bar);
+        const int tapped = r.has(TappedFlag) ? 1 : 0;
+        if (marks > 0 && entry && entry->voices.size() == 1) {
+            // A single voice's marks stand next to its heads: they reach as far as they are
+            // drawn, the staff at least.
+            double markTop = 0;
+            double markBottom = 4 * ls;
+            for (const HeadSideMark& mark : headSideMarks(r)) {
+                const double half = headSideMarkHalfHeight(mark.glyph);
+                markTop = std::min(markTop, mark.line * ls / 2.0 - half);
+                markBottom = std::max(markBottom, mark.line * ls / 2.0 + half);
+            }
+            t = std::min(t, int(std::floor(markTop))) - tapped * ls;
+            u = std::max(u, int(std::ceil(markBottom)));
+        } else {
+            const int above = tapped + (down ? marks : 0);
+            const int below = down ? 0 : marks;
+            t = std::min(t, 0) - above * ls;
+            u = std::max(u, 4 * ls) + below * ls;
+        }
     }
     // Room for the tuplet bracket, for rests on top of their own, and for an enclosing one.
     if (r.has(TupletFlag)) {

@@ -482,11 +482,15 @@ TEST(NotationBandElements, VerticalExtentCoversStemsMarksAndTuplets)
     EXPECT_EQ(a, 0);
     EXPECT_EQ(b, 4 * Space);
 
-    // E4 points up; its two marks go below the staff.
+    // E4 (line 7) points up; its two marks go below the staff, the staccato dot in the space
+    // under the head (line 9), the tenuto line a space further (line 11): the extent ends
+    // with the tenuto's box, less than a space below its middle, not two spaces under the
+    // staff.
     top = bottom = 0;
     n.renderer->beatVerticalExtent(2, bar, 0, &a, &b, &top, &bottom);
     const NotationBeatLayout& low = r.layoutAt(bar, 0, 2);
-    EXPECT_EQ(low.bottom, std::max((9 * Space) / 2, 4 * Space) + 2 * Space);
+    EXPECT_GT(low.bottom, (11 * Space) / 2);
+    EXPECT_LT(low.bottom, (11 * Space) / 2 + Space);
     EXPECT_EQ(bottom, low.bottom);
 
     // A tuplet takes three more spaces on the stem's side: above the up stem of E4.
