@@ -402,6 +402,32 @@ bool Beat::setDynamic(int value)
     return setChoice(m_dynamic, value, 0, 12);
 }
 
+bool Beat::setDynamicMark(int mark)
+{
+    return setChoice(m_dynamicMark, mark, PlainDynamic, DynamicMarkCount - 1);
+}
+
+namespace {
+
+constexpr const char* dynamicMarkNames[Beat::DynamicMarkCount] = {
+    "", "sf", "sfz", "sffz", "sfffz", "fz", "rf", "rfz", "fp", "sfp", "sfpp", "sfzp", "pf"};
+
+} // namespace
+
+const char* Beat::dynamicMarkName(int mark)
+{
+    return mark > PlainDynamic && mark < DynamicMarkCount ? dynamicMarkNames[mark] : "";
+}
+
+int Beat::dynamicMarkFromName(const std::string& name)
+{
+    for (int mark = PlainDynamic + 1; mark < DynamicMarkCount; ++mark) {
+        if (name == dynamicMarkNames[mark])
+            return mark;
+    }
+    return PlainDynamic;
+}
+
 bool Beat::setHairpin(int value)
 {
     return setChoice(m_hairpin, value, 0, 3);

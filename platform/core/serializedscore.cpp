@@ -101,6 +101,7 @@ void SerializedScore::copy(const Score& score, const ScoreModelRange& range)
                 bd.graceType = beat->graceType();
                 bd.ottavia = beat->ottavia();
                 bd.dynamic = beat->dynamic();
+                bd.dynamicMark = beat->dynamicMark();
                 for (const Note* n : beat->notes())
                     bd.notes.push_back(copyNote(*n));
                 data.voices[std::size_t(v)].push_back(std::move(bd));
@@ -135,6 +136,7 @@ bool SerializedScore::unserialize(Score& target) const
                 beat->setGraceType(bd.graceType);
                 beat->setOttavia(bd.ottavia);
                 beat->setDynamic(bd.dynamic);
+                beat->setDynamicMark(bd.dynamicMark);
                 for (const NoteData& nd : bd.notes)
                     restoreNote(*beat, nd);
             }

@@ -226,7 +226,7 @@ void MusicXmlReader::readDirection(const pugi::xml_node& direction, PartState& s
             } else if (name == "dynamics") {
                 if (pugi::xml_node d = item.first_child()) {
                     mark.dynamic = dynamicValue(d.name());
-                    mark.accent = isAccentDynamic(d.name());
+                    mark.dynamicMark = Beat::dynamicMarkFromName(d.name());
                     hasMark = hasMark || mark.dynamic != 0;
                 }
             } else if (name == "octave-shift") {
@@ -442,11 +442,9 @@ void MusicXmlReader::applyMarks(PartState& state, int bar, std::vector<PendingMa
             beat = b->findBeatAtSoundingOffset(mark.offset, 0);
         if (!beat)
             continue;
-        if (mark.dynamic != 0)
+        if (mark.dynamic != 0) {
             beat->setDynamic(mark.dynamic);
-        for (Note* n : beat->notes()) {
-            if (mark.accent)
-                n->setAccentFlags(n->accentFlags() | Note::Accent);
+            beat->setDynamicMark(mark.dynamicMark);
         }
         if (!mark.text.empty())
             beat->setFreeText(beat->hasFreeText() ? beat->freeText() + " " + mark.text : mark.text);
@@ -471,7 +469,7 @@ void MusicXmlReader::applySpans(PartState& state, int bar)
         }
     }
     for (const Interval& interval : state.intervals) {
-        for (int staff = 0; staff < state.track->staffCount(); ++staff) {
+        for (int staff = state.firstStaff; staff < state.firstStaff + state.ownStaves; ++staff) {
             Bar* b = state.track->bar(bar, staff);
             for (int v = 0; b && v < Bar::VoiceCount; ++v) {
                 Voice* voice = b->voice(v);

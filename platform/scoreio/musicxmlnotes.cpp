@@ -592,8 +592,7 @@ void MusicXmlReader::readNotations(const pugi::xml_node& note, PartState& state,
         for (pugi::xml_node dyn : notations.children("dynamics")) {
             if (pugi::xml_node d = dyn.first_child()) {
                 beat->setDynamic(dynamicValue(d.name()));
-                if (isAccentDynamic(d.name()))
-                    accents |= Note::Accent;
+                beat->setDynamicMark(Beat::dynamicMarkFromName(d.name()));
             }
         }
         for (pugi::xml_node a : notations.child("articulations").children()) {
@@ -639,10 +638,19 @@ void MusicXmlReader::readNotations(const pugi::xml_node& note, PartState& state,
             else if (name == "bend")
                 bends.push_back(t);
             else if (name == "harmonic") {
+                // On strings with frets a natural harmonic sounds over the written fret and an
+                // artificial one is touched an octave above the stopped fret, as players
+                // usually do. Elsewhere the stopped note of a pair (base pitch) is a plain
+                // note, the touched one gets the diamond head, and any other is a harmonic
+                // written with the circle.
+                const bool stringed = state.track->isStringed();
                 Note::Harmonic h;
                 h.type = t.child("artificial") ? 1 : 0;
-                h.fret = float(std::max(0, n->fret()));
-                n->setHarmonic(h);
+                h.fret = h.type == 1 && stringed ? 12.0f : float(std::max(0, n->fret()));
+                if (stringed || !t.child("base-pitch"))
+                    n->setHarmonic(h);
+                if (!stringed && t.child("touching-pitch"))
+                    n->setHeadShape(Note::DiamondHead);
             } else if (name == "fingering" || name == "pluck") {
                 // Digits are left-hand fingers, 0 an open string; the letters p i m a c are the
                 // right hand's. A stringed note counts the thumb ("t") as its first finger, a
@@ -673,18 +681,21 @@ void MusicXmlReader::readNotations(const pugi::xml_node& note, PartState& state,
                 return std::clamp(int(std::lround(childDouble(b, "bend-alter", 0.0) * 50)), -400,
                                   400);
             };
+            // Bend kinds: 1 bend, 2 pre-bend, 4 release, 5 bend and release, 7 pre-bend and
+            // release.
             Note::Bend bend;
             const pugi::xml_node first = bends.front();
             const int a = std::abs(amount(first));
-            if (first.child("pre-bend")) {
-                bend = {4, a, a, a, false};
+            const bool preBend = first.child("pre-bend");
+            if (preBend) {
+                bend = {2, a, a, a, false};
             } else if (first.child("release")) {
-                bend = {6, a, a, 0, false};
+                bend = {4, a, a, 0, false};
             } else {
                 bend = {1, 0, a, a, false};
             }
             if (bends.size() > 1 && bends[1].child("release"))
-                bend = {bend.type == 4 ? 5 : 2, bend.origin, a, 0, false};
+                bend = {preBend ? 7 : 5, bend.origin, a, 0, false};
             n->setBend(bend);
         }
     }

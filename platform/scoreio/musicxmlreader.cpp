@@ -168,6 +168,7 @@ void MusicXmlReader::read()
                  " bars");
 
     readHeader();
+    placeMeasures(parts[0]);
     readMasterBars(parts, measures);
     // The master key is the concert key: a part that does not transpose gives it, else the
     // first part's written key is brought to concert pitch.
@@ -177,7 +178,8 @@ void MusicXmlReader::read()
     const bool converted = keyPart == parts.size();
     if (converted)
         keyPart = 0;
-    readMasterKeys(parts[keyPart], measures, converted ? firstTranspose(parts[0]) % 12 : 0);
+    readMasterKeys(parts[keyPart], m_score.barCount(),
+                   converted ? firstTranspose(parts[0]) % 12 : 0);
 
     const std::vector<PartInfo> listed = readPartList();
     std::vector<PartInfo> infos;
@@ -194,15 +196,31 @@ void MusicXmlReader::read()
         infos.push_back(info);
     }
     const std::vector<int> folded = foldedParts(parts, kinds, infos);
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        readPart(parts[i], infos[i], kinds[i]);
+    const std::vector<int> braced = bracedParts(parts, kinds, infos);
+    // The track index of each part; a part joining the one before it shares its track.
+    std::vector<int> trackOf(parts.size(), 0);
+    std::vector<Track*> tracks;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (braced[i] >= 0) {
+            Track* joined = tracks.back();
+            readPart(parts[i], infos[i], kinds[i], joined);
+            trackOf[i] = trackOf[std::size_t(braced[i])];
+            // One instrument, named once: by its group's name when the group has one.
+            const PartInfo& first = infos[std::size_t(braced[i])];
+            if (!first.braceName.empty())
+                joined->setName(first.braceName);
+            continue;
+        }
+        trackOf[i] = int(tracks.size());
+        tracks.push_back(readPart(parts[i], infos[i], kinds[i]));
+    }
     // A notation part folded into its tablature part: the tablature's track shows both staves
     // under the notation part's name; the notation part's own track goes (its master bars,
     // tempo and marks stay read).
     for (std::size_t i = parts.size(); i-- > 0;) {
         if (folded[i] < 0)
             continue;
-        Track* tab = m_score.track(folded[i]);
+        Track* tab = m_score.track(trackOf[std::size_t(folded[i])]);
         const PartInfo& notation = infos[i];
         if (!notation.nameHidden || infos[std::size_t(folded[i])].nameHidden) {
             tab->setName(notation.name);
@@ -211,7 +229,7 @@ void MusicXmlReader::read()
         }
         tab->setStandardNotation(true);
         tab->setTablature(true);
-        m_score.removeTrack(int(i));
+        m_score.removeTrack(trackOf[i]);
     }
 
     // An implicit first measure shorter than its metre is a pick-up bar.
@@ -338,15 +356,19 @@ std::vector<MusicXmlReader::PartInfo> MusicXmlReader::readPartList() const
 {
     std::vector<PartInfo> infos;
     std::map<std::string, int> openGroups; // group number to its start's place in the list
+    std::map<int, std::string> braceNames; // brace groups by their start's place, and names
     int place = 0;
     for (pugi::xml_node item : m_root.child("part-list").children()) {
         ++place;
         if (std::string(item.name()) == "part-group") {
             const std::string number = item.attribute("number").as_string("1");
-            if (std::string(item.attribute("type").value()) == "start")
+            if (std::string(item.attribute("type").value()) == "start") {
                 openGroups[number] = place;
-            else if (std::string(item.attribute("type").value()) == "stop")
+                if (childText(item, "group-symbol") == "brace")
+                    braceNames[place] = childText(item, "group-name");
+            } else if (std::string(item.attribute("type").value()) == "stop") {
                 openGroups.erase(number);
+            }
             continue;
         }
         if (std::string(item.name()) != "score-part")
@@ -355,8 +377,14 @@ std::vector<MusicXmlReader::PartInfo> MusicXmlReader::readPartList() const
         if (int(infos.size()) == MaxParts)
             break;
         PartInfo info;
-        for (const auto& [number, start] : openGroups)
+        for (const auto& [number, start] : openGroups) {
             info.groups.push_back(start);
+            const auto brace = braceNames.find(start);
+            if (brace != braceNames.end() && start > info.braceGroup) {
+                info.braceGroup = start;
+                info.braceName = brace->second;
+            }
+        }
         info.id = sp.attribute("id").value();
         info.name = childText(sp, "part-name");
         info.nameHidden =
@@ -453,9 +481,79 @@ int MusicXmlReader::staffCount(const PartKind& kind)
     return kind.tabStaff > 0 ? 1 : std::min(kind.staves, Track::MaxStaves);
 }
 
+void MusicXmlReader::placeMeasures(const pugi::xml_node& part)
+{
+    m_places.clear();
+    int divisions = 1;
+    utils::rational metre(4);
+    utils::rational filled; // of the bar the last measure ended
+    bool openEnd = false;   // the last measure's right end has no repeat or ending
+    for (pugi::xml_node measure = part.child("measure"); measure;
+         measure = measure.next_sibling("measure")) {
+        bool openStart = true;
+        bool closedEnd = false;
+        long long position = 0;
+        long long longest = 0;
+        for (pugi::xml_node child : measure.children()) {
+            const std::string name = child.name();
+            if ((name == "note" && !child.child("chord") && !child.child("grace")) ||
+                name == "forward") {
+                position += childInt(child, "duration", 0, 0, 1 << 20);
+            } else if (name == "backup") {
+                position = std::max(0LL, position - childInt(child, "duration", 0, 0, 1 << 20));
+            } else if (name == "attributes") {
+                if (child.child("divisions"))
+                    divisions = childInt(child, "divisions", divisions, 1, 1 << 16);
+                if (pugi::xml_node t = child.child("time")) {
+                    if (const std::optional<TimeSignature> ts = readTime(t))
+                        metre = ts->duration();
+                }
+            } else if (name == "barline") {
+                const bool marked = child.child("repeat") || child.child("ending");
+                if (std::string(child.attribute("location").value()) == "left")
+                    openStart = openStart && !marked;
+                else
+                    closedEnd = closedEnd || marked;
+            }
+            longest = std::max(longest, position);
+        }
+        const utils::rational length(int(std::min(longest, 1LL << 20)), divisions);
+        const bool implicit = std::string(measure.attribute("implicit").value()) == "yes";
+        if (!m_places.empty() && implicit && openEnd && openStart && filled > 0 && filled < metre &&
+            !(metre < filled + length)) {
+            m_places.push_back({m_places.back().bar, filled});
+            filled = filled + length;
+        } else {
+            m_places.push_back({m_places.empty() ? 0 : m_places.back().bar + 1, 0});
+            filled = length;
+        }
+        openEnd = !closedEnd;
+    }
+}
+
+int MusicXmlReader::barOfMeasure(int measure) const
+{
+    if (m_places.empty())
+        return measure;
+    const int last = int(m_places.size()) - 1;
+    return measure <= last ? m_places[std::size_t(measure)].bar
+                           : m_places.back().bar + measure - last;
+}
+
+bool MusicXmlReader::continuesBar(int measure) const
+{
+    return measure > 0 && measure < int(m_places.size()) &&
+           m_places[std::size_t(measure)].bar == m_places[std::size_t(measure) - 1].bar;
+}
+
+utils::rational MusicXmlReader::measureStart(int measure) const
+{
+    return continuesBar(measure) ? m_places[std::size_t(measure)].start : utils::rational(0);
+}
+
 void MusicXmlReader::readMasterBars(const std::vector<pugi::xml_node>& parts, int count)
 {
-    m_score.insertBars(0, count);
+    m_score.insertBars(0, barOfMeasure(count - 1) + 1);
 
     // Metre and key follow the first part. They belong to a bar when written at its start (for
     // the key, of the first staff); written later in the bar they start with the next one.
@@ -464,11 +562,15 @@ void MusicXmlReader::readMasterBars(const std::vector<pugi::xml_node>& parts, in
     KeySignature key;
     bool freeTime = false;
     int bar = 0;
+    int index = 0;
     for (pugi::xml_node measure : parts[0].children("measure")) {
+        bar = barOfMeasure(index);
         std::optional<TimeSignature> nextTime;
         std::optional<KeySignature> nextKey;
         std::optional<bool> nextFree;
-        long long position = 0; // in the divisions of each element, enough to tell 0 apart
+        // In the divisions of each element, enough to tell 0 apart; a measure that continues
+        // a bar starts inside it.
+        long long position = continuesBar(index++) ? 1 : 0;
         for (pugi::xml_node child : measure.children()) {
             const std::string name = child.name();
             if (name == "note" && !child.child("chord") && !child.child("grace")) {
@@ -505,7 +607,7 @@ void MusicXmlReader::readMasterBars(const std::vector<pugi::xml_node>& parts, in
             freeTime = *nextFree;
         ++bar;
     }
-    for (; bar < count; ++bar)
+    for (; bar < m_score.barCount(); ++bar)
         master->setTimeSignature(bar, bar, time);
 }
 
@@ -533,10 +635,12 @@ void MusicXmlReader::readMasterKeys(const pugi::xml_node& part, int count, int c
         const int shifted = written.getNbAccidentals() + 7 * chromatic;
         return KeySignature(((shifted % 12) + 12 + 6) % 12 - 6, written.isMinor());
     };
-    for (pugi::xml_node measure = part.child("measure"); measure && bar < count;
-         measure = measure.next_sibling("measure"), ++bar) {
+    int index = 0;
+    for (pugi::xml_node measure = part.child("measure"); measure && barOfMeasure(index) < count;
+         measure = measure.next_sibling("measure"), ++index) {
+        bar = barOfMeasure(index);
         std::optional<KeySignature> nextKey;
-        long long position = 0;
+        long long position = continuesBar(index) ? 1 : 0;
         for (pugi::xml_node child : measure.children()) {
             const std::string name = child.name();
             if ((name == "note" && !child.child("chord") && !child.child("grace")) ||
@@ -557,6 +661,7 @@ void MusicXmlReader::readMasterKeys(const pugi::xml_node& part, int count, int c
         master->setKeySignature(bar, bar, key);
         if (nextKey)
             key = *nextKey;
+        ++bar;
     }
     for (; bar < count; ++bar)
         master->setKeySignature(bar, bar, key);
@@ -692,6 +797,29 @@ std::vector<int> MusicXmlReader::foldedParts(const std::vector<pugi::xml_node>& 
     return folded;
 }
 
+std::vector<int> MusicXmlReader::bracedParts(const std::vector<pugi::xml_node>& parts,
+                                             const std::vector<PartKind>& kinds,
+                                             const std::vector<PartInfo>& infos)
+{
+    std::vector<int> braced(parts.size(), -1);
+    const auto plain = [&](std::size_t i) {
+        const PartKind& k = kinds[i];
+        return !k.drums && !k.stringed && !k.tabClef && k.tabStaff == 0 && k.staves == 1;
+    };
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        const int group = infos[i].braceGroup;
+        if (group == 0 || infos[i + 1].braceGroup != group ||
+            (i > 0 && infos[i - 1].braceGroup == group) ||
+            (i + 2 < parts.size() && infos[i + 2].braceGroup == group))
+            continue;
+        if (!plain(i) || !plain(i + 1) || firstTranspose(parts[i]) != firstTranspose(parts[i + 1]))
+            continue;
+        braced[i + 1] = int(i);
+        ++i;
+    }
+    return braced;
+}
+
 utils::rational MusicXmlReader::toOffset(long long divisions, const PartState& state) const
 {
     // Offsets of a bar are far below the 32-bit range; clamp anything else.
@@ -717,8 +845,8 @@ utils::rational MusicXmlReader::advance(const utils::rational& position,
 int MusicXmlReader::modelStaff(int xmlStaff, const PartState& state) const
 {
     if (state.kind.tabStaff > 0)
-        return 0;
-    return std::clamp(xmlStaff - 1, 0, state.track->staffCount() - 1);
+        return state.firstStaff;
+    return state.firstStaff + std::clamp(xmlStaff - 1, 0, state.ownStaves - 1);
 }
 
 void MusicXmlReader::readAttributes(const pugi::xml_node& attributes, PartState& state, int bar,
@@ -741,7 +869,7 @@ void MusicXmlReader::readAttributes(const pugi::xml_node& attributes, PartState&
             continue;
         const KeySignature key(childInt(k, "fifths", 0, -7, 7), childText(k, "mode") == "minor");
         const int number = k.attribute("number").as_int(0);
-        for (int staff = 0; staff < state.track->staffCount(); ++staff) {
+        for (int staff = state.firstStaff; staff < state.firstStaff + state.ownStaves; ++staff) {
             if (number == 0 || modelStaff(number, state) == staff)
                 state.keyChanges[staff][keyBar] = key;
         }
@@ -818,7 +946,7 @@ void carry(const std::map<int, T>& changes, int barCount, F set)
 void MusicXmlReader::fillClefs(PartState& state)
 {
     Track& track = *state.track;
-    for (int staff = 0; staff < track.staffCount(); ++staff) {
+    for (int staff = state.firstStaff; staff < state.firstStaff + state.ownStaves; ++staff) {
         carry(state.clefChanges[staff], track.barCount(),
               [&](int bar, int clef) { track.bar(bar, staff)->setClef(clef); });
         // A change stands before the first beat at or after it; one after the bar's last beat
@@ -852,15 +980,25 @@ void MusicXmlReader::fillClefs(PartState& state)
     }
 }
 
-void MusicXmlReader::readPart(const pugi::xml_node& part, const PartInfo& info,
-                              const PartKind& kind)
+Track* MusicXmlReader::readPart(const pugi::xml_node& part, const PartInfo& info,
+                                const PartKind& kind, Track* into)
 {
     PartState state;
     state.kind = kind;
-    state.track = createTrack(info, state.kind);
+    if (into) {
+        state.firstStaff = into->staffCount();
+        state.ownStaves = 1;
+        into->setStaffCount(state.firstStaff + 1);
+        // The bars of the new staff, at the weight a track's bars have.
+        m_budget.chargeBeats(*into, 3LL * into->barCount());
+        state.track = into;
+    } else {
+        state.track = createTrack(info, state.kind);
+        state.ownStaves = state.track->staffCount();
+    }
     // The notation is written as the file writes it: above the sounding pitch by the part's
     // first transposition, less what the instrument writes by itself.
-    if (const int transpose = firstTranspose(part); transpose != 0 && !kind.drums) {
+    if (const int transpose = firstTranspose(part); transpose != 0 && !kind.drums && !into) {
         const int written = -transpose - state.track->instrument()->notationTransposition();
         state.track->setStandardNotationSounding({{}, std::clamp(written, -48, 48)});
     }
@@ -873,21 +1011,32 @@ void MusicXmlReader::readPart(const pugi::xml_node& part, const PartInfo& info,
         }
     }
 
-    int bar = 0;
+    int bar = -1;
+    int index = 0;
     const int barCount = m_score.barCount();
-    for (pugi::xml_node measure = part.child("measure"); measure && bar < barCount;
-         measure = measure.next_sibling("measure"), ++bar) {
-        if (state.endingMask != 0)
-            m_score.masterTrack()->masterBar(bar)->setAlternateEndingMask(state.endingMask);
-        for (StaffVoices& voices : state.voices) {
-            voices.inBar.clear();
-            std::fill(std::begin(voices.fileEnd), std::end(voices.fileEnd), utils::rational());
+    // Marks and spans are applied once their bar is whole, after a measure that continues it.
+    std::vector<PendingMark> marks;
+    for (pugi::xml_node measure = part.child("measure"); measure && barOfMeasure(index) < barCount;
+         measure = measure.next_sibling("measure"), ++index) {
+        const bool continues = continuesBar(index);
+        if (!continues && bar >= 0) {
+            applyMarks(state, bar, marks);
+            applySpans(state, bar);
+            marks.clear();
         }
-        std::fill(std::begin(state.chordBeats), std::end(state.chordBeats), nullptr);
-        state.notesInBar = false;
-        std::vector<PendingMark> marks;
-        utils::rational position;
-        utils::rational lastStart;
+        bar = barOfMeasure(index);
+        if (!continues) {
+            if (state.endingMask != 0)
+                m_score.masterTrack()->masterBar(bar)->setAlternateEndingMask(state.endingMask);
+            for (StaffVoices& voices : state.voices) {
+                voices.inBar.clear();
+                std::fill(std::begin(voices.fileEnd), std::end(voices.fileEnd), utils::rational());
+            }
+            std::fill(std::begin(state.chordBeats), std::end(state.chordBeats), nullptr);
+            state.notesInBar = false;
+        }
+        utils::rational position = measureStart(index);
+        utils::rational lastStart = position;
         for (pugi::xml_node child : measure.children()) {
             const std::string name = child.name();
             if (name == "note") {
@@ -919,10 +1068,13 @@ void MusicXmlReader::readPart(const pugi::xml_node& part, const PartInfo& info,
                 readSound(child, bar, position);
             }
         }
+    }
+    if (bar >= 0) {
         applyMarks(state, bar, marks);
         applySpans(state, bar);
     }
     fillClefs(state);
+    return state.track;
 }
 
 } // namespace kv

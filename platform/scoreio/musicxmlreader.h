@@ -57,6 +57,10 @@ private:
         bool nameHidden = false; // the part's name is not printed
         // Part groups open where the part is listed, each by its start's place in the list.
         std::vector<int> groups;
+        // The innermost open group drawn with a brace (its start's place, 0 for none) and
+        // that group's name.
+        int braceGroup = 0;
+        std::string braceName;
         int midiProgram = -1;
         // score-instrument id to General-MIDI percussion key.
         std::map<std::string, int> unpitchedKeys;
@@ -113,6 +117,9 @@ private:
     {
         Track* track = nullptr;
         PartKind kind;
+        // The track's staves the part writes: from firstStaff on, ownStaves of them.
+        int firstStaff = 0;
+        int ownStaves = 1;
         int divisions = 1;
         int transpose = 0;
         StaffVoices voices[Track::MaxStaves];
@@ -148,7 +155,7 @@ private:
         utils::rational offset;
         int staff = 0;
         int dynamic = 0;
-        bool accent = false; // an accented dynamic ("sfz", "fp" ...)
+        int dynamicMark = 0; // how an accented dynamic is written ("sfz", "fp" ...)
         std::string text;
         std::string chord;
         bool palmMute = false;
@@ -156,6 +163,16 @@ private:
     };
 
     // musicxmlreader.cpp
+    // Where the measures of the first part fall: a measure that only completes the bar before
+    // it (an implicit measure after a short one that together fill the metre, with no repeat
+    // or ending between them) continues that bar from where it stopped; any other measure
+    // starts a bar.
+    void placeMeasures(const pugi::xml_node& part);
+    // The bar of a measure (measures past those placed each start a bar), whether it continues
+    // the bar of the measure before, and where in the bar it starts.
+    int barOfMeasure(int measure) const;
+    bool continuesBar(int measure) const;
+    utils::rational measureStart(int measure) const;
     void readHeader();
     void readCredits();
     std::vector<PartInfo> readPartList() const;
@@ -178,7 +195,16 @@ private:
                                         const std::vector<PartInfo>& infos);
     // The sounding pitches of a part's notes in order, chords included, graces left out.
     static std::vector<int> soundingPitches(const pugi::xml_node& part);
-    void readPart(const pugi::xml_node& part, const PartInfo& info, const PartKind& kind);
+    // For each part, the part before it whose track it joins as a second staff: two parts of
+    // one staff each that alone make a brace group (a piano written as two parts), neither
+    // drums nor strings, written in the same transposition. -1 for the others.
+    static std::vector<int> bracedParts(const std::vector<pugi::xml_node>& parts,
+                                        const std::vector<PartKind>& kinds,
+                                        const std::vector<PartInfo>& infos);
+    // into: the track the part joins as its staff after the last one, null for a track of
+    // its own. Returns the track the part was read into.
+    Track* readPart(const pugi::xml_node& part, const PartInfo& info, const PartKind& kind,
+                    Track* into = nullptr);
     // position: where in the bar the attributes stand (a clef there changes inside the bar).
     void readAttributes(const pugi::xml_node& attributes, PartState& state, int bar,
                         const utils::rational& position);
@@ -239,6 +265,13 @@ private:
     };
     // The warning line for the losses, empty when every note was kept.
     static std::string lossWarning(const Losses& losses);
+
+    struct MeasurePlace
+    {
+        int bar = 0;
+        utils::rational start;
+    };
+    std::vector<MeasurePlace> m_places;
 
     pugi::xml_node m_root;
     Score& m_score;

@@ -99,10 +99,4 @@ int dynamicValue(const std::string& name)
     return 0;
 }
 
-bool isAccentDynamic(const std::string& name)
-{
-    return dynamicValue(name) != 0 &&
-           (name == "fp" || name.find_first_not_of("pmf") != std::string::npos);
-}
-
 } // namespace kv::musicxml

@@ -22,7 +22,5 @@ int stepIndex(const std::string& step);
 // Beat dynamic of a marking ("ppp" 5 ... "fff" 12), 0 for anything else. An accented marking
 // ("sf", "sfz", "fp", "sfp", "sfffz" ...) gives the level it leaves the music at.
 int dynamicValue(const std::string& name);
-// Whether a marking accents its note ("sf", "sfz", "fp", "rfz" ...).
-bool isAccentDynamic(const std::string& name);
 
 } // namespace kv::musicxml

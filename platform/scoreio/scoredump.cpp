@@ -91,6 +91,8 @@ void dumpBeat(std::ostream& out, const Beat& b)
     value(out, b.slurEnds(), "slur-ends");
     value(out, b.ottavia(), "ottava");
     value(out, b.dynamic(), "dynamic");
+    if (b.dynamicMark() != Beat::PlainDynamic)
+        out << " dynamic-mark=" << Beat::dynamicMarkName(b.dynamicMark());
     value(out, b.hairpin(), "hairpin");
     value(out, b.arpeggio(), "arpeggio");
     if (b.hasTremolo())

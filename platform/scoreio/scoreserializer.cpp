@@ -277,6 +277,7 @@ void writeBeat(pugi::xml_node n, const Beat& beat)
     put(n, "wah", beat.wahWah(), 0);
     put(n, "fade", beat.fadding(), 0);
     put(n, "dynamic", beat.dynamic(), 0);
+    put(n, "dynamic-mark", std::string(Beat::dynamicMarkName(beat.dynamicMark())));
     put(n, "hairpin", beat.hairpin(), 0);
     put(n, "bank", beat.bank());
     put(n, "pick-stroke", beat.pickStroke(), 0);
@@ -336,6 +337,7 @@ void readBeat(const pugi::xml_node& n, Voice& voice)
     beat.setWahWah(get(n, "wah", 0));
     beat.setFadding(get(n, "fade", 0));
     beat.setDynamic(get(n, "dynamic", 0));
+    beat.setDynamicMark(Beat::dynamicMarkFromName(get(n, "dynamic-mark", std::string())));
     beat.setHairpin(get(n, "hairpin", 0));
     beat.setBank(get(n, "bank", std::string()));
     beat.setPickStroke(get(n, "pick-stroke", 0));

@@ -43,14 +43,15 @@ double quarterBpm(double value, int unit)
     return value * (factor > 0.0 ? factor : 1.0);
 }
 
-// Velocity from the beat's dynamic (5 ppp .. 12 fff; 0 none = mf) and the note's accents.
+// Velocity from the beat's dynamic (5 ppp .. 12 fff; 0 none = mf), the note's accents and an
+// accented dynamic ("sfz", "fp" ...).
 int velocityOf(const kv::Beat& beat, const kv::Note& note)
 {
     const int dynamic = beat.dynamic() >= 5 && beat.dynamic() <= 12 ? beat.dynamic() : 9;
     double v = 36.0 + (dynamic - 5) * 12.0; // ppp 36 .. fff 120
     if (note.accentFlags() & kv::Note::StrongAccent)
         v *= 1.25;
-    else if (note.accentFlags() & kv::Note::Accent)
+    else if ((note.accentFlags() & kv::Note::Accent) || beat.hasAccentedDynamic())
         v *= 1.12;
     if (note.antiAccent() == kv::Note::GhostNote)
         v *= 0.6;

@@ -161,6 +161,33 @@ public:
     // 0 none, 5 ppp .. 12 fff.
     int dynamic() const { return m_dynamic; }
     bool setDynamic(int value);
+    // How an accented dynamic is written ("sfz", "fp" ...); dynamic() is the level it leaves
+    // the music at. PlainDynamic writes the level itself.
+    enum DynamicMark : int
+    {
+        PlainDynamic = 0,
+        Sf,
+        Sfz,
+        Sffz,
+        Sfffz,
+        Fz,
+        Rf,
+        Rfz,
+        Fp,
+        Sfp,
+        Sfpp,
+        Sfzp,
+        Pf,
+        DynamicMarkCount
+    };
+    int dynamicMark() const { return m_dynamicMark; }
+    bool setDynamicMark(int mark);
+    // The written letters of a mark ("" for PlainDynamic and values out of range), and the
+    // mark of written letters (PlainDynamic for letters that are no accented dynamic).
+    static const char* dynamicMarkName(int mark);
+    static int dynamicMarkFromName(const std::string& name);
+    // Whether the mark accents its beat (every mark but "pf").
+    bool hasAccentedDynamic() const { return m_dynamicMark != PlainDynamic && m_dynamicMark != Pf; }
     // 1 crescendo, 2 decrescendo, 3 both.
     int hairpin() const { return m_hairpin; }
     bool setHairpin(int value);
@@ -245,6 +272,7 @@ private:
     int m_wahWah = 0;
     int m_fadding = 0;
     int m_dynamic = 0;
+    int m_dynamicMark = PlainDynamic;
     int m_hairpin = 0;
     int m_pickStroke = NoDirection;
     bool m_rasgueado = false;

@@ -44,6 +44,7 @@ public:
         int graceType = 0;
         int ottavia = 0;
         int dynamic = 0;
+        int dynamicMark = 0;
         std::vector<NoteData> notes;
     };
     struct BarData

@@ -5,6 +5,7 @@
 #include "renderer/bands/kvchordbandrenderer.h"
 #include "renderer/bands/kvcrescendobandrenderer.h"
 #include "renderer/bands/kvdirectionbandrenderer.h"
+#include "renderer/bands/kvdynamicsbandrenderer.h"
 #include "renderer/bands/kvfadeinbandrenderer.h"
 #include "renderer/bands/kvfermatabandrenderer.h"
 #include "renderer/bands/kvfontelementbandrenderer.h"
@@ -123,7 +124,7 @@ std::unique_ptr<KVBandRenderer> makeRenderer(SystemContext* system, int kind)
     case FreeTextBand:
         return text(FreeText, false);
     case DynamicsBand:
-        return glyphElement(Glyph::f);
+        return std::make_unique<KVDynamicsBandRenderer>(system);
     case CrescendoBand:
         return std::make_unique<KVCrescendoBandRenderer>(system);
     case TripletFeelBand:

@@ -98,3 +98,21 @@ constexpr bool framed(int word)
 
 // Glyph elements placed between their beat and the next one carry this in their top bits.
 constexpr int BandBetweenBeatsMode = 0x10000000;
+
+// The data word of an accented dynamic ("sfz", "fp" ...) in the dynamics band: its
+// kv::Beat::DynamicMark under a bit that no glyph id reaches.
+namespace DynamicMarkElement {
+constexpr int MarkBit = 0x01000000;
+constexpr int make(int mark)
+{
+    return MarkBit | (mark & 0xff);
+}
+constexpr bool isMark(int word)
+{
+    return (word & MarkBit) != 0;
+}
+constexpr int mark(int word)
+{
+    return word & 0xff;
+}
+} // namespace DynamicMarkElement

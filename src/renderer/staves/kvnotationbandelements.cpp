@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <map>
 
 namespace {
@@ -252,12 +253,18 @@ void KVStandardNotationRenderer::collectBandElements(int staff, const utils::rat
     if (entry && entry->beatsByOffset.count(offset)) {
         const int value = greatestDynamic(bar, offset);
         const kv::Beat* last = nullptr;
+        // An accented dynamic ("sfz", "fp") is written as it stands, even at the level in force.
+        int mark = kv::Beat::PlainDynamic;
         for (const kv::Beat* beat : entry->beatsByOffset.at(offset)) {
-            if (beat && !beat->isRest() && !beat->isGraced())
+            if (beat && !beat->isRest() && !beat->isGraced()) {
                 last = beat;
+                if (beat->dynamic() == value && beat->dynamicMark() != kv::Beat::PlainDynamic)
+                    mark = beat->dynamicMark();
+            }
         }
         const int previous = last ? previousDynamic(last) : 0;
-        bool show = value != 0 && value != previous && !m_style.hideDynamics;
+        bool show = value != 0 && (value != previous || mark != kv::Beat::PlainDynamic) &&
+                    !m_style.hideDynamics;
         const kv::Bar* before = bar->previousBar();
         if (show && b != 0 && before && before->isSimileBar() &&
             offset == bar->firstDrawingOffset()) {
@@ -272,7 +279,9 @@ void KVStandardNotationRenderer::collectBandElements(int staff, const utils::rat
             }
         }
         if (show)
-            add(DynamicsBand, BandsBelow, dynamicGlyph(value));
+            add(DynamicsBand, BandsBelow,
+                mark != kv::Beat::PlainDynamic ? DynamicMarkElement::make(mark)
+                                               : dynamicGlyph(value));
     }
     carryDynamics(bar, offset);
 
@@ -545,13 +554,29 @@ void KVStandardNotationRenderer::beatVerticalExtent(const utils::rational& offse
                 t -= 3 * ls;
         }
         int marks = 0;
-        for (NotationFlag flag :
-             {AccentFlag, StrongAccentFlag, StaccatoFlag, StaccatissimoFlag, TenutoFlag})
+        for (NotationFlag flag : {AccentFlag, StrongAccentFlag, StaccatoFlag, StaccatissimoFlag,
+                                  TenutoFlag, HarmonicCircleFlag})
             marks += r.has(flag) ? 1 : 0;
-        const int above = (r.has(TappedFlag) ? 1 : 0) + (down ? marks : 0);
-        const int below = down ? 0 : marks;
-        t = std::min(t, 0) - above * ls;
-        u = std::max(u, 4 * ls) + below * ls;
+        const NotationBarEntry* entry = barEntry(bar);
+        const int tapped = r.has(TappedFlag) ? 1 : 0;
+        if (marks > 0 && entry && entry->voices.size() == 1) {
+            // A single voice's marks stand next to its heads: they reach as far as they are
+            // drawn, the staff at least.
+            double markTop = 0;
+            double markBottom = 4 * ls;
+            for (const HeadSideMark& mark : headSideMarks(r)) {
+                const double half = headSideMarkHalfHeight(mark.glyph);
+                markTop = std::min(markTop, mark.line * ls / 2.0 - half);
+                markBottom = std::max(markBottom, mark.line * ls / 2.0 + half);
+            }
+            t = std::min(t, int(std::floor(markTop))) - tapped * ls;
+            u = std::max(u, int(std::ceil(markBottom)));
+        } else {
+            const int above = tapped + (down ? marks : 0);
+            const int below = down ? 0 : marks;
+            t = std::min(t, 0) - above * ls;
+            u = std::max(u, 4 * ls) + below * ls;
+        }
     }
     // Room for the tuplet bracket, for rests on top of their own, and for an enclosing one.
     if (r.has(TupletFlag)) {

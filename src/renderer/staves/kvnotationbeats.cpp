@@ -484,6 +484,10 @@ void KVStandardNotationRenderer::drawArticulations(KVPainter* painter, const Not
     };
     // Above the notes when one voice has its stem down or voice stems point up; below otherwise.
     const bool above = oneVoice == down;
+    if (oneVoice && !r.lines.empty()) {
+        drawHeadSideArticulations(painter, r, x0, y0, greyed);
+        return;
+    }
     int u = top;
     int v = r.bottom;
     for (int i = 0; i < 5; ++i) {
@@ -506,6 +510,67 @@ void KVStandardNotationRenderer::drawArticulations(KVPainter* painter, const Not
         }
         const double width = glyphBox(glyph).width();
         drawGlyph(painter, int(x0 - width / 2.0), y0 + y, glyph, greyed);
+    }
+}
+
+std::vector<KVStandardNotationRenderer::HeadSideMark>
+KVStandardNotationRenderer::headSideMarks(const NotationBeatLayout& r)
+{
+    // A single voice writes its marks on the head's side, from the head outward: the dots,
+    // the tenuto line and the harmonic circle in the spaces next to the head (inside the staff
+    // too), the accents outside the staff.
+    std::vector<HeadSideMark> marks;
+    if (r.lines.empty())
+        return marks;
+    const bool above = r.has(StemDownFlag);
+    const int step = above ? -1 : 1;
+    int line = above ? *r.lines.begin() - 2 : *r.lines.rbegin() + 2;
+    const std::pair<NotationFlag, int> outward[] = {
+        {StaccatissimoFlag, Glyph::staccatissimo},
+        {StaccatoFlag, Glyph::staccato},
+        {TenutoFlag, Glyph::tenuto},
+        {HarmonicCircleFlag, HeadSideMark::Circle},
+        {StrongAccentFlag, Glyph::strongAccent},
+        {AccentFlag, Glyph::accentuated},
+    };
+    for (const auto& [flag, glyph] : outward) {
+        if (!r.has(flag))
+            continue;
+        if (flag == AccentFlag || flag == StrongAccentFlag)
+            line = above ? std::min(line, -2) : std::max(line, 10);
+        else if (line >= 0 && line <= 8 && line % 2 == 0)
+            line += step;
+        marks.push_back({glyph, line});
+        line += 2 * step;
+    }
+    return marks;
+}
+
+double KVStandardNotationRenderer::headSideMarkHalfHeight(int glyph)
+{
+    return glyph == HeadSideMark::Circle ? 0.3 * lineSpacing() + 1.0
+                                         : glyphBox(glyph).height() / 2.0;
+}
+
+void KVStandardNotationRenderer::drawHeadSideArticulations(KVPainter* painter,
+                                                           const NotationBeatLayout& r, int x0,
+                                                           int y0, bool greyed)
+{
+    const int ls = lineSpacing();
+    for (const HeadSideMark& mark : headSideMarks(r)) {
+        const double centre = y0 + lineZeroOffset() + mark.line * ls / 2.0;
+        if (mark.glyph == HeadSideMark::Circle) {
+            const double radius = 0.3 * ls;
+            painter->save();
+            painter->setPen(QPen(voicePen(greyed, 1).color(), std::max(1.0, 0.12 * ls)));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawEllipse(QPointF(x0, centre), radius, radius);
+            painter->restore();
+        } else {
+            const QRectF box = glyphBox(mark.glyph);
+            drawGlyph(painter, x0 - box.width() / 2.0, centre - box.height() / 2.0, mark.glyph,
+                      greyed);
+        }
     }
 }
 

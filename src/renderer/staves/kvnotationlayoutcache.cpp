@@ -18,13 +18,14 @@
 namespace {
 
 // Flag bits 20 to 30 in the cache's order: 23..30 move down to 20..27, 22 to 28, 20 and 21 up
-// to 29 and 30. Bit 31 is not kept.
+// to 29 and 30. Bit 31 stays where it is.
 unsigned packFlags(unsigned flags)
 {
     unsigned packed = flags & 0xFFFFFu;
     packed |= ((flags >> 23) & 0xFFu) << 20;
     packed |= ((flags >> 22) & 0x1u) << 28;
     packed |= ((flags >> 20) & 0x3u) << 29;
+    packed |= flags & 0x80000000u;
     return packed;
 }
 
@@ -34,6 +35,7 @@ unsigned unpackFlags(unsigned packed)
     flags |= ((packed >> 20) & 0xFFu) << 23;
     flags |= ((packed >> 28) & 0x1u) << 22;
     flags |= ((packed >> 29) & 0x3u) << 20;
+    flags |= packed & 0x80000000u;
     return flags;
 }
 

@@ -295,6 +295,15 @@ void KVStandardNotationRenderer::prepareChord(const kv::Bar* bar, int v,
             r->frontNotes.insert(line, note);
             if (note->isDead())
                 (back ? r->backGlyphs : r->frontGlyphs).insert(line, Glyph::DeadNote);
+            // A harmonic written at its touching pitch has the diamond head; another harmonic
+            // the circle.
+            if (note->headShape() == kv::Note::DiamondHead) {
+                const int diamond =
+                    beat->rhythm().getNoteValue() > 3 ? Glyph::harmonic : Glyph::emptyHarmonic;
+                (back ? r->backGlyphs : r->frontGlyphs).insert(line, diamond);
+            } else if (note->isHarmonic()) {
+                r->set(HarmonicCircleFlag, true);
+            }
         } else {
             r = &noteLayout(bar, v, offset, line);
             r->frontNotes.insert(line, note);

@@ -444,6 +444,18 @@ protected:
     int breveBarRoom() const;
     void drawArticulations(KVPainter* painter, const NotationBeatLayout& r, bool oneVoice, int x0,
                            int y0, int top, bool greyed);
+    // The marks of a single voice, stacked outward from the head on the side away from the stem:
+    // each one's glyph (Circle for the harmonic circle) and the staff position of its centre.
+    struct HeadSideMark
+    {
+        static constexpr int Circle = -1;
+        int glyph = Circle;
+        int line = 0;
+    };
+    static std::vector<HeadSideMark> headSideMarks(const NotationBeatLayout& r);
+    double headSideMarkHalfHeight(int glyph);
+    void drawHeadSideArticulations(KVPainter* painter, const NotationBeatLayout& r, int x0, int y0,
+                                   bool greyed);
     void drawArpeggio(KVPainter* painter, double leftmost, double top, double bottom, bool up);
 
     Style m_style;

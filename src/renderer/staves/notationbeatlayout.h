@@ -59,6 +59,8 @@ enum NotationFlag : unsigned
     SecondaryTupletStartFlag = 1u << 28,
     SecondaryTupletEndFlag = 1u << 29,
     MergedRestFlag = 1u << 30,
+    // A harmonic of a staff without frets: the small circle over the note.
+    HarmonicCircleFlag = 1u << 31,
 };
 
 // The standard-notation layout of one voice at one drawing offset of a bar: what note

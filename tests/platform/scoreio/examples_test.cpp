@@ -87,9 +87,9 @@ INSTANTIATE_TEST_SUITE_P(Suite, SuiteFiles,
                                            "24a-GraceNotes", "32a-Notations", "33c-Spanners-Slurs",
                                            "33da-Spanners-OctaveShifts-before",
                                            "42a-MultiVoice-TwoVoicesOnStaff-Lyrics",
-                                           "51a-Header-Credits", "61i-Lyrics-Chords",
-                                           "71a-Chordnames", "72a-TransposingInstruments",
-                                           "73a-Percussion"),
+                                           "46c-Midmeasure-Clef", "51a-Header-Credits",
+                                           "61i-Lyrics-Chords", "71a-Chordnames",
+                                           "72a-TransposingInstruments", "73a-Percussion"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
                              for (char& c : name) {

@@ -377,6 +377,119 @@ TEST_F(MusicXmlNotation, ANotationAndATablaturePartOfOneGuitarBecomeOneTrack)
     }
 }
 
+TEST_F(MusicXmlNotation, APianoWrittenAsTwoBracedPartsIsOneTrackOfTwoStaves)
+{
+    // Parts of one staff each in a part group: the right hand, the left hand in the bass clef
+    // and, for some cases, a third part.
+    const auto xml = [](const std::string& symbol, const std::string& groupName, bool third) {
+        std::string list = "<part-group number=\"1\" type=\"start\">" + groupName +
+                           "<group-symbol>" + symbol + "</group-symbol></part-group>";
+        std::string body;
+        const std::string names[] = {"Piano", "Piano", "Organ"};
+        const std::string notes[] = {note("E5", 4), note("C3", 4), note("G4", 4)};
+        for (int i = 0; i < (third ? 3 : 2); ++i) {
+            const std::string id = "P" + std::to_string(i + 1);
+            list += "<score-part id=\"" + id + "\"><part-name>" + names[i] +
+                    "</part-name></score-part>";
+            body += "<part id=\"" + id +
+                    "\"><measure number=\"1\"><attributes><divisions>1</divisions><time>"
+                    "<beats>4</beats><beat-type>4</beat-type></time><clef><sign>" +
+                    (i == 1 ? "F</sign><line>4" : "G</sign><line>2") +
+                    "</line></clef></attributes>" + notes[i] + "</measure></part>";
+        }
+        list += "<part-group number=\"1\" type=\"stop\"/>";
+        return "<?xml version=\"1.0\"?><score-partwise version=\"4.0\"><part-list>" + list +
+               "</part-list>" + body + "</score-partwise>";
+    };
+    const struct
+    {
+        const char* name;
+        std::string symbol, groupName;
+        bool third;
+        int tracks;
+        std::string firstName;
+    } cases[] = {
+        {"brace", "brace", "", false, 1, "Piano"},
+        {"brace with a name", "brace", "<group-name>Pno.</group-name>", false, 1, "Pno."},
+        {"bracket", "bracket", "", false, 2, "Piano"},
+        {"three parts", "brace", "", true, 3, "Piano"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = load(xml(c.symbol, c.groupName, c.third));
+        ASSERT_EQ(s->trackCount(), c.tracks);
+        const kv::Track* t = s->track(0);
+        EXPECT_EQ(t->name(), c.firstName);
+        if (c.tracks != 1) {
+            EXPECT_EQ(t->staffCount(), 1);
+            continue;
+        }
+        ASSERT_EQ(t->staffCount(), 2);
+        EXPECT_EQ(beat(*s, 0, 0, 0, 0, 0)->note(0)->pitch(), 76);
+        EXPECT_EQ(beat(*s, 0, 0, 0, 0, 1)->note(0)->pitch(), 48);
+        EXPECT_EQ(t->bar(0, 0)->clef(), kv::Bar::Treble);
+        EXPECT_EQ(t->bar(0, 1)->clef(), kv::Bar::Bass);
+    }
+}
+
+TEST_F(MusicXmlNotation, AnImplicitMeasureThatCompletesABarContinuesIt)
+{
+    // 4/4: a whole bar, a half bar, then a half measure that changes the clef, and a whole bar;
+    // what lies between the halves varies.
+    const auto measures = [](const std::string& firstHalfEnd, const std::string& secondHalfStart,
+                             bool implicit) {
+        const std::string attributes = "<attributes><divisions>1</divisions><time><beats>4</beats>"
+                                       "<beat-type>4</beat-type></time><clef><sign>G</sign>"
+                                       "<line>2</line></clef></attributes>";
+        return std::string("<?xml version=\"1.0\"?><score-partwise version=\"4.0\"><part-list>"
+                           "<score-part id=\"P1\"><part-name>P1</part-name></score-part>"
+                           "</part-list><part id=\"P1\"><measure number=\"1\">") +
+               attributes + note("C5", 4) + "</measure><measure number=\"2\">" + note("D5", 2) +
+               firstHalfEnd + "</measure><measure number=\"X1\"" +
+               (implicit ? " implicit=\"yes\"" : "") + ">" + secondHalfStart +
+               "<attributes><clef><sign>F</sign><line>4</line></clef></attributes>" +
+               note("E3", 2) + "</measure><measure number=\"3\">" + note("F3", 4) +
+               "</measure></part></score-partwise>";
+    };
+    const std::string none = "<barline location=\"right\"><bar-style>none</bar-style></barline>";
+    const std::string repeat =
+        "<barline location=\"right\"><bar-style>light-heavy</bar-style><repeat "
+        "direction=\"backward\"/></barline>";
+    const struct
+    {
+        const char* name;
+        std::string end, start;
+        bool implicit;
+        int bars;
+    } cases[] = {
+        {"implicit after a hidden barline", none, "", true, 3},
+        {"implicit without a barline", "", "", true, 3},
+        {"not implicit", none, "", false, 4},
+        {"a repeat ends the first half", repeat, "", true, 4},
+        {"a repeat starts the second half", "",
+         "<barline location=\"left\"><repeat direction=\"forward\"/></barline>", true, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = load(measures(c.end, c.start, c.implicit));
+        const kv::Track* t = s->track(0);
+        ASSERT_EQ(t->barCount(), c.bars);
+        if (c.bars != 3)
+            continue;
+        // One bar of four quarters: D5 then E3 at its middle, where the bass clef takes over.
+        const kv::Bar* joined = t->bar(1);
+        ASSERT_EQ(joined->voice(0)->beatCount(), 2);
+        EXPECT_EQ(joined->voice(0)->beat(1)->soundingOffset(), utils::rational(2));
+        EXPECT_EQ(joined->voice(0)->beat(1)->note(0)->pitch(), 52);
+        EXPECT_EQ(joined->clef(), kv::Bar::Treble);
+        ASSERT_EQ(joined->clefChanges().size(), 1u);
+        EXPECT_EQ(joined->clefChanges()[0].offset, utils::rational(2));
+        EXPECT_EQ(joined->clefChanges()[0].clef, kv::Bar::Bass);
+        EXPECT_EQ(t->bar(2)->clef(), kv::Bar::Bass);
+        EXPECT_EQ(t->bar(2)->voice(0)->beat(0)->note(0)->pitch(), 53);
+    }
+}
+
 TEST_F(MusicXmlNotation, PartsShowTheStavesTheyWrite)
 {
     // Not grouped, or grouped with other notes: two tracks, each with the staves it writes,
@@ -713,16 +826,19 @@ TEST_F(MusicXmlNotation, NotationsMapOntoTheModel)
     const auto notation = [](const std::string& inner) {
         return "<notations>" + inner + "</notations>";
     };
-    auto s = load(
-        score({{"",
-                {note("C5", 1, technical("<harmonic><natural/></harmonic>")) +
-                     note("C5", 1, technical("<harmonic><artificial/><base-pitch/></harmonic>")) +
-                     note("C5", 1, notation("<fermata>angled</fermata>")) +
-                     note("C5", 1, notation("<fermata type=\"upright\"/>")),
-                 note("C5", 1, notation("<fermata>square</fermata>")) +
-                     note("C5", 1, notation("<dynamics><sfz/></dynamics>")) +
-                     note("C5", 1, notation("<dynamics><fp/></dynamics>")) +
-                     note("C5", 1, notation("<dynamics><sfffz/></dynamics>"))}}}));
+    auto s = load(score({{"",
+                          {note("C5", 1, technical("<harmonic><natural/></harmonic>")) +
+                               note("C5", 1, technical("<harmonic><artificial/></harmonic>")) +
+                               note("C5", 1, notation("<fermata>angled</fermata>")) +
+                               note("C5", 1, notation("<fermata type=\"upright\"/>")),
+                           note("C5", 1, notation("<fermata>square</fermata>")) +
+                               note("C5", 1, notation("<dynamics><sfz/></dynamics>")) +
+                               note("C5", 1, notation("<dynamics><fp/></dynamics>")) +
+                               note("C5", 1, notation("<dynamics><sfffz/></dynamics>")),
+                           note("C5", 1, notation("<dynamics><sfp/></dynamics>")) +
+                               note("C5", 1, notation("<dynamics><p/></dynamics>")) +
+                               note("C5", 1, notation("<dynamics><pf/></dynamics>")) +
+                               note("C5", 1, notation("<dynamics><sffz/></dynamics>"))}}}));
     EXPECT_EQ(beat(*s, 0, 0)->note(0)->harmonic().type, 0);
     EXPECT_EQ(beat(*s, 0, 1)->note(0)->harmonic().type, 1);
     const auto& first = s->masterTrack()->masterBar(0)->fermatas();
@@ -730,14 +846,120 @@ TEST_F(MusicXmlNotation, NotationsMapOntoTheModel)
     EXPECT_EQ(first[0].type, 0);                                         // angled: short
     EXPECT_EQ(first[1].type, 1);                                         // normal
     EXPECT_EQ(s->masterTrack()->masterBar(1)->fermatas().at(0).type, 2); // square: long
+    // An accented dynamic keeps its letters and the level it leaves; the letters say the
+    // accent, so the notes get no accent mark of their own.
     const struct
     {
-        int beat, dynamic;
-    } dynamics[] = {{1, 10}, {2, 7}, {3, 12}};
+        int bar, beat, dynamic, mark;
+        bool accented;
+    } dynamics[] = {
+        {1, 1, 10, kv::Beat::Sfz, true},          {1, 2, 7, kv::Beat::Fp, true},
+        {1, 3, 12, kv::Beat::Sfffz, true},        {2, 0, 7, kv::Beat::Sfp, true},
+        {2, 1, 7, kv::Beat::PlainDynamic, false}, {2, 2, 10, kv::Beat::Pf, false},
+        {2, 3, 11, kv::Beat::Sffz, true},
+    };
     for (const auto& d : dynamics) {
-        SCOPED_TRACE(d.beat);
-        EXPECT_EQ(beat(*s, 1, d.beat)->dynamic(), d.dynamic);
-        EXPECT_TRUE(beat(*s, 1, d.beat)->note(0)->accentFlags() & kv::Note::Accent);
+        SCOPED_TRACE(std::to_string(d.bar) + ":" + std::to_string(d.beat));
+        const kv::Beat* b = beat(*s, d.bar, d.beat);
+        EXPECT_EQ(b->dynamic(), d.dynamic);
+        EXPECT_EQ(b->dynamicMark(), d.mark);
+        EXPECT_EQ(b->hasAccentedDynamic(), d.accented);
+        EXPECT_EQ(b->note(0)->accentFlags() & kv::Note::Accent, 0);
+    }
+    EXPECT_STREQ(kv::Beat::dynamicMarkName(kv::Beat::Sfp), "sfp");
+    EXPECT_EQ(kv::Beat::dynamicMarkFromName("fp"), kv::Beat::Fp);
+    EXPECT_EQ(kv::Beat::dynamicMarkFromName("mf"), kv::Beat::PlainDynamic);
+}
+
+TEST_F(MusicXmlNotation, HarmonicsKeepWhereTheyAreTouchedAndHowTheyAreWritten)
+{
+    const auto technical = [](const std::string& inner) {
+        return "<notations><technical>" + inner + "</technical></notations>";
+    };
+    // The tablature part of a guitar: string 6 (E2) natural at fret 12, string 5 (A2)
+    // artificial over fret 3.
+    auto guitar = load(guitarParts(
+        false, note("E3", 2,
+                    technical("<harmonic><natural/></harmonic><string>6</string><fret>12</fret>")) +
+                   note("C3", 2,
+                        technical("<harmonic><artificial/></harmonic><string>5</string>"
+                                  "<fret>3</fret>"))));
+    ASSERT_EQ(guitar->trackCount(), 2);
+    ASSERT_TRUE(guitar->track(1)->isStringed());
+    const struct
+    {
+        int beat, type;
+        float fret;
+        int noteFret;
+    } strung[] = {{0, 0, 12.0f, 12}, {1, 1, 12.0f, 3}};
+    for (const auto& c : strung) {
+        SCOPED_TRACE(c.beat);
+        const kv::Note* n = beat(*guitar, 0, c.beat, 0, 1)->note(0);
+        EXPECT_EQ(n->harmonic().type, c.type);
+        EXPECT_EQ(n->harmonic().fret, c.fret);
+        EXPECT_EQ(n->fret(), c.noteFret);
+    }
+
+    // Without frets: a plain harmonic, the stopped and the touched note of a pair.
+    auto violin = load(
+        score({{"",
+                {note("G5", 1, technical("<harmonic/>")) +
+                 note("G3", 1, technical("<harmonic><natural/><base-pitch/></harmonic>")) +
+                 note("C4", 1, technical("<harmonic><natural/><touching-pitch/></harmonic>"),
+                      "<chord/>") +
+                 note("G5", 2, technical("<harmonic><natural/><sounding-pitch/></harmonic>"))}}}));
+    const struct
+    {
+        int beat, note;
+        bool harmonic;
+        int head;
+    } written[] = {
+        {0, 0, true, kv::Note::KitHead},
+        {1, 0, false, kv::Note::KitHead},
+        {1, 1, true, kv::Note::DiamondHead},
+        {2, 0, true, kv::Note::KitHead},
+    };
+    for (const auto& c : written) {
+        SCOPED_TRACE(std::to_string(c.beat) + "/" + std::to_string(c.note));
+        const kv::Beat* b = beat(*violin, 0, c.beat);
+        ASSERT_GT(b->noteCount(), c.note);
+        // Chord notes are kept in pitch order: G3 before C4.
+        const kv::Note* n = b->note(c.note);
+        EXPECT_EQ(n->isHarmonic(), c.harmonic);
+        EXPECT_EQ(n->headShape(), c.head);
+    }
+}
+
+TEST_F(MusicXmlNotation, BendsKeepTheirShape)
+{
+    const auto bend = [](const std::string& inner) {
+        return "<notations><technical>" + inner + "</technical></notations>";
+    };
+    const std::string up = "<bend><bend-alter>2</bend-alter></bend>";
+    const std::string pre = "<bend><bend-alter>1</bend-alter><pre-bend/></bend>";
+    const std::string release = "<bend><bend-alter>-2</bend-alter><release/></bend>";
+    auto s = load(score({{"",
+                          {note("C5", 1, bend(up)) + note("C5", 1, bend(pre)) +
+                               note("C5", 1, bend(release)) + note("C5", 1, bend(up + release)),
+                           note("C5", 1,
+                                bend(pre + "<bend><bend-alter>-1</bend-alter><release/>"
+                                           "</bend>")) +
+                               note("C5", 3)}}}));
+    // Hundredths of a tone: one semitone is 50.
+    const struct
+    {
+        int bar, beat;
+        kv::Note::Bend bend;
+    } cases[] = {
+        {0, 0, {1, 0, 100, 100, false}}, // bend
+        {0, 1, {2, 50, 50, 50, false}},  // pre-bend
+        {0, 2, {4, 100, 100, 0, false}}, // release
+        {0, 3, {5, 0, 100, 0, false}},   // bend and release
+        {1, 0, {7, 50, 50, 0, false}},   // pre-bend and release
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bar) + ":" + std::to_string(c.beat));
+        EXPECT_EQ(beat(*s, c.bar, c.beat)->note(0)->bend(), c.bend);
     }
 }
 

@@ -60,6 +60,7 @@ std::unique_ptr<kv::Score> richScore()
     score->masterTrack()->automations().setAutomation(kv::Automation::Tempo, 2, 0.5, 90);
     kv::Beat* beat = lead->bar(0)->voice(0)->beat(0);
     beat->setDynamic(10);
+    beat->setDynamicMark(kv::Beat::Sfp);
     beat->setLyrics(1, "la");
     beat->setChord("Em");
     beat->setFreeText("P.M.");

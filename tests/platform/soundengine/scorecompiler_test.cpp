@@ -63,6 +63,23 @@ TEST(ScoreCompiler, BarsTempoAndNotes)
     EXPECT_EQ(t.tracks[1].notes[5].start, 5 * 4 * Q);
 }
 
+TEST(ScoreCompiler, AnAccentedDynamicPlaysLikeAnAccentAtItsLevel)
+{
+    // Four notes at p: plain, with an accent mark, written "fp", written "pf" (no accent).
+    auto score = ScoreBuilder().bars(1).track("piano").at(0).beats("4@60 4@60 4@60 4@60").build();
+    kv::Voice* voice = score->track(0)->bar(0)->voice(0);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(voice->beat(i)->setDynamic(7));
+    voice->beat(1)->note(0)->setAccentFlags(kv::Note::Accent);
+    ASSERT_TRUE(voice->beat(2)->setDynamicMark(kv::Beat::Fp));
+    ASSERT_TRUE(voice->beat(3)->setDynamicMark(kv::Beat::Pf));
+    const auto& notes = ScoreCompiler::compile(*score).tracks[0].notes;
+    ASSERT_EQ(notes.size(), 4u);
+    EXPECT_GT(notes[1].velocity, notes[0].velocity);
+    EXPECT_EQ(notes[2].velocity, notes[1].velocity);
+    EXPECT_EQ(notes[3].velocity, notes[0].velocity);
+}
+
 TEST(ScoreCompiler, TechniquesTempoChangesAndJumps)
 {
     ScoreBuilder builder;

@@ -13,6 +13,7 @@
 #include "renderer/bands/kvchordbandrenderer.h"
 #include "renderer/bands/kvcrescendobandrenderer.h"
 #include "renderer/bands/kvdirectionbandrenderer.h"
+#include "renderer/bands/kvdynamicsbandrenderer.h"
 #include "renderer/bands/kvfadeinbandrenderer.h"
 #include "renderer/bands/kvfermatabandrenderer.h"
 #include "renderer/bands/kvfontelementbandrenderer.h"
@@ -149,7 +150,8 @@ TEST(BandRenderers, KindsGetTheirClassesAndParameters)
         const std::type_info& type;
     };
     const std::vector<Case> cases = {
-        {{0, 1, 10, 19, 22, 34, 39, 48, 64, 73, 74}, typeid(KVFontElementBandRenderer)},
+        {{0, 1, 10, 19, 22, 34, 39, 48, 64, 73}, typeid(KVFontElementBandRenderer)},
+        {{74}, typeid(KVDynamicsBandRenderer)},
         {{11, 18}, typeid(KVHOPOBandRenderer)},
         {{20, 21, 28, 29, 30, 31, 36}, typeid(KVTextAndLineBandRenderer)},
         {{23}, typeid(KVFadeInBandRenderer)},

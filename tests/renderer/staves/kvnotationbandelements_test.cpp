@@ -174,6 +174,34 @@ TEST(NotationBandElements, DynamicsShowOnlyWhenTheyChange)
                     "74/2 2:2 " + std::to_string(Glyph::f)}));
 }
 
+TEST(NotationBandElements, AccentedDynamicsAreWrittenAsTheyStand)
+{
+    // p, fp, sfp, p, sfz: "fp" and "sfp" leave the music at p, yet each is written out; the p
+    // after them is no change; "sfz" is written out, not as the f it plays at.
+    ScoreBuilder builder;
+    builder.bars(1).track("piano").at(0).beats("4@60 4@60 4@60 8@60 8@60");
+    Notation n(builder);
+    const std::vector<kv::Beat*> beats = n.track->bar(0)->voice(0)->beats();
+    const struct
+    {
+        int dynamic;
+        int mark;
+    } written[] = {{7, kv::Beat::PlainDynamic},
+                   {7, kv::Beat::Fp},
+                   {7, kv::Beat::Sfp},
+                   {7, kv::Beat::PlainDynamic},
+                   {10, kv::Beat::Sfz}};
+    for (std::size_t i = 0; i < beats.size(); ++i) {
+        ASSERT_TRUE(beats[i]->setDynamic(written[i].dynamic));
+        ASSERT_TRUE(beats[i]->setDynamicMark(written[i].mark));
+    }
+    n.collect();
+    const auto mark = [](int m) { return std::to_string(DynamicMarkElement::make(m)); };
+    EXPECT_EQ(n.elementsOf(DynamicsBand),
+              (List{"74/2 0:0 " + std::to_string(Glyph::p), "74/2 0:1 " + mark(kv::Beat::Fp),
+                    "74/2 0:2 " + mark(kv::Beat::Sfp), "74/2 0:7 " + mark(kv::Beat::Sfz)}));
+}
+
 TEST(NotationBandElements, CarriedDynamicEqualsTheWalkBack)
 {
     // Two voices with scattered dynamics, rests and grace beats over many bars.
@@ -454,11 +482,15 @@ TEST(NotationBandElements, VerticalExtentCoversStemsMarksAndTuplets)
     EXPECT_EQ(a, 0);
     EXPECT_EQ(b, 4 * Space);
 
-    // E4 points up; its two marks go below the staff.
+    // E4 (line 7) points up; its two marks go below the staff, the staccato dot in the space
+    // under the head (line 9), the tenuto line a space further (line 11): the extent ends
+    // with the tenuto's box, less than a space below its middle, not two spaces under the
+    // staff.
     top = bottom = 0;
     n.renderer->beatVerticalExtent(2, bar, 0, &a, &b, &top, &bottom);
     const NotationBeatLayout& low = r.layoutAt(bar, 0, 2);
-    EXPECT_EQ(low.bottom, std::max((9 * Space) / 2, 4 * Space) + 2 * Space);
+    EXPECT_GT(low.bottom, (11 * Space) / 2);
+    EXPECT_LT(low.bottom, (11 * Space) / 2 + Space);
     EXPECT_EQ(bottom, low.bottom);
 
     // A tuplet takes three more spaces on the stem's side: above the up stem of E4.

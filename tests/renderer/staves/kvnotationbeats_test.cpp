@@ -173,7 +173,8 @@ TEST(NotationBeats, HeadsDotsAndTheLongerNoteOfAnotherVoice)
 
 TEST(NotationBeats, ArticulationsStackAwayFromTheHeads)
 {
-    // Staccato and accent on a record whose beat spans 10..40 below the staff top.
+    // Staccato and accent of two voices on a record whose beat spans 10..40 below the staff
+    // top: on the stem's side, outside the voice's extent.
     struct Case
     {
         bool oneVoice;
@@ -181,8 +182,6 @@ TEST(NotationBeats, ArticulationsStackAwayFromTheHeads)
         int accentY;
         int staccatoY;
     } cases[] = {
-        {true, true, 10, 18},  // above, stacking down from the top: accent first
-        {true, false, 28, 36}, // below: staccato first at bottom - ls/2, then up
         {false, true, 52, 44}, // below, stacking down from bottom + ls/2
         {false, false, 2, -6}, // above, stacking up from the top
     };
@@ -206,6 +205,59 @@ TEST(NotationBeats, ArticulationsStackAwayFromTheHeads)
                               staff.notation->glyphBox(Glyph::staccato).y();
         EXPECT_NEAR(staccato.front()->rect.y() - shift2, 50 + c.staccatoY, 1.5)
             << c.oneVoice << c.down;
+    }
+}
+
+TEST(NotationBeats, ASingleVoiceWritesItsMarksNextToTheHead)
+{
+    // Lines are half spaces from the top line (0) to the bottom line (8). Dots, tenuto lines
+    // and the harmonic circle take the space next to the head, moving off a staff line into
+    // the space beyond; accents stand outside the staff, or next to a head that is outside.
+    struct Case
+    {
+        const char* name;
+        int line;
+        bool down;
+        unsigned flags;
+        int staccato, accent, circle; // centre lines, -100 for none
+    } cases[] = {
+        {"middle line, stem up: below", 4, false, StaccatoFlag | AccentFlag, 7, 10, -100},
+        {"middle line, stem down: above", 4, true, StaccatoFlag | AccentFlag, 1, -2, -100},
+        {"space, stem up", 5, false, StaccatoFlag, 7, -100, -100},
+        {"above the staff, stem down", -4, true, StaccatoFlag | AccentFlag, -6, -8, -100},
+        {"harmonic circle", 3, false, HarmonicCircleFlag, -100, -100, 5},
+        {"circle then accent", 3, true, HarmonicCircleFlag | AccentFlag, -100, -2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NotationStaff staff;
+        staff.chord(0, 0, {c.line}, 4, c.down, c.flags);
+        staff.place(1);
+        auto rec = drawOffset(staff, 0);
+        const double half = staff.ls / 2.0;
+        const auto centreOf = [&](int glyph) {
+            const auto found = glyphs(*rec, glyph);
+            EXPECT_EQ(found.size(), 1u);
+            if (found.empty())
+                return -1000.0;
+            const QRectF ink = staff.notation->glyphInkRect(glyph);
+            const QRectF box = staff.notation->glyphBox(glyph);
+            return found.front()->rect.y() - (ink.y() - box.y()) + box.height() / 2 - 50;
+        };
+        if (c.staccato != -100) {
+            EXPECT_NEAR(centreOf(Glyph::staccato), c.staccato * half, 1.5);
+        }
+        if (c.accent != -100) {
+            EXPECT_NEAR(centreOf(Glyph::accentuated), c.accent * half, 1.5);
+        }
+        const auto circles = rec->of(RecordedCall::Ellipse);
+        if (c.circle != -100) {
+            ASSERT_EQ(circles.size(), 1u);
+            EXPECT_NEAR(circles.front()->rect.center().y() - 50, c.circle * half, 1.0);
+            EXPECT_NEAR(circles.front()->rect.center().x(), 100, 1.0);
+        } else {
+            EXPECT_TRUE(circles.empty());
+        }
     }
 }
 
