@@ -400,6 +400,10 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
         }
         outline.top = widened(outline.top, true);
         outline.bottom = widened(outline.bottom, false);
+        // The system's first column holds the clef, key and time signature: a staff of fewer
+        // than five lines centres its time signature on them, up to two spaces above its extent.
+        if (!columns.empty() && r && r->lineCount(barOf(staff, m_firstBar)) < 5)
+            outline.top[0] -= 2 * space;
 
         // A staff nests under the one above it: it stands as far down as the content of the
         // two needs column by column, never lower than their whole rooms one under the other.
