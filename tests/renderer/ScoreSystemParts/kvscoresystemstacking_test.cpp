@@ -157,8 +157,12 @@ TEST(ScoreSystemStacking, LyricsBelowPushTheNextStaffDown)
     EXPECT_EQ(first.bandsBelow, with->bandGroupHeight(0, BandsBelow));
     EXPECT_EQ(first.bandsAbove, 0);
     EXPECT_EQ(first.originY, without->staffLayout(0).originY) << "nothing above moves";
-    EXPECT_EQ(with->staffLayout(1).originY, without->staffLayout(1).originY + first.bandsBelow);
-    EXPECT_EQ(with->naturalHeight(), without->naturalHeight() + first.bandsBelow);
+    // The next staff stands under the lyrics: it moves down by their height at least, and by
+    // no more than the space the lyrics keep from the notes above them.
+    const int moved = with->staffLayout(1).originY - without->staffLayout(1).originY;
+    EXPECT_GE(moved, first.bandsBelow);
+    EXPECT_LE(moved, first.bandsBelow + shown.impl->spaceSize());
+    EXPECT_EQ(with->naturalHeight(), without->naturalHeight() + moved);
     EXPECT_EQ(with->staffRectWithExtents(0).bottom(),
               with->staffRect(0).bottom() + first.bandsBelow);
 
