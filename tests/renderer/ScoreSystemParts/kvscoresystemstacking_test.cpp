@@ -196,3 +196,44 @@ TEST(ScoreSystemStacking, UpdateVerticalLayoutKeepsTheBarRecords)
     EXPECT_EQ(system->staffLayouts(), staves) << "the same stacking again";
     EXPECT_EQ(system->naturalHeight(), height);
 }
+
+TEST(ScoreSystemStacking, StavesNestWhereTheirLowAndHighNotesStandInDifferentBars)
+{
+    // The first staff reaches far down in bar 1 only, the second far up in bar 2 only: the
+    // second staff stands under the first staff's low note and over its own high note's room,
+    // not under both added up. Lyrics under bar 2 alone stand under that bar's notes, not
+    // under the low note of bar 1.
+    const auto score = [](bool lyrics) {
+        ScoreBuilder builder;
+        builder.bars(2).track("piano").at(0).beats("1@45").at(1).beats("1@71");
+        builder.track("piano").at(0).beats("1@64").at(1).beats("1@93");
+        auto built = builder.build();
+        if (lyrics)
+            built->track(0)->bar(1)->voice(0)->beat(0)->setLyrics(0, "la");
+        return built;
+    };
+    for (const bool lyrics : {false, true}) {
+        SCOPED_TRACE(lyrics ? "lyrics under bar 2" : "no lyrics");
+        ShownSystem shown(score(lyrics), {1, 1});
+        auto system = shown.system(0, 1);
+        const int space = shown.impl->spaceSize();
+        const StaffLayout& upper = system->staffLayout(0);
+        const StaffLayout& lower = system->staffLayout(1);
+        const int distance = lower.originY - upper.originY;
+        // Each staff's whole room one under the other, as a system of blocks would stack them.
+        const int blocks = upper.top + upper.height + upper.bandsBelow + space - lower.top;
+        EXPECT_LT(distance, blocks);
+        // The low note stays above the second staff's lines, the high note under the first
+        // staff's room.
+        EXPECT_GT(distance, upper.top + upper.height);
+        EXPECT_GT(distance + lower.top, upper.linesHeight);
+        EXPECT_EQ(system->bandsBelowRiseOf(0, 0), 0);
+        if (!lyrics)
+            continue;
+        // The lyrics stand under bar 2's own notes, well above the low note of bar 1.
+        const int lyricsTop = upper.top + upper.height - system->bandsBelowRiseOf(0, 1);
+        EXPECT_GE(lyricsTop, upper.linesHeight);
+        EXPECT_LT(lyricsTop, upper.top + upper.height - space);
+        EXPECT_GT(distance, lyricsTop + upper.bandsBelow);
+    }
+}
