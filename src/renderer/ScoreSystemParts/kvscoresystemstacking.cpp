@@ -324,7 +324,7 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
                 columnBottom = std::max(columnBottom, o.d);
             }
             int& barBottom = barBottoms[size_t(barSlot(o.bar))];
-            barBottom = std::max(barBottom, o.d + space);
+            barBottom = std::max(barBottom, o.d + space / 2);
         }
 
         collectTempoAutomations();

@@ -227,7 +227,9 @@ TEST(ScoreSystemStacking, StavesNestWhereTheirLowAndHighNotesStandInDifferentBar
         // staff's room.
         EXPECT_GT(distance, upper.top + upper.height);
         EXPECT_GT(distance + lower.top, upper.linesHeight);
-        EXPECT_EQ(system->bandsBelowRiseOf(0, 0), 0);
+        // Bands under the low note would stand at the bottom of the staff's room, which keeps
+        // a space under that note; the bands keep half of it.
+        EXPECT_LE(system->bandsBelowRiseOf(0, 0), space / 2);
         if (!lyrics)
             continue;
         // The lyrics stand under bar 2's own notes, well above the low note of bar 1.
