@@ -306,6 +306,16 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
                 outline.bottom[i] = barBottom;
             }
             barBottoms[slot] = std::max(slot == 0 ? barBottoms[slot] : 0, barBottom);
+            // A clef change stands at the start of its bar.
+            const kv::Bar* b = barOf(staff, bar);
+            const kv::Bar* before = bar > firstBar ? barOf(staff, bar - 1) : nullptr;
+            const size_t first = firstColumnOfBar[slot];
+            if (b && before && first < firstColumnOfBar[slot + 1] &&
+                (b->clef() != before->lastClef() || b->ottavia() != before->ottavia())) {
+                const VerticalExtent change = r->clefHeight(b);
+                outline.top[first] = std::min(outline.top[first], change.top);
+                outline.bottom[first] = std::max(outline.bottom[first], change.bottom);
+            }
         }
         if (!columns.empty()) {
             outline.top[0] = std::min(outline.top[0], clef.top);
