@@ -26,6 +26,7 @@
 #include <limits>
 #include <memory>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -338,22 +339,27 @@ TEST_F(RendererTest, BarAtFindsTheBarOrTheNearestStaff)
     showView();
     const QRect upper = impl->barRect(1, 0);
     const QRect lower = impl->barRect(1, 1);
-    ASSERT_GT(lower.top() - upper.bottom(), 4);
+    // Staves nest as close as their contents allow: at least a pixel lies between the bars.
+    ASSERT_GE(lower.top() - upper.bottom(), 2);
     const QPoint view = impl->viewportPosition();
     const int x = upper.center().x();
-    const struct
+    struct Case
     {
         int y;
         int staff;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {upper.center().y(), 0},
         {lower.center().y(), 1},
         {upper.bottom() + 1, 0},
-        {lower.top() - 1, 1},
+        {lower.top(), 1},
         // Half-way: equally far from both edges.
         {upper.bottom() + (lower.top() - upper.bottom()) / 2, 0},
     };
-    for (const auto& c : cases) {
+    // Nearer to the lower bar than to the upper one.
+    if (lower.top() - upper.bottom() > 2)
+        cases.push_back({lower.top() - 1, 1});
+    for (const Case& c : cases) {
         int bar = 99;
         int staff = 99;
         const KVScoreSystem* system = impl->barAt(x - view.x(), c.y - view.y(), bar, staff);

@@ -164,12 +164,19 @@ PageLayout layOut(kv::Score& score)
             layout.fewestBars =
                 std::min(layout.fewestBars, system.lastBar() - system.firstBar() + 1);
         for (int s = system.firstStaff(); s < system.lastStaff(); ++s) {
-            const QRect upper = system.staffRectWithExtents(s);
-            const QRect lower = system.staffRectWithExtents(s + 1);
-            const StaffLayout& b = system.staffLayout(s + 1);
-            // The staff with its bands, and the highest content of the next one.
-            const int lowerOrigin = lower.top() + b.bandsAbove - b.top;
-            if (upper.bottom() >= lower.top() || lowerOrigin + b.contentTop <= upper.bottom())
+            // Column by column, the lowest reach of a staff with its bands stays above the
+            // highest reach of the next one with its bands; both reach at least their lines.
+            const StaffLayout& upper = system.staffLayout(s);
+            const StaffLayout& lower = system.staffLayout(s + 1);
+            const int upperLines = system.staffLinesRect(s).top();
+            const int lowerLines = system.staffLinesRect(s + 1).top();
+            const size_t columns = upper.reachBottom.size();
+            bool overlap = columns == 0 || lower.reachTop.size() != columns ||
+                           upperLines + upper.linesHeight >= lowerLines;
+            for (size_t c = 0; c < columns && !overlap; ++c)
+                overlap = upper.reachBottom[c] < upper.linesHeight || lower.reachTop[c] > 0 ||
+                          upperLines + upper.reachBottom[c] >= lowerLines + lower.reachTop[c];
+            if (overlap)
                 layout.overlaps
                     << QStringLiteral("system %1 staves %2/%3").arg(i + 1).arg(s + 1).arg(s + 2);
         }

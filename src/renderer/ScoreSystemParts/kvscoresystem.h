@@ -306,6 +306,8 @@ public:
     const std::map<int, BandRecord>& bandEntries(int staff, int group) const override;
     int bandGroupHeight(int staff, int group) const;
     int bandGroupHeightAt(int staff, int group, int bar, const utils::rational& offset) const;
+    // How far the bands below an entry stand above the bottom of its room in a bar.
+    int bandsBelowRiseOf(int entry, int bar) const;
     // Rows, heights and stacking of one staff entry's bands.
     void layoutBands(int staff);
     // Puts the tempo band above staff entry 0 on every bar when the tempo changes around the

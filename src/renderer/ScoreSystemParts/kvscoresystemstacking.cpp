@@ -167,6 +167,66 @@ void KVScoreSystem::collectStaffBands(int entry, int firstBar, int lastBar,
     }
 }
 
+namespace {
+
+// The outline of one staff along the system, one value per drawing offset of its bars in bar
+// and offset order, relative to the staff's top line: how high its content and its bands above
+// reach, and how low its content and its bands below reach.
+struct StaffOutline
+{
+    std::vector<int> top;
+    std::vector<int> bottom;
+};
+
+// A beat's ink is wider than its own column (a syllable, a beam, an accidental before it): each
+// column takes the reach of its neighbours too.
+std::vector<int> widened(const std::vector<int>& values, bool lowest)
+{
+    std::vector<int> out = values;
+    for (size_t i = 0; i < values.size(); ++i) {
+        for (size_t j : {i - 1, i + 1}) {
+            if (j < values.size())
+                out[i] = lowest ? std::min(out[i], values[j]) : std::max(out[i], values[j]);
+        }
+    }
+    return out;
+}
+
+// The lowest top of the band rows of a group that hold an element at a column, as the group's
+// own y; INT_MAX when none does.
+int bandRowTopAt(const BandKindMap& bands, int bar, const utils::rational& offset)
+{
+    int top = INT_MAX;
+    for (const auto& [kind, band] : bands) {
+        const std::set<utils::rational>* offsets = band.offsetsIn(bar);
+        if (offsets && (band.wholeBar || offsets->count(offset)))
+            top = std::min(top, band.y);
+    }
+    return top;
+}
+
+// True when the bands below run on from a bar into the next one, so that they stand at one
+// height in both: a lyrics line with syllables in both bars, a hairpin or line with elements
+// at the bar line, a band over both whole bars.
+bool bandsRunOn(const BandKindMap& bands, int bar, const std::set<utils::rational>& offsets,
+                const std::set<utils::rational>& nextOffsets)
+{
+    for (const auto& [kind, band] : bands) {
+        const std::set<utils::rational>* here = band.offsetsIn(bar);
+        const std::set<utils::rational>* next = band.offsetsIn(bar + 1);
+        if (!here || !next || here->empty() || next->empty())
+            continue;
+        if (band.wholeBar || (kind >= LyricsLine4Band && kind <= LyricsLine0Band))
+            return true;
+        if (!offsets.empty() && !nextOffsets.empty() && here->count(*offsets.rbegin()) &&
+            next->count(*nextOffsets.begin()))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
 {
     const int space = m_host->spaceSize();
@@ -188,6 +248,24 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
             repeatCount = true;
     }
 
+    // The columns of the outlines: every drawing offset of the bars, in order.
+    std::vector<std::pair<int, utils::rational>> columns;
+    std::map<std::pair<int, utils::rational>, size_t> columnOf;
+    std::vector<size_t> firstColumnOfBar;
+    for (int bar = firstBar; bar <= lastBar; ++bar) {
+        firstColumnOfBar.push_back(columns.size());
+        const size_t slot = size_t(barSlot(bar));
+        if (slot < m_offsetSets.size()) {
+            for (const utils::rational& offset : m_offsetSets[slot]) {
+                columnOf[{bar, offset}] = columns.size();
+                columns.emplace_back(bar, offset);
+            }
+        }
+    }
+    firstColumnOfBar.push_back(columns.size());
+    StaffOutline previous;
+    int previousBottom = 0;
+
     for (int s = 0; s < count; ++s) {
         setCurrentStaff(s);
         const int staff = m_firstStaff + s;
@@ -204,6 +282,11 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
         if (opens)
             y += int(m_style.bracketCurveHeight * float(space));
 
+        StaffOutline outline;
+        outline.top.assign(columns.size(), 0);
+        outline.bottom.assign(columns.size(), 0);
+        // The bottom of the staff's room in each bar.
+        std::vector<int> barBottoms(size_t(lastBar - firstBar + 1), clef.bottom);
         int lastTop = 0;
         int lastBottom = 0;
         int contentTopA = 0;
@@ -217,12 +300,41 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
             bottom = std::max(bottom, barBottom);
             lastTop = barTop;
             lastBottom = barBottom;
+            const size_t slot = size_t(barSlot(bar));
+            for (size_t i = firstColumnOfBar[slot]; i < firstColumnOfBar[slot + 1]; ++i) {
+                outline.top[i] = barTop;
+                outline.bottom[i] = barBottom;
+            }
+            barBottoms[slot] = std::max(slot == 0 ? barBottoms[slot] : 0, barBottom);
+            // A clef change stands at the start of its bar.
+            const kv::Bar* b = barOf(staff, bar);
+            const kv::Bar* before = bar > firstBar ? barOf(staff, bar - 1) : nullptr;
+            const size_t first = firstColumnOfBar[slot];
+            if (b && before && first < firstColumnOfBar[slot + 1] &&
+                (b->clef() != before->lastClef() || b->ottavia() != before->ottavia())) {
+                const VerticalExtent change = r->clefHeight(b);
+                outline.top[first] = std::min(outline.top[first], change.top);
+                outline.bottom[first] = std::max(outline.bottom[first], change.bottom);
+            }
+        }
+        if (!columns.empty()) {
+            outline.top[0] = std::min(outline.top[0], clef.top);
+            outline.bottom[0] = std::max(outline.bottom[0], clef.bottom);
         }
         const std::vector<OffsetExtent>& offsetTops = extents[size_t(s)];
         for (const OffsetExtent& o : offsetTops) {
             contentTopA = std::min(contentTopA, o.a);
             contentTopC = std::min(contentTopC, o.c);
             contentBottom = std::max(contentBottom, o.d);
+            const auto column = columnOf.find({o.bar, o.offset});
+            if (column != columnOf.end()) {
+                int& columnTop = outline.top[column->second];
+                columnTop = std::min({columnTop, o.a, o.c});
+                int& columnBottom = outline.bottom[column->second];
+                columnBottom = std::max(columnBottom, o.d);
+            }
+            int& barBottom = barBottoms[size_t(barSlot(o.bar))];
+            barBottom = std::max(barBottom, o.d + space / 2);
         }
 
         collectTempoAutomations();
@@ -255,7 +367,70 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
         layout.contentTop = std::min({layout.contentTop, contentTopC, contentTopA, top});
         layout.originY = layout.bandsAbove + y - layout.top;
 
-        y += layout.bandsAbove + layout.bandsBelow + layout.height;
+        // The bands below follow the lowest content of their own bars; bars they run across
+        // keep them at one height, the lowest of those bars.
+        const BandKindMap& bandsBelowMap = bandEntries(s, BandsBelow);
+        layout.bandsBelowRise.clear();
+        if (!bandsBelowMap.empty()) {
+            const int barCount = lastBar - firstBar + 1;
+            std::vector<int> rise(size_t(barCount), 0);
+            for (int first = 0; first < barCount;) {
+                int last = first;
+                while (last + 1 < barCount &&
+                       bandsRunOn(bandsBelowMap, firstBar + last,
+                                  m_offsetSets[size_t(barSlot(firstBar + last))],
+                                  m_offsetSets[size_t(barSlot(firstBar + last + 1))]))
+                    ++last;
+                const int lowest =
+                    *std::max_element(barBottoms.begin() + first, barBottoms.begin() + last + 1);
+                for (int slot = first; slot <= last; ++slot)
+                    rise[size_t(slot)] = std::max(0, layout.top + layout.height - lowest);
+                first = last + 1;
+            }
+            if (std::any_of(rise.begin(), rise.end(), [](int v) { return v > 0; }))
+                layout.bandsBelowRise = std::move(rise);
+        }
+
+        // The bands in the outline: the rows above stand from the top of the room above the
+        // staff, the rows below from the bottom of the staff's room, each where it holds an
+        // element.
+        const BandKindMap& bandsAboveMap = bandEntries(s, BandsAbove);
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const auto& [bar, offset] = columns[i];
+            const int rowTop = bandRowTopAt(bandsAboveMap, bar, offset);
+            if (rowTop != INT_MAX)
+                outline.top[i] = std::min(outline.top[i], layout.top - layout.bandsAbove + rowTop);
+            const int occupied = bandGroupHeightAt(s, BandsBelow, bar, offset);
+            if (occupied > 0)
+                outline.bottom[i] =
+                    std::max(outline.bottom[i],
+                             layout.top + layout.height - bandsBelowRiseOf(s, bar) + occupied);
+            if (repeatCount)
+                outline.top[i] = std::min(outline.top[i], -repeatRoom * space);
+        }
+        outline.top = widened(outline.top, true);
+        outline.bottom = widened(outline.bottom, false);
+        // The system's first column holds the clef, key and time signature: a staff of fewer
+        // than five lines centres its time signature on them, up to two spaces above its extent.
+        if (!columns.empty() && r && r->lineCount(barOf(staff, m_firstBar)) < 5)
+            outline.top[0] -= 2 * space;
+
+        // A staff nests under the one above it: it stands as far down as the content of the
+        // two needs column by column, never lower than their whole rooms one under the other.
+        if (s > 0 && !columns.empty()) {
+            int reach = INT_MIN;
+            for (size_t i = 0; i < columns.size(); ++i)
+                reach = std::max(reach, previous.bottom[i] - outline.top[i]);
+            const int gap = y - previousBottom;
+            layout.originY =
+                std::min(layout.originY, m_staffLayouts[size_t(s - 1)].originY + reach + gap);
+        }
+
+        y = layout.originY + layout.top + layout.height + layout.bandsBelow;
+        layout.reachTop = outline.top;
+        layout.reachBottom = outline.bottom;
+        previous = std::move(outline);
+        previousBottom = y;
         if (s < count - 1)
             y += space * (m_staves[s + 1].trackIndex == entry.trackIndex
                               ? m_style.insertSizeSameTrack
@@ -264,6 +439,15 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
             y += int(m_style.bracketCurveHeight * float(space));
     }
     return y;
+}
+
+int KVScoreSystem::bandsBelowRiseOf(int entry, int bar) const
+{
+    if (entry < 0 || size_t(entry) >= m_staffLayouts.size())
+        return 0;
+    const std::vector<int>& rise = m_staffLayouts[size_t(entry)].bandsBelowRise;
+    const int slot = barSlot(bar);
+    return slot >= 0 && size_t(slot) < rise.size() ? rise[size_t(slot)] : 0;
 }
 
 KVScoreSystem::NoteExtent KVScoreSystem::noteExtentAt(KVStaffRenderer* r, const kv::Bar* bar,

@@ -2,6 +2,8 @@
 
 #include <QRectF>
 
+#include <vector>
+
 // The plain layout records of a KVScoreSystem. Widths and positions are pixels of the unscaled
 // score.
 
@@ -54,6 +56,15 @@ struct StaffLayout
     // Heights of the bands drawn above and below the staff.
     int bandsAbove = 0;
     int bandsBelow = 0;
+    // How far the bands below stand above the bottom of the staff's room, one value for each bar
+    // of the system (>= 0): they follow the lowest content of their own bars, not of the whole
+    // system. Empty when they stand at the bottom in every bar.
+    std::vector<int> bandsBelowRise;
+    // How high and how low the staff's content and bands reach relative to originY, one value
+    // for each drawing offset of the system's bars in bar and offset order: the next staff
+    // stands under the lowest of these, not under the whole system's lowest point.
+    std::vector<int> reachTop;
+    std::vector<int> reachBottom;
     // The track name drawn for the staff, in system coordinates; empty when none.
     QRectF nameRect;
 

@@ -157,8 +157,12 @@ TEST(ScoreSystemStacking, LyricsBelowPushTheNextStaffDown)
     EXPECT_EQ(first.bandsBelow, with->bandGroupHeight(0, BandsBelow));
     EXPECT_EQ(first.bandsAbove, 0);
     EXPECT_EQ(first.originY, without->staffLayout(0).originY) << "nothing above moves";
-    EXPECT_EQ(with->staffLayout(1).originY, without->staffLayout(1).originY + first.bandsBelow);
-    EXPECT_EQ(with->naturalHeight(), without->naturalHeight() + first.bandsBelow);
+    // The next staff stands under the lyrics: it moves down by their height at least, and by
+    // no more than the space the lyrics keep from the notes above them.
+    const int moved = with->staffLayout(1).originY - without->staffLayout(1).originY;
+    EXPECT_GE(moved, first.bandsBelow);
+    EXPECT_LE(moved, first.bandsBelow + shown.impl->spaceSize());
+    EXPECT_EQ(with->naturalHeight(), without->naturalHeight() + moved);
     EXPECT_EQ(with->staffRectWithExtents(0).bottom(),
               with->staffRect(0).bottom() + first.bandsBelow);
 
@@ -191,4 +195,47 @@ TEST(ScoreSystemStacking, UpdateVerticalLayoutKeepsTheBarRecords)
     ASSERT_EQ(system->hitZones().size(), 1) << "hit zones stay until the next drawing";
     EXPECT_EQ(system->staffLayouts(), staves) << "the same stacking again";
     EXPECT_EQ(system->naturalHeight(), height);
+}
+
+TEST(ScoreSystemStacking, StavesNestWhereTheirLowAndHighNotesStandInDifferentBars)
+{
+    // The first staff reaches far down in bar 1 only, the second far up in bar 2 only: the
+    // second staff stands under the first staff's low note and over its own high note's room,
+    // not under both added up. Lyrics under bar 2 alone stand under that bar's notes, not
+    // under the low note of bar 1.
+    const auto score = [](bool lyrics) {
+        ScoreBuilder builder;
+        builder.bars(2).track("piano").at(0).beats("1@45").at(1).beats("1@71");
+        builder.track("piano").at(0).beats("1@64").at(1).beats("1@93");
+        auto built = builder.build();
+        if (lyrics)
+            built->track(0)->bar(1)->voice(0)->beat(0)->setLyrics(0, "la");
+        return built;
+    };
+    for (const bool lyrics : {false, true}) {
+        SCOPED_TRACE(lyrics ? "lyrics under bar 2" : "no lyrics");
+        ShownSystem shown(score(lyrics), {1, 1});
+        auto system = shown.system(0, 1);
+        const int space = shown.impl->spaceSize();
+        const StaffLayout& upper = system->staffLayout(0);
+        const StaffLayout& lower = system->staffLayout(1);
+        const int distance = lower.originY - upper.originY;
+        // Each staff's whole room one under the other, as a system of blocks would stack them.
+        const int blocks = upper.top + upper.height + upper.bandsBelow + space - lower.top;
+        EXPECT_LT(distance, blocks);
+        // The low note stays above the second staff's lines, the high note under the first
+        // staff's room.
+        EXPECT_GT(distance, upper.top + upper.height);
+        EXPECT_GT(distance + lower.top, upper.linesHeight);
+        // Bands under the low note would stand at the bottom of the staff's room, which keeps
+        // a space under that note; the bands keep half of it.
+        EXPECT_LE(system->bandsBelowRiseOf(0, 0), space / 2);
+        if (!lyrics)
+            continue;
+        // The lyrics stand under bar 2's own notes, well above the low note of bar 1.
+        const int lyricsTop = upper.top + upper.height - system->bandsBelowRiseOf(0, 1);
+        EXPECT_GE(lyricsTop, upper.linesHeight);
+        EXPECT_LT(lyricsTop, upper.top + upper.height - space);
+        EXPECT_GT(distance, lyricsTop + upper.bandsBelow);
+    }
 }
