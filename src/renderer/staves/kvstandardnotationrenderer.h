@@ -439,6 +439,8 @@ protected:
     void drawBlockRest(KVPainter* painter, const QRectF& wholeRest, int noteValue, bool greyed);
     void drawHookedRest(KVPainter* painter, const QRectF& sixtyFourthRest, int noteValue,
                         bool greyed);
+    // The ink of a rest of five to eight hooks drawn in the place of the 64th rest's ink.
+    QRectF hookedRestInk(const QRectF& sixtyFourthRest, int noteValue) const;
     void drawBreveBars(KVPainter* painter, const QRectF& head, bool stem, bool down, bool greyed);
     // Room a breve head's bars take on each side of the head, in pixels.
     int breveBarRoom() const;
