@@ -141,6 +141,7 @@ TEST(EngravedMarks, DrumNotesDrawTheHeadTheyAreWrittenWith)
     }
 }
 
+// Chord names of a pitched track, as a lead sheet writes them over its notes.
 TEST(EngravedMarks, ChordNamesOfNeighbouringBeatsStandClear)
 {
     const char* names[][2] = {{"C", "major-seventh"},
@@ -169,6 +170,17 @@ TEST(EngravedMarks, ChordNamesOfNeighbouringBeatsStandClear)
     ASSERT_EQ(boxes.size(), 4u);
     for (size_t i = 1; i < boxes.size(); ++i)
         EXPECT_LT(boxes[i - 1].second, boxes[i].first) << "names " << i << " and " << i + 1;
+    // And they are drawn, each root over its own beat, above the staff.
+    drawn.draw();
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const std::vector<RecordedCall> roots = drawn.texts(QString::fromLatin1(names[i][0]));
+        const bool over = std::any_of(roots.begin(), roots.end(), [&](const RecordedCall& root) {
+            const QPointF at = root.points.value(0);
+            const double x = at.x() - drawn.origin.x();
+            return x >= boxes[i].first - 1 && x <= boxes[i].second && at.y() < drawn.lineTop(0);
+        });
+        EXPECT_TRUE(over) << "name " << i + 1 << " drawn over its beat";
+    }
 }
 
 // Rests of five to eight hooks side by side, as fast as they come: each stands clear of the
