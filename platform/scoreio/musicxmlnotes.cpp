@@ -486,7 +486,7 @@ int MusicXmlReader::fermataType(const pugi::xml_node& fermata)
     return 1;
 }
 
-void MusicXmlReader::applySlur(Beat* start, Beat* stop) const
+void MusicXmlReader::applySlur(Beat* start, Beat* stop, int placement) const
 {
     const MasterTrack* master = m_score.masterTrack();
     const auto at = [master](const Beat* b) {
@@ -502,10 +502,22 @@ void MusicXmlReader::applySlur(Beat* start, Beat* stop) const
         b = b->nextBeat(Beat::CrossBars);
     }
     // The slur itself, when it joins two beats of one voice.
+    // Slurs from one beat close inner first, so each one closing encloses those before it.
     if (b == stop && start->slurStarts() < Beat::MaxSlurs && stop->slurEnds() < Beat::MaxSlurs) {
-        start->setSlurStarts(start->slurStarts() + 1);
+        start->addOuterSlurStart(placement);
         stop->setSlurEnds(stop->slurEnds() + 1);
     }
+}
+
+int MusicXmlReader::slurPlacement(const pugi::xml_node& slur)
+{
+    const std::string placement = slur.attribute("placement").value();
+    const std::string orientation = slur.attribute("orientation").value();
+    if (placement == "above" || (placement.empty() && orientation == "over"))
+        return Beat::SlurAbove;
+    if (placement == "below" || (placement.empty() && orientation == "under"))
+        return Beat::SlurBelow;
+    return Beat::SlurAuto;
 }
 
 void MusicXmlReader::readSlurs(const pugi::xml_node& note, PartState& state, Beat* beat) const
@@ -521,14 +533,18 @@ void MusicXmlReader::readSlurs(const pugi::xml_node& note, PartState& state, Bea
                 const std::string number = slur.attribute("number").value();
                 const std::string key = number.empty() ? "1" : number;
                 if (type == "start") {
-                    state.slurs[key] = beat;
+                    state.slurs[key] = {beat, slurPlacement(slur)};
                     continue;
                 }
                 const auto it = state.slurs.find(key);
                 if (it == state.slurs.end())
                     continue;
-                if (it->second != beat)
-                    applySlur(it->second, beat);
+                // The side is written on the start, sometimes on the stop only.
+                int placement = it->second.placement;
+                if (placement == Beat::SlurAuto)
+                    placement = slurPlacement(slur);
+                if (it->second.start != beat)
+                    applySlur(it->second.start, beat, placement);
                 state.slurs.erase(it);
             }
         }

@@ -132,8 +132,14 @@ private:
         std::map<int, int> lineChanges[Track::MaxStaves];
         std::map<int, KeySignature> keyChanges[Track::MaxStaves];
         bool notesInBar = false; // a note was read in the current measure
-        // Slurs open by number: the beat each starts on.
-        std::map<std::string, Beat*> slurs;
+        // Slurs open by number: the beat each starts on and the side the file puts it on
+        // (Beat::SlurPlacement).
+        struct OpenSlur
+        {
+            Beat* start = nullptr;
+            int placement = 0;
+        };
+        std::map<std::string, OpenSlur> slurs;
         // Ottava of each staff from an octave shift (Beat::ottavia values).
         int ottava[Track::MaxStaves] = {};
         // Staves in slash notation (measure-style) until it stops.
@@ -209,7 +215,9 @@ private:
     static int fermataType(const pugi::xml_node& fermata);
     void readNotations(const pugi::xml_node& note, PartState& state, Beat* beat, Note* modelNote);
     // Legato on every beat of the start beat's voice from it up to the stop beat.
-    void applySlur(Beat* start, Beat* stop) const;
+    void applySlur(Beat* start, Beat* stop, int placement) const;
+    // The side a <slur> element asks for (Beat::SlurPlacement).
+    static int slurPlacement(const pugi::xml_node& slur);
     void readSlurs(const pugi::xml_node& note, PartState& state, Beat* beat) const;
     void readLyrics(const pugi::xml_node& note, PartState& state, Beat* beat);
     void readStemlessSlashes(const pugi::xml_node& note, PartState& state, Bar* modelBar, int staff,

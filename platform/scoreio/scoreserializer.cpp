@@ -254,6 +254,32 @@ void readNote(const pugi::xml_node& n, Beat& beat)
         note->setHarmonic({get(h, "type", -1), float(get(h, "fret", 0.0))});
 }
 
+// The sides of the slurs starting on a beat, outermost first: "a" above, "b" below, "-" the
+// notes' own side; empty when every slur takes the notes' side.
+constexpr char SlurSideLetters[] = {'-', 'a', 'b'};
+
+std::string slurSides(const Beat& beat)
+{
+    std::string sides;
+    for (int i = 0; i < beat.slurStarts(); ++i)
+        sides += SlurSideLetters[beat.slurPlacement(i)];
+    return sides.find_first_not_of('-') == std::string::npos ? std::string() : sides;
+}
+
+bool readSlurSides(const std::string& sides, Beat& beat)
+{
+    if (int(sides.size()) > beat.slurStarts())
+        return false;
+    for (size_t i = 0; i < sides.size(); ++i) {
+        const char* letter =
+            std::find(std::begin(SlurSideLetters), std::end(SlurSideLetters), sides[i]);
+        if (letter == std::end(SlurSideLetters) ||
+            !beat.setSlurPlacement(int(i), int(letter - std::begin(SlurSideLetters))))
+            return false;
+    }
+    return true;
+}
+
 void writeBeat(pugi::xml_node n, const Beat& beat)
 {
     const RhythmValue& r = beat.rhythm();
@@ -267,6 +293,7 @@ void writeBeat(pugi::xml_node n, const Beat& beat)
     put(n, "legato", beat.hasLegato(), false);
     put(n, "slur-starts", beat.slurStarts(), 0);
     put(n, "slur-ends", beat.slurEnds(), 0);
+    put(n, "slur-sides", slurSides(beat));
     put(n, "ottava", beat.ottavia(), 0);
     put(n, "tremolo", beat.tremolo());
     put(n, "arpeggio", beat.arpeggio(), 0);
@@ -326,6 +353,8 @@ void readBeat(const pugi::xml_node& n, Voice& voice)
     beat.setLegato(get(n, "legato", false));
     if (!beat.setSlurStarts(get(n, "slur-starts", 0)) || !beat.setSlurEnds(get(n, "slur-ends", 0)))
         KV_THROW("The score file holds an invalid slur count");
+    if (!readSlurSides(get(n, "slur-sides", std::string()), beat))
+        KV_THROW("The score file holds an invalid slur side");
     beat.setOttavia(get(n, "ottava", 0));
     beat.setTremolo(get(n, "tremolo", utils::rational()));
     beat.setArpeggio(get(n, "arpeggio", 0));

@@ -105,6 +105,19 @@ public:
     int slurEnds() const { return m_slurEnds; }
     bool setSlurStarts(int count);
     bool setSlurEnds(int count);
+    // The side a slur starting here is drawn on: the notes' own side, or the one the file writes.
+    enum SlurPlacement : int
+    {
+        SlurAuto = 0,
+        SlurAbove,
+        SlurBelow
+    };
+    // The slurs starting here in the order they open, outermost first: index 0 to
+    // slurStarts() - 1 (SlurAuto beyond). Refused for an index or placement out of range.
+    int slurPlacement(int index) const;
+    bool setSlurPlacement(int index, int placement);
+    // One more slur starting here, around those already starting here; false at MaxSlurs.
+    bool addOuterSlurStart(int placement = SlurAuto);
 
     int noteCount() const { return int(m_notes.size()); }
     Note* note(int index) const;
@@ -237,6 +250,7 @@ private:
     bool m_legato = false;
     int m_slurStarts = 0;
     int m_slurEnds = 0;
+    std::uint32_t m_slurPlacements = 0; // two bits for each slur start, the outermost lowest
     int m_ottavia = 0;
     utils::rational m_tremolo;
     int m_arpeggio = NoDirection;

@@ -489,6 +489,59 @@ TEST_F(MusicXmlNotation, SlursKeepTheirOwnEnds)
     }
 }
 
+// The side a slur is written on: placement, else orientation, on its start or else its stop;
+// slurs from one note keep their own sides, the outer one first.
+TEST_F(MusicXmlNotation, SlursKeepTheSideTheyAreWrittenOn)
+{
+    const auto sided = [](const char* type, const std::string& side, int number = 1) {
+        return "<notations><slur number=\"" + std::to_string(number) + "\" type=\"" + type + "\" " +
+               side + "/></notations>";
+    };
+    const struct
+    {
+        const char* name;
+        std::string measure;
+        std::vector<int> placements; // of the first beat's slurs, outermost first
+    } cases[] = {
+        {"above",
+         note("C4", 1, sided("start", "placement=\"above\"")) + note("D4", 1, slur("stop")) +
+             note("E4", 2),
+         {kv::Beat::SlurAbove}},
+        {"below",
+         note("C4", 1, sided("start", "placement=\"below\"")) + note("D4", 1, slur("stop")) +
+             note("E4", 2),
+         {kv::Beat::SlurBelow}},
+        {"under",
+         note("C4", 1, sided("start", "orientation=\"under\"")) + note("D4", 1, slur("stop")) +
+             note("E4", 2),
+         {kv::Beat::SlurBelow}},
+        {"placement before orientation",
+         note("C4", 1, sided("start", "placement=\"above\" orientation=\"under\"")) +
+             note("D4", 1, slur("stop")) + note("E4", 2),
+         {kv::Beat::SlurAbove}},
+        {"on the stop only",
+         note("C4", 1, slur("start")) + note("D4", 1, sided("stop", "orientation=\"over\"")) +
+             note("E4", 2),
+         {kv::Beat::SlurAbove}},
+        {"not written",
+         note("C4", 1, slur("start")) + note("D4", 1, slur("stop")) + note("E4", 2),
+         {kv::Beat::SlurAuto}},
+        {"two from one note",
+         note("C4", 1,
+              sided("start", "placement=\"below\"", 1) + sided("start", "placement=\"above\"", 2)) +
+             note("D4", 1, slur("stop", 2)) + note("E4", 1, slur("stop", 1)) + note("F4"),
+         {kv::Beat::SlurBelow, kv::Beat::SlurAbove}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = load(score({{"", {c.measure}}}));
+        const kv::Beat* first = s->track(0)->bar(0)->voice(0)->beat(0);
+        ASSERT_EQ(first->slurStarts(), int(c.placements.size()));
+        for (size_t i = 0; i < c.placements.size(); ++i)
+            EXPECT_EQ(first->slurPlacement(int(i)), c.placements[i]) << "slur " << i;
+    }
+}
+
 TEST_F(MusicXmlNotation, AStringNumberPutsTheNoteOnItsString)
 {
     const auto onString = [](int string) {

@@ -80,7 +80,9 @@ std::unique_ptr<kv::Score> richScore()
     kit->bar(0)->voice(0)->beat(0)->note(0)->setUnpitchedLine(-1);
     kit->bar(0)->voice(0)->beat(1)->note(0)->setHeadShape(kv::Note::DiamondHead);
     // Two slurs from the first beat: one to the second beat, one to the third; a slash bar.
+    // The outer one is written below its notes.
     beat->setSlurStarts(2);
+    beat->setSlurPlacement(0, kv::Beat::SlurBelow);
     lead->bar(0)->voice(0)->beat(1)->setSlurEnds(1);
     lead->bar(0)->voice(0)->beat(2)->setSlurEnds(1);
     kv::Beat* slash = lead->bar(1)->voice(1)->beat(1);
@@ -137,6 +139,8 @@ TEST_F(Native, SaveThenLoadGivesAnEqualModel)
     EXPECT_TRUE(copy->track(0)->bar(0)->voice(0)->beat(0)->hasLegato());
     EXPECT_EQ(copy->track(0)->bar(0)->voice(0)->beat(0)->slurStarts(), 2);
     EXPECT_EQ(copy->track(0)->bar(0)->voice(0)->beat(2)->slurEnds(), 1);
+    EXPECT_EQ(copy->track(0)->bar(0)->voice(0)->beat(0)->slurPlacement(0), kv::Beat::SlurBelow);
+    EXPECT_EQ(copy->track(0)->bar(0)->voice(0)->beat(0)->slurPlacement(1), kv::Beat::SlurAuto);
     EXPECT_TRUE(copy->track(0)->bar(1)->voice(1)->beat(1)->isStemlessSlash());
     EXPECT_EQ(copy->track(1)->bar(0)->voice(0)->beat(1)->note(0)->headShape(),
               kv::Note::DiamondHead);
@@ -163,6 +167,7 @@ TEST_F(Native, OlderFilesSpellByTheKey)
     // Nor heads, slurs of their own or stemless slashes: kit heads, legato slurs, stems.
     EXPECT_EQ(n->headShape(), kv::Note::KitHead);
     EXPECT_EQ(n->parentBeat()->slurStarts(), 0);
+    EXPECT_EQ(n->parentBeat()->slurPlacement(0), kv::Beat::SlurAuto);
     EXPECT_FALSE(n->parentBeat()->isStemlessSlash());
     EXPECT_FALSE(bar->writtenKey().has_value());
     EXPECT_TRUE(bar->clefChanges().empty());
@@ -196,6 +201,14 @@ TEST_F(Native, BadEntriesAreRefused)
         {"bad rhythm",
          "<kvif version=\"1\"><master><bar/></master><track instrument=\"piano\"><bar "
          "index=\"0\"><voice index=\"0\"><beat value=\"99\"/></voice></bar></track></kvif>"},
+        {"a slur side that is no side",
+         "<kvif version=\"1\"><master><bar/></master><track instrument=\"piano\"><bar "
+         "index=\"0\"><voice index=\"0\"><beat value=\"3\" slur-starts=\"1\" "
+         "slur-sides=\"x\"/></voice></bar></track></kvif>"},
+        {"more slur sides than slurs",
+         "<kvif version=\"1\"><master><bar/></master><track instrument=\"piano\"><bar "
+         "index=\"0\"><voice index=\"0\"><beat value=\"3\" slur-starts=\"1\" "
+         "slur-sides=\"ab\"/></voice></bar></track></kvif>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 // Bend arrows, the drawing of the arc list, and the fitting of slurs and hammer-on arcs.
 
+#include "kv/beat.h"
 #include "renderer/staves/handplacedstaff.h"
 #include "renderer/staves/kvpitchedstaffrenderer.h"
 #include "renderer/staves/kvstaffrenderer.h"
@@ -435,6 +436,52 @@ TEST(LegatoArcs, WrittenSlursKeepTheirOwnArcs)
                 return 0.25 * (a.start.y() + a.end.y()) + 0.5 * a.control1.y();
             };
             EXPECT_LT(peak(arcs[1]), peak(arcs[0]) - 1);
+        }
+    }
+}
+
+// A slur the score puts above or below its notes is drawn there whichever way the stems point,
+// clear of the stems' ends on their side; one left to the notes takes the heads' side.
+TEST(LegatoArcs, WrittenSlursTakeTheSideTheScoreGives)
+{
+    const struct
+    {
+        const char* name;
+        int direction; // of both stems
+        int placement;
+        bool above;
+    } cases[] = {
+        {"stems down, the notes' side", 1, kv::Beat::SlurAuto, true},
+        {"stems up, the notes' side", -1, kv::Beat::SlurAuto, false},
+        {"stems down, written below", 1, kv::Beat::SlurBelow, false},
+        {"stems up, written above", -1, kv::Beat::SlurAbove, true},
+        {"stems down, written above", 1, kv::Beat::SlurAbove, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NotationSystem s(ScoreBuilder().bars(1).track("piano").at(0).beats("2@72 2@74").build(), 0,
+                         0);
+        HandPlacedStaff<KVPitchedStaffRenderer> staff(s.system.get());
+        kv::Beat* first = s.beat(0, 0);
+        kv::Beat* last = s.beat(0, 1);
+        ASSERT_TRUE(first->addOuterSlurStart(c.placement));
+        last->setSlurEnds(1);
+        const float stemY = 40.0f;
+        const int stemLength = 30;
+        staff.place(first, 100, c.direction, stemY, stemLength);
+        staff.place(last, 200, c.direction, stemY, stemLength);
+        staff.addLegatoSlurs(nullptr, s.track(), 0);
+        ASSERT_EQ(staff.arcs().size(), 1u);
+        const ArcRecord& arc = staff.arcs().front();
+        EXPECT_EQ(arc.control1.y() < arc.start.y(), c.above);
+        // Stems reach from their heads at stemY up (direction -1) or down (1).
+        const double top = c.direction < 0 ? stemY - stemLength : stemY;
+        const double bottom = c.direction < 0 ? stemY : stemY + stemLength;
+        for (const QPointF& end : {arc.start, arc.end}) {
+            if (c.above)
+                EXPECT_LT(end.y(), top);
+            else
+                EXPECT_GT(end.y(), bottom);
         }
     }
 }
