@@ -188,6 +188,18 @@ bool Beat::setSlurEnds(int count)
     return true;
 }
 
+bool Beat::addVoiceSlur(const VoiceSlur& slur)
+{
+    const Voice* own = parentVoice();
+    if (slur.voice < 0 || slur.voice > 3 || (own && own->index() == slur.voice) || slur.bars < 0 ||
+        slur.bars > MaxVoiceSlurBars || slur.offset < 0 || slur.placement < SlurAuto ||
+        slur.placement > SlurBelow || int(m_voiceSlurs.size()) >= MaxSlurs)
+        return false;
+    m_voiceSlurs.push_back(slur);
+    changed();
+    return true;
+}
+
 void Beat::setLegato(bool on)
 {
     if (m_legato == on)

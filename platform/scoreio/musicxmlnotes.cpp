@@ -501,12 +501,20 @@ void MusicXmlReader::applySlur(Beat* start, Beat* stop, int placement) const
         b->setLegato(true);
         b = b->nextBeat(Beat::CrossBars);
     }
-    // The slur itself, when it joins two beats of one voice.
-    // Slurs from one beat close inner first, so each one closing encloses those before it.
+    // The slur itself, when it joins two beats of one voice: slurs from one beat close inner
+    // first, so each one closing encloses those before it.
     if (b == stop && start->slurStarts() < Beat::MaxSlurs && stop->slurEnds() < Beat::MaxSlurs) {
         start->addOuterSlurStart(placement);
         stop->setSlurEnds(stop->slurEnds() + 1);
+        return;
     }
+    // A slur into another voice of the staff (refused when it is not one).
+    const Bar* from = start->bar();
+    const Bar* to = stop->bar();
+    if (to->parentTrack() == from->parentTrack() && to->staffIndex() == from->staffIndex() &&
+        at(stop) > at(start))
+        start->addVoiceSlur({stop->parentVoice()->index(), to->index() - from->index(),
+                             stop->drawingOffset(), placement});
 }
 
 int MusicXmlReader::slurPlacement(const pugi::xml_node& slur)

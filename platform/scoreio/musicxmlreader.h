@@ -214,7 +214,8 @@ private:
     // Fermata length of a <fermata> shape (MasterBar::FermataInfo::type).
     static int fermataType(const pugi::xml_node& fermata);
     void readNotations(const pugi::xml_node& note, PartState& state, Beat* beat, Note* modelNote);
-    // Legato on every beat of the start beat's voice from it up to the stop beat.
+    // Legato on every beat of the start beat's voice from it up to the stop beat, and the slur
+    // itself: in the voice, or into another voice of the staff.
     void applySlur(Beat* start, Beat* stop, int placement) const;
     // The side a <slur> element asks for (Beat::SlurPlacement).
     static int slurPlacement(const pugi::xml_node& slur);

@@ -93,6 +93,9 @@ void dumpBeat(std::ostream& out, const Beat& b)
         if (b.slurPlacement(i) != Beat::SlurAuto)
             out << " slur-" << i << (b.slurPlacement(i) == Beat::SlurAbove ? "=above" : "=below");
     }
+    for (const Beat::VoiceSlur& slur : b.voiceSlurs())
+        out << " slur-to=v" << slur.voice << "+" << slur.bars << "@" << fraction(slur.offset) << "/"
+            << slur.placement;
     value(out, b.ottavia(), "ottava");
     value(out, b.dynamic(), "dynamic");
     value(out, b.hairpin(), "hairpin");

@@ -331,6 +331,14 @@ void writeBeat(pugi::xml_node n, const Beat& beat)
         put(wb, "middle", double(w.middle), -1e30);
         put(wb, "destination", double(w.destination), -1e30);
     }
+    for (const Beat::VoiceSlur& slur : beat.voiceSlurs()) {
+        pugi::xml_node v = n.append_child("voice-slur");
+        v.append_attribute("voice") = slur.voice;
+        put(v, "bars", slur.bars, 0);
+        put(v, "offset", slur.offset);
+        if (slur.placement != Beat::SlurAuto)
+            put(v, "side", std::string(1, SlurSideLetters[slur.placement]));
+    }
     writeAttributes(n, beat);
     for (Note* note : beat.notes())
         writeNote(n.append_child("note"), *note);
@@ -380,6 +388,19 @@ void readBeat(const pugi::xml_node& n, Voice& voice)
     if (pugi::xml_node w = n.child("whammy"))
         beat.setWhammyBar({get(w, "type", 0), get(w, "extend", false), float(get(w, "origin", 0.0)),
                            float(get(w, "middle", 0.0)), float(get(w, "destination", 0.0))});
+    for (pugi::xml_node v : n.children("voice-slur")) {
+        Beat::VoiceSlur slur;
+        slur.voice = get(v, "voice", -1);
+        slur.bars = get(v, "bars", 0);
+        slur.offset = get(v, "offset", utils::rational());
+        const std::string side = get(v, "side", std::string("-"));
+        const char* letter = side.size() == 1 ? std::find(std::begin(SlurSideLetters),
+                                                          std::end(SlurSideLetters), side[0])
+                                              : std::end(SlurSideLetters);
+        slur.placement = int(letter - std::begin(SlurSideLetters));
+        if (letter == std::end(SlurSideLetters) || !beat.addVoiceSlur(slur))
+            KV_THROW("The score file holds an invalid slur to another voice");
+    }
     readAttributes(n, beat);
     int notes = 0;
     for (pugi::xml_node note : n.children("note")) {

@@ -695,7 +695,16 @@ bool KVStandardNotationRenderer::writtenSlurs(const kv::Track* track, int voice,
             break;
         const kv::Voice* v = bar->voice(voice);
         for (const kv::Beat* beat : v ? v->beats() : std::vector<kv::Beat*>()) {
-            written = written || beat->slurStarts() > 0 || beat->slurEnds() > 0;
+            written = written || beat->slurStarts() > 0 || beat->slurEnds() > 0 ||
+                      !beat->voiceSlurs().empty();
+            // Slurs into another voice stand beside the voice's own nest.
+            for (const kv::Beat::VoiceSlur& slur : beat->voiceSlurs()) {
+                const kv::Bar* endBar = currentStaffBar(track, index + slur.bars);
+                const kv::Beat* end =
+                    endBar ? endBar->findBeatAtDrawingOffset(slur.offset, slur.voice) : nullptr;
+                if (end)
+                    keep({beat, nullptr, slur.placement}, end);
+            }
             // Ends first: a slur that ends where the next begins closes before that one opens.
             for (int k = 0; k < beat->slurEnds() && !open.empty(); ++k) {
                 keep(open.back(), beat);
@@ -797,10 +806,20 @@ QRectF KVStandardNotationRenderer::addSlurArc(const kv::Beat* origin, const kv::
                           ? double(int(systemX + rs.stemX))
                           : double(m_system->barX(firstBar) + m_system->signatureSpacing(firstBar));
 
-    // Walk to the end of the slur, gathering what it must clear.
+    // Walk to the end of the slur, gathering what it must clear; a slur into another voice
+    // walks its own voice up to the end's time and clears the end besides.
+    const auto at = [](const kv::Beat* b) {
+        return std::make_pair(b->bar()->index(), b->drawingOffset());
+    };
+    const bool intoVoice = end && end->parentVoice()->index() != first->parentVoice()->index();
     QVector<QRectF> obstacles;
+    if (intoVoice)
+        obstacles +=
+            arcObstacles(end, end->bar(), end->parentVoice()->index(), end->drawingOffset());
     bool tuplet = false;
     for (const kv::Beat* b = first; b;) {
+        if (intoVoice && at(b) > at(end))
+            break;
         const NotationBeatLayout& r = layoutOfBeat(b);
         tuplet = tuplet || r.has(TupletFlag);
         if (b != origin)
@@ -853,6 +872,18 @@ QRectF KVStandardNotationRenderer::addSlurArc(const kv::Beat* origin, const kv::
     // A slur running on into the next system keeps its end at the bar's edge.
     if (!below && endOnHeads)
         p2 = QPointF(end ? x2 + ls : x2, int(y2 - ls / 2));
+    // The end in another voice stands clear of the notes of the slur's own voice beside it.
+    if (intoVoice) {
+        for (const QRectF& obstacle : obstacles) {
+            const QRectF o = obstacle.normalized();
+            if (o.right() < p2.x() - ls || o.left() > p2.x() + ls)
+                continue;
+            if (below)
+                p2.setY(std::max(p2.y(), std::floor(o.bottom() + lift)));
+            else
+                p2.setY(std::min(p2.y(), std::ceil(o.top() - lift)));
+        }
+    }
     const FittedArc fit = fitArc(obstacles, p1, p2, arcAngle(p2.x() - p1.x(), ls), below, ls);
     m_arcs.push_back(quadraticArc(p1, fit, greyed, false));
     // The arc's box: its ends and its peak, halfway to the control point.

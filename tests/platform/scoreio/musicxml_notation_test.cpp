@@ -110,6 +110,13 @@ std::string slur(const char* type, int number = 1)
            "\"/></notations>";
 }
 
+// A slur element with side attributes (placement, orientation).
+std::string sided(const char* type, const std::string& side, int number = 1)
+{
+    return "<notations><slur number=\"" + std::to_string(number) + "\" type=\"" + type + "\" " +
+           side + "/></notations>";
+}
+
 TEST_F(MusicXmlNotation, SlursBecomeLegatoUpToTheirLastNote)
 {
     const struct
@@ -493,10 +500,6 @@ TEST_F(MusicXmlNotation, SlursKeepTheirOwnEnds)
 // slurs from one note keep their own sides, the outer one first.
 TEST_F(MusicXmlNotation, SlursKeepTheSideTheyAreWrittenOn)
 {
-    const auto sided = [](const char* type, const std::string& side, int number = 1) {
-        return "<notations><slur number=\"" + std::to_string(number) + "\" type=\"" + type + "\" " +
-               side + "/></notations>";
-    };
     const struct
     {
         const char* name;
@@ -540,6 +543,35 @@ TEST_F(MusicXmlNotation, SlursKeepTheSideTheyAreWrittenOn)
         for (size_t i = 0; i < c.placements.size(); ++i)
             EXPECT_EQ(first->slurPlacement(int(i)), c.placements[i]) << "slur " << i;
     }
+}
+
+// A slur from a note of one voice to a note of another voice of the staff is kept as such, in
+// the same bar or into a later one; the start's voice still plays legato up to it.
+TEST_F(MusicXmlNotation, SlursIntoAnotherVoiceAreKept)
+{
+    const std::string v1 = "<voice>1</voice>";
+    const std::string v2 = "<voice>2</voice>";
+    const std::string back = "<backup><duration>4</duration></backup>";
+    auto s = load(score(
+        {{"",
+          {note("G4", 2, v1 + sided("start", "placement=\"below\"")) + note("A4", 2, v1) + back +
+               note("C4", 2, v2) + note("D4", 2, v2 + slur("stop")),
+           note("G4", 2, v1 + slur("start", 2)) + note("A4", 2, v1) + back + note("C4", 4, v2),
+           note("E5", 4, v1) + back + note("E4", 4, v2 + slur("stop", 2))}}}));
+    const kv::Track* track = s->track(0);
+    const kv::Beat* first = track->bar(0)->voice(0)->beat(0);
+    EXPECT_EQ(first->slurStarts(), 0);
+    EXPECT_TRUE(first->hasLegato());
+    ASSERT_EQ(first->voiceSlurs().size(), 1u);
+    const kv::Beat* end = track->bar(0)->voice(1)->beat(1);
+    EXPECT_EQ(first->voiceSlurs()[0],
+              (kv::Beat::VoiceSlur{1, 0, end->drawingOffset(), kv::Beat::SlurBelow}));
+    EXPECT_EQ(end->slurEnds(), 0);
+    // Into a later bar.
+    const kv::Beat* second = track->bar(1)->voice(0)->beat(0);
+    ASSERT_EQ(second->voiceSlurs().size(), 1u);
+    EXPECT_EQ(second->voiceSlurs()[0],
+              (kv::Beat::VoiceSlur{1, 1, utils::rational(0), kv::Beat::SlurAuto}));
 }
 
 TEST_F(MusicXmlNotation, AStringNumberPutsTheNoteOnItsString)

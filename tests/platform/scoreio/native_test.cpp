@@ -85,6 +85,9 @@ std::unique_ptr<kv::Score> richScore()
     beat->setSlurPlacement(0, kv::Beat::SlurBelow);
     lead->bar(0)->voice(0)->beat(1)->setSlurEnds(1);
     lead->bar(0)->voice(0)->beat(2)->setSlurEnds(1);
+    // A slur into voice 2 of the next bar, written above.
+    lead->bar(0)->voice(0)->beat(4)->addVoiceSlur(
+        {1, 1, utils::rational(1, 3), kv::Beat::SlurAbove});
     kv::Beat* slash = lead->bar(1)->voice(1)->beat(1);
     slash->setSlashed(true);
     slash->setStemlessSlash(true);
@@ -141,6 +144,9 @@ TEST_F(Native, SaveThenLoadGivesAnEqualModel)
     EXPECT_EQ(copy->track(0)->bar(0)->voice(0)->beat(2)->slurEnds(), 1);
     EXPECT_EQ(copy->track(0)->bar(0)->voice(0)->beat(0)->slurPlacement(0), kv::Beat::SlurBelow);
     EXPECT_EQ(copy->track(0)->bar(0)->voice(0)->beat(0)->slurPlacement(1), kv::Beat::SlurAuto);
+    EXPECT_EQ(copy->track(0)->bar(0)->voice(0)->beat(4)->voiceSlurs().size(), 1u);
+    EXPECT_EQ(copy->track(0)->bar(0)->voice(0)->beat(4)->voiceSlurs(),
+              original->track(0)->bar(0)->voice(0)->beat(4)->voiceSlurs());
     EXPECT_TRUE(copy->track(0)->bar(1)->voice(1)->beat(1)->isStemlessSlash());
     EXPECT_EQ(copy->track(1)->bar(0)->voice(0)->beat(1)->note(0)->headShape(),
               kv::Note::DiamondHead);
@@ -205,6 +211,14 @@ TEST_F(Native, BadEntriesAreRefused)
          "<kvif version=\"1\"><master><bar/></master><track instrument=\"piano\"><bar "
          "index=\"0\"><voice index=\"0\"><beat value=\"3\" slur-starts=\"1\" "
          "slur-sides=\"x\"/></voice></bar></track></kvif>"},
+        {"a slur into its own voice",
+         "<kvif version=\"1\"><master><bar/></master><track instrument=\"piano\"><bar "
+         "index=\"0\"><voice index=\"0\"><beat value=\"3\"><voice-slur voice=\"0\" "
+         "offset=\"1/2\"/></beat></voice></bar></track></kvif>"},
+        {"a slur into a voice that is none",
+         "<kvif version=\"1\"><master><bar/></master><track instrument=\"piano\"><bar "
+         "index=\"0\"><voice index=\"0\"><beat value=\"3\"><voice-slur "
+         "offset=\"1/2\"/></beat></voice></bar></track></kvif>"},
         {"more slur sides than slurs",
          "<kvif version=\"1\"><master><bar/></master><track instrument=\"piano\"><bar "
          "index=\"0\"><voice index=\"0\"><beat value=\"3\" slur-starts=\"1\" "

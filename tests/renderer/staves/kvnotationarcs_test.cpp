@@ -12,6 +12,7 @@
 
 #include <QLineF>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -484,6 +485,42 @@ TEST(LegatoArcs, WrittenSlursTakeTheSideTheScoreGives)
                 EXPECT_GT(end.y(), bottom);
         }
     }
+}
+
+// A slur from a note of one voice to a note of another joins the two, and the voice's own slurs
+// keep theirs.
+TEST(LegatoArcs, SlursIntoAnotherVoiceJoinTheirTwoNotes)
+{
+    NotationSystem s(ScoreBuilder()
+                         .bars(1)
+                         .track("piano")
+                         .at(0)
+                         .beats("4@79 4@77 2@76")
+                         .at(0, 1)
+                         .beats("2@67 2@64")
+                         .build(),
+                     0, 0);
+    HandPlacedStaff<KVPitchedStaffRenderer> staff(s.system.get());
+    kv::Beat* upper0 = s.beat(0, 0);
+    kv::Beat* upper1 = s.beat(0, 1);
+    kv::Beat* lower1 = s.track()->bar(0)->voice(1)->beat(1);
+    staff.place(upper0, 100, -1);
+    staff.place(upper1, 160, -1);
+    staff.place(s.beat(0, 2), 220, -1);
+    staff.place(s.track()->bar(0)->voice(1)->beat(0), 100, 1);
+    staff.place(lower1, 220, 1);
+    ASSERT_TRUE(upper0->addVoiceSlur({1, 0, lower1->drawingOffset(), kv::Beat::SlurAuto}));
+    upper0->addOuterSlurStart();
+    upper1->setSlurEnds(1);
+    staff.addLegatoSlurs(nullptr, s.track(), 0);
+    ASSERT_EQ(staff.arcs().size(), 2u);
+    std::vector<std::pair<double, double>> spans;
+    for (const ArcRecord& arc : staff.arcs())
+        spans.emplace_back(arc.start.x(), arc.end.x());
+    std::sort(spans.begin(), spans.end());
+    // Up stems: from the start's stem; to the up stem, or a space past the down stem's heads.
+    EXPECT_EQ(spans[0], std::make_pair(100.0, 160.0));
+    EXPECT_EQ(spans[1], std::make_pair(100.0, 220.0 + 12));
 }
 
 TEST(LegatoArcs, HammerOnThenPullOffMakesOneArcOverTheMiddleNote)
