@@ -517,6 +517,15 @@ void MusicXmlReader::applySlur(Beat* start, Beat* stop, int placement) const
                              stop->drawingOffset(), placement});
 }
 
+bool MusicXmlReader::startsBefore(const Beat* a, const Beat* b) const
+{
+    const MasterTrack* master = m_score.masterTrack();
+    const auto at = [master](const Beat* beat) {
+        return master->barStartOffset(beat->bar()->index()) + beat->soundingOffset();
+    };
+    return at(a) < at(b);
+}
+
 int MusicXmlReader::slurPlacement(const pugi::xml_node& slur)
 {
     const std::string placement = slur.attribute("placement").value();
@@ -541,12 +550,25 @@ void MusicXmlReader::readSlurs(const pugi::xml_node& note, PartState& state, Bea
                 const std::string number = slur.attribute("number").value();
                 const std::string key = number.empty() ? "1" : number;
                 if (type == "start") {
-                    state.slurs[key] = {beat, slurPlacement(slur)};
+                    const int placement = slurPlacement(slur);
+                    // A stop already read that lies later: the slur is complete.
+                    const auto early = state.earlySlurStops.find(key);
+                    if (early != state.earlySlurStops.end() && early->second.start != beat &&
+                        startsBefore(beat, early->second.start)) {
+                        applySlur(beat, early->second.start,
+                                  placement != Beat::SlurAuto ? placement
+                                                              : early->second.placement);
+                        state.earlySlurStops.erase(early);
+                        continue;
+                    }
+                    state.slurs[key] = {beat, placement};
                     continue;
                 }
                 const auto it = state.slurs.find(key);
-                if (it == state.slurs.end())
+                if (it == state.slurs.end()) {
+                    state.earlySlurStops[key] = {beat, slurPlacement(slur)};
                     continue;
+                }
                 // The side is written on the start, sometimes on the stop only.
                 int placement = it->second.placement;
                 if (placement == Beat::SlurAuto)

@@ -885,6 +885,7 @@ void MusicXmlReader::readPart(const pugi::xml_node& part, const PartInfo& info,
         }
         std::fill(std::begin(state.chordBeats), std::end(state.chordBeats), nullptr);
         state.notesInBar = false;
+        state.earlySlurStops.clear();
         std::vector<PendingMark> marks;
         utils::rational position;
         utils::rational lastStart;

@@ -140,6 +140,9 @@ private:
             int placement = 0;
         };
         std::map<std::string, OpenSlur> slurs;
+        // Slur stops of the measure read before their start, which a later voice of the measure
+        // may write (after a backup): the stop's beat and side, by number.
+        std::map<std::string, OpenSlur> earlySlurStops;
         // Ottava of each staff from an octave shift (Beat::ottavia values).
         int ottava[Track::MaxStaves] = {};
         // Staves in slash notation (measure-style) until it stops.
@@ -219,6 +222,8 @@ private:
     void applySlur(Beat* start, Beat* stop, int placement) const;
     // The side a <slur> element asks for (Beat::SlurPlacement).
     static int slurPlacement(const pugi::xml_node& slur);
+    // Whether beat a sounds before beat b in the score.
+    bool startsBefore(const Beat* a, const Beat* b) const;
     void readSlurs(const pugi::xml_node& note, PartState& state, Beat* beat) const;
     void readLyrics(const pugi::xml_node& note, PartState& state, Beat* beat);
     void readStemlessSlashes(const pugi::xml_node& note, PartState& state, Bar* modelBar, int staff,

@@ -93,9 +93,12 @@ void dumpBeat(std::ostream& out, const Beat& b)
         if (b.slurPlacement(i) != Beat::SlurAuto)
             out << " slur-" << i << (b.slurPlacement(i) == Beat::SlurAbove ? "=above" : "=below");
     }
-    for (const Beat::VoiceSlur& slur : b.voiceSlurs())
-        out << " slur-to=v" << slur.voice << "+" << slur.bars << "@" << fraction(slur.offset) << "/"
-            << slur.placement;
+    for (const Beat::VoiceSlur& slur : b.voiceSlurs()) {
+        out << " slur-to=voice" << slur.voice + 1 << ":bar+" << slur.bars << "@"
+            << fraction(slur.offset);
+        if (slur.placement != Beat::SlurAuto)
+            out << (slur.placement == Beat::SlurAbove ? ",above" : ",below");
+    }
     value(out, b.ottavia(), "ottava");
     value(out, b.dynamic(), "dynamic");
     value(out, b.hairpin(), "hairpin");

@@ -572,6 +572,17 @@ TEST_F(MusicXmlNotation, SlursIntoAnotherVoiceAreKept)
     ASSERT_EQ(second->voiceSlurs().size(), 1u);
     EXPECT_EQ(second->voiceSlurs()[0],
               (kv::Beat::VoiceSlur{1, 1, utils::rational(0), kv::Beat::SlurAuto}));
+
+    // The voice holding the end written first: its stop comes before the start.
+    auto early = load(
+        score({{"",
+                {note("G4", 2, v1) + note("A4", 2, v1 + slur("stop")) + back +
+                 note("G4", 2, v2 + sided("start", "placement=\"below\"")) + note("C5", 2, v2)}}}));
+    const kv::Bar* bar = early->track(0)->bar(0);
+    ASSERT_EQ(bar->voice(1)->beat(0)->voiceSlurs().size(), 1u);
+    EXPECT_EQ(
+        bar->voice(1)->beat(0)->voiceSlurs()[0],
+        (kv::Beat::VoiceSlur{0, 0, bar->voice(0)->beat(1)->drawingOffset(), kv::Beat::SlurBelow}));
 }
 
 TEST_F(MusicXmlNotation, AStringNumberPutsTheNoteOnItsString)
