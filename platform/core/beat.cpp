@@ -141,8 +141,40 @@ bool Beat::setSlurStarts(int count)
     const int old = m_slurStarts;
     if (!setSlurCount(m_slurStarts, count))
         return false;
+    // Slurs no longer starting here take their placements with them.
+    m_slurPlacements &= (std::uint32_t(1) << (2 * count)) - 1;
     if (old != count)
         changed();
+    return true;
+}
+
+int Beat::slurPlacement(int index) const
+{
+    if (index < 0 || index >= m_slurStarts)
+        return SlurAuto;
+    return int((m_slurPlacements >> (2 * index)) & 3);
+}
+
+bool Beat::setSlurPlacement(int index, int placement)
+{
+    if (index < 0 || index >= m_slurStarts || placement < SlurAuto || placement > SlurBelow)
+        return false;
+    const std::uint32_t placements = (m_slurPlacements & ~(std::uint32_t(3) << (2 * index))) |
+                                     (std::uint32_t(placement) << (2 * index));
+    if (placements != m_slurPlacements) {
+        m_slurPlacements = placements;
+        changed();
+    }
+    return true;
+}
+
+bool Beat::addOuterSlurStart(int placement)
+{
+    if (m_slurStarts >= MaxSlurs || placement < SlurAuto || placement > SlurBelow)
+        return false;
+    ++m_slurStarts;
+    m_slurPlacements = (m_slurPlacements << 2) | std::uint32_t(placement);
+    changed();
     return true;
 }
 
@@ -153,6 +185,18 @@ bool Beat::setSlurEnds(int count)
         return false;
     if (old != count)
         changed();
+    return true;
+}
+
+bool Beat::addVoiceSlur(const VoiceSlur& slur)
+{
+    const Voice* own = parentVoice();
+    if (slur.voice < 0 || slur.voice > 3 || (own && own->index() == slur.voice) || slur.bars < 0 ||
+        slur.bars > MaxVoiceSlurBars || slur.offset < 0 || slur.placement < SlurAuto ||
+        slur.placement > SlurBelow || int(m_voiceSlurs.size()) >= MaxSlurs)
+        return false;
+    m_voiceSlurs.push_back(slur);
+    changed();
     return true;
 }
 

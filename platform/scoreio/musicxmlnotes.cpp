@@ -486,7 +486,7 @@ int MusicXmlReader::fermataType(const pugi::xml_node& fermata)
     return 1;
 }
 
-void MusicXmlReader::applySlur(Beat* start, Beat* stop) const
+void MusicXmlReader::applySlur(Beat* start, Beat* stop, int placement) const
 {
     const MasterTrack* master = m_score.masterTrack();
     const auto at = [master](const Beat* b) {
@@ -501,11 +501,40 @@ void MusicXmlReader::applySlur(Beat* start, Beat* stop) const
         b->setLegato(true);
         b = b->nextBeat(Beat::CrossBars);
     }
-    // The slur itself, when it joins two beats of one voice.
+    // The slur itself, when it joins two beats of one voice: slurs from one beat close inner
+    // first, so each one closing encloses those before it.
     if (b == stop && start->slurStarts() < Beat::MaxSlurs && stop->slurEnds() < Beat::MaxSlurs) {
-        start->setSlurStarts(start->slurStarts() + 1);
+        start->addOuterSlurStart(placement);
         stop->setSlurEnds(stop->slurEnds() + 1);
+        return;
     }
+    // A slur into another voice of the staff (refused when it is not one).
+    const Bar* from = start->bar();
+    const Bar* to = stop->bar();
+    if (to->parentTrack() == from->parentTrack() && to->staffIndex() == from->staffIndex() &&
+        at(stop) > at(start))
+        start->addVoiceSlur({stop->parentVoice()->index(), to->index() - from->index(),
+                             stop->drawingOffset(), placement});
+}
+
+bool MusicXmlReader::startsBefore(const Beat* a, const Beat* b) const
+{
+    const MasterTrack* master = m_score.masterTrack();
+    const auto at = [master](const Beat* beat) {
+        return master->barStartOffset(beat->bar()->index()) + beat->soundingOffset();
+    };
+    return at(a) < at(b);
+}
+
+int MusicXmlReader::slurPlacement(const pugi::xml_node& slur)
+{
+    const std::string placement = slur.attribute("placement").value();
+    const std::string orientation = slur.attribute("orientation").value();
+    if (placement == "above" || (placement.empty() && orientation == "over"))
+        return Beat::SlurAbove;
+    if (placement == "below" || (placement.empty() && orientation == "under"))
+        return Beat::SlurBelow;
+    return Beat::SlurAuto;
 }
 
 void MusicXmlReader::readSlurs(const pugi::xml_node& note, PartState& state, Beat* beat) const
@@ -521,14 +550,31 @@ void MusicXmlReader::readSlurs(const pugi::xml_node& note, PartState& state, Bea
                 const std::string number = slur.attribute("number").value();
                 const std::string key = number.empty() ? "1" : number;
                 if (type == "start") {
-                    state.slurs[key] = beat;
+                    const int placement = slurPlacement(slur);
+                    // A stop already read that lies later: the slur is complete.
+                    const auto early = state.earlySlurStops.find(key);
+                    if (early != state.earlySlurStops.end() && early->second.start != beat &&
+                        startsBefore(beat, early->second.start)) {
+                        applySlur(beat, early->second.start,
+                                  placement != Beat::SlurAuto ? placement
+                                                              : early->second.placement);
+                        state.earlySlurStops.erase(early);
+                        continue;
+                    }
+                    state.slurs[key] = {beat, placement};
                     continue;
                 }
                 const auto it = state.slurs.find(key);
-                if (it == state.slurs.end())
+                if (it == state.slurs.end()) {
+                    state.earlySlurStops[key] = {beat, slurPlacement(slur)};
                     continue;
-                if (it->second != beat)
-                    applySlur(it->second, beat);
+                }
+                // The side is written on the start, sometimes on the stop only.
+                int placement = it->second.placement;
+                if (placement == Beat::SlurAuto)
+                    placement = slurPlacement(slur);
+                if (it->second.start != beat)
+                    applySlur(it->second.start, beat, placement);
                 state.slurs.erase(it);
             }
         }

@@ -1035,6 +1035,8 @@ Track* MusicXmlReader::readPart(const pugi::xml_node& part, const PartInfo& info
             std::fill(std::begin(state.chordBeats), std::end(state.chordBeats), nullptr);
             state.notesInBar = false;
         }
+        // A slur stop written before its start waits for the end of its measure.
+        state.earlySlurStops.clear();
         utils::rational position = measureStart(index);
         utils::rational lastStart = position;
         for (pugi::xml_node child : measure.children()) {

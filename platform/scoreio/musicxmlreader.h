@@ -139,8 +139,17 @@ private:
         std::map<int, int> lineChanges[Track::MaxStaves];
         std::map<int, KeySignature> keyChanges[Track::MaxStaves];
         bool notesInBar = false; // a note was read in the current measure
-        // Slurs open by number: the beat each starts on.
-        std::map<std::string, Beat*> slurs;
+        // Slurs open by number: the beat each starts on and the side the file puts it on
+        // (Beat::SlurPlacement).
+        struct OpenSlur
+        {
+            Beat* start = nullptr;
+            int placement = 0;
+        };
+        std::map<std::string, OpenSlur> slurs;
+        // Slur stops of the measure read before their start, which a later voice of the measure
+        // may write (after a backup): the stop's beat and side, by number.
+        std::map<std::string, OpenSlur> earlySlurStops;
         // Ottava of each staff from an octave shift (Beat::ottavia values).
         int ottava[Track::MaxStaves] = {};
         // Staves in slash notation (measure-style) until it stops.
@@ -234,8 +243,13 @@ private:
     // Fermata length of a <fermata> shape (MasterBar::FermataInfo::type).
     static int fermataType(const pugi::xml_node& fermata);
     void readNotations(const pugi::xml_node& note, PartState& state, Beat* beat, Note* modelNote);
-    // Legato on every beat of the start beat's voice from it up to the stop beat.
-    void applySlur(Beat* start, Beat* stop) const;
+    // Legato on every beat of the start beat's voice from it up to the stop beat, and the slur
+    // itself: in the voice, or into another voice of the staff.
+    void applySlur(Beat* start, Beat* stop, int placement) const;
+    // The side a <slur> element asks for (Beat::SlurPlacement).
+    static int slurPlacement(const pugi::xml_node& slur);
+    // Whether beat a sounds before beat b in the score.
+    bool startsBefore(const Beat* a, const Beat* b) const;
     void readSlurs(const pugi::xml_node& note, PartState& state, Beat* beat) const;
     void readLyrics(const pugi::xml_node& note, PartState& state, Beat* beat);
     void readStemlessSlashes(const pugi::xml_node& note, PartState& state, Bar* modelBar, int staff,

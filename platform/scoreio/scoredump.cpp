@@ -89,6 +89,16 @@ void dumpBeat(std::ostream& out, const Beat& b)
     flag(out, b.hasLegato(), "legato");
     value(out, b.slurStarts(), "slur-starts");
     value(out, b.slurEnds(), "slur-ends");
+    for (int i = 0; i < b.slurStarts(); ++i) {
+        if (b.slurPlacement(i) != Beat::SlurAuto)
+            out << " slur-" << i << (b.slurPlacement(i) == Beat::SlurAbove ? "=above" : "=below");
+    }
+    for (const Beat::VoiceSlur& slur : b.voiceSlurs()) {
+        out << " slur-to=voice" << slur.voice + 1 << ":bar+" << slur.bars << "@"
+            << fraction(slur.offset);
+        if (slur.placement != Beat::SlurAuto)
+            out << (slur.placement == Beat::SlurAbove ? ",above" : ",below");
+    }
     value(out, b.ottavia(), "ottava");
     value(out, b.dynamic(), "dynamic");
     if (b.dynamicMark() != Beat::PlainDynamic)

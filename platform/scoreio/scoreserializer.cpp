@@ -254,6 +254,32 @@ void readNote(const pugi::xml_node& n, Beat& beat)
         note->setHarmonic({get(h, "type", -1), float(get(h, "fret", 0.0))});
 }
 
+// The sides of the slurs starting on a beat, outermost first: "a" above, "b" below, "-" the
+// notes' own side; empty when every slur takes the notes' side.
+constexpr char SlurSideLetters[] = {'-', 'a', 'b'};
+
+std::string slurSides(const Beat& beat)
+{
+    std::string sides;
+    for (int i = 0; i < beat.slurStarts(); ++i)
+        sides += SlurSideLetters[beat.slurPlacement(i)];
+    return sides.find_first_not_of('-') == std::string::npos ? std::string() : sides;
+}
+
+bool readSlurSides(const std::string& sides, Beat& beat)
+{
+    if (int(sides.size()) > beat.slurStarts())
+        return false;
+    for (size_t i = 0; i < sides.size(); ++i) {
+        const char* letter =
+            std::find(std::begin(SlurSideLetters), std::end(SlurSideLetters), sides[i]);
+        if (letter == std::end(SlurSideLetters) ||
+            !beat.setSlurPlacement(int(i), int(letter - std::begin(SlurSideLetters))))
+            return false;
+    }
+    return true;
+}
+
 void writeBeat(pugi::xml_node n, const Beat& beat)
 {
     const RhythmValue& r = beat.rhythm();
@@ -267,6 +293,7 @@ void writeBeat(pugi::xml_node n, const Beat& beat)
     put(n, "legato", beat.hasLegato(), false);
     put(n, "slur-starts", beat.slurStarts(), 0);
     put(n, "slur-ends", beat.slurEnds(), 0);
+    put(n, "slur-sides", slurSides(beat));
     put(n, "ottava", beat.ottavia(), 0);
     put(n, "tremolo", beat.tremolo());
     put(n, "arpeggio", beat.arpeggio(), 0);
@@ -305,6 +332,14 @@ void writeBeat(pugi::xml_node n, const Beat& beat)
         put(wb, "middle", double(w.middle), -1e30);
         put(wb, "destination", double(w.destination), -1e30);
     }
+    for (const Beat::VoiceSlur& slur : beat.voiceSlurs()) {
+        pugi::xml_node v = n.append_child("voice-slur");
+        v.append_attribute("voice") = slur.voice;
+        put(v, "bars", slur.bars, 0);
+        put(v, "offset", slur.offset);
+        if (slur.placement != Beat::SlurAuto)
+            put(v, "side", std::string(1, SlurSideLetters[slur.placement]));
+    }
     writeAttributes(n, beat);
     for (Note* note : beat.notes())
         writeNote(n.append_child("note"), *note);
@@ -327,6 +362,8 @@ void readBeat(const pugi::xml_node& n, Voice& voice)
     beat.setLegato(get(n, "legato", false));
     if (!beat.setSlurStarts(get(n, "slur-starts", 0)) || !beat.setSlurEnds(get(n, "slur-ends", 0)))
         KV_THROW("The score file holds an invalid slur count");
+    if (!readSlurSides(get(n, "slur-sides", std::string()), beat))
+        KV_THROW("The score file holds an invalid slur side");
     beat.setOttavia(get(n, "ottava", 0));
     beat.setTremolo(get(n, "tremolo", utils::rational()));
     beat.setArpeggio(get(n, "arpeggio", 0));
@@ -353,6 +390,19 @@ void readBeat(const pugi::xml_node& n, Voice& voice)
     if (pugi::xml_node w = n.child("whammy"))
         beat.setWhammyBar({get(w, "type", 0), get(w, "extend", false), float(get(w, "origin", 0.0)),
                            float(get(w, "middle", 0.0)), float(get(w, "destination", 0.0))});
+    for (pugi::xml_node v : n.children("voice-slur")) {
+        Beat::VoiceSlur slur;
+        slur.voice = get(v, "voice", -1);
+        slur.bars = get(v, "bars", 0);
+        slur.offset = get(v, "offset", utils::rational());
+        const std::string side = get(v, "side", std::string("-"));
+        const char* letter = side.size() == 1 ? std::find(std::begin(SlurSideLetters),
+                                                          std::end(SlurSideLetters), side[0])
+                                              : std::end(SlurSideLetters);
+        slur.placement = int(letter - std::begin(SlurSideLetters));
+        if (letter == std::end(SlurSideLetters) || !beat.addVoiceSlur(slur))
+            KV_THROW("The score file holds an invalid slur to another voice");
+    }
     readAttributes(n, beat);
     int notes = 0;
     for (pugi::xml_node note : n.children("note")) {

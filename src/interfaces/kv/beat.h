@@ -105,6 +105,35 @@ public:
     int slurEnds() const { return m_slurEnds; }
     bool setSlurStarts(int count);
     bool setSlurEnds(int count);
+    // The side a slur starting here is drawn on: the notes' own side, or the one the file writes.
+    enum SlurPlacement : int
+    {
+        SlurAuto = 0,
+        SlurAbove,
+        SlurBelow
+    };
+    // The slurs starting here in the order they open, outermost first: index 0 to
+    // slurStarts() - 1 (SlurAuto beyond). Refused for an index or placement out of range.
+    int slurPlacement(int index) const;
+    bool setSlurPlacement(int index, int placement);
+    // One more slur starting here, around those already starting here; false at MaxSlurs.
+    bool addOuterSlurStart(int placement = SlurAuto);
+    // A slur from this beat to a beat of another voice of the same staff: the voice, how many
+    // bars on, and the end beat's drawing offset in its bar. Such slurs stand beside the voice's
+    // own nest; a beat holds up to MaxSlurs of them.
+    struct VoiceSlur
+    {
+        int voice = 0;
+        int bars = 0;
+        utils::rational offset;
+        int placement = SlurAuto;
+        bool operator==(const VoiceSlur&) const = default;
+    };
+    static constexpr int MaxVoiceSlurBars = 64;
+    const std::vector<VoiceSlur>& voiceSlurs() const { return m_voiceSlurs; }
+    // Refused for a voice out of 0..3 or this beat's own, bars out of 0..MaxVoiceSlurBars, a
+    // negative offset, an unknown placement, or past MaxSlurs.
+    bool addVoiceSlur(const VoiceSlur& slur);
 
     int noteCount() const { return int(m_notes.size()); }
     Note* note(int index) const;
@@ -264,6 +293,8 @@ private:
     bool m_legato = false;
     int m_slurStarts = 0;
     int m_slurEnds = 0;
+    std::uint32_t m_slurPlacements = 0; // two bits for each slur start, the outermost lowest
+    std::vector<VoiceSlur> m_voiceSlurs;
     int m_ottavia = 0;
     utils::rational m_tremolo;
     int m_arpeggio = NoDirection;

@@ -672,9 +672,8 @@ void KVStandardNotationRenderer::addHammerOnArcs(KVPainter*, const kv::Track* tr
     }
 }
 
-bool KVStandardNotationRenderer::writtenSlurs(
-    const kv::Track* track, int voice,
-    std::vector<std::pair<const kv::Beat*, const kv::Beat*>>* slurs) const
+bool KVStandardNotationRenderer::writtenSlurs(const kv::Track* track, int voice,
+                                              std::vector<WrittenSlur>* slurs) const
 {
     // Slurs are phrases: those reaching into the system start and end within a few bars of it.
     constexpr int Reach = 16;
@@ -682,12 +681,13 @@ bool KVStandardNotationRenderer::writtenSlurs(
     const int lastBar = m_system->lastBar();
     const int from = std::max(0, firstBar - Reach);
     bool written = false;
-    std::vector<const kv::Beat*> open;
-    auto keep = [&](const kv::Beat* start, const kv::Beat* end) {
-        const int startBar = start->bar()->index();
+    std::vector<WrittenSlur> open;
+    auto keep = [&](WrittenSlur slur, const kv::Beat* end) {
+        const int startBar = slur.start->bar()->index();
         if (startBar > lastBar || (end && end->bar()->index() < firstBar))
             return;
-        slurs->emplace_back(start, end && end->bar()->index() <= lastBar ? end : nullptr);
+        slur.end = end && end->bar()->index() <= lastBar ? end : nullptr;
+        slurs->push_back(slur);
     };
     for (int index = from; index <= lastBar + Reach; ++index) {
         const kv::Bar* bar = currentStaffBar(track, index);
@@ -695,18 +695,28 @@ bool KVStandardNotationRenderer::writtenSlurs(
             break;
         const kv::Voice* v = bar->voice(voice);
         for (const kv::Beat* beat : v ? v->beats() : std::vector<kv::Beat*>()) {
-            written = written || beat->slurStarts() > 0 || beat->slurEnds() > 0;
+            written = written || beat->slurStarts() > 0 || beat->slurEnds() > 0 ||
+                      !beat->voiceSlurs().empty();
+            // Slurs into another voice stand beside the voice's own nest.
+            for (const kv::Beat::VoiceSlur& slur : beat->voiceSlurs()) {
+                const kv::Bar* endBar = currentStaffBar(track, index + slur.bars);
+                const kv::Beat* end =
+                    endBar ? endBar->findBeatAtDrawingOffset(slur.offset, slur.voice) : nullptr;
+                if (end)
+                    keep({beat, nullptr, slur.placement}, end);
+            }
             // Ends first: a slur that ends where the next begins closes before that one opens.
             for (int k = 0; k < beat->slurEnds() && !open.empty(); ++k) {
                 keep(open.back(), beat);
                 open.pop_back();
             }
+            // Outermost first, so that inner slurs close before it.
             for (int k = 0; k < beat->slurStarts(); ++k)
-                open.push_back(beat);
+                open.push_back({beat, nullptr, beat->slurPlacement(k)});
         }
     }
-    for (const kv::Beat* start : open)
-        keep(start, nullptr);
+    for (const WrittenSlur& slur : open)
+        keep(slur, nullptr);
     return written;
 }
 
@@ -717,7 +727,7 @@ void KVStandardNotationRenderer::addLegatoSlurs(KVPainter*, const kv::Track* tra
     const int firstBar = m_system->firstBar();
     const int lastBar = m_system->lastBar();
     for (int voice = 0; voice < 4; ++voice) {
-        std::vector<std::pair<const kv::Beat*, const kv::Beat*>> slurs;
+        std::vector<WrittenSlur> slurs;
         if (writtenSlurs(track, voice, &slurs)) {
             // Inner slurs close first, so an outer slur finds the arcs it must clear drawn.
             std::vector<QRectF> boxes(slurs.size());
@@ -726,18 +736,18 @@ void KVStandardNotationRenderer::addLegatoSlurs(KVPainter*, const kv::Track* tra
                                       b ? b->drawingOffset() : utils::rational());
             };
             for (size_t i = 0; i < slurs.size(); ++i) {
-                const auto& [start, end] = slurs[i];
+                const auto& [start, end, placement] = slurs[i];
                 QVector<QRectF> inner;
                 for (size_t j = 0; j < i; ++j) {
-                    const auto& [innerStart, innerEnd] = slurs[j];
-                    if (!boxes[j].isNull() && at(innerStart) >= at(start) &&
-                        at(innerEnd) <= at(end) && (innerStart != start || innerEnd != end))
+                    const WrittenSlur& in = slurs[j];
+                    if (!boxes[j].isNull() && at(in.start) >= at(start) && at(in.end) <= at(end) &&
+                        (in.start != start || in.end != end))
                         inner.append(boxes[j]);
                 }
                 const kv::Bar* startBar = start->bar();
                 if (startBar->index() >= firstBar) {
                     if (!startBar->isSimileBar() && !m_system->isBarCollapsed(startBar->index()))
-                        boxes[i] = addSlurArc(start, start, end, voice, y0, inner);
+                        boxes[i] = addSlurArc(start, start, end, voice, y0, inner, placement);
                     continue;
                 }
                 // From before the system: it enters at the first beat of the system.
@@ -745,7 +755,8 @@ void KVStandardNotationRenderer::addLegatoSlurs(KVPainter*, const kv::Track* tra
                 const kv::Voice* v = bar ? bar->voice(voice) : nullptr;
                 if (v && v->beatCount() > 0 && !bar->isSimileBar() &&
                     !m_system->isBarCollapsed(firstBar))
-                    boxes[i] = addSlurArc(nullptr, v->beats().front(), end, voice, y0, inner);
+                    boxes[i] =
+                        addSlurArc(nullptr, v->beats().front(), end, voice, y0, inner, placement);
             }
             continue;
         }
@@ -783,7 +794,7 @@ void KVStandardNotationRenderer::addLegatoSlurs(KVPainter*, const kv::Track* tra
 
 QRectF KVStandardNotationRenderer::addSlurArc(const kv::Beat* origin, const kv::Beat* first,
                                               const kv::Beat* end, int voice, int y0,
-                                              const QVector<QRectF>& inner)
+                                              const QVector<QRectF>& inner, int placement)
 {
     const int ls = lineSpacing();
     const int firstBar = m_system->firstBar();
@@ -795,10 +806,20 @@ QRectF KVStandardNotationRenderer::addSlurArc(const kv::Beat* origin, const kv::
                           ? double(int(systemX + rs.stemX))
                           : double(m_system->barX(firstBar) + m_system->signatureSpacing(firstBar));
 
-    // Walk to the end of the slur, gathering what it must clear.
+    // Walk to the end of the slur, gathering what it must clear; a slur into another voice
+    // walks its own voice up to the end's time and clears the end besides.
+    const auto at = [](const kv::Beat* b) {
+        return std::make_pair(b->bar()->index(), b->drawingOffset());
+    };
+    const bool intoVoice = end && end->parentVoice()->index() != first->parentVoice()->index();
     QVector<QRectF> obstacles;
+    if (intoVoice)
+        obstacles +=
+            arcObstacles(end, end->bar(), end->parentVoice()->index(), end->drawingOffset());
     bool tuplet = false;
     for (const kv::Beat* b = first; b;) {
+        if (intoVoice && at(b) > at(end))
+            break;
         const NotationBeatLayout& r = layoutOfBeat(b);
         tuplet = tuplet || r.has(TupletFlag);
         if (b != origin)
@@ -816,12 +837,15 @@ QRectF KVStandardNotationRenderer::addSlurArc(const kv::Beat* origin, const kv::
     const NotationBeatLayout& re = layoutOfBeat(end);
     const double x2 = end ? double(int(systemX + re.stemX))
                           : double(m_system->barX(lastBar) + m_system->barWidth(lastBar));
-    // On the heads' side: below notes whose stems rise, when the voice has the staff alone (the
-    // stems of several voices point away from each other, and so do their slurs).
+    // The side the score writes; else the heads' side: below notes whose stems rise, when the
+    // voice has the staff alone (the stems of several voices point away from each other, and so
+    // do their slurs).
     const NotationBarEntry* entry = barEntry(first->bar());
     const bool alone = entry && entry->voices.size() == 1;
     const bool below =
-        !stemDown(rs) && (tuplet || (alone && (!end || !stemDown(re)) && !rs.isRest()));
+        placement != kv::Beat::SlurAuto
+            ? placement == kv::Beat::SlurBelow
+            : !stemDown(rs) && (tuplet || (alone && (!end || !stemDown(re)) && !rs.isRest()));
     double y1 = 0.0;
     double y2 = 0.0;
     bool startOnHeads = false;
@@ -834,7 +858,7 @@ QRectF KVStandardNotationRenderer::addSlurArc(const kv::Beat* origin, const kv::
             y2 = endOnHeads ? re.stemY : re.stemY - re.stemLength;
         }
     } else {
-        y1 = rs.stemY;
+        y1 = stemDown(rs) ? rs.stemY + rs.stemLength : rs.stemY;
         if (end)
             y2 = stemDown(re) ? re.stemY + re.stemLength : re.stemY;
     }
@@ -848,6 +872,18 @@ QRectF KVStandardNotationRenderer::addSlurArc(const kv::Beat* origin, const kv::
     // A slur running on into the next system keeps its end at the bar's edge.
     if (!below && endOnHeads)
         p2 = QPointF(end ? x2 + ls : x2, int(y2 - ls / 2));
+    // The end in another voice stands clear of the notes of the slur's own voice beside it.
+    if (intoVoice) {
+        for (const QRectF& obstacle : obstacles) {
+            const QRectF o = obstacle.normalized();
+            if (o.right() < p2.x() - ls || o.left() > p2.x() + ls)
+                continue;
+            if (below)
+                p2.setY(std::max(p2.y(), std::floor(o.bottom() + lift)));
+            else
+                p2.setY(std::min(p2.y(), std::ceil(o.top() - lift)));
+        }
+    }
     const FittedArc fit = fitArc(obstacles, p1, p2, arcAngle(p2.x() - p1.x(), ls), below, ls);
     m_arcs.push_back(quadraticArc(p1, fit, greyed, false));
     // The arc's box: its ends and its peak, halfway to the control point.

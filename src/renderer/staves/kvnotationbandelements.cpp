@@ -444,7 +444,11 @@ void KVStandardNotationRenderer::beatHorizontalExtent(const utils::rational& off
     const bool down = r.has(StemDownFlag);
     int l = 0;
     int w = 0;
-    if (r.isRest()) {
+    if (r.isRest() && r.noteValue >= 9 && r.noteValue <= 12) {
+        const QRectF hooked = hookedRestInk(QRectF(QPointF(-a.x(), 0.0), ink.size()), r.noteValue);
+        l = int(std::floor(hooked.left()));
+        w = int(std::ceil(hooked.right()));
+    } else if (r.isRest()) {
         l = int(-a.x());
         w = int(ink.width() - a.x());
     } else if (r.has(DisplacedHeadsFlag)) {

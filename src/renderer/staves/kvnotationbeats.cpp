@@ -15,8 +15,10 @@
 #include "renderer/interfaces/systemcontext.h"
 
 #include <QPointF>
+#include <QPolygonF>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -376,7 +378,10 @@ void KVStandardNotationRenderer::drawRest(KVPainter* painter, const NotationBarE
     if (r.dots <= 0)
         return;
     const double h = glyph >= Glyph::wholeRest && glyph <= Glyph::sixteenthRest ? 3.0 * ls : ls / 2;
-    const double base = x0 + glyphInkRect(glyph).width() - glyphLeftAnchor(glyph).x() + ls / 2;
+    const double inkWidth = r.noteValue >= 9 && r.noteValue <= 12
+                                ? hookedRestInk(place, r.noteValue).right() - place.left()
+                                : glyphInkRect(glyph).width();
+    const double base = x0 + inkWidth - glyphLeftAnchor(glyph).x() + ls / 2;
     const double dotWidth = glyphInkRect(Glyph::augmentationDot).width();
     const double dotHeight = glyphInkRect(Glyph::augmentationDot).height();
     for (int k = 0; k < r.dots; ++k)
@@ -401,44 +406,85 @@ void KVStandardNotationRenderer::drawBlockRest(KVPainter* painter, const QRectF&
     painter->setBrush(brush);
 }
 
+namespace {
+
+// The shape of a rest of several hooks: every hook is the top of an eighth rest, cut where its
+// stem begins; the hooks lie a space apart along one stem that grows steeper as they multiply,
+// and a rest grows a space upward for every second hook, as engraved rests do.
+struct HookedRestShape
+{
+    HookedRestShape(const QRectF& sixtyFourthRest, int noteValue, double ls, const QRectF& eighth)
+        : ls(ls), hooks(noteValue - 4), cut(0.62 * ls), join(0.8 * ls),
+          run(0.75 * ls / (hooks - 1)), top(sixtyFourthRest.top() - ls * ((hooks - 1) / 2 - 1)),
+          left(sixtyFourthRest.left() + run * (hooks - 1)),
+          bottom(top + ls * (hooks - 1) + eighth.height()), start(top + cut / 2.0), half(0.08 * ls)
+    {
+    }
+    double stemX(double y) const { return left + join - run * (y - top - cut) / ls; }
+    // The stem's four corners, narrow at the top.
+    std::array<QPointF, 4> stem() const
+    {
+        return {QPointF(stemX(start) - half, start), QPointF(stemX(start) + half, start),
+                QPointF(stemX(bottom) + 1.2 * half, bottom),
+                QPointF(stemX(bottom) - 1.2 * half, bottom)};
+    }
+    // Where hook j's eighth rest is drawn from (its box's top-left corner).
+    QPointF hook(int j) const { return QPointF(left - j * run, top + j * ls); }
+
+    double ls;
+    int hooks;
+    double cut;
+    double join;
+    double run;
+    double top;
+    double left;
+    double bottom;
+    double start;
+    double half;
+};
+
+} // namespace
+
 void KVStandardNotationRenderer::drawHookedRest(KVPainter* painter, const QRectF& sixtyFourthRest,
                                                 int noteValue, bool greyed)
 {
-    const double ls = lineSpacing();
-    const int hooks = noteValue - 4;
-    // Every hook is the top of an eighth rest, cut where its stem begins; the hooks lie a space
-    // apart along one stem that grows steeper as they multiply, and a rest grows a space upward
-    // for every second hook, as engraved rests do.
     const QRectF eighth = glyphInkRect(Glyph::eighthRest);
     const QRectF box = glyphBox(Glyph::eighthRest);
-    const double cut = 0.62 * ls;
-    const double join = 0.8 * ls;
-    const double run = 0.75 * ls / (hooks - 1);
-    const double top = sixtyFourthRest.top() - ls * ((hooks - 1) / 2 - 1);
-    const double left = sixtyFourthRest.left() + run * (hooks - 1);
-    const double bottom = top + ls * (hooks - 1) + eighth.height();
-    auto stemX = [&](double y) { return left + join - run * (y - top - cut) / ls; };
+    const HookedRestShape shape(sixtyFourthRest, noteValue, lineSpacing(), eighth);
 
     const QPen pen = painter->pen();
     const QBrush brush = painter->brush();
     painter->setPen(QPen(Qt::NoPen));
     painter->setBrush(QBrush(voicePen(greyed, 1).color()));
-    const double start = top + cut / 2.0;
-    const double half = 0.08 * ls;
-    const QPointF stem[4] = {
-        QPointF(stemX(start) - half, start), QPointF(stemX(start) + half, start),
-        QPointF(stemX(bottom) + 1.2 * half, bottom), QPointF(stemX(bottom) - 1.2 * half, bottom)};
-    painter->drawConvexPolygon(stem, 4);
+    const std::array<QPointF, 4> stem = shape.stem();
+    painter->drawConvexPolygon(stem.data(), 4);
     painter->save();
-    for (int j = 0; j < hooks; ++j) {
-        const double y = top + j * ls;
-        const double x = left - j * run;
-        painter->setClipRect(QRectF(x - ls, y - ls, eighth.width() + 2 * ls, ls + cut));
-        drawGlyph(painter, x + box.x(), y + box.y(), Glyph::eighthRest, greyed);
+    const double ls = shape.ls;
+    for (int j = 0; j < shape.hooks; ++j) {
+        const QPointF at = shape.hook(j);
+        painter->setClipRect(
+            QRectF(at.x() - ls, at.y() - ls, eighth.width() + 2 * ls, ls + shape.cut));
+        drawGlyph(painter, at.x() + box.x(), at.y() + box.y(), Glyph::eighthRest, greyed);
     }
     painter->restore();
     painter->setPen(pen);
     painter->setBrush(brush);
+}
+
+QRectF KVStandardNotationRenderer::hookedRestInk(const QRectF& sixtyFourthRest, int noteValue) const
+{
+    const QRectF eighth = glyphInkRect(Glyph::eighthRest);
+    const QRectF box = glyphBox(Glyph::eighthRest);
+    const HookedRestShape shape(sixtyFourthRest, noteValue, lineSpacing(), eighth);
+    QRectF ink;
+    for (int j = 0; j < shape.hooks; ++j) {
+        const QPointF at = shape.hook(j) + box.topLeft();
+        // The hook is cut where the stem begins.
+        ink |= QRectF(at.x(), at.y(), eighth.width(),
+                      std::min(eighth.height(), shape.hook(j).y() + shape.cut - at.y()));
+    }
+    const std::array<QPointF, 4> stem = shape.stem();
+    return ink | QPolygonF(QVector<QPointF>(stem.begin(), stem.end())).boundingRect();
 }
 
 int KVStandardNotationRenderer::breveBarRoom() const

@@ -320,16 +320,22 @@ public:
     void addLegatoSlurs(KVPainter* painter, const kv::Track* track, int y0);
     // One slur of a voice: from `origin` (null when it comes from before the system, then from
     // the system's start) to `end` (null when it runs on past the system), clearing the beats
-    // from `first` on.
+    // from `first` on, on the side `placement` asks for (kv::Beat::SlurPlacement).
     // `inner` holds the boxes of slurs inside this one, which it must clear; the answer is the
     // box of the arc.
     QRectF addSlurArc(const kv::Beat* origin, const kv::Beat* first, const kv::Beat* end, int voice,
-                      int y0, const QVector<QRectF>& inner = {});
-    // The written slurs of a voice that reach into the system, each as its first beat and its
-    // last (null past the system's last bar or an open slur); false when the voice writes its
+                      int y0, const QVector<QRectF>& inner = {}, int placement = 0);
+    // A slur written in the score: its first beat, its last (null past the system's last bar or
+    // for an open slur) and its side (kv::Beat::SlurPlacement).
+    struct WrittenSlur
+    {
+        const kv::Beat* start = nullptr;
+        const kv::Beat* end = nullptr;
+        int placement = 0;
+    };
+    // The written slurs of a voice that reach into the system; false when the voice writes its
     // slurs only as legato.
-    bool writtenSlurs(const kv::Track* track, int voice,
-                      std::vector<std::pair<const kv::Beat*, const kv::Beat*>>* slurs) const;
+    bool writtenSlurs(const kv::Track* track, int voice, std::vector<WrittenSlur>* slurs) const;
     // The whole arc pass of a system for one track: hammer-on chains and slurs, ties, grace
     // slashes and bends (operation 49).
     void drawBendsAndArcs(KVPainter* painter, const kv::Track* track, int x, int y) override;
@@ -439,6 +445,8 @@ protected:
     void drawBlockRest(KVPainter* painter, const QRectF& wholeRest, int noteValue, bool greyed);
     void drawHookedRest(KVPainter* painter, const QRectF& sixtyFourthRest, int noteValue,
                         bool greyed);
+    // The ink of a rest of five to eight hooks drawn in the place of the 64th rest's ink.
+    QRectF hookedRestInk(const QRectF& sixtyFourthRest, int noteValue) const;
     void drawBreveBars(KVPainter* painter, const QRectF& head, bool stem, bool down, bool greyed);
     // Room a breve head's bars take on each side of the head, in pixels.
     int breveBarRoom() const;

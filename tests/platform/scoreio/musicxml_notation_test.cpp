@@ -110,6 +110,13 @@ std::string slur(const char* type, int number = 1)
            "\"/></notations>";
 }
 
+// A slur element with side attributes (placement, orientation).
+std::string sided(const char* type, const std::string& side, int number = 1)
+{
+    return "<notations><slur number=\"" + std::to_string(number) + "\" type=\"" + type + "\" " +
+           side + "/></notations>";
+}
+
 TEST_F(MusicXmlNotation, SlursBecomeLegatoUpToTheirLastNote)
 {
     const struct
@@ -600,6 +607,95 @@ TEST_F(MusicXmlNotation, SlursKeepTheirOwnEnds)
             EXPECT_EQ(voice->beat(i)->slurEnds(), c.slurs[i].second) << "beat " << i;
         }
     }
+}
+
+// The side a slur is written on: placement, else orientation, on its start or else its stop;
+// slurs from one note keep their own sides, the outer one first.
+TEST_F(MusicXmlNotation, SlursKeepTheSideTheyAreWrittenOn)
+{
+    const struct
+    {
+        const char* name;
+        std::string measure;
+        std::vector<int> placements; // of the first beat's slurs, outermost first
+    } cases[] = {
+        {"above",
+         note("C4", 1, sided("start", "placement=\"above\"")) + note("D4", 1, slur("stop")) +
+             note("E4", 2),
+         {kv::Beat::SlurAbove}},
+        {"below",
+         note("C4", 1, sided("start", "placement=\"below\"")) + note("D4", 1, slur("stop")) +
+             note("E4", 2),
+         {kv::Beat::SlurBelow}},
+        {"under",
+         note("C4", 1, sided("start", "orientation=\"under\"")) + note("D4", 1, slur("stop")) +
+             note("E4", 2),
+         {kv::Beat::SlurBelow}},
+        {"placement before orientation",
+         note("C4", 1, sided("start", "placement=\"above\" orientation=\"under\"")) +
+             note("D4", 1, slur("stop")) + note("E4", 2),
+         {kv::Beat::SlurAbove}},
+        {"on the stop only",
+         note("C4", 1, slur("start")) + note("D4", 1, sided("stop", "orientation=\"over\"")) +
+             note("E4", 2),
+         {kv::Beat::SlurAbove}},
+        {"not written",
+         note("C4", 1, slur("start")) + note("D4", 1, slur("stop")) + note("E4", 2),
+         {kv::Beat::SlurAuto}},
+        {"two from one note",
+         note("C4", 1,
+              sided("start", "placement=\"below\"", 1) + sided("start", "placement=\"above\"", 2)) +
+             note("D4", 1, slur("stop", 2)) + note("E4", 1, slur("stop", 1)) + note("F4"),
+         {kv::Beat::SlurBelow, kv::Beat::SlurAbove}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = load(score({{"", {c.measure}}}));
+        const kv::Beat* first = s->track(0)->bar(0)->voice(0)->beat(0);
+        ASSERT_EQ(first->slurStarts(), int(c.placements.size()));
+        for (size_t i = 0; i < c.placements.size(); ++i)
+            EXPECT_EQ(first->slurPlacement(int(i)), c.placements[i]) << "slur " << i;
+    }
+}
+
+// A slur from a note of one voice to a note of another voice of the staff is kept as such, in
+// the same bar or into a later one; the start's voice still plays legato up to it.
+TEST_F(MusicXmlNotation, SlursIntoAnotherVoiceAreKept)
+{
+    const std::string v1 = "<voice>1</voice>";
+    const std::string v2 = "<voice>2</voice>";
+    const std::string back = "<backup><duration>4</duration></backup>";
+    auto s = load(score(
+        {{"",
+          {note("G4", 2, v1 + sided("start", "placement=\"below\"")) + note("A4", 2, v1) + back +
+               note("C4", 2, v2) + note("D4", 2, v2 + slur("stop")),
+           note("G4", 2, v1 + slur("start", 2)) + note("A4", 2, v1) + back + note("C4", 4, v2),
+           note("E5", 4, v1) + back + note("E4", 4, v2 + slur("stop", 2))}}}));
+    const kv::Track* track = s->track(0);
+    const kv::Beat* first = track->bar(0)->voice(0)->beat(0);
+    EXPECT_EQ(first->slurStarts(), 0);
+    EXPECT_TRUE(first->hasLegato());
+    ASSERT_EQ(first->voiceSlurs().size(), 1u);
+    const kv::Beat* end = track->bar(0)->voice(1)->beat(1);
+    EXPECT_EQ(first->voiceSlurs()[0],
+              (kv::Beat::VoiceSlur{1, 0, end->drawingOffset(), kv::Beat::SlurBelow}));
+    EXPECT_EQ(end->slurEnds(), 0);
+    // Into a later bar.
+    const kv::Beat* second = track->bar(1)->voice(0)->beat(0);
+    ASSERT_EQ(second->voiceSlurs().size(), 1u);
+    EXPECT_EQ(second->voiceSlurs()[0],
+              (kv::Beat::VoiceSlur{1, 1, utils::rational(0), kv::Beat::SlurAuto}));
+
+    // The voice holding the end written first: its stop comes before the start.
+    auto early = load(
+        score({{"",
+                {note("G4", 2, v1) + note("A4", 2, v1 + slur("stop")) + back +
+                 note("G4", 2, v2 + sided("start", "placement=\"below\"")) + note("C5", 2, v2)}}}));
+    const kv::Bar* bar = early->track(0)->bar(0);
+    ASSERT_EQ(bar->voice(1)->beat(0)->voiceSlurs().size(), 1u);
+    EXPECT_EQ(
+        bar->voice(1)->beat(0)->voiceSlurs()[0],
+        (kv::Beat::VoiceSlur{0, 0, bar->voice(0)->beat(1)->drawingOffset(), kv::Beat::SlurBelow}));
 }
 
 TEST_F(MusicXmlNotation, AStringNumberPutsTheNoteOnItsString)

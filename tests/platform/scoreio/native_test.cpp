@@ -81,9 +81,14 @@ std::unique_ptr<kv::Score> richScore()
     kit->bar(0)->voice(0)->beat(0)->note(0)->setUnpitchedLine(-1);
     kit->bar(0)->voice(0)->beat(1)->note(0)->setHeadShape(kv::Note::DiamondHead);
     // Two slurs from the first beat: one to the second beat, one to the third; a slash bar.
+    // The outer one is written below its notes.
     beat->setSlurStarts(2);
+    beat->setSlurPlacement(0, kv::Beat::SlurBelow);
     lead->bar(0)->voice(0)->beat(1)->setSlurEnds(1);
     lead->bar(0)->voice(0)->beat(2)->setSlurEnds(1);
+    // A slur into voice 2 of the next bar, written above.
+    lead->bar(0)->voice(0)->beat(4)->addVoiceSlur(
+        {1, 1, utils::rational(1, 3), kv::Beat::SlurAbove});
     kv::Beat* slash = lead->bar(1)->voice(1)->beat(1);
     slash->setSlashed(true);
     slash->setStemlessSlash(true);
@@ -138,6 +143,11 @@ TEST_F(Native, SaveThenLoadGivesAnEqualModel)
     EXPECT_TRUE(copy->track(0)->bar(0)->voice(0)->beat(0)->hasLegato());
     EXPECT_EQ(copy->track(0)->bar(0)->voice(0)->beat(0)->slurStarts(), 2);
     EXPECT_EQ(copy->track(0)->bar(0)->voice(0)->beat(2)->slurEnds(), 1);
+    EXPECT_EQ(copy->track(0)->bar(0)->voice(0)->beat(0)->slurPlacement(0), kv::Beat::SlurBelow);
+    EXPECT_EQ(copy->track(0)->bar(0)->voice(0)->beat(0)->slurPlacement(1), kv::Beat::SlurAuto);
+    EXPECT_EQ(copy->track(0)->bar(0)->voice(0)->beat(4)->voiceSlurs().size(), 1u);
+    EXPECT_EQ(copy->track(0)->bar(0)->voice(0)->beat(4)->voiceSlurs(),
+              original->track(0)->bar(0)->voice(0)->beat(4)->voiceSlurs());
     EXPECT_TRUE(copy->track(0)->bar(1)->voice(1)->beat(1)->isStemlessSlash());
     EXPECT_EQ(copy->track(1)->bar(0)->voice(0)->beat(1)->note(0)->headShape(),
               kv::Note::DiamondHead);
@@ -164,6 +174,7 @@ TEST_F(Native, OlderFilesSpellByTheKey)
     // Nor heads, slurs of their own or stemless slashes: kit heads, legato slurs, stems.
     EXPECT_EQ(n->headShape(), kv::Note::KitHead);
     EXPECT_EQ(n->parentBeat()->slurStarts(), 0);
+    EXPECT_EQ(n->parentBeat()->slurPlacement(0), kv::Beat::SlurAuto);
     EXPECT_FALSE(n->parentBeat()->isStemlessSlash());
     EXPECT_FALSE(bar->writtenKey().has_value());
     EXPECT_TRUE(bar->clefChanges().empty());
@@ -197,6 +208,22 @@ TEST_F(Native, BadEntriesAreRefused)
         {"bad rhythm",
          "<kvif version=\"1\"><master><bar/></master><track instrument=\"piano\"><bar "
          "index=\"0\"><voice index=\"0\"><beat value=\"99\"/></voice></bar></track></kvif>"},
+        {"a slur side that is no side",
+         "<kvif version=\"1\"><master><bar/></master><track instrument=\"piano\"><bar "
+         "index=\"0\"><voice index=\"0\"><beat value=\"3\" slur-starts=\"1\" "
+         "slur-sides=\"x\"/></voice></bar></track></kvif>"},
+        {"a slur into its own voice",
+         "<kvif version=\"1\"><master><bar/></master><track instrument=\"piano\"><bar "
+         "index=\"0\"><voice index=\"0\"><beat value=\"3\"><voice-slur voice=\"0\" "
+         "offset=\"1/2\"/></beat></voice></bar></track></kvif>"},
+        {"a slur into a voice that is none",
+         "<kvif version=\"1\"><master><bar/></master><track instrument=\"piano\"><bar "
+         "index=\"0\"><voice index=\"0\"><beat value=\"3\"><voice-slur "
+         "offset=\"1/2\"/></beat></voice></bar></track></kvif>"},
+        {"more slur sides than slurs",
+         "<kvif version=\"1\"><master><bar/></master><track instrument=\"piano\"><bar "
+         "index=\"0\"><voice index=\"0\"><beat value=\"3\" slur-starts=\"1\" "
+         "slur-sides=\"ab\"/></voice></bar></track></kvif>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

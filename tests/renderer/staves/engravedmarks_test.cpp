@@ -14,22 +14,27 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
-// A one-part 4/4 score of the given measures; `attributes` go into the first measure's.
+// A one-part score of the given measures in `time` (4/4 unless given), with `divisions` to the
+// quarter; `attributes` go into the first measure's.
 std::unique_ptr<kv::Score> musicXml(const std::vector<std::string>& measures,
-                                    const std::string& attributes = {})
+                                    const std::string& attributes = {}, int divisions = 2,
+                                    const std::pair<int, int>& time = {4, 4})
 {
     kv::registerScoreImporters();
     std::string body;
     for (size_t m = 0; m < measures.size(); ++m) {
         body += "<measure number=\"" + std::to_string(m + 1) + "\">";
         if (m == 0)
-            body += "<attributes><divisions>2</divisions><time><beats>4</beats><beat-type>4"
-                    "</beat-type></time>" +
+            body += "<attributes><divisions>" + std::to_string(divisions) +
+                    "</divisions><time><beats>" + std::to_string(time.first) +
+                    "</beats><beat-type>" + std::to_string(time.second) + "</beat-type></time>" +
                     attributes + "</attributes>";
         body += measures[m] + "</measure>";
     }
@@ -136,6 +141,7 @@ TEST(EngravedMarks, DrumNotesDrawTheHeadTheyAreWrittenWith)
     }
 }
 
+// Chord names of a pitched track, as a lead sheet writes them over its notes.
 TEST(EngravedMarks, ChordNamesOfNeighbouringBeatsStandClear)
 {
     const char* names[][2] = {{"C", "major-seventh"},
@@ -164,6 +170,55 @@ TEST(EngravedMarks, ChordNamesOfNeighbouringBeatsStandClear)
     ASSERT_EQ(boxes.size(), 4u);
     for (size_t i = 1; i < boxes.size(); ++i)
         EXPECT_LT(boxes[i - 1].second, boxes[i].first) << "names " << i << " and " << i + 1;
+    // And they are drawn, each root over its own beat, above the staff.
+    drawn.draw();
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const std::vector<RecordedCall> roots = drawn.texts(QString::fromLatin1(names[i][0]));
+        const bool over = std::any_of(roots.begin(), roots.end(), [&](const RecordedCall& root) {
+            const QPointF at = root.points.value(0);
+            const double x = at.x() - drawn.origin.x();
+            return x >= boxes[i].first - 1 && x <= boxes[i].second && at.y() < drawn.lineTop(0);
+        });
+        EXPECT_TRUE(over) << "name " << i + 1 << " drawn over its beat";
+    }
+}
+
+// Rests of five to eight hooks side by side, as fast as they come: each stands clear of the
+// next. Each is drawn as one stem (a polygon) and its hooks (eighth-rest glyphs).
+TEST(EngravedMarks, HookedRestsStandClearOfEachOther)
+{
+    // A 1/16 bar of each: 8 128ths, 16 256ths, 32 512ths, 64 1024ths; 256 divisions a quarter.
+    const struct
+    {
+        const char* type;
+        int count;
+    } cases[] = {{"128th", 8}, {"256th", 16}, {"512th", 32}, {"1024th", 64}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        std::string measure;
+        for (int i = 0; i < c.count; ++i)
+            measure += "<note><rest/><duration>" + std::to_string(64 / c.count) +
+                       "</duration><type>" + c.type + "</type></note>";
+        DrawnSystem drawn(musicXml({measure}, {}, 256, {1, 16}), {1});
+        drawn.draw();
+        const QPointF shift = drawn.glyphShift(Glyph::eighthRest, 1.0f);
+        const QSizeF hook = drawn.impl->glyphInkRect(1.0f, Glyph::eighthRest).size();
+        std::vector<QRectF> rests; // the ink of each rest
+        for (const RecordedCall& call : drawn.device.calls()) {
+            if (call.kind == RecordedCall::Polygon)
+                rests.push_back(call.points.boundingRect());
+            else if (call.kind == RecordedCall::Pixmap && call.glyph == Glyph::eighthRest &&
+                     !rests.empty())
+                rests.back() |= QRectF(call.rect.topLeft() - shift, hook);
+        }
+        ASSERT_EQ(rests.size(), size_t(c.count));
+        std::sort(rests.begin(), rests.end(),
+                  [](const QRectF& a, const QRectF& b) { return a.left() < b.left(); });
+        for (size_t i = 1; i < rests.size(); ++i)
+            EXPECT_LE(rests[i - 1].right(), rests[i].left()) << "rests " << i << " and " << i + 1;
+        EXPECT_GT(rests.front().left(), drawn.barLeft(0));
+        EXPECT_LT(rests.back().right(), drawn.barRight(0));
+    }
 }
 
 // A rest of the lower voice under a half note of the upper voice that still sounds: it moves

@@ -1,5 +1,6 @@
 // Bend arrows, the drawing of the arc list, and the fitting of slurs and hammer-on arcs.
 
+#include "kv/beat.h"
 #include "renderer/staves/handplacedstaff.h"
 #include "renderer/staves/kvpitchedstaffrenderer.h"
 #include "renderer/staves/kvstaffrenderer.h"
@@ -11,6 +12,7 @@
 
 #include <QLineF>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -437,6 +439,88 @@ TEST(LegatoArcs, WrittenSlursKeepTheirOwnArcs)
             EXPECT_LT(peak(arcs[1]), peak(arcs[0]) - 1);
         }
     }
+}
+
+// A slur the score puts above or below its notes is drawn there whichever way the stems point,
+// clear of the stems' ends on their side; one left to the notes takes the heads' side.
+TEST(LegatoArcs, WrittenSlursTakeTheSideTheScoreGives)
+{
+    const struct
+    {
+        const char* name;
+        int direction; // of both stems
+        int placement;
+        bool above;
+    } cases[] = {
+        {"stems down, the notes' side", 1, kv::Beat::SlurAuto, true},
+        {"stems up, the notes' side", -1, kv::Beat::SlurAuto, false},
+        {"stems down, written below", 1, kv::Beat::SlurBelow, false},
+        {"stems up, written above", -1, kv::Beat::SlurAbove, true},
+        {"stems down, written above", 1, kv::Beat::SlurAbove, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NotationSystem s(ScoreBuilder().bars(1).track("piano").at(0).beats("2@72 2@74").build(), 0,
+                         0);
+        HandPlacedStaff<KVPitchedStaffRenderer> staff(s.system.get());
+        kv::Beat* first = s.beat(0, 0);
+        kv::Beat* last = s.beat(0, 1);
+        ASSERT_TRUE(first->addOuterSlurStart(c.placement));
+        last->setSlurEnds(1);
+        const float stemY = 40.0f;
+        const int stemLength = 30;
+        staff.place(first, 100, c.direction, stemY, stemLength);
+        staff.place(last, 200, c.direction, stemY, stemLength);
+        staff.addLegatoSlurs(nullptr, s.track(), 0);
+        ASSERT_EQ(staff.arcs().size(), 1u);
+        const ArcRecord& arc = staff.arcs().front();
+        EXPECT_EQ(arc.control1.y() < arc.start.y(), c.above);
+        // Stems reach from their heads at stemY up (direction -1) or down (1).
+        const double top = c.direction < 0 ? stemY - stemLength : stemY;
+        const double bottom = c.direction < 0 ? stemY : stemY + stemLength;
+        for (const QPointF& end : {arc.start, arc.end}) {
+            if (c.above)
+                EXPECT_LT(end.y(), top);
+            else
+                EXPECT_GT(end.y(), bottom);
+        }
+    }
+}
+
+// A slur from a note of one voice to a note of another joins the two, and the voice's own slurs
+// keep theirs.
+TEST(LegatoArcs, SlursIntoAnotherVoiceJoinTheirTwoNotes)
+{
+    NotationSystem s(ScoreBuilder()
+                         .bars(1)
+                         .track("piano")
+                         .at(0)
+                         .beats("4@79 4@77 2@76")
+                         .at(0, 1)
+                         .beats("2@67 2@64")
+                         .build(),
+                     0, 0);
+    HandPlacedStaff<KVPitchedStaffRenderer> staff(s.system.get());
+    kv::Beat* upper0 = s.beat(0, 0);
+    kv::Beat* upper1 = s.beat(0, 1);
+    kv::Beat* lower1 = s.track()->bar(0)->voice(1)->beat(1);
+    staff.place(upper0, 100, -1);
+    staff.place(upper1, 160, -1);
+    staff.place(s.beat(0, 2), 220, -1);
+    staff.place(s.track()->bar(0)->voice(1)->beat(0), 100, 1);
+    staff.place(lower1, 220, 1);
+    ASSERT_TRUE(upper0->addVoiceSlur({1, 0, lower1->drawingOffset(), kv::Beat::SlurAuto}));
+    upper0->addOuterSlurStart();
+    upper1->setSlurEnds(1);
+    staff.addLegatoSlurs(nullptr, s.track(), 0);
+    ASSERT_EQ(staff.arcs().size(), 2u);
+    std::vector<std::pair<double, double>> spans;
+    for (const ArcRecord& arc : staff.arcs())
+        spans.emplace_back(arc.start.x(), arc.end.x());
+    std::sort(spans.begin(), spans.end());
+    // Up stems: from the start's stem; to the up stem, or a space past the down stem's heads.
+    EXPECT_EQ(spans[0], std::make_pair(100.0, 160.0));
+    EXPECT_EQ(spans[1], std::make_pair(100.0, 220.0 + 12));
 }
 
 TEST(LegatoArcs, HammerOnThenPullOffMakesOneArcOverTheMiddleNote)
