@@ -4,6 +4,8 @@
 #   tools/check-layering.sh [<repository root>]   checks the tree (default: this script's repo)
 #   tools/check-layering.sh --self-test           plants one upward include per rule in a
 #                                                 scratch tree and fails unless each is caught
+#   tools/check-layering.sh --seam-uses           prints the global look-ups and actions found
+#                                                 by name as they are, in the allow-list format
 #
 # Layers, from the bottom: platform/, src/interfaces, src/events, src/resources, src/os;
 # src/renderer, src/audio, src/widgets; src/document; src/featurekit (the
@@ -242,6 +244,12 @@ self_test() {
 
 if [ "${1:-}" = "--self-test" ]; then
     self_test
+    exit
+fi
+if [ "${1:-}" = "--seam-uses" ]; then
+    # The seam uses as they are now, in the allow-list's format.
+    seam_uses "$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)" | sort | uniq -c |
+        awk '{ print $2, $3, $1 }'
     exit
 fi
 root="$(cd "${1:-$(dirname "${BASH_SOURCE[0]}")/..}" && pwd)"

@@ -139,7 +139,8 @@ void KorvalinWindow::initialize()
 
     buildCentralArea();
 
-    m_keyboardController = new KeyboardController(this);
+    m_keyboardController =
+        new KeyboardController(this, {m_ui->actionInstrumentPanel, m_ui->actionToolsScales});
     m_waitingWidget = new WaitingWidget(this);
     // While it spins, the score core library repaints it during long work.
     connect(m_waitingWidget, &WaitingWidget::runningChanged, m_waitingWidget,

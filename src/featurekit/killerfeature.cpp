@@ -2,6 +2,8 @@
 
 #include "document/documentview.h"
 #include "featurekit/featurehost.h"
+#include "featurekit/featurewindow.h"
+#include "featurekit/korvalinwindowform.h"
 
 namespace {
 QObject* hostWindow()
@@ -25,6 +27,13 @@ FeatureWindow* KillerFeature::window()
 {
     FeatureHost* host = FeatureHost::current();
     return host ? host->featureWindow() : nullptr;
+}
+
+QAction* KillerFeature::windowAction(WindowAction member)
+{
+    FeatureWindow* host = window();
+    Ui::KorvalinWindow* form = host ? host->ui() : nullptr;
+    return form ? form->*member : nullptr;
 }
 
 bool KillerFeature::isEnabled() const

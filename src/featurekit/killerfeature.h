@@ -5,7 +5,15 @@
 
 class DocumentView;
 class FeatureWindow;
+class QAction;
 class QEvent;
+
+namespace Ui {
+class KorvalinWindow;
+}
+
+// One of the window form's actions, named by its member: `&Ui::KorvalinWindow::actionPreferences`.
+using WindowAction = QAction* Ui::KorvalinWindow::*;
 
 // Base of every feature: an object that owns one area of the program's commands. The main
 // window drives all features through context, view, refresh and event broadcasts.
@@ -39,6 +47,8 @@ public:
 protected:
     // The current host's main window, or null when there is none.
     static FeatureWindow* window();
+    // The window form's action behind `member`, or null when there is no window or form yet.
+    static QAction* windowAction(WindowAction member);
     // Subscribe to the view and its document here.
     virtual void attachView(DocumentView* view);
     // Unsubscribe here.

@@ -2,6 +2,7 @@
 
 #include "audio/audiolayer.h"
 #include "document/documenthost.h"
+#include "featurekit/korvalinwindowform.h"
 #include "features/audioconfigurationdialog.h"
 #include "features/audiooutputdevicewidget.h"
 
@@ -13,8 +14,7 @@ AudioConfigurationFeature::AudioConfigurationFeature()
     m_dialog = new AudioConfigurationDialog(this, qobject_cast<QWidget*>(parent()));
     addDeviceWidget();
     m_dialog->setWindowModality(Qt::WindowModal);
-    if (QObject* window = parent())
-        m_action = window->findChild<QAction*>(QStringLiteral("actionAudioSettings"));
+    m_action = windowAction(&Ui::KorvalinWindow::actionAudioSettings);
     if (m_action) {
         connect(m_action, &QAction::triggered, this, &AudioConfigurationFeature::showDialog);
         m_action->setEnabled(true);

@@ -1,4 +1,5 @@
 #include "features/preferencesfeature.h"
+#include "featurekit/korvalinwindowform.h"
 #include "os/usersettings.h"
 
 #include "document/document.h"
@@ -78,8 +79,7 @@ PreferencesFeature::~PreferencesFeature() = default;
 
 QAction* PreferencesFeature::preferencesAction() const
 {
-    QObject* window = parent();
-    return window ? window->findChild<QAction*>(QStringLiteral("actionPreferences")) : nullptr;
+    return windowAction(&Ui::KorvalinWindow::actionPreferences);
 }
 
 void PreferencesFeature::loadSettings()

@@ -4,6 +4,7 @@
 #include "document/documentview.h"
 #include "featurekit/featurehost.h"
 #include "featurekit/featurewindow.h"
+#include "featurekit/korvalinwindowform.h"
 #include "kv/bar.h"
 #include "kv/beat.h"
 #include "kv/mastertrack.h"
@@ -33,11 +34,9 @@ constexpr char kMinimizedProperty[] = "IsMinimized";
 
 PianoKeyboardFeature::PianoKeyboardFeature() : KillerFeature(DocumentActive | Playing, true)
 {
-    if (QObject* window = parent()) {
+    if (QObject* window = parent())
         m_panel = window->findChild<KeyboardController*>(QString(), Qt::FindDirectChildrenOnly);
-        m_toggleAction = window->findChild<QAction*>(QStringLiteral("actionInstrumentPanel"),
-                                                     Qt::FindDirectChildrenOnly);
-    }
+    m_toggleAction = windowAction(&Ui::KorvalinWindow::actionInstrumentPanel);
     m_agingTimer.setInterval(kAgingIntervalMs);
     if (m_panel) {
         m_placer = std::make_unique<PanelNotePlacer>(*m_panel);

@@ -6,6 +6,7 @@
 #include "document/documentview.h"
 #include "document/playbackstatusdisplay.h"
 #include "featurekit/featurehost.h"
+#include "featurekit/korvalinwindowform.h"
 #include "kv/bar.h"
 #include "kv/beat.h"
 #include "kv/core.h"
@@ -39,11 +40,12 @@ namespace {
 using namespace transportsettings;
 
 // The actions that follow whether the attached document can play.
-constexpr const char* kTransportActions[] = {
-    "actionSoundPlay",        "actionPlayFromTheBeginning", "actionSoundStop",
-    "actionSoundGoToFirst",   "actionSoundGoToLast",        "actionSoundRewind",
-    "actionSoundFastForward", "actionSoundRepeat",          "actionSoundMetronome",
-    "actionSoundCountDown",
+constexpr WindowAction kTransportActions[] = {
+    &Ui::KorvalinWindow::actionSoundPlay,        &Ui::KorvalinWindow::actionPlayFromTheBeginning,
+    &Ui::KorvalinWindow::actionSoundStop,        &Ui::KorvalinWindow::actionSoundGoToFirst,
+    &Ui::KorvalinWindow::actionSoundGoToLast,    &Ui::KorvalinWindow::actionSoundRewind,
+    &Ui::KorvalinWindow::actionSoundFastForward, &Ui::KorvalinWindow::actionSoundRepeat,
+    &Ui::KorvalinWindow::actionSoundMetronome,   &Ui::KorvalinWindow::actionSoundCountDown,
 };
 
 AudioLayer* audioOutput()
@@ -97,45 +99,45 @@ TransportFeature::TransportFeature() : KillerFeature(DocumentActive | Playing, t
 {
     QSettings settings = userSettings();
     // Play and pause share one checkable action: checked while playing.
-    if (QAction* play = action("actionSoundPlay"))
+    if (QAction* play = action(&Ui::KorvalinWindow::actionSoundPlay))
         play->setCheckable(true);
-    if (QAction* metronome = action("actionSoundMetronome"))
+    if (QAction* metronome = action(&Ui::KorvalinWindow::actionSoundMetronome))
         metronome->setChecked(settings.value(MetronomeEnabled, false).toBool());
-    if (QAction* countDown = action("actionSoundCountDown"))
+    if (QAction* countDown = action(&Ui::KorvalinWindow::actionSoundCountDown))
         countDown->setChecked(settings.value(CountDownEnabled, false).toBool());
     buildBarControls();
 
-    auto wire = [this](const char* name, auto slot) {
-        if (QAction* a = action(name))
+    auto wire = [this](WindowAction member, auto slot) {
+        if (QAction* a = action(member))
             connect(a, &QAction::triggered, this, slot);
     };
-    wire("actionSoundPlay", &TransportFeature::switchPlayPause);
-    wire("actionPlayFromTheBeginning", &TransportFeature::onPlayFromBeginning);
-    wire("actionSoundRewind", qOverload<>(&TransportFeature::onPreviousBar));
-    wire("actionSoundFastForward", &TransportFeature::onNextBar);
-    wire("actionSoundGoToFirst", &TransportFeature::onBegin);
-    wire("actionSoundGoToLast", &TransportFeature::onEnd);
-    wire("actionSoundRepeat", &TransportFeature::onRepeat);
-    wire("actionSoundWYN", &TransportFeature::onWYN);
-    wire("actionSoundMetronome", &TransportFeature::onMetronomeEnabled);
-    wire("actionSoundCountDown", &TransportFeature::onCountDownEnabled);
+    wire(&Ui::KorvalinWindow::actionSoundPlay, &TransportFeature::switchPlayPause);
+    wire(&Ui::KorvalinWindow::actionPlayFromTheBeginning, &TransportFeature::onPlayFromBeginning);
+    wire(&Ui::KorvalinWindow::actionSoundRewind, qOverload<>(&TransportFeature::onPreviousBar));
+    wire(&Ui::KorvalinWindow::actionSoundFastForward, &TransportFeature::onNextBar);
+    wire(&Ui::KorvalinWindow::actionSoundGoToFirst, &TransportFeature::onBegin);
+    wire(&Ui::KorvalinWindow::actionSoundGoToLast, &TransportFeature::onEnd);
+    wire(&Ui::KorvalinWindow::actionSoundRepeat, &TransportFeature::onRepeat);
+    wire(&Ui::KorvalinWindow::actionSoundWYN, &TransportFeature::onWYN);
+    wire(&Ui::KorvalinWindow::actionSoundMetronome, &TransportFeature::onMetronomeEnabled);
+    wire(&Ui::KorvalinWindow::actionSoundCountDown, &TransportFeature::onCountDownEnabled);
     // Stop is the same as pause: the cursor stays where playback was.
-    if (QAction* stop = action("actionSoundStop"))
+    if (QAction* stop = action(&Ui::KorvalinWindow::actionSoundStop))
         connect(stop, &QAction::triggered, this, [this] { switchPlayPause(false); });
 
     const bool wyn = settings.value(WynEnabled, true).toBool();
-    if (QAction* engine = action("actionSoundWYN"))
+    if (QAction* engine = action(&Ui::KorvalinWindow::actionSoundWYN))
         engine->setChecked(wyn);
     onWYN(wyn);
 
     registerShortcuts();
 
     m_playbackWhileEditing = settings.value(EditionPlayback, false).toBool();
-    if (QAction* editing = action("actionPlaybackWhileEditing")) {
+    if (QAction* editing = action(&Ui::KorvalinWindow::actionPlaybackWhileEditing)) {
         editing->setChecked(m_playbackWhileEditing);
         connect(editing, &QAction::triggered, this, &TransportFeature::onPlaybackWhileEditing);
     }
-    if (QAction* engine = action("actionSoundWYN"))
+    if (QAction* engine = action(&Ui::KorvalinWindow::actionSoundWYN))
         engine->setEnabled(true);
 }
 
@@ -180,11 +182,9 @@ kv::ScoreCursor* TransportFeature::activeCursor() const
     return score ? score->cursor() : nullptr;
 }
 
-QAction* TransportFeature::action(const char* name) const
+QAction* TransportFeature::action(WindowAction member) const
 {
-    QObject* window = parent();
-    return window ? window->findChild<QAction*>(QLatin1String(name), Qt::FindDirectChildrenOnly)
-                  : nullptr;
+    return windowAction(member);
 }
 
 DocumentView* TransportFeature::notifiedView() const
@@ -260,7 +260,7 @@ void TransportFeature::stopPlayback()
     if (!document)
         return;
     // However playback is stopped (the loader, a change of tab), play starts it again.
-    if (QAction* play = action("actionSoundPlay")) {
+    if (QAction* play = action(&Ui::KorvalinWindow::actionSoundPlay)) {
         const QSignalBlocker block(play);
         play->setChecked(false);
     }
@@ -295,7 +295,7 @@ void TransportFeature::feederNotifyTerminate(wyn::AudioFeeder* feeder)
 void TransportFeature::endPlaybackState(Document& document)
 {
     disconnectNotification();
-    if (QAction* play = action("actionSoundPlay"))
+    if (QAction* play = action(&Ui::KorvalinWindow::actionSoundPlay))
         play->setChecked(false);
     setRendererPlaying(false);
     document.leavePlaybackMode();
@@ -336,7 +336,7 @@ void TransportFeature::moveCursorToPlayingPosition()
 
 void TransportFeature::checkSoundBanks()
 {
-    const QAction* engine = action("actionSoundWYN");
+    const QAction* engine = action(&Ui::KorvalinWindow::actionSoundWYN);
     if (!m_soundBankCheckPending || !engine || !engine->isChecked())
         return;
     m_soundBankCheckPending = false;
@@ -397,7 +397,7 @@ void TransportFeature::onPlayFromBeginning()
     AudioLayer* audio = audioOutput();
     if (!hasMusicians() || (audio && audio->isPlaying()))
         return;
-    if (QAction* play = action("actionSoundPlay")) {
+    if (QAction* play = action(&Ui::KorvalinWindow::actionSoundPlay)) {
         const QSignalBlocker block(play);
         play->setChecked(true);
     }
@@ -491,7 +491,7 @@ void TransportFeature::onLastBeatOfBar()
 void TransportFeature::setPlaybackWhileEditing(bool on)
 {
     m_playbackWhileEditing = on;
-    if (QAction* editing = action("actionPlaybackWhileEditing"))
+    if (QAction* editing = action(&Ui::KorvalinWindow::actionPlaybackWhileEditing))
         editing->setChecked(on);
 }
 
@@ -558,8 +558,8 @@ void TransportFeature::onCountDownEnabled(bool on)
 
 void TransportFeature::enableTransportActions(bool on)
 {
-    for (const char* name : kTransportActions) {
-        if (QAction* a = action(name)) {
+    for (WindowAction member : kTransportActions) {
+        if (QAction* a = action(member)) {
             a->setEnabled(on);
             a->blockSignals(!on);
         }
@@ -601,7 +601,7 @@ void TransportFeature::detachView(DocumentView*)
     if (!isEnabled())
         return;
     enableTransportActions(false);
-    if (QAction* play = action("actionSoundPlay"))
+    if (QAction* play = action(&Ui::KorvalinWindow::actionSoundPlay))
         play->setChecked(false);
 }
 
@@ -611,7 +611,7 @@ void TransportFeature::contextChanged(int context)
 {
     if (documentView())
         setRendererPlaying(context & Playing);
-    QAction* engine = action("actionSoundWYN");
+    QAction* engine = action(&Ui::KorvalinWindow::actionSoundWYN);
     const FeatureHost* host = FeatureHost::current();
     if (!host || !host->activeDocumentView()) {
         setTempoBoxEnabled(false);

@@ -39,8 +39,7 @@ TEST(AboutBox, VersionAndBuildDateByLanguage)
 TEST(AboutBox, ShowsTheVersionFramelessAndClosesOnPress)
 {
     TestFeatureHost host;
-    auto* action = new QAction(&host.window);
-    action->setObjectName(QStringLiteral("actionHelpAbout"));
+    QAction* action = host.form.actionHelpAbout;
     userSettings().setValue(QStringLiteral("lang"), QStringLiteral("en_GB"));
     AboutDialogFeature feature;
 

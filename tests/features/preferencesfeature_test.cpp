@@ -31,8 +31,7 @@ protected:
     void SetUp() override
     {
         settings().clear();
-        m_action = new QAction(&m_host.window);
-        m_action->setObjectName(QStringLiteral("actionPreferences"));
+        m_action = m_host.form.actionPreferences;
     }
 
     static QSettings settings() { return userSettings(); }

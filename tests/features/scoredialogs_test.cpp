@@ -127,8 +127,9 @@ TEST(ConfigDialogFrame, OnlyTheCloseButtonEmitsClosed)
 TEST(ScoreProperties, F5TwiceLeavesOneDialogWithOnePage)
 {
     TestFeatureHost host;
-    auto* action = new QAction(&host.window);
-    action->setObjectName(QStringLiteral("actionFileScoreInfo"));
+    QAction* action = host.form.actionFileScoreInfo;
+    // The form starts it disabled; a window with an open score enables it.
+    action->setEnabled(true);
     auto* properties = new ScorePropertiesFeature;
     auto* information = new EditInformationFeature;
     QSignalSpy opened(properties, &ScorePropertiesFeature::scoreConfigDialogOpened);
