@@ -9,6 +9,7 @@
 #include "document/documentview.h"
 #include "featurekit/featurecontext.h"
 #include "featurekit/korvalinwindowform.h"
+#include "features/fullscreenfeature.h"
 #include "features/openfilefeature.h"
 #include "kv/core.h"
 #include "online/libraryendpoints.h"
@@ -66,14 +67,12 @@ ShortcutsHandler* shortcuts()
 
 } // namespace
 
-KorvalinWindow::KorvalinWindow() : m_registry(this)
+KorvalinWindow::KorvalinWindow(DocumentHost* documents)
+    : m_registry(
+          FeatureServices{.host = this, .documents = documents, .display = this, .openFile = this})
 {
     setWindowIcon(QIcon());
-    // Features created from now on are children of this window.
-    FeatureHost::setCurrent(this);
     WidgetsHost::setCurrent(this);
-    OpenFileHost::setCurrent(this);
-    DisplayHost::setCurrent(this);
 }
 
 KorvalinWindow::~KorvalinWindow()
@@ -91,12 +90,9 @@ KorvalinWindow::~KorvalinWindow()
     qDeleteAll(views);
     if (m_ui)
         saveWindowGeometry();
-    if (FeatureHost::current() == this)
-        FeatureHost::setCurrent(nullptr);
-    if (DisplayHost::current() == this)
-        DisplayHost::setCurrent(nullptr);
-    if (OpenFileHost::current() == this)
-        OpenFileHost::setCurrent(nullptr);
+    // The full-screen feature hands its escape key back to the window it was given as it goes:
+    // it goes while that window is whole. The other features go with the window's children.
+    delete findChild<FullScreenFeature*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 void KorvalinWindow::closeWindow(bool withoutSaving)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "featurekit/featureservices.h"
+
 #include <QMetaObject>
 #include <QObject>
 
@@ -22,8 +24,8 @@ class KillerFeature : public QObject
 {
     Q_OBJECT
 public:
-    // The parent is the current feature host's window (none in a bare test).
-    KillerFeature(int availability, bool enabled);
+    // The parent is the host's window (none without a host).
+    KillerFeature(const FeatureServices& services, int availability, bool enabled);
     ~KillerFeature() override;
 
     virtual bool isEnabled() const;
@@ -43,12 +45,14 @@ public:
 
     DocumentView* documentView() const { return m_view; }
     int availability() const { return m_availability; }
+    // What the feature was handed when it was made.
+    const FeatureServices& services() const { return m_services; }
 
 protected:
-    // The current host's main window, or null when there is none.
-    static FeatureWindow* window();
+    // The host's main window, or null when there is none.
+    FeatureWindow* window() const;
     // The window form's action behind `member`, or null when there is no window or form yet.
-    static QAction* windowAction(WindowAction member);
+    QAction* windowAction(WindowAction member) const;
     // Subscribe to the view and its document here.
     virtual void attachView(DocumentView* view);
     // Unsubscribe here.
@@ -64,6 +68,7 @@ private:
     void follow(DocumentView* view);
     void viewDeleted(DocumentView* view);
 
+    FeatureServices m_services;
     DocumentView* m_view = nullptr;
     QMetaObject::Connection m_viewDeletion;
     int m_availability = 0;

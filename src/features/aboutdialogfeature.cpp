@@ -32,7 +32,8 @@ void openAddress(const char* address)
 
 } // namespace
 
-AboutDialogFeature::AboutDialogFeature() : KillerFeature(DocumentActive, true)
+AboutDialogFeature::AboutDialogFeature(const FeatureServices& services)
+    : KillerFeature(services, DocumentActive, true)
 {
     if (QAction* action = windowAction(&Ui::KorvalinWindow::actionHelpAbout))
         connect(action, &QAction::triggered, this, &AboutDialogFeature::showAboutDialog);

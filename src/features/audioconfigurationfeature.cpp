@@ -8,8 +8,8 @@
 
 #include <QAction>
 
-AudioConfigurationFeature::AudioConfigurationFeature()
-    : KillerFeature(DocumentActive | LibraryShown, true)
+AudioConfigurationFeature::AudioConfigurationFeature(const FeatureServices& services)
+    : KillerFeature(services, DocumentActive | LibraryShown, true)
 {
     m_dialog = new AudioConfigurationDialog(this, qobject_cast<QWidget*>(parent()));
     addDeviceWidget();
@@ -38,7 +38,7 @@ AudioOutputDeviceWidget* AudioConfigurationFeature::deviceWidget() const
 
 void AudioConfigurationFeature::addDeviceWidget()
 {
-    const DocumentHost* host = DocumentHost::current();
+    const DocumentHost* host = services().documents;
     AudioLayer* audio = host ? host->audioOutput() : nullptr;
     if (m_deviceWidget || !audio || !m_dialog)
         return;

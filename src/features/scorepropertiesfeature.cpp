@@ -6,7 +6,8 @@
 
 #include <QAction>
 
-ScorePropertiesFeature::ScorePropertiesFeature() : KillerFeature(DocumentActive, true)
+ScorePropertiesFeature::ScorePropertiesFeature(const FeatureServices& services)
+    : KillerFeature(services, DocumentActive, true)
 {
     m_action = windowAction(&Ui::KorvalinWindow::actionFileScoreInfo);
     if (m_action)
@@ -61,6 +62,6 @@ void ScorePropertiesFeature::setEnabled(bool on)
 {
     if (!m_action)
         return;
-    const FeatureHost* host = FeatureHost::current();
+    const FeatureHost* host = services().host;
     m_action->setEnabled(on && host && host->activeDocumentView());
 }

@@ -32,7 +32,8 @@ constexpr char kMinimizedProperty[] = "IsMinimized";
 
 } // namespace
 
-PianoKeyboardFeature::PianoKeyboardFeature() : KillerFeature(DocumentActive | Playing, true)
+PianoKeyboardFeature::PianoKeyboardFeature(const FeatureServices& services)
+    : KillerFeature(services, DocumentActive | Playing, true)
 {
     if (QObject* window = parent())
         m_panel = window->findChild<KeyboardController*>(QString(), Qt::FindDirectChildrenOnly);
@@ -52,8 +53,7 @@ PianoKeyboardFeature::PianoKeyboardFeature() : KillerFeature(DocumentActive | Pl
                 &KeyboardController::updateUnpitchedNotes);
         if (m_toggleAction)
             connect(m_toggleAction, &QAction::triggered, m_panel, &KeyboardController::setVisible);
-        m_panel->setCursorLineSource([]() -> std::optional<int> {
-            const FeatureHost* host = FeatureHost::current();
+        m_panel->setCursorLineSource([host = services.host]() -> std::optional<int> {
             const DocumentView* view = host ? host->activeDocumentView() : nullptr;
             if (!view || !view->renderer())
                 return std::nullopt;
@@ -410,7 +410,7 @@ void PianoKeyboardFeature::setEnabled(bool on)
 {
     if (!m_toggleAction)
         return;
-    const FeatureHost* host = FeatureHost::current();
+    const FeatureHost* host = services().host;
     m_toggleAction->setEnabled(on && host && host->activeDocumentView());
 }
 

@@ -48,15 +48,13 @@ constexpr WindowAction kTransportActions[] = {
     &Ui::KorvalinWindow::actionSoundMetronome,   &Ui::KorvalinWindow::actionSoundCountDown,
 };
 
-AudioLayer* audioOutput()
+AudioLayer* audioOutput(const DocumentHost* host)
 {
-    const DocumentHost* host = DocumentHost::current();
     return host ? host->audioOutput() : nullptr;
 }
 
-void showWynLoad(int percent)
+void showWynLoad(const DocumentHost* host, int percent)
 {
-    const DocumentHost* host = DocumentHost::current();
     if (PlaybackStatusDisplay* status = host ? host->playbackStatusDisplay() : nullptr)
         status->updateWynLoad(percent);
 }
@@ -95,7 +93,8 @@ QString TransportFeature::missingSoundBankMessage()
               "additional soundbanks for your KV6.");
 }
 
-TransportFeature::TransportFeature() : KillerFeature(DocumentActive | Playing, true)
+TransportFeature::TransportFeature(const FeatureServices& services)
+    : KillerFeature(services, DocumentActive | Playing, true)
 {
     QSettings settings = userSettings();
     // Play and pause share one checkable action: checked while playing.
@@ -144,7 +143,7 @@ TransportFeature::TransportFeature() : KillerFeature(DocumentActive | Playing, t
 TransportFeature::~TransportFeature()
 {
     // The output must not keep a preview conductor that is about to go.
-    AudioLayer* audio = audioOutput();
+    AudioLayer* audio = audioOutput(services().documents);
     if (audio && m_previewConductor && audio->currentFeeder() == m_previewConductor.get()) {
         audio->stop(true);
         audio->setFeeder(nullptr, nullptr);
@@ -194,7 +193,7 @@ DocumentView* TransportFeature::notifiedView() const
 
 bool TransportFeature::isPlaying() const
 {
-    const AudioLayer* audio = audioOutput();
+    const AudioLayer* audio = audioOutput(services().documents);
     const wyn::Conductor* conductor = activeConductor();
     return audio && conductor && audio->currentFeeder() == conductor && audio->isPlaying();
 }
@@ -220,7 +219,7 @@ void TransportFeature::startPlayback()
     DocumentView* view = documentView();
     Document* document = activeDocument();
     wyn::Conductor* conductor = activeConductor();
-    AudioLayer* audio = audioOutput();
+    AudioLayer* audio = audioOutput(services().documents);
     if (!document || !conductor || conductor->ready() == 0 || !audio)
         return;
     audio->stop(true);
@@ -267,7 +266,7 @@ void TransportFeature::stopPlayback()
     setRendererPlaying(false);
     disconnectNotification();
     wyn::Conductor* conductor = activeConductor();
-    AudioLayer* audio = audioOutput();
+    AudioLayer* audio = audioOutput(services().documents);
     // Only our own conductor is taken off the output: a preview or the jingle plays on.
     if (conductor && audio && audio->currentFeeder() == conductor) {
         moveCursorToPlayingPosition();
@@ -280,7 +279,7 @@ void TransportFeature::stopPlayback()
 
 void TransportFeature::feederNotifyTerminate(wyn::AudioFeeder* feeder)
 {
-    AudioLayer* audio = audioOutput();
+    AudioLayer* audio = audioOutput(services().documents);
     Document* document = activeDocument();
     // Only the end of the document's conductor while it is still the output's feeder counts: a
     // queued end that arrives after something else (a beat preview, the next run) took over the
@@ -362,7 +361,7 @@ void TransportFeature::checkSoundBanks()
 
 void TransportFeature::onScoreCursorMoved()
 {
-    if (const AudioLayer* audio = audioOutput(); audio && audio->isPlaying())
+    if (const AudioLayer* audio = audioOutput(services().documents); audio && audio->isPlaying())
         return;
     wyn::Conductor* conductor = activeConductor();
     const kv::ScoreCursor* cursor = activeCursor();
@@ -394,7 +393,7 @@ void TransportFeature::onPlayFromBeginning()
         return;
     cursor->moveFirstBar(false);
     documentView()->refreshRenderer(false);
-    AudioLayer* audio = audioOutput();
+    AudioLayer* audio = audioOutput(services().documents);
     if (!hasMusicians() || (audio && audio->isPlaying()))
         return;
     if (QAction* play = action(&Ui::KorvalinWindow::actionSoundPlay)) {
@@ -518,7 +517,7 @@ void TransportFeature::onWYN(bool)
     if (active)
         active->leaveSafeSection();
 
-    const FeatureHost* host = FeatureHost::current();
+    const FeatureHost* host = services().host;
     for (DocumentView* view : host ? host->openDocumentViews() : QList<DocumentView*>()) {
         wyn::Conductor* conductor =
             view && view->document() ? view->document()->conductor() : nullptr;
@@ -531,7 +530,7 @@ void TransportFeature::onWYN(bool)
     }
     engine.wavCache().optimizeMemory();
     userSettings().setValue(WynEnabled, true);
-    showWynLoad(0);
+    showWynLoad(services().documents, 0);
 }
 
 void TransportFeature::onMetronomeEnabled(bool on)
@@ -612,7 +611,7 @@ void TransportFeature::contextChanged(int context)
     if (documentView())
         setRendererPlaying(context & Playing);
     QAction* engine = action(&Ui::KorvalinWindow::actionSoundWYN);
-    const FeatureHost* host = FeatureHost::current();
+    const FeatureHost* host = services().host;
     if (!host || !host->activeDocumentView()) {
         setTempoBoxEnabled(false);
         if (engine)
@@ -626,7 +625,7 @@ void TransportFeature::contextChanged(int context)
         setTempoBoxEnabled(true);
         if (engine)
             engine->setEnabled(false);
-        showWynLoad(0);
+        showWynLoad(services().documents, 0);
     }
 }
 
@@ -680,7 +679,7 @@ void TransportFeature::unsubscribe()
 void TransportFeature::connectNotification(DocumentView* view)
 {
     disconnectNotification();
-    AudioLayer* audio = audioOutput();
+    AudioLayer* audio = audioOutput(services().documents);
     if (!audio || !view)
         return;
     m_notification =

@@ -80,7 +80,7 @@ public:
     };
     static const Shortcut Shortcuts[8];
 
-    TransportFeature();
+    explicit TransportFeature(const FeatureServices& services);
     ~TransportFeature() override;
 
     // The controls on the transport bar (null when their bar is gone).

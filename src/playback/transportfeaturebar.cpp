@@ -27,12 +27,6 @@ const char TransportFrameStyle[] =
     "QFrame{  border:none;  height: 25px;  width: 193px;  "
     "background-image: url(:/barre_bas/icons/kv6/barre_bas/bg_lecture.png); }";
 
-FeatureWindow* featureWindow()
-{
-    FeatureHost* host = FeatureHost::current();
-    return host ? host->featureWindow() : nullptr;
-}
-
 // A skinned button bound to `action`, drawn from "<picture>.png" and its "_over" and "_clicked"
 // variants.
 template <typename Button>
@@ -88,7 +82,7 @@ CheckBoxComboBox* TransportFeature::tempoBox() const
 
 void TransportFeature::buildBarControls()
 {
-    const FeatureWindow* window = featureWindow();
+    const FeatureWindow* window = this->window();
     QWidget* bar = window ? window->transportBar() : nullptr;
     // The controls are placed by the bar, not by its layout, which holds only two stretches.
     QBoxLayout* barLayout = bar ? qobject_cast<QBoxLayout*>(bar->layout()) : nullptr;
@@ -159,7 +153,7 @@ void TransportFeature::buildBarControls()
 
 void TransportFeature::registerShortcuts()
 {
-    FeatureWindow* window = featureWindow();
+    FeatureWindow* window = this->window();
     if (!window)
         return;
     // Window-wide keys: Space in a dialog belongs to the dialog.

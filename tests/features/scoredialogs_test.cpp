@@ -130,8 +130,8 @@ TEST(ScoreProperties, F5TwiceLeavesOneDialogWithOnePage)
     QAction* action = host.form.actionFileScoreInfo;
     // The form starts it disabled; a window with an open score enables it.
     action->setEnabled(true);
-    auto* properties = new ScorePropertiesFeature;
-    auto* information = new EditInformationFeature;
+    auto* properties = new ScorePropertiesFeature(host.services());
+    auto* information = new EditInformationFeature(host.services());
     QSignalSpy opened(properties, &ScorePropertiesFeature::scoreConfigDialogOpened);
 
     action->trigger();

@@ -7,19 +7,13 @@
 #include <QMainWindow>
 
 // A window that stands in for the main window: features are parented to it and reach the
-// window's real actions through its form. Install it as the current host before creating a
-// feature.
+// window's real actions through its form. Hand services() to each feature made for it.
 struct TestFeatureHost : FeatureHost, FeatureWindow
 {
     QMainWindow window;
     Ui::KorvalinWindow form;
 
-    TestFeatureHost()
-    {
-        form.setupUi(&window);
-        FeatureHost::setCurrent(this);
-    }
-    ~TestFeatureHost() override { FeatureHost::setCurrent(nullptr); }
+    TestFeatureHost() { form.setupUi(&window); }
 
     QObject* featureParent() override { return &window; }
     DocumentView* activeDocumentView() const override { return nullptr; }
@@ -30,6 +24,8 @@ struct TestFeatureHost : FeatureHost, FeatureWindow
     bool isTransportAction(QObject*) const override { return false; }
     void clearCurrentBarMessages() override {}
     FeatureWindow* featureWindow() override { return this; }
+    // What a feature made for this window is handed.
+    FeatureServices services() { return {.host = this}; }
 
     Ui::KorvalinWindow* ui() const override { return const_cast<Ui::KorvalinWindow*>(&form); }
     int documentViewCount() const override { return 0; }

@@ -70,7 +70,7 @@ protected:
         // Both owned by the window.
         panel = new KeyboardController(
             &window.window, {window.form.actionInstrumentPanel, window.form.actionToolsScales});
-        feature = new PianoKeyboardFeature();
+        feature = new PianoKeyboardFeature(window.services());
         ASSERT_EQ(feature->panel(), panel);
     }
     void TearDown() override { userSettings().clear(); }
