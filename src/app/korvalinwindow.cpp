@@ -72,7 +72,6 @@ KorvalinWindow::KorvalinWindow(DocumentHost* documents)
           FeatureServices{.host = this, .documents = documents, .display = this, .openFile = this})
 {
     setWindowIcon(QIcon());
-    WidgetsHost::setCurrent(this);
 }
 
 KorvalinWindow::~KorvalinWindow()
@@ -116,6 +115,7 @@ void KorvalinWindow::initialize()
     setAcceptDrops(true);
 
     m_tabWidget = std::make_unique<TabWidget>();
+    m_tabWidget->setHost(this);
     m_tabWidget->setStyleSheet(QStringLiteral("QTabWidget::tab-bar {alignment: left;}"));
     connect(m_tabWidget.get(), &TabWidget::currentChanged, this,
             qOverload<int>(&KorvalinWindow::changeActiveDocumentView));
@@ -191,6 +191,7 @@ void KorvalinWindow::buildCentralArea()
     m_mainFrameUi = std::make_unique<Ui::KorvalinMainFrame>();
     m_mainFrameUi->setupUi(mainFrame);
     Ui::KorvalinMainFrame& frame = *m_mainFrameUi;
+    frame.widgetDocument->setHost(this);
     delete frame.widgetDocument->layout();
     frame.horizontalLayout_6 = nullptr;
     frame.widgetDocument_layout = nullptr;
