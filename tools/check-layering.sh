@@ -4,6 +4,8 @@
 #   tools/check-layering.sh [<repository root>]   checks the tree (default: this script's repo)
 #   tools/check-layering.sh --self-test           plants one upward include per rule in a
 #                                                 scratch tree and fails unless each is caught
+#   tools/check-layering.sh --seam-uses           prints the global look-ups and actions found
+#                                                 by name as they are, in the allow-list format
 #
 # Layers, from the bottom: platform/, src/interfaces, src/events, src/resources, src/os;
 # src/renderer, src/audio, src/widgets; src/document; src/featurekit (the
@@ -16,6 +18,13 @@
 # the score core (kv/) nor the sound engine (wyn/): they emit what the user asked for. Includes are rooted at src/, src/interfaces or platform/, so the first path component
 # of an include names the folder it comes from; a "../" include is refused because it hides that
 # folder.
+#
+# The same run checks two seams: no file calls a global `X::current()` look-up, declares a new
+# `static ... current()` accessor or looks up one of the window's actions by its object name (a
+# "actionName" literal or findChild<QAction*>) more often than tools/seams-allowlist.txt lets it.
+# Services are handed in through constructors instead, and actions are reached through the
+# window form's typed members. The allow-list only shrinks: a count that dropped below its entry
+# is reported so the entry is lowered.
 set -euo pipefail
 # Rule targets such as "renderer/*" are words, not file patterns.
 set -f
@@ -84,6 +93,77 @@ check_tree() {
     return $found
 }
 
+# Prints "<kind> <file>" for each seam use in the C++ sources below <root>/src and <root>/tools:
+# "call" for a `Name::current()` look-up (Qt's own QDir::current() and the like aside),
+# "accessor" for a declared `static ... current()`, "action" for an action found by its name.
+# The window form, which names every action once to build it, and lines that give an action its
+# name are exempt from "action".
+seam_uses() {
+    local root="$1" dir
+    for dir in src tools; do
+        [ -d "$root/$dir" ] || continue
+        find "$root/$dir" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' \) \
+            -print0 | sort -z | xargs -0 -r awk -v root="$root/" '
+            {
+                file = substr(FILENAME, length(root) + 1)
+                line = $0
+                # Comments may name actions and accessors.
+                sub(/\/\/.*$/, "", line)
+                rest = line
+                while (match(rest, /[A-Za-z_][A-Za-z0-9_]*[ \t]*::[ \t]*current[ \t]*\([ \t]*\)/)) {
+                    name = substr(rest, RSTART, RLENGTH)
+                    if (name !~ /^Q[A-Z]/)
+                        print "call " file
+                    rest = substr(rest, RSTART + RLENGTH)
+                }
+                if (line ~ /(^|[^A-Za-z0-9_])static[ \t].*[^A-Za-z0-9_:]current[ \t]*\([ \t]*\)/)
+                    print "accessor " file
+                # Naming an action is not looking it up.
+                if (file ~ /korvalinwindowform\.cpp$/ || line ~ /setObjectName/)
+                    next
+                rest = line
+                while (match(rest, /findChild[ \t]*<[ \t]*QAction[ \t]*\*|"action[A-Z][A-Za-z0-9_]*"/)) {
+                    print "action " file
+                    rest = substr(rest, RSTART + RLENGTH)
+                }
+            }'
+    done
+}
+
+# Compares the seam uses below <root> with <allow-list> ("<kind> <file> <count>" lines, "#"
+# comments). Prints one line per file over its allowance, and (as a note) per entry above the
+# real count; returns 1 when any file is over.
+check_seams() {
+    local root="$1" allow="$2"
+    seam_uses "$root" | sort | uniq -c | awk -v allowfile="$allow" '
+        BEGIN {
+            while ((getline entry < allowfile) > 0) {
+                if (entry ~ /^[ \t]*(#|$)/)
+                    continue
+                split(entry, f, /[ \t]+/)
+                allowed[f[1] " " f[2]] = f[3] + 0
+            }
+        }
+        {
+            key = $2 " " $3
+            used[key] = $1
+            if ($1 > allowed[key]) {
+                what = $2 == "call" ? "global current() look-ups" : \
+                       $2 == "accessor" ? "current() accessors" : "actions found by name"
+                printf "%s: %d %s, %d allowed: hand the service in, or use the form'"'"'s typed action\n", \
+                    $3, $1, what, allowed[key]
+                bad = 1
+            }
+        }
+        END {
+            for (key in allowed)
+                if (used[key] + 0 < allowed[key])
+                    printf "note: %s uses fewer than its allowance of %d; lower it in the allow-list\n", \
+                        key, allowed[key]
+            exit bad
+        }'
+}
+
 # The header a planted include names for a rule's target, and a file name for the plant.
 planted_header() {
     case "$1" in
@@ -131,7 +211,34 @@ self_test() {
             fi
         done
     done
-    [ $failed -eq 0 ] && echo "self-test: every planted include was caught"
+    # Each kind of seam use, planted in a file with no allowance, is caught; allowed uses pass.
+    mkdir -p "$scratch/seams/src/features" "$scratch/seams/src/featurekit"
+    printf '// FeatureHost::current() in a comment is fine\nvoid f() { DocumentHost::current(); QDir::current(); }\n' \
+        >"$scratch/seams/src/features/call.cpp"
+    printf 'class Host {\n    static Host* current();\n};\n' >"$scratch/seams/src/features/accessor.h"
+    printf 'void g() { w->findChild<QAction*>(QStringLiteral("x")); }\nvoid h() { action("actionSoundPlay"); }\n' \
+        >"$scratch/seams/src/features/action.cpp"
+    printf 'const char* n = "actionSoundPlay";\n' >"$scratch/seams/src/featurekit/korvalinwindowform.cpp"
+    printf 'call src/features/call.cpp 0\n' >"$scratch/seams/allow.txt"
+    report="$(check_seams "$scratch/seams" "$scratch/seams/allow.txt" || true)"
+    for expected in "src/features/call.cpp: 1 global" "src/features/accessor.h: 1 current() accessors" \
+        "src/features/action.cpp: 2 actions"; do
+        if ! grep -qF "$expected" <<<"$report"; then
+            echo "self-test: seam use not caught: $expected"
+            failed=1
+        fi
+    done
+    if grep -q korvalinwindowform <<<"$report"; then
+        echo "self-test: the window form was refused for naming its actions"
+        failed=1
+    fi
+    printf 'call src/features/call.cpp 1\naccessor src/features/accessor.h 1\naction src/features/action.cpp 2\n' \
+        >"$scratch/seams/allow.txt"
+    if ! check_seams "$scratch/seams" "$scratch/seams/allow.txt" >/dev/null; then
+        echo "self-test: allowed seam uses were refused"
+        failed=1
+    fi
+    [ $failed -eq 0 ] && echo "self-test: every planted include and seam use was caught"
     return $failed
 }
 
@@ -139,10 +246,23 @@ if [ "${1:-}" = "--self-test" ]; then
     self_test
     exit
 fi
+if [ "${1:-}" = "--seam-uses" ]; then
+    # The seam uses as they are now, in the allow-list's format.
+    seam_uses "$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)" | sort | uniq -c |
+        awk '{ print $2, $3, $1 }'
+    exit
+fi
 root="$(cd "${1:-$(dirname "${BASH_SOURCE[0]}")/..}" && pwd)"
+status=0
 if check_tree "$root"; then
     echo "layering: no upward include"
 else
     echo "layering: the includes above go up a layer; report up through signals or a host interface"
-    exit 1
+    status=1
 fi
+if check_seams "$root" "$root/tools/seams-allowlist.txt"; then
+    echo "seams: no global look-up or action name beyond the allow-list"
+else
+    status=1
+fi
+exit $status

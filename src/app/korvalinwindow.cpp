@@ -9,6 +9,7 @@
 #include "document/documentview.h"
 #include "featurekit/featurecontext.h"
 #include "featurekit/korvalinwindowform.h"
+#include "features/fullscreenfeature.h"
 #include "features/openfilefeature.h"
 #include "kv/core.h"
 #include "online/libraryendpoints.h"
@@ -66,14 +67,11 @@ ShortcutsHandler* shortcuts()
 
 } // namespace
 
-KorvalinWindow::KorvalinWindow() : m_registry(this)
+KorvalinWindow::KorvalinWindow(DocumentHost* documents)
+    : m_registry(
+          FeatureServices{.host = this, .documents = documents, .display = this, .openFile = this})
 {
     setWindowIcon(QIcon());
-    // Features created from now on are children of this window.
-    FeatureHost::setCurrent(this);
-    WidgetsHost::setCurrent(this);
-    OpenFileHost::setCurrent(this);
-    DisplayHost::setCurrent(this);
 }
 
 KorvalinWindow::~KorvalinWindow()
@@ -91,12 +89,9 @@ KorvalinWindow::~KorvalinWindow()
     qDeleteAll(views);
     if (m_ui)
         saveWindowGeometry();
-    if (FeatureHost::current() == this)
-        FeatureHost::setCurrent(nullptr);
-    if (DisplayHost::current() == this)
-        DisplayHost::setCurrent(nullptr);
-    if (OpenFileHost::current() == this)
-        OpenFileHost::setCurrent(nullptr);
+    // The full-screen feature hands its escape key back to the window it was given as it goes:
+    // it goes while that window is whole. The other features go with the window's children.
+    delete findChild<FullScreenFeature*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 void KorvalinWindow::closeWindow(bool withoutSaving)
@@ -120,6 +115,7 @@ void KorvalinWindow::initialize()
     setAcceptDrops(true);
 
     m_tabWidget = std::make_unique<TabWidget>();
+    m_tabWidget->setHost(this);
     m_tabWidget->setStyleSheet(QStringLiteral("QTabWidget::tab-bar {alignment: left;}"));
     connect(m_tabWidget.get(), &TabWidget::currentChanged, this,
             qOverload<int>(&KorvalinWindow::changeActiveDocumentView));
@@ -139,7 +135,8 @@ void KorvalinWindow::initialize()
 
     buildCentralArea();
 
-    m_keyboardController = new KeyboardController(this);
+    m_keyboardController =
+        new KeyboardController(this, {m_ui->actionInstrumentPanel, m_ui->actionToolsScales});
     m_waitingWidget = new WaitingWidget(this);
     // While it spins, the score core library repaints it during long work.
     connect(m_waitingWidget, &WaitingWidget::runningChanged, m_waitingWidget,
@@ -194,6 +191,7 @@ void KorvalinWindow::buildCentralArea()
     m_mainFrameUi = std::make_unique<Ui::KorvalinMainFrame>();
     m_mainFrameUi->setupUi(mainFrame);
     Ui::KorvalinMainFrame& frame = *m_mainFrameUi;
+    frame.widgetDocument->setHost(this);
     delete frame.widgetDocument->layout();
     frame.horizontalLayout_6 = nullptr;
     frame.widgetDocument_layout = nullptr;

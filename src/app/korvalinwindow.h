@@ -19,6 +19,7 @@
 class CustomStatusBar;
 class Custom2ImgStateToolButton;
 class Document;
+class DocumentHost;
 class DocumentView;
 class KeyboardController;
 class KVRendererStylesheet;
@@ -62,7 +63,9 @@ class KorvalinWindow : public QMainWindow,
 public:
     static constexpr int RefreshDelayMs = 50;
 
-    KorvalinWindow();
+    // `documents` is the application's document side, handed to every feature; null in a
+    // window without an application.
+    explicit KorvalinWindow(DocumentHost* documents = nullptr);
     ~KorvalinWindow() override;
 
     // Builds both forms and the central area, the Language menu, the connections and shortcuts;

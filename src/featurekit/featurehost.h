@@ -7,7 +7,8 @@ class FeatureWindow;
 class QObject;
 
 // The window side of the feature framework: what the features and the registry's broadcasts
-// need from the main window. The main window implements it and registers itself as current.
+// need from the main window. The main window implements it and hands itself to its features
+// (FeatureServices).
 class FeatureHost
 {
 public:
@@ -32,7 +33,4 @@ public:
     virtual void clearCurrentBarMessages() = 0;
     // The main window's services to features, or null when the host has no such window.
     virtual FeatureWindow* featureWindow() { return nullptr; }
-
-    static FeatureHost* current();
-    static void setCurrent(FeatureHost* host);
 };

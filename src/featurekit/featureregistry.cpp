@@ -4,7 +4,8 @@
 #include "featurekit/featurehost.h"
 #include "featurekit/keyboardinputfeature.h"
 
-FeatureRegistry::FeatureRegistry(FeatureHost* host, QObject* parent) : QObject(parent), m_host(host)
+FeatureRegistry::FeatureRegistry(const FeatureServices& services, QObject* parent)
+    : QObject(parent), m_services(services), m_host(services.host)
 {
     m_refreshTimer.setSingleShot(true);
     m_refreshTimer.setInterval(50);

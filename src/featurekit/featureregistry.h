@@ -8,6 +8,7 @@
 
 #include <string>
 #include <typeinfo>
+#include <utility>
 
 class DocumentView;
 class FeatureHost;
@@ -21,14 +22,17 @@ class FeatureRegistry : public QObject
 {
     Q_OBJECT
 public:
-    explicit FeatureRegistry(FeatureHost* host, QObject* parent = nullptr);
+    // `services.host` is required; every feature made by insert() is handed `services`.
+    explicit FeatureRegistry(const FeatureServices& services, QObject* parent = nullptr);
     ~FeatureRegistry() override;
 
-    // Creates a T, numbers it in insertion order and enters it under T's type name.
-    template <typename T>
-    T* insert()
+    // Creates a T from the registry's services and `arguments`, numbers it in insertion order
+    // and enters it under T's type name.
+    template <typename T, typename... Arguments>
+    T* insert(Arguments&&... arguments)
     {
-        T* f = new T(); // owned by the window through the Qt parent (see KillerFeature)
+        // Owned by the window through the Qt parent (see KillerFeature).
+        T* f = new T(m_services, std::forward<Arguments>(arguments)...);
         const int id = static_cast<int>(m_idToFeature.size());
         m_nameToId.insert(typeid(T).name(), id);
         m_idToFeature.insert(id, f);
@@ -70,6 +74,7 @@ public:
     bool isRefreshPending() const { return m_refreshTimer.isActive(); }
 
 private:
+    FeatureServices m_services;
     FeatureHost* m_host;
     QMap<int, KillerFeature*> m_idToFeature;
     QMap<std::string, int> m_nameToId;

@@ -1,5 +1,8 @@
 #include "featurekit/keyboardinputfeature.h"
 
-KeyboardInputFeature::KeyboardInputFeature() : KillerFeature(DocumentActive, true) {}
+KeyboardInputFeature::KeyboardInputFeature(const FeatureServices& services)
+    : KillerFeature(services, DocumentActive, true)
+{
+}
 
 KeyboardInputFeature::~KeyboardInputFeature() = default;

@@ -9,6 +9,6 @@ class KeyboardInputFeature : public KillerFeature
 {
     Q_OBJECT
 public:
-    KeyboardInputFeature();
+    explicit KeyboardInputFeature(const FeatureServices& services);
     ~KeyboardInputFeature() override;
 };

@@ -2,17 +2,12 @@
 
 #include "document/documentview.h"
 #include "featurekit/featurehost.h"
+#include "featurekit/featurewindow.h"
+#include "featurekit/korvalinwindowform.h"
 
-namespace {
-QObject* hostWindow()
-{
-    FeatureHost* host = FeatureHost::current();
-    return host ? host->featureParent() : nullptr;
-}
-} // namespace
-
-KillerFeature::KillerFeature(int availability, bool enabled)
-    : QObject(hostWindow()), m_availability(availability), m_enabled(enabled)
+KillerFeature::KillerFeature(const FeatureServices& services, int availability, bool enabled)
+    : QObject(services.host ? services.host->featureParent() : nullptr), m_services(services),
+      m_availability(availability), m_enabled(enabled)
 {
 }
 
@@ -21,10 +16,16 @@ KillerFeature::~KillerFeature()
     disconnect(m_viewDeletion);
 }
 
-FeatureWindow* KillerFeature::window()
+FeatureWindow* KillerFeature::window() const
 {
-    FeatureHost* host = FeatureHost::current();
-    return host ? host->featureWindow() : nullptr;
+    return m_services.host ? m_services.host->featureWindow() : nullptr;
+}
+
+QAction* KillerFeature::windowAction(WindowAction member) const
+{
+    FeatureWindow* host = window();
+    Ui::KorvalinWindow* form = host ? host->ui() : nullptr;
+    return form ? form->*member : nullptr;
 }
 
 bool KillerFeature::isEnabled() const
@@ -41,8 +42,7 @@ void KillerFeature::enable(bool on)
     // setDocumentView only accepts while enabled.
     m_enabled = true;
     if (on) {
-        FeatureHost* host = FeatureHost::current();
-        setDocumentView(host ? host->activeDocumentView() : nullptr);
+        setDocumentView(m_services.host ? m_services.host->activeDocumentView() : nullptr);
     } else if (m_view) {
         follow(nullptr);
     }

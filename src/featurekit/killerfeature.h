@@ -1,11 +1,21 @@
 #pragma once
 
+#include "featurekit/featureservices.h"
+
 #include <QMetaObject>
 #include <QObject>
 
 class DocumentView;
 class FeatureWindow;
+class QAction;
 class QEvent;
+
+namespace Ui {
+class KorvalinWindow;
+}
+
+// One of the window form's actions, named by its member: `&Ui::KorvalinWindow::actionPreferences`.
+using WindowAction = QAction* Ui::KorvalinWindow::*;
 
 // Base of every feature: an object that owns one area of the program's commands. The main
 // window drives all features through context, view, refresh and event broadcasts.
@@ -14,8 +24,8 @@ class KillerFeature : public QObject
 {
     Q_OBJECT
 public:
-    // The parent is the current feature host's window (none in a bare test).
-    KillerFeature(int availability, bool enabled);
+    // The parent is the host's window (none without a host).
+    KillerFeature(const FeatureServices& services, int availability, bool enabled);
     ~KillerFeature() override;
 
     virtual bool isEnabled() const;
@@ -35,10 +45,14 @@ public:
 
     DocumentView* documentView() const { return m_view; }
     int availability() const { return m_availability; }
+    // What the feature was handed when it was made.
+    const FeatureServices& services() const { return m_services; }
 
 protected:
-    // The current host's main window, or null when there is none.
-    static FeatureWindow* window();
+    // The host's main window, or null when there is none.
+    FeatureWindow* window() const;
+    // The window form's action behind `member`, or null when there is no window or form yet.
+    QAction* windowAction(WindowAction member) const;
     // Subscribe to the view and its document here.
     virtual void attachView(DocumentView* view);
     // Unsubscribe here.
@@ -54,6 +68,7 @@ private:
     void follow(DocumentView* view);
     void viewDeleted(DocumentView* view);
 
+    FeatureServices m_services;
     DocumentView* m_view = nullptr;
     QMetaObject::Connection m_viewDeletion;
     int m_availability = 0;

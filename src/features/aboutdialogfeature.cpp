@@ -1,5 +1,6 @@
 #include "features/aboutdialogfeature.h"
 
+#include "featurekit/korvalinwindowform.h"
 #include "features/aboutdialogform.h"
 #include "os/usersettings.h"
 
@@ -31,12 +32,11 @@ void openAddress(const char* address)
 
 } // namespace
 
-AboutDialogFeature::AboutDialogFeature() : KillerFeature(DocumentActive, true)
+AboutDialogFeature::AboutDialogFeature(const FeatureServices& services)
+    : KillerFeature(services, DocumentActive, true)
 {
-    if (QObject* window = parent()) {
-        if (auto* action = window->findChild<QAction*>(QStringLiteral("actionHelpAbout")))
-            connect(action, &QAction::triggered, this, &AboutDialogFeature::showAboutDialog);
-    }
+    if (QAction* action = windowAction(&Ui::KorvalinWindow::actionHelpAbout))
+        connect(action, &QAction::triggered, this, &AboutDialogFeature::showAboutDialog);
 }
 
 AboutDialogFeature::~AboutDialogFeature() = default;

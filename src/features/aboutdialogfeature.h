@@ -14,7 +14,7 @@ class AboutDialogFeature : public KillerFeature
 {
     Q_OBJECT
 public:
-    AboutDialogFeature();
+    explicit AboutDialogFeature(const FeatureServices& services);
     ~AboutDialogFeature() override;
 
     // "1.0.1 r11205".

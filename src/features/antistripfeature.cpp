@@ -3,7 +3,8 @@
 #include "effects/effectfactory.h"
 #include "effects/factoryinterface.h"
 
-AntiStripFeature::AntiStripFeature() : KillerFeature(DocumentActive, true)
+AntiStripFeature::AntiStripFeature(const FeatureServices& services)
+    : KillerFeature(services, DocumentActive, true)
 {
     // The catalogue lists the library's 71 models in the order they are registered.
     for (FactoryInterface* factory : devirozo::EffectFactory::catalogue())

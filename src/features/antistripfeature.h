@@ -9,6 +9,6 @@ class AntiStripFeature : public KillerFeature
 {
     Q_OBJECT
 public:
-    AntiStripFeature();
+    explicit AntiStripFeature(const FeatureServices& services);
     ~AntiStripFeature() override;
 };

@@ -2,19 +2,19 @@
 
 #include "audio/audiolayer.h"
 #include "document/documenthost.h"
+#include "featurekit/korvalinwindowform.h"
 #include "features/audioconfigurationdialog.h"
 #include "features/audiooutputdevicewidget.h"
 
 #include <QAction>
 
-AudioConfigurationFeature::AudioConfigurationFeature()
-    : KillerFeature(DocumentActive | LibraryShown, true)
+AudioConfigurationFeature::AudioConfigurationFeature(const FeatureServices& services)
+    : KillerFeature(services, DocumentActive | LibraryShown, true)
 {
     m_dialog = new AudioConfigurationDialog(this, qobject_cast<QWidget*>(parent()));
     addDeviceWidget();
     m_dialog->setWindowModality(Qt::WindowModal);
-    if (QObject* window = parent())
-        m_action = window->findChild<QAction*>(QStringLiteral("actionAudioSettings"));
+    m_action = windowAction(&Ui::KorvalinWindow::actionAudioSettings);
     if (m_action) {
         connect(m_action, &QAction::triggered, this, &AudioConfigurationFeature::showDialog);
         m_action->setEnabled(true);
@@ -38,7 +38,7 @@ AudioOutputDeviceWidget* AudioConfigurationFeature::deviceWidget() const
 
 void AudioConfigurationFeature::addDeviceWidget()
 {
-    const DocumentHost* host = DocumentHost::current();
+    const DocumentHost* host = services().documents;
     AudioLayer* audio = host ? host->audioOutput() : nullptr;
     if (m_deviceWidget || !audio || !m_dialog)
         return;

@@ -15,7 +15,7 @@ class AudioConfigurationFeature : public KillerFeature
 {
     Q_OBJECT
 public:
-    AudioConfigurationFeature();
+    explicit AudioConfigurationFeature(const FeatureServices& services);
     ~AudioConfigurationFeature() override;
 
     AudioConfigurationDialog* dialog() const;

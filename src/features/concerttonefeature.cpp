@@ -11,7 +11,8 @@
 #include <QAction>
 #include <QSignalBlocker>
 
-ConcertToneFeature::ConcertToneFeature() : KillerFeature(DocumentActive | Playing, true)
+ConcertToneFeature::ConcertToneFeature(const FeatureServices& services)
+    : KillerFeature(services, DocumentActive | Playing, true)
 {
     const FeatureWindow* host = window();
     const Ui::KorvalinWindow* form = host ? host->ui() : nullptr;

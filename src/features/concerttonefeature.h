@@ -13,7 +13,7 @@ class ConcertToneFeature : public KillerFeature
 {
     Q_OBJECT
 public:
-    ConcertToneFeature();
+    explicit ConcertToneFeature(const FeatureServices& services);
     ~ConcertToneFeature() override;
 
 public slots:

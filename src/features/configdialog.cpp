@@ -8,7 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-ConfigDialog::ConfigDialog(QWidget* parent) : QDialog(parent)
+ConfigDialog::ConfigDialog(QWidget* parent, QAction* stylesheetAction)
+    : QDialog(parent), m_stylesheetAction(stylesheetAction)
 {
     setWindowModality(Qt::WindowModal);
 }
@@ -44,10 +45,8 @@ void ConfigDialog::changePage(QListWidgetItem*, QListWidgetItem*) {}
 
 void ConfigDialog::onShowStylesheetDialog()
 {
-    QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
-    if (auto* action =
-            window ? window->findChild<QAction*>(QStringLiteral("actionStylesheet")) : nullptr)
-        action->trigger();
+    if (m_stylesheetAction)
+        m_stylesheetAction->trigger();
 }
 
 void ConfigDialog::closeEvent(QCloseEvent* event)

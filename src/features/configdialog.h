@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QPointer>
 
+class QAction;
 class QListWidgetItem;
 
 // The frame of the score configuration dialog: one page with "Stylesheet...", OK and Cancel
@@ -12,7 +13,8 @@ class ConfigDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit ConfigDialog(QWidget* parent);
+    // "Stylesheet..." triggers `stylesheetAction` (the window's), when there is one.
+    explicit ConfigDialog(QWidget* parent, QAction* stylesheetAction = nullptr);
 
     // Lays the page out with the button row under it; a page without a layout is ignored.
     // Always answers -1.
@@ -28,7 +30,7 @@ signals:
 
 public slots:
     void changePage(QListWidgetItem* current, QListWidgetItem* previous);
-    // Triggers the window's "actionStylesheet"; the dialog stays open.
+    // Triggers the stylesheet action; the dialog stays open.
     void onShowStylesheetDialog();
 
 protected:
@@ -36,4 +38,5 @@ protected:
 
 private:
     QPointer<QWidget> m_page;
+    QPointer<QAction> m_stylesheetAction;
 };

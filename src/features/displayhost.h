@@ -11,8 +11,8 @@ class TracksControler;
 // What the display features (display modes, zoom, full screen, tracks view) need of the main
 // window beyond its actions: the bar their buttons live in, the window's size and full-screen
 // state, the other features, keyboard shortcuts and the full-screen and tracks-panel switches.
-// The main window implements it and registers itself as current; with no current host those
-// features have nothing to drive. GUI thread only.
+// The main window implements it and hands itself to its features (FeatureServices); without
+// one those features have nothing to drive. GUI thread only.
 class DisplayHost
 {
 public:
@@ -35,7 +35,4 @@ public:
     virtual TracksControler* tracksControler() const { return nullptr; }
     // Hides the tracks panel when the reduce-tracks-view action is checked, else shows it.
     virtual void applyReduceTracksView() = 0;
-
-    static DisplayHost* current();
-    static void setCurrent(DisplayHost* host);
 };

@@ -51,15 +51,14 @@ const QString ChangeTrackButtonStyle =
                    "background-image: url(%1bg_piste.png); }")
         .arg(ButtonImages);
 
-QWidget* hostTransportBar()
+QWidget* hostTransportBar(const DisplayHost* host)
 {
-    DisplayHost* host = DisplayHost::current();
     return host ? host->transportBar() : nullptr;
 }
 
-void registerShortcut(QAction* action, const QKeySequence& keys)
+void registerShortcut(DisplayHost* host, QAction* action, const QKeySequence& keys)
 {
-    if (DisplayHost* host = DisplayHost::current(); host && action)
+    if (host && action)
         host->registerShortcut(action, keys, Qt::ApplicationShortcut);
 }
 
@@ -83,9 +82,10 @@ kv::Score* shownScoreOf(const DocumentView* view)
 
 } // namespace
 
-DisplayModeFeature::DisplayModeFeature() : KillerFeature(DocumentActive | Playing | Loading, true)
+DisplayModeFeature::DisplayModeFeature(const FeatureServices& services)
+    : KillerFeature(services, DocumentActive | Playing | Loading, true)
 {
-    QWidget* bar = hostTransportBar();
+    QWidget* bar = hostTransportBar(services.display);
 
     m_modeGroup = new QActionGroup(this);
     for (QAction* mode : modeActions())
@@ -132,10 +132,11 @@ DisplayModeFeature::DisplayModeFeature() : KillerFeature(DocumentActive | Playin
     connect(m_changeTrackButton, &QPushButton::clicked, this,
             &DisplayModeFeature::openChangeTrackMenu, Qt::QueuedConnection);
 
-    registerShortcut(action(&Ui::KorvalinWindow::actionMultitrack), QKeySequence(Qt::Key_F3));
-    registerShortcut(action(&Ui::KorvalinWindow::actionEnableBrowser),
+    registerShortcut(services.display, action(&Ui::KorvalinWindow::actionMultitrack),
+                     QKeySequence(Qt::Key_F3));
+    registerShortcut(services.display, action(&Ui::KorvalinWindow::actionEnableBrowser),
                      QKeySequence(Qt::CTRL | Qt::Key_B));
-    registerShortcut(action(&Ui::KorvalinWindow::actionDesignMode),
+    registerShortcut(services.display, action(&Ui::KorvalinWindow::actionDesignMode),
                      QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D));
 
     setEnabledIfAny(action(&Ui::KorvalinWindow::actionMultitrack), false);
@@ -457,7 +458,7 @@ void DisplayModeFeature::openChangeTrackMenu()
     QAction* chosen = menu->exec(m_changeTrackButton->mapToGlobal(QPoint(0, 0)));
     if (!chosen)
         return;
-    DisplayHost* host = DisplayHost::current();
+    DisplayHost* host = services().display;
     FeatureRegistry* registry = host ? host->windowFeatures() : nullptr;
     if (TrackNavigationFeature* navigation =
             registry ? registry->feature<TrackNavigationFeature>() : nullptr)

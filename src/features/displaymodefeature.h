@@ -34,7 +34,7 @@ class DisplayModeFeature : public KillerFeature
 {
     Q_OBJECT
 public:
-    DisplayModeFeature();
+    explicit DisplayModeFeature(const FeatureServices& services);
     ~DisplayModeFeature() override;
 
     // Outside full screen the change-track button hides; in full screen it shows for a view with

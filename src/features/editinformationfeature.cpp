@@ -6,7 +6,8 @@
 #include "features/scoreinformationwidget.h"
 #include "features/scorepropertiesfeature.h"
 
-EditInformationFeature::EditInformationFeature() : KillerFeature(DocumentActive, true)
+EditInformationFeature::EditInformationFeature(const FeatureServices& services)
+    : KillerFeature(services, DocumentActive, true)
 {
     QObject* window = parent();
     auto* properties =

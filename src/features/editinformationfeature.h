@@ -14,7 +14,7 @@ class EditInformationFeature : public KillerFeature
 {
     Q_OBJECT
 public:
-    EditInformationFeature();
+    explicit EditInformationFeature(const FeatureServices& services);
     ~EditInformationFeature() override;
 
     ScoreInformationWidget* page() const;

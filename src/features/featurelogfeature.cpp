@@ -5,7 +5,8 @@
 #include <QAction>
 #include <QTextStream>
 
-FeatureLogFeature::FeatureLogFeature() : KillerFeature(DocumentActive, true)
+FeatureLogFeature::FeatureLogFeature(const FeatureServices& services)
+    : KillerFeature(services, DocumentActive, true)
 {
     if (QObject* window = parent()) {
         for (QAction* action : window->findChildren<QAction*>())

@@ -10,7 +10,7 @@ class FeatureLogFeature : public KillerFeature
 {
     Q_OBJECT
 public:
-    FeatureLogFeature();
+    explicit FeatureLogFeature(const FeatureServices& services);
     ~FeatureLogFeature() override;
 
 public slots:

@@ -9,9 +9,10 @@
 #include <QAction>
 #include <QWidget>
 
-FullScreenFeature::FullScreenFeature() : KillerFeature(DocumentActive, true)
+FullScreenFeature::FullScreenFeature(const FeatureServices& services)
+    : KillerFeature(services, DocumentActive, true)
 {
-    DisplayHost* host = DisplayHost::current();
+    DisplayHost* host = services.display;
     m_escapeAction =
         new QAction(QStringLiteral("KeyEscapeAction"), host ? host->mainWindow() : nullptr);
     m_escapeAction->setEnabled(true);
@@ -38,14 +39,14 @@ FullScreenFeature::~FullScreenFeature()
 {
     if (!m_escapeAction)
         return;
-    if (DisplayHost* host = DisplayHost::current())
+    if (DisplayHost* host = services().display)
         host->unregisterShortcut(m_escapeAction);
     delete m_escapeAction;
 }
 
 void FullScreenFeature::toggleFullScreen()
 {
-    DisplayHost* host = DisplayHost::current();
+    DisplayHost* host = services().display;
     if (!host || !m_fullScreenAction)
         return;
     // The window may have left full screen by other means (the window manager): the check mark

@@ -14,7 +14,7 @@ class FullScreenFeature : public KillerFeature
 {
     Q_OBJECT
 public:
-    FullScreenFeature();
+    explicit FullScreenFeature(const FeatureServices& services);
     ~FullScreenFeature() override;
 
     // The window-wide action that Escape triggers.

@@ -1,5 +1,8 @@
 #include "features/layoutfeature.h"
 
-LayoutFeature::LayoutFeature() : KillerFeature(DocumentActive, true) {}
+LayoutFeature::LayoutFeature(const FeatureServices& services)
+    : KillerFeature(services, DocumentActive, true)
+{
+}
 
 LayoutFeature::~LayoutFeature() = default;

@@ -8,7 +8,7 @@ class LayoutFeature : public KillerFeature
 {
     Q_OBJECT
 public:
-    LayoutFeature();
+    explicit LayoutFeature(const FeatureServices& services);
     ~LayoutFeature() override;
 
     int mode() const { return m_mode; }

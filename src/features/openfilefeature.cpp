@@ -51,17 +51,16 @@ void writeCommandStackLine(const QString& line)
     stream << line << Qt::endl;
 }
 
-QWidget* dialogParent()
+QWidget* dialogParent(const DocumentHost* host)
 {
-    const DocumentHost* host = DocumentHost::current();
     return host ? host->dialogParent() : nullptr;
 }
 
 // After a file dialog or a drop the window may not have the keyboard: it takes it back, and
 // with it the opened score's view, which has the focus inside the window.
-void takeKeyboard()
+void takeKeyboard(const DocumentHost* host)
 {
-    if (QWidget* window = dialogParent(); window && window->isVisible())
+    if (QWidget* window = dialogParent(host); window && window->isVisible())
         window->activateWindow();
 }
 
@@ -88,8 +87,9 @@ QStringList scorePatterns()
 
 } // namespace
 
-OpenFileFeature::OpenFileFeature()
-    : KillerFeature(DocumentActive | LibraryShown, true), m_exampleMapper(new QSignalMapper(this))
+OpenFileFeature::OpenFileFeature(const FeatureServices& services)
+    : KillerFeature(services, DocumentActive | LibraryShown, true),
+      m_exampleMapper(new QSignalMapper(this))
 {
     connect(m_exampleMapper, &QSignalMapper::mappedString, this, &OpenFileFeature::openExample);
 }
@@ -123,7 +123,7 @@ Document* OpenFileFeature::load(filesystem::FileHandle* handle, const QString& d
 {
     if (resourceId == -1)
         return nullptr;
-    OpenFileHost* host = OpenFileHost::current();
+    OpenFileHost* host = services().openFile;
     // The waiting loop below runs events: a second open meanwhile is refused.
     if (!host || m_loading)
         return nullptr;
@@ -156,7 +156,7 @@ Document* OpenFileFeature::load(filesystem::FileHandle* handle, const QString& d
     std::uint32_t format = 0;
     if (const kv::Importer* importer = kv::Core::instance().importerByHandle(*handle))
         format = importer->formatCode();
-    const DocumentHost* app = DocumentHost::current();
+    const DocumentHost* app = services().documents;
     const std::unique_ptr<KVRendererStylesheet> stylesheet = chooseStylesheet(
         format, QSettings().value(defaultStyleWhenOpenKvxKey(), false).toBool(),
         app ? app->defaultStylePath() : QString(), document->rawBytes(), defaultStylesheet);
@@ -249,7 +249,7 @@ void OpenFileFeature::openDocument()
         tellFileLimitReached();
         return;
     }
-    DocumentHost* app = DocumentHost::current();
+    DocumentHost* app = services().documents;
     QString folder = app ? app->openSaveDirectory() : QString();
     if (folder.isEmpty() || !QFileInfo::exists(folder))
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -257,7 +257,7 @@ void OpenFileFeature::openDocument()
     if (!QFileInfo::exists(folder))
         folder = QDir::homePath();
     const QString chosen =
-        MessagePresenter::openFileName({dialogParent(),
+        MessagePresenter::openFileName({dialogParent(services().documents),
                                         tr("Open File"),
                                         folder,
                                         fileDialogFilters().join(QStringLiteral(";;")),
@@ -272,7 +272,7 @@ void OpenFileFeature::openDocument()
     if (app)
         app->setOpenSaveDirectory(QFileInfo(chosen).canonicalPath());
     if (openScoreFile(chosen))
-        takeKeyboard();
+        takeKeyboard(services().documents);
 }
 
 void OpenFileFeature::openDroppedFiles(const QStringList& paths)
@@ -285,7 +285,7 @@ void OpenFileFeature::openDroppedFiles(const QStringList& paths)
     }
     if (scores.isEmpty()) {
         if (!paths.isEmpty())
-            MessagePresenter::information(dialogParent(), tr("Open document"),
+            MessagePresenter::information(dialogParent(services().documents), tr("Open document"),
                                           tr("None of the dropped files is a score that Plenora "
                                              "Player can open."));
         return;
@@ -295,7 +295,7 @@ void OpenFileFeature::openDroppedFiles(const QStringList& paths)
         // opening a file refuse it: reading it would block the window or never end.
         if (!isRegularFile(path)) {
             MessagePresenter::warning(
-                dialogParent(), tr("Open document"),
+                dialogParent(services().documents), tr("Open document"),
                 QCoreApplication::translate("QMessageBox", "The file %1 cannot be found.")
                     .arg(QDir::toNativeSeparators(path)));
             continue;
@@ -305,7 +305,7 @@ void OpenFileFeature::openDroppedFiles(const QStringList& paths)
             return;
         }
         if (openScoreFile(path))
-            takeKeyboard();
+            takeKeyboard(services().documents);
     }
 }
 
@@ -320,7 +320,7 @@ void OpenFileFeature::installSoundBankFile(const QStringList& paths)
     for (const QString& path : paths)
         names << QFileInfo(path).fileName();
     const auto answer = MessagePresenter::question(
-        dialogParent(), tr("Korvalin Bank Installer"),
+        dialogParent(services().documents), tr("Korvalin Bank Installer"),
         tr("Install these sound banks for your user account?\n\n%1").arg(names.join('\n')),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
@@ -332,7 +332,7 @@ void OpenFileFeature::installSoundBankFile(const QStringList& paths)
                                   .arg(qint64(info.size())));
     }
     if (context() == Playing) {
-        if (OpenFileHost* host = OpenFileHost::current())
+        if (OpenFileHost* host = services().openFile)
             host->stopPlayback();
     }
     startInstaller(paths);
@@ -342,7 +342,7 @@ void OpenFileFeature::startInstaller(const QStringList& paths)
 {
     const QString program =
         QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(InstallerName);
-    const DocumentHost* app = DocumentHost::current();
+    const DocumentHost* app = services().documents;
     const QString userFolder = app ? app->userDataFolder() : QString();
     const auto failedToStart = [program](const QString& reason) {
         MessagePresenter::information(
@@ -411,7 +411,7 @@ bool OpenFileFeature::isMaxOpenedDocumentsReached() const
         limit = -1;
     if (limit == -1)
         return false;
-    const OpenFileHost* host = OpenFileHost::current();
+    const OpenFileHost* host = services().openFile;
     return host && host->documentViewCount() >= limit;
 }
 

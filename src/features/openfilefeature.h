@@ -29,7 +29,7 @@ public:
     // Name of the sound-bank installer beside the program.
     static constexpr const char* InstallerName = "kvbank-installer";
 
-    OpenFileFeature();
+    explicit OpenFileFeature(const FeatureServices& services);
     ~OpenFileFeature() override;
 
     // Opens an open file as a new document in a tab of its own and returns it, or null when

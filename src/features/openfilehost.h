@@ -6,8 +6,8 @@ class KVRendererStylesheet;
 class QString;
 
 // What the open-file feature needs of the main window: its document tabs, the waiting widget and
-// the transport. The main window implements it and registers itself as current; without a
-// current host the feature opens nothing. GUI thread only.
+// the transport. The main window implements it and hands itself to its features
+// (FeatureServices); without one the feature opens nothing. GUI thread only.
 class OpenFileHost
 {
 public:
@@ -28,7 +28,4 @@ public:
     virtual void hideWaitingWidget() = 0;
     // Asks the transport to stop playing; nothing without a transport.
     virtual void stopPlayback() = 0;
-
-    static OpenFileHost* current();
-    static void setCurrent(OpenFileHost* host);
 };

@@ -30,16 +30,16 @@
 namespace {
 
 template <typename T>
-T* windowFeature()
+T* windowFeature(DisplayHost* host)
 {
-    DisplayHost* host = DisplayHost::current();
     FeatureRegistry* registry = host ? host->windowFeatures() : nullptr;
     return registry ? registry->feature<T>() : nullptr;
 }
 
 } // namespace
 
-PlenoraFeature::PlenoraFeature() : KillerFeature(DocumentActive, true)
+PlenoraFeature::PlenoraFeature(const FeatureServices& services)
+    : KillerFeature(services, DocumentActive, true)
 {
     FeatureWindow* host = window();
 
@@ -322,7 +322,7 @@ bool PlenoraFeature::openLibraryScore(int id)
 QList<Document*> PlenoraFeature::openDocuments() const
 {
     QList<Document*> documents;
-    const OpenFileHost* host = OpenFileHost::current();
+    const OpenFileHost* host = services().openFile;
     for (int i = 0; host && i < host->documentViewCount(); ++i) {
         const DocumentView* view = host->documentView(i);
         documents << (view ? view->document() : nullptr);
@@ -332,20 +332,20 @@ QList<Document*> PlenoraFeature::openDocuments() const
 
 void PlenoraFeature::showDocumentTab(int index)
 {
-    if (OpenFileHost* host = OpenFileHost::current())
+    if (OpenFileHost* host = services().openFile)
         host->activateDocumentView(index);
 }
 
 Document* PlenoraFeature::loadLibraryScore(filesystem::FileHandle* file, int resourceId)
 {
-    OpenFileFeature* loader = windowFeature<OpenFileFeature>();
+    OpenFileFeature* loader = windowFeature<OpenFileFeature>(services().display);
     return loader ? loader->loadDocument(file, tr("Plenora document"), nullptr, true, resourceId)
                   : nullptr;
 }
 
 bool PlenoraFeature::refusesAnotherDocument()
 {
-    const OpenFileFeature* files = windowFeature<OpenFileFeature>();
+    const OpenFileFeature* files = windowFeature<OpenFileFeature>(services().display);
     if (!files || !files->isMaxOpenedDocumentsReached())
         return false;
     OpenFileFeature::tellLinkLimitReached();
@@ -354,13 +354,13 @@ bool PlenoraFeature::refusesAnotherDocument()
 
 AudioLayer* PlenoraFeature::audioOutput() const
 {
-    const DocumentHost* host = DocumentHost::current();
+    const DocumentHost* host = services().documents;
     return host ? host->audioOutput() : nullptr;
 }
 
 void PlenoraFeature::launchUpdater()
 {
-    LaunchUpdaterFeature* updater = windowFeature<LaunchUpdaterFeature>();
+    LaunchUpdaterFeature* updater = windowFeature<LaunchUpdaterFeature>(services().display);
     if (updater && (updater->checkState() == LaunchUpdaterFeature::UpdatesAvailable ||
                     LaunchUpdaterFeature::updatesFound()))
         updater->launchZEDirizod();

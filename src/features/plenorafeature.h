@@ -26,7 +26,7 @@ class PlenoraFeature : public KillerFeature, public LibraryHost
 {
     Q_OBJECT
 public:
-    PlenoraFeature();
+    explicit PlenoraFeature(const FeatureServices& services);
     ~PlenoraFeature() override;
 
     // True: remembers the current document tab, selects none and makes the library page the

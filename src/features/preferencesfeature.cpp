@@ -1,4 +1,5 @@
 #include "features/preferencesfeature.h"
+#include "featurekit/korvalinwindowform.h"
 #include "os/usersettings.h"
 
 #include "document/document.h"
@@ -54,9 +55,8 @@ void writeSetting(const QString& key, const QVariant& value)
 }
 
 // The per-user data folder's sub-folder, opened in the system's file browser.
-void openDataFolder(const QString& name)
+void openDataFolder(const DocumentHost* host, const QString& name)
 {
-    const DocumentHost* host = DocumentHost::current();
     if (!host)
         return;
     const QString root = host->userDataFolder();
@@ -66,7 +66,8 @@ void openDataFolder(const QString& name)
 
 } // namespace
 
-PreferencesFeature::PreferencesFeature() : KillerFeature(DocumentActive | LibraryShown, true)
+PreferencesFeature::PreferencesFeature(const FeatureServices& services)
+    : KillerFeature(services, DocumentActive | LibraryShown, true)
 {
     loadSettings();
     if (QAction* action = preferencesAction())
@@ -78,8 +79,7 @@ PreferencesFeature::~PreferencesFeature() = default;
 
 QAction* PreferencesFeature::preferencesAction() const
 {
-    QObject* window = parent();
-    return window ? window->findChild<QAction*>(QStringLiteral("actionPreferences")) : nullptr;
+    return windowAction(&Ui::KorvalinWindow::actionPreferences);
 }
 
 void PreferencesFeature::loadSettings()
@@ -284,15 +284,15 @@ void PreferencesFeature::setSmoothCursor(bool on)
 
 void PreferencesFeature::openUserTemplatesDirectory()
 {
-    openDataFolder(QStringLiteral("My Templates"));
+    openDataFolder(services().documents, QStringLiteral("My Templates"));
 }
 
 void PreferencesFeature::openUserStylesDirectory()
 {
-    openDataFolder(QStringLiteral("My Styles"));
+    openDataFolder(services().documents, QStringLiteral("My Styles"));
 }
 
 void PreferencesFeature::openUserPresetsDirectory()
 {
-    openDataFolder(QStringLiteral("My Presets"));
+    openDataFolder(services().documents, QStringLiteral("My Presets"));
 }

@@ -19,7 +19,7 @@ class PreferencesFeature : public KillerFeature
 {
     Q_OBJECT
 public:
-    PreferencesFeature();
+    explicit PreferencesFeature(const FeatureServices& services);
     ~PreferencesFeature() override;
 
     // Reads the kept preferences from the user settings (and applies multi-threading at once).

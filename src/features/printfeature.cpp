@@ -59,15 +59,17 @@ void enableActions(std::initializer_list<QAction*> actions, bool on)
             action->setEnabled(on);
 }
 
-void registerShortcut(QAction* action, const QKeySequence& keys, Qt::ShortcutContext context)
+void registerShortcut(DisplayHost* host, QAction* action, const QKeySequence& keys,
+                      Qt::ShortcutContext context)
 {
-    if (DisplayHost* host = DisplayHost::current(); host && action)
+    if (host && action)
         host->registerShortcut(action, keys, context);
 }
 
 } // namespace
 
-PrintFeature::PrintFeature() : KillerFeature(DocumentActive, true)
+PrintFeature::PrintFeature(const FeatureServices& services)
+    : KillerFeature(services, DocumentActive, true)
 {
     const FeatureWindow* host = window();
     if (const Ui::KorvalinWindow* form = host ? host->ui() : nullptr) {
@@ -78,11 +80,13 @@ PrintFeature::PrintFeature() : KillerFeature(DocumentActive, true)
     if (m_previewAction) {
         m_previewAction->setWhatsThis(tr("Print preview of active score"));
         connect(m_previewAction, &QAction::triggered, this, &PrintFeature::preview);
-        registerShortcut(m_previewAction, QKeySequence(Qt::Key_F8), Qt::ApplicationShortcut);
+        registerShortcut(services.display, m_previewAction, QKeySequence(Qt::Key_F8),
+                         Qt::ApplicationShortcut);
     }
     if (m_printAction) {
         m_printAction->setWhatsThis(tr("Print active score"));
-        registerShortcut(m_printAction, QKeySequence(Qt::CTRL | Qt::Key_P), Qt::WindowShortcut);
+        registerShortcut(services.display, m_printAction, QKeySequence(Qt::CTRL | Qt::Key_P),
+                         Qt::WindowShortcut);
         connect(m_printAction, &QAction::triggered, this, &PrintFeature::print);
     }
 }

@@ -17,7 +17,7 @@ class PrintFeature : public KillerFeature
 {
     Q_OBJECT
 public:
-    PrintFeature();
+    explicit PrintFeature(const FeatureServices& services);
     ~PrintFeature() override;
 
     // A printer for the attached view's score: high resolution, the score's paper and

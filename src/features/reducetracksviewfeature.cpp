@@ -8,7 +8,8 @@
 
 #include <cstdio>
 
-ReduceTracksViewFeature::ReduceTracksViewFeature() : KillerFeature(DocumentActive, true)
+ReduceTracksViewFeature::ReduceTracksViewFeature(const FeatureServices& services)
+    : KillerFeature(services, DocumentActive, true)
 {
     const FeatureWindow* host = window();
     QAction* reduce = host && host->ui() ? host->ui()->actionReduceTracksView : nullptr;
@@ -25,6 +26,6 @@ void ReduceTracksViewFeature::toggleReduceTracksView()
 {
     std::fputs("ReduceTracksViewFeature::toggleReduceTracksView\n", stdout);
     std::fflush(stdout);
-    if (DisplayHost* host = DisplayHost::current())
+    if (DisplayHost* host = services().display)
         host->applyReduceTracksView();
 }

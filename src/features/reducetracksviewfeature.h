@@ -9,7 +9,7 @@ class ReduceTracksViewFeature : public KillerFeature
 {
     Q_OBJECT
 public:
-    ReduceTracksViewFeature();
+    explicit ReduceTracksViewFeature(const FeatureServices& services);
     ~ReduceTracksViewFeature() override;
 
 public slots:

@@ -1,14 +1,15 @@
 #include "features/scorepropertiesfeature.h"
 
 #include "featurekit/featurehost.h"
+#include "featurekit/korvalinwindowform.h"
 #include "features/configdialog.h"
 
 #include <QAction>
 
-ScorePropertiesFeature::ScorePropertiesFeature() : KillerFeature(DocumentActive, true)
+ScorePropertiesFeature::ScorePropertiesFeature(const FeatureServices& services)
+    : KillerFeature(services, DocumentActive, true)
 {
-    if (QObject* window = parent())
-        m_action = window->findChild<QAction*>(QStringLiteral("actionFileScoreInfo"));
+    m_action = windowAction(&Ui::KorvalinWindow::actionFileScoreInfo);
     if (m_action)
         connect(m_action, &QAction::triggered, this,
                 &ScorePropertiesFeature::openScoreConfigDialog);
@@ -30,7 +31,8 @@ ConfigDialog* ScorePropertiesFeature::dialog() const
 void ScorePropertiesFeature::openScoreConfigDialog()
 {
     delete m_dialog;
-    m_dialog = new ConfigDialog(qobject_cast<QWidget*>(parent()));
+    m_dialog = new ConfigDialog(qobject_cast<QWidget*>(parent()),
+                                windowAction(&Ui::KorvalinWindow::actionStylesheet));
     m_dialog->setWindowTitle(tr("Score Information"));
     connect(m_dialog, &QDialog::accepted, this, &ScorePropertiesFeature::acceptChanges);
     connect(m_dialog, &ConfigDialog::closed, this, &ScorePropertiesFeature::closeScoreConfigDialog);
@@ -60,6 +62,6 @@ void ScorePropertiesFeature::setEnabled(bool on)
 {
     if (!m_action)
         return;
-    const FeatureHost* host = FeatureHost::current();
+    const FeatureHost* host = services().host;
     m_action->setEnabled(on && host && host->activeDocumentView());
 }

@@ -15,7 +15,7 @@ class ScorePropertiesFeature : public KillerFeature
 {
     Q_OBJECT
 public:
-    ScorePropertiesFeature();
+    explicit ScorePropertiesFeature(const FeatureServices& services);
     ~ScorePropertiesFeature() override;
 
     ConfigDialog* dialog() const;

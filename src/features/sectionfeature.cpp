@@ -72,8 +72,9 @@ kv::Score* shownScore(const DocumentView* view)
 
 } // namespace
 
-SectionFeature::SectionFeature()
-    : KillerFeature(DocumentActive | Playing, true), m_signalMapper(new QSignalMapper(this))
+SectionFeature::SectionFeature(const FeatureServices& services)
+    : KillerFeature(services, DocumentActive | Playing, true),
+      m_signalMapper(new QSignalMapper(this))
 {
     const FeatureWindow* host = window();
     if (const Ui::KorvalinWindow* form = host ? host->ui() : nullptr) {

@@ -34,7 +34,7 @@ class SectionFeature : public KillerFeature
 {
     Q_OBJECT
 public:
-    SectionFeature();
+    explicit SectionFeature(const FeatureServices& services);
     ~SectionFeature() override;
 
     // "[A] Verse", "[A]", "Verse", or "<Bar:n>" with the bar number the user sees when the

@@ -52,8 +52,8 @@ QLabel* makeSeparator()
 
 } // namespace
 
-StatusBarFeature::StatusBarFeature(CustomStatusBar* statusBar)
-    : KillerFeature(DocumentActive | Playing, true), m_statusBar(statusBar)
+StatusBarFeature::StatusBarFeature(const FeatureServices& services, CustomStatusBar* statusBar)
+    : KillerFeature(services, DocumentActive | Playing, true), m_statusBar(statusBar)
 {
     if (!m_statusBar)
         if (FeatureWindow* window = this->window())

@@ -54,7 +54,7 @@ public:
 
     // The cells go into `statusBar` when given, else into the status bar of the window the
     // feature belongs to; without either they stand alone.
-    explicit StatusBarFeature(CustomStatusBar* statusBar = nullptr);
+    StatusBarFeature(const FeatureServices& services, CustomStatusBar* statusBar = nullptr);
     ~StatusBarFeature() override;
 
     StatusBarItem* item(Cell cell) const { return m_items[cell].data(); }

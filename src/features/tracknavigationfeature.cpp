@@ -22,16 +22,16 @@ const kv::Score* shownScore(const DocumentView* view)
     return shown ? shown->parentScore() : nullptr;
 }
 
-TransportFeature* transport()
+TransportFeature* transport(DisplayHost* host)
 {
-    DisplayHost* host = DisplayHost::current();
     FeatureRegistry* registry = host ? host->windowFeatures() : nullptr;
     return registry ? registry->feature<TransportFeature>() : nullptr;
 }
 
 } // namespace
 
-TrackNavigationFeature::TrackNavigationFeature() : KillerFeature(DocumentActive | Playing, true)
+TrackNavigationFeature::TrackNavigationFeature(const FeatureServices& services)
+    : KillerFeature(services, DocumentActive | Playing, true)
 {
     const FeatureWindow* host = window();
     const Ui::KorvalinWindow* form = host ? host->ui() : nullptr;
@@ -42,7 +42,7 @@ TrackNavigationFeature::TrackNavigationFeature() : KillerFeature(DocumentActive 
             &TrackNavigationFeature::previous);
     connect(form->actionTrackNext, &QAction::triggered, this, &TrackNavigationFeature::next);
     connect(form->actionTrackLast, &QAction::triggered, this, &TrackNavigationFeature::last);
-    if (DisplayHost* display = DisplayHost::current()) {
+    if (DisplayHost* display = services.display) {
         display->registerShortcut(form->actionTrackPrevious, QKeySequence(Qt::CTRL | Qt::Key_Up),
                                   Qt::WindowShortcut);
         display->registerShortcut(form->actionTrackNext, QKeySequence(Qt::CTRL | Qt::Key_Down),
@@ -154,7 +154,7 @@ void TrackNavigationFeature::jumpToTrack(int index)
     if (!view || !score || shownScore(view) != score)
         return;
     // The transport does not follow the navigation's own cursor moves.
-    TransportFeature* player = transport();
+    TransportFeature* player = transport(services().display);
     if (player)
         score->signalContainer().disconnect<kv::evt::ScoreCursorMoved>(player);
     if (index >= 0 && index < score->trackCount()) {

@@ -11,7 +11,7 @@ class TrackNavigationFeature : public KillerFeature
 {
     Q_OBJECT
 public:
-    TrackNavigationFeature();
+    explicit TrackNavigationFeature(const FeatureServices& services);
     ~TrackNavigationFeature() override;
 
 public slots:

@@ -24,13 +24,13 @@ kv::Score* scoreOf(const DocumentView* view)
 }
 
 // Asks whether to change the number of strings, which may remove notes.
-bool confirmStringCountChange()
+bool confirmStringCountChange(DisplayHost* host)
 {
     QMessageBox box(QMessageBox::Warning, QString(),
                     TrackPropertiesFeature::tr("The number of strings has been modified and some "
                                                "notes might be removed."),
                     QMessageBox::Yes | QMessageBox::Cancel);
-    if (DisplayHost* host = DisplayHost::current(); host && host->mainWindow())
+    if (host && host->mainWindow())
         box.setWindowIcon(host->mainWindow()->windowIcon());
     box.setInformativeText(TrackPropertiesFeature::tr(
         "The action can't be undone. Do you want to change the number of strings?\n\nNote that "
@@ -41,14 +41,15 @@ bool confirmStringCountChange()
 
 } // namespace
 
-TrackPropertiesFeature::TrackPropertiesFeature() : KillerFeature(DocumentActive | Playing, true)
+TrackPropertiesFeature::TrackPropertiesFeature(const FeatureServices& services)
+    : KillerFeature(services, DocumentActive | Playing, true)
 {
     QAction* properties = action();
     if (!properties)
         return;
     properties->setEnabled(false);
     connect(properties, &QAction::triggered, this, &TrackPropertiesFeature::openDialog);
-    DisplayHost* display = DisplayHost::current();
+    DisplayHost* display = services.display;
     if (!display)
         return;
     display->registerShortcut(properties, QKeySequence(Qt::Key_F6), Qt::WindowShortcut);
@@ -120,7 +121,7 @@ void TrackPropertiesFeature::openDialog()
     kv::ScoreCursor* cursor = score ? score->cursor() : nullptr;
     if (!cursor || !cursor->track())
         return;
-    DisplayHost* host = DisplayHost::current();
+    DisplayHost* host = services().display;
     TrackPropertiesDialog dialog(cursor, host ? host->mainWindow() : nullptr);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -139,7 +140,8 @@ void TrackPropertiesFeature::applyDialog(const TrackPropertiesDialog& dialog)
 
     const kv::StringedInstrument* stringed = track->stringedInstrument();
     if (dialog.isStringCountEditable() && track->isStringed() && stringed &&
-        int(dialog.stringCount()) != stringed->stringCount() && confirmStringCountChange())
+        int(dialog.stringCount()) != stringed->stringCount() &&
+        confirmStringCountChange(services().display))
         score->setTrackInstrument(index, dialog.instrumentId().toStdString());
 
     const std::string name = dialog.fullName().toStdString();

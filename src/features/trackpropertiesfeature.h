@@ -12,7 +12,7 @@ class TrackPropertiesFeature : public KillerFeature
 {
     Q_OBJECT
 public:
-    TrackPropertiesFeature();
+    explicit TrackPropertiesFeature(const FeatureServices& services);
     ~TrackPropertiesFeature() override;
 
     // Applies an accepted dialog to the cursor's track of the attached view: only what differs

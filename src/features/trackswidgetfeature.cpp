@@ -3,15 +3,16 @@
 #include "features/displayhost.h"
 #include "playback/trackscontroler.h"
 
-TracksWidgetFeature::TracksWidgetFeature() : KillerFeature(DocumentActive | Playing | Loading, true)
+TracksWidgetFeature::TracksWidgetFeature(const FeatureServices& services)
+    : KillerFeature(services, DocumentActive | Playing | Loading, true)
 {
 }
 
 TracksWidgetFeature::~TracksWidgetFeature() = default;
 
-TracksControler* TracksWidgetFeature::controler()
+TracksControler* TracksWidgetFeature::controler() const
 {
-    const DisplayHost* host = DisplayHost::current();
+    const DisplayHost* host = services().display;
     return host ? host->tracksControler() : nullptr;
 }
 

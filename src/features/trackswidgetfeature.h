@@ -12,7 +12,7 @@ class TracksWidgetFeature : public KillerFeature
 {
     Q_OBJECT
 public:
-    TracksWidgetFeature();
+    explicit TracksWidgetFeature(const FeatureServices& services);
     ~TracksWidgetFeature() override;
 
     bool isInitialised() const { return m_initialised; }
@@ -22,7 +22,7 @@ protected:
     void contextChanged(int context) override;
 
 private:
-    static TracksControler* controler();
+    TracksControler* controler() const;
 
     bool m_initialised = false;
 };

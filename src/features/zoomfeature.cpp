@@ -2,7 +2,8 @@
 
 #include "features/zoomfeatureprivate.h"
 
-ZoomFeature::ZoomFeature() : KillerFeature(DocumentActive | Playing | Loading, true)
+ZoomFeature::ZoomFeature(const FeatureServices& services)
+    : KillerFeature(services, DocumentActive | Playing | Loading, true)
 {
     m_d = std::make_unique<ZoomFeaturePrivate>(this);
 }

@@ -14,7 +14,7 @@ class ZoomFeature : public KillerFeature
 {
     Q_OBJECT
 public:
-    ZoomFeature();
+    explicit ZoomFeature(const FeatureServices& services);
     ~ZoomFeature() override;
 
     ZoomFeaturePrivate* d() const { return m_d.get(); }

@@ -34,17 +34,11 @@ const QString ButtonStyle =
                    "QPushButton:pressed { "
                    "background-image: url(:/barre_bas/icons/kv6/barre_bas/zoom_pushed.png); }");
 
-DocumentView* activeView()
-{
-    FeatureHost* host = FeatureHost::current();
-    return host ? host->activeDocumentView() : nullptr;
-}
-
 } // namespace
 
 ZoomFeaturePrivate::ZoomFeaturePrivate(ZoomFeature* feature) : m_feature(feature)
 {
-    DisplayHost* host = DisplayHost::current();
+    DisplayHost* host = feature->services().display;
 
     m_button = new QPushButton(host ? host->transportBar() : nullptr);
     m_button->setStyleSheet(ButtonStyle);
@@ -146,6 +140,12 @@ void ZoomFeaturePrivate::detachView(DocumentView*)
 }
 
 // ---- Button and menu --------------------------------------------------------------------------
+
+DocumentView* ZoomFeaturePrivate::activeView() const
+{
+    FeatureHost* host = m_feature->services().host;
+    return host ? host->activeDocumentView() : nullptr;
+}
 
 void ZoomFeaturePrivate::updateZoom()
 {

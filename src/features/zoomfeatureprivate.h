@@ -58,6 +58,8 @@ protected:
 
 private:
     bool isFeatureEnabled() const;
+    // The window's active view, or null.
+    DocumentView* activeView() const;
     void subscribe(Document* document);
     void unsubscribe();
 

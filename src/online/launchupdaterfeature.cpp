@@ -15,13 +15,14 @@
 
 #include <utility>
 
-LaunchUpdaterFeature::LaunchUpdaterFeature()
-    : LaunchUpdaterFeature(QDir(QCoreApplication::applicationDirPath()))
+LaunchUpdaterFeature::LaunchUpdaterFeature(const FeatureServices& services)
+    : LaunchUpdaterFeature(services, QDir(QCoreApplication::applicationDirPath()))
 {
 }
 
-LaunchUpdaterFeature::LaunchUpdaterFeature(const QDir& programFolder)
-    : KillerFeature(DocumentActive, true), m_programFolder(programFolder),
+LaunchUpdaterFeature::LaunchUpdaterFeature(const FeatureServices& services,
+                                           const QDir& programFolder)
+    : KillerFeature(services, DocumentActive, true), m_programFolder(programFolder),
       m_launcher(std::make_unique<UpdaterLauncher>())
 {
     if (FeatureWindow* window = this->window()) {

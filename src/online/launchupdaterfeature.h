@@ -35,8 +35,8 @@ public:
 
     // Reads the settings, fills the installed packages from the "updater" folder of the program
     // folder (the executable's folder by default) and sends a check when one is due.
-    LaunchUpdaterFeature();
-    explicit LaunchUpdaterFeature(const QDir& programFolder);
+    explicit LaunchUpdaterFeature(const FeatureServices& services);
+    LaunchUpdaterFeature(const FeatureServices& services, const QDir& programFolder);
     ~LaunchUpdaterFeature() override;
 
     // Whether an automatic check is due (frequency 0 never; otherwise when `now` is not before

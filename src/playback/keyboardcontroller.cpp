@@ -44,8 +44,9 @@ void fixHeight(QWidget* widget)
 
 } // namespace
 
-KeyboardController::KeyboardController(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint)
+KeyboardController::KeyboardController(QWidget* parent, WindowActions actions)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint),
+      m_panelAction(actions.panel), m_scalesAction(actions.scales)
 {
     setObjectName(QStringLiteral("instrumentPanel"));
     setWindowTitle(tr("Instrument Panel"));
@@ -118,8 +119,8 @@ KeyboardController::KeyboardController(QWidget* parent)
             &KeyboardController::typeIndexChanged);
     connect(m_leftHandedCheck, &QCheckBox::toggled, this, &KeyboardController::leftHandedChanged);
     connect(m_scalesButton, &QPushButton::clicked, this, [this] {
-        if (QAction* scales = windowAction("actionToolsScales"))
-            scales->trigger();
+        if (m_scalesAction)
+            m_scalesAction->trigger();
     });
     connect(&m_keyboard, &Keyboard::leave, this, &KeyboardController::keyboardLeaved);
 
@@ -362,12 +363,6 @@ void KeyboardController::updateUnpitchedNotes()
 
 // ---- Showing and hiding ------------------------------------------------------------------------
 
-QAction* KeyboardController::windowAction(const char* name) const
-{
-    const QWidget* window = parentWidget();
-    return window ? window->findChild<QAction*>(QLatin1String(name)) : nullptr;
-}
-
 QPoint KeyboardController::clampedPosition(QPoint stored, const QRect& lastScreen,
                                            const QRect& ownScreen)
 {
@@ -392,9 +387,8 @@ void KeyboardController::storePosition() const
 
 void KeyboardController::setVisible(bool visible)
 {
-    if (QAction* action = windowAction("actionInstrumentPanel");
-        action && action->isChecked() != visible)
-        action->setChecked(visible);
+    if (m_panelAction && m_panelAction->isChecked() != visible)
+        m_panelAction->setChecked(visible);
     if (visible) {
         QPoint position = userSettings().value(PositionKey, defaultPosition()).toPoint();
         const QScreen* own = screen();

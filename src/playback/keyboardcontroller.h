@@ -4,12 +4,14 @@
 #include "widgets/keyboard.h"
 
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <mutex>
 
 class CustomComboBox;
+class QAction;
 class QCheckBox;
 class QHBoxLayout;
 class QLabel;
@@ -58,9 +60,16 @@ public:
     static const QString VisibilityKey;
     static const QString LeftHandedKey;
 
-    // Parent: the main window, whose "actionInstrumentPanel" follows the panel's visibility and
-    // whose "actionToolsScales" the "Scales" button triggers.
-    explicit KeyboardController(QWidget* parent);
+    // The window's actions the panel works with: the panel action is checked while the panel
+    // shows, the "Scales" button triggers the scales action. Either may be missing.
+    struct WindowActions
+    {
+        QAction* panel = nullptr;
+        QAction* scales = nullptr;
+    };
+
+    // Parent: the main window.
+    KeyboardController(QWidget* parent, WindowActions actions);
     ~KeyboardController() override;
 
     // The family a track or note of `instrumentType` is shown as under a type choice: stringed
@@ -150,7 +159,6 @@ private:
     void setControls(Controls controls);
     void resizeToContents();
     QPoint defaultPosition() const;
-    QAction* windowAction(const char* name) const;
 
     Keyboard m_keyboard;
     QString m_hintText;
@@ -162,6 +170,8 @@ private:
     QCheckBox* m_leftHandedCheck = nullptr;
     QLabel* m_hintLabel = nullptr;
     QPushButton* m_scalesButton = nullptr;
+    QPointer<QAction> m_panelAction;
+    QPointer<QAction> m_scalesAction;
     mutable std::mutex m_choicesLock;
     Choices m_choices;
     // The panel has been shown once: its position is its own.

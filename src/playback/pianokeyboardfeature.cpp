@@ -4,6 +4,7 @@
 #include "document/documentview.h"
 #include "featurekit/featurehost.h"
 #include "featurekit/featurewindow.h"
+#include "featurekit/korvalinwindowform.h"
 #include "kv/bar.h"
 #include "kv/beat.h"
 #include "kv/mastertrack.h"
@@ -31,13 +32,12 @@ constexpr char kMinimizedProperty[] = "IsMinimized";
 
 } // namespace
 
-PianoKeyboardFeature::PianoKeyboardFeature() : KillerFeature(DocumentActive | Playing, true)
+PianoKeyboardFeature::PianoKeyboardFeature(const FeatureServices& services)
+    : KillerFeature(services, DocumentActive | Playing, true)
 {
-    if (QObject* window = parent()) {
+    if (QObject* window = parent())
         m_panel = window->findChild<KeyboardController*>(QString(), Qt::FindDirectChildrenOnly);
-        m_toggleAction = window->findChild<QAction*>(QStringLiteral("actionInstrumentPanel"),
-                                                     Qt::FindDirectChildrenOnly);
-    }
+    m_toggleAction = windowAction(&Ui::KorvalinWindow::actionInstrumentPanel);
     m_agingTimer.setInterval(kAgingIntervalMs);
     if (m_panel) {
         m_placer = std::make_unique<PanelNotePlacer>(*m_panel);
@@ -53,8 +53,7 @@ PianoKeyboardFeature::PianoKeyboardFeature() : KillerFeature(DocumentActive | Pl
                 &KeyboardController::updateUnpitchedNotes);
         if (m_toggleAction)
             connect(m_toggleAction, &QAction::triggered, m_panel, &KeyboardController::setVisible);
-        m_panel->setCursorLineSource([]() -> std::optional<int> {
-            const FeatureHost* host = FeatureHost::current();
+        m_panel->setCursorLineSource([host = services.host]() -> std::optional<int> {
             const DocumentView* view = host ? host->activeDocumentView() : nullptr;
             if (!view || !view->renderer())
                 return std::nullopt;
@@ -411,7 +410,7 @@ void PianoKeyboardFeature::setEnabled(bool on)
 {
     if (!m_toggleAction)
         return;
-    const FeatureHost* host = FeatureHost::current();
+    const FeatureHost* host = services().host;
     m_toggleAction->setEnabled(on && host && host->activeDocumentView());
 }
 

@@ -46,7 +46,7 @@ class PianoKeyboardFeature : public KillerFeature
 public:
     // The main window's panel, found among the window's children; the feature works without one
     // (tests, tools) and then shows nothing.
-    PianoKeyboardFeature();
+    explicit PianoKeyboardFeature(const FeatureServices& services);
     ~PianoKeyboardFeature() override;
 
     KeyboardController* panel() const { return m_panel.data(); }

@@ -6,6 +6,7 @@
 #include "document/documentview.h"
 #include "document/playbackstatusdisplay.h"
 #include "featurekit/featurehost.h"
+#include "featurekit/korvalinwindowform.h"
 #include "kv/bar.h"
 #include "kv/beat.h"
 #include "kv/core.h"
@@ -39,22 +40,21 @@ namespace {
 using namespace transportsettings;
 
 // The actions that follow whether the attached document can play.
-constexpr const char* kTransportActions[] = {
-    "actionSoundPlay",        "actionPlayFromTheBeginning", "actionSoundStop",
-    "actionSoundGoToFirst",   "actionSoundGoToLast",        "actionSoundRewind",
-    "actionSoundFastForward", "actionSoundRepeat",          "actionSoundMetronome",
-    "actionSoundCountDown",
+constexpr WindowAction kTransportActions[] = {
+    &Ui::KorvalinWindow::actionSoundPlay,        &Ui::KorvalinWindow::actionPlayFromTheBeginning,
+    &Ui::KorvalinWindow::actionSoundStop,        &Ui::KorvalinWindow::actionSoundGoToFirst,
+    &Ui::KorvalinWindow::actionSoundGoToLast,    &Ui::KorvalinWindow::actionSoundRewind,
+    &Ui::KorvalinWindow::actionSoundFastForward, &Ui::KorvalinWindow::actionSoundRepeat,
+    &Ui::KorvalinWindow::actionSoundMetronome,   &Ui::KorvalinWindow::actionSoundCountDown,
 };
 
-AudioLayer* audioOutput()
+AudioLayer* audioOutput(const DocumentHost* host)
 {
-    const DocumentHost* host = DocumentHost::current();
     return host ? host->audioOutput() : nullptr;
 }
 
-void showWynLoad(int percent)
+void showWynLoad(const DocumentHost* host, int percent)
 {
-    const DocumentHost* host = DocumentHost::current();
     if (PlaybackStatusDisplay* status = host ? host->playbackStatusDisplay() : nullptr)
         status->updateWynLoad(percent);
 }
@@ -93,56 +93,57 @@ QString TransportFeature::missingSoundBankMessage()
               "additional soundbanks for your KV6.");
 }
 
-TransportFeature::TransportFeature() : KillerFeature(DocumentActive | Playing, true)
+TransportFeature::TransportFeature(const FeatureServices& services)
+    : KillerFeature(services, DocumentActive | Playing, true)
 {
     QSettings settings = userSettings();
     // Play and pause share one checkable action: checked while playing.
-    if (QAction* play = action("actionSoundPlay"))
+    if (QAction* play = action(&Ui::KorvalinWindow::actionSoundPlay))
         play->setCheckable(true);
-    if (QAction* metronome = action("actionSoundMetronome"))
+    if (QAction* metronome = action(&Ui::KorvalinWindow::actionSoundMetronome))
         metronome->setChecked(settings.value(MetronomeEnabled, false).toBool());
-    if (QAction* countDown = action("actionSoundCountDown"))
+    if (QAction* countDown = action(&Ui::KorvalinWindow::actionSoundCountDown))
         countDown->setChecked(settings.value(CountDownEnabled, false).toBool());
     buildBarControls();
 
-    auto wire = [this](const char* name, auto slot) {
-        if (QAction* a = action(name))
+    auto wire = [this](WindowAction member, auto slot) {
+        if (QAction* a = action(member))
             connect(a, &QAction::triggered, this, slot);
     };
-    wire("actionSoundPlay", &TransportFeature::switchPlayPause);
-    wire("actionPlayFromTheBeginning", &TransportFeature::onPlayFromBeginning);
-    wire("actionSoundRewind", qOverload<>(&TransportFeature::onPreviousBar));
-    wire("actionSoundFastForward", &TransportFeature::onNextBar);
-    wire("actionSoundGoToFirst", &TransportFeature::onBegin);
-    wire("actionSoundGoToLast", &TransportFeature::onEnd);
-    wire("actionSoundRepeat", &TransportFeature::onRepeat);
-    wire("actionSoundWYN", &TransportFeature::onWYN);
-    wire("actionSoundMetronome", &TransportFeature::onMetronomeEnabled);
-    wire("actionSoundCountDown", &TransportFeature::onCountDownEnabled);
+    wire(&Ui::KorvalinWindow::actionSoundPlay, &TransportFeature::switchPlayPause);
+    wire(&Ui::KorvalinWindow::actionPlayFromTheBeginning, &TransportFeature::onPlayFromBeginning);
+    wire(&Ui::KorvalinWindow::actionSoundRewind, qOverload<>(&TransportFeature::onPreviousBar));
+    wire(&Ui::KorvalinWindow::actionSoundFastForward, &TransportFeature::onNextBar);
+    wire(&Ui::KorvalinWindow::actionSoundGoToFirst, &TransportFeature::onBegin);
+    wire(&Ui::KorvalinWindow::actionSoundGoToLast, &TransportFeature::onEnd);
+    wire(&Ui::KorvalinWindow::actionSoundRepeat, &TransportFeature::onRepeat);
+    wire(&Ui::KorvalinWindow::actionSoundWYN, &TransportFeature::onWYN);
+    wire(&Ui::KorvalinWindow::actionSoundMetronome, &TransportFeature::onMetronomeEnabled);
+    wire(&Ui::KorvalinWindow::actionSoundCountDown, &TransportFeature::onCountDownEnabled);
     // Stop is the same as pause: the cursor stays where playback was.
-    if (QAction* stop = action("actionSoundStop"))
+    if (QAction* stop = action(&Ui::KorvalinWindow::actionSoundStop))
         connect(stop, &QAction::triggered, this, [this] { switchPlayPause(false); });
 
     const bool wyn = settings.value(WynEnabled, true).toBool();
-    if (QAction* engine = action("actionSoundWYN"))
+    if (QAction* engine = action(&Ui::KorvalinWindow::actionSoundWYN))
         engine->setChecked(wyn);
     onWYN(wyn);
 
     registerShortcuts();
 
     m_playbackWhileEditing = settings.value(EditionPlayback, false).toBool();
-    if (QAction* editing = action("actionPlaybackWhileEditing")) {
+    if (QAction* editing = action(&Ui::KorvalinWindow::actionPlaybackWhileEditing)) {
         editing->setChecked(m_playbackWhileEditing);
         connect(editing, &QAction::triggered, this, &TransportFeature::onPlaybackWhileEditing);
     }
-    if (QAction* engine = action("actionSoundWYN"))
+    if (QAction* engine = action(&Ui::KorvalinWindow::actionSoundWYN))
         engine->setEnabled(true);
 }
 
 TransportFeature::~TransportFeature()
 {
     // The output must not keep a preview conductor that is about to go.
-    AudioLayer* audio = audioOutput();
+    AudioLayer* audio = audioOutput(services().documents);
     if (audio && m_previewConductor && audio->currentFeeder() == m_previewConductor.get()) {
         audio->stop(true);
         audio->setFeeder(nullptr, nullptr);
@@ -180,11 +181,9 @@ kv::ScoreCursor* TransportFeature::activeCursor() const
     return score ? score->cursor() : nullptr;
 }
 
-QAction* TransportFeature::action(const char* name) const
+QAction* TransportFeature::action(WindowAction member) const
 {
-    QObject* window = parent();
-    return window ? window->findChild<QAction*>(QLatin1String(name), Qt::FindDirectChildrenOnly)
-                  : nullptr;
+    return windowAction(member);
 }
 
 DocumentView* TransportFeature::notifiedView() const
@@ -194,7 +193,7 @@ DocumentView* TransportFeature::notifiedView() const
 
 bool TransportFeature::isPlaying() const
 {
-    const AudioLayer* audio = audioOutput();
+    const AudioLayer* audio = audioOutput(services().documents);
     const wyn::Conductor* conductor = activeConductor();
     return audio && conductor && audio->currentFeeder() == conductor && audio->isPlaying();
 }
@@ -220,7 +219,7 @@ void TransportFeature::startPlayback()
     DocumentView* view = documentView();
     Document* document = activeDocument();
     wyn::Conductor* conductor = activeConductor();
-    AudioLayer* audio = audioOutput();
+    AudioLayer* audio = audioOutput(services().documents);
     if (!document || !conductor || conductor->ready() == 0 || !audio)
         return;
     audio->stop(true);
@@ -260,14 +259,14 @@ void TransportFeature::stopPlayback()
     if (!document)
         return;
     // However playback is stopped (the loader, a change of tab), play starts it again.
-    if (QAction* play = action("actionSoundPlay")) {
+    if (QAction* play = action(&Ui::KorvalinWindow::actionSoundPlay)) {
         const QSignalBlocker block(play);
         play->setChecked(false);
     }
     setRendererPlaying(false);
     disconnectNotification();
     wyn::Conductor* conductor = activeConductor();
-    AudioLayer* audio = audioOutput();
+    AudioLayer* audio = audioOutput(services().documents);
     // Only our own conductor is taken off the output: a preview or the jingle plays on.
     if (conductor && audio && audio->currentFeeder() == conductor) {
         moveCursorToPlayingPosition();
@@ -280,7 +279,7 @@ void TransportFeature::stopPlayback()
 
 void TransportFeature::feederNotifyTerminate(wyn::AudioFeeder* feeder)
 {
-    AudioLayer* audio = audioOutput();
+    AudioLayer* audio = audioOutput(services().documents);
     Document* document = activeDocument();
     // Only the end of the document's conductor while it is still the output's feeder counts: a
     // queued end that arrives after something else (a beat preview, the next run) took over the
@@ -295,7 +294,7 @@ void TransportFeature::feederNotifyTerminate(wyn::AudioFeeder* feeder)
 void TransportFeature::endPlaybackState(Document& document)
 {
     disconnectNotification();
-    if (QAction* play = action("actionSoundPlay"))
+    if (QAction* play = action(&Ui::KorvalinWindow::actionSoundPlay))
         play->setChecked(false);
     setRendererPlaying(false);
     document.leavePlaybackMode();
@@ -336,7 +335,7 @@ void TransportFeature::moveCursorToPlayingPosition()
 
 void TransportFeature::checkSoundBanks()
 {
-    const QAction* engine = action("actionSoundWYN");
+    const QAction* engine = action(&Ui::KorvalinWindow::actionSoundWYN);
     if (!m_soundBankCheckPending || !engine || !engine->isChecked())
         return;
     m_soundBankCheckPending = false;
@@ -362,7 +361,7 @@ void TransportFeature::checkSoundBanks()
 
 void TransportFeature::onScoreCursorMoved()
 {
-    if (const AudioLayer* audio = audioOutput(); audio && audio->isPlaying())
+    if (const AudioLayer* audio = audioOutput(services().documents); audio && audio->isPlaying())
         return;
     wyn::Conductor* conductor = activeConductor();
     const kv::ScoreCursor* cursor = activeCursor();
@@ -394,10 +393,10 @@ void TransportFeature::onPlayFromBeginning()
         return;
     cursor->moveFirstBar(false);
     documentView()->refreshRenderer(false);
-    AudioLayer* audio = audioOutput();
+    AudioLayer* audio = audioOutput(services().documents);
     if (!hasMusicians() || (audio && audio->isPlaying()))
         return;
-    if (QAction* play = action("actionSoundPlay")) {
+    if (QAction* play = action(&Ui::KorvalinWindow::actionSoundPlay)) {
         const QSignalBlocker block(play);
         play->setChecked(true);
     }
@@ -491,7 +490,7 @@ void TransportFeature::onLastBeatOfBar()
 void TransportFeature::setPlaybackWhileEditing(bool on)
 {
     m_playbackWhileEditing = on;
-    if (QAction* editing = action("actionPlaybackWhileEditing"))
+    if (QAction* editing = action(&Ui::KorvalinWindow::actionPlaybackWhileEditing))
         editing->setChecked(on);
 }
 
@@ -518,7 +517,7 @@ void TransportFeature::onWYN(bool)
     if (active)
         active->leaveSafeSection();
 
-    const FeatureHost* host = FeatureHost::current();
+    const FeatureHost* host = services().host;
     for (DocumentView* view : host ? host->openDocumentViews() : QList<DocumentView*>()) {
         wyn::Conductor* conductor =
             view && view->document() ? view->document()->conductor() : nullptr;
@@ -531,7 +530,7 @@ void TransportFeature::onWYN(bool)
     }
     engine.wavCache().optimizeMemory();
     userSettings().setValue(WynEnabled, true);
-    showWynLoad(0);
+    showWynLoad(services().documents, 0);
 }
 
 void TransportFeature::onMetronomeEnabled(bool on)
@@ -558,8 +557,8 @@ void TransportFeature::onCountDownEnabled(bool on)
 
 void TransportFeature::enableTransportActions(bool on)
 {
-    for (const char* name : kTransportActions) {
-        if (QAction* a = action(name)) {
+    for (WindowAction member : kTransportActions) {
+        if (QAction* a = action(member)) {
             a->setEnabled(on);
             a->blockSignals(!on);
         }
@@ -601,7 +600,7 @@ void TransportFeature::detachView(DocumentView*)
     if (!isEnabled())
         return;
     enableTransportActions(false);
-    if (QAction* play = action("actionSoundPlay"))
+    if (QAction* play = action(&Ui::KorvalinWindow::actionSoundPlay))
         play->setChecked(false);
 }
 
@@ -611,8 +610,8 @@ void TransportFeature::contextChanged(int context)
 {
     if (documentView())
         setRendererPlaying(context & Playing);
-    QAction* engine = action("actionSoundWYN");
-    const FeatureHost* host = FeatureHost::current();
+    QAction* engine = action(&Ui::KorvalinWindow::actionSoundWYN);
+    const FeatureHost* host = services().host;
     if (!host || !host->activeDocumentView()) {
         setTempoBoxEnabled(false);
         if (engine)
@@ -626,7 +625,7 @@ void TransportFeature::contextChanged(int context)
         setTempoBoxEnabled(true);
         if (engine)
             engine->setEnabled(false);
-        showWynLoad(0);
+        showWynLoad(services().documents, 0);
     }
 }
 
@@ -680,7 +679,7 @@ void TransportFeature::unsubscribe()
 void TransportFeature::connectNotification(DocumentView* view)
 {
     disconnectNotification();
-    AudioLayer* audio = audioOutput();
+    AudioLayer* audio = audioOutput(services().documents);
     if (!audio || !view)
         return;
     m_notification =

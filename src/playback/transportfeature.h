@@ -40,8 +40,8 @@ class Conductor;
 // the count-in and the sound-engine switch. While stopped, the conductor follows the edit
 // cursor; while playing, the audio output's periodic notification drives the view.
 //
-// The feature drives the main window's sound actions, which it finds among its parent's children
-// by object name ("actionSoundPlay", ...), and builds the transport bar's controls bound to them:
+// The feature drives the main window's sound actions, which it reaches through the window's form
+// (`actionSoundPlay`, ...), and builds the transport bar's controls bound to them:
 // the framed row of first bar, previous bar, play/pause, next bar, last bar and loop buttons
 // ("transport"), the metronome and count-in buttons and the speed box, which the bar places by
 // object name. Everything runs on the GUI thread; the end of a feeder arrives as a queued call of
@@ -75,12 +75,12 @@ public:
     // The keyboard shortcuts of the transport's actions, registered at construction.
     struct Shortcut
     {
-        const char* action;
+        WindowAction action;
         QKeyCombination keys;
     };
     static const Shortcut Shortcuts[8];
 
-    TransportFeature();
+    explicit TransportFeature(const FeatureServices& services);
     ~TransportFeature() override;
 
     // The controls on the transport bar (null when their bar is gone).
@@ -95,7 +95,7 @@ public:
     // True while the audio output plays the attached document's conductor.
     bool isPlaying() const;
     bool playbackWhileEditing() const { return m_playbackWhileEditing; }
-    // Stores the flag and checks "actionPlaybackWhileEditing", without writing the setting.
+    // Stores the flag and checks the playback-while-editing action, without writing the setting.
     void setPlaybackWhileEditing(bool on);
 
     // The metre of the preview's bar for a beat of this length (in quarter notes): twice the
@@ -158,7 +158,7 @@ private:
     Document* activeDocument() const;
     wyn::Conductor* activeConductor() const;
     kv::ScoreCursor* activeCursor() const;
-    QAction* action(const char* name) const;
+    QAction* action(WindowAction member) const;
 
     void startPlayback();
     void stopPlayback();

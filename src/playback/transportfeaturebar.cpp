@@ -1,6 +1,7 @@
 // TransportFeature: the transport bar's controls, the speed box and the keyboard shortcuts.
 #include "featurekit/featurehost.h"
 #include "featurekit/featurewindow.h"
+#include "featurekit/korvalinwindowform.h"
 #include "os/usersettings.h"
 #include "playback/relativetempo.h"
 #include "playback/transportfeature.h"
@@ -26,12 +27,6 @@ const char TransportFrameStyle[] =
     "QFrame{  border:none;  height: 25px;  width: 193px;  "
     "background-image: url(:/barre_bas/icons/kv6/barre_bas/bg_lecture.png); }";
 
-FeatureWindow* featureWindow()
-{
-    FeatureHost* host = FeatureHost::current();
-    return host ? host->featureWindow() : nullptr;
-}
-
 // A skinned button bound to `action`, drawn from "<picture>.png" and its "_over" and "_clicked"
 // variants.
 template <typename Button>
@@ -50,14 +45,14 @@ Button* barButton(QWidget* parent, QAction* action, const QString& picture)
 } // namespace
 
 const TransportFeature::Shortcut TransportFeature::Shortcuts[8] = {
-    {"actionSoundRewind", Qt::CTRL | Qt::Key_Left},
-    {"actionSoundFastForward", Qt::CTRL | Qt::Key_Right},
-    {"actionSoundGoToFirst", Qt::CTRL | Qt::Key_Home},
-    {"actionSoundGoToLast", Qt::CTRL | Qt::Key_End},
-    {"actionSoundPlay", QKeyCombination(Qt::Key_Space)},
-    {"actionPlayFromTheBeginning", Qt::CTRL | Qt::Key_Space},
-    {"actionSoundWYN", QKeyCombination(Qt::Key_F2)},
-    {"actionSoundRepeat", QKeyCombination(Qt::Key_F9)},
+    {&Ui::KorvalinWindow::actionSoundRewind, Qt::CTRL | Qt::Key_Left},
+    {&Ui::KorvalinWindow::actionSoundFastForward, Qt::CTRL | Qt::Key_Right},
+    {&Ui::KorvalinWindow::actionSoundGoToFirst, Qt::CTRL | Qt::Key_Home},
+    {&Ui::KorvalinWindow::actionSoundGoToLast, Qt::CTRL | Qt::Key_End},
+    {&Ui::KorvalinWindow::actionSoundPlay, QKeyCombination(Qt::Key_Space)},
+    {&Ui::KorvalinWindow::actionPlayFromTheBeginning, Qt::CTRL | Qt::Key_Space},
+    {&Ui::KorvalinWindow::actionSoundWYN, QKeyCombination(Qt::Key_F2)},
+    {&Ui::KorvalinWindow::actionSoundRepeat, QKeyCombination(Qt::Key_F9)},
 };
 
 Custom2ImgStateToolButton* TransportFeature::playButton() const
@@ -87,7 +82,7 @@ CheckBoxComboBox* TransportFeature::tempoBox() const
 
 void TransportFeature::buildBarControls()
 {
-    const FeatureWindow* window = featureWindow();
+    const FeatureWindow* window = this->window();
     QWidget* bar = window ? window->transportBar() : nullptr;
     // The controls are placed by the bar, not by its layout, which holds only two stretches.
     QBoxLayout* barLayout = bar ? qobject_cast<QBoxLayout*>(bar->layout()) : nullptr;
@@ -107,12 +102,13 @@ void TransportFeature::buildBarControls()
     auto* row = new QHBoxLayout(m_transportFrame);
     row->setSpacing(0);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(barButton<CustomToolButton>(m_transportFrame, action("actionSoundGoToFirst"),
+    row->addWidget(barButton<CustomToolButton>(m_transportFrame,
+                                               action(&Ui::KorvalinWindow::actionSoundGoToFirst),
                                                QStringLiteral("previous")));
-    row->addWidget(barButton<CustomToolButton>(m_transportFrame, action("actionSoundRewind"),
-                                               QStringLiteral("rwd")));
-    m_playButton = barButton<Custom2ImgStateToolButton>(m_transportFrame, action("actionSoundPlay"),
-                                                        QStringLiteral("play"));
+    row->addWidget(barButton<CustomToolButton>(
+        m_transportFrame, action(&Ui::KorvalinWindow::actionSoundRewind), QStringLiteral("rwd")));
+    m_playButton = barButton<Custom2ImgStateToolButton>(
+        m_transportFrame, action(&Ui::KorvalinWindow::actionSoundPlay), QStringLiteral("play"));
     m_playButton->setUncheckedClickedPixmap(
         QPixmap(BarPictures + QLatin1String("play_clicked.png")));
     m_playButton->setClickedPixmap(QPixmap(BarPictures + QLatin1String("pause.png")));
@@ -120,12 +116,14 @@ void TransportFeature::buildBarControls()
     m_playButton->setCheckedClickedPixmap(
         QPixmap(BarPictures + QLatin1String("pause_clicked.png")));
     row->addWidget(m_playButton);
-    row->addWidget(barButton<CustomToolButton>(m_transportFrame, action("actionSoundFastForward"),
+    row->addWidget(barButton<CustomToolButton>(m_transportFrame,
+                                               action(&Ui::KorvalinWindow::actionSoundFastForward),
                                                QStringLiteral("ffwd")));
-    row->addWidget(barButton<CustomToolButton>(m_transportFrame, action("actionSoundGoToLast"),
+    row->addWidget(barButton<CustomToolButton>(m_transportFrame,
+                                               action(&Ui::KorvalinWindow::actionSoundGoToLast),
                                                QStringLiteral("next")));
     m_loopButton = new Custom2ImgStateToolButton(m_transportFrame);
-    if (QAction* repeat = action("actionSoundRepeat")) {
+    if (QAction* repeat = action(&Ui::KorvalinWindow::actionSoundRepeat)) {
         repeat->setCheckable(true);
         m_loopButton->setDefaultAction(repeat);
     }
@@ -136,12 +134,12 @@ void TransportFeature::buildBarControls()
         barLayout->addStretch();
 
     const QSettings settings = userSettings();
-    m_metronomeButton = barButton<CustomToolButton>(bar, action("actionSoundMetronome"),
-                                                    QStringLiteral("metronome"));
+    m_metronomeButton = barButton<CustomToolButton>(
+        bar, action(&Ui::KorvalinWindow::actionSoundMetronome), QStringLiteral("metronome"));
     m_metronomeButton->setObjectName(QStringLiteral("metronome"));
     m_metronomeButton->setChecked(settings.value(MetronomeEnabled, false).toBool());
-    m_countDownButton = barButton<CustomToolButton>(bar, action("actionSoundCountDown"),
-                                                    QStringLiteral("countdown"));
+    m_countDownButton = barButton<CustomToolButton>(
+        bar, action(&Ui::KorvalinWindow::actionSoundCountDown), QStringLiteral("countdown"));
     m_countDownButton->setObjectName(QStringLiteral("countdown"));
     m_countDownButton->setChecked(settings.value(CountDownEnabled, false).toBool());
 
@@ -155,7 +153,7 @@ void TransportFeature::buildBarControls()
 
 void TransportFeature::registerShortcuts()
 {
-    FeatureWindow* window = featureWindow();
+    FeatureWindow* window = this->window();
     if (!window)
         return;
     // Window-wide keys: Space in a dialog belongs to the dialog.

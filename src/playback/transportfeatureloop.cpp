@@ -1,4 +1,5 @@
 // TransportFeature: the loop, the speed trainer and the settings handed to the conductor.
+#include "featurekit/korvalinwindowform.h"
 #include "kv/scorecursor.h"
 #include "os/usersettings.h"
 #include "playback/transportfeature.h"
@@ -117,7 +118,7 @@ void TransportFeature::syncLoopFromSettings()
     if (!isEnabled() || !documentView())
         return;
     const LoopSettings stored = LoopSettings::read(userSettings());
-    if (QAction* repeat = action("actionSoundRepeat")) {
+    if (QAction* repeat = action(&Ui::KorvalinWindow::actionSoundRepeat)) {
         const QSignalBlocker block(repeat);
         repeat->setChecked(stored.loop);
     }
@@ -141,9 +142,9 @@ void TransportFeature::applyPlaybackSettings()
     conductor->enableLoop(stored.loop);
     conductor->enableSpeedTrainer(stored.loop && stored.speedTrainer);
     conductor->setSpeedTrainer(stored.from, stored.to, stored.step, stored.laps);
-    const QAction* metronome = action("actionSoundMetronome");
+    const QAction* metronome = action(&Ui::KorvalinWindow::actionSoundMetronome);
     conductor->enableMetronome(metronome && metronome->isChecked());
-    const QAction* countDown = action("actionSoundCountDown");
+    const QAction* countDown = action(&Ui::KorvalinWindow::actionSoundCountDown);
     conductor->setCountDownEnabled(countDown && countDown->isChecked());
     conductor->setRepeatedCountDownEnabled(stored.repeatedCountDown);
 }

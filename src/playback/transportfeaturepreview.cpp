@@ -18,9 +18,8 @@
 
 namespace {
 
-AudioLayer* previewOutput()
+AudioLayer* previewOutput(const DocumentHost* host)
 {
-    const DocumentHost* host = DocumentHost::current();
     return host ? host->audioOutput() : nullptr;
 }
 
@@ -49,7 +48,7 @@ void TransportFeature::playBeat(bool force)
 {
     if (!force && !m_playbackWhileEditing)
         return;
-    AudioLayer* audio = previewOutput();
+    AudioLayer* audio = previewOutput(services().documents);
     if (!audio)
         return;
     // The document's playback gives way to the preview: the transport shows it stopped, and the
@@ -90,7 +89,7 @@ bool TransportFeature::buildBeatScore(const kv::ScoreCursor& cursor)
 
     if (m_previewScore) {
         // The audio thread must be done with the preview before it is rebuilt.
-        if (AudioLayer* audio = previewOutput())
+        if (AudioLayer* audio = previewOutput(services().documents))
             audio->stop(true);
         m_previewConductor->destroy();
         m_previewScore->modelPrivate()->clear();

@@ -49,9 +49,8 @@ QRect closeBox(int x, int width)
     return QRect(QPoint(x + width - 21, 16), QPoint(x + width - 10, 27));
 }
 
-WidgetsHost::TransportState transportState()
+WidgetsHost::TransportState transportState(const WidgetsHost* host)
 {
-    WidgetsHost* host = WidgetsHost::current();
     return host ? host->transportState() : WidgetsHost::TransportState::Missing;
 }
 
@@ -59,7 +58,7 @@ WidgetsHost::TransportState transportState()
 
 bool TabBar::admitMouse()
 {
-    const WidgetsHost::TransportState state = transportState();
+    const WidgetsHost::TransportState state = transportState(m_host);
     if (state == WidgetsHost::TransportState::Missing ||
         state == WidgetsHost::TransportState::Loading)
         return false;
@@ -103,15 +102,14 @@ int TabBar::addTab(const QString& text, const QFont& font, const QColor& colour)
 
 void TabBar::removeTab(int index)
 {
-    const WidgetsHost::TransportState state = transportState();
+    const WidgetsHost::TransportState state = transportState(m_host);
     if (state == WidgetsHost::TransportState::Missing ||
         state == WidgetsHost::TransportState::Loading)
         return;
     TabBarTab* tab = tabAt(index);
     if (!tab)
         return;
-    if (state == WidgetsHost::TransportState::Playing &&
-        index == WidgetsHost::current()->activeDocumentViewIndex())
+    if (state == WidgetsHost::TransportState::Playing && index == m_host->activeDocumentViewIndex())
         emit playbackStopRequested();
     if (m_current == tab)
         m_current = nullptr;
@@ -322,7 +320,7 @@ void TabBar::mousePressEvent(QMouseEvent* event)
 
 void TabBar::mouseMoveEvent(QMouseEvent* event)
 {
-    const WidgetsHost::TransportState state = transportState();
+    const WidgetsHost::TransportState state = transportState(m_host);
     if (state == WidgetsHost::TransportState::Missing ||
         state == WidgetsHost::TransportState::Loading)
         return;

@@ -7,6 +7,7 @@
 #include <vector>
 
 class TabBarTab;
+class WidgetsHost;
 
 // The document tab strip, drawn from skin images. Tabs are 180 pixels wide and shrink together
 // when they do not fit; neighbours share one column of pixels; each tab has a close box. The
@@ -28,6 +29,10 @@ public:
 
     explicit TabBar(QWidget* parent = nullptr);
     ~TabBar() override;
+
+    // The window the bar asks about the transport and the active view; without one the bar acts
+    // as in a window without a transport. Not owned.
+    void setHost(const WidgetsHost* host) { m_host = host; }
 
     // Appends a tab and makes it the current and the hovered tab; no signal. Returns its index.
     int addTab(const QString& text, const QFont& font, const QColor& colour);
@@ -88,6 +93,7 @@ private:
     std::vector<std::unique_ptr<TabBarTab>> m_tabs;
     QList<int> m_widths;
     QList<QRect> m_shapes;
+    const WidgetsHost* m_host = nullptr;
     TabBarTab* m_current = nullptr;
     TabBarTab* m_hovered = nullptr;
     TabBarTab* m_pressed = nullptr;

@@ -14,8 +14,7 @@ TabBarFrame::TabBarFrame(QWidget* parent) : QFrame(parent)
 QList<QLine> TabBarFrame::topLine() const
 {
     const int last = width() - 1;
-    WidgetsHost* host = WidgetsHost::current();
-    const TabBar* tabs = host ? host->documentTabBar() : nullptr;
+    const TabBar* tabs = m_host ? m_host->documentTabBar() : nullptr;
     const int current = tabs ? tabs->currentIndex() : -1;
     if (current < 0)
         return {QLine(0, 0, last, 0)};

@@ -73,10 +73,15 @@ void TabWidget::setCurrentIndex(int index)
     tabBarIndexChanged(index);
 }
 
+void TabWidget::setHost(const WidgetsHost* host)
+{
+    m_host = host;
+    m_tabBar->setHost(host);
+}
+
 void TabWidget::tabBarIndexChanged(int index)
 {
-    if (WidgetsHost* host = WidgetsHost::current();
-        host && host->transportState() == WidgetsHost::TransportState::Playing)
+    if (m_host && m_host->transportState() == WidgetsHost::TransportState::Playing)
         emit playbackStopRequested();
     if (index >= 0) {
         if (QWidget* page = m_pages.value(m_tabBar->tabData(index).toInt()))

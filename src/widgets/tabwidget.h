@@ -6,6 +6,7 @@
 
 class QStackedLayout;
 class TabBar;
+class WidgetsHost;
 
 // The document tabs: a tab strip and a stack of pages that the window places itself (the tab
 // widget is never shown). Each page is addressed by a key that its tab carries; keys come from
@@ -16,6 +17,10 @@ class TabWidget : public QWidget
 public:
     TabWidget();
     ~TabWidget() override;
+
+    // The window the tabs ask about the transport and the active view; the strip asks it too.
+    // Without one they act as in a window without a transport. Not owned.
+    void setHost(const WidgetsHost* host);
 
     TabBar* tabBar() const { return m_tabBar; }
     QStackedLayout* pageStack() const { return m_stack; }
@@ -53,5 +58,6 @@ public slots:
 private:
     QMap<int, QPointer<QWidget>> m_pages;
     TabBar* m_tabBar;
+    const WidgetsHost* m_host = nullptr;
     QStackedLayout* m_stack;
 };

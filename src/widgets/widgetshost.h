@@ -4,8 +4,8 @@ class TabBar;
 
 // What the skinned widgets may ask of the window: the transport's state, the active document's
 // index and the window's document tabs. Widgets only read it; what they want done they emit as
-// signals. The main window implements it and registers itself as current; with no current host
-// the widgets act as in a window without a transport or a document. GUI thread.
+// signals. The main window implements it and hands itself to the widgets that ask (setHost);
+// without one the widgets act as in a window without a transport or a document. GUI thread.
 class WidgetsHost
 {
 public:
@@ -24,7 +24,4 @@ public:
     virtual int activeDocumentViewIndex() const = 0;
     // The window's document tab strip, or null.
     virtual TabBar* documentTabBar() const = 0;
-
-    static WidgetsHost* current();
-    static void setCurrent(WidgetsHost* host);
 };

@@ -53,7 +53,8 @@ struct TestHost : FeatureHost
 class RecordingFeature : public KillerFeature
 {
 public:
-    explicit RecordingFeature(int availability = DocumentActive) : KillerFeature(availability, true)
+    RecordingFeature(const FeatureServices& services, int availability)
+        : KillerFeature(services, availability, true)
     {
     }
     std::vector<std::string> calls;
@@ -86,15 +87,24 @@ private:
 // Distinct classes, since the registry keys features by class.
 struct DocFeature : RecordingFeature
 {
-    DocFeature() : RecordingFeature(DocumentActive) {}
+    explicit DocFeature(const FeatureServices& services)
+        : RecordingFeature(services, DocumentActive)
+    {
+    }
 };
 struct LibFeature : RecordingFeature
 {
-    LibFeature() : RecordingFeature(DocumentActive | LibraryShown) {}
+    explicit LibFeature(const FeatureServices& services)
+        : RecordingFeature(services, DocumentActive | LibraryShown)
+    {
+    }
 };
 struct PlayFeature : RecordingFeature
 {
-    PlayFeature() : RecordingFeature(DocumentActive | Playing) {}
+    explicit PlayFeature(const FeatureServices& services)
+        : RecordingFeature(services, DocumentActive | Playing)
+    {
+    }
 };
 
 using Calls = std::vector<std::string>;
@@ -102,9 +112,6 @@ using Calls = std::vector<std::string>;
 class FeatureFramework : public ::testing::Test
 {
 protected:
-    void SetUp() override { FeatureHost::setCurrent(&host); }
-    void TearDown() override { FeatureHost::setCurrent(nullptr); }
-
     void showView(DocumentView* v)
     {
         host.active = v;
@@ -132,7 +139,7 @@ protected:
     }
 
     TestHost host;
-    FeatureRegistry registry{&host};
+    FeatureRegistry registry{FeatureServices{.host = &host}};
     // Deleted first: the features let go of them then.
     std::map<int, std::unique_ptr<DocumentView>> views;
 };

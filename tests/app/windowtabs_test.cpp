@@ -235,7 +235,7 @@ TEST_F(WindowTabsTest, TheSmoothCursorPreferencePicksTheViewsMarkerStyle)
     preferences->setSmoothCursor(false);
     EXPECT_EQ(view->playingMarkerStyle(), MarkAtBeat);
     // The setting is kept for the next run.
-    PreferencesFeature next;
+    PreferencesFeature next{FeatureServices{}};
     EXPECT_FALSE(next.smoothCursor());
 
     preferences->setSmoothCursor(true);

@@ -15,7 +15,7 @@
 // after the first one, DocumentActive broadcast, the library page shown and LibraryShown.
 inline std::unique_ptr<KorvalinWindow> makeStartedWindow()
 {
-    auto window = std::make_unique<KorvalinWindow>();
+    auto window = std::make_unique<KorvalinWindow>(Korvalin::instance());
     KorvalinWindow* w = window.get();
     // As the start-up does: the window is known before the features register their shortcuts.
     Korvalin::instance()->setMainWindow(w, [w] { w->updateUi(true); });

@@ -39,10 +39,9 @@ TEST(AboutBox, VersionAndBuildDateByLanguage)
 TEST(AboutBox, ShowsTheVersionFramelessAndClosesOnPress)
 {
     TestFeatureHost host;
-    auto* action = new QAction(&host.window);
-    action->setObjectName(QStringLiteral("actionHelpAbout"));
+    QAction* action = host.form.actionHelpAbout;
     userSettings().setValue(QStringLiteral("lang"), QStringLiteral("en_GB"));
-    AboutDialogFeature feature;
+    AboutDialogFeature feature(host.services());
 
     bool checked = false;
     QTimer::singleShot(0, [&] {
@@ -94,7 +93,7 @@ TEST_F(ActionLog, TriggeredActionsAreLoggedByName)
     smooth->setObjectName(QStringLiteral("actionSmooth"));
     smooth->setCheckable(true);
     auto* unnamed = new QAction(&m_host.window);
-    FeatureLogFeature feature;
+    FeatureLogFeature feature(m_host.services());
     // Made after the feature: not followed.
     auto* later = new QAction(&m_host.window);
     later->setObjectName(QStringLiteral("actionSection"));
@@ -115,7 +114,7 @@ TEST_F(ActionLog, TriggeredActionsAreLoggedByName)
 TEST(EffectFactories, TheFeatureRegistersEveryModel)
 {
     TestFeatureHost host;
-    AntiStripFeature feature;
+    AntiStripFeature feature(host.services());
     const auto& catalogue = devirozo::EffectFactory::catalogue();
     ASSERT_EQ(catalogue.size(), 71u);
     for (FactoryInterface* factory : catalogue) {

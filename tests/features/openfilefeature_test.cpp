@@ -31,7 +31,6 @@ namespace {
 class RecordingHost : public OpenFileHost
 {
 public:
-    RecordingHost() { setCurrent(this); }
     ~RecordingHost() override { qDeleteAll(views); }
 
     int documentViewCount() const override { return int(views.size()); }
@@ -85,7 +84,7 @@ protected:
     void SetUp() override { kv::registerScoreImporters(); }
 
     RecordingHost host;
-    OpenFileFeature feature;
+    OpenFileFeature feature{FeatureServices{.openFile = &host}};
     ScriptedMessagePresenter presenter;
 };
 

@@ -31,8 +31,7 @@ protected:
     void SetUp() override
     {
         settings().clear();
-        m_action = new QAction(&m_host.window);
-        m_action->setObjectName(QStringLiteral("actionPreferences"));
+        m_action = m_host.form.actionPreferences;
     }
 
     static QSettings settings() { return userSettings(); }
@@ -70,7 +69,7 @@ protected:
 
 TEST_F(Preferences, AnEmptyStoreShowsTheDefaults)
 {
-    PreferencesFeature feature;
+    PreferencesFeature feature(m_host.services());
     EXPECT_TRUE(feature.smoothCursor());
     EXPECT_TRUE(feature.forceMultiTrackOnHorizontalView());
     EXPECT_FALSE(feature.playbackWhileEditing());
@@ -94,7 +93,7 @@ TEST_F(Preferences, AnEmptyStoreShowsTheDefaults)
 
 TEST_F(Preferences, OkWithoutAChangeWritesNothing)
 {
-    PreferencesFeature feature;
+    PreferencesFeature feature(m_host.services());
     const QByteArray before = settingsFile();
     runDialog(
         feature, [](PreferencesForm&) {}, true);
@@ -105,7 +104,7 @@ TEST_F(Preferences, DefaultThenCancelWritesNothing)
 {
     settings().setValue(QStringLiteral("Dialogs/Preferences/JingleActivated"), false);
     settings().setValue(QStringLiteral("Dialogs/Preferences/MetronomeVolume"), 0.2f);
-    PreferencesFeature feature;
+    PreferencesFeature feature(m_host.services());
     const QByteArray before = settingsFile();
     runDialog(
         feature,
@@ -121,7 +120,7 @@ TEST_F(Preferences, DefaultThenCancelWritesNothing)
 
 TEST_F(Preferences, OkWritesOnlyWhatChanged)
 {
-    PreferencesFeature feature;
+    PreferencesFeature feature(m_host.services());
     runDialog(
         feature,
         [](PreferencesForm& ui) {
@@ -141,7 +140,7 @@ TEST_F(Preferences, OkWritesOnlyWhatChanged)
 
 TEST_F(Preferences, UpdatesOffStoreFrequencyZeroAndKeepTheListIndex)
 {
-    PreferencesFeature feature;
+    PreferencesFeature feature(m_host.services());
     runDialog(
         feature,
         [](PreferencesForm& ui) {
@@ -171,7 +170,7 @@ TEST_F(Preferences, UpdatesOffStoreFrequencyZeroAndKeepTheListIndex)
 
 TEST_F(Preferences, DisablingTheFeatureDisablesAndDisconnectsItsAction)
 {
-    PreferencesFeature feature;
+    PreferencesFeature feature(m_host.services());
     feature.setContext(DocumentActive);
     feature.enable(false);
     EXPECT_FALSE(m_action->isEnabled());

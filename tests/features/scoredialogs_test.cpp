@@ -127,10 +127,11 @@ TEST(ConfigDialogFrame, OnlyTheCloseButtonEmitsClosed)
 TEST(ScoreProperties, F5TwiceLeavesOneDialogWithOnePage)
 {
     TestFeatureHost host;
-    auto* action = new QAction(&host.window);
-    action->setObjectName(QStringLiteral("actionFileScoreInfo"));
-    auto* properties = new ScorePropertiesFeature;
-    auto* information = new EditInformationFeature;
+    QAction* action = host.form.actionFileScoreInfo;
+    // The form starts it disabled; a window with an open score enables it.
+    action->setEnabled(true);
+    auto* properties = new ScorePropertiesFeature(host.services());
+    auto* information = new EditInformationFeature(host.services());
     QSignalSpy opened(properties, &ScorePropertiesFeature::scoreConfigDialogOpened);
 
     action->trigger();

@@ -21,7 +21,7 @@ using Cell = StatusBarFeature::Cell;
 
 TEST(StatusBarFeature, CellTexts)
 {
-    StatusBarFeature feature;
+    StatusBarFeature feature{FeatureServices{}};
     struct Case
     {
         std::function<void(StatusBarFeature&)> update;
@@ -78,7 +78,7 @@ TEST(StatusBarFeature, CellsStandInTheBarWithTheirSeparators)
 {
     QWidget window;
     auto* bar = new CustomStatusBar(&window);
-    StatusBarFeature feature(bar);
+    StatusBarFeature feature(FeatureServices{}, bar);
     auto* layout = qobject_cast<QHBoxLayout*>(bar->layout());
     ASSERT_TRUE(layout);
 
@@ -139,7 +139,7 @@ TEST(StatusBarFeature, TheLoadIconFollowsTheOutputOnTheNextLoadUpdate)
     ASSERT_NE(iconImage(engineIcon), iconImage(midiIcon));
 
     // The first update, made by the constructor, sets the icon.
-    StatusBarFeature feature;
+    StatusBarFeature feature{FeatureServices{}};
     QPushButton* icon = feature.item(Cell::LoadIcon)->iconButton();
     EXPECT_EQ(icon->size(), QSize(37, 9));
     EXPECT_EQ(iconImage(icon->icon()), iconImage(engineIcon));

@@ -1,17 +1,19 @@
 #pragma once
 
 #include "featurekit/featurehost.h"
+#include "featurekit/featurewindow.h"
+#include "featurekit/korvalinwindowform.h"
 
-#include <QWidget>
+#include <QMainWindow>
 
-// A window that stands in for the main window: features are parented to it and find its actions
-// by object name. Install it as the current host before creating a feature.
-struct TestFeatureHost : FeatureHost
+// A window that stands in for the main window: features are parented to it and reach the
+// window's real actions through its form. Hand services() to each feature made for it.
+struct TestFeatureHost : FeatureHost, FeatureWindow
 {
-    QWidget window;
+    QMainWindow window;
+    Ui::KorvalinWindow form;
 
-    TestFeatureHost() { FeatureHost::setCurrent(this); }
-    ~TestFeatureHost() override { FeatureHost::setCurrent(nullptr); }
+    TestFeatureHost() { form.setupUi(&window); }
 
     QObject* featureParent() override { return &window; }
     DocumentView* activeDocumentView() const override { return nullptr; }
@@ -21,4 +23,20 @@ struct TestFeatureHost : FeatureHost
     QObject* activeRenderer() const override { return nullptr; }
     bool isTransportAction(QObject*) const override { return false; }
     void clearCurrentBarMessages() override {}
+    FeatureWindow* featureWindow() override { return this; }
+    // What a feature made for this window is handed.
+    FeatureServices services() { return {.host = this}; }
+
+    Ui::KorvalinWindow* ui() const override { return const_cast<Ui::KorvalinWindow*>(&form); }
+    int documentViewCount() const override { return 0; }
+    void setCurrentPage(QWidget*) override {}
+    QWidget* documentsPage() const override { return nullptr; }
+    TabWidget* tabWidget() const override { return nullptr; }
+    CustomStatusBar* customStatusBar() const override { return nullptr; }
+    QWidget* transportBar() const override { return nullptr; }
+    void registerShortcut(QAction*, const QKeySequence&, Qt::ShortcutContext) override {}
+    bool isWindowFullScreen() const override { return false; }
+    void stopPlayback() override {}
+    bool askToSaveModifiedDocuments() override { return true; }
+    void closeWindow(bool) override {}
 };

@@ -69,7 +69,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    LaunchUpdaterFeature m_feature{QDir(m_dir.path())};
+    LaunchUpdaterFeature m_feature{FeatureServices{}, QDir(m_dir.path())};
 };
 
 TEST_F(UpdateAnswerTest, StateAndRememberedResultFollowTheAnswer)
@@ -232,7 +232,7 @@ TEST_F(UpdateCheckTest, DueCheckPostsTheFormAndTakesTheServersAnswer)
     settings.sync();
 
     const QDateTime before = QDateTime::currentDateTime();
-    LaunchUpdaterFeature feature{QDir(m_dir.path())};
+    LaunchUpdaterFeature feature{FeatureServices{}, QDir(m_dir.path())};
     EXPECT_EQ(feature.checkState(), LaunchUpdaterFeature::Checking);
     EXPECT_TRUE(feature.installedPackages().records().contains(QStringLiteral("core")));
     const QDateTime next = QSettings().value(QStringLiteral("updater/nextcheck")).toDateTime();
@@ -276,7 +276,7 @@ TEST_F(UpdateCheckTest, HugeAnswerIsCutAtTheCap)
     settings.setValue(QStringLiteral("updater/checkfreq"), 0);
     settings.setValue(QStringLiteral("updater/updatesFound"), false);
     settings.sync();
-    LaunchUpdaterFeature feature{QDir(m_dir.path())};
+    LaunchUpdaterFeature feature{FeatureServices{}, QDir(m_dir.path())};
     feature.checkNewVersions();
     QTRY_COMPARE_WITH_TIMEOUT(feature.checkState(), LaunchUpdaterFeature::CheckFailed, 20000);
     EXPECT_FALSE(LaunchUpdaterFeature::updatesFound());
@@ -296,7 +296,7 @@ TEST_F(UpdateCheckTest, NoCheckWhenNeverOrNotYetDue)
         settings.setValue(QStringLiteral("updater/checkfreq"), c.frequency);
         settings.setValue(QStringLiteral("updater/nextcheck"), c.next);
         settings.sync();
-        LaunchUpdaterFeature feature{QDir(m_dir.path())};
+        LaunchUpdaterFeature feature{FeatureServices{}, QDir(m_dir.path())};
         EXPECT_EQ(feature.checkState(), LaunchUpdaterFeature::NotChecked);
         EXPECT_EQ(QSettings().value(QStringLiteral("updater/nextcheck")).toDateTime(), c.next);
     }
@@ -348,7 +348,7 @@ TEST_F(UpdateCheckTest, MenuCommandSaysWhatTheCheckFoundAndAsksOnlyWhenNothingIs
     m_server.setUpdateAnswer(none);
     auto launcher = std::make_unique<RecordingLauncher>();
     const QStringList& told = launcher->messages;
-    LaunchUpdaterFeature feature{QDir(m_dir.path())};
+    LaunchUpdaterFeature feature{FeatureServices{}, QDir(m_dir.path())};
     feature.setLauncher(std::move(launcher));
     feature.updateCommandTriggered();
     EXPECT_EQ(feature.checkState(), LaunchUpdaterFeature::Checking);
@@ -364,7 +364,7 @@ TEST_F(UpdateCheckTest, MenuCommandSaysWhatTheCheckFoundAndAsksOnlyWhenNothingIs
                              "</Package></Updates>");
     auto secondLauncher = std::make_unique<RecordingLauncher>();
     const QStringList& toldSecond = secondLauncher->messages;
-    LaunchUpdaterFeature second{QDir(m_dir.path())};
+    LaunchUpdaterFeature second{FeatureServices{}, QDir(m_dir.path())};
     second.setLauncher(std::move(secondLauncher));
     second.updateCommandTriggered();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !toldSecond.isEmpty(); }, 10000));
@@ -381,7 +381,7 @@ TEST_F(UpdateCheckTest, MenuCommandSaysWhatTheCheckFoundAndAsksOnlyWhenNothingIs
     QSettings().setValue(QStringLiteral("updater/updatesFound"), false);
     auto thirdLauncher = std::make_unique<RecordingLauncher>();
     const QStringList& toldThird = thirdLauncher->messages;
-    LaunchUpdaterFeature third{QDir(m_dir.path())};
+    LaunchUpdaterFeature third{FeatureServices{}, QDir(m_dir.path())};
     third.setLauncher(std::move(thirdLauncher));
     third.updateCommandTriggered();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !toldThird.isEmpty(); }, 10000));
@@ -415,7 +415,7 @@ TEST_F(UpdateCheckTest, LaunchRunsOnlyAConfiguredUpdaterAfterTheUserConfirms)
         settings.setValue(QStringLiteral("updater/arguments"),
                           QStringList{QStringLiteral("--from")});
         settings.sync();
-        LaunchUpdaterFeature feature{QDir(folder)};
+        LaunchUpdaterFeature feature{FeatureServices{}, QDir(folder)};
         auto launcher = std::make_unique<RecordingLauncher>();
         RecordingLauncher* seen = launcher.get();
         launcher->running = c.running;

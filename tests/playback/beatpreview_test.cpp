@@ -196,7 +196,8 @@ TEST_F(BeatPreview, TheCursorsBeatSoundsAloneInAPlainBar)
 // forced preview sounds.
 TEST_F(BeatPreview, WithPlaybackWhileEditingOffNothingStopsOrPlays)
 {
-    PianoKeyboardFeature* panel = new PianoKeyboardFeature(); // owned by the window
+    PianoKeyboardFeature* panel =
+        new PianoKeyboardFeature(rig->window.services()); // owned by the window
     panel->setDocumentView(rig->view.get());
     rig->play();
     ASSERT_TRUE(transport().isPlaying());
@@ -219,7 +220,8 @@ TEST_F(BeatPreview, WithPlaybackWhileEditingOffNothingStopsOrPlays)
 // Each of the panel's note clicks asks for the preview of the cursor's beat.
 TEST_F(BeatPreview, ThePanelsNoteClicksPreviewTheCursorsBeat)
 {
-    PianoKeyboardFeature* panel = new PianoKeyboardFeature(); // owned by the window
+    PianoKeyboardFeature* panel =
+        new PianoKeyboardFeature(rig->window.services()); // owned by the window
     panel->setDocumentView(rig->view.get());
     transport().setPlaybackWhileEditing(true);
     void (PianoKeyboardFeature::*clicks[])() = {&PianoKeyboardFeature::pitchedNoteClicked,

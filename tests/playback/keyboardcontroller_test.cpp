@@ -107,7 +107,9 @@ protected:
     {
         userSettings().clear();
         form.setupUi(&window);
-        panel = new KeyboardController(&window); // owned by the window
+        // Owned by the window.
+        panel =
+            new KeyboardController(&window, {form.actionInstrumentPanel, form.actionToolsScales});
     }
     void TearDown() override { userSettings().clear(); }
 
@@ -128,7 +130,7 @@ TEST_F(KeyboardControllerWindow, ChoosingTheSelectedTypeAgainEmitsAndWritesNothi
     EXPECT_EQ(panel->showType(), KeyboardController::TypeGuitar);
     EXPECT_EQ(userSettings().value(KeyboardController::TypeKey).toInt(), 1);
     // The next panel starts with the stored type.
-    KeyboardController next(&window);
+    KeyboardController next(&window, {});
     EXPECT_EQ(next.showType(), KeyboardController::TypeGuitar);
 }
 

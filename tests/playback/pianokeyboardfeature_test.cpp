@@ -67,8 +67,10 @@ protected:
         document = loaded.get();
         view = std::make_unique<DocumentView>(loaded.release(), nullptr);
         window.view = view.get();
-        panel = new KeyboardController(&window.window); // owned by the window
-        feature = new PianoKeyboardFeature();           // owned by the window
+        // Both owned by the window.
+        panel = new KeyboardController(
+            &window.window, {window.form.actionInstrumentPanel, window.form.actionToolsScales});
+        feature = new PianoKeyboardFeature(window.services());
         ASSERT_EQ(feature->panel(), panel);
     }
     void TearDown() override { userSettings().clear(); }

@@ -33,6 +33,8 @@ const auto* const kSettings = testing::AddGlobalTestEnvironment(new UserSettings
 class ScriptedTransport : public TransportFeature
 {
 public:
+    using TransportFeature::TransportFeature;
+
     std::function<int(LoopDialog&)> answer;
     int dialogs = 0;
 

@@ -49,7 +49,8 @@ TEST(TransportEndToEnd, AnExampleScorePlaysToItsEnd)
     DocumentView view(loaded.release(), nullptr);
     testsupport::TransportWindow window;
     window.view = &view;
-    auto* transport = new TransportFeature();
+    window.documents = &host;
+    auto* transport = new TransportFeature(window.services());
     transport->setDocumentView(&view);
 
     kv::ScoreCursor& cursor = *document->score()->cursor();

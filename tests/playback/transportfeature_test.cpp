@@ -70,8 +70,8 @@ protected:
     }
 
     testsupport::PlayingHost host;
-    StatusBarFeature statusBar;
-    TransportFeature transport;
+    StatusBarFeature statusBar{FeatureServices{.documents = &host}};
+    TransportFeature transport{FeatureServices{.documents = &host}};
     std::unique_ptr<DocumentView> view;
 };
 

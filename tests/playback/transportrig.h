@@ -106,9 +106,7 @@ public:
         form.setupUi(&window);
         bar = new TransportBar(&window);
         bar->resize(1000, 29);
-        setCurrent(this);
     }
-    ~TransportWindow() override { setCurrent(nullptr); }
 
     FeatureWindow* featureWindow() override { return this; }
     Ui::KorvalinWindow* ui() const override { return const_cast<Ui::KorvalinWindow*>(&form); }
@@ -147,10 +145,14 @@ public:
         return window.findChild<QAction*>(QLatin1String(name));
     }
 
+    // What a feature made for this window is handed: the window, and `documents` when set.
+    FeatureServices services() { return {.host = this, .documents = documents}; }
+
     QMainWindow window;
     Ui::KorvalinWindow form;
     TransportBar* bar = nullptr;
     DocumentView* view = nullptr;
+    DocumentHost* documents = nullptr;
 };
 
 // A view of a document of type D over a built score, with the audio output on a fake device and
@@ -193,7 +195,8 @@ private:
             return;
         view = std::make_unique<DocumentView>(loaded.release(), nullptr);
         window.view = view.get();
-        transport = new F(); // owned by the window
+        window.documents = &host;
+        transport = new F(window.services()); // owned by the window
         transport->setDocumentView(view.get());
     }
 };

@@ -13,21 +13,20 @@
 class FakeWidgetsHost : public WidgetsHost
 {
 public:
-    FakeWidgetsHost() { WidgetsHost::setCurrent(this); }
-    ~FakeWidgetsHost() override = default;
-
     TransportState transportState() const override { return state; }
     int activeDocumentViewIndex() const override { return activeIndex; }
     TabBar* documentTabBar() const override { return tabBar; }
 
-    // Takes the requests of a widget, as the window connects them.
+    // Hands itself to a widget and takes its requests, as the window does.
     void listen(TabBar& bar)
     {
+        bar.setHost(this);
         QObject::connect(&bar, &TabBar::playbackStopRequested, [this] { stopPlayback(); });
         QObject::connect(&bar, &TabBar::documentsPageRequested, [this] { showDocumentsPage(); });
     }
     void listen(TabWidget& tabs)
     {
+        tabs.setHost(this);
         QObject::connect(&tabs, &TabWidget::playbackStopRequested, [this] { stopPlayback(); });
         QObject::connect(&tabs, &TabWidget::documentsPageRequested,
                          [this] { showDocumentsPage(); });

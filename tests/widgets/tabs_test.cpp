@@ -426,6 +426,7 @@ TEST(TabBarFrame, TopLineOpensUnderTheCurrentTab)
     fill(bar, 3, 500);
     host.tabBar = &bar;
     TabBarFrame frame;
+    frame.setHost(&host);
     frame.resize(800, 400);
 
     bar.setCurrentIndex(1); // x 167, width 168: open from 17 + 167 to 17 + 167 + 168 - 5

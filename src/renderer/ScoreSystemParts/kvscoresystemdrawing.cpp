@@ -194,7 +194,11 @@ void KVScoreSystem::drawStaffEntry(KVPainter* painter, const QRect& clip, int en
         }
         record.drawnFlag = true;
 
-        r->drawBar(painter, bar, barLeft, lineTop, w, true, showClef, showKey, showTime);
+        r->drawBar(painter, bar, barLeft, lineTop, w,
+                   {.staffLines = true,
+                    .clef = showClef,
+                    .keySignature = showKey,
+                    .timeSignature = showTime});
         if (entry == 0) {
             drawEditButtons(painter, b);
             drawBarNumber(painter, b, barLeft + signature - 2, lineTop - 2);

@@ -133,7 +133,7 @@ void KVScoreSystem::collectStaffBands(int entry, int firstBar, int lastBar,
         // The renderer's band elements and extents read the notes it prepared last.
         if (r) {
             r->prepareNotes(b);
-            r->drawBarHeaderTexts(entry, master);
+            r->collectBarHeaderBandElements(entry, master);
         }
         const std::set<utils::rational>& offsets = m_offsetSets[size_t(barSlot(bar))];
         for (const utils::rational& offset : offsets) {

@@ -174,7 +174,8 @@ void KVStandardNotationRenderer::carryDynamics(const kv::Bar* bar, const utils::
     }
 }
 
-void KVStandardNotationRenderer::drawBarHeaderTexts(int staff, const kv::MasterBar* master)
+void KVStandardNotationRenderer::collectBarHeaderBandElements(int staff,
+                                                              const kv::MasterBar* master)
 {
     SystemContext* system = m_system;
     if (!system || !master || staff < 0 || staff >= system->staves().size())

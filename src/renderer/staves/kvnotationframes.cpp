@@ -111,9 +111,12 @@ int highestEnding(const kv::MasterBar* master)
 } // namespace
 
 void KVStaffRenderer::drawBar(KVPainter* painter, const kv::Bar* bar, int x, int y, int width,
-                              bool drawStaffLines, bool drawClef, bool drawKeySignature,
-                              bool drawTimeSignature)
+                              BarFrameParts parts)
 {
+    const bool drawStaffLines = parts.staffLines;
+    const bool drawClef = parts.clef;
+    const bool drawKeySignature = parts.keySignature;
+    const bool drawTimeSignature = parts.timeSignature;
     RenderContext* impl = context();
     if (!painter || !bar || !impl || !m_system || !bar->masterBar())
         return;

@@ -120,7 +120,7 @@ bool KVStaffRenderer::drawsBends() const
     return false;
 }
 
-void KVStaffRenderer::drawBarHeaderTexts(int, const kv::MasterBar*) {}
+void KVStaffRenderer::collectBarHeaderBandElements(int, const kv::MasterBar*) {}
 
 void KVStaffRenderer::collectBandElements(int, const utils::rational&, const kv::Bar*) {}
 

@@ -52,6 +52,15 @@ struct HorizontalExtent
     bool operator==(const HorizontalExtent&) const = default;
 };
 
+// What KVStaffRenderer::drawBar draws of a bar's frame besides its bar lines and repeat signs.
+struct BarFrameParts
+{
+    bool staffLines = true;
+    bool clef = false;
+    bool keySignature = false;
+    bool timeSignature = false;
+};
+
 namespace kv {
 class Bar;
 class MasterBar;
@@ -66,13 +75,13 @@ class Track;
 // staff kind (StaffKind) and makes the staff current before it calls an operation; the
 // renderer reads the current staff back from the system.
 //
-// The virtual operations are declared in the order of the staff-renderer interface, numbered in
-// the comments. Geometry is in pixels of the unscaled system; ls is lineSpacing(). A staff
-// position ("line") counts half line spacings down from the top staff line. The staff, clef,
-// key and time extent operations return the extent as a widening of (0, 0) would give it: most
-// include 0 (the tablature's staffExtent is its own extent); a caller that widens bounds of its
-// own combines the result with them (min of the lower bounds, max of the upper ones). The beat
-// extents (29, 30) still widen the bounds they are given. GUI thread only.
+// The virtual operations are declared in the order of the staff-renderer interface. Geometry is in
+// pixels of the unscaled system; ls is lineSpacing(). A staff position ("line") counts half line
+// spacings down from the top staff line. The staff, clef, key and time extent operations return the
+// extent as a widening of (0, 0) would give it: most include 0 (the tablature's staffExtent is its
+// own extent); a caller that widens bounds of its own combines the result with them (min of the
+// lower bounds, max of the upper ones). The beat extents (beatHorizontalExtent, beatVerticalExtent)
+// still widen the bounds they are given. GUI thread only.
 class KVStaffRenderer
 {
 public:
@@ -80,95 +89,93 @@ public:
     // not read the stylesheet: each concrete class applies the system's at the end of its own
     // constructor.
     KVStaffRenderer(SystemContext* system, float scale);
-    // 0
     virtual ~KVStaffRenderer();
 
     KVStaffRenderer(const KVStaffRenderer&) = delete;
     KVStaffRenderer& operator=(const KVStaffRenderer&) = delete;
 
-    // 1
+    // The kind of staff the renderer draws.
     virtual StaffKind staffKind() const = 0;
-    // 2, 3: the renderer's own part of a bar's layout cache. restoreBarLayout reads exactly
+    // The renderer's own part of a bar's layout cache. restoreBarLayout reads exactly
     // what saveBarLayout wrote and advances position past it.
     virtual void saveBarLayout(const kv::Bar* bar, QVector<int>& cache);
     virtual void restoreBarLayout(const kv::Bar* bar, const QVector<int>& cache, int& position);
-    // 4: the space size times the scale, truncated.
+    // The space size times the scale, truncated.
     virtual int lineSpacing() const;
-    // 5 to 8: glyph metrics at the renderer's scale.
+    // Glyph metrics at the renderer's scale.
     virtual QPointF glyphLeftAnchor(int glyph) const;
     virtual QPointF glyphRightAnchor(int glyph) const;
     virtual QRectF glyphInkRect(int glyph) const;
     virtual QRectF glyphBox(int glyph) const;
-    // 9, 10: text metrics at scale 1.0.
+    // Text metrics at scale 1.0.
     virtual QRectF textRect(TextFontRole role, const QString& text) const;
     virtual QRectF numberRect(TextFontRole role, int number) const;
-    // 11, 12: a glyph at the renderer's scale with its ink origin at (x, y).
+    // A glyph at the renderer's scale with its ink origin at (x, y).
     virtual void drawGlyph(KVPainter* painter, double x, double y, int glyph, bool greyed) const;
     virtual void drawGlyph(KVPainter* painter, int x, int y, int glyph, bool greyed) const;
-    // 13 to 15: text at scale 1.0 with the painter's current font.
+    // Text at scale 1.0 with the painter's current font.
     virtual void selectFont(TextFontRole role, KVPainter* painter) const;
     virtual void drawText(KVPainter* painter, double x, double y, const QString& text) const;
     virtual void drawNumber(KVPainter* painter, double x, double y, int number) const;
-    // 16: the staff draws bend marks, so the spacing keeps room for them.
+    // The staff draws bend marks, so the spacing keeps room for them.
     virtual bool drawsBends() const;
-    // 17, 18: register band elements of a bar's header and of the beats at an offset.
-    virtual void drawBarHeaderTexts(int staff, const kv::MasterBar* masterBar);
+    // Registers the band elements of a bar's header and of the beats at an offset.
+    virtual void collectBarHeaderBandElements(int staff, const kv::MasterBar* masterBar);
     virtual void collectBandElements(int staff, const utils::rational& offset, const kv::Bar* bar);
-    // 19: HTML for the debug tooltip.
+    // HTML for the debug tooltip.
     virtual QString debugHtml(const QPoint& position, int bar, int staff);
-    // 20: builds the per-bar layout before placement.
+    // Builds the per-bar layout before placement.
     virtual void prepareNotes(const kv::Bar* bar);
-    // 21 to 23: the system's beat placement; placeBeat gives an offset's final x and the
+    // The system's beat placement; placeBeat gives an offset's final x and the
     // staff's top-line y.
     virtual void beginPlacement();
     virtual void placeBeat(const kv::Bar* bar, const utils::rational& offset, int x, int y);
     virtual void endPlacement();
-    // 24, 25: vertical extent of the bar's staff, and of its lines alone.
+    // Vertical extent of the bar's staff, and of its lines alone.
     virtual VerticalExtent staffExtent(const kv::Bar* bar);
     virtual VerticalExtent linesExtent(const kv::Bar* bar);
-    // 26 to 28: staff lines, clef glyph and the staff position of the clef's left anchor.
+    // Staff lines, clef glyph and the staff position of the clef's left anchor.
     virtual int lineCount(const kv::Bar* bar) const;
     virtual int clefGlyph(const kv::Bar* bar) const;
     virtual int clefLine(const kv::Bar* bar) const;
     // The glyph of a clef and the line its sign marks (half spaces down from the top line).
     static int glyphOfClef(int clef);
     static int lineOfClef(int clef);
-    // 29: horizontal extent of a voice's beats at an offset (left <= 0), the room they need
+    // Horizontal extent of a voice's beats at an offset (left <= 0), the room they need
     // before it and their drawing length.
     virtual void beatHorizontalExtent(const utils::rational& offset, const kv::Bar* bar, int voice,
                                       int* left, int* right, int* lead, utils::rational* length);
-    // 30: vertical extents of a voice's beats at an offset, four values the stacking reads.
+    // Vertical extents of a voice's beats at an offset, four values the stacking reads.
     virtual void beatVerticalExtent(const utils::rational& offset, const kv::Bar* bar, int voice,
                                     int* a, int* b, int* c, int* d);
-    // 31 to 36: extents of the clef, key signature and time signature.
+    // Extents of the clef, key signature and time signature.
     virtual HorizontalExtent clefWidth(const kv::Bar* bar);
     virtual VerticalExtent clefHeight(const kv::Bar* bar);
     virtual HorizontalExtent keySignatureWidth(const kv::Bar* bar);
     virtual VerticalExtent keySignatureHeight(const kv::Bar* bar);
     virtual HorizontalExtent timeSignatureWidth(const kv::Bar* bar);
     virtual VerticalExtent timeSignatureHeight(const kv::Bar* bar);
-    // 37: the note drawn at a staff position, or null.
+    // The note drawn at a staff position, or null.
     virtual kv::Note* noteAt(const utils::rational& offset, const kv::Bar* bar, int voice,
                              int line);
-    // 38: the staff position of a note.
+    // The staff position of a note.
     virtual int lineOfNote(const kv::Note* note);
-    // 39: y of line 0 below the staff's top.
+    // Y of line 0 below the staff's top.
     virtual int lineZeroOffset();
-    // 40: called for each staff right after its arc list was emptied by a recompute.
+    // Called for each staff right after its arc list was emptied by a recompute.
     virtual void prepareBandPass(const kv::Track* track, int x, int y);
-    // 41: horizontal extent of a head of a note value.
+    // Horizontal extent of a head of a note value.
     virtual HorizontalExtent headExtent(int noteValue);
-    // 42: reads the staff keys; the relayout level (6 when nothing changed, lower means more).
+    // Reads the staff keys; the relayout level (6 when nothing changed, lower means more).
     virtual int applyStylesheet(const KVRendererStylesheet* stylesheet);
-    // 43: the bar frame (staff lines, bar lines, clef, key and time signatures, repeat signs);
+    // The bar frame (staff lines, bar lines, clef, key and time signatures, repeat signs);
     // kvnotationframes.cpp.
     virtual void drawBar(KVPainter* painter, const kv::Bar* bar, int x, int y, int width,
-                         bool drawStaffLines, bool drawClef, bool drawKeySignature,
-                         bool drawTimeSignature);
-    // 44: the marks that span the bar's beats.
+                         BarFrameParts parts);
+    // The marks that span the bar's beats.
     virtual void drawBarMarks(KVPainter* painter, const kv::Bar* bar, int x0, int y0,
                               bool greyedPass);
-    // 45 to 47: a beat, the cursor on it, and its rectangle. isCursorStaff is nonzero on the
+    // A beat, the cursor on it, and its rectangle. isCursorStaff is nonzero on the
     // staff the cursor stands on.
     virtual void drawBeat(KVPainter* painter, const kv::ScoreCursor* cursor, int isCursorStaff,
                           const utils::rational& offset, const kv::Bar* bar, int x0, int y0,
@@ -177,17 +184,17 @@ public:
                             const utils::rational& offset, const kv::Bar* bar, int x0, int y0);
     virtual QRectF beatRect(const kv::ScoreCursor* cursor, int isCursorStaff,
                             const utils::rational& offset, const kv::Bar* bar, int x0, int y0);
-    // 48: called for each staff before the system draws it, after its arc list was emptied.
+    // Called for each staff before the system draws it, after its arc list was emptied.
     virtual void prepareDrawing(KVPainter* painter, const kv::Track* track, int x, int y);
-    // 49
+    // The bends, ties, slurs and other arcs of the track's staff in the system.
     virtual void drawBendsAndArcs(KVPainter* painter, const kv::Track* track, int x, int y);
-    // 51, 52: staff position at a y below the top line, and back.
+    // Staff position at a y below the top line, and back.
     virtual int lineAtY(int y);
     virtual int yOfLine(int line);
-    // 53, 54: fingering glyphs of a left-hand and a right-hand finger.
+    // Fingering glyphs of a left-hand and a right-hand finger.
     virtual int leftFingeringGlyph(int finger) const;
     virtual int rightFingeringGlyph(int finger) const;
-    // 55: beaming of one voice of a bar by its time signature.
+    // Beaming of one voice of a bar by its time signature.
     virtual void barRhythmicLayout(const kv::Bar& bar, BeatLayoutRecords& records);
 
     // The system that owns the renderer, and the renderer core's glyphs, text and view values
@@ -199,7 +206,7 @@ public:
     // The beat layout records of the last bar laid out, one vector per voice.
     const BeatLayoutVoices& voices() const { return m_voices; }
     // Fills the four voice vectors of a bar and groups every voice that has beats:
-    // barRhythmicLayout (operation 55, which a renderer may override), then groupTuplets,
+    // barRhythmicLayout (which a renderer may override), then groupTuplets,
     // fitBeamsToTuplets and groupGraceNotes.
     void buildBeatLayouts(const kv::Bar& bar);
     // The other grouping steps, on one voice vector (the renderer's own or a caller's).

@@ -201,7 +201,7 @@ public:
     // fingering lanes, techniques, ottavas, hairpins, bank changes, ornaments, chord names).
     // Offsets are expected bar by bar in ascending order: the last dynamic of each voice is
     // carried along, and any other order falls back to walking back through the beats.
-    void drawBarHeaderTexts(int staff, const kv::MasterBar* masterBar) override;
+    void collectBarHeaderBandElements(int staff, const kv::MasterBar* masterBar) override;
     void collectBandElements(int staff, const utils::rational& offset, const kv::Bar* bar) override;
     // How far a voice's beat at an offset reaches left and right of its x and how much room
     // its accidentals and arpeggio need before it (all zero without a record), and above and
@@ -337,7 +337,7 @@ public:
     // slurs only as legato.
     bool writtenSlurs(const kv::Track* track, int voice, std::vector<WrittenSlur>* slurs) const;
     // The whole arc pass of a system for one track: hammer-on chains and slurs, ties, grace
-    // slashes and bends (operation 49).
+    // slashes and bends.
     void drawBendsAndArcs(KVPainter* painter, const kv::Track* track, int x, int y) override;
 
     // One bend mark: a rising or falling curve from corner to corner of box, or a straight
@@ -376,9 +376,10 @@ public:
     static QLineF slideInLine(double xn, double yn, const int* previousEdge, bool fromBelow,
                               int ls);
     static QLineF slideOutLine(double xn, double yn, const int* nextEdge, bool upwards, int ls);
-    // Slides of the bar's voices of the pass (operation 44).
+    // Slides of the bar's voices of the pass, drawn with the bar's marks.
     void drawSlides(KVPainter* painter, const kv::Bar* bar, bool greyedPass);
-    // Arcs of legatos and hammer-ons without destination yet (operation 44, plain pass only).
+    // Arcs of legatos and hammer-ons without destination yet (with the bar's marks, plain pass
+    // only).
     void addOpenLegatoArcs(const kv::Bar* bar, bool greyedPass);
     // Ties of the bar's voices of the pass, into the arc list.
     void addTies(const kv::Bar* bar, int y0, bool greyedPass);

@@ -301,16 +301,15 @@ int KVStringedTablatureRenderer::yOfLine(int line)
 }
 
 void KVStringedTablatureRenderer::drawBar(KVPainter* painter, const kv::Bar* bar, int x, int y,
-                                          int width, bool drawStaffLines, bool,
-                                          bool drawKeySignature, bool drawTimeSignature)
+                                          int width, BarFrameParts parts)
 {
-    const bool clef = drawsClefAt(bar);
     if (!isSlashStaff()) {
-        KVStaffRenderer::drawBar(painter, bar, x, y, width, drawStaffLines, clef, drawKeySignature,
-                                 drawTimeSignature);
+        // The staff decides on its clef itself.
+        parts.clef = drawsClefAt(bar);
+        KVStaffRenderer::drawBar(painter, bar, x, y, width, parts);
         return;
     }
-    if (painter && !m_style.noBarLineForSlashes && drawStaffLines) {
+    if (painter && !m_style.noBarLineForSlashes && parts.staffLines) {
         const int m = y + (lineCount(bar) - 1) * lineSpacing() / 2;
         painter->setPen(
             QPen(QBrush(QColor(180, 180, 180)), 0.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
@@ -318,8 +317,8 @@ void KVStringedTablatureRenderer::drawBar(KVPainter* painter, const kv::Bar* bar
         painter->setPen(Qt::black);
     }
     const bool alone = m_system && m_system->isCurrentTrackAlone();
-    KVStaffRenderer::drawBar(painter, bar, x, y, width, false, false, false,
-                             drawTimeSignature && alone);
+    KVStaffRenderer::drawBar(painter, bar, x, y, width,
+                             {.staffLines = false, .timeSignature = parts.timeSignature && alone});
 }
 
 // Fret numbers ------------------------------------------------------------------------------

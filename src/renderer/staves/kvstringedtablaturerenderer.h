@@ -66,37 +66,35 @@ public:
 
     const Style& style() const { return m_style; }
 
-    // Staff-renderer operations (numbered as in KVStaffRenderer).
-    StaffKind staffKind() const override;                                        // 1
-    bool drawsBends() const override;                                            // 16
-    void drawBarHeaderTexts(int staff, const kv::MasterBar* masterBar) override; // 17
-    void collectBandElements(int staff, const utils::rational& offset,
-                             const kv::Bar* bar) override;                  // 18
-    QString debugHtml(const QPoint& position, int bar, int staff) override; // 19
-    // 24: the lines with half a spacing above and below, and 2.5 spacings more on each side
+    // Staff-renderer operations (see KVStaffRenderer).
+    StaffKind staffKind() const override;
+    bool drawsBends() const override;
+    void collectBarHeaderBandElements(int staff, const kv::MasterBar* masterBar) override;
+    void collectBandElements(int staff, const utils::rational& offset, const kv::Bar* bar) override;
+    QString debugHtml(const QPoint& position, int bar, int staff) override;
+    // The lines with half a spacing above and below, and 2.5 spacings more on each side
     // that shows a rhythm lane with a non-empty voice.
     VerticalExtent staffExtent(const kv::Bar* bar) override;
-    VerticalExtent linesExtent(const kv::Bar* bar) override; // 25
-    // 26: the string count of the bar's track; 6 without one.
+    VerticalExtent linesExtent(const kv::Bar* bar) override;
+    // The string count of the bar's track; 6 without one.
     int lineCount(const kv::Bar* bar) const override;
-    int clefGlyph(const kv::Bar* bar) const override;                 // 27
-    int clefLine(const kv::Bar* bar) const override;                  // 28
-    HorizontalExtent clefWidth(const kv::Bar* bar) override;          // 31
-    HorizontalExtent timeSignatureWidth(const kv::Bar* bar) override; // 35
-    // 37: the note of a voice's beat at offset on the string of a line.
+    int clefGlyph(const kv::Bar* bar) const override;
+    int clefLine(const kv::Bar* bar) const override;
+    HorizontalExtent clefWidth(const kv::Bar* bar) override;
+    HorizontalExtent timeSignatureWidth(const kv::Bar* bar) override;
+    // The note of a voice's beat at offset on the string of a line.
     kv::Note* noteAt(const utils::rational& offset, const kv::Bar* bar, int voice,
                      int line) override;
-    // 38: string count - 1 - the note's string.
+    // String count - 1 - the note's string.
     int lineOfNote(const kv::Note* note) override;
-    // 41: half the width of "99" in the fret font on either side.
+    // Half the width of "99" in the fret font on either side.
     HorizontalExtent headExtent(int noteValue) override;
-    int applyStylesheet(const KVRendererStylesheet* stylesheet) override; // 42
-    // 43: the clef only in the score's first bar or, with the clef at each system start, in
+    int applyStylesheet(const KVRendererStylesheet* stylesheet) override;
+    // The clef only in the score's first bar or, with the clef at each system start, in
     // the system's first bar; a slash staff gets a grey middle line and no clef or key.
     void drawBar(KVPainter* painter, const kv::Bar* bar, int x, int y, int width,
-                 bool drawStaffLines, bool drawClef, bool drawKeySignature,
-                 bool drawTimeSignature) override;
-    // 45: the tablature beat, or the slash beat on a slash staff and for slashed beats.
+                 BarFrameParts parts) override;
+    // The tablature beat, or the slash beat on a slash staff and for slashed beats.
     void drawBeat(KVPainter* painter, const kv::ScoreCursor* cursor, int isCursorStaff,
                   const utils::rational& offset, const kv::Bar* bar, int x, int y,
                   bool greyedPass) override;
@@ -104,18 +102,18 @@ public:
     void drawSlashBeat(KVPainter* painter, const kv::ScoreCursor* cursor, int isCursorStaff,
                        const utils::rational& offset, const kv::Bar* bar, int x, int y,
                        bool greyedPass);
-    // 46: the cursor rectangle, or the marks of the notes sharing the cursor note's pitch.
+    // The cursor rectangle, or the marks of the notes sharing the cursor note's pitch.
     void drawCursor(KVPainter* painter, const kv::ScoreCursor* cursor, int active,
                     const utils::rational& offset, const kv::Bar* bar, int x, int y) override;
-    // 47: the cursor rectangle of a beat position; empty for an inactive tablature cursor.
+    // The cursor rectangle of a beat position; empty for an inactive tablature cursor.
     QRectF beatRect(const kv::ScoreCursor* cursor, int active, const utils::rational& offset,
                     const kv::Bar* bar, int x, int y) override;
-    int lineAtY(int y) override;    // 51
-    int yOfLine(int line) override; // 52
-    // 56: pick strokes and, for a track view alone, bank changes and fermatas (slash staves).
+    int lineAtY(int y) override;
+    int yOfLine(int line) override;
+    // Pick strokes and, for a track view alone, bank changes and fermatas (slash staves).
     virtual void collectSlashBandElements(int staff, const utils::rational& offset,
                                           const kv::Bar* bar);
-    // 57: technique texts, fingerings and the other band elements of a tablature staff.
+    // Technique texts, fingerings and the other band elements of a tablature staff.
     virtual void collectTablatureBandElements(int staff, const utils::rational& offset,
                                               const kv::Bar* bar);
 
@@ -209,17 +207,17 @@ public:
 
     // Rhythm lanes and slash rhythm (kvtablaturerhythm.cpp), slash heads and beat extents
     // (kvtablatureslash.cpp).
-    // 29: the room of a voice's beat: its fret numbers and their marks, a rest or a slash head.
+    // The room of a voice's beat: its fret numbers and their marks, a rest or a slash head.
     void beatHorizontalExtent(const utils::rational& offset, const kv::Bar* bar, int voice,
                               int* left, int* right, int* lead, utils::rational* length) override;
-    // 30: relative to the top line, top 0 and bottom the lower extent; top2 and bottom2 widened
+    // Relative to the top line, top 0 and bottom the lower extent; top2 and bottom2 widened
     // by the rhythm lanes in use and the bends of the beat's notes.
     void beatVerticalExtent(const utils::rational& offset, const kv::Bar* bar, int voice, int* top,
                             int* bottom, int* top2, int* bottom2) override;
-    // 44: the rhythm lanes of the bar, or its slash rhythm on a slash staff.
+    // The rhythm lanes of the bar, or its slash rhythm on a slash staff.
     void drawBarMarks(KVPainter* painter, const kv::Bar* bar, int x0, int y0,
                       bool greyedPass) override;
-    // 55: beams by each record's own note value and rest flag (merged lanes show other values
+    // Beams by each record's own note value and rest flag (merged lanes show other values
     // than their beats).
     void barRhythmicLayout(const kv::Bar& bar, BeatLayoutRecords& records) override;
     // What drawBarMarks draws for the bar with its top line at y, in one of the two passes.

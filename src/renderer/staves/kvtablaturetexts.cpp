@@ -83,7 +83,8 @@ QString bankName(const std::string& bankId)
 
 } // namespace
 
-void KVStringedTablatureRenderer::drawBarHeaderTexts(int staff, const kv::MasterBar* masterBar)
+void KVStringedTablatureRenderer::collectBarHeaderBandElements(int staff,
+                                                               const kv::MasterBar* masterBar)
 {
     if (!m_system || !masterBar || isSlashStaff() || masterBar->index() != 0)
         return;

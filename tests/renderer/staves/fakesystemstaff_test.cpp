@@ -65,7 +65,9 @@ struct OneBar
         KVPainter painter(&qpainter, 1.0f, 96, false, false);
         staff.clearArcs();
         staff.prepareDrawing(&painter, score->track(0), 0, 0);
-        staff.drawBar(&painter, bar(), 0, 0, 240, true, true, true, true);
+        staff.drawBar(
+            &painter, bar(), 0, 0, 240,
+            {.staffLines = true, .clef = true, .keySignature = true, .timeSignature = true});
         for (int pass = 0; pass < 2; ++pass) {
             for (const rational& offset : {rational(0), rational(1), rational(2)})
                 staff.drawBeat(&painter, nullptr, 0, offset, bar(), system.offsetX(0, offset), 0,

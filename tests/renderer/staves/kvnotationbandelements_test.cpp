@@ -63,7 +63,7 @@ struct Notation
         for (int b = 0; b < track->barCount(); ++b) {
             const kv::Bar* bar = track->bar(b);
             renderer->prepareNotes(bar);
-            renderer->drawBarHeaderTexts(0, bar->masterBar());
+            renderer->collectBarHeaderBandElements(0, bar->masterBar());
             for (const rational& offset : bar->beatDrawingOffsets())
                 renderer->collectBandElements(0, offset, bar);
         }
@@ -532,7 +532,7 @@ TEST(NotationBandElements, ExampleScoresPrepareCollectAndMeasure)
             for (int b = 0; b < track->barCount(); ++b) {
                 const kv::Bar* bar = track->bar(b);
                 notation->prepareNotes(bar);
-                notation->drawBarHeaderTexts(entry, bar->masterBar());
+                notation->collectBarHeaderBandElements(entry, bar->masterBar());
                 for (const rational& offset : bar->beatDrawingOffsets()) {
                     notation->collectBandElements(entry, offset, bar);
                     for (const kv::Beat* beat : bar->findBeatAtDrawingOffset(offset)) {

@@ -440,9 +440,9 @@ TEST(Tablature, ClefInTheScoresFirstBarAndAtSystemStartsWhenAsked)
         });
         t.useSystem(c.systemFirst, 2);
         t.device.clear();
-        // The caller's drawClef is replaced either way.
-        t.tab->drawBar(t.painter.get(), t.bar(c.drawnBar), 50, 100, 200, true, !c.clef, false,
-                       false);
+        // The caller's clef choice is replaced either way.
+        t.tab->drawBar(t.painter.get(), t.bar(c.drawnBar), 50, 100, 200,
+                       {.staffLines = true, .clef = !c.clef});
         const std::vector<int> glyphs = t.glyphs();
         EXPECT_EQ(std::count(glyphs.begin(), glyphs.end(), int(Glyph::tabClef)), c.clef ? 1 : 0)
             << c.eachSystem << " " << c.systemFirst << " " << c.drawnBar;
@@ -455,7 +455,7 @@ TEST(Tablature, SlashStaffMiddleLineFollowsTheStyle)
         Tab t(guitar("4@0:3"), 4, [&](KVRendererStylesheet& st) {
             st.setBoolValue("TablatureNotation/noBarLineForSlashs", noLine);
         });
-        t.tab->drawBar(t.painter.get(), t.bar(), 50, 100, 200, true, true, false, false);
+        t.tab->drawBar(t.painter.get(), t.bar(), 50, 100, 200, {.staffLines = true, .clef = true});
         int middle = 0;
         for (const RecordedCall& line : t.calls(RecordedCall::Lines)) {
             if (line.points.value(0).y() == 100 + 5 * 15 / 2 && line.points.value(0).x() == 50 &&

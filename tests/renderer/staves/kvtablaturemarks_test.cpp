@@ -33,7 +33,7 @@ Registered registered(Tab& t, int barIndex = 0)
 {
     t.system->bandMap().clear();
     kv::Bar* bar = t.bar(barIndex);
-    t.tab->drawBarHeaderTexts(t.entry, bar->masterBar());
+    t.tab->collectBarHeaderBandElements(t.entry, bar->masterBar());
     for (const rational& offset : bar->beatDrawingOffsets())
         t.tab->collectBandElements(t.entry, offset, bar);
     const auto list = [&](int group) {
