@@ -3,8 +3,10 @@
 #include "document/musicfontpath.h"
 #include "filesystem/filehandle.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
+#include "renderer/interfaces/kvstylecatalogue.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -17,9 +19,10 @@ qint64 bytesLeft(const filesystem::FileHandle& handle)
     return handle.size() - handle.pos();
 }
 
-// Reads one record's value and stores it; false when the entry ended inside the record.
+// Reads one record's value and stores it; false when the entry ended inside the record. A number
+// the stylesheet brings into its drawable range adds its key to clampedKeys.
 bool readValue(filesystem::FileHandle& handle, int typeCode, const QString& key,
-               KVRendererStylesheet& sheet)
+               KVRendererStylesheet& sheet, QStringList& clampedKeys)
 {
     switch (typeCode + 1) {
     case StyleBool: {
@@ -33,14 +36,20 @@ bool readValue(filesystem::FileHandle& handle, int typeCode, const QString& key,
         const qint32 value = handle.readInt();
         if (handle.isEndOfData())
             return false;
-        sheet.setIntValue(key, value);
+        const qint32 drawn = KVStyleCatalogue::drawableValue(key, value);
+        if (drawn != value)
+            clampedKeys.append(key);
+        sheet.setIntValue(key, drawn);
         return true;
     }
     case StyleFloat: {
         const float value = handle.readFloat();
         if (handle.isEndOfData())
             return false;
-        sheet.setFloatValue(key, value);
+        const float drawn = KVStyleCatalogue::drawableValue(key, value);
+        if (std::isnan(value) ? !std::isnan(drawn) : drawn != value)
+            clampedKeys.append(key);
+        sheet.setFloatValue(key, drawn);
         return true;
     }
     case StyleString: {
@@ -162,12 +171,14 @@ QByteArray encodeValue(const KVRendererStylesheet& sheet, const QString& key, St
 } // namespace
 
 std::unique_ptr<KVRendererStylesheet> BinaryStylesheetEntry::read(filesystem::FileHandle& handle,
-                                                                  const QStringList& fontFolders)
+                                                                  const QStringList& fontFolders,
+                                                                  QStringList* clampedKeys)
 {
     handle.setBigEndian();
     auto sheet = std::make_unique<KVRendererStylesheet>();
     const QString defaultFont = sheet->stringValue(FontKey, MusicFontPath::defaultFont());
 
+    QStringList clamped;
     const quint32 count = handle.readUInt();
     // The smallest record is two bytes (empty key, unknown type code).
     const qint64 records =
@@ -178,9 +189,12 @@ std::unique_ptr<KVRendererStylesheet> BinaryStylesheetEntry::read(filesystem::Fi
         const quint8 typeCode = handle.readByte();
         if (handle.isEndOfData())
             break;
-        if (!readValue(handle, typeCode, QString::fromLatin1(key), *sheet))
+        if (!readValue(handle, typeCode, QString::fromLatin1(key), *sheet, clamped))
             break;
     }
+    clamped.removeDuplicates();
+    if (clampedKeys)
+        *clampedKeys = clamped;
 
     if (sheet->type(FontKey) == StyleString) {
         const QString font = sheet->stringValue(FontKey);

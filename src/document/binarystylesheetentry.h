@@ -23,9 +23,12 @@ public:
     // stops at the end of the entry or after MaxRecords records; a record cut short there is
     // dropped. A record with an
     // unknown type code carries no value. A music font named by the entry is kept only when
-    // MusicFontPath accepts it under one of fontFolders; otherwise the default font stays.
+    // MusicFontPath accepts it under one of fontFolders; otherwise the default font stays. A
+    // number outside its key's drawable range is brought into it (KVStyleCatalogue); the keys of
+    // such numbers go to clampedKeys when given.
     static std::unique_ptr<KVRendererStylesheet> read(filesystem::FileHandle& handle,
-                                                      const QStringList& fontFolders);
+                                                      const QStringList& fontFolders,
+                                                      QStringList* clampedKeys = nullptr);
 
     // Writes every key of the stylesheet that can be encoded; a key that is not Latin-1 or is
     // longer than 255 bytes, a string value longer than 65,535 UTF-8 bytes and a key without a

@@ -5,6 +5,7 @@
 #include "document/documentnaming.h"
 #include "document/documentview.h"
 #include "document/miscentry.h"
+#include "document/viewcontainerentries.h"
 #include "filesystem/containerfilesystem.h"
 #include "filesystem/filehandle.h"
 #include "filesystem/memorystream.h"
@@ -30,6 +31,7 @@
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -146,6 +148,18 @@ void Document::_loadScore(filesystem::FileHandle& handle, kv::Score& score)
     container.close(misc);
     if (result.preferredTrackCount)
         m_preferredTrackCount = *result.preferredTrackCount;
+    // Style numbers past what can be drawn (a stretch of 1e30) are brought into range when the
+    // view reads its stylesheet; the reader is told, as for a page size brought into range.
+    if (const QStringList clamped = ViewContainerEntries::clampedStyleKeys(container);
+        !clamped.isEmpty()) {
+        constexpr qsizetype Named = 5;
+        QString text = QStringLiteral("Style values were brought into the range that can be "
+                                      "drawn: ") +
+                       clamped.first(std::min(Named, clamped.size())).join(QStringLiteral(", "));
+        if (clamped.size() > Named)
+            text += QStringLiteral(" and %1 more").arg(clamped.size() - Named);
+        score.addLoadWarning(text.toStdString());
+    }
     for (DocumentView* view : std::as_const(m_views))
         view->readContainerEntries(&container);
 }

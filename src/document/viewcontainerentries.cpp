@@ -55,6 +55,15 @@ ViewContainerEntries::readStylesheet(filesystem::FileSystem& container,
     return sheet;
 }
 
+QStringList ViewContainerEntries::clampedStyleKeys(filesystem::FileSystem& container)
+{
+    QStringList keys;
+    readEntry(
+        container, QString::fromLatin1(BinaryStylesheetEntry::Path),
+        [&](filesystem::FileHandle& handle) { BinaryStylesheetEntry::read(handle, {}, &keys); });
+    return keys;
+}
+
 ViewContainerSettings ViewContainerEntries::readSettings(filesystem::FileSystem& container,
                                                          const std::vector<int>& groupCounts)
 {

@@ -40,6 +40,9 @@ public:
     // The view's stylesheet, or null when the entry is missing or cannot be opened.
     static std::unique_ptr<KVRendererStylesheet> readStylesheet(filesystem::FileSystem& container,
                                                                 const QStringList& fontFolders);
+    // The style keys whose numbers in the stylesheet entry lie outside what can be drawn (they
+    // are brought into range when the stylesheet is read); empty when the entry is missing.
+    static QStringList clampedStyleKeys(filesystem::FileSystem& container);
 
     // Reads the part and layout entries. groupCounts is the shape of the score's view collection
     // (groups per view); when empty, the shape stored in "/PartConfiguration" is used.

@@ -27,6 +27,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
+#include <utility>
+
 namespace {
 
 // Connects the library's pages to the program: the bridge becomes the page's "PlnWebAPI"
@@ -155,6 +157,7 @@ PlenoraView::~PlenoraView()
     }
     if (m_probe)
         m_probe->disconnect(this);
+    dropEntryReply();
     m_feeder.reset();
     // The view and its page may still report the end of a load while they go.
     m_webView->page()->disconnect(this);
@@ -203,7 +206,8 @@ void PlenoraView::reload()
 void PlenoraView::finishLoading(bool ok)
 {
     Q_UNUSED(ok);
-    clearRedirectHistory(false);
+    // Going back never returns to the page before an entry.
+    clearRedirectHistory(std::exchange(m_entryPageShown, false));
 }
 
 void PlenoraView::linkClicked(const QUrl& url)

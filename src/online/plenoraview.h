@@ -38,10 +38,13 @@ class AudioFeeder;
 // there, the page callbacks are run only there, and the page itself does not leave it (WebPage).
 //
 // The library is entered through the redirect server when it answers: the view probes it with a
-// HEAD request and posts it the entry form (LibraryEntryForm), whose answer is the page to show;
-// otherwise the view goes to the library's home page or the score's page directly. Probe and
-// form are asynchronous with a time limit each, and one entry request is in flight at a time
-// (a newer one replaces the one waiting for the probe).
+// HEAD request and posts it the entry form (LibraryEntryForm) itself. The answer is checked
+// before the web view gets it: a redirect on the library's or the redirect server's origin is
+// loaded, a page of at most MaxEntryAnswerBytes is shown; anything else (a redirect to another
+// site or to a program link, a larger answer, an error) leads, as a server that does not answer
+// does, to the library's home page or the score's page directly. Probe and form are asynchronous
+// with a time limit each, and one entry request is in flight at a time (a newer one replaces the
+// one waiting for the probe).
 //
 // The view's work is spread over three files: plenoraview.cpp (construction, pages, links, score
 // fetches), plenoraviewentry.cpp (entering the library) and plenoraviewpreviews.cpp (audio
@@ -57,6 +60,9 @@ public:
     // the view goes to the library directly.
     static constexpr int ProbeTimeoutMs = 5000;
     static constexpr int EntryPostTimeoutMs = 30000;
+    // Largest page the redirect server may answer the form with. The page is handed to the web
+    // engine whole and percent-encoded (at most three times as large), under its 2 MB limit.
+    static constexpr qint64 MaxEntryAnswerBytes = 512 << 10;
 
     // The view of the running program's library (WebView::applicationSettings).
     explicit PlenoraView(LibraryHost* host, QWidget* parent = nullptr);
@@ -125,7 +131,8 @@ private:
     enum class PostState
     {
         None,
-        Issued, // the form is handed to the web view
+        Posted, // the form is posted; its answer is not in yet
+        Issued, // the answer's page is handed to the web view
         Loading // its load has started
     };
     void requestEntry(Entry entry);
@@ -133,6 +140,12 @@ private:
     void postEntry(const Entry& entry);
     void enterDirectly(const Entry& entry);
     void entryLoadingChanged(const QWebEngineLoadingInfo& info);
+    void readEntryAnswer();
+    void entryAnswered();
+    // Forgets the form's answer that is still coming (a newer entry, a time limit, the end).
+    void dropEntryReply();
+    // Ends the entry at the library itself, as when the redirect server does not answer.
+    void enterWithoutRedirect();
     void entryPostTimedOut();
     // Forgets the history when it holds a page of the redirect server (or always, when `all`).
     void clearRedirectHistory(bool all);
@@ -160,6 +173,14 @@ private:
     QPointer<QNetworkReply> m_probe;
     std::optional<Entry> m_waitingEntry; // waits for the probe
     Entry m_postedEntry;
+    QPointer<QNetworkReply> m_entryReply;
+    // Where the answer sent the view.
+    QUrl m_entryTarget;
+    QByteArray m_entryAnswer;
+    bool m_entryAnswerTooLarge = false;
+    // The redirect server's page was handed over as content: the next load to finish ends the
+    // entry.
+    bool m_entryPageShown = false;
     PostState m_postState = PostState::None;
     QTimer* m_postTimer = nullptr;
     int m_probeTimeoutMs = ProbeTimeoutMs;

@@ -4,16 +4,20 @@
 #include "online/libraryentryform.h"
 #include "online/libraryhost.h"
 #include "online/librarylink.h"
+#include "online/networkaccessmanager.h"
 #include "online/plenoraview.h"
+#include "online/webpage.h"
 #include "os/usersettings.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkCookie>
 #include <QNetworkReply>
 #include <QSettings>
 #include <QTimer>
+#include <QWebEngineCookieStore>
 #include <QWebEngineHistory>
-#include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineProfile>
 
 void PlenoraView::loadStartPage()
 {
@@ -91,14 +95,92 @@ void PlenoraView::postEntry(const Entry& entry)
             : LibraryEntryForm::startPage(
                   language, userSettings().value(QStringLiteral("PLNRedirect"), false).toBool(),
                   banks);
-    QWebEngineHttpRequest request(m_redirect, QWebEngineHttpRequest::Post);
-    request.setHeader(QByteArrayLiteral("Content-Type"),
+    // The view posts the form itself, so that the answer is checked before the web engine
+    // sees any of it: where a redirect goes, and how large a page is.
+    QNetworkRequest request(m_redirect);
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded"));
-    request.setPostData(LibraryEntryForm::body(form));
+    request.setRawHeader("User-Agent", m_webView->page()->profile()->httpUserAgent().toUtf8());
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    dropEntryReply();
     m_postedEntry = entry;
-    m_postState = PostState::Issued;
+    m_postState = PostState::Posted;
+    m_entryAnswer.clear();
+    m_entryAnswerTooLarge = false;
     m_postTimer->start();
-    m_webView->load(request);
+    m_entryReply = m_webView->networkAccessManager()->post(request, LibraryEntryForm::body(form));
+    connect(m_entryReply, &QNetworkReply::readyRead, this, &PlenoraView::readEntryAnswer);
+    connect(m_entryReply, &QNetworkReply::finished, this, &PlenoraView::entryAnswered);
+}
+
+void PlenoraView::readEntryAnswer()
+{
+    if (!m_entryReply || m_entryAnswerTooLarge)
+        return;
+    const qint64 announced =
+        m_entryReply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    const QByteArray data = m_entryReply->read(MaxEntryAnswerBytes + 1 - m_entryAnswer.size());
+    m_entryAnswer += data;
+    if (announced > MaxEntryAnswerBytes || m_entryAnswer.size() > MaxEntryAnswerBytes) {
+        m_entryAnswerTooLarge = true;
+        m_entryAnswer.clear();
+        m_entryReply->abort();
+    }
+}
+
+void PlenoraView::entryAnswered()
+{
+    QNetworkReply* reply = m_entryReply;
+    if (!reply)
+        return;
+    readEntryAnswer();
+    reply->disconnect(this);
+    reply->deleteLater();
+    m_entryReply = nullptr;
+    if (m_postState != PostState::Posted)
+        return;
+
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool answered = !m_entryAnswerTooLarge && reply->error() == QNetworkReply::NoError;
+    if (answered) {
+        // Cookies the answer sets are the pages' cookies: the web engine keeps them.
+        const auto cookies =
+            reply->header(QNetworkRequest::SetCookieHeader).value<QList<QNetworkCookie>>();
+        for (const QNetworkCookie& cookie : cookies)
+            m_webView->page()->profile()->cookieStore()->setCookie(cookie, reply->url());
+    }
+    if (answered && status >= 300 && status < 400) {
+        const QUrl target = reply->url().resolved(
+            QUrl(QString::fromUtf8(reply->rawHeader("Location")), QUrl::StrictMode));
+        const QString scheme = target.scheme();
+        if (target.isValid() &&
+            (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+            m_webView->webPage()->isAllowedOrigin(target)) {
+            m_postState = PostState::Issued;
+            m_entryTarget = target;
+            m_webView->load(target);
+            return;
+        }
+    } else if (answered && status >= 200 && status < 300) {
+        m_postTimer->stop();
+        m_postState = PostState::None;
+        m_entryPageShown = true;
+        const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+        m_webView->setContent(m_entryAnswer, type.isEmpty() ? QStringLiteral("text/html") : type,
+                              reply->url());
+        m_entryAnswer.clear();
+        return;
+    }
+    enterWithoutRedirect();
+}
+
+void PlenoraView::enterWithoutRedirect()
+{
+    m_postTimer->stop();
+    m_postState = PostState::None;
+    m_entryAnswer.clear();
+    enterDirectly(m_postedEntry);
 }
 
 void PlenoraView::enterDirectly(const Entry& entry)
@@ -109,35 +191,44 @@ void PlenoraView::enterDirectly(const Entry& entry)
 
 void PlenoraView::entryLoadingChanged(const QWebEngineLoadingInfo& info)
 {
-    switch (m_postState) {
-    case PostState::None:
+    if (m_postState == PostState::None || m_postState == PostState::Posted ||
+        info.url().scheme() == QLatin1String("data"))
         return;
-    case PostState::Issued:
+    const bool started = info.status() == QWebEngineLoadingInfo::LoadStartedStatus;
+    if (m_postState == PostState::Issued) {
         // Ends of earlier loads (the loading notice, shown as data) may still come in around
-        // the start of the form's load; they are not its answer.
-        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus &&
-            info.url().scheme() != QLatin1String("data"))
+        // the start of the answer's load; they are not its end. A busy engine may report the
+        // answer's load only when it ends.
+        if (started)
             m_postState = PostState::Loading;
-        return;
-    case PostState::Loading:
-        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus ||
-            info.url().scheme() == QLatin1String("data"))
+        if (started || info.url() != m_entryTarget)
             return;
-        m_postTimer->stop();
-        m_postState = PostState::None;
-        // Going back must never post the form again.
-        clearRedirectHistory(true);
+    } else if (started) {
         return;
     }
+    m_postTimer->stop();
+    m_postState = PostState::None;
+    // Going back never returns to the page before the entry.
+    clearRedirectHistory(true);
 }
 
 void PlenoraView::entryPostTimedOut()
 {
     if (m_postState == PostState::None)
         return;
-    m_postState = PostState::None;
+    dropEntryReply();
     m_webView->stop();
-    enterDirectly(m_postedEntry);
+    enterWithoutRedirect();
+}
+
+void PlenoraView::dropEntryReply()
+{
+    if (QNetworkReply* reply = m_entryReply) {
+        m_entryReply = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
 }
 
 void PlenoraView::clearRedirectHistory(bool all)

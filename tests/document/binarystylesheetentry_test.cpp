@@ -183,6 +183,48 @@ TEST(BinaryStylesheetEntryTest, FontPathsOutsideTheAllowedPlacesFallBackToTheDef
     }
 }
 
+// Numbers past what can be drawn are brought into their key's range and named; choices and keys
+// without a range keep their values.
+TEST(BinaryStylesheetEntryTest, NumbersPastWhatCanBeDrawnAreBroughtIntoRange)
+{
+    const qint64 huge = 0x7149f2ca; // 1e30
+    const QByteArray bytes = ByteBuilder()
+                                 .i32(7)
+                                 .key("Global/stretchFactor")
+                                 .u8({2})
+                                 .i32(huge)
+                                 .key("Global/spaceSizePixel")
+                                 .u8({1})
+                                 .i32(-7)
+                                 .key("Global/Font/Title/size")
+                                 .u8({2})
+                                 .i32(0x7fc00000) // not a number
+                                 .key("StandardNotation/stemLineWidth")
+                                 .u8({2})
+                                 .i32(huge)
+                                 .key("Global/rhythmPower")
+                                 .u8({2})
+                                 .i32(0x3f000000) // 0.5, in range
+                                 .key("Footer/PageNumberAlignment")
+                                 .u8({1})
+                                 .i32(5)
+                                 .key("Test/Free")
+                                 .u8({2})
+                                 .i32(huge);
+    QStringList clamped;
+    filesystem::MemoryStream stream(bytes, false);
+    const auto sheet = BinaryStylesheetEntry::read(stream, {}, &clamped);
+    EXPECT_EQ(clamped, QStringList({"Global/stretchFactor", "Global/spaceSizePixel",
+                                    "Global/Font/Title/size", "StandardNotation/stemLineWidth"}));
+    EXPECT_EQ(sheet->floatValue("Global/stretchFactor"), 20.0f);
+    EXPECT_EQ(sheet->intValue("Global/spaceSizePixel"), 1);
+    EXPECT_EQ(sheet->floatValue("Global/Font/Title/size"), 48.0f);
+    EXPECT_EQ(sheet->floatValue("StandardNotation/stemLineWidth"), 50.0f);
+    EXPECT_EQ(sheet->floatValue("Global/rhythmPower"), 0.5f);
+    EXPECT_EQ(sheet->intValue("Footer/PageNumberAlignment"), 5);
+    EXPECT_EQ(sheet->floatValue("Test/Free"), 1e30f);
+}
+
 QByteArray written(const KVRendererStylesheet& sheet)
 {
     filesystem::MemoryStream stream;

@@ -1,6 +1,8 @@
+#include "document/binarystylesheetentry.h"
 #include "document/document.h"
 #include "document/miscentry.h"
 
+#include "bytebuilder.h"
 #include "filesystem/containerfilesystem.h"
 #include "filesystem/memorystream.h"
 #include "kv/scorecursor.h"
@@ -286,6 +288,29 @@ TEST_F(DocumentTest, NativeContainerIsReadOnceAndUnusedEntriesStayPacked)
     EXPECT_EQ(document.score()->barCount(), 1);
     ASSERT_GT(bytes.size(), 200000);
     EXPECT_LT(stream.bytesRead, bytes.size() + 100000) << "the container was read more than once";
+}
+
+// A stylesheet whose numbers cannot be drawn opens with them brought into range, and says which.
+TEST_F(DocumentTest, StyleValuesPastWhatCanBeDrawnShowTheLoadWarning)
+{
+    auto score = testsupport::ScoreBuilder().bars(1, 4, 4).track("e-gtr6", "Lead").build();
+    // One record: the stretch factor as the float 1e30.
+    const QByteArray styleBytes =
+        ByteBuilder().i32(1).key("Global/stretchFactor").u8({2}).i32(0x7149f2ca);
+    const QByteArray bytes = testsupport::nativeContainer(*score, "<MISC/>", [&](auto& files) {
+        filesystem::FileHandle* handle = nullptr;
+        ASSERT_TRUE(
+            files.open(BinaryStylesheetEntry::Path, &handle, filesystem::FileSystem::Write));
+        handle->write(styleBytes);
+        files.close(handle);
+    });
+    filesystem::MemoryStream stream(bytes, false);
+    Document document;
+    ASSERT_TRUE(document.load(&stream));
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown().first().title, "Load Warning");
+    EXPECT_EQ(presenter.shown().first().text,
+              "Style values were brought into the range that can be drawn: Global/stretchFactor");
 }
 
 // A 3/4 bar of three quarter notes after a 4/4 bar: the engine's ticks of the 3/4 bar must map

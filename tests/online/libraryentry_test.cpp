@@ -281,6 +281,63 @@ TEST_F(LibraryEntryTest, AFormThatIsNeverAnsweredIsGivenUp)
     EXPECT_EQ(requests.back().method, "GET");
 }
 
+// A redirect server that sends the entry off the library (another site, a program link) or
+// answers with a page too large to show leaves the view on the library's home page at once, as a
+// server that fails does.
+TEST_F(LibraryEntryTest, AnEntryAnswerOffTheLibraryOrTooLargeLeadsToTheHomePage)
+{
+    const struct
+    {
+        const char* location;
+        qint64 pageBytes;
+    } cases[] = {
+        {"http://foreign.invalid/page", 0},
+        {"plenora:Score:5", 0},
+        {"javascript:alert(1)", 0},
+        {nullptr, PlenoraView::MaxEntryAnswerBytes + 1},
+        {nullptr, 8 * PlenoraView::MaxEntryAnswerBytes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.location ? c.location : std::to_string(c.pageBytes).c_str());
+        LibraryServer redirect;
+        if (c.location)
+            redirect.setEntryLocation(c.location);
+        else
+            redirect.setEntryAnswer("text/html", "<html><body>" + QByteArray(c.pageBytes, 'x'));
+        ASSERT_TRUE(redirect.listen());
+        m_server.clearRequests();
+        auto view = makeView(redirect.baseUrl());
+        // Long enough that only the refused answer can end the entry within the wait.
+        view->setEntryTimeouts(PlenoraView::ProbeTimeoutMs, 10 * WaitMs);
+        ASSERT_TRUE(waitForLibraryPage(*view, QStringLiteral("/")));
+        ASSERT_FALSE(m_server.requestsTo(QStringLiteral("/")).empty());
+        EXPECT_EQ(m_server.requestsTo(QStringLiteral("/")).back().method, "GET");
+        EXPECT_EQ(redirect.requestsTo(QStringLiteral("/")).size(), 2u) << "HEAD, POST";
+    }
+}
+
+// A page the redirect server answers the form with is shown as its own page.
+TEST_F(LibraryEntryTest, ThePageTheRedirectServerAnswersWithIsShown)
+{
+    LibraryServer redirect;
+    redirect.setEntryAnswer("text/html; charset=utf-8",
+                            "<html><body><p id='own'>entry page</p></body></html>");
+    ASSERT_TRUE(redirect.listen());
+    auto view = makeView(redirect.baseUrl());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !view->isEntering() &&
+                   LibraryLink::isSameOrigin(view->webView()->url(), redirect.baseUrl()) &&
+                   evaluate(view->webView()->page(),
+                            QStringLiteral("!!document.getElementById('own')"))
+                       .toBool();
+        },
+        WaitMs));
+    EXPECT_EQ(redirect.requestsTo(QStringLiteral("/")).size(), 2u) << "HEAD, POST";
+    EXPECT_TRUE(posts().empty());
+    EXPECT_FALSE(view->webView()->history()->canGoBack());
+}
+
 TEST_F(LibraryEntryTest, TheRedirectServersOwnPagesStayInTheViewAndOutOfTheHistory)
 {
     LibraryServer redirect;

@@ -95,7 +95,7 @@ TEST(StyleFileReaderTest, ValuesFollowTheKeysType)
     sheet.setRectValue("Test/rect", {0, 0, 0, 0});
     const ReadResult result = readInto(sheet, kHeader + "Global/stretchFactor=1\n"
                                                         "Global/ChordSizeMillimeter=13.8\n"
-                                                        "Global/spaceSizePixel=-3\n"
+                                                        "Header/TitleAlignment=-3\n"
                                                         "Header/Title=\n"
                                                         "Header/Album=  spaced  \n"
                                                         "Global/backgroundColor=255,0,0,128\n"
@@ -108,7 +108,7 @@ TEST(StyleFileReaderTest, ValuesFollowTheKeysType)
     ASSERT_TRUE(result.ok) << result.error.toStdString();
     EXPECT_EQ(sheet.floatValue("Global/stretchFactor"), 1.0f);
     EXPECT_EQ(sheet.floatValue("Global/ChordSizeMillimeter"), 13.8f);
-    EXPECT_EQ(sheet.intValue("Global/spaceSizePixel"), -3);
+    EXPECT_EQ(sheet.intValue("Header/TitleAlignment"), -3);
     EXPECT_EQ(sheet.stringValue("Header/Title", "x"), "");
     EXPECT_EQ(sheet.stringValue("Header/Album"), "  spaced  ");
     EXPECT_EQ(sheet.colorValue("Global/backgroundColor"), QColor(255, 0, 0, 128));
@@ -177,6 +177,20 @@ TEST(StyleFileReaderTest, NumbersIgnoreTheUsersLocale)
     ASSERT_TRUE(dot.ok) << dot.error.toStdString();
     EXPECT_EQ(sheet.floatValue("Global/stretchFactor"), 1.5f);
     EXPECT_FALSE(comma.ok);
+}
+
+// Numbers past what can be drawn are brought into their key's range; choices keep their values.
+TEST(StyleFileReaderTest, NumbersAreBroughtIntoTheirDrawableRange)
+{
+    KVRendererStylesheet sheet;
+    const ReadResult result =
+        readInto(sheet, kHeader + "Global/stretchFactor=1e30\nGlobal/spaceSizePixel=-4\n"
+                                  "Global/rhythmPower=nan\nFooter/PageNumberAlignment=5\n");
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_EQ(sheet.floatValue("Global/stretchFactor"), 20.0f);
+    EXPECT_EQ(sheet.intValue("Global/spaceSizePixel"), 1);
+    EXPECT_EQ(sheet.floatValue("Global/rhythmPower"), 0.5f);
+    EXPECT_EQ(sheet.intValue("Footer/PageNumberAlignment"), 5);
 }
 
 TEST(StyleFileLoadTest, LoadsFileOverDefaults)

@@ -402,6 +402,9 @@ void LibraryServer::answer(QTcpSocket* socket, const Request& request, bool clos
             m_requests.push_back(request);
         emit requestServed(request.method, request.path);
         return;
+    } else if (request.path == QLatin1String("/") && post && !m_entryAnswer.body.isEmpty()) {
+        type = m_entryAnswer.type;
+        body = m_entryAnswer.body;
     } else if (request.path == QLatin1String("/") && post) {
         // The redirect server: a score page when the form names one, else the home page.
         static const QRegularExpression openId(

@@ -105,6 +105,11 @@ public:
     void setHoldEntryPosts(bool hold) { m_holdEntryPosts = hold; }
     // The redirect server's form posts are sent to this address instead of its own pages.
     void setEntryLocation(const QByteArray& location) { m_entryLocation = location; }
+    // The redirect server answers its form posts with this page itself (when not empty).
+    void setEntryAnswer(const QByteArray& contentType, const QByteArray& body)
+    {
+        m_entryAnswer = {contentType, body};
+    }
     // A connection that sends nothing for this long is closed (default 5 s).
     void setIdleTimeout(int milliseconds) { m_idleTimeout = milliseconds; }
     // A request whose head is not complete this long after its first byte is answered 408 and
@@ -144,6 +149,7 @@ private:
     bool m_keepRequests = true;
     bool m_holdEntryPosts = false;
     QByteArray m_entryLocation;
+    Static m_entryAnswer;
     int m_idleTimeout = 5000;
     int m_headTimeout = 10000;
     int m_connections = 0;

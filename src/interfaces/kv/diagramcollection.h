@@ -2,7 +2,9 @@
 
 #include "kv/chorddiagram.h"
 
+#include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kv::chord {
@@ -13,7 +15,9 @@ struct DiagramEntry
     Diagram diagram;
 };
 
-// The chord diagrams of a stringed track, by name, in insertion order.
+// The chord diagrams of a stringed track, by name, in insertion order. Finding, adding and
+// replacing take constant time (an index by name beside the list); removing takes time in the
+// count.
 class DiagramCollection
 {
 public:
@@ -27,6 +31,8 @@ public:
 
 private:
     std::vector<DiagramEntry> m_items;
+    // The position in m_items of each name.
+    std::unordered_map<std::string, std::size_t> m_index;
 };
 
 struct ChordEntry
@@ -34,7 +40,7 @@ struct ChordEntry
     std::string name;
 };
 
-// The chord names of a pitched track.
+// The chord names of a pitched track, in insertion order; indexed by name as the diagrams are.
 class ChordCollection
 {
 public:
@@ -47,6 +53,7 @@ public:
 
 private:
     std::vector<ChordEntry> m_items;
+    std::unordered_map<std::string, std::size_t> m_index;
 };
 
 } // namespace kv::chord

@@ -3,7 +3,10 @@
 #include <QColor>
 #include <QHash>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -302,6 +305,67 @@ constexpr Row kRows[] = {
     I("TablatureNotation/tabRhythmPlacementVoice4", 2),
 };
 
+struct RangeRow
+{
+    const char* key;
+    double min;
+    double max;
+};
+
+// Drawable ranges of the numeric keys that size, space, scale or time the drawing. Lengths in
+// millimetres stay within a page; counts, factors and times within what a page or a person can
+// use. The float keys of the system, staff and notation groups are lengths in staff spaces and
+// share StaffSpaceRange unless listed here.
+constexpr RangeRow kRanges[] = {
+    {"Global/spaceSizePixel", 1, 30},
+    {"Global/stretchFactor", 0.05, 20},
+    {"Global/rhythmPower", 0, 2},
+    {"Global/barCountBySystem", 1, 100},
+    {"Global/mouseClickMaxTime", 0, 60000},
+    {"Global/textTransitionTime", 0, 60000},
+    {"Global/widgetTransitionTime", 0, 60000},
+    {"Global/widgetWaitTime", 0, 60000},
+    {"Global/alphaSuggested", 0, 1},
+    {"Global/ChordMarginMillimeter", 0, 300},
+    {"Global/ChordSizeMillimeter", 1, 300},
+    {"Global/ChordSpacingMillimeter", 0, 300},
+    {"Global/TuningSpaceInFrontOfStaff", 0, 50},
+    {"Global/TuningColumnCount", 1, 64},
+    {"Global/TuningSpacingMillimeter", 0, 300},
+    {"Global/TuningMarginMillimeter", 0, 300},
+    {"Global/GrayedOpacity", 0, 1},
+    {"Global/firstSystemMarginMillimeter", 0, 300},
+    {"Global/graceNoteScaleFactor", 0.1, 2},
+    {"Global/cursorInsertSize", 0, 100},
+    {"Global/fontSizeAdjustment", 0.01, 2},
+    {"Global/placementMargin", 0, 200},
+    {"System/insertSize", 0, 100},
+    {"System/insertSizeSameTrack", 0, 100},
+    {"System/inScoreChordSize", 1, 200},
+    {"TablatureNotation/maxBendExpansionFactor", 0, 10},
+    {"TablatureNotation/unselectedVoiceOpacity", 0, 1},
+};
+// Text font sizes (in points at the default staff space; a text never shrinks below a pixel).
+constexpr KVStyleRange FontSizeRange = {0, 200};
+constexpr KVStyleRange StaffSpaceRange = {-50, 50};
+constexpr const char* StaffSpaceGroups[] = {"System/", "Staff/", "StandardNotation/",
+                                            "TablatureNotation/"};
+
+std::optional<KVStyleRange> rangeOf(const char* key, StyleValueType type)
+{
+    for (const RangeRow& row : kRanges) {
+        if (std::strcmp(row.key, key) == 0)
+            return KVStyleRange{row.min, row.max};
+    }
+    if (type != StyleFloat)
+        return std::nullopt;
+    for (const char* group : StaffSpaceGroups) {
+        if (std::strncmp(key, group, std::strlen(group)) == 0)
+            return StaffSpaceRange;
+    }
+    return std::nullopt;
+}
+
 static_assert(std::size(kFontRoles) == KVStyleCatalogue::FontRoleCount);
 static_assert(std::size(kFontRoles) * 4 + std::size(kRows) == KVStyleCatalogue::KeyCount);
 
@@ -331,15 +395,16 @@ QList<KVStyleDefault> buildDefaults()
         const QString role = QString::fromLatin1(font.role);
         list.append({KVStyleCatalogue::fontKey(role, QStringLiteral("name")), StyleString,
                      QString::fromUtf8(font.name)});
-        list.append(
-            {KVStyleCatalogue::fontKey(role, QStringLiteral("size")), StyleFloat, font.size});
+        list.append({KVStyleCatalogue::fontKey(role, QStringLiteral("size")), StyleFloat, font.size,
+                     FontSizeRange});
         list.append(
             {KVStyleCatalogue::fontKey(role, QStringLiteral("italic")), StyleBool, font.italic});
         list.append(
             {KVStyleCatalogue::fontKey(role, QStringLiteral("bold")), StyleBool, font.bold});
     }
     for (const Row& row : kRows)
-        list.append({QString::fromLatin1(row.key), row.type, rowValue(row)});
+        list.append(
+            {QString::fromLatin1(row.key), row.type, rowValue(row), rangeOf(row.key, row.type)});
     return list;
 }
 
@@ -362,6 +427,24 @@ const KVStyleDefault* KVStyleCatalogue::find(const QString& key)
     }();
     const auto it = index.constFind(key);
     return it == index.constEnd() ? nullptr : &defaults()[*it];
+}
+
+float KVStyleCatalogue::drawableValue(const QString& key, float value)
+{
+    const KVStyleDefault* entry = find(key);
+    if (!entry || !entry->drawable)
+        return value;
+    if (std::isnan(value))
+        return entry->value.toFloat();
+    return float(std::clamp(double(value), entry->drawable->min, entry->drawable->max));
+}
+
+int KVStyleCatalogue::drawableValue(const QString& key, int value)
+{
+    const KVStyleDefault* entry = find(key);
+    if (!entry || !entry->drawable)
+        return value;
+    return int(std::clamp(double(value), entry->drawable->min, entry->drawable->max));
 }
 
 QString KVStyleCatalogue::fontKey(const QString& role, const QString& attribute)

@@ -6,13 +6,24 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
+// The values of a numeric style key that still give a page the renderer can draw.
+struct KVStyleRange
+{
+    double min = 0.0;
+    double max = 0.0;
+};
+
 // One style key with its type and built-in default. The value holds a bool, int, float,
-// QString or QColor according to type.
+// QString or QColor according to type. Keys that size, space, scale or time what is drawn have
+// a drawable range; choices (modes, alignments, letters) have none.
 struct KVStyleDefault
 {
     QString key;
     StyleValueType type = StyleUnknown;
     QVariant value;
+    std::optional<KVStyleRange> drawable;
 };
 
 // Every style key the renderer knows, with its type and built-in default. This is the one place
@@ -32,6 +43,11 @@ public:
 
     // The entry of key, or null when the catalogue has no such key.
     static const KVStyleDefault* find(const QString& key);
+
+    // value brought into the drawable range of key; a value that is not a number becomes the
+    // key's default. Keys without a range keep any value.
+    static float drawableValue(const QString& key, float value);
+    static int drawableValue(const QString& key, int value);
 
     // "Global/Font/<role>/<attribute>", attribute being "name", "size", "italic" or "bold".
     static QString fontKey(const QString& role, const QString& attribute);

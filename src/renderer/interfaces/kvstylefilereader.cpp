@@ -1,6 +1,7 @@
 #include "renderer/interfaces/kvstylefilereader.h"
 
 #include "renderer/interfaces/kvrendererstylesheet.h"
+#include "renderer/interfaces/kvstylecatalogue.h"
 
 #include <QIODevice>
 #include <QList>
@@ -44,13 +45,13 @@ bool apply(KVRendererStylesheet& sheet, StyleValueType type, const QString& key,
     case StyleInt: {
         const int value = text.toInt(&ok, 10);
         if (ok)
-            sheet.setIntValue(key, value);
+            sheet.setIntValue(key, KVStyleCatalogue::drawableValue(key, value));
         break;
     }
     case StyleFloat: {
         const float value = text.toFloat(&ok);
         if (ok)
-            sheet.setFloatValue(key, value);
+            sheet.setFloatValue(key, KVStyleCatalogue::drawableValue(key, value));
         break;
     }
     case StyleString:

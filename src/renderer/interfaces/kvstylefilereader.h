@@ -7,7 +7,8 @@ class QIODevice;
 
 // Reads the text style format: the line "Korvalin StyleSheet", then one key=value line per key.
 // A key's type comes from the stylesheet, never from the file; keys the stylesheet lacks are
-// skipped. Numbers are read in the C locale whatever the user's locale is.
+// skipped. Numbers are read in the C locale whatever the user's locale is, and brought into their
+// key's drawable range (KVStyleCatalogue::drawableValue).
 class KVStyleFileReader
 {
 public:

@@ -2,6 +2,7 @@
 #include "kv/automation.h"
 #include "kv/bar.h"
 #include "kv/beat.h"
+#include "kv/diagramcollection.h"
 #include "kv/effectchain.h"
 #include "kv/masterbar.h"
 #include "kv/mastering.h"
@@ -602,6 +603,47 @@ TEST(CoreModel, ChordDiagramsOfAStringedTrack)
     EXPECT_TRUE(score->track(1)->addChord("Cmaj7"));
     EXPECT_FALSE(score->track(1)->addChord("Cmaj7"));
     EXPECT_EQ(score->track(1)->chordCollection().find("Cmaj7")->name, "Cmaj7");
+}
+
+// Names are found by an index beside the list: after a removal in the middle the later names must
+// still be found where they are, and new names go to the end.
+TEST(CoreModel, ChordAndDiagramNamesKeepTheirOrderThroughRemovals)
+{
+    kv::chord::ChordCollection chords;
+    kv::chord::DiagramCollection diagrams;
+    for (const char* name : {"A", "B", "C", "D"}) {
+        ASSERT_TRUE(chords.add(name));
+        ASSERT_TRUE(diagrams.set(name, kv::chord::Diagram(6)));
+    }
+    kv::chord::Diagram open(6);
+    open.setFret(0, 3);
+    ASSERT_TRUE(diagrams.set("C", open));
+    EXPECT_TRUE(chords.remove("B"));
+    EXPECT_TRUE(diagrams.remove("B"));
+    EXPECT_FALSE(chords.remove("B"));
+    EXPECT_FALSE(diagrams.remove("B"));
+    EXPECT_EQ(chords.find("B"), nullptr);
+    EXPECT_EQ(diagrams.find("B"), nullptr);
+    ASSERT_TRUE(chords.add("B"));
+    ASSERT_TRUE(diagrams.set("B", kv::chord::Diagram(6)));
+
+    auto names = [](const auto& items) {
+        std::string out;
+        for (const auto& e : items)
+            out += e.name;
+        return out;
+    };
+    EXPECT_EQ(names(chords.items()), "ACDB");
+    EXPECT_EQ(names(diagrams.items()), "ACDB");
+    for (const char* name : {"A", "C", "D", "B"}) {
+        ASSERT_NE(chords.find(name), nullptr) << name;
+        EXPECT_EQ(chords.find(name)->name, name);
+        ASSERT_NE(diagrams.find(name), nullptr) << name;
+    }
+    EXPECT_EQ(diagrams.find("C")->fret(0), 3);
+    EXPECT_EQ(diagrams.count(), 4);
+    EXPECT_FALSE(chords.add("D"));
+    EXPECT_FALSE(chords.add(""));
 }
 
 TEST(CoreModel, ConcurrentReadersSeeTheSameOffsets)

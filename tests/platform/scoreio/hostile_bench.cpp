@@ -130,15 +130,16 @@ void BM_NativeWithLargeSideEntry(benchmark::State& state)
 }
 BENCHMARK(BM_NativeWithLargeSideEntry)->Unit(benchmark::kMillisecond);
 
-// A native score of one guitar bar with 100,000 chord names and 20,000 chord diagrams (a few
-// MB): the figure to watch for loading that grows faster than the file (each name added by
-// scanning the names before it).
+// A native score of one guitar bar with N chord names and N/5 chord diagrams (100,000 and 20,000
+// make a few MB): the figure to watch is how the time grows with N. Loading that scans the names
+// before each one it adds grows with the square of N; it must grow in proportion.
 void BM_NativeWithManyChordsAndDiagrams(benchmark::State& state)
 {
+    const int chords = int(state.range(0));
     std::string xml = "<kvif version=\"1\"><master><bar/></master><track instrument=\"e-gtr6\">";
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < chords; ++i)
         xml += "<chord name=\"c" + std::to_string(i) + "\"/>";
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < chords / 5; ++i)
         xml += "<diagram name=\"d" + std::to_string(i) + "\" strings=\"6\"/>";
     xml += "</track></kvif>";
     filesystem::RAMFileSystem entries;
@@ -159,6 +160,11 @@ void BM_NativeWithManyChordsAndDiagrams(benchmark::State& state)
     state.counters["bytes"] = double(bytes.size());
     state.counters["peak_MB"] = peakMegabytes();
 }
-BENCHMARK(BM_NativeWithManyChordsAndDiagrams)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NativeWithManyChordsAndDiagrams)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
