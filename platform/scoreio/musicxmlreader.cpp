@@ -26,6 +26,17 @@ using namespace musicxml;
 
 namespace {
 
+// A measure's reading position, in divisions, after `child` (whose name is `name`): notes that
+// are not chord members or grace notes and forwards move it on, backups move it back.
+long long positionAfter(const pugi::xml_node& child, const std::string& name, long long position)
+{
+    if ((name == "note" && !child.child("chord") && !child.child("grace")) || name == "forward")
+        return position + childInt(child, "duration", 0, 0, 1 << 20);
+    if (name == "backup")
+        return std::max(0LL, position - childInt(child, "duration", 0, 0, 1 << 20));
+    return position;
+}
+
 bool contains(const std::string& haystack, const char* needle)
 {
     return haystack.find(needle) != std::string::npos;
@@ -496,12 +507,8 @@ void MusicXmlReader::placeMeasures(const pugi::xml_node& part)
         long long longest = 0;
         for (pugi::xml_node child : measure.children()) {
             const std::string name = child.name();
-            if ((name == "note" && !child.child("chord") && !child.child("grace")) ||
-                name == "forward") {
-                position += childInt(child, "duration", 0, 0, 1 << 20);
-            } else if (name == "backup") {
-                position = std::max(0LL, position - childInt(child, "duration", 0, 0, 1 << 20));
-            } else if (name == "attributes") {
+            position = positionAfter(child, name, position);
+            if (name == "attributes") {
                 if (child.child("divisions"))
                     divisions = childInt(child, "divisions", divisions, 1, 1 << 16);
                 if (pugi::xml_node t = child.child("time")) {
@@ -643,12 +650,8 @@ void MusicXmlReader::readMasterKeys(const pugi::xml_node& part, int count, int c
         long long position = continuesBar(index) ? 1 : 0;
         for (pugi::xml_node child : measure.children()) {
             const std::string name = child.name();
-            if ((name == "note" && !child.child("chord") && !child.child("grace")) ||
-                name == "forward") {
-                position += childInt(child, "duration", 0, 0, 1 << 20);
-            } else if (name == "backup") {
-                position = std::max(0LL, position - childInt(child, "duration", 0, 0, 1 << 20));
-            } else if (name == "attributes") {
+            position = positionAfter(child, name, position);
+            if (name == "attributes") {
                 for (pugi::xml_node k : child.children("key")) {
                     if (k.attribute("number").as_int(1) != 1 || !k.child("fifths"))
                         continue;
