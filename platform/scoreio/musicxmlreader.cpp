@@ -274,9 +274,9 @@ void MusicXmlReader::readHeader()
         const std::string type = creator.attribute("type").value();
         const std::string text = trimmed(creator.child_value());
         if (type == "composer") {
+            // Only the music credit: the first page's header names the artist too, and a
+            // composer there would stand on it twice.
             m_score.setProperty(Music, text);
-            if (m_score.property(Artist).empty())
-                m_score.setProperty(Artist, text);
         } else if (type == "lyricist" || type == "poet") {
             m_score.setProperty(Words, text);
         } else if (type == "arranger" || type == "transcriber") {
@@ -339,7 +339,6 @@ void MusicXmlReader::readCredits()
             fill(Subtitle);
         } else if (kind == "composer") {
             fill(Music);
-            fill(Artist);
         } else if (kind == "lyricist") {
             fill(Words);
         } else if (kind == "arranger") {
@@ -348,11 +347,8 @@ void MusicXmlReader::readCredits()
             fill(Copyright);
         }
     }
-    if (composer && m_score.property(Music).empty()) {
+    if (composer && m_score.property(Music).empty())
         m_score.setProperty(Music, composer->text);
-        if (m_score.property(Artist).empty())
-            m_score.setProperty(Artist, composer->text);
-    }
     std::stable_sort(centred.begin(), centred.end(),
                      [](const Untyped& a, const Untyped& b) { return a.size > b.size; });
     for (const Untyped& u : centred) {

@@ -1156,7 +1156,8 @@ TEST_F(MusicXmlNotation, CreditsGiveTitleAndSubtitle)
         load(score({{"", {note("C4", 4)}}}, right("Arranged by nobody", 1400) +
                                                 right("Scott Joplin", 1500) + right("2", 1600)));
     EXPECT_EQ(s->property(kv::Music), "Scott Joplin");
-    EXPECT_EQ(s->property(kv::Artist), "Scott Joplin");
+    // The composer is the music credit only, so that the first page names it once.
+    EXPECT_EQ(s->property(kv::Artist), "");
 }
 
 TEST_F(MusicXmlNotation, Utf16FilesAreRead)
