@@ -139,6 +139,10 @@ QPoint KVRendererImpl::viewportCenteredOn(int bar, int staffEntry)
 {
     if (!m_scoreView || staffEntry < 0 || staffEntry >= m_staffEntries.size())
         return m_viewportPos;
+    // Before the view is shown its size is not yet the window's: centring on it would open
+    // the document scrolled into its first system. The first paint follows the cursor.
+    if (!m_widget || !m_widget->isVisible())
+        return m_viewportPos;
     const int track = m_staffEntries[staffEntry].trackIndex;
     QRect united;
     for (int s = 0; s < m_staffEntries.size(); ++s) {

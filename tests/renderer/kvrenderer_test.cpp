@@ -427,6 +427,33 @@ TEST_F(RendererTest, VisibilityOfBarsFollowsTheViewport)
     EXPECT_FALSE(impl->isTrackBarFullyVisible(last, 1, 10));
 }
 
+// A document's view is made before its window has its size: the page it opens on starts at the
+// top, and the cursor is followed once the view is shown at its real size.
+TEST_F(RendererTest, AViewMadeBeforeItsWindowIsShownOpensAtThePageTop)
+{
+    renderer->hide();
+    renderer->resize(100, 30);
+    score->views().add(view.get());
+    score->views().setActiveView(view.get());
+    kv::ScoreCursor* cursor = view->cursor();
+    cursor->moveToTrackAndBarIndex(0, 0, false);
+    showView();
+    renderer->setPageMode();
+    EXPECT_EQ(impl->viewportPosition(), QPoint(0, 0));
+
+    renderer->resize(1000, 800);
+    renderer->show();
+    renderer->grab();
+    EXPECT_EQ(impl->viewportPosition(), QPoint(0, 0));
+
+    cursor->moveToTrackAndBarIndex(0, impl->barCount() - 1, false);
+    renderer->ensureCursorVisible(true);
+    renderer->grab();
+    EXPECT_GT(impl->viewportPosition().y(), 0);
+    renderer->setScoreView(nullptr);
+    score->views().remove(view.get());
+}
+
 TEST_F(RendererTest, HitZonesOfThePageComeFirst)
 {
     showView();
