@@ -1,5 +1,6 @@
 #include "scoreio/musicxmlreader.h"
 
+#include "kv/automation.h"
 #include "kv/bar.h"
 #include "kv/beat.h"
 #include "kv/coreexception.h"
@@ -250,6 +251,13 @@ void MusicXmlReader::read()
         MasterBar* bar = master->masterBar(0);
         if (bar->totalLength() < bar->theoricDuration())
             master->setAnacrusis(true);
+    }
+    // A file without a starting tempo plays at the default one but prints no mark: a printed
+    // "= 120" would say what the file does not.
+    if (!master->automations().automation(Automation::Tempo, 0, 0.0) &&
+        master->setTempo(MasterTrack::DefaultTempo, Automation::QuarterUnit)) {
+        if (Automation* tempo = master->automations().automation(Automation::Tempo, 0, 0.0))
+            tempo->setVisible(false);
     }
     // One warning line for the file: the notes left out, then the texts cut.
     const std::string lost = lossWarning(m_losses);

@@ -131,6 +131,8 @@ std::string dumpScore(const Score& score)
     }
     const MasterTrack& master = *score.masterTrack();
     out << "tempo " << master.tempoValue() << " unit=" << master.tempoUnit();
+    const Automation* start = master.automations().automation(Automation::Tempo, 0, 0.0);
+    flag(out, start && !start->isVisible(), "hidden");
     flag(out, master.hasAnacrusis(), "anacrusis");
     out << '\n';
     for (Automation* a : master.automations().automations(0, 1 << 30, Automation::Tempo)) {

@@ -4,7 +4,7 @@
 # with WRITE_ERROR set, that a page that cannot be written (its name taken by a folder, a file
 # size limit reached in the middle of the file) ends with status 1, one clear line and no partial
 # file; with ZOOM16 set, also page 1 at zoom 16, which must be 16 times as wide and high; with
-# WIDE_PAGE set, that a page too large at its zoom (60 bars in one line at zoom 16) is drawn at
+# WIDE_PAGE set, that a page too large at its zoom (80 bars in one line at zoom 16) is drawn at
 # a zoom that keeps it within 256 million pixels, with a warning.
 file(REMOVE_RECURSE ${OUT})
 
@@ -54,7 +54,7 @@ endif()
 if(WIDE_PAGE)
     set(bar "<note><pitch><step>C</step><octave>5</octave></pitch><duration>1</duration><type>quarter</type></note>")
     string(REPEAT "${bar}" 4 bar)
-    string(REPEAT "<measure>${bar}</measure>" 59 bars)
+    string(REPEAT "<measure>${bar}</measure>" 79 bars)
     file(WRITE ${OUT}/wide.xml "<score-partwise><part-list><score-part id=\"P1\"/></part-list><part id=\"P1\"><measure><attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time></attributes>${bar}</measure>${bars}</part></score-partwise>")
     # The horizontal screen mode sets every bar in one line.
     execute_process(COMMAND ${TOOL} ${OUT}/wide.xml ${OUT} --mode 2 --zoom 16

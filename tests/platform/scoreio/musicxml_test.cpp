@@ -1,4 +1,5 @@
 #include "filesystem/memorystream.h"
+#include "kv/automation.h"
 #include "kv/bar.h"
 #include "kv/beat.h"
 #include "kv/core.h"
@@ -506,6 +507,7 @@ TEST_F(MusicXml, SignaturesAndTempoFollowTheirPositions)
         part("<divisions>1</divisions><key><fifths>1</fifths></key><staves>2</staves>", measures));
     kv::MasterTrack* m = score->masterTrack();
     EXPECT_DOUBLE_EQ(m->tempoValue(), 150.0); // at the start of bar 1, not two beats later
+    EXPECT_TRUE(m->automations().automation(kv::Automation::Tempo, 0, 0.0)->isVisible());
     EXPECT_EQ(m->masterBar(0)->keySignature().getNbAccidentals(), 1);
     EXPECT_EQ(m->masterBar(1)->keySignature().getNbAccidentals(), -2);
     const bool free[] = {false, false, true, true, false};
@@ -515,6 +517,17 @@ TEST_F(MusicXml, SignaturesAndTempoFollowTheirPositions)
     EXPECT_EQ(m->masterBar(3)->duration(), 2);
     EXPECT_EQ(m->masterBar(4)->timeSignature(), kv::TimeSignature(3, 4));
     EXPECT_EQ(noteCount(*score), 5);
+}
+
+// A file that gives no tempo plays at the default one and prints no tempo mark.
+TEST_F(MusicXml, AFileWithoutATempoPrintsNoTempoMark)
+{
+    auto score = load(part("<divisions>1</divisions>", note("C4", 4, "whole") + "</measure>"));
+    const kv::Automation* tempo =
+        score->masterTrack()->automations().automation(kv::Automation::Tempo, 0, 0.0);
+    ASSERT_NE(tempo, nullptr);
+    EXPECT_DOUBLE_EQ(tempo->value(), kv::MasterTrack::DefaultTempo);
+    EXPECT_FALSE(tempo->isVisible());
 }
 
 // The notes of a file counted straight from its XML, with the importer's documented choices:
