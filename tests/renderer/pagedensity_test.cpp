@@ -37,6 +37,7 @@ struct PartShape
     bool twoVoices = false;
     // A syllable under every note of staff 1.
     bool lyrics = false;
+    const char* syllable = "la";
 };
 
 const char* typeName(int noteType)
@@ -105,8 +106,10 @@ QByteArray musicXml(const std::vector<PartShape>& parts, int bars)
                                    .arg(s)
                                    .toUtf8();
                         if (part.lyrics && s == 1 && v == 0)
-                            xml += "<lyric number=\"1\"><syllabic>single</syllabic><text>la"
-                                   "</text></lyric>";
+                            xml += QStringLiteral("<lyric number=\"1\"><syllabic>single</syllabic>"
+                                                  "<text>%1</text></lyric>")
+                                       .arg(QString::fromUtf8(part.syllable))
+                                       .toUtf8();
                         xml += "</note>";
                     }
                 }
@@ -228,6 +231,34 @@ TEST(PageDensity, GeneratedScoresHoldTheBarsAndSystemsOfAStandardEngraving)
         EXPECT_GE(layout.fewestBars, c.barsPerSystem) << layout.systems << " systems";
         EXPECT_GE(layout.mostSystemsOnAPage, c.systemsPerPage) << layout.pages << " pages";
         EXPECT_TRUE(layout.overlaps.isEmpty()) << layout.overlaps.join(", ").toStdString();
+    }
+}
+
+TEST(PageDensity, SyllablesKeepApartWithoutWideningTheBeatsOfOtherStaves)
+{
+    // A song: quarters with long words over a piano's eighths. Each word keeps clear of the
+    // next, and the eighths between them take no room for a word under another staff.
+    const char* const word = "prayer,";
+    const std::vector<PartShape> parts = {{1, 4, false, true, word}, {2, 8}};
+    QTemporaryDir dir;
+    const std::unique_ptr<kv::Score> score = readGenerated(musicXml(parts, 12), dir);
+    ASSERT_TRUE(score);
+    const PageLayout layout = layOut(*score);
+    EXPECT_GE(layout.fewestBars, 3) << layout.systems << " systems";
+    EXPECT_TRUE(layout.overlaps.isEmpty()) << layout.overlaps.join(", ").toStdString();
+
+    KVRendererStylesheet style;
+    ScorePages pages(*score, &style, PageDisplay, 1.0f);
+    KVRendererImpl* impl = pages.renderer().impl();
+    const int wordWidth = int(impl->textRect(Lyric, 1.0f, QString::fromUtf8(word)).width());
+    for (const auto& system : impl->systems()) {
+        for (int bar = system->firstBar(); bar <= system->lastBar(); ++bar) {
+            for (int quarter = 1; quarter < 4; ++quarter)
+                EXPECT_GT(system->offsetX(bar, utils::rational(quarter)) -
+                              system->offsetX(bar, utils::rational(quarter - 1)),
+                          wordWidth)
+                    << "bar " << bar + 1 << " quarter " << quarter + 1;
+        }
     }
 }
 

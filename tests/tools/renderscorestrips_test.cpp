@@ -107,7 +107,7 @@ struct StripCase
 const StripCase StripCases[] = {
     {"page-zoom-1", PageDisplay, 1.0f, 100},
     {"page-zoom-1.5", PageDisplay, 1.5f, 97},
-    {"parchment-zoom-0.7", ParchmentDisplay, 0.7f, 33},
+    {"parchment-zoom-0.7", ParchmentDisplay, 0.7f, 31},
     {"horizontal-zoom-1.5", HorizontalScreenDisplay, 1.5f, 59},
     {"vertical-zoom-2.5", VerticalScreenDisplay, 2.5f, 250},
 };

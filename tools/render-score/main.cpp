@@ -28,6 +28,7 @@
 #include "kv/voice.h"
 #include "pngrowwriter.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
+#include "renderer/interfaces/bandkind.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
@@ -44,6 +45,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -212,6 +214,22 @@ void printReport(KVRendererImpl& impl)
                             system.firstStaff() + i + 1, staff.originY, staff.top, staff.height,
                             staff.linesHeight, staff.contentTop, staff.bandsAbove,
                             staff.bandsBelow);
+                // The band rows of each side: where they stand, how high they are, what they
+                // hold (band kinds) and in how many bars.
+                for (const auto& [group, side] :
+                     {std::pair{int(BandsAbove), "above"}, std::pair{int(BandsBelow), "below"}}) {
+                    std::map<int, std::string> rows;
+                    for (const auto& [kind, band] : system.bandEntries(i, group)) {
+                        std::string& row = rows[band.row];
+                        if (row.empty())
+                            row = "y=" + std::to_string(band.y) +
+                                  " h=" + std::to_string(band.height) + " kinds";
+                        row += " " + std::to_string(kind) + "(" +
+                               std::to_string(band.offsets.size()) + " bars)";
+                    }
+                    for (const auto& [row, text] : rows)
+                        std::printf("      %s row %d: %s\n", side, row, text.c_str());
+                }
             }
         }
     }

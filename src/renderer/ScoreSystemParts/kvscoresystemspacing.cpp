@@ -42,6 +42,40 @@ void mergeExtent(OffsetSpacing& record, int left, int right, int lead)
     record.width = std::max(oldRight, right) - record.left;
 }
 
+// What can collide with what: the notes of one staff with the notes of the same staff, the
+// syllables under one staff with the syllables under it, chord names with chord names. A
+// syllable under one staff never meets a note of another staff (nor a note head of its own
+// staff, above it), so beats are kept apart lane by lane, not by the ink of every staff at once.
+struct LaneExtent
+{
+    int left = 0;
+    int right = 0;
+    int lead = 0;
+};
+
+enum : int
+{
+    ChordNameLane = -1,
+    NotesLane = 0,
+    LyricsLane = 1,
+    LanesPerStaff = 2,
+};
+
+using OffsetLanes = std::map<int, LaneExtent>;
+
+void mergeLane(OffsetLanes& lanes, int lane, int left, int right, int lead)
+{
+    const auto [it, added] = lanes.try_emplace(lane);
+    LaneExtent& extent = it->second;
+    if (added) {
+        extent = {left, right, lead};
+        return;
+    }
+    extent.left = std::min(extent.left, left);
+    extent.right = std::max(extent.right, right);
+    extent.lead = std::max(extent.lead, lead);
+}
+
 // Where the cursor waits after the last beat of its voice in a bar, with the rhythm that
 // would be inserted there.
 struct InsertPoint
@@ -179,6 +213,7 @@ void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
     const int space = m_host->spaceSize();
     const InsertPoint insert = insertPointOf(m_scoreView, bar);
     std::map<rational, OffsetSpacing> records;
+    std::map<rational, OffsetLanes> lanes;
     std::map<rational, bool> graceOnly;
     std::optional<rational> shortest;
     const auto offerShortest = [&shortest](const rational& length) {
@@ -211,20 +246,37 @@ void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
                 rational length;
                 r->beatHorizontalExtent(offset, b, v, &left, &right, &lead, &length);
                 mergeExtent(record, left, right, lead);
+                OffsetLanes& here = lanes[offset];
+                mergeLane(here, s * LanesPerStaff + NotesLane, left, right, lead);
                 const HorizontalExtent words =
                     lyricsExtent(*m_host, *beat, m_style.hideLyrics, space);
                 mergeExtent(record, words.left, words.right, 0);
+                if (words.left != words.right)
+                    mergeLane(here, s * LanesPerStaff + LyricsLane, words.left, words.right, 0);
                 if (beat->index() == 0) {
                     // The first beat starts at the bar's left limit; its right edge stays where
                     // the reports put it, so each further staff does not push it on.
                     record.width += record.left;
                     record.left = 0;
                     record.lead = 0;
+                    for (auto& [lane, extent] : here) {
+                        extent.left = 0;
+                        extent.lead = 0;
+                    }
                 }
             }
         }
     }
-    reserveChordNames(bar, records);
+    {
+        // The room the chord names take is what they add to the records.
+        const std::map<rational, OffsetSpacing> before = records;
+        reserveChordNames(bar, records);
+        for (const auto& [offset, record] : records) {
+            if (!(record == before.at(offset)))
+                mergeLane(lanes[offset], ChordNameLane, record.left, record.left + record.width,
+                          record.lead);
+        }
+    }
     const rational insertLength = lengthOf(insert.rhythm);
     if (insert.exists && !records.count(insert.offset)) {
         records[insert.offset] = OffsetSpacing();
@@ -273,31 +325,53 @@ void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
         }
         widths.add(lastDuration);
 
-        // Forward: the beats, from the bar's start. A beat that would touch the one before it
-        // (an accidental, a wide chord) moves on by what it lacks, and the beats after it with
-        // it: the room is made where it is needed, not in every step of the bar.
+        // Forward: the beats, from the bar's start. A beat that would touch what stands before
+        // it in one of its lanes (an accidental, a wide chord, a long syllable) moves on by what
+        // it lacks, and the beats after it with it: the room is made where it is needed, not in
+        // every step of the bar.
         int runningEnd = x;
         {
             int start = origin;
             int graceWidth = 0;
             const OffsetSpacing* previous = nullptr;
             rational previousOffset;
+            // The right edge, in the bar, of the last ink of each lane.
+            std::map<int, int> laneEnds;
             for (auto& [offset, record] : records) {
                 if (graceOnly[offset]) {
                     graceWidth += record.lead + record.width + halfSpace;
                     continue;
                 }
+                const auto own = lanes.find(offset);
+                const bool hasLanes = own != lanes.end() && !own->second.empty();
                 if (previous) {
                     const rational step = offset - previousOffset;
                     const int gap = widths.pixels(step, space);
-                    const int need = previous->left + previous->width + graceWidth + record.lead -
-                                     record.left + beatPadding(space);
-                    record.x = previous->x + std::max(gap, need);
+                    int need = previous->x + gap;
+                    // Grace notes, and a position without beats (the cursor's), keep clear of
+                    // all the ink before them.
+                    if (graceWidth > 0 || !hasLanes)
+                        need = std::max(need, previous->x + previous->left + previous->width +
+                                                  graceWidth + record.lead - record.left +
+                                                  beatPadding(space));
+                    if (hasLanes) {
+                        for (const auto& [lane, extent] : own->second) {
+                            const auto end = laneEnds.find(lane);
+                            if (end != laneEnds.end())
+                                need = std::max(need, end->second + extent.lead - extent.left +
+                                                          beatPadding(space));
+                        }
+                    }
+                    record.x = need;
                 } else {
                     start += record.lead - record.left + graceWidth;
                     // Beats that start later than the bar (a voice that begins after rests it
                     // does not write) keep the room of the time before them.
                     record.x = start + (offset > rational(0) ? widths.pixels(offset, space) : 0);
+                }
+                if (hasLanes) {
+                    for (const auto& [lane, extent] : own->second)
+                        laneEnds[lane] = record.x + extent.right;
                 }
                 graceWidth = 0;
                 previous = &record;

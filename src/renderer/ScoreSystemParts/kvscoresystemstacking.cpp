@@ -353,8 +353,9 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
                 std::min(limit, o.c + above - bandGroupHeightAt(s, BandsAbove, o.bar, o.offset));
         limit = std::min(limit, contentTopC + above);
         top = std::min({top, limit, lastTop});
-        // The staff's extent carries its own room under the lines; notes below it get a space.
-        bottom = std::max({bottom, contentBottom + space, lastBottom});
+        // The staff's extent carries its own room under the lines; notes below it get half a
+        // space, as in every bar whose bands below rise to its own content.
+        bottom = std::max({bottom, contentBottom + space / 2, lastBottom});
 
         placeBandsAbove(s, offsetTops, contentTopA, top, lastTop, above);
 

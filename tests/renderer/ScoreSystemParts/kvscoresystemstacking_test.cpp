@@ -227,9 +227,9 @@ TEST(ScoreSystemStacking, StavesNestWhereTheirLowAndHighNotesStandInDifferentBar
         // staff's room.
         EXPECT_GT(distance, upper.top + upper.height);
         EXPECT_GT(distance + lower.top, upper.linesHeight);
-        // Bands under the low note would stand at the bottom of the staff's room, which keeps
-        // a space under that note; the bands keep half of it.
-        EXPECT_LE(system->bandsBelowRiseOf(0, 0), space / 2);
+        // Bands under the low note stand at the bottom of the staff's room, which keeps half a
+        // space under that note, as the bands of every other bar keep under its own notes.
+        EXPECT_EQ(system->bandsBelowRiseOf(0, 0), 0);
         if (!lyrics)
             continue;
         // The lyrics stand under bar 2's own notes, well above the low note of bar 1.
