@@ -28,7 +28,10 @@ constexpr std::array<SymbolPlacement, 5> symbols = {{
     {Glyph::triangle, 0.8f, 0.5, -1.0},
 }};
 
-const QChar pound(0x00A3);
+const QChar sharpSign(0x266F);
+const QChar flatSign(0x266D);
+// The jazz chord font's minor sign.
+const QChar jazzMinor(0x2013);
 
 bool startsWithDigit(const QString& text)
 {
@@ -46,7 +49,11 @@ KVChordNameTypesetter::KVChordNameTypesetter(KVGlyphSource& glyphs, float zoom, 
 ChordNameRun KVChordNameTypesetter::characterRun(const QFont& font, QChar character) const
 {
     ChordNameRun run;
-    const QRectF box = QFontMetricsF(font).boundingRect(character);
+    const QFontMetricsF metrics(font);
+    QRectF box = metrics.boundingRect(character);
+    // A blank has no ink: it takes its advance.
+    if (character.isSpace())
+        box = QRectF(0, 0, metrics.horizontalAdvance(character), 0);
     run.box =
         QRectF(box.x() / m_zoom, box.y() / m_zoom, box.width() / m_zoom, box.height() / m_zoom);
     run.character = character;
@@ -82,7 +89,7 @@ QString KVChordNameTypesetter::rewriteForWords(const QString& rest, bool jazz,
             tokens << three;
             i += 3;
         } else if (rest[i] == QLatin1Char('m')) {
-            tokens << (jazz ? QString(pound) : QStringLiteral("m"));
+            tokens << (jazz ? QString(jazzMinor) : QStringLiteral("m"));
             ++i;
         } else if (rest[i].isDigit()) {
             qsizetype end = i;
@@ -99,7 +106,8 @@ QString KVChordNameTypesetter::rewriteForWords(const QString& rest, bool jazz,
     QString previous;
     for (const QString& token : tokens) {
         const bool sign = token == QLatin1String("+") || token == QLatin1String("-") ||
-                          token == QLatin1String("#");
+                          token == QLatin1String("#") || token == QString(sharpSign) ||
+                          token == QString(flatSign);
         if (sign && startsWithDigit(previous)) {
             out.chop(previous.size());
             if (!out.isEmpty() || accidentalAfterRoot) {
@@ -124,7 +132,8 @@ QList<ChordNameRun> KVChordNameTypesetter::layout(const QFont& chordFont, const 
     runs << characterRun(chordFont, name.front());
     QString rest = name.mid(1);
     const bool accidentalAfterRoot =
-        !rest.isEmpty() && QStringLiteral("-+#b").contains(rest.front());
+        !rest.isEmpty() && (QStringLiteral("-+#b").contains(rest.front()) ||
+                            rest.front() == sharpSign || rest.front() == flatSign);
     if (m_style == Words)
         rest = rewriteForWords(rest, m_jazz, accidentalAfterRoot);
 
@@ -185,43 +194,62 @@ QList<ChordNameRun> KVChordNameTypesetter::layout(const QFont& chordFont, const 
                 ++end;
             text(rest.left(end));
             rest.remove(0, end);
-        } else if (rest.front() == QLatin1Char('#') || rest.front() == QLatin1Char('+')) {
+        } else if (rest.front() == QLatin1Char('#') || rest.front() == QLatin1Char('+') ||
+                   rest.front() == sharpSign) {
             runs << glyphRun(Glyph::sharp);
             rest.remove(0, 1);
-        } else if (rest.front() == QLatin1Char('-') || rest.front() == QLatin1Char('b')) {
+        } else if (rest.front() == QLatin1Char('-') || rest.front() == QLatin1Char('b') ||
+                   rest.front() == flatSign) {
             runs << glyphRun(Glyph::flat);
             rest.remove(0, 1);
-        } else if (QStringLiteral("()Mm").contains(rest.front())) {
-            minor = minor || rest.front() == QLatin1Char('m');
+        } else if (rest.startsWith(QLatin1String("maj"))) {
+            text(rest.left(3));
+            rest.remove(0, 3);
+        } else if (QStringLiteral("()Mm").contains(rest.front()) || rest.front() == jazzMinor) {
+            minor = minor || rest.front() == QLatin1Char('m') || rest.front() == jazzMinor;
             text(rest.left(1));
             rest.remove(0, 1);
         } else {
-            text(rest);
-            rest.clear();
+            // A word ("alt", "omit") as it is written; any other character alone, so that the
+            // signs after it still become glyphs.
+            qsizetype end = 1;
+            while (rest.front().isLetter() && end < rest.size() && rest[end].isLetter())
+                ++end;
+            text(rest.left(end));
+            rest.remove(0, end);
         }
     }
     return runs;
 }
 
+double KVChordNameTypesetter::glyphSize(const QFont& chordFont) const
+{
+    return double(chordFont.pixelSize()) / (double(m_zoom) * 11.0);
+}
+
 QRectF KVChordNameTypesetter::rect(const QFont& chordFont, const QString& name) const
 {
-    QRectF united(0, 0, 0, 0);
-    for (const ChordNameRun& run : layout(chordFont, name)) {
-        const double x = run.box.x() + run.offset.x();
-        const double y = run.box.y() + run.offset.y();
-        if (united.width() == 0.0) {
-            united = QRectF(x, y, run.box.width(), run.box.height());
-            continue;
-        }
-        const QRectF placed(united.x() + united.width() + 1.0 + x, y, run.box.width(),
-                            run.box.height());
-        const double left = std::min(united.left(), placed.left());
-        const double top = std::min(united.top(), placed.top());
-        const double right = std::max(united.right(), placed.right());
-        const double bottom = std::max(united.bottom(), placed.bottom());
-        united = QRectF(left, top, right - left, bottom - top);
+    if (name.startsWith(QLatin1Char('\''))) {
+        const QString literal = QString(name).remove(QLatin1Char('\''));
+        return literal.isEmpty() ? QRectF(0, 0, 0, 0)
+                                 : QFontMetricsF(chordFont).boundingRect(literal);
     }
-    return united;
+    // The runs where draw puts them.
+    QRectF united;
+    double pen = 0.0;
+    const double size = glyphSize(chordFont);
+    for (const ChordNameRun& run : layout(chordFont, name)) {
+        const double factor = run.isText ? 1.0 : size;
+        const double left = run.isText ? pen + run.box.x() + run.offset.x()
+                                       : pen + size * (run.box.x() + run.offset.x());
+        const QRectF placed(left, factor * (run.box.y() + run.offset.y()), factor * run.box.width(),
+                            factor * run.box.height());
+        united = united.isNull() ? placed : united.united(placed);
+        if (!run.isText)
+            pen -= size * run.box.x();
+        pen += factor * (run.box.x() + run.box.width() + run.offset.x()) + 1.0;
+    }
+    return united.isNull() ? QRectF(0, 0, 0, 0) : united;
 }
 
 void KVChordNameTypesetter::draw(KVPainter* painter, const QFont& chordFont,
@@ -233,18 +261,18 @@ void KVChordNameTypesetter::draw(KVPainter* painter, const QFont& chordFont,
         return;
     }
     QPointF pen = position;
+    const double size = glyphSize(chordFont);
     for (const ChordNameRun& run : layout(chordFont, name)) {
-        double size = 1.0;
+        const double factor = run.isText ? 1.0 : size;
         if (run.isText) {
             painter->setFont(chordFont);
             painter->drawText(pen + run.offset, QString(run.character));
         } else {
-            size = double(chordFont.pixelSize()) / (double(m_zoom) * 11.0);
             painter->drawGlyphAt(&m_glyphs, float(size * double(run.scale)), run.glyph,
                                  pen.x() + size * (run.box.x() + run.offset.x()),
                                  pen.y() + size * (run.box.y() + run.offset.y()));
             pen.rx() -= size * run.box.x();
         }
-        pen.rx() += size * (run.box.x() + run.box.width() + run.offset.x()) + 1.0;
+        pen.rx() += factor * (run.box.x() + run.box.width() + run.offset.x()) + 1.0;
     }
 }

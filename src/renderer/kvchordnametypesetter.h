@@ -29,9 +29,11 @@ struct ChordNameRun
 
 // Typesets chord names given in their compact text form ("Cm7/5-", "F#5+", "C7M"): the root,
 // then pieces written as symbols (style 1), words (style 2) or kept compact (any other style).
-// A name that begins with an apostrophe is drawn as literal text. The renderer builds one per
-// request with its glyphs, zoom, "Global/chordNameStyle" and whether its chord font is the jazz
-// one; runs are rebuilt for every query. GUI thread only.
+// A name that begins with an apostrophe is drawn as literal text. Sharps and flats ("#", "b",
+// "-", "+" and their Unicode signs) are always the music font's glyphs, so that a name never
+// mixes two forms of one sign. The renderer builds one per request with its glyphs, zoom,
+// "Global/chordNameStyle" and whether its chord font is the jazz one; runs are rebuilt for every
+// query. GUI thread only.
 class KVChordNameTypesetter
 {
 public:
@@ -46,8 +48,7 @@ public:
 
     // The runs of a name in drawing order; none for an empty name.
     QList<ChordNameRun> layout(const QFont& chordFont, const QString& name) const;
-    // The rectangle the runs cover relative to the drawing position, each run one unit after
-    // the previous one; glyphs at their layout size.
+    // The rectangle the name covers when drawn at the origin, as draw places its runs.
     QRectF rect(const QFont& chordFont, const QString& name) const;
     // Draws the name with the first run's base line origin at position. Glyphs grow with the
     // chord font's pixel size (layout size at 11 pixels).
@@ -56,12 +57,15 @@ public:
 
     // The word style's rewrite of what follows the root: a sign after a number moves in front
     // of it ("7/9-" gives "7/-9"), bracketed when nothing stands before it ("5+" gives "(+5)");
-    // with the jazz font "m" becomes U+00A3.
+    // with the jazz font, whose letters are all capitals, the minor "m" becomes its minus sign
+    // (U+2013), so that "Gm" does not read as "GM".
     static QString rewriteForWords(const QString& rest, bool jazz, bool accidentalAfterRoot);
 
 private:
     ChordNameRun characterRun(const QFont& font, QChar character) const;
     ChordNameRun glyphRun(int glyph) const;
+    // The size factor of glyph runs drawn with a chord font (layout size at 11 pixels).
+    double glyphSize(const QFont& chordFont) const;
 
     KVGlyphSource& m_glyphs;
     float m_zoom;

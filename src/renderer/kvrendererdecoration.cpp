@@ -110,6 +110,27 @@ QStringList fitLines(const QString& text, int width, WidthOf widthOf)
     return lines;
 }
 
+// Where the words that end the template's text before a field begin, when the field's value
+// already starts with them ("Copyright %COPYRIGHT%" with "Copyright 1905 Ann"): the words are
+// then left out so that they do not stand twice. The length of the text when nothing repeats.
+qsizetype repeatedPrefixStart(const QString& literal, const QString& value)
+{
+    const QString start = value.trimmed();
+    for (qsizetype p = 0; p < literal.size(); ++p) {
+        if (p > 0 && !literal[p - 1].isSpace())
+            continue;
+        const QString words = literal.mid(p).trimmed();
+        if (words.isEmpty())
+            break;
+        if (!start.startsWith(words, Qt::CaseInsensitive))
+            continue;
+        // Whole words only: "Copy" does not repeat the start of "Copyright".
+        if (start.size() == words.size() || !start[words.size()].isLetterOrNumber())
+            return p;
+    }
+    return literal.size();
+}
+
 } // namespace
 
 // Texts placed on one line of a header or in the columns of a footer; alignment 0 left,
@@ -154,6 +175,8 @@ QString KVRendererImpl::expandTemplate(int pageIndex, const QString& text) const
 {
     const kv::Score* score = m_scoreView ? m_scoreView->parentScore() : nullptr;
     QString result;
+    // Where the template's own words before the next field begin in the result.
+    qsizetype literalStart = 0;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n;) {
         if (text[i] != QLatin1Char('%')) {
@@ -178,7 +201,9 @@ QString KVRendererImpl::expandTemplate(int pageIndex, const QString& text) const
             // A template about a text the score lacks ("Words by %WORDS%") shows nothing.
             if (value.isEmpty())
                 return {};
+            result.truncate(literalStart + repeatedPrefixStart(result.mid(literalStart), value));
             result += value;
+            literalStart = result.size();
         }
     }
     result.replace(QLatin1String("(c)"), QString(QChar(0x00A9)));

@@ -355,6 +355,12 @@ public:
     int multiRestLength(int bar) const;
     QVector<BarGroup> barGroups() const;
     QVector<SystemRange> buildSystemRanges(bool automatic, int fromBar);
+    // The natural width of a group of bars in a system, with the start part of a group that
+    // opens the system.
+    int naturalGroupWidth(const BarGroup& group, bool opensSystem) const;
+    // The last of the groups from first on that a system holds at their natural widths after
+    // indent pixels; first itself even when it alone is wider.
+    int lastGroupThatFits(const QVector<BarGroup>& groups, int first, int indent) const;
     void splitTallSystems();
     void computeSystemRanges();
     int defaultBarCountBySystem() const;

@@ -220,41 +220,15 @@ QVector<SystemRange> KVRendererImpl::buildSystemRanges(bool automatic, int fromB
         }
         if (f >= groups.size())
             return ranges;
-        const kv::ScoreModel* model = modelOf(m_scoreView);
-        const int available = m_firstPageContentRect.width() - m_placementMargin;
-        int running = millimetersToPixels(m_firstSystemMarginMM, 0).width();
-        int systemFirstGroup = f;
-        auto measureOf = [this](int bar) -> const BarMeasure* {
-            return bar < m_barMeasures.size() ? &m_barMeasures[bar] : nullptr;
-        };
-        for (int t = f; t < groups.size(); ++t) {
-            int w = 0;
-            for (int bar = groups[t].firstBar; bar <= groups[t].lastBar; ++bar) {
-                if (isBarHiddenInMultiRest(bar))
-                    continue;
-                const BarMeasure* m = measureOf(bar);
-                if (!m)
-                    continue;
-                w += m->contentWidth;
-                // Clef, key and time stand at the start of a system and where they change; a
-                // group that opens the next system gets its start part added there.
-                if ((t == systemFirstGroup && bar == groups[t].firstBar) || m->signatureChange)
-                    w += m->startPartWidth;
-                if (m_codaSplit && model && model->masterTrack()->barHasCoda(bar))
-                    w += millimetersToPixels(int(m_codaSplitWidth), 0).width();
-            }
-            if (t == systemFirstGroup || running + w < available) {
-                running += w;
-                continue;
-            }
-            ranges.append({groups[systemFirstGroup].firstBar, groups[t - 1].lastBar, 0, lastStaff});
-            systemFirstGroup = t;
-            running = w;
-            const BarMeasure* first = measureOf(groups[t].firstBar);
-            if (first && !first->signatureChange)
-                running += first->startPartWidth;
+        // The first system of the pass keeps the first system's indent, whichever bar it
+        // begins with.
+        int indent = millimetersToPixels(m_firstSystemMarginMM, 0).width();
+        for (int t = f; t < groups.size(); indent = 0) {
+            const int last = lastGroupThatFits(groups, t, indent);
+            ranges.append({groups[t].firstBar, groups[last].lastBar, 0, lastStaff});
+            t = last + 1;
         }
-        ranges.append({groups[systemFirstGroup].firstBar, bars - 1, 0, lastStaff});
+        ranges.last().lastBar = bars - 1;
         return ranges;
     }
 
@@ -283,6 +257,39 @@ QVector<SystemRange> KVRendererImpl::buildSystemRanges(bool automatic, int fromB
         ranges.append({first, last, 0, lastStaff});
     }
     return ranges;
+}
+
+int KVRendererImpl::naturalGroupWidth(const BarGroup& group, bool opensSystem) const
+{
+    const kv::ScoreModel* model = modelOf(m_scoreView);
+    int width = 0;
+    for (int bar = group.firstBar; bar <= group.lastBar && bar < m_barMeasures.size(); ++bar) {
+        if (isBarHiddenInMultiRest(bar))
+            continue;
+        const BarMeasure& m = m_barMeasures[bar];
+        width += m.contentWidth;
+        // Clef, key and time stand at the start of a system and where they change.
+        if ((opensSystem && bar == group.firstBar) || m.signatureChange)
+            width += m.startPartWidth;
+        if (m_codaSplit && model && model->masterTrack()->barHasCoda(bar))
+            width += millimetersToPixels(int(m_codaSplitWidth), 0).width();
+    }
+    return width;
+}
+
+int KVRendererImpl::lastGroupThatFits(const QVector<BarGroup>& groups, int first, int indent) const
+{
+    const int available = m_firstPageContentRect.width() - m_placementMargin;
+    int running = indent + naturalGroupWidth(groups[first], true);
+    int last = first;
+    while (last + 1 < groups.size()) {
+        const int width = naturalGroupWidth(groups[last + 1], false);
+        if (running + width >= available)
+            break;
+        running += width;
+        ++last;
+    }
+    return last;
 }
 
 void KVRendererImpl::splitTallSystems()
@@ -533,9 +540,13 @@ void KVRendererImpl::applyFixedBarCountLayout(int fromBar, int groupsPerSystem, 
     if (g < groups.size())
         fromBar = groups[g].firstBar;
     std::vector<utils::Variant> ratios;
+    const int indent = millimetersToPixels(m_firstSystemMarginMM, 0).width();
     while (g < groups.size()) {
         const int first = groups[g].firstBar;
-        const int lastGroup = std::min(int(groups.size()) - 1, g + groupsPerSystem - 1);
+        // Fewer groups where they do not fit at their natural widths: a system never squeezes
+        // its beats onto each other.
+        const int lastGroup = std::min({int(groups.size()) - 1, g + groupsPerSystem - 1,
+                                        lastGroupThatFits(groups, g, first == 0 ? indent : 0)});
         const int last = groups[lastGroup].lastBar;
         counts.append(last - first + 1);
         auto widthOf = [this](int b) {

@@ -129,11 +129,19 @@ TEST(ChordNames, RunsInEachStyle)
         {"Cmaj7", S::Compact, false, "C|m|a|j|7"},
         {"Cmaj7", S::Symbols, false, "C|m|a|j|7"},
         {"Cmaj7", S::Words, false, "C|m|a|j|7"},
-        {"Cm7", S::Words, true, "C|\u00a3|7"},
+        {"Cm7", S::Words, true, "C|\u2013|7"},
+        {"Cm7M", S::Words, true, "C|\u2013| |(|m|a|j|7|)"},
         {"Cm7", S::Words, false, "C|m|7"},
         {"Csus4add9", S::Symbols, false, "C|s|u|s|4|a|d|d|9"},
         {"Csus4add9", S::Words, false, "C|s|u|s|4|a|d|d|9"},
         {"'N.C.", S::Symbols, false, "'|N|.|C|."},
+        // Every sharp and flat is the music font's, written or Unicode, after words and blanks.
+        {"Cmaj7(add#11)", S::Words, false, "C|m|a|j|7|(|a|d|d|[sharp]|1|1|)"},
+        {"B7(#5 add#9)", S::Words, false, "B|7|(|[sharp]|5| |a|d|d|[sharp]|9|)"},
+        {"D\u266fmaj7", S::Compact, false, "D|[sharp]|m|a|j|7"},
+        {"E\u266d7", S::Words, false, "E|[flat]|7"},
+        // A letter inside a word stays a letter.
+        {"Csub", S::Compact, false, "C|s|u|b"},
     };
     FakeGlyphs glyphs;
     for (const Case& c : cases) {
@@ -153,11 +161,17 @@ TEST(ChordNames, WordStyleMovesSignsInFrontOfNumbers)
         const char* rewritten;
     };
     const std::vector<Case> cases = {
-        {"7/9-", false, false, "7/-9"}, {"5+", false, false, "(+5)"},
-        {"b9", false, false, "b9"},     {"7b9", false, false, "7b9"},
-        {"#5+", false, true, "#+5"},    {"+5", false, true, "+5"},
-        {"m7", true, false, "\u00a37"}, {"maj7", true, false, "maj7"},
-        {"11#", false, false, "(#11)"}, {"7sus4", false, false, "7sus4"},
+        {"7/9-", false, false, "7/-9"},
+        {"5+", false, false, "(+5)"},
+        {"b9", false, false, "b9"},
+        {"7b9", false, false, "7b9"},
+        {"#5+", false, true, "#+5"},
+        {"+5", false, true, "+5"},
+        {"m7", true, false, "\u20137"},
+        {"maj7", true, false, "maj7"},
+        {"11#", false, false, "(#11)"},
+        {"7sus4", false, false, "7sus4"},
+        {"9\u266d", false, false, "(\u266d9)"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(KVChordNameTypesetter::rewriteForWords(QString::fromUtf8(c.rest), c.jazz,
@@ -232,4 +246,28 @@ TEST(ChordNames, DrawingScalesGlyphsWithTheFontAndKeepsLiteralNames)
     device.clear();
     typesetter.draw(&painter, font, QPointF(10, 20), QString());
     EXPECT_TRUE(device.calls().empty());
+}
+
+TEST(ChordNames, RectangleCoversTheDrawnRuns)
+{
+    FakeGlyphs glyphs;
+    KVChordNameTypesetter typesetter(glyphs, 1.0f, KVChordNameTypesetter::Words, false);
+    RecordingPaintDevice device;
+    QPainter qpainter(&device);
+    KVPainter painter(&qpainter, 1.0f, 96, false, false);
+    // At 22 pixels the glyphs are drawn at twice their layout size; the last run is a glyph.
+    const QFont font = chordFont(22);
+    const QString name = QStringLiteral("B7(9 add#");
+    typesetter.draw(&painter, font, QPointF(0, 0), name);
+    ASSERT_FALSE(glyphs.drawn.empty());
+    const QString last = QString::fromStdString(glyphs.drawn.back());
+    const double glyphX =
+        last.section(QLatin1Char('('), -1).section(QLatin1Char(','), 0, 0).toDouble();
+    // The sharp's box is 7 x 14 layout units at scale 0.7, 14 wide when drawn.
+    const QRectF rect = typesetter.rect(font, name);
+    EXPECT_NEAR(rect.right(), glyphX + 14, 1e-4);
+    EXPECT_NEAR(rect.left(), QFontMetricsF(font).boundingRect(QLatin1Char('B')).left(), 1e-5);
+    // A literal name measures the text drawn, without its apostrophes.
+    EXPECT_EQ(typesetter.rect(font, QStringLiteral("'N.C.'")),
+              QFontMetricsF(font).boundingRect(QStringLiteral("N.C.")));
 }

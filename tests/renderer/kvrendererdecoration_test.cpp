@@ -101,6 +101,7 @@ TEST_F(DecorationTest, TemplatesExpandFieldsPagesAndSigns)
 {
     score->setProperty(kv::Title, "Song");
     score->setProperty(kv::Artist, "Band");
+    score->setProperty(kv::Copyright, "Copyright (c) 1905 Ann");
     const QString pages = QString::number(impl->pageCount());
     const struct
     {
@@ -119,6 +120,12 @@ TEST_F(DecorationTest, TemplatesExpandFieldsPagesAndSigns)
         {"50% off", QStringLiteral("50")},
         {"by %ARTIST", QStringLiteral("by Band")},
         {"(c) 2026 (C) (r)(R)", QString::fromUtf8("\u00a9 2026 \u00a9 \u00ae\u00ae")},
+        // Words before a field that its value already starts with stand once.
+        {"Copyright %COPYRIGHT%", QString::fromUtf8("Copyright \u00a9 1905 Ann")},
+        {"Text: copyright %COPYRIGHT%", QString::fromUtf8("Text: Copyright \u00a9 1905 Ann")},
+        {"Copy %COPYRIGHT%", QString::fromUtf8("Copy Copyright \u00a9 1905 Ann")},
+        {"%TITLE% Song %ARTIST%", QStringLiteral("Song Song Band")},
+        {"Song %TITLE%", QStringLiteral("Song")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(impl->expandTemplate(2, QString::fromLatin1(c.text)), c.expected) << c.text;

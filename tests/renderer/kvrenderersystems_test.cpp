@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 
 namespace {
@@ -103,6 +104,52 @@ TEST(SystemBuilding, EmptyScoreGetsAFixedBarCountPerSystem)
     EXPECT_GT(master->masterBar(0)->attribute(0x43000200).getDouble(),
               master->masterBar(1)->attribute(0x43000200).getDouble());
     EXPECT_FALSE(master->masterBar(9)->hasAttribute(0x43000200));
+}
+
+// A score of rests only gets the fixed count per system, but a system never squeezes its beats
+// onto each other: where the bars do not fit at their natural widths it takes fewer.
+TEST(SystemBuilding, FixedBarCountsTakeFewerBarsThanDoNotFit)
+{
+    testsupport::ScoreBuilder builder;
+    builder.bars(6).track("piano");
+    for (int bar = 0; bar < 6; ++bar)
+        builder.at(bar).beats("16 32 64 128 128 64 32 16 32 64 128 128 64 32 16");
+    const std::unique_ptr<kv::Score> score = builder.build();
+    kv::ScoreView view;
+    view._setParentScore(score.get());
+    view.insertAccordingToTrackIndex(0, 2);
+    KVRendererStylesheet stylesheet;
+    KVRenderer renderer(nullptr, &stylesheet);
+    renderer.resize(1000, 800);
+    renderer.show();
+    renderer.setScoreView(&view);
+    KVRendererImpl* impl = renderer.impl();
+
+    const int available = impl->firstPageContentRect().width() - impl->placementMargin();
+    const auto& measures = impl->barMeasures();
+    ASSERT_EQ(measures.size(), 6);
+    // The premise: a bar fits alone, three of them do not.
+    EXPECT_LT(measures[1].startPartWidth + measures[1].contentWidth, available);
+    EXPECT_GT(measures[1].startPartWidth + 3 * measures[1].contentWidth, available);
+    for (const KVScoreSystem* system : impl->systems()) {
+        const int first = system->firstBar();
+        int width = measures[first].startPartWidth;
+        for (int bar = first; bar <= system->lastBar(); ++bar)
+            width += measures[bar].contentWidth;
+        EXPECT_LT(width, available) << "bars " << first << "-" << system->lastBar();
+        // Every beat's box clears the one before it.
+        for (int bar = first; bar <= system->lastBar(); ++bar) {
+            int previousRight = INT_MIN;
+            for (const utils::rational& offset : system->offsetSets()[size_t(bar - first)]) {
+                const OffsetSpacing& spacing = system->offsetSpacing(bar, offset);
+                const int x = system->offsetX(bar, offset);
+                EXPECT_GE(x + spacing.left - spacing.lead, previousRight)
+                    << "bar " << bar << " offset " << offset.toDouble();
+                previousRight = x + spacing.left + spacing.width;
+            }
+        }
+    }
+    EXPECT_GT(impl->systems().size(), 2u);
 }
 
 TEST(SystemBuilding, SimileBarsStayWithTheNextBar)

@@ -405,6 +405,14 @@ private:
     // content under them.
     void placeBandsAbove(int entry, const std::vector<OffsetExtent>& offsetTops, int contentTop,
                          int top, int lastTop, int above);
+    // Places the bar numbers over the first staff's outline (its highest point at each drawing
+    // offset, relative to its top line) and under roomTop, the top of the room above the staff;
+    // returns the top of the room the numbers need.
+    int placeBarNumbers(const std::vector<int>& outlineTop, int roomTop);
+    // The number a bar shows and where it starts, from the bar's left edge; an empty text when
+    // it shows none.
+    QString barNumberText(int bar) const;
+    int barNumberX(int bar) const;
     void resetArcs(int firstBar);
     void dropNotationRecords();
     // Drawing steps (kvscoresystemdrawing.cpp).

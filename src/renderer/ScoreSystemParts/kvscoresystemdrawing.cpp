@@ -12,7 +12,6 @@
 #include "renderer/interfaces/bandkind.h"
 #include "renderer/interfaces/bandrecord.h"
 #include "renderer/interfaces/glyphid.h"
-#include "renderer/interfaces/kvbarnumbering.h"
 #include "renderer/interfaces/kvpainter.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/interfaces/systemhost.h"
@@ -201,7 +200,7 @@ void KVScoreSystem::drawStaffEntry(KVPainter* painter, const QRect& clip, int en
                     .timeSignature = showTime});
         if (entry == 0) {
             drawEditButtons(painter, b);
-            drawBarNumber(painter, b, barLeft + signature - 2, lineTop - 2);
+            drawBarNumber(painter, b, barLeft + barNumberX(b), lineTop + record.numberBaseline);
         }
 
         KVBandDrawing::Lanes lanes;
@@ -262,15 +261,13 @@ void KVScoreSystem::drawBarNumber(KVPainter* painter, int bar, int x, int y)
     const int type = m_style.barIndexDrawType;
     if (isEditMode() || type == 2 || ((printing || type == 1) && bar != m_firstBar))
         return;
-    const kv::Score* score = m_scoreView ? m_scoreView->parentScore() : nullptr;
-    const int number = KVBarNumbering::numberOfIndex(score ? score->masterTrack() : nullptr, bar);
-    if (number == 0)
+    const QString text = barNumberText(bar);
+    if (text.isEmpty())
         return;
     m_host->applyFont(BarIndex, painter, 1.0f);
     painter->setPen(QPen(printing ? Qt::black : Qt::darkGray));
     painter->setRenderHint(QPainter::TextAntialiasing, true);
-    m_host->drawText(painter, QPointF(x, y),
-                     QStringLiteral("%1").arg(number, 0, 10, QLatin1Char(' ')));
+    m_host->drawText(painter, QPointF(x, y), text);
     painter->setPen(QPen(Qt::black));
 }
 

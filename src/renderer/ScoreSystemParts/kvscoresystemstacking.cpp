@@ -11,14 +11,18 @@
 #include "kv/voice.h"
 #include "renderer/bands/kvbandmap.h"
 #include "renderer/interfaces/bandkind.h"
+#include "renderer/interfaces/kvbarnumbering.h"
 #include "renderer/interfaces/systemhost.h"
 #include "renderer/staves/kvdrumstaffrenderer.h"
 #include "renderer/staves/kvpitchedstaffrenderer.h"
 #include "renderer/staves/kvstaffrenderer.h"
 #include "renderer/staves/kvstringedstaffrenderer.h"
 
+#include <QFontMetricsF>
+
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -317,10 +321,6 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
                 outline.bottom[first] = std::max(outline.bottom[first], change.bottom);
             }
         }
-        if (!columns.empty()) {
-            outline.top[0] = std::min(outline.top[0], clef.top);
-            outline.bottom[0] = std::max(outline.bottom[0], clef.bottom);
-        }
         const std::vector<OffsetExtent>& offsetTops = extents[size_t(s)];
         for (const OffsetExtent& o : offsetTops) {
             contentTopA = std::min(contentTopA, o.a);
@@ -409,6 +409,13 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
             if (repeatCount)
                 outline.top[i] = std::min(outline.top[i], -repeatRoom * space);
         }
+        // What stands over each column but the clef at the system's start: the bar numbers
+        // stand beside the clef, over the beats.
+        const std::vector<int> beatsTop = outline.top;
+        if (!columns.empty()) {
+            outline.top[0] = std::min(outline.top[0], clef.top);
+            outline.bottom[0] = std::max(outline.bottom[0], clef.bottom);
+        }
         outline.top = widened(outline.top, true);
         outline.bottom = widened(outline.bottom, false);
         // The system's first column holds the clef, key and time signature: a staff of fewer
@@ -425,6 +432,12 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
             const int gap = y - previousBottom;
             layout.originY =
                 std::min(layout.originY, m_staffLayouts[size_t(s - 1)].originY + reach + gap);
+        }
+
+        // The bar numbers stand over the first staff, inside the system's room.
+        if (s == 0) {
+            const int roomTop = layout.top - layout.bandsAbove;
+            layout.originY += roomTop - placeBarNumbers(beatsTop, roomTop);
         }
 
         y = layout.originY + layout.top + layout.height + layout.bandsBelow;
@@ -506,6 +519,82 @@ void KVScoreSystem::placeBandsAbove(int entry, const std::vector<OffsetExtent>& 
         newY[size_t(row)] -= largest;
     for (auto& [kind, band] : *bands)
         band.y = newY[size_t(band.row)];
+}
+
+QString KVScoreSystem::barNumberText(int bar) const
+{
+    if (m_style.barIndexDrawType == 2 || (m_style.barIndexDrawType == 1 && bar != m_firstBar))
+        return {};
+    const kv::Score* score = m_scoreView ? m_scoreView->parentScore() : nullptr;
+    const int number = KVBarNumbering::numberOfIndex(score ? score->masterTrack() : nullptr, bar);
+    return number == 0 ? QString() : QString::number(number);
+}
+
+int KVScoreSystem::barNumberX(int bar) const
+{
+    // Just after the bar line, or after the clef, key and time signature that open the bar.
+    const int signature = barLayout(bar).signatureSpacing;
+    return signature > 0 ? signature + m_host->spaceSize() / 2 : -2;
+}
+
+int KVScoreSystem::placeBarNumbers(const std::vector<int>& outlineTop, int roomTop)
+{
+    const int space = m_host->spaceSize();
+    KVStaffRenderer* r = staffRendererOfEntry(m_firstStaff);
+    int room = roomTop;
+    size_t column = 0;
+    for (int bar = m_firstBar; bar <= m_lastBar; ++bar) {
+        BarLayout& record = m_bars[size_t(barSlot(bar))];
+        const size_t first = column;
+        const size_t count = m_offsetSets[size_t(barSlot(bar))].size();
+        column += count;
+        record.numberBaseline = -2;
+        const QString text = barNumberText(bar);
+        if (text.isEmpty() || isBarCollapsed(bar))
+            continue;
+        // The digits' ink, measured at the layout size.
+        const QRectF box =
+            QFontMetricsF(m_host->layoutFont(BarIndex, 1.0f)).tightBoundingRect(text);
+        const int left = barNumberX(bar);
+        const int right = left + int(std::ceil(box.right()));
+        // The highest point of the beats whose ink begins before the number's right edge, and
+        // of a key signature that opens the bar (its sharps and flats reach up to the number).
+        int top = 0;
+        const kv::Bar* b = barOf(m_firstStaff, bar);
+        if (r && b && record.signatureSpacing > 0 && r->keySignatureWidth(b).right > 0)
+            top = std::min(top, r->keySignatureHeight(b).top);
+        size_t i = 0;
+        for (const utils::rational& offset : m_offsetSets[size_t(barSlot(bar))]) {
+            if (first + i >= outlineTop.size())
+                break;
+            const OffsetSpacing& spacing = m_offsetSpacings[first + i];
+            // Accidentals before the heads (the room the staff reports they lead with) reach a
+            // space above them.
+            int lead = 0;
+            for (int v = 0; r && b && v < 4; ++v) {
+                int l = 0, w = 0, before = 0;
+                utils::rational length;
+                r->beatHorizontalExtent(offset, b, v, &l, &w, &before, &length);
+                lead = std::max(lead, before);
+            }
+            if (i > 0 && spacing.x + spacing.left - std::max(lead, spacing.lead) >= right)
+                break;
+            top = std::min(top, outlineTop[first + i] - (lead > 0 ? space : 0));
+            ++i;
+        }
+        // Half a space of air, and a space more over a tie that comes in across the bar line.
+        bool tieIn = false;
+        if (b) {
+            for (const kv::Beat* beat : b->findBeatAtDrawingOffset(utils::rational(0))) {
+                for (const kv::Note* note : beat->notes())
+                    tieIn = tieIn || note->isTieDestination();
+            }
+        }
+        const int clearance = std::max(1, space / 2) + (tieIn ? space : 0);
+        record.numberBaseline = top < 0 ? std::min(-2, top - clearance) : -2;
+        room = std::min(room, record.numberBaseline + int(std::floor(box.top())));
+    }
+    return room;
 }
 
 void KVScoreSystem::resetArcs(int firstBar)

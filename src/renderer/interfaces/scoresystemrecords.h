@@ -18,6 +18,9 @@ struct BarLayout
     int signatureSpacing = 0;
     // Width imposed when every bar of the system has the same size; 0 when none.
     int forcedWidth = 0;
+    // Base line of the bar's number relative to the first staff's top line: above what the
+    // staff holds under the number (notes, bands, clef, key and time signature).
+    int numberBaseline = -2;
     // The last drawing of the system drew the bar.
     bool drawnFlag = false;
 

@@ -817,10 +817,14 @@ QRectF KVStandardNotationRenderer::addSlurArc(const kv::Beat* origin, const kv::
         obstacles +=
             arcObstacles(end, end->bar(), end->parentVoice()->index(), end->drawingOffset());
     bool tuplet = false;
+    // The last notes of the voice the slur passes over in this system.
+    const kv::Beat* last = first;
     for (const kv::Beat* b = first; b;) {
         if (intoVoice && at(b) > at(end))
             break;
         const NotationBeatLayout& r = layoutOfBeat(b);
+        if (!r.isRest())
+            last = b;
         tuplet = tuplet || r.has(TupletFlag);
         if (b != origin)
             obstacles += arcObstacles(b, b->bar(), voice, b->drawingOffset());
@@ -834,7 +838,8 @@ QRectF KVStandardNotationRenderer::addSlurArc(const kv::Beat* origin, const kv::
 
     obstacles += inner;
 
-    const NotationBeatLayout& re = layoutOfBeat(end);
+    // A slur running on into the next system leaves at the height of its last notes here.
+    const NotationBeatLayout& re = layoutOfBeat(end ? end : last);
     const double x2 = end ? double(int(systemX + re.stemX))
                           : double(m_system->barX(lastBar) + m_system->barWidth(lastBar));
     // The side the score writes; else the heads' side: below notes whose stems rise, when the
@@ -853,14 +858,11 @@ QRectF KVStandardNotationRenderer::addSlurArc(const kv::Beat* origin, const kv::
     if (!below) {
         startOnHeads = stemDown(rs);
         y1 = startOnHeads ? rs.stemY : rs.stemY - rs.stemLength;
-        if (end) {
-            endOnHeads = stemDown(re);
-            y2 = endOnHeads ? re.stemY : re.stemY - re.stemLength;
-        }
+        endOnHeads = stemDown(re);
+        y2 = endOnHeads ? re.stemY : re.stemY - re.stemLength;
     } else {
         y1 = stemDown(rs) ? rs.stemY + rs.stemLength : rs.stemY;
-        if (end)
-            y2 = stemDown(re) ? re.stemY + re.stemLength : re.stemY;
+        y2 = stemDown(re) ? re.stemY + re.stemLength : re.stemY;
     }
     const int lift = (2 * ls) / 3;
     y1 += (below ? lift : -lift) + y0;

@@ -18,6 +18,8 @@
 #include "renderer/staves/kvstaffrenderer.h"
 #include "support/scorebuilder.h"
 
+#include <QFontMetricsF>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -80,12 +82,75 @@ TEST(SystemDrawing, BarNumbers)
             ASSERT_EQ(drawn.size(), 1u) << bar;
             ++found;
             const QPointF at = drawn[0].points.value(0);
-            EXPECT_DOUBLE_EQ(at.x(), d.barLeft(bar) + d.system->signatureSpacing(bar) - 2);
+            // Just after the bar line, or half a space after the signatures that open the bar.
+            const int signature = d.system->signatureSpacing(bar);
+            EXPECT_DOUBLE_EQ(at.x(), d.barLeft(bar) + (signature > 0 ? signature + Space / 2 : -2));
             EXPECT_DOUBLE_EQ(at.y(), d.lineTop(bar) - 2);
             EXPECT_EQ(drawn[0].pen.color(), QColor(Qt::darkGray)) << "grey on screen";
         }
         EXPECT_EQ(numbers, found) << "no other number";
     }
+}
+
+// A bar number stands over the staff clear of what the staff holds where it stands (high notes
+// with their ledger lines, a key signature that opens the system) and inside the system's room.
+TEST(SystemDrawing, BarNumbersStandClearOfWhatIsUnderThem)
+{
+    struct Case
+    {
+        const char* name;
+        const char* rhythm;
+        int key;
+    } cases[] = {
+        {"notes inside the staff", "4@67 4@69 4@71 4@72", 0},
+        {"high notes at the bars' starts", "4@96 4@72 4@93 4@72", 0},
+        {"a sharp key and notes on the top line", "4@77 4@77 4@81 4@77", 4},
+    };
+    // One staff, and two whose bars are spaced by the beats of both.
+    for (const int staves : {1, 2})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", staves " << staves);
+            ScoreBuilder builder;
+            builder.bars(3).track("piano").fill(0, 2, c.rhythm);
+            if (staves == 2)
+                builder.track("piano").fill(0, 2, "1@48");
+            if (c.key != 0)
+                builder.keySignature(0, c.key);
+            DrawnSystem d(builder.build(), std::vector<int>(size_t(staves), 1), style());
+            d.draw();
+            // Everything else drawn: the ink of the glyphs (a pixmap carries a margin around it),
+            // and the lines.
+            std::vector<QRectF> ink;
+            for (const RecordedCall& call : d.calls(RecordedCall::Pixmap)) {
+                const bool named =
+                    call.glyph >= 0 &&
+                    call.rect.size().toSize() == d.impl->glyphPixmap(1.0f, call.glyph, false)
+                                                     ->deviceIndependentSize()
+                                                     .toSize();
+                ink.push_back(named
+                                  ? QRectF(call.rect.topLeft() - d.glyphShift(call.glyph, 1.0f),
+                                           d.impl->glyphInkRect(1.0f, unsigned(call.glyph)).size())
+                                  : call.rect);
+            }
+            for (const RecordedCall& call : d.calls(RecordedCall::Lines)) {
+                for (int i = 0; i + 1 < call.points.size(); i += 2)
+                    ink.push_back(QRectF(call.points[i], call.points[i + 1]).normalized());
+            }
+            for (int bar = 0; bar < 3; ++bar) {
+                const QString number = QString::number(bar + 1);
+                const auto drawn = d.texts(number);
+                ASSERT_EQ(drawn.size(), 1u) << bar;
+                const QPointF at = drawn[0].points.value(0);
+                const QRectF box =
+                    QFontMetricsF(drawn[0].font).tightBoundingRect(number).translated(at);
+                for (const QRectF& other : ink)
+                    EXPECT_FALSE(box.intersects(other))
+                        << "bar " << bar << " number " << box.x() << "," << box.y() << " "
+                        << box.width() << "x" << box.height() << " over " << other.x() << ","
+                        << other.y() << " " << other.width() << "x" << other.height();
+                EXPECT_GE(box.top(), d.origin.y()) << "inside the system";
+            }
+        }
 }
 
 TEST(SystemDrawing, MultiRestOnTheNotationStaffOnly)

@@ -116,8 +116,12 @@ TEST(ScoreSystemStacking, BandsAboveTakeRoomAndClearTheNotesUnderThem)
         }
         return built;
     };
-    ShownSystem plain(score(false), {1, 1});
-    ShownSystem shown(score(true), {1, 1});
+    // Without bar numbers, which would rise over the tempo mark at a bar's start.
+    const auto noNumbers = [](KVRendererStylesheet& s) {
+        s.setIntValue("System/barIndexDrawType", 2);
+    };
+    ShownSystem plain(score(false), {1, 1}, noNumbers);
+    ShownSystem shown(score(true), {1, 1}, noNumbers);
     auto without = plain.system(0, 1);
     auto with = shown.system(0, 1);
     const StaffLayout& first = with->staffLayout(0);
@@ -148,8 +152,12 @@ TEST(ScoreSystemStacking, LyricsBelowPushTheNextStaffDown)
             built->track(0)->bar(0)->voice(0)->beat(0)->setLyrics(0, "la");
         return built;
     };
-    ShownSystem plain(score(false), {1, 1});
-    ShownSystem shown(score(true), {1, 1});
+    // Without bar numbers, which would rise over the tempo mark at a bar's start.
+    const auto noNumbers = [](KVRendererStylesheet& s) {
+        s.setIntValue("System/barIndexDrawType", 2);
+    };
+    ShownSystem plain(score(false), {1, 1}, noNumbers);
+    ShownSystem shown(score(true), {1, 1}, noNumbers);
     auto without = plain.system(0, 0);
     auto with = shown.system(0, 0);
     const StaffLayout& first = with->staffLayout(0);

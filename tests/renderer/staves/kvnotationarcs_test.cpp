@@ -487,6 +487,47 @@ TEST(LegatoArcs, WrittenSlursTakeTheSideTheScoreGives)
     }
 }
 
+// A slur that runs on into the next system leaves this one at the height of its last notes
+// here, on the side it takes, and not at the top of the staff.
+TEST(LegatoArcs, ASlurIntoTheNextSystemLeavesBesideItsLastNotes)
+{
+    const struct
+    {
+        const char* name;
+        int direction; // of every stem
+        bool above;
+    } cases[] = {
+        {"stems down, over the heads", 1, true},
+        {"stems up, under the heads", -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NotationSystem s(ScoreBuilder()
+                             .bars(2)
+                             .track("piano")
+                             .at(0)
+                             .beats("4@72 4@74 4@76 4@77")
+                             .at(1)
+                             .beats("1@79")
+                             .build(),
+                         0, 0);
+        HandPlacedStaff<KVPitchedStaffRenderer> staff(s.system.get());
+        const int ls = staff.lineSpacing();
+        const float stemY = 100.0f;
+        const int stemLength = 30;
+        for (int i = 0; i < 4; ++i)
+            staff.place(s.beat(0, i), 100 + 60 * i, c.direction, stemY, stemLength);
+        ASSERT_TRUE(s.beat(0, 2)->addOuterSlurStart());
+        s.track()->bar(1)->voice(0)->beat(0)->setSlurEnds(1);
+        staff.addLegatoSlurs(nullptr, s.track(), 0);
+        ASSERT_EQ(staff.arcs().size(), 1u);
+        const ArcRecord& arc = staff.arcs().front();
+        EXPECT_EQ(arc.control1.y() < arc.start.y(), c.above);
+        EXPECT_NEAR(arc.end.y(), arc.start.y(), ls);
+        EXPECT_GT(arc.end.x(), 100 + 60 * 3);
+    }
+}
+
 // A slur from a note of one voice to a note of another joins the two, and the voice's own slurs
 // keep theirs.
 TEST(LegatoArcs, SlursIntoAnotherVoiceJoinTheirTwoNotes)
