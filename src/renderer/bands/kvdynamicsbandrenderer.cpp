@@ -60,8 +60,8 @@ int KVDynamicsBandRenderer::elementInkTop(int data)
     const unsigned glyph = unsigned(data != 0 ? data : int(Glyph::f));
     const QPointF own = r->glyphLeftAnchor(1.0f, glyph);
     const QPointF reference = r->glyphLeftAnchor(1.0f, unsigned(Glyph::f));
-    return int(reference.y() - own.y() - r->glyphBox(1.0f, glyph).y() +
-               r->glyphInkRect(1.0f, glyph).top());
+    // The glyph is drawn with its box corner there; its ink begins at the box's offset.
+    return int(reference.y() - own.y() - r->glyphBox(1.0f, glyph).y());
 }
 
 void KVDynamicsBandRenderer::renderBeatElement(BandElement e)
