@@ -175,6 +175,11 @@ bool Note::setAccentFlags(int flags)
     return setChoice(m_accents, flags, 0, 0x1f);
 }
 
+bool Note::setArticulationPlacement(int placement)
+{
+    return setChoice(m_articulationPlacement, placement, UsualSide, Below);
+}
+
 void Note::setTieDestination(bool on)
 {
     if (m_tieDestination == on)

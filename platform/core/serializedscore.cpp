@@ -27,6 +27,7 @@ SerializedScore::NoteData copyNote(const Note& n)
     d.letRing = n.hasLetRing();
     d.palmMute = n.hasPalmMute();
     d.accents = n.accentFlags();
+    d.articulationPlacement = n.articulationPlacement();
     d.vibrato = n.vibrato();
     d.hopoOrigin = n.isHopoOrigin();
     d.slideFlags = n.slideFlags();
@@ -48,6 +49,7 @@ void restoreNote(Beat& beat, const SerializedScore::NoteData& d)
     n->setLetRing(d.letRing);
     n->setPalmMute(d.palmMute);
     n->setAccentFlags(d.accents);
+    n->setArticulationPlacement(d.articulationPlacement);
     n->setVibrato(d.vibrato);
     n->setHopoOrigin(d.hopoOrigin);
     n->setSlideFlags(d.slideFlags);

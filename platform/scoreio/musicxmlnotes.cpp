@@ -643,6 +643,7 @@ void MusicXmlReader::readNotations(const pugi::xml_node& note, PartState& state,
         }
         for (pugi::xml_node a : notations.child("articulations").children()) {
             const std::string name = a.name();
+            const int before = accents;
             if (name == "staccato")
                 accents |= Note::Staccato;
             else if (name == "staccatissimo" || name == "spiccato")
@@ -653,6 +654,12 @@ void MusicXmlReader::readNotations(const pugi::xml_node& note, PartState& state,
                 accents |= Note::Accent;
             else if (name == "tenuto")
                 accents |= Note::Tenuto;
+            // The side the score writes a mark on; the first side written holds all the note's
+            // marks.
+            const std::string side = a.attribute("placement").value();
+            if (accents != before && (side == "above" || side == "below") &&
+                n->articulationPlacement() == Note::UsualSide)
+                n->setArticulationPlacement(side == "above" ? Note::Above : Note::Below);
         }
         n->setAccentFlags(accents);
         for (pugi::xml_node o : notations.child("ornaments").children()) {

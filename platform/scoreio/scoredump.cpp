@@ -48,6 +48,8 @@ void dumpNote(std::ostream& out, const Note& n)
     value(out, n.headShape(), "head");
     value(out, n.antiAccent(), "ghost");
     value(out, n.accentFlags(), "accents");
+    if (n.articulationPlacement() != Note::UsualSide)
+        out << " articulations=" << (n.articulationPlacement() == Note::Above ? "above" : "below");
     flag(out, n.hasLetRing(), "let-ring");
     flag(out, n.hasPalmMute(), "palm-mute");
     flag(out, n.isHopoOrigin(), "hopo");

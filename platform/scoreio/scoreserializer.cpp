@@ -182,6 +182,7 @@ void writeNote(pugi::xml_node n, const Note& note)
     put(n, "head", note.headShape(), 0);
     put(n, "anti-accent", note.antiAccent(), 0);
     put(n, "accents", note.accentFlags(), 0);
+    put(n, "articulation-side", note.articulationPlacement(), int(Note::UsualSide));
     put(n, "tie", note.isTieDestination(), false);
     put(n, "let-ring", note.hasLetRing(), false);
     put(n, "palm-mute", note.hasPalmMute(), false);
@@ -229,6 +230,8 @@ void readNote(const pugi::xml_node& n, Beat& beat)
     note->setHeadShape(get(n, "head", 0));
     note->setAntiAccent(get(n, "anti-accent", 0));
     note->setAccentFlags(get(n, "accents", 0));
+    // Older files and a side this version does not know keep the usual side.
+    note->setArticulationPlacement(get(n, "articulation-side", int(Note::UsualSide)));
     note->setTieDestination(get(n, "tie", false));
     note->setLetRing(get(n, "let-ring", false));
     note->setPalmMute(get(n, "palm-mute", false));

@@ -116,6 +116,16 @@ public:
     bool setAntiAccent(int value);
     int accentFlags() const { return m_accents; }
     bool setAccentFlags(int flags);
+    // The side of the staff the note's articulations stand on: the usual side (opposite the
+    // stem, or the voice's side when voices share the staff) or the one the score writes.
+    enum MarkPlacement : int
+    {
+        UsualSide = 0,
+        Above = 1,
+        Below = 2
+    };
+    int articulationPlacement() const { return m_articulationPlacement; }
+    bool setArticulationPlacement(int placement);
     // Tied to the same string (stringed) or pitch of the previous beat.
     bool isTieDestination() const { return m_tieDestination; }
     void setTieDestination(bool on);
@@ -216,6 +226,7 @@ private:
     int m_antiAccent = 0;
     int m_headShape = KitHead;
     int m_accents = 0;
+    int m_articulationPlacement = UsualSide;
     bool m_tieDestination = false;
     bool m_letRing = false;
     bool m_palmMute = false;

@@ -30,6 +30,7 @@ public:
         bool letRing = false;
         bool palmMute = false;
         int accents = 0;
+        int articulationPlacement = Note::UsualSide;
         int vibrato = 0;
         bool hopoOrigin = false;
         int slideFlags = 0;

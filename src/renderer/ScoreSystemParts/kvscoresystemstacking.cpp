@@ -10,6 +10,7 @@
 #include "kv/track.h"
 #include "kv/voice.h"
 #include "renderer/bands/kvbandmap.h"
+#include "renderer/bands/kvbandrenderer.h"
 #include "renderer/interfaces/bandkind.h"
 #include "renderer/interfaces/kvbarnumbering.h"
 #include "renderer/interfaces/systemhost.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -229,6 +231,38 @@ bool bandsRunOn(const BandKindMap& bands, int bar, const std::set<utils::rationa
     return false;
 }
 
+// A dynamic stands under the notes of its own beat rather than under the lowest note of its bar
+// or run of bars: it rises from its row until its ink meets the floor of its column (relative
+// to the top of the group) and stays under every row above it that holds an element there or
+// beside it.
+void raiseDynamics(BandKindMap& bands, const std::vector<std::pair<int, utils::rational>>& columns,
+                   const std::vector<int>& floors, const std::function<int(int)>& inkTop)
+{
+    const auto found = bands.find(DynamicsBand);
+    if (found == bands.end())
+        return;
+    BandRecord& dynamics = found->second;
+    auto occupied = [](const BandRecord& band, const std::pair<int, utils::rational>& column) {
+        const std::set<utils::rational>* offsets = band.offsetsIn(column.first);
+        return offsets && (band.wholeBar || offsets->count(column.second));
+    };
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (!occupied(dynamics, columns[i]))
+            continue;
+        int y = floors[i] - inkTop(dynamics.dataAt(columns[i].first, columns[i].second));
+        for (const auto& [kind, band] : bands) {
+            if (kind == DynamicsBand || band.y >= dynamics.y)
+                continue;
+            for (size_t j : {i - 1, i, i + 1}) {
+                if (j < columns.size() && occupied(band, columns[j]))
+                    y = std::max(y, band.y + band.height);
+            }
+        }
+        if (y < dynamics.y)
+            dynamics.raisedY[columns[i]] = y;
+    }
+}
+
 } // namespace
 
 int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
@@ -291,6 +325,9 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
         outline.bottom.assign(columns.size(), 0);
         // The bottom of the staff's room in each bar.
         std::vector<int> barBottoms(size_t(lastBar - firstBar + 1), clef.bottom);
+        // A space under the lines or under the notes of each column, whichever is lower: where a
+        // dynamic's ink may begin (an accidental or a slur reaches a little under the heads).
+        std::vector<int> columnFloors(columns.size(), 0);
         int lastTop = 0;
         int lastBottom = 0;
         int contentTopA = 0;
@@ -310,6 +347,9 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
                 outline.bottom[i] = barBottom;
             }
             barBottoms[slot] = std::max(slot == 0 ? barBottoms[slot] : 0, barBottom);
+            const int linesFloor = r->linesExtent(barOf(staff, bar)).bottom + space;
+            for (size_t i = firstColumnOfBar[slot]; i < firstColumnOfBar[slot + 1]; ++i)
+                columnFloors[i] = linesFloor;
             // A clef change stands at the start of its bar.
             const kv::Bar* b = barOf(staff, bar);
             const kv::Bar* before = bar > firstBar ? barOf(staff, bar - 1) : nullptr;
@@ -332,6 +372,10 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
                 columnTop = std::min({columnTop, o.a, o.c});
                 int& columnBottom = outline.bottom[column->second];
                 columnBottom = std::max(columnBottom, o.d);
+            }
+            if (column != columnOf.end()) {
+                int& floor = columnFloors[column->second];
+                floor = std::max(floor, o.d + space);
             }
             int& barBottom = barBottoms[size_t(barSlot(o.bar))];
             barBottom = std::max(barBottom, o.d + space / 2);
@@ -390,6 +434,17 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
             }
             if (std::any_of(rise.begin(), rise.end(), [](int v) { return v > 0; }))
                 layout.bandsBelowRise = std::move(rise);
+
+            std::vector<int> floors = widened(columnFloors, false);
+            for (size_t i = 0; i < columns.size(); ++i)
+                floors[i] -= layout.top + layout.height - bandsBelowRiseOf(s, columns[i].first);
+            const auto renderer = bandRenderers().find(DynamicsBand);
+            KVBandRenderer* dynamics =
+                renderer != bandRenderers().end() ? renderer->second : nullptr;
+            BandKindMap* below = m_bandMap->bandEntriesToPlace(s, BandsBelow);
+            if (below && dynamics)
+                raiseDynamics(*below, columns, floors,
+                              [dynamics](int data) { return dynamics->elementInkTop(data); });
         }
 
         // The bands in the outline: the rows above stand from the top of the room above the

@@ -70,7 +70,7 @@ void KVBandDrawing::drawBeatElements(int bar, const utils::rational& offset, int
                 BandElement element;
                 element.painter = m_painter;
                 element.x = x;
-                element.y = top + band.y;
+                element.y = top + band.yAt(bar, offset);
                 element.width = spacingWidth;
                 element.height = band.height;
                 element.left = spacingLeft;

@@ -74,6 +74,9 @@ void KVBandMap::eraseBars(int staff, int firstBar, int lastBar)
         for (auto& [kind, band] : bands) {
             band.offsets.erase(band.offsets.lower_bound(firstBar),
                                band.offsets.upper_bound(lastBar));
+            std::erase_if(band.raisedY, [&](const auto& entry) {
+                return entry.first.first >= firstBar && entry.first.first <= lastBar;
+            });
         }
     }
 }

@@ -99,6 +99,8 @@ public:
     virtual int laneExtent() { return 0; }
     // Height of the band's row (the band map keeps one pixel more).
     virtual int laneHeight() { return 0; }
+    // How far under the top of its row the ink of an element with this data word begins.
+    virtual int elementInkTop(int /*data*/) { return 0; }
 
     virtual void beginBand(KVPainter*) {}
     virtual void endBand(KVPainter*) {}

@@ -14,8 +14,15 @@ public:
     explicit KVDynamicsBandRenderer(SystemContext* system);
 
     void renderBeatElement(BandElement element) override;
+    int elementInkTop(int data) override;
 
     // The letters' font at zoom 1 for a family: its pixel size makes a "p" as tall as the
     // music font's p glyph of inkHeight.
     static QFont letterFont(const QString& family, double inkHeight);
+
+private:
+    // The base line of an accented dynamic's letters under the top of its row.
+    double markBaseLine();
+    // The letters' font at zoom 1.
+    QFont markFont();
 };

@@ -6,6 +6,12 @@ int BandRecord::dataAt(int bar, const utils::rational& offset) const
     return it == data.end() ? 0 : it->second;
 }
 
+int BandRecord::yAt(int bar, const utils::rational& offset) const
+{
+    auto it = raisedY.find({bar, offset});
+    return it == raisedY.end() ? y : it->second;
+}
+
 const std::set<utils::rational>* BandRecord::offsetsIn(int bar) const
 {
     auto it = offsets.find(bar);

@@ -24,9 +24,14 @@ struct BandRecord
     std::map<int, std::set<utils::rational>> offsets;
     // (bar, offset) -> data word; a data word of 0 is not stored.
     std::map<std::pair<int, utils::rational>, int> data;
+    // (bar, offset) -> y from the top of the group of an element that stands above its row,
+    // nearer the notes of its own beat; the others stand at y.
+    std::map<std::pair<int, utils::rational>, int> raisedY;
 
     // The data word at a position, 0 when none was stored.
     int dataAt(int bar, const utils::rational& offset) const;
+    // The y of the element at a position from the top of the group.
+    int yAt(int bar, const utils::rational& offset) const;
     // The offsets of a bar, or null when the band has none there.
     const std::set<utils::rational>* offsetsIn(int bar) const;
 };

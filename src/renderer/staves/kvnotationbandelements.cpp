@@ -577,8 +577,11 @@ void KVStandardNotationRenderer::beatVerticalExtent(const utils::rational& offse
             t = std::min(t, int(std::floor(markTop))) - tapped * ls;
             u = std::max(u, int(std::ceil(markBottom)));
         } else {
-            const int above = tapped + (down ? marks : 0);
-            const int below = down ? 0 : marks;
+            const bool marksAbove = r.articulationSide != kv::Note::UsualSide
+                                        ? r.articulationSide == kv::Note::Above
+                                        : down;
+            const int above = tapped + (marksAbove ? marks : 0);
+            const int below = marksAbove ? 0 : marks;
             t = std::min(t, 0) - above * ls;
             u = std::max(u, 4 * ls) + below * ls;
         }

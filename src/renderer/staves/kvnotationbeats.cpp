@@ -528,8 +528,11 @@ void KVStandardNotationRenderer::drawArticulations(KVPainter* painter, const Not
         {StaccatoFlag, Glyph::staccato},
         {StaccatissimoFlag, Glyph::staccatissimo},
     };
-    // Above the notes when one voice has its stem down or voice stems point up; below otherwise.
-    const bool above = oneVoice == down;
+    // Where the score says, else above the notes when one voice has its stem down or voice stems
+    // point up; below otherwise.
+    const bool above = r.articulationSide != kv::Note::UsualSide
+                           ? r.articulationSide == kv::Note::Above
+                           : oneVoice == down;
     if (oneVoice && !r.lines.empty()) {
         drawHeadSideArticulations(painter, r, x0, y0, greyed);
         return;
@@ -547,7 +550,7 @@ void KVStandardNotationRenderer::drawArticulations(KVPainter* painter, const Not
         } else if (oneVoice) {
             y = v - ls / 2;
             v -= ls;
-        } else if (down) {
+        } else if (!above) {
             y = v + ls / 2;
             v += ls;
         } else {
@@ -564,13 +567,23 @@ KVStandardNotationRenderer::headSideMarks(const NotationBeatLayout& r)
 {
     // A single voice writes its marks on the head's side, from the head outward: the dots,
     // the tenuto line and the harmonic circle in the spaces next to the head (inside the staff
-    // too), the accents outside the staff.
+    // too), the accents outside the staff. Marks the score writes on the stem's side stand
+    // beyond the stem's end.
     std::vector<HeadSideMark> marks;
     if (r.lines.empty())
         return marks;
-    const bool above = r.has(StemDownFlag);
+    const bool down = r.has(StemDownFlag);
+    const bool above =
+        r.articulationSide != kv::Note::UsualSide ? r.articulationSide == kv::Note::Above : down;
     const int step = above ? -1 : 1;
     int line = above ? *r.lines.begin() - 2 : *r.lines.rbegin() + 2;
+    const int ls = lineSpacing();
+    if (above != down && r.noteValue >= 2 && r.stemLength > 0 && ls > 0) {
+        // The stem runs from the farthest head; its length in half spaces, rounded up.
+        const int reach = (2 * r.stemLength + ls - 1) / ls;
+        line = above ? std::min(line, *r.lines.rbegin() - reach - 1)
+                     : std::max(line, *r.lines.begin() + reach + 1);
+    }
     const std::pair<NotationFlag, int> outward[] = {
         {StaccatissimoFlag, Glyph::staccatissimo},
         {StaccatoFlag, Glyph::staccato},

@@ -271,6 +271,7 @@ void writeRecord(Writer& w, const NotationBeatLayout& r)
     w.integer(r.beamBreakLevels);
     w.integer(r.sharedOffsetCount);
     w.intSet(r.stringNumbers);
+    w.integer(r.articulationSide);
 }
 
 void readRecord(Reader& in, NotationBeatLayout& r)
@@ -328,6 +329,7 @@ void readRecord(Reader& in, NotationBeatLayout& r)
     r.beamBreakLevels = in.integer();
     r.sharedOffsetCount = in.integer();
     in.intSet(r.stringNumbers);
+    r.articulationSide = in.integer();
 }
 
 } // namespace

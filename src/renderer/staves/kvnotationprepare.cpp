@@ -342,6 +342,8 @@ void KVStandardNotationRenderer::prepareChord(const kv::Bar* bar, int v,
             r->set(AccentFlag, true);
         if (accents & kv::Note::StrongAccent)
             r->set(StrongAccentFlag, true);
+        if (accents != 0 && note->articulationPlacement() != kv::Note::UsualSide)
+            r->articulationSide = note->articulationPlacement();
         record = r;
     }
     if (!record)

@@ -461,7 +461,7 @@ protected:
         int glyph = Circle;
         int line = 0;
     };
-    static std::vector<HeadSideMark> headSideMarks(const NotationBeatLayout& r);
+    std::vector<HeadSideMark> headSideMarks(const NotationBeatLayout& r);
     double headSideMarkHalfHeight(int glyph);
     void drawHeadSideArticulations(KVPainter* painter, const NotationBeatLayout& r, int x0, int y0,
                                    bool greyed);

@@ -122,6 +122,8 @@ struct NotationBeatLayout
     int beamBreakLevels = 0;
     int sharedOffsetCount = 0;
     std::set<int> stringNumbers;
+    // The side the score writes the notes' marks on (kv::Note::MarkPlacement).
+    int articulationSide = 0;
 
     bool isRest() const { return (flags & RestFlag) != 0; }
     bool has(NotationFlag flag) const { return (flags & flag) != 0; }

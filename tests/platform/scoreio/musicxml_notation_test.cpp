@@ -967,6 +967,38 @@ TEST_F(MusicXmlNotation, NotationsMapOntoTheModel)
     EXPECT_EQ(kv::Beat::dynamicMarkFromName("mf"), kv::Beat::PlainDynamic);
 }
 
+// Articulations keep the side the score writes them on; without one they take the usual side.
+TEST_F(MusicXmlNotation, ArticulationsKeepTheSideTheyAreWrittenOn)
+{
+    const struct
+    {
+        const char* articulations;
+        int accents;
+        int side;
+    } cases[] = {
+        {"<staccato/>", kv::Note::Staccato, kv::Note::UsualSide},
+        {"<staccato placement=\"above\"/>", kv::Note::Staccato, kv::Note::Above},
+        {"<accent placement=\"below\"/>", kv::Note::Accent, kv::Note::Below},
+        {"<tenuto placement=\"below\"/><staccato/>", kv::Note::Tenuto | kv::Note::Staccato,
+         kv::Note::Below},
+        // A mark this reader does not keep says nothing about the side of the others.
+        {"<accent/><scoop placement=\"above\"/>", kv::Note::Accent, kv::Note::UsualSide},
+        {"<strong-accent placement=\"sideways\"/>", kv::Note::StrongAccent, kv::Note::UsualSide},
+    };
+    std::vector<std::string> measures;
+    for (const auto& c : cases)
+        measures.push_back(note("A4", 4,
+                                std::string("<notations><articulations>") + c.articulations +
+                                    "</articulations></notations>"));
+    auto s = load(score({{"", measures}}));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].articulations);
+        const kv::Note* n = beat(*s, int(i), 0)->note(0);
+        EXPECT_EQ(n->accentFlags(), cases[i].accents);
+        EXPECT_EQ(n->articulationPlacement(), cases[i].side);
+    }
+}
+
 TEST_F(MusicXmlNotation, HarmonicsKeepWhereTheyAreTouchedAndHowTheyAreWritten)
 {
     const auto technical = [](const std::string& inner) {

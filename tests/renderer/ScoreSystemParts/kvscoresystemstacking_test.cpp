@@ -5,9 +5,11 @@
 #include "kv/bar.h"
 #include "kv/beat.h"
 #include "kv/mastertrack.h"
+#include "kv/note.h"
 #include "kv/score.h"
 #include "kv/track.h"
 #include "kv/voice.h"
+#include "renderer/bands/kvbandrenderer.h"
 #include "renderer/interfaces/bandkind.h"
 #include "renderer/interfaces/bandrecord.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
@@ -246,4 +248,43 @@ TEST(ScoreSystemStacking, StavesNestWhereTheirLowAndHighNotesStandInDifferentBar
         EXPECT_LT(lyricsTop, upper.top + upper.height - space);
         EXPECT_GT(distance, lyricsTop + upper.bandsBelow);
     }
+}
+
+TEST(ScoreSystemStacking, ADynamicStandsUnderTheNotesOfItsOwnBeat)
+{
+    // One bar with a low note on its last beat and a dynamic on every beat. A dynamic's ink
+    // begins under the notes of its own beat and the beats beside it: close under the lines on
+    // the first two beats, under the low note's head on the last two.
+    ScoreBuilder builder;
+    builder.bars(1).track("piano").at(0).beats("4@71 4@72 4@71 4@50");
+    auto score = builder.build();
+    kv::Voice* voice = score->track(0)->bar(0)->voice(0);
+    for (int i = 0; i < 4; ++i)
+        voice->beat(i)->setDynamic(i % 2 == 0 ? 5 : 8);
+    const kv::Note* low = voice->beat(3)->note(0);
+    ShownSystem shown(std::move(score), {1});
+    auto system = shown.system(0, 0);
+    const StaffLayout& layout = system->staffLayout(0);
+    const int ls = layout.linesHeight / 4;
+    system->setCurrentStaff(0);
+    KVStaffRenderer* staff = system->staffRendererOfEntry(system->firstStaff());
+    const int lowHeadBottom =
+        staff->yOfLine(staff->lineOfNote(low)) + staff->lineZeroOffset() + ls / 2;
+    const BandKindMap& below = system->bandEntries(0, BandsBelow);
+    ASSERT_EQ(below.count(DynamicsBand), 1u);
+    const BandRecord& band = below.at(DynamicsBand);
+    KVBandRenderer* renderer = system->bandRenderers().at(DynamicsBand);
+    std::vector<int> ink;
+    for (int i = 0; i < 4; ++i) {
+        const utils::rational offset(i);
+        ASSERT_TRUE(band.offsetsIn(0) && band.offsetsIn(0)->count(offset)) << i;
+        ink.push_back(layout.top + layout.height - system->bandsBelowRiseOf(0, 0) +
+                      band.yAt(0, offset) + renderer->elementInkTop(band.dataAt(0, offset)));
+    }
+    EXPECT_GE(ink[0], layout.linesHeight + ls / 2);
+    EXPECT_LE(ink[0], layout.linesHeight + 2 * ls);
+    EXPECT_LT(ink[0], lowHeadBottom) << "higher than the low note of its bar";
+    EXPECT_EQ(ink[1], ink[0]);
+    EXPECT_EQ(ink[2], ink[3]);
+    EXPECT_GT(ink[3], lowHeadBottom) << "clear of the low note beside it";
 }

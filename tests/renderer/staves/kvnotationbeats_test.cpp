@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -257,6 +258,55 @@ TEST(NotationBeats, ASingleVoiceWritesItsMarksNextToTheHead)
             EXPECT_NEAR(circles.front()->rect.center().x(), 100, 1.0);
         } else {
             EXPECT_TRUE(circles.empty());
+        }
+    }
+}
+
+TEST(NotationBeats, MarksStandOnTheSideTheScoreWritesThemOn)
+{
+    // A staccato on the middle line (4) of a quarter. The side the score writes wins over the
+    // stem; on the stem's side the dot stands beyond the stem's end, on the head's side next to
+    // the head as usual. With two voices the written side wins over the voice's side.
+    struct Case
+    {
+        const char* name;
+        bool down;
+        int side;
+        bool twoVoices;
+        bool expectAbove;
+        bool beyondStem;
+    } cases[] = {
+        {"stem up, usual side: below", false, kv::Note::UsualSide, false, false, false},
+        {"stem down, usual side: above", true, kv::Note::UsualSide, false, true, false},
+        {"stem down, written below: beyond the stem", true, kv::Note::Below, false, false, true},
+        {"stem up, written above: beyond the stem", false, kv::Note::Above, false, true, true},
+        {"stem up, written below: by the head", false, kv::Note::Below, false, false, false},
+        {"upper voice, usual side: above", false, kv::Note::UsualSide, true, true, false},
+        {"upper voice, written below", false, kv::Note::Below, true, false, false},
+        {"lower voice, written above", true, kv::Note::Above, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NotationStaff staff;
+        NotationBeatLayout& r = staff.chord(0, 0, {4}, 4, c.down, StaccatoFlag);
+        r.articulationSide = c.side;
+        if (c.twoVoices)
+            staff.chord(1, 1, {8}, 4, !c.down);
+        staff.place(2);
+        // The extent of the beat, which the marks of a voice stack from.
+        int a = INT_MAX, b = 0, top = INT_MAX, bottom = INT_MIN;
+        staff.notation->beatVerticalExtent(utils::rational(0), staff.bar, 0, &a, &b, &top, &bottom);
+        auto rec = drawOffset(staff, 0);
+        const auto dots = glyphs(*rec, Glyph::staccato);
+        ASSERT_EQ(dots.size(), 1u);
+        const double centre = dots.front()->rect.center().y() - 50;
+        const double head = 4 * staff.ls / 2.0;
+        EXPECT_EQ(centre < head, c.expectAbove) << centre;
+        if (c.beyondStem) {
+            const double stemEnd = c.down ? head + r.stemLength : head - r.stemLength;
+            EXPECT_TRUE(c.down ? centre > stemEnd : centre < stemEnd) << centre << " " << stemEnd;
+        } else if (!c.twoVoices) {
+            EXPECT_LT(std::abs(centre - head), 2 * staff.ls) << centre;
         }
     }
 }
