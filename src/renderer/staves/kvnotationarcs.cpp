@@ -346,8 +346,9 @@ QVector<QRectF> KVStandardNotationRenderer::arcObstacles(const kv::Beat*, const 
         int lead = 0;
         utils::rational length;
         beatHorizontalExtent(offset, bar, voice, &left, &right, &lead, &length);
-        const int top =
-            m_system->barRect(bar->index(), staff).top() - m_system->staffLayout(staff).top;
+        // The staff's top line where the system stands, as the heads are placed.
+        const int top = m_system->barRect(bar->index(), staff).top() -
+                        m_system->staffLayout(staff).top + int(position.y());
         for (const QPointF& p : r.sharpPositions)
             obstacles.append(QRectF(ls / 2 + x + left - lead + p.x(), top + p.y(), lead, lead));
     }

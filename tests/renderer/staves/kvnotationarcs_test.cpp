@@ -528,6 +528,30 @@ TEST(LegatoArcs, ASlurIntoTheNextSystemLeavesBesideItsLastNotes)
     }
 }
 
+// The accidentals a slur must clear stand beside their notes wherever the system stands on the
+// page, as the heads do.
+TEST(LegatoArcs, AccidentalsAreObstaclesBesideTheirHeads)
+{
+    std::vector<double> heads;
+    std::vector<double> gaps;
+    for (const int systemY : {0, 300}) {
+        NotationSystem s(ScoreBuilder().bars(1).track("piano").at(0).beats("2@72 2@78").build(), 0,
+                         0);
+        s.system->setPosition(QPoint(0, systemY));
+        HandPlacedStaff<KVPitchedStaffRenderer> staff(s.system.get());
+        staff.place(s.beat(0, 0), 100, 1);
+        staff.place(s.beat(0, 1), 200, 1).sharpPositions = {QPointF(0, 20)};
+        const QVector<QRectF> obstacles =
+            staff.arcObstacles(s.beat(0, 1), s.track()->bar(0), 0, s.beat(0, 1)->drawingOffset());
+        ASSERT_GE(obstacles.size(), 2);
+        // The head first, the accidental last.
+        heads.push_back(obstacles.front().top());
+        gaps.push_back(obstacles.back().top() - obstacles.front().top());
+    }
+    EXPECT_DOUBLE_EQ(heads[1] - heads[0], 300);
+    EXPECT_DOUBLE_EQ(gaps[1], gaps[0]);
+}
+
 // A slur from a note of one voice to a note of another joins the two, and the voice's own slurs
 // keep theirs.
 TEST(LegatoArcs, SlursIntoAnotherVoiceJoinTheirTwoNotes)
