@@ -44,7 +44,7 @@ void writeInterval(const utils::Timer& timer)
 
 } // namespace
 
-Document::Document()
+Document::Document(DocumentHost* host) : m_host(host)
 {
     auto& properties = utils::properties::_Register::getInstance();
     const std::string key = "/core/debug/dump_notifications";
@@ -95,7 +95,7 @@ bool Document::load(filesystem::FileHandle* handle, const QString& fileName)
             lines << fileName;
         if (!reason.isEmpty())
             lines << reason;
-        DocumentHost* host = DocumentHost::current();
+        DocumentHost* host = m_host;
         MessagePresenter::information(host ? host->dialogParent() : nullptr, tr("Load Error"),
                                       lines.join(QLatin1Char('\n')), QMessageBox::Ok,
                                       QMessageBox::NoButton);
@@ -105,7 +105,7 @@ bool Document::load(filesystem::FileHandle* handle, const QString& fileName)
         QStringList lines;
         for (const std::string& warning : m_score->loadWarnings())
             lines.append(QString::fromStdString(warning));
-        DocumentHost* host = DocumentHost::current();
+        DocumentHost* host = m_host;
         MessagePresenter::warning(host ? host->dialogParent() : nullptr, tr("Load Warning"),
                                   lines.join(QLatin1Char('\n')));
     }
@@ -187,7 +187,7 @@ bool Document::newDocument()
 
 void Document::applyDefaultStyleToViews()
 {
-    DocumentHost* host = DocumentHost::current();
+    DocumentHost* host = m_host;
     if (!host || m_views.isEmpty())
         return;
     const std::unique_ptr<KVRendererStylesheet> style =
@@ -259,7 +259,7 @@ void Document::enterPlaybackMode()
     KVRenderer::setMouseEditingEnabled(false);
     if (m_score && m_score->cursor())
         m_score->cursor()->show(false);
-    if (DocumentHost* host = DocumentHost::current())
+    if (DocumentHost* host = m_host)
         host->playbackModeEntered(*this);
 }
 
@@ -276,7 +276,7 @@ void Document::leavePlaybackMode()
         m_score->signalContainer().disconnect<kv::evt::ScoreCursorMoved>(this);
         m_score->signalContainer().connect<kv::evt::ScoreCursorMoved>(this);
     }
-    if (DocumentHost* host = DocumentHost::current())
+    if (DocumentHost* host = m_host)
         host->playbackModeLeft(*this);
 }
 
@@ -367,7 +367,7 @@ void Document::closeForced()
     if (m_score)
         unsubscribe();
     // A conductor that the audio output still plays is taken off it first.
-    DocumentHost* host = DocumentHost::current();
+    DocumentHost* host = m_host;
     AudioLayer* audio = host ? host->audioOutput() : nullptr;
     if (m_conductor && audio && audio->currentFeeder() == m_conductor.get()) {
         audio->stop(true);
@@ -384,7 +384,7 @@ bool Document::save()
 
 bool Document::saveAs()
 {
-    DocumentHost* host = DocumentHost::current();
+    DocumentHost* host = m_host;
     const QString kvx = QStringLiteral("kvx");
     QString proposed;
     if (m_nativeFile) {
@@ -422,7 +422,7 @@ bool Document::saveAsTemplate()
 
 void Document::createTmpFile()
 {
-    DocumentHost* host = DocumentHost::current();
+    DocumentHost* host = m_host;
     const QString folder = host ? host->temporaryFolder() : QString();
     // Without a private temporary folder no file may be written. The name comes from the stored
     // list of open files: only a plain file name inside that folder is taken.
