@@ -70,6 +70,7 @@ bool Document::load(filesystem::FileHandle* handle, const QString& fileName)
     if (m_score || m_conductor)
         closeForced();
     m_rawBytes.clear();
+    m_formatCode = 0;
     try {
         if (!handle)
             KV_THROW(QT_TR_NOOP("There is no file to load."));
@@ -119,12 +120,13 @@ void Document::_loadScore(filesystem::FileHandle& handle, kv::Score& score)
     kv::Importer* importer = kv::Core::instance().importerByHandle(handle);
     if (!importer)
         KV_THROW(QT_TR_NOOP("The file is empty or is not a score in a format that can be opened."));
-    const bool native = importer->formatCode() == NativeFormatCode;
+    m_formatCode = importer->formatCode();
+    const bool native = m_formatCode == NativeFormatCode;
     if (native && handle.size() > MaxNativeFileSize)
         KV_THROW(QT_TR_NOOP("The file is too large."));
     handle.seek(0);
     if (!native) {
-        score.load(handle);
+        score.load(handle, *importer);
         applyDefaultStyleToViews();
         return;
     }

@@ -102,6 +102,8 @@ public:
     bool isNativeFile() const { return m_nativeFile; }
     // The whole content of a loaded native container.
     const QByteArray& rawBytes() const { return m_rawBytes; }
+    // Format code of the importer that recognised the loaded file; 0 when none did.
+    std::uint32_t formatCode() const { return m_formatCode; }
 
     bool isModified() const { return m_modified; }
     bool isSaved() const { return m_state == Saved; }
@@ -215,6 +217,7 @@ private:
     QString m_originalPath;
     QString m_tmpFileName;
     QByteArray m_rawBytes;
+    std::uint32_t m_formatCode = 0;
     QList<DocumentView*> m_views;
     DocumentHost* m_host = nullptr;
 };

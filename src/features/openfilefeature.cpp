@@ -153,12 +153,9 @@ Document* OpenFileFeature::load(filesystem::FileHandle* handle, const QString& d
     }
     kv::Core::setMultiVoiceEdition(multiVoice);
 
-    std::uint32_t format = 0;
-    if (const kv::Importer* importer = kv::Core::instance().importerByHandle(*handle))
-        format = importer->formatCode();
     const DocumentHost* app = services().documents;
     const std::unique_ptr<KVRendererStylesheet> stylesheet = chooseStylesheet(
-        format, QSettings().value(defaultStyleWhenOpenKvxKey(), false).toBool(),
+        document->formatCode(), QSettings().value(defaultStyleWhenOpenKvxKey(), false).toBool(),
         app ? app->defaultStylePath() : QString(), document->rawBytes(), defaultStylesheet, app);
 
     if (const kv::Score* score = document->score())
