@@ -37,8 +37,13 @@ void Score::load(filesystem::FileHandle& handle)
     Importer* importer = Core::instance().importerByHandle(handle);
     if (!importer)
         KV_THROW("No importer recognises this file");
+    load(handle, *importer);
+}
+
+void Score::load(filesystem::FileHandle& handle, Importer& importer)
+{
     handle.seek(0);
-    loadWith([&] { importer->load(handle, *this); });
+    loadWith([&] { importer.load(handle, *this); });
 }
 
 void Score::loadWith(const std::function<void()>& read)

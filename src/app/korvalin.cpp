@@ -50,8 +50,6 @@ Korvalin::Korvalin(int& argc, char** argv, const QString& socketPath)
     : SingleApplication(argc, argv, socketPath)
 {
     setObjectName(QStringLiteral("Korvalin"));
-    DocumentHost::setCurrent(this);
-    ApplicationHost::setCurrent(this);
     initDataDirectories(ApplicationName);
     setOrganizationName(OrganisationName);
     setOrganizationDomain(QStringLiteral("velmora-music.com"));

@@ -67,9 +67,13 @@ ShortcutsHandler* shortcuts()
 
 } // namespace
 
-KorvalinWindow::KorvalinWindow(DocumentHost* documents)
-    : m_registry(
-          FeatureServices{.host = this, .documents = documents, .display = this, .openFile = this})
+KorvalinWindow::KorvalinWindow(DocumentHost* documents, ApplicationHost* application)
+    : m_documents(documents), m_application(application),
+      m_registry(FeatureServices{.host = this,
+                                 .documents = documents,
+                                 .display = this,
+                                 .openFile = this,
+                                 .application = application})
 {
     setWindowIcon(QIcon());
 }

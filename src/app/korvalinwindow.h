@@ -19,6 +19,7 @@
 class CustomStatusBar;
 class Custom2ImgStateToolButton;
 class Document;
+class ApplicationHost;
 class DocumentHost;
 class DocumentView;
 class KeyboardController;
@@ -63,9 +64,10 @@ class KorvalinWindow : public QMainWindow,
 public:
     static constexpr int RefreshDelayMs = 50;
 
-    // `documents` is the application's document side, handed to every feature; null in a
-    // window without an application.
-    explicit KorvalinWindow(DocumentHost* documents = nullptr);
+    // `documents` and `application` are the application's document side and its language and
+    // log folder, handed to every feature; null in a window without an application.
+    explicit KorvalinWindow(DocumentHost* documents = nullptr,
+                            ApplicationHost* application = nullptr);
     ~KorvalinWindow() override;
 
     // Builds both forms and the central area, the Language menu, the connections and shortcuts;
@@ -286,6 +288,9 @@ private:
     // without one (a library score) the name its tab shows.
     static QString modifiedDocumentName(const Document& document);
 
+    // The application's document side, handed to every document the window makes; may be null.
+    DocumentHost* m_documents = nullptr;
+    ApplicationHost* m_application = nullptr;
     FeatureRegistry m_registry;
     std::unique_ptr<Ui::KorvalinWindow> m_ui;
     DocumentView* m_activeView = nullptr;

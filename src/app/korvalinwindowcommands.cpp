@@ -4,6 +4,7 @@
 #include "document/document.h"
 #include "document/documentnaming.h"
 #include "document/documentview.h"
+#include "featurekit/applicationhost.h"
 #include "featurekit/korvalinwindowform.h"
 #include "online/crashloguploaderhandler.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
@@ -39,13 +40,15 @@ void KorvalinWindow::openHelp()
 
 void KorvalinWindow::reportBugToSupport()
 {
-    CrashLogUploaderHandler dialog(QStringLiteral("currentLog.log"), CrashLogUploaderHandler::Bug);
+    CrashLogUploaderHandler dialog(QStringLiteral("currentLog.log"), CrashLogUploaderHandler::Bug,
+                                   m_application ? m_application->logsFolder() : QString());
     dialog.exec();
 }
 
 void KorvalinWindow::sendFeedBackToSupport()
 {
-    CrashLogUploaderHandler dialog(QStringLiteral("currentLog.log"), CrashLogUploaderHandler::Idea);
+    CrashLogUploaderHandler dialog(QStringLiteral("currentLog.log"), CrashLogUploaderHandler::Idea,
+                                   m_application ? m_application->logsFolder() : QString());
     dialog.exec();
 }
 
@@ -203,7 +206,7 @@ QString KorvalinWindow::defaultSaveFileName(const Document* document, const QStr
 
 void KorvalinWindow::newDocument()
 {
-    auto document = std::make_unique<Document>();
+    auto document = std::make_unique<Document>(m_documents);
     document->newDocument();
     // The new tab shows its score the way the active one does.
     const KVRenderer* active = m_activeView ? m_activeView->renderer() : nullptr;

@@ -44,7 +44,7 @@ void writeInterval(const utils::Timer& timer)
 
 } // namespace
 
-Document::Document()
+Document::Document(DocumentHost* host) : m_host(host)
 {
     auto& properties = utils::properties::_Register::getInstance();
     const std::string key = "/core/debug/dump_notifications";
@@ -70,6 +70,7 @@ bool Document::load(filesystem::FileHandle* handle, const QString& fileName)
     if (m_score || m_conductor)
         closeForced();
     m_rawBytes.clear();
+    m_formatCode = 0;
     try {
         if (!handle)
             KV_THROW(QT_TR_NOOP("There is no file to load."));
@@ -95,7 +96,7 @@ bool Document::load(filesystem::FileHandle* handle, const QString& fileName)
             lines << fileName;
         if (!reason.isEmpty())
             lines << reason;
-        DocumentHost* host = DocumentHost::current();
+        DocumentHost* host = m_host;
         MessagePresenter::information(host ? host->dialogParent() : nullptr, tr("Load Error"),
                                       lines.join(QLatin1Char('\n')), QMessageBox::Ok,
                                       QMessageBox::NoButton);
@@ -105,7 +106,7 @@ bool Document::load(filesystem::FileHandle* handle, const QString& fileName)
         QStringList lines;
         for (const std::string& warning : m_score->loadWarnings())
             lines.append(QString::fromStdString(warning));
-        DocumentHost* host = DocumentHost::current();
+        DocumentHost* host = m_host;
         MessagePresenter::warning(host ? host->dialogParent() : nullptr, tr("Load Warning"),
                                   lines.join(QLatin1Char('\n')));
     }
@@ -119,12 +120,13 @@ void Document::_loadScore(filesystem::FileHandle& handle, kv::Score& score)
     kv::Importer* importer = kv::Core::instance().importerByHandle(handle);
     if (!importer)
         KV_THROW(QT_TR_NOOP("The file is empty or is not a score in a format that can be opened."));
-    const bool native = importer->formatCode() == NativeFormatCode;
+    m_formatCode = importer->formatCode();
+    const bool native = m_formatCode == NativeFormatCode;
     if (native && handle.size() > MaxNativeFileSize)
         KV_THROW(QT_TR_NOOP("The file is too large."));
     handle.seek(0);
     if (!native) {
-        score.load(handle);
+        score.load(handle, *importer);
         applyDefaultStyleToViews();
         return;
     }
@@ -187,7 +189,7 @@ bool Document::newDocument()
 
 void Document::applyDefaultStyleToViews()
 {
-    DocumentHost* host = DocumentHost::current();
+    DocumentHost* host = m_host;
     if (!host || m_views.isEmpty())
         return;
     const std::unique_ptr<KVRendererStylesheet> style =
@@ -259,7 +261,7 @@ void Document::enterPlaybackMode()
     KVRenderer::setMouseEditingEnabled(false);
     if (m_score && m_score->cursor())
         m_score->cursor()->show(false);
-    if (DocumentHost* host = DocumentHost::current())
+    if (DocumentHost* host = m_host)
         host->playbackModeEntered(*this);
 }
 
@@ -276,7 +278,7 @@ void Document::leavePlaybackMode()
         m_score->signalContainer().disconnect<kv::evt::ScoreCursorMoved>(this);
         m_score->signalContainer().connect<kv::evt::ScoreCursorMoved>(this);
     }
-    if (DocumentHost* host = DocumentHost::current())
+    if (DocumentHost* host = m_host)
         host->playbackModeLeft(*this);
 }
 
@@ -367,7 +369,7 @@ void Document::closeForced()
     if (m_score)
         unsubscribe();
     // A conductor that the audio output still plays is taken off it first.
-    DocumentHost* host = DocumentHost::current();
+    DocumentHost* host = m_host;
     AudioLayer* audio = host ? host->audioOutput() : nullptr;
     if (m_conductor && audio && audio->currentFeeder() == m_conductor.get()) {
         audio->stop(true);
@@ -384,7 +386,7 @@ bool Document::save()
 
 bool Document::saveAs()
 {
-    DocumentHost* host = DocumentHost::current();
+    DocumentHost* host = m_host;
     const QString kvx = QStringLiteral("kvx");
     QString proposed;
     if (m_nativeFile) {
@@ -422,7 +424,7 @@ bool Document::saveAsTemplate()
 
 void Document::createTmpFile()
 {
-    DocumentHost* host = DocumentHost::current();
+    DocumentHost* host = m_host;
     const QString folder = host ? host->temporaryFolder() : QString();
     // Without a private temporary folder no file may be written. The name comes from the stored
     // list of open files: only a plain file name inside that folder is taken.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+class DocumentHost;
 class DocumentView;
 
 namespace filesystem {
@@ -28,7 +29,8 @@ class Conductor;
 // came from (origin, file names, the raw bytes of a native container), whether it is modified
 // and whether playback mode is on, and lists the views that show it. Created without a parent;
 // its views own it. GUI thread only; loading alone hands the conductor to a worker for a while.
-// It reaches the application through DocumentHost::current() and announces through its signals.
+// It reaches the application through the DocumentHost it is made with and announces through its
+// signals.
 //
 // Operations are spread over document.cpp (loading, new documents, names, views, cursor moves,
 // playback mode, closing, the save slots and the temporary copy), documentsave.cpp (writing the
@@ -67,8 +69,13 @@ public:
     // Native containers above this size are refused.
     static constexpr qint64 MaxNativeFileSize = qint64(256) << 20;
 
-    Document();
+    // `host` (not owned, may be null) is the program around the document and must outlive it;
+    // without one the document works alone: no temporary folder, no default style, no audio
+    // output, no window to tell.
+    explicit Document(DocumentHost* host = nullptr);
     ~Document() override;
+
+    DocumentHost* host() const { return m_host; }
 
     // Builds the score through the core's importers from an open file, then the conductor,
     // filled on the thread pool while the GUI thread keeps the waiting widget alive. On failure
@@ -95,6 +102,8 @@ public:
     bool isNativeFile() const { return m_nativeFile; }
     // The whole content of a loaded native container.
     const QByteArray& rawBytes() const { return m_rawBytes; }
+    // Format code of the importer that recognised the loaded file; 0 when none did.
+    std::uint32_t formatCode() const { return m_formatCode; }
 
     bool isModified() const { return m_modified; }
     bool isSaved() const { return m_state == Saved; }
@@ -208,5 +217,7 @@ private:
     QString m_originalPath;
     QString m_tmpFileName;
     QByteArray m_rawBytes;
+    std::uint32_t m_formatCode = 0;
     QList<DocumentView*> m_views;
+    DocumentHost* m_host = nullptr;
 };

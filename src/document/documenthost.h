@@ -8,9 +8,9 @@ class PlaybackStatusDisplay;
 class QWidget;
 
 // The application side of the document layer: what documents and their views need of the program
-// around them. The application object implements it and registers itself as current; without a
-// current host (tools, tests without an application) documents work alone: no temporary folder,
-// no default style, no audio output, no window to tell. GUI thread only.
+// around them. The application object implements it and hands itself to the documents it makes;
+// a document made without a host (tools, tests without an application) works alone: no temporary
+// folder, no default style, no audio output, no window to tell. GUI thread only.
 class DocumentHost
 {
 public:
@@ -46,7 +46,4 @@ public:
     virtual bool forceMultiTrackOnHorizontalView() const { return false; }
     // The main window fills the screen: document views start without scroll bars.
     virtual bool isMainWindowFullScreen() const { return false; }
-
-    static DocumentHost* current();
-    static void setCurrent(DocumentHost* host);
 };

@@ -77,7 +77,7 @@ DocumentView::DocumentView(Document* document, const KVRendererStylesheet* style
     m_renderer = new KVRenderer(this, m_stylesheet.get());
     m_renderer->setObjectName(QStringLiteral("renderer"));
     // A style may name a music font of its own: only the allowed folders are read.
-    m_renderer->setFontFileReader([folders = musicFontFolders()](const QString& path) {
+    m_renderer->setFontFileReader([folders = musicFontFolders(host())](const QString& path) {
         return MusicFontPath::read(path, folders);
     });
     if (m_renderer->svgFontPath() != m_stylesheet->svgFont())
@@ -106,7 +106,7 @@ DocumentView::DocumentView(Document* document, const KVRendererStylesheet* style
     m_layout->addWidget(m_horizontalBar, 1, 0);
     m_layout->addWidget(m_verticalBar, 0, 1);
     m_layout->addWidget(m_trackCursorButton, 1, 1);
-    const DocumentHost* host = DocumentHost::current();
+    const DocumentHost* host = this->host();
     setScrollBarsVisible(!(host && host->isMainWindowFullScreen()));
     connect(m_trackCursorButton, &QPushButton::toggled, this,
             &DocumentView::rendererToggleTrackCursor);
@@ -152,6 +152,11 @@ DocumentView::~DocumentView()
     if (m_document)
         m_document->removeView(this);
     unsubscribeFromScore();
+}
+
+DocumentHost* DocumentView::host() const
+{
+    return m_document ? m_document->host() : nullptr;
 }
 
 float DocumentView::zoomFactor() const
@@ -306,7 +311,7 @@ void DocumentView::applyDisplayMode(void (KVRenderer::*slot)())
 {
     const int mode = m_renderer->displayMode();
     const int columns = m_renderer->pageColumnCount();
-    const DocumentHost* host = DocumentHost::current();
+    const DocumentHost* host = this->host();
     if (host && host->forceMultiTrackOnHorizontalView())
         switchViewForDisplayMode(slot == &KVRenderer::setHorizontalScreenMode);
     (m_renderer->*slot)();

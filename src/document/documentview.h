@@ -12,6 +12,7 @@
 
 class CustomScrollBar;
 class Document;
+class DocumentHost;
 class KVRendererStylesheet;
 class PlaybackStatusDisplay;
 class QPrinter;
@@ -139,8 +140,9 @@ public:
 
     // The stylesheet stored in a score container's "/BinaryStylesheet", or null when the entry
     // is missing or cannot be opened. A music font it names is kept only from the program's
-    // fonts folder or the user's data folder.
-    static std::unique_ptr<KVRendererStylesheet> loadStylesheet(filesystem::FileSystem* container);
+    // fonts folder or the user's data folder of `host` (none without a host).
+    static std::unique_ptr<KVRendererStylesheet> loadStylesheet(filesystem::FileSystem* container,
+                                                                const DocumentHost* host = nullptr);
     // Applies "/PartConfiguration" and "/LayoutConfiguration" of a container to the score views,
     // the zoom, the display mode and the shown view. Nothing happens without a score.
     void readContainerEntries(filesystem::FileSystem* container);
@@ -153,8 +155,8 @@ public:
     PartConfiguration partConfiguration() const;
     LayoutConfiguration layoutConfiguration() const;
     // The folders a container's music font may come from: the program's fonts folder and the
-    // user's data folder.
-    static QStringList musicFontFolders();
+    // user's data folder of `host`.
+    static QStringList musicFontFolders(const DocumentHost* host);
 
 public slots:
     // Recomputes the tab name and emits tabNameChanged.
@@ -214,6 +216,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The program around the document (its DocumentHost), or null.
+    DocumentHost* host() const;
     // Runs a display-mode slot of the renderer and applies what depends on the mode.
     void applyDisplayMode(void (KVRenderer::*slot)());
     // With the preference "Auto Switch Multitrack View" on, a display mode brings its view:

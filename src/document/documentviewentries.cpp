@@ -11,19 +11,18 @@
 
 #include <QCoreApplication>
 
-QStringList DocumentView::musicFontFolders()
+QStringList DocumentView::musicFontFolders(const DocumentHost* host)
 {
-    const DocumentHost* host = DocumentHost::current();
     return {QCoreApplication::applicationDirPath() + QStringLiteral("/Data/Fonts"),
             host ? host->userDataFolder() : QString()};
 }
 
 std::unique_ptr<KVRendererStylesheet>
-DocumentView::loadStylesheet(filesystem::FileSystem* container)
+DocumentView::loadStylesheet(filesystem::FileSystem* container, const DocumentHost* host)
 {
     if (!container)
         return nullptr;
-    return ViewContainerEntries::readStylesheet(*container, musicFontFolders());
+    return ViewContainerEntries::readStylesheet(*container, musicFontFolders(host));
 }
 
 void DocumentView::readContainerEntries(filesystem::FileSystem* container)

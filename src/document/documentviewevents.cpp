@@ -30,12 +30,6 @@ using Subscriptions =
                kv::evt::NoteSelected, kv::evt::ScoreViewCleared, kv::evt::ScoreViewAdded,
                kv::evt::ScoreViewActivated>;
 
-AudioLayer* audioOutput()
-{
-    const DocumentHost* host = DocumentHost::current();
-    return host ? host->audioOutput() : nullptr;
-}
-
 } // namespace
 
 kv::ScoreModelIndex DocumentView::cursorPosition() const
@@ -55,13 +49,13 @@ void DocumentView::clearPlayingMarks()
 
 PlayingMarkerStyle DocumentView::playingMarkerStyle() const
 {
-    const DocumentHost* host = DocumentHost::current();
+    const DocumentHost* host = this->host();
     return host && !host->smoothPlayingCursor() ? MarkAtBeat : MarkAtPosition;
 }
 
 void DocumentView::audioLayerNotification()
 {
-    AudioLayer* audio = audioOutput();
+    AudioLayer* audio = host() ? host()->audioOutput() : nullptr;
     if (!audio || !audio->isPlaying()) {
         clearPlayingMarks();
         return;
@@ -87,7 +81,7 @@ void DocumentView::audioLayerNotification()
     }
     const int ticks = engineBar ? engineBar->ticksCount() : 0;
 
-    DocumentHost* host = DocumentHost::current();
+    DocumentHost* host = this->host();
     if (PlaybackStatusDisplay* status = host ? host->playbackStatusDisplay() : nullptr;
         status && engineBar)
         showPlaybackStatus(*status, *conductor, *engineBar, engineTrack->barCount());
@@ -233,7 +227,7 @@ void DocumentView::onEvent(const kv::evt::ScoreCursorMoved& event)
     if (m_shownView == -1)
         return;
     kv::ScoreCursor* cursor = scoreCursor();
-    AudioLayer* audio = audioOutput();
+    AudioLayer* audio = host() ? host()->audioOutput() : nullptr;
     wyn::Conductor* conductor = m_document ? m_document->conductor() : nullptr;
     if (cursor && cursor->isBarValid() && audio && audio->isPlaying() && conductor &&
         (event.flags & (kv::ScoreCursor::SeekConductor | kv::ScoreCursor::SeekConductorJump))) {

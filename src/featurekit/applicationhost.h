@@ -3,8 +3,8 @@
 #include <QString>
 
 // What the online pages and dialogs need of the running application. The application object
-// implements it and registers itself as current; without one (tools, tests) there is no
-// language and no log folder. GUI thread only.
+// implements it and hands itself to the main window, which passes it on; without one (tools,
+// tests) there is no language and no log folder. GUI thread only.
 class ApplicationHost
 {
 public:
@@ -14,7 +14,4 @@ public:
     virtual QString languageCode() const = 0;
     // Folder of the core library's log files, in native separators.
     virtual QString logsFolder() const = 0;
-
-    static ApplicationHost* current();
-    static void setCurrent(ApplicationHost* host);
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+class ApplicationHost;
 class DisplayHost;
 class DocumentHost;
 class FeatureHost;
@@ -20,4 +21,6 @@ struct FeatureServices
     DisplayHost* display = nullptr;
     // The window's document tabs, the waiting widget and the transport, for opening scores.
     OpenFileHost* openFile = nullptr;
+    // The interface language and the log folder of the running program.
+    ApplicationHost* application = nullptr;
 };

@@ -141,7 +141,7 @@ Document* OpenFileFeature::load(filesystem::FileHandle* handle, const QString& d
 
     m_loading = true;
     const auto done = qScopeGuard([this] { m_loading = false; });
-    auto document = std::make_unique<Document>();
+    auto document = std::make_unique<Document>(services().documents);
     document->setOrigin(Document::LibraryScore);
     host->showWaitingWidget(tr("Loading %1").arg(displayName));
     document->setState(Document::Loading);
@@ -153,13 +153,10 @@ Document* OpenFileFeature::load(filesystem::FileHandle* handle, const QString& d
     }
     kv::Core::setMultiVoiceEdition(multiVoice);
 
-    std::uint32_t format = 0;
-    if (const kv::Importer* importer = kv::Core::instance().importerByHandle(*handle))
-        format = importer->formatCode();
     const DocumentHost* app = services().documents;
     const std::unique_ptr<KVRendererStylesheet> stylesheet = chooseStylesheet(
-        format, QSettings().value(defaultStyleWhenOpenKvxKey(), false).toBool(),
-        app ? app->defaultStylePath() : QString(), document->rawBytes(), defaultStylesheet);
+        document->formatCode(), QSettings().value(defaultStyleWhenOpenKvxKey(), false).toBool(),
+        app ? app->defaultStylePath() : QString(), document->rawBytes(), defaultStylesheet, app);
 
     if (const kv::Score* score = document->score())
         document->setOriginalPath(
@@ -186,7 +183,7 @@ Document* OpenFileFeature::load(filesystem::FileHandle* handle, const QString& d
 std::unique_ptr<KVRendererStylesheet>
 OpenFileFeature::chooseStylesheet(std::uint32_t formatCode, bool defaultStyleForNative,
                                   const QString& defaultStylePath, const QByteArray& containerBytes,
-                                  const KVRendererStylesheet* given)
+                                  const KVRendererStylesheet* given, const DocumentHost* host)
 {
     const bool native = formatCode == Document::NativeFormatCode;
     const bool legacyNative = formatCode == kv::Importer::formatCodeOf("kv5");
@@ -198,7 +195,7 @@ OpenFileFeature::chooseStylesheet(std::uint32_t formatCode, bool defaultStyleFor
         try {
             filesystem::MemoryStream stream(containerBytes, false);
             filesystem::ContainerFileSystem container(&stream, true);
-            chosen = DocumentView::loadStylesheet(&container);
+            chosen = DocumentView::loadStylesheet(&container, host);
         } catch (...) {
         }
     }

@@ -9,6 +9,7 @@
 #include <memory>
 
 class Document;
+class DocumentHost;
 class KVRendererStylesheet;
 class QByteArray;
 class QSignalMapper;
@@ -64,11 +65,12 @@ public:
     static bool isSoundBankFile(const QString& path);
     // The stylesheet a newly opened score is shown with: the user's default style for the
     // older native format, and for the native container when `defaultStyleForNative` is set;
-    // otherwise a native container's own stylesheet; otherwise `given`. Null when none applies.
+    // otherwise a native container's own stylesheet (its music font kept from `host`'s user data
+    // folder too); otherwise `given`. Null when none applies.
     static std::unique_ptr<KVRendererStylesheet>
     chooseStylesheet(std::uint32_t formatCode, bool defaultStyleForNative,
                      const QString& defaultStylePath, const QByteArray& containerBytes,
-                     const KVRendererStylesheet* given);
+                     const KVRendererStylesheet* given, const DocumentHost* host = nullptr);
 
 public slots:
     // The open-file command: a file dialog over every score format and sound banks. A chosen

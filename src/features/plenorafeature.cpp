@@ -3,6 +3,7 @@
 #include "document/document.h"
 #include "document/documenthost.h"
 #include "document/documentview.h"
+#include "featurekit/applicationhost.h"
 #include "featurekit/featureregistry.h"
 #include "featurekit/featurewindow.h"
 #include "features/displayhost.h"
@@ -356,6 +357,12 @@ AudioLayer* PlenoraFeature::audioOutput() const
 {
     const DocumentHost* host = services().documents;
     return host ? host->audioOutput() : nullptr;
+}
+
+QString PlenoraFeature::languageCode() const
+{
+    const ApplicationHost* application = services().application;
+    return application ? application->languageCode() : QString();
 }
 
 void PlenoraFeature::launchUpdater()

@@ -63,6 +63,7 @@ public:
     void showDocumentTab(int index) override;
     Document* loadLibraryScore(filesystem::FileHandle* file, int resourceId) override;
     AudioLayer* audioOutput() const override;
+    QString languageCode() const override;
     bool refusesAnotherDocument() override;
     void setLibraryPageVisible(bool visible) override { setPlnViewVisible(visible); }
     void launchUpdater() override;

@@ -1,6 +1,5 @@
 #include "online/crashloguploaderhandler.h"
 
-#include "featurekit/applicationhost.h"
 #include "online/libraryendpoints.h"
 #include "os/usersettings.h"
 #include "widgets/messagepresenter.h"
@@ -36,13 +35,6 @@ QHttpPart textPart(const char* name, const QByteArray& value)
 }
 
 } // namespace
-
-CrashLogUploaderHandler::CrashLogUploaderHandler(const QString& logFileName, int mode)
-    : CrashLogUploaderHandler(logFileName, mode,
-                              ApplicationHost::current() ? ApplicationHost::current()->logsFolder()
-                                                         : QString())
-{
-}
 
 CrashLogUploaderHandler::CrashLogUploaderHandler(const QString& logFileName, int mode,
                                                  const QString& logsFolder)

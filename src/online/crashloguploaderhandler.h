@@ -37,7 +37,6 @@ public:
     static constexpr int ReplyTimeoutMs = 60000;
 
     // The log `logFileName` is looked for in the program's logs folder.
-    CrashLogUploaderHandler(const QString& logFileName, int mode);
     CrashLogUploaderHandler(const QString& logFileName, int mode, const QString& logsFolder);
     ~CrashLogUploaderHandler() override;
 

@@ -31,6 +31,8 @@ public:
     virtual bool refusesAnotherDocument() { return false; }
     // The audio output, or null when there is none.
     virtual AudioLayer* audioOutput() const = 0;
+    // The language code of the user interface ("fr_FR"), empty when none was chosen.
+    virtual QString languageCode() const { return {}; }
     // The ids of the sound banks of the score core library, in its order; the library is told
     // about them when it is entered.
     virtual QStringList installedBankIds() const;

@@ -72,7 +72,8 @@ QString jsString(const QString& text)
 } // namespace
 
 PlenoraView::PlenoraView(LibraryHost* host, QWidget* parent)
-    : PlenoraView(host, WebView::applicationSettings(), parent)
+    : PlenoraView(host, WebView::applicationSettings(host ? host->languageCode() : QString()),
+                  parent)
 {
 }
 

@@ -64,7 +64,8 @@ public:
     // engine whole and percent-encoded (at most three times as large), under its 2 MB limit.
     static constexpr qint64 MaxEntryAnswerBytes = 512 << 10;
 
-    // The view of the running program's library (WebView::applicationSettings).
+    // The view of the running program's library in the host's language
+    // (WebView::applicationSettings).
     explicit PlenoraView(LibraryHost* host, QWidget* parent = nullptr);
     PlenoraView(LibraryHost* host, const WebView::Settings& settings, QWidget* parent = nullptr);
     ~PlenoraView() override;

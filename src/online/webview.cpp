@@ -1,6 +1,5 @@
 #include "online/webview.h"
 
-#include "featurekit/applicationhost.h"
 #include "online/libraryendpoints.h"
 #include "online/networkaccessmanager.h"
 #include "online/persistentcookiejar.h"
@@ -35,11 +34,10 @@ QWebEngineScript channelScript()
 
 } // namespace
 
-WebView::Settings WebView::applicationSettings()
+WebView::Settings WebView::applicationSettings(const QString& language)
 {
     Settings settings;
-    settings.language =
-        ApplicationHost::current() ? ApplicationHost::current()->languageCode() : QString();
+    settings.language = language;
     if (settings.language.isEmpty())
         settings.language = QStringLiteral("en");
     settings.userId = PersistentCookieJar::registerUserId();
@@ -48,8 +46,6 @@ WebView::Settings WebView::applicationSettings()
     settings.redirect = LibraryEndpoints::url(LibraryEndpoints::RedirectServer);
     return settings;
 }
-
-WebView::WebView(QWidget* parent) : WebView(applicationSettings(), parent) {}
 
 WebView::WebView(const Settings& settings, QWidget* parent) : QWebEngineView(parent)
 {

@@ -30,12 +30,11 @@ public:
         QUrl library;       // the library site
         QUrl redirect;      // the redirect server; empty: the library is entered directly
     };
-    // The running program's settings: its language, the register's "/user_id", the per-user data
-    // folder and the configured library site and redirect server.
-    static Settings applicationSettings();
+    // The running program's settings: `language` (empty: "en"), the register's "/user_id", the
+    // per-user data folder and the configured library site and redirect server.
+    static Settings applicationSettings(const QString& language);
 
-    explicit WebView(QWidget* parent = nullptr);
-    WebView(const Settings& settings, QWidget* parent = nullptr);
+    explicit WebView(const Settings& settings, QWidget* parent = nullptr);
     ~WebView() override;
 
     WebPage* webPage() const { return m_page; }

@@ -28,9 +28,11 @@ using trackspanel::RowHeight;
 // Pointer travel before a press becomes a drag selection.
 constexpr int DragDistance = 5;
 
-bool audioPlaying()
+// True while the audio output of the shown document's program plays.
+bool audioPlaying(const DocumentView* view)
 {
-    const DocumentHost* host = DocumentHost::current();
+    const Document* document = view ? view->document() : nullptr;
+    const DocumentHost* host = document ? document->host() : nullptr;
     const AudioLayer* audio = host ? host->audioOutput() : nullptr;
     return audio && audio->isPlaying();
 }
@@ -354,7 +356,7 @@ void BarsBag::mousePressEvent(QMouseEvent* event)
 
 void BarsBag::mouseMoveEvent(QMouseEvent* event)
 {
-    if (audioPlaying())
+    if (audioPlaying(m_controller->documentView()))
         return;
     const QPoint position = event->position().toPoint();
     if (!m_dragging && (position - m_pressPosition).manhattanLength() < DragDistance)
@@ -365,7 +367,7 @@ void BarsBag::mouseMoveEvent(QMouseEvent* event)
 
 void BarsBag::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (audioPlaying())
+    if (audioPlaying(m_controller->documentView()))
         return;
     m_dragging = false;
     m_pressPosition = event->position().toPoint();

@@ -23,7 +23,8 @@ class Conductor;
 // The tracks panel's row for the whole score, below the track rows: master volume and pan bound
 // to the conductor's master volume-and-pan effect, and a detune knob that transposes the whole
 // playback by whole semitones. It follows the score's master automations while a conductor is
-// attached. GUI thread only.
+// attached. Not the score's kv::MasterTrack (the bars every track shares), which it reads.
+// GUI thread only.
 class MasterTrack : public QWidget
 {
     Q_OBJECT

@@ -23,7 +23,8 @@ struct RemoveBars;
 // buttons, a warning for a missing sound bank, and volume and pan bound to the track's channel
 // strip in the sound engine. Solo and mute tell the score, which the playback follows; view
 // toggles the track in the document view; every change marks the document modified. While it
-// follows a score it keeps up with the track's automations. GUI thread only.
+// follows a score it keeps up with the track's automations. Not the score's kv::TrackView (one
+// kind of staff of a track in a score view). GUI thread only.
 class TrackView : public TracksPanelRow
 {
     Q_OBJECT

@@ -400,7 +400,7 @@ TEST_F(KorvalinWindowTest, ClosingATabAsksWhenItsDocumentIsModified)
     EXPECT_EQ(window->documentViewCount(), 0);
 
     // A library score has no file name: both questions name its title.
-    auto* library = new Document;
+    auto* library = new Document(Korvalin::instance());
     library->setOrigin(Document::LibraryScore);
     library->setOriginalPath(QStringLiteral("Ember Road"));
     library->setState(Document::Loaded);

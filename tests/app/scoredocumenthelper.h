@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/korvalin.h"
 #include "document/document.h"
 #include "document/loadeddocument.h"
 #include "kv/scoreio.h"
@@ -7,8 +8,8 @@
 
 #include <QString>
 
-// A document loaded from a two-track score, named as an opened file; the caller hands it to the
-// window. Null when it did not load.
+// A document loaded from a two-track score, named as an opened file and made with the application
+// as its host; the caller hands it to the window. Null when it did not load.
 inline Document* makeScoreDocument(const QString& fileName, bool modified = false)
 {
     kv::registerScoreImporters();
@@ -19,7 +20,7 @@ inline Document* makeScoreDocument(const QString& fileName, bool modified = fals
                            .track("piano", "Keys")
                            .fill(0, 1, "1@60")
                            .build();
-    auto document = testsupport::loadedDocument(*score);
+    auto document = testsupport::loadedDocument(*score, Korvalin::instance());
     if (!document)
         return nullptr;
     document->setFullFileName(QStringLiteral("/scores/") + fileName);

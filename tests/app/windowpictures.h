@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/korvalin.h"
 #include "document/document.h"
 #include "document/loadeddocument.h"
 
@@ -36,7 +37,7 @@ inline Document* loadExample(const QString& name, bool modified = false)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
-    auto document = testsupport::loadedDocument(file.readAll());
+    auto document = testsupport::loadedDocument(file.readAll(), Korvalin::instance());
     if (!document)
         return nullptr;
     document->setFullFileName(path);

@@ -15,7 +15,7 @@
 // after the first one, DocumentActive broadcast, the library page shown and LibraryShown.
 inline std::unique_ptr<KorvalinWindow> makeStartedWindow()
 {
-    auto window = std::make_unique<KorvalinWindow>(Korvalin::instance());
+    auto window = std::make_unique<KorvalinWindow>(Korvalin::instance(), Korvalin::instance());
     KorvalinWindow* w = window.get();
     // As the start-up does: the window is known before the features register their shortcuts.
     Korvalin::instance()->setMainWindow(w, [w] { w->updateUi(true); });
@@ -40,10 +40,11 @@ inline std::unique_ptr<KorvalinWindow> makeShownWindow()
     return window;
 }
 
-// A loaded document of an opened file; the caller hands it to the window.
+// A loaded document of an opened file, made with the application as its host; the caller hands
+// it to the window.
 inline Document* makeDocument(const QString& fileName, bool modified = false)
 {
-    auto* document = new Document;
+    auto* document = new Document(Korvalin::instance());
     document->setFullFileName(QStringLiteral("/scores/") + fileName);
     document->setOrigin(Document::OpenedFile);
     document->setState(Document::Loaded);

@@ -118,6 +118,9 @@ TEST_P(ExampleLoad, BuildsScoreAndReadyConductor)
     EXPECT_FALSE(modified.at(0).at(0).toBool());
     // Only a native container keeps its bytes.
     EXPECT_EQ(document.rawBytes(), name.endsWith(".kvx") ? bytes : QByteArray());
+    // The format the file was recognised as, for the choice of its stylesheet.
+    EXPECT_NE(document.formatCode(), 0u);
+    EXPECT_EQ(document.formatCode() == Document::NativeFormatCode, name.endsWith(".kvx"));
 
     document.closeForced();
     EXPECT_EQ(document.score(), nullptr);

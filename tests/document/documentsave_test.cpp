@@ -37,7 +37,7 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A loaded two-track document shown by a view.
+// A loaded two-track document of the application shown by a view.
 std::unique_ptr<DocumentView> loadedView()
 {
     auto score = testsupport::ScoreBuilder()
@@ -48,7 +48,7 @@ std::unique_ptr<DocumentView> loadedView()
                      .track("e-bass4", "Bass")
                      .fill(0, 1, "1@3:0")
                      .build();
-    auto document = testsupport::loadedDocument(*score);
+    auto document = testsupport::loadedDocument(*score, Korvalin::instance());
     if (!document)
         return nullptr;
     return std::make_unique<DocumentView>(document.release(), nullptr);
@@ -88,7 +88,7 @@ TEST_F(DocumentSaveTest, TemporaryCopyIsACompleteContainer)
     const QByteArray bytes = readFile(path);
     ASSERT_FALSE(bytes.isEmpty()) << path.toStdString();
     filesystem::MemoryStream stream(bytes, false);
-    auto copy = std::make_unique<Document>();
+    auto copy = std::make_unique<Document>(Korvalin::instance());
     ASSERT_TRUE(copy->load(&stream));
     EXPECT_EQ(copy->preferredTrackCount(), 2);
     EXPECT_EQ(kv::dumpScore(*copy->score()), kv::dumpScore(*document->score()));
@@ -178,7 +178,7 @@ TEST_F(DocumentSaveTest, ProposedSaveNames)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected.toStdString());
-        Document document;
+        Document document(Korvalin::instance());
         document.newDocument();
         document.score()->setProperty(kv::ScoreProperty::Title, c.title);
         document.setFullFileName(c.fileName);

@@ -86,15 +86,15 @@ class DocumentViewTest : public ::testing::Test
 protected:
     static void SetUpTestSuite() { kv::registerScoreImporters(); }
 
-    // A document loaded from bytes; null when loading failed.
-    std::unique_ptr<Document> load(const QByteArray& bytes)
+    // A document loaded from bytes, made with `host`; null when loading failed.
+    std::unique_ptr<Document> load(const QByteArray& bytes, DocumentHost* host = nullptr)
     {
-        return testsupport::loadedDocument(bytes);
+        return testsupport::loadedDocument(bytes, host);
     }
 
-    std::unique_ptr<DocumentView> viewOf(const QByteArray& bytes)
+    std::unique_ptr<DocumentView> viewOf(const QByteArray& bytes, DocumentHost* host = nullptr)
     {
-        std::unique_ptr<Document> document = load(bytes);
+        std::unique_ptr<Document> document = load(bytes, host);
         if (!document)
             return nullptr;
         return std::make_unique<DocumentView>(document.release(), nullptr);
@@ -459,8 +459,7 @@ namespace {
 class FolderHost : public DocumentHost
 {
 public:
-    explicit FolderHost(QString folder) : m_folder(std::move(folder)) { setCurrent(this); }
-    ~FolderHost() override { setCurrent(nullptr); }
+    explicit FolderHost(QString folder) : m_folder(std::move(folder)) {}
     QWidget* dialogParent() const override { return nullptr; }
     QString temporaryFolder() const override { return {}; }
     QString defaultStylePath() const override { return {}; }
@@ -497,7 +496,7 @@ TEST(DocumentViewMusicFont, StyleFontsAreReadOnlyFromTheAllowedFolders)
 
     KVRendererStylesheet style;
     style.setStringValue("Global/SVGFont", allowed);
-    DocumentView view(nullptr, &style);
+    DocumentView view(new Document(&host), &style);
     EXPECT_EQ(view.renderer()->svgFontPath(), allowed);
     EXPECT_EQ(view.renderer()->svgFontData(), QString::fromLatin1(font));
 
@@ -505,7 +504,7 @@ TEST(DocumentViewMusicFont, StyleFontsAreReadOnlyFromTheAllowedFolders)
     view.setStylesheet(style);
     EXPECT_EQ(view.renderer()->svgFontPath(), fallback);
 
-    DocumentView refused(nullptr, &style);
+    DocumentView refused(new Document(&host), &style);
     EXPECT_EQ(refused.renderer()->svgFontPath(), fallback);
 }
 
@@ -526,7 +525,7 @@ int conductorBar(const Document& document)
 TEST_F(DocumentViewTest, CursorMovesSeekThePlayingConductorWhenTheirFlagsSaySo)
 {
     PlayingHost host;
-    auto view = viewOf(container(*threeTrackScore()));
+    auto view = viewOf(container(*threeTrackScore()), &host);
     ASSERT_TRUE(view);
     Document& document = *view->document();
     kv::ScoreCursor* cursor = document.score()->cursor();
@@ -574,7 +573,8 @@ TEST_F(DocumentViewTest, PlaybackIsFollowedOnlyWithTheTrackCursor)
                                       .bars(40)
                                       .track("e-gtr6", "Lead")
                                       .fill(0, 39, "2@1:0 2@2:3")
-                                      .build()));
+                                      .build()),
+                       &host);
     ASSERT_TRUE(view);
     view->resize(600, 400);
     Document& document = *view->document();
@@ -598,10 +598,12 @@ TEST_F(DocumentViewTest, PlaybackIsFollowedOnlyWithTheTrackCursor)
 
 TEST_F(DocumentViewTest, TheSmoothCursorPreferencePicksTheMarkerStyle)
 {
-    auto view = viewOf(container(*threeTrackScore()));
-    ASSERT_TRUE(view);
-    EXPECT_EQ(view->playingMarkerStyle(), MarkAtPosition); // no host
+    auto alone = viewOf(container(*threeTrackScore()));
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(alone->playingMarkerStyle(), MarkAtPosition); // no host
     PlayingHost host;
+    auto view = viewOf(container(*threeTrackScore()), &host);
+    ASSERT_TRUE(view);
     EXPECT_EQ(view->playingMarkerStyle(), MarkAtPosition);
     host.smooth = false;
     EXPECT_EQ(view->playingMarkerStyle(), MarkAtBeat);
@@ -637,7 +639,7 @@ TEST_F(DocumentViewTest, ANotificationFillsTheStatusCellsAndPutsTheCursorBack)
     PlayingHost host;
     RecordingStatus status;
     host.status = &status;
-    auto view = viewOf(container(*threeTrackScore()));
+    auto view = viewOf(container(*threeTrackScore()), &host);
     ASSERT_TRUE(view);
     Document& document = *view->document();
     kv::Score& score = *document.score();
@@ -687,7 +689,7 @@ TEST_F(DocumentViewTest, ANotificationFillsTheStatusCellsAndPutsTheCursorBack)
 TEST_F(DocumentViewTest, NoPlayingMarksWhileTheCountInPlays)
 {
     PlayingHost host;
-    auto view = viewOf(container(*threeTrackScore()));
+    auto view = viewOf(container(*threeTrackScore()), &host);
     ASSERT_TRUE(view);
     view->resize(800, 600);
     KVRendererImpl* impl = view->renderer()->impl();

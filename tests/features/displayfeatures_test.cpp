@@ -41,8 +41,8 @@
 
 namespace {
 
-// A loaded document with one track per short name (none: a score without tracks), each track
-// two bars of quarter notes.
+// A loaded document of the application with one track per short name (none: a score without
+// tracks), each track two bars of quarter notes.
 Document* makeTrackDocument(const std::vector<std::string>& shortNames, bool modified = false)
 {
     kv::registerScoreImporters();
@@ -53,7 +53,7 @@ Document* makeTrackDocument(const std::vector<std::string>& shortNames, bool mod
     std::unique_ptr<kv::Score> score = builder.build();
     for (int i = 0; i < int(shortNames.size()); ++i)
         score->setTrackShortName(i, shortNames[size_t(i)]);
-    auto document = testsupport::loadedDocument(*score);
+    auto document = testsupport::loadedDocument(*score, Korvalin::instance());
     if (!document)
         return nullptr;
     document->setFullFileName(QStringLiteral("/scores/display.kvx"));

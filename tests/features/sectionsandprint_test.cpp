@@ -69,7 +69,7 @@ Document* makeSectionDocument(int bars, const std::vector<SectionMark>& sections
     kv::PageSetup setup = score->modelPrivate()->pageSetup();
     setup.orientation = orientation;
     score->modelPrivate()->setPageSetup(setup);
-    auto document = testsupport::loadedDocument(*score);
+    auto document = testsupport::loadedDocument(*score, Korvalin::instance());
     if (!document)
         return nullptr;
     document->setFullFileName(QStringLiteral("/scores/sections.kvx"));

@@ -68,7 +68,7 @@ protected:
     // Opens a score in a tab and refreshes the features as the window's timer would.
     DocumentView* open(testsupport::ScoreBuilder& builder)
     {
-        auto document = testsupport::loadedDocument(*builder.build());
+        auto document = testsupport::loadedDocument(*builder.build(), Korvalin::instance());
         EXPECT_NE(document, nullptr);
         if (!document)
             return nullptr;

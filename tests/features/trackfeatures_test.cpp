@@ -60,7 +60,7 @@ Document* makeDocument(const std::vector<TrackSpec>& tracks,
     std::unique_ptr<kv::Score> score = builder.build();
     if (prepare)
         prepare(*score);
-    auto document = testsupport::loadedDocument(*score);
+    auto document = testsupport::loadedDocument(*score, Korvalin::instance());
     if (!document)
         return nullptr;
     document->setOrigin(Document::OpenedFile);

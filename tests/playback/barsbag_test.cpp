@@ -46,14 +46,16 @@ public:
         QApplication::processEvents();
         bars()->updateScrollBars();
     }
-    // A score of `tracks` guitar tracks of `barCount` bars, each bar with a note.
-    static std::unique_ptr<DocumentView> score(int tracks, int barCount)
+    // A score of `tracks` guitar tracks of `barCount` bars, each bar with a note, in a document
+    // made with `host`.
+    static std::unique_ptr<DocumentView> score(int tracks, int barCount,
+                                               DocumentHost* host = nullptr)
     {
         testsupport::ScoreBuilder builder;
         builder.bars(barCount);
         for (int t = 0; t < tracks; ++t)
             builder.track("e-gtr6", "T" + std::to_string(t)).fill(0, barCount - 1, "1@1:0");
-        return mixertest::viewOf(*builder.build());
+        return mixertest::viewOf(*builder.build(), host);
     }
     BarsBag* bars() const { return controler.barsBag(); }
     kv::ScoreCursor* cursor() const { return view->document()->score()->cursor(); }
@@ -68,6 +70,8 @@ public:
 
     QWidget window;
     TracksControler controler{&window};
+    // The audio output of a test that plays; it outlives the view's document.
+    std::unique_ptr<testsupport::PlayingHost> host;
     std::unique_ptr<DocumentView> view;
 };
 
@@ -280,16 +284,16 @@ TEST_F(BarsBagTest, ClicksMapToBarAndTrackAndDragsKeepTheTrack)
 
 TEST_F(BarsBagTest, DoubleClickSelectsTheBarUnlessAudioPlays)
 {
-    testsupport::PlayingHost host;
-    show(score(2, 6));
+    host = std::make_unique<testsupport::PlayingHost>();
+    show(score(2, 6, host.get()));
     cursor()->moveToTrackAndBarIndex(0, 0);
     mixertest::mouse(bars(), QEvent::MouseButtonDblClick, cellPoint(2, 1).x(), cellPoint(2, 1).y());
     EXPECT_EQ(cursor()->trackIndex(), 1);
     EXPECT_EQ(cursor()->barIndex(), 2);
     EXPECT_TRUE(cursor()->isMultiSelection());
 
-    host.play(*view->document());
-    ASSERT_TRUE(host.audio->isPlaying());
+    host->play(*view->document());
+    ASSERT_TRUE(host->audio->isPlaying());
     mixertest::mouse(bars(), QEvent::MouseButtonDblClick, cellPoint(4, 0).x(), cellPoint(4, 0).y());
     EXPECT_EQ(cursor()->trackIndex(), 1) << "ignored while playing";
     EXPECT_EQ(cursor()->barIndex(), 2);
@@ -298,7 +302,7 @@ TEST_F(BarsBagTest, DoubleClickSelectsTheBarUnlessAudioPlays)
     mixertest::mouse(bars(), QEvent::MouseMove, cellPoint(4, 0).x(), cellPoint(4, 0).y());
     EXPECT_EQ(cursor()->trackIndex(), 0);
     EXPECT_EQ(cursor()->barIndex(), 1);
-    host.audio->stop(true);
+    host->audio->stop(true);
 }
 
 TEST_F(BarsBagTest, TheCursorsTrackIsScrolledIntoTheRows)

@@ -14,11 +14,12 @@
 
 namespace mixertest {
 
-// A document view of `score`, loaded as a document with its conductor built; null on failure.
-inline std::unique_ptr<DocumentView> viewOf(const kv::Score& score)
+// A document view of `score`, loaded as a document made with `host` and its conductor built;
+// null on failure.
+inline std::unique_ptr<DocumentView> viewOf(const kv::Score& score, DocumentHost* host = nullptr)
 {
     kv::registerScoreImporters();
-    auto document = testsupport::loadedDocument(score);
+    auto document = testsupport::loadedDocument(score, host);
     if (!document)
         return nullptr;
     return std::make_unique<DocumentView>(document.release(), nullptr);

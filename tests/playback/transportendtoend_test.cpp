@@ -32,9 +32,10 @@ TEST(TransportEndToEnd, AnExampleScorePlaysToItsEnd)
 {
     userSettings().clear();
     kv::registerScoreImporters();
-    std::unique_ptr<Document> loaded = testsupport::loadedDocument(exampleScore("ember-road.kvx"));
-    ASSERT_TRUE(loaded);
     testsupport::PlayingHost host;
+    std::unique_ptr<Document> loaded =
+        testsupport::loadedDocument(exampleScore("ember-road.kvx"), &host);
+    ASSERT_TRUE(loaded);
     host.device->threadBlocks = {1024};
     std::atomic<int> soundingBlocks{0};
     host.device->blockObserver = [&](const std::vector<std::int16_t>& block) {

@@ -23,7 +23,7 @@
 
 namespace {
 
-std::unique_ptr<DocumentView> playableView()
+std::unique_ptr<DocumentView> playableView(DocumentHost& host)
 {
     kv::registerScoreImporters();
     const auto score = testsupport::ScoreBuilder()
@@ -31,7 +31,7 @@ std::unique_ptr<DocumentView> playableView()
                            .track("e-gtr6", "Lead")
                            .fill(0, 2, "2@1:0 2@2:3")
                            .build();
-    auto document = testsupport::loadedDocument(*score);
+    auto document = testsupport::loadedDocument(*score, &host);
     if (!document)
         return nullptr;
     return std::make_unique<DocumentView>(document.release(), nullptr);
@@ -44,7 +44,7 @@ class TransportFeatureTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        view = playableView();
+        view = playableView(host);
         ASSERT_TRUE(view);
         host.status = &statusBar;
         transport.setDocumentView(view.get());

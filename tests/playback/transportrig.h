@@ -87,6 +87,7 @@ private:
 class SpyDocument : public Document
 {
 public:
+    explicit SpyDocument(DocumentHost* host = nullptr) : Document(host) {}
     SpyConductor& spy() const { return static_cast<SpyConductor&>(*conductor()); }
 
 protected:
@@ -164,13 +165,13 @@ struct TransportRig
     explicit TransportRig(const kv::Score& score)
     {
         kv::registerScoreImporters();
-        attach(loadedDocument<D>(score));
+        attach(loadedDocument<D>(score, &host));
     }
     // The same over the bytes of a score file; document is null when they do not load.
     explicit TransportRig(const QByteArray& bytes)
     {
         kv::registerScoreImporters();
-        attach(loadedDocument<D>(bytes));
+        attach(loadedDocument<D>(bytes, &host));
     }
 
     kv::ScoreCursor& cursor() const { return *document->score()->cursor(); }

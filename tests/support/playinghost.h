@@ -28,13 +28,11 @@ public:
         // Silence the start-up jingle, which would count as playing.
         audio->stop(true);
         audio->setFeeder(nullptr, nullptr);
-        setCurrent(this);
     }
     ~PlayingHost() override
     {
         audio->stop(true);
         audio->setFeeder(nullptr, nullptr);
-        setCurrent(nullptr);
     }
     QWidget* dialogParent() const override { return nullptr; }
     QString temporaryFolder() const override { return {}; }

@@ -29,6 +29,7 @@ class FileHandle;
 namespace kv {
 
 class CommandStack;
+class Importer;
 class MasterTrack;
 class ScoreCursor;
 class ScoreModel;
@@ -72,6 +73,9 @@ public:
     // Fills the score from an open file through the importer that recognises it. Throws
     // CoreException when no importer reads the file or the importer fails.
     void load(filesystem::FileHandle& handle);
+    // The same through `importer`, which the caller found for the file (Core::importerByHandle),
+    // so that the file's format is recognised once.
+    void load(filesystem::FileHandle& handle, Importer& importer);
     // Fills the score from the "/score.kvif" entry of a native container that is already open,
     // so that a caller who also reads its other entries unpacks it once. Throws CoreException.
     // Implemented by the scoreio library, like save().
