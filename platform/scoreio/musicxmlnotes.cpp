@@ -631,8 +631,15 @@ void MusicXmlReader::readNotations(const pugi::xml_node& note, PartState& state,
         }
         if (pugi::xml_node fermata = notations.child("fermata")) {
             MasterBar* mb = beat->bar()->masterBar();
-            if (mb && mb->theoricDuration() > beat->soundingOffset())
-                mb->addFermata({fermataType(fermata), beat->soundingOffset()});
+            // An inverted sign stands under the staff; where another voice already holds a sign
+            // at that beat, the bar keeps that one (two voices show it above and under).
+            const bool below = std::string(fermata.attribute("type").value()) == "inverted";
+            const bool taken = mb && std::any_of(mb->fermatas().begin(), mb->fermatas().end(),
+                                                 [&](const MasterBar::FermataInfo& f) {
+                                                     return f.position == beat->soundingOffset();
+                                                 });
+            if (mb && mb->theoricDuration() > beat->soundingOffset() && !(below && taken))
+                mb->addFermata({fermataType(fermata), beat->soundingOffset(), below});
         }
         int accents = n->accentFlags();
         for (pugi::xml_node dyn : notations.children("dynamics")) {

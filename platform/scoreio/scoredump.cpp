@@ -182,7 +182,8 @@ std::string dumpScore(const Score& score)
         if (const BarSection* s = mb.section())
             out << " section=\"" << s->letter << "\":\"" << s->text << '"';
         for (const MasterBar::FermataInfo& f : mb.fermatas())
-            out << " fermata=" << f.type << '@' << fraction(f.position);
+            out << " fermata=" << f.type << '@' << fraction(f.position)
+                << (f.below ? "-below" : "");
         out << '\n';
         for (int t = 0; t < score.trackCount(); ++t) {
             const Track& track = *score.track(t);

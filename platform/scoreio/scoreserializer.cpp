@@ -136,6 +136,7 @@ void writeMasterBar(pugi::xml_node n, const MasterBar& mb)
         pugi::xml_node fermata = n.append_child("fermata");
         put(fermata, "type", f.type, -1);
         put(fermata, "position", f.position);
+        put(fermata, "below", f.below, false);
     }
     writeAttributes(n, mb);
 }
@@ -167,7 +168,8 @@ void readMasterBar(const pugi::xml_node& n, MasterTrack& master, int index)
     if (pugi::xml_node s = n.child("section"))
         mb.setSection({s.attribute("letter").value(), s.attribute("text").value()});
     for (pugi::xml_node f : n.children("fermata"))
-        mb.addFermata({get(f, "type", 0), get(f, "position", utils::rational())});
+        mb.addFermata(
+            {get(f, "type", 0), get(f, "position", utils::rational()), get(f, "below", false)});
     readAttributes(n, mb);
 }
 

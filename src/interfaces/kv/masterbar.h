@@ -29,6 +29,7 @@ public:
     {
         int type = 0;             // 0 short, 1 medium, 2 long
         utils::rational position; // quarter notes from the bar start
+        bool below = false;       // written under the staff, the mirrored sign
         bool operator==(const FermataInfo&) const = default;
     };
 

@@ -26,7 +26,10 @@ void KVFermataBandRenderer::renderBarElement(KVPainter* painter, int, int y, int
     static constexpr int below[] = {Glyph::FermataShortMirrored, Glyph::FermataMediumMirrored,
                                     Glyph::FermataLongMirrored};
     for (const kv::MasterBar::FermataInfo& fermata : master->fermatas()) {
-        if (fermata.type < 0 || fermata.type > 2)
+        // Above: the signs written above; below: every sign for two voices (1), else those
+        // written below (2).
+        if (fermata.type < 0 || fermata.type > 2 || (data == 0 && fermata.below) ||
+            (data == 2 && !fermata.below))
             continue;
         const int glyph = data != 0 ? below[fermata.type] : above[fermata.type];
         const int fx =

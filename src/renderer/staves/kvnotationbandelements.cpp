@@ -214,15 +214,24 @@ void KVStandardNotationRenderer::collectBarHeaderBandElements(int staff,
         }
     }
     if (master->hasFermata()) {
-        system->addBarBandElement(staff, master->index(), FermataBand, BandsAbove, 0);
+        const auto& fermatas = master->fermatas();
+        const bool anyBelow =
+            std::any_of(fermatas.begin(), fermatas.end(), [](const auto& f) { return f.below; });
+        const bool anyAbove =
+            std::any_of(fermatas.begin(), fermatas.end(), [](const auto& f) { return !f.below; });
+        if (anyAbove)
+            system->addBarBandElement(staff, master->index(), FermataBand, BandsAbove, 0);
         const kv::Bar* bar = master->barOfTrack(track);
         int playing = 0;
         for (int v = 0; bar && v < 4; ++v) {
             const kv::Voice* voice = bar->voice(v);
             playing += voice && !voice->isEmptyOrFullOfRests() ? 1 : 0;
         }
+        // Two voices mirror every sign under the staff; one voice only those written there.
         if (playing >= 2)
             system->addBarBandElement(staff, master->index(), FermataBand, BandsBelow, 1);
+        else if (anyBelow)
+            system->addBarBandElement(staff, master->index(), FermataBand, BandsBelow, 2);
     }
 }
 

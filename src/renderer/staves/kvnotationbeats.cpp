@@ -579,10 +579,11 @@ KVStandardNotationRenderer::headSideMarks(const NotationBeatLayout& r)
     int line = above ? *r.lines.begin() - 2 : *r.lines.rbegin() + 2;
     const int ls = lineSpacing();
     if (above != down && r.noteValue >= 2 && r.stemLength > 0 && ls > 0) {
-        // The stem runs from the farthest head; its length in half spaces, rounded up.
-        const int reach = (2 * r.stemLength + ls - 1) / ls;
-        line = above ? std::min(line, *r.lines.rbegin() - reach - 1)
-                     : std::max(line, *r.lines.begin() + reach + 1);
+        // The stem runs from the farthest head; its length in half spaces, rounded up, and a
+        // space beyond it for a beam drawn at its end.
+        const int reach = (2 * r.stemLength + ls - 1) / ls + 2;
+        line = above ? std::min(line, *r.lines.rbegin() - reach)
+                     : std::max(line, *r.lines.begin() + reach);
     }
     const std::pair<NotationFlag, int> outward[] = {
         {StaccatissimoFlag, Glyph::staccatissimo},

@@ -17,6 +17,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <bit>
 #include <set>
 #include <utility>
@@ -296,7 +297,11 @@ void KVStringedTablatureRenderer::collectFermatas(int staff, const kv::Bar* bar)
     const kv::MasterBar* master = bar->masterBar();
     if (!master || !master->hasFermata())
         return;
-    m_system->addBarBandElement(staff, bar->index(), FermataBand, BandsAbove, 0);
+    const auto& fermatas = master->fermatas();
+    const bool anyBelow =
+        std::any_of(fermatas.begin(), fermatas.end(), [](const auto& f) { return f.below; });
+    if (std::any_of(fermatas.begin(), fermatas.end(), [](const auto& f) { return !f.below; }))
+        m_system->addBarBandElement(staff, bar->index(), FermataBand, BandsAbove, 0);
     int voices = 0;
     for (int v = 0; v < bar->voiceCount(); ++v) {
         const kv::Voice* voice = bar->voice(v);
@@ -304,4 +309,6 @@ void KVStringedTablatureRenderer::collectFermatas(int staff, const kv::Bar* bar)
     }
     if (voices >= 2)
         m_system->addBarBandElement(staff, bar->index(), FermataBand, BandsBelow, 1);
+    else if (anyBelow)
+        m_system->addBarBandElement(staff, bar->index(), FermataBand, BandsBelow, 2);
 }

@@ -927,6 +927,7 @@ TEST_F(MusicXmlNotation, NotationsMapOntoTheModel)
                                note("C5", 1, technical("<harmonic><artificial/></harmonic>")) +
                                note("C5", 1, notation("<fermata>angled</fermata>")) +
                                note("C5", 1, notation("<fermata type=\"upright\"/>")),
+                           note("C5", 4, notation("<fermata type=\"inverted\"/>")),
                            note("C5", 1, notation("<fermata>square</fermata>")) +
                                note("C5", 1, notation("<dynamics><sfz/></dynamics>")) +
                                note("C5", 1, notation("<dynamics><fp/></dynamics>")) +
@@ -939,9 +940,14 @@ TEST_F(MusicXmlNotation, NotationsMapOntoTheModel)
     EXPECT_EQ(beat(*s, 0, 1)->note(0)->harmonic().type, 1);
     const auto& first = s->masterTrack()->masterBar(0)->fermatas();
     ASSERT_EQ(first.size(), 2u);
-    EXPECT_EQ(first[0].type, 0);                                         // angled: short
-    EXPECT_EQ(first[1].type, 1);                                         // normal
-    EXPECT_EQ(s->masterTrack()->masterBar(1)->fermatas().at(0).type, 2); // square: long
+    EXPECT_EQ(first[0].type, 0); // angled: short
+    EXPECT_EQ(first[1].type, 1); // normal
+    EXPECT_FALSE(first[0].below);
+    EXPECT_FALSE(first[1].below) << "upright";
+    const auto& inverted = s->masterTrack()->masterBar(1)->fermatas();
+    ASSERT_EQ(inverted.size(), 1u);
+    EXPECT_TRUE(inverted[0].below);
+    EXPECT_EQ(s->masterTrack()->masterBar(2)->fermatas().at(0).type, 2); // square: long
     // An accented dynamic keeps its letters and the level it leaves; the letters say the
     // accent, so the notes get no accent mark of their own.
     const struct
@@ -949,10 +955,10 @@ TEST_F(MusicXmlNotation, NotationsMapOntoTheModel)
         int bar, beat, dynamic, mark;
         bool accented;
     } dynamics[] = {
-        {1, 1, 10, kv::Beat::Sfz, true},          {1, 2, 7, kv::Beat::Fp, true},
-        {1, 3, 12, kv::Beat::Sfffz, true},        {2, 0, 7, kv::Beat::Sfp, true},
-        {2, 1, 7, kv::Beat::PlainDynamic, false}, {2, 2, 10, kv::Beat::Pf, false},
-        {2, 3, 11, kv::Beat::Sffz, true},
+        {2, 1, 10, kv::Beat::Sfz, true},          {2, 2, 7, kv::Beat::Fp, true},
+        {2, 3, 12, kv::Beat::Sfffz, true},        {3, 0, 7, kv::Beat::Sfp, true},
+        {3, 1, 7, kv::Beat::PlainDynamic, false}, {3, 2, 10, kv::Beat::Pf, false},
+        {3, 3, 11, kv::Beat::Sffz, true},
     };
     for (const auto& d : dynamics) {
         SCOPED_TRACE(std::to_string(d.bar) + ":" + std::to_string(d.beat));

@@ -57,6 +57,7 @@ std::unique_ptr<kv::Score> richScore()
     kv::MasterBar* mb = score->masterTrack()->masterBar(1);
     mb->setAlternateEndingMask(2);
     mb->addFermata({1, utils::rational(1, 2)});
+    mb->addFermata({2, utils::rational(1), true});
     score->masterTrack()->automations().setAutomation(kv::Automation::Tempo, 2, 0.5, 90);
     kv::Beat* beat = lead->bar(0)->voice(0)->beat(0);
     beat->setDynamic(10);
