@@ -132,14 +132,17 @@ protected:
         return view;
     }
 
-    // Waits until the view shows the library page `path` and no entry is under way.
+    // Waits until the view shows the library page `path` and no entry is under way. The page's
+    // own address is asked for: the view's is already the new one while a load is under way.
     bool waitForLibraryPage(PlenoraView& view, const QString& path, int ms = WaitMs)
     {
         return QTest::qWaitFor(
             [&] {
-                const QUrl url = view.webView()->url();
-                return !view.isEntering() && LibraryLink::isSameOrigin(url, m_server.baseUrl()) &&
-                       url.path() == path;
+                if (view.isEntering())
+                    return false;
+                const QUrl url(
+                    evaluate(view.webView()->page(), QStringLiteral("location.href")).toString());
+                return LibraryLink::isSameOrigin(url, m_server.baseUrl()) && url.path() == path;
             },
             ms);
     }
