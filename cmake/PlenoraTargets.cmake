@@ -75,7 +75,13 @@ function(plenora_add_test name)
             "PLENORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
             "PLENORA_CORPUS_DIR=${PLENORA_CORPUS_DIR}"
             ${ARG_ENVIRONMENT})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+    # Instrumented builds run several times slower (the corpus walk takes over 300 s under
+    # AddressSanitizer on a busy machine): their tests get three times as long.
+    set(timeout 300)
+    if(PLENORA_SANITIZE OR PLENORA_TSAN OR PLENORA_FUZZ)
+        set(timeout 900)
+    endif()
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${timeout})
     # Under ThreadSanitizer the engine and audio tests and the instrument view's thread test carry
     # the label "tsan" and their suppressions (the test folder's tsan.supp, else
     # scripts/sanitize-tsan.supp); a reported race fails the test through the sanitizer's exit code.

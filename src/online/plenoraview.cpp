@@ -106,6 +106,8 @@ PlenoraView::PlenoraView(LibraryHost* host, const WebView::Settings& settings, Q
     if (!m_redirect.isEmpty())
         page->addAllowedOrigin(m_redirect);
     connect(page, &QWebEnginePage::loadingChanged, this, &PlenoraView::entryLoadingChanged);
+    connect(page, &WebPage::navigationRefused, this, &PlenoraView::pageLeaveRefused,
+            Qt::QueuedConnection);
     QWebEngineScript script;
     script.setName(QStringLiteral("plenora-library"));
     script.setSourceCode(pageScript());
@@ -206,7 +208,11 @@ void PlenoraView::reload()
 
 void PlenoraView::finishLoading(bool ok)
 {
-    Q_UNUSED(ok);
+    if (ok) {
+        m_shownUrl = m_webView->url();
+        if (m_webView->webPage()->isAllowedOrigin(m_shownUrl))
+            m_returningHome = false;
+    }
     // Going back never returns to the page before an entry.
     clearRedirectHistory(std::exchange(m_entryPageShown, false));
 }
@@ -215,12 +221,15 @@ void PlenoraView::linkClicked(const QUrl& url)
 {
     const LibraryLink link = LibraryLink::read(url, m_library);
     AudioLayer* audio = m_host ? m_host->audioOutput() : nullptr;
+    // Whatever link the user's click followed spends it: a page cannot use a click on one of
+    // its own links to send the user to another site afterwards.
+    const bool byUser = m_webView->takeUserAction();
     switch (link.kind()) {
     case LibraryLink::Foreign:
         // The redirect server's pages lead on to its own pages in the view.
         if (!m_redirect.isEmpty() && LibraryLink::isSameOrigin(link.url(), m_redirect))
             m_webView->load(link.url());
-        else if (m_webView->takeUserAction())
+        else if (byUser)
             QDesktopServices::openUrl(link.url());
         // Otherwise a script asked, not the user: the system browser stays closed.
         return;

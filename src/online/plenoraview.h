@@ -46,6 +46,12 @@ class AudioFeeder;
 // with a time limit each, and one entry request is in flight at a time (a newer one replaces the
 // one waiting for the probe).
 //
+// A page that tries to leave the library by itself later on (a redirect, a script, a refresh) is
+// kept from it (WebPage): the view stays on its page when that is the library's, and otherwise
+// goes to the library's home page (an entry under way ends there as when its answer is refused).
+// When the home page itself leaves the library, the error page of an unreachable library is
+// shown, so that the view never goes round in circles.
+//
 // The view's work is spread over three files: plenoraview.cpp (construction, pages, links, score
 // fetches), plenoraviewentry.cpp (entering the library) and plenoraviewpreviews.cpp (audio
 // previews). GUI thread only.
@@ -150,6 +156,8 @@ private:
     void entryPostTimedOut();
     // Forgets the history when it holds a page of the redirect server (or always, when `all`).
     void clearRedirectHistory(bool all);
+    // The page was kept from leaving the library (WebPage::navigationRefused).
+    void pageLeaveRefused();
 
     // Runs a page callback when the page shown is the library's.
     void runPageCallback(const QString& script);
@@ -187,6 +195,11 @@ private:
     int m_probeTimeoutMs = ProbeTimeoutMs;
     bool m_startPageRequested = false;
     bool m_previewStarting = false;
+    // The address of the page that loaded last (a data address for the program's own pages).
+    QUrl m_shownUrl;
+    // The home page is loaded because a page left the library; cleared when a page of the
+    // library has loaded.
+    bool m_returningHome = false;
 
     // The running fetch (id 0: none) and the ones waiting for it.
     int m_fetchId = 0;

@@ -19,6 +19,8 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 
+#include <utility>
+
 void PlenoraView::loadStartPage()
 {
     requestEntry(Entry{});
@@ -229,6 +231,32 @@ void PlenoraView::dropEntryReply()
         reply->abort();
         reply->deleteLater();
     }
+}
+
+void PlenoraView::pageLeaveRefused()
+{
+    // The entry's page went elsewhere than its answer said: the entry fails as a refused
+    // answer does.
+    if (m_postState == PostState::Issued || m_postState == PostState::Loading) {
+        enterWithoutRedirect();
+        return;
+    }
+    // An entry that is still asking replaces the page anyway.
+    if (isEntering())
+        return;
+    // While a navigation is under way the page's address is already the new one; what stays
+    // shown once it is refused is the page that loaded last.
+    WebPage* page = m_webView->webPage();
+    if (page->isAllowedOrigin(m_shownUrl))
+        return;
+    // Nothing of the library is there to stay on (the loading notice, an error page): the engine
+    // leaves the pane blank.
+    if (std::exchange(m_returningHome, true)) {
+        m_returningHome = false;
+        page->showUnreachable();
+        return;
+    }
+    m_webView->load(m_library);
 }
 
 void PlenoraView::clearRedirectHistory(bool all)

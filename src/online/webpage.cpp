@@ -74,7 +74,10 @@ bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool
         return true;
     default:
         // The program's own pages (loading notice, error pages) are shown as data.
-        return isAllowedOrigin(url) || url.scheme().toLower() == QLatin1String("data");
+        if (isAllowedOrigin(url) || url.scheme().toLower() == QLatin1String("data"))
+            return true;
+        emit navigationRefused(url);
+        return false;
     }
 }
 
@@ -119,6 +122,18 @@ void WebPage::error(const QString& title, const QString& messageTitle, const QSt
         setHtml(html, QUrl());
 }
 
+QString WebPage::unreachablePage()
+{
+    const QString html = errorPage(tr("Error"), tr("Unable to reach Plenora."),
+                                   {tr("Please check your network settings.")});
+    return html.isNull() ? QStringLiteral("<body/>") : html;
+}
+
+void WebPage::showUnreachable()
+{
+    setHtml(unreachablePage(), QUrl());
+}
+
 void WebPage::loadingChanged(const QWebEngineLoadingInfo& info)
 {
     if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
@@ -138,11 +153,7 @@ void WebPage::loadingChanged(const QWebEngineLoadingInfo& info)
             showLater(html);
         return;
     }
-    QString html = errorPage(tr("Error"), tr("Unable to reach Plenora."),
-                             {tr("Please check your network settings.")});
-    if (html.isNull())
-        html = QStringLiteral("<body/>");
-    showLater(html);
+    showLater(unreachablePage());
 }
 
 void WebPage::showLater(const QString& html)

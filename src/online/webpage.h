@@ -14,8 +14,9 @@ class QWebEngineLoadingInfo;
 //
 // Once the library's address is set, the page stays on the library: a link the user follows is
 // not followed here but reported by linkClicked (links that open a new window too), and any
-// other navigation to another site (a form, a redirect, a script, a frame) is refused. Loads the
-// program asks for itself, and going back and forth in the history, are always allowed.
+// other navigation to another site (a form, a redirect, a script, a frame) is refused and reported
+// by navigationRefused. Loads the program asks for itself, and going back and forth in the
+// history, are always allowed; a redirect of such a load is a navigation of the page.
 class WebPage : public QWebEnginePage
 {
     Q_OBJECT
@@ -41,12 +42,17 @@ public:
                              const QStringList& messages);
     // Shows the error page in place of the current page; nothing when the template is missing.
     void error(const QString& title, const QString& messageTitle, const QStringList& messages);
+    // Shows the error page of a page that cannot be reached (an empty page without template).
+    void showUnreachable();
 
 signals:
     // The error page has been put in place of a page that failed to load.
     void errorPageShown();
     // The user followed a link of the page (not followed here).
     void linkClicked(const QUrl& url);
+    // The page was kept from going to `url` by itself (another site, a program link). Sent from
+    // inside the engine's navigation: receivers that load pages connect with a queued connection.
+    void navigationRefused(const QUrl& url);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
@@ -55,6 +61,7 @@ protected:
 private:
     void loadingChanged(const QWebEngineLoadingInfo& info);
     void showLater(const QString& html);
+    static QString unreachablePage();
 
     QUrl m_library;
     QList<QUrl> m_allowedOrigins;

@@ -132,14 +132,17 @@ protected:
         return view;
     }
 
-    // Waits until the view shows the library page `path` and no entry is under way.
+    // Waits until the view shows the library page `path` and no entry is under way. The page's
+    // own address is asked for: the view's is already the new one while a load is under way.
     bool waitForLibraryPage(PlenoraView& view, const QString& path, int ms = WaitMs)
     {
         return QTest::qWaitFor(
             [&] {
-                const QUrl url = view.webView()->url();
-                return !view.isEntering() && LibraryLink::isSameOrigin(url, m_server.baseUrl()) &&
-                       url.path() == path;
+                if (view.isEntering())
+                    return false;
+                const QUrl url(
+                    evaluate(view.webView()->page(), QStringLiteral("location.href")).toString());
+                return LibraryLink::isSameOrigin(url, m_server.baseUrl()) && url.path() == path;
             },
             ms);
     }
@@ -253,19 +256,18 @@ TEST_F(LibraryEntryTest, ARedirectServerThatNeverAnswersIsGivenUp)
     QTcpServer blackHole;
     ASSERT_TRUE(blackHole.listen(QHostAddress::LocalHost));
     QElapsedTimer clock;
-    qint64 fallbackAt = -1;
-    QObject::connect(&m_server, &LibraryServer::requestServed,
-                     [&](const QByteArray& method, const QString& path) {
-                         if (fallbackAt < 0 && method == "GET" && path == QLatin1String("/"))
-                             fallbackAt = clock.elapsed();
-                     });
     clock.start();
     auto view = makeView(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(blackHole.serverPort())));
+    // The probe is given up by its own time limit, which the network layer keeps whatever the
+    // web engine is doing: the view stops entering no earlier than that (a coarse timer may end
+    // up to 5 % early), and then asks the library for its home page. How soon the engine shows
+    // that page is not the probe's concern: on a loaded machine the engine, still animating the
+    // loading notice, may take many seconds.
     ASSERT_TRUE(
-        waitForLibraryPage(*view, QStringLiteral("/"), PlenoraView::ProbeTimeoutMs + WaitMs));
-    // The probe waited for its time limit, then gave up (with room for a loaded machine).
-    EXPECT_GE(fallbackAt, PlenoraView::ProbeTimeoutMs - 500);
-    EXPECT_LT(fallbackAt, PlenoraView::ProbeTimeoutMs + 20000);
+        QTest::qWaitFor([&] { return !view->isEntering(); }, PlenoraView::ProbeTimeoutMs + WaitMs));
+    EXPECT_GE(clock.elapsed(), PlenoraView::ProbeTimeoutMs * 95 / 100);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !m_server.requestsTo(QStringLiteral("/")).empty(); }, WaitMs));
     EXPECT_TRUE(posts().empty());
 }
 
@@ -375,6 +377,52 @@ TEST_F(LibraryEntryTest, TheRedirectServersOwnPagesStayInTheViewAndOutOfTheHisto
     ASSERT_TRUE(clickAndWait("library", QUrl(QString::fromUtf8(libraryScore))));
     // Back never returns to the redirect server's pages.
     EXPECT_FALSE(view->webView()->history()->canGoBack());
+    EXPECT_TRUE(browser.urls.empty());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+}
+
+// The redirect server sends the entry to a page of the library that redirects on to another site:
+// nothing of that site opens, and the entry ends on the library's home page. When the home page,
+// too, leaves the library, the error page is shown instead of trying it again and again.
+TEST_F(LibraryEntryTest, AnEntryPageThatLeavesTheLibraryEndsAtTheHomePageOrTheErrorPage)
+{
+    LibraryServer foreign;
+    ASSERT_TRUE(foreign.listen());
+    const QByteArray away = foreign.baseUrl().toString().toUtf8() + "/page";
+    m_server.addRedirect(QStringLiteral("/t/away"), away);
+    LibraryServer redirect;
+    redirect.setEntryLocation(m_server.baseUrl().toString().toUtf8() + "/t/away");
+    ASSERT_TRUE(redirect.listen());
+    UrlRecorder browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open");
+    {
+        auto view = makeView(redirect.baseUrl());
+        // Long enough that only the refused page can end the entry within the wait.
+        view->setEntryTimeouts(PlenoraView::ProbeTimeoutMs, 10 * WaitMs);
+        ASSERT_TRUE(waitForLibraryPage(*view, QStringLiteral("/")));
+        EXPECT_EQ(m_server.requestsTo(QStringLiteral("/t/away")).size(), 1u);
+        // The home page is there, not a blank pane.
+        EXPECT_TRUE(
+            evaluate(view->webView()->page(), QStringLiteral("document.body.innerText.length > 0"))
+                .toBool());
+    }
+
+    m_server.addRedirect(QStringLiteral("/"), away);
+    m_server.clearRequests();
+    auto view = makeView(QUrl());
+    auto errorShown = [&] {
+        return evaluate(view->webView()->page(), QStringLiteral("document.body.innerText"))
+            .toString()
+            .contains(QLatin1String("Unable to reach Plenora."));
+    };
+    ASSERT_TRUE(QTest::qWaitFor(errorShown, WaitMs));
+    const std::size_t homeRequests = m_server.requestsTo(QStringLiteral("/")).size();
+    EXPECT_LE(homeRequests, 2u);
+    QTest::qWait(500);
+    EXPECT_EQ(m_server.requestsTo(QStringLiteral("/")).size(), homeRequests);
+    EXPECT_TRUE(errorShown());
+
+    EXPECT_TRUE(foreign.requests().empty());
     EXPECT_TRUE(browser.urls.empty());
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
 }

@@ -265,6 +265,64 @@ TEST_F(PlenoraViewTest, LinksToOtherSitesGoToTheBrowserAndThePageStays)
     EXPECT_EQ(view->webView()->url().path(), QStringLiteral("/t/other"));
 }
 
+// A library page that tries to leave the library by itself, or through one of its library links
+// that the server redirects elsewhere, is kept from it: the page stays, nothing of the other site
+// is asked for, and the system browser stays closed (only a click on an outside link opens it).
+TEST_F(PlenoraViewTest, APageThatLeavesTheLibraryByItselfStaysWhereItIs)
+{
+    LibraryServer foreign;
+    ASSERT_TRUE(foreign.listen());
+    const QByteArray away = foreign.baseUrl().toString().toUtf8() + "/page";
+    m_server.addRedirect(QStringLiteral("/t/away"), away);
+    const struct
+    {
+        const char* name;
+        QByteArray head;
+        QByteArray body;
+        const char* userClick; // the link the user clicks, if any
+    } cases[] = {
+        {"library link redirected to another site", "", "<a id='go' href='/t/away'>go</a>", "go"},
+        {"script", "",
+         "<script>setTimeout(function () { location.href = '" + away + "'; }, 0);</script>",
+         nullptr},
+        {"refresh", "<meta http-equiv='refresh' content='0; url=" + away + "'>", "", nullptr},
+        {"form sent by a script", "",
+         "<form id='f' method='post' action='" + away +
+             "'></form><script>document.getElementById('f').submit();</script>",
+         nullptr},
+    };
+    auto view = makeView();
+    // The page's attempt: refused, or taken for a link (what a script's navigation counts as).
+    int attempts = 0;
+    const auto attempted = [&attempts] { ++attempts; };
+    QObject::connect(view->webView()->webPage(), &WebPage::navigationRefused, view.get(),
+                     attempted);
+    QObject::connect(view->webView()->webPage(), &WebPage::linkClicked, view.get(), attempted);
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = QStringLiteral("/t/leaves-%1").arg(++index);
+        m_server.addStatic(path, "text/html; charset=utf-8",
+                           "<html><head>" + c.head + "</head><body><p id='library'>library</p>" +
+                               c.body + "</body></html>");
+        auto shown = [&] {
+            return view->webView()->url() == serverUrl(path) &&
+                   evaluate(view->webView()->page(),
+                            QStringLiteral("!!document.getElementById('library')"))
+                       .toBool();
+        };
+        attempts = 0;
+        view->webView()->load(serverUrl(path));
+        ASSERT_TRUE(QTest::qWaitFor(shown, WaitMs));
+        if (c.userClick)
+            userClick(*view, c.userClick);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return attempts > 0; }, WaitMs));
+        EXPECT_TRUE(QTest::qWaitFor(shown, WaitMs));
+    }
+    EXPECT_TRUE(foreign.requests().empty());
+    EXPECT_TRUE(m_browser.urls.empty());
+}
+
 // Pages cannot start the system browser by themselves: scripted clicks and window.open give
 // nothing without a click of the user, and one click opens at most one outside page.
 TEST_F(PlenoraViewTest, OnlyAClickOfTheUserOpensTheBrowserAndOnlyOnce)
@@ -289,6 +347,23 @@ TEST_F(PlenoraViewTest, OnlyAClickOfTheUserOpensTheBrowserAndOnlyOnce)
     QSignalSpy again(view->webView(), &QWebEngineView::loadFinished);
     click(*view, "page");
     ASSERT_TRUE(again.wait(WaitMs));
+    EXPECT_EQ(m_browser.urls.size(), 1u);
+
+    // A click on one of the library's own links is spent by that link: a script that sends the
+    // page elsewhere right after it gets nothing from it.
+    open(*view, serverUrl(QStringLiteral("/t/links")));
+    view->webView()->noteUserAction();
+    click(*view, "page");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return evaluate(view->webView()->page(), QStringLiteral("location.pathname")) ==
+                   QStringLiteral("/t/other");
+        },
+        WaitMs));
+    QSignalSpy reported(view->webView()->webPage(), &WebPage::linkClicked);
+    evaluate(view->webView()->page(),
+             QStringLiteral("location.href = 'https://example.org/after'; true"));
+    ASSERT_TRUE(!reported.isEmpty() || reported.wait(WaitMs));
     EXPECT_EQ(m_browser.urls.size(), 1u);
 
     // A key the user presses in the page counts as a click; it is spent once.

@@ -34,6 +34,8 @@ QByteArray statusText(int status)
     switch (status) {
     case 200:
         return "OK";
+    case 302:
+        return "Found";
     case 303:
         return "See Other";
     case 400:
@@ -197,7 +199,15 @@ void LibraryServer::setCatalogue(const QDir& examples, const QDir& previews)
 void LibraryServer::addStatic(const QString& path, const QByteArray& contentType,
                               const QByteArray& body)
 {
-    m_statics.insert(path, {contentType, body});
+    m_statics.insert(path, {contentType, body, {}});
+}
+
+void LibraryServer::addRedirect(const QString& path, const QByteArray& location)
+{
+    if (location.isEmpty() || location.contains('\r') || location.contains('\n'))
+        return;
+    m_statics.insert(path,
+                     {"text/html; charset=utf-8", "<html><body>moved</body></html>", location});
 }
 
 bool LibraryServer::setLogFile(const QString& path)
@@ -396,6 +406,10 @@ void LibraryServer::answer(QTcpSocket* socket, const Request& request, bool clos
         entry != m_statics.constEnd() && get) {
         type = entry->type;
         body = entry->body;
+        if (!entry->location.isEmpty()) {
+            status = 302;
+            extra.append("Location: " + entry->location);
+        }
     } else if (request.path == QLatin1String("/") && post && m_holdEntryPosts) {
         log(request, 0);
         if (m_keepRequests)

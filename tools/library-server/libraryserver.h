@@ -91,6 +91,9 @@ public:
     void setContactAnswer(const QByteArray& answer) { m_contactAnswer = answer; }
     // Serves `body` with `contentType` at `path` (GET), before everything else (tests).
     void addStatic(const QString& path, const QByteArray& contentType, const QByteArray& body);
+    // Answers a GET of `path` with a redirect (302) to `location`, before everything else
+    // (tests). A location with a line break is not taken.
+    void addRedirect(const QString& path, const QByteArray& location);
     // Requests are also written to this file as JSON lines.
     bool setLogFile(const QString& path);
 
@@ -108,7 +111,7 @@ public:
     // The redirect server answers its form posts with this page itself (when not empty).
     void setEntryAnswer(const QByteArray& contentType, const QByteArray& body)
     {
-        m_entryAnswer = {contentType, body};
+        m_entryAnswer = {contentType, body, {}};
     }
     // A connection that sends nothing for this long is closed (default 5 s).
     void setIdleTimeout(int milliseconds) { m_idleTimeout = milliseconds; }
@@ -142,6 +145,7 @@ private:
     {
         QByteArray type;
         QByteArray body;
+        QByteArray location; // a redirect when not empty
     };
     QMap<QString, Static> m_statics;
     QDir m_examples;

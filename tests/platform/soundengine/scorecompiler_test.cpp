@@ -73,7 +73,8 @@ TEST(ScoreCompiler, AnAccentedDynamicPlaysLikeAnAccentAtItsLevel)
     voice->beat(1)->note(0)->setAccentFlags(kv::Note::Accent);
     ASSERT_TRUE(voice->beat(2)->setDynamicMark(kv::Beat::Fp));
     ASSERT_TRUE(voice->beat(3)->setDynamicMark(kv::Beat::Pf));
-    const auto& notes = ScoreCompiler::compile(*score).tracks[0].notes;
+    const Timeline t = ScoreCompiler::compile(*score);
+    const auto& notes = t.tracks[0].notes;
     ASSERT_EQ(notes.size(), 4u);
     EXPECT_GT(notes[1].velocity, notes[0].velocity);
     EXPECT_EQ(notes[2].velocity, notes[1].velocity);
