@@ -261,7 +261,7 @@ void MusicXmlReader::readDirection(const pugi::xml_node& direction, PartState& s
                 else if (unit == "quarter" && dotted)
                     u = Automation::DottedQuarterUnit;
                 if (perMinute > 0) {
-                    setTempo(bar, soundAt, perMinute, u);
+                    setTempo(bar, soundAt, perMinute, u, true);
                     metronome = true;
                 }
             } else if (name == "dashes" || name == "bracket") {
@@ -285,19 +285,27 @@ void MusicXmlReader::readDirection(const pugi::xml_node& direction, PartState& s
         marks.push_back(mark);
 }
 
-void MusicXmlReader::setTempo(int bar, const utils::rational& position, double bpm, int unit)
+void MusicXmlReader::setTempo(int bar, const utils::rational& position, double bpm, int unit,
+                              bool printed)
 {
     MasterTrack* master = m_score.masterTrack();
     const double length = master->masterBar(bar)->theoricDuration().toDouble();
     double fraction = length > 0 ? position.toDouble() / length : 0.0;
     fraction = std::clamp(fraction, 0.0, 0.999);
     bpm = std::clamp(bpm, 1.0, 999.0);
+    const bool existed =
+        master->automations().automation(Automation::Tempo, bar, fraction) != nullptr;
+    Automation* a = nullptr;
     if (bar == 0 && fraction == 0.0) {
-        master->setTempo(bpm, unit);
-        return;
-    }
-    if (Automation* a = master->automations().setAutomation(Automation::Tempo, bar, fraction, bpm))
+        if (master->setTempo(bpm, unit))
+            a = master->automations().automation(Automation::Tempo, 0, 0.0);
+    } else if ((a = master->automations().setAutomation(Automation::Tempo, bar, fraction, bpm))) {
         a->setUnit(unit);
+    }
+    // A tempo given only for playback (a sound without a metronome mark) is not printed; a
+    // metronome mark at the same place shows it.
+    if (a && (printed || !existed))
+        a->setVisible(printed);
 }
 
 void MusicXmlReader::readSound(const pugi::xml_node& sound, int bar,
@@ -306,7 +314,7 @@ void MusicXmlReader::readSound(const pugi::xml_node& sound, int bar,
     MasterBar* master = m_score.masterTrack()->masterBar(bar);
     const double tempo = sound.attribute("tempo").as_double(0.0);
     if (withTempo && tempo > 0)
-        setTempo(bar, position, tempo, Automation::QuarterUnit);
+        setTempo(bar, position, tempo, Automation::QuarterUnit, false);
     const auto on = [&](const char* attribute) { return bool(sound.attribute(attribute)); };
     if (on("segno"))
         master->setDirection(Direction::Segno, true);

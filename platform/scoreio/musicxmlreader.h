@@ -264,7 +264,7 @@ private:
     void readBarline(const pugi::xml_node& barline, PartState& state, int bar);
     void readHarmony(const pugi::xml_node& harmony, PartState& state, int bar,
                      const utils::rational& position, std::vector<PendingMark>& marks);
-    void setTempo(int bar, const utils::rational& position, double bpm, int unit);
+    void setTempo(int bar, const utils::rational& position, double bpm, int unit, bool printed);
     void openSpan(PartState& state, int kind, const utils::rational& at, int value);
     void closeSpan(PartState& state, int kind, const utils::rational& at);
 

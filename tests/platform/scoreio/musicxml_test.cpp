@@ -204,6 +204,7 @@ TEST_F(MusicXml, MasterBarMarksFromBarlinesAndDirections)
     EXPECT_EQ(m->masterBar(0)->section()->text, "Verse");
     EXPECT_TRUE(m->masterBar(0)->hasRepeatStart());
     EXPECT_DOUBLE_EQ(m->tempoValue(), 96.0);
+    EXPECT_TRUE(m->automations().automation(kv::Automation::Tempo, 0, 0.0)->isVisible());
     EXPECT_EQ(m->masterBar(1)->alternateEndingMask(), 3u);
     EXPECT_EQ(m->masterBar(1)->repeatCount(), 3);
     EXPECT_TRUE(m->barHasDaSegnoAlCoda(2));
@@ -507,7 +508,9 @@ TEST_F(MusicXml, SignaturesAndTempoFollowTheirPositions)
         part("<divisions>1</divisions><key><fifths>1</fifths></key><staves>2</staves>", measures));
     kv::MasterTrack* m = score->masterTrack();
     EXPECT_DOUBLE_EQ(m->tempoValue(), 150.0); // at the start of bar 1, not two beats later
-    EXPECT_TRUE(m->automations().automation(kv::Automation::Tempo, 0, 0.0)->isVisible());
+    // A tempo the file gives for playback only (a sound without a metronome mark) is not printed;
+    // the metronome mark of the bar-marks test above is.
+    EXPECT_FALSE(m->automations().automation(kv::Automation::Tempo, 0, 0.0)->isVisible());
     EXPECT_EQ(m->masterBar(0)->keySignature().getNbAccidentals(), 1);
     EXPECT_EQ(m->masterBar(1)->keySignature().getNbAccidentals(), -2);
     const bool free[] = {false, false, true, true, false};
