@@ -207,7 +207,7 @@ void MusicXmlReader::readDirection(const pugi::xml_node& direction, PartState& s
             } else if (name == "coda") {
                 master->setDirection(Direction::Coda, true);
             } else if (name == "words") {
-                const std::string text = trimmed(item.child_value());
+                const std::string text = trimmed(withoutPrivateUse(item.child_value()));
                 const Direction d = directionOfWords(text);
                 if (d != Direction::Count) {
                     master->setDirection(d, true);

@@ -48,6 +48,25 @@ std::string trimmed(const std::string& text)
     return text.substr(first, last - first + 1);
 }
 
+std::string withoutPrivateUse(const std::string& text)
+{
+    // In UTF-8 the area is the three-byte sequences EE 80 80 to EF A3 BF.
+    std::string kept;
+    kept.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if ((lead == 0xEE || lead == 0xEF) && i + 2 < text.size()) {
+            const auto second = static_cast<unsigned char>(text[i + 1]);
+            if (lead == 0xEE || second <= 0xA3) {
+                i += 2;
+                continue;
+            }
+        }
+        kept += text[i];
+    }
+    return kept;
+}
+
 std::string lowerCase(std::string text)
 {
     for (char& c : text)

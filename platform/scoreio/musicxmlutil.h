@@ -13,6 +13,9 @@ double childDouble(const pugi::xml_node& node, const char* name, double fallback
 std::string childText(const pugi::xml_node& node, const char* name);
 // Leading and trailing white space removed.
 std::string trimmed(const std::string& text);
+// The text without characters of Unicode's private use area (U+E000 to U+F8FF). Files write
+// music-font symbols there, which no text font draws: they would show as empty boxes.
+std::string withoutPrivateUse(const std::string& text);
 std::string lowerCase(std::string text);
 // Semitone of a step letter ("C" 0 ... "B" 11), -1 for anything else.
 int stepSemitone(const std::string& step);

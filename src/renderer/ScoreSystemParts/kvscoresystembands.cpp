@@ -129,7 +129,10 @@ void KVScoreSystem::collectTempoAutomations()
         return;
     const auto automations = KVTempoAutomationBandRenderer::automationsAround(
         *master, score->barCount(), m_firstBar, m_lastBar);
-    if (!KVTempoAutomationBandRenderer::tempoChanges(automations))
+    // A change around the system that draws nothing in it (two marks in other systems, the
+    // initial tempo hidden) takes no room.
+    if (!KVTempoAutomationBandRenderer::tempoChanges(automations) ||
+        !KVTempoAutomationBandRenderer::drawsInBars(automations, m_firstBar, m_lastBar))
         return;
     for (int bar = m_firstBar; bar <= m_lastBar; ++bar)
         m_bandMap->addBarBandElement(0, bar, TempoAutomationBand, BandsAbove, 0);

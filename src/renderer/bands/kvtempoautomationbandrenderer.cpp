@@ -57,6 +57,29 @@ bool KVTempoAutomationBandRenderer::tempoChanges(
     return false;
 }
 
+bool KVTempoAutomationBandRenderer::drawsInBars(
+    const std::vector<const kv::Automation*>& automations, int first, int last)
+{
+    const kv::Automation* previous = nullptr;
+    for (const kv::Automation* a : automations) {
+        const bool inBars = a->index() >= first && a->index() <= last;
+        if (previous && previous->isLinear()) {
+            // A ramp from the previous mark: its sign and dashed line.
+            const float from = float(previous->value()) * unitFactor(previous->unit());
+            const float to = float(a->value()) * unitFactor(a->unit());
+            const bool initial = previous->index() == 0 && previous->position() == 0.0;
+            if (previous->isVisible() && (to != from || !initial))
+                return true;
+            if (inBars && a->isVisible())
+                return true;
+        } else if (inBars && a->isVisible() && !(a->index() == 0 && a->position() == 0.0)) {
+            return true;
+        }
+        previous = a;
+    }
+    return false;
+}
+
 float KVTempoAutomationBandRenderer::unitFactor(int unit)
 {
     constexpr float factors[] = {0.0f, 0.5f, 1.0f, 1.5f, 2.0f, 3.0f};

@@ -29,6 +29,11 @@ public:
                                                                 int barCount, int first, int last);
     // More than one automation and one of them differs from the first in value, unit or text.
     static bool tempoChanges(const std::vector<const kv::Automation*>& automations);
+    // True when the band puts ink in bars first..last: a visible tempo mark inside them (the
+    // score's initial tempo aside, which the global tempo mark shows) or a visible gradual change
+    // running through them. Between two marks of other systems the band would stay blank.
+    static bool drawsInBars(const std::vector<const kv::Automation*>& automations, int first,
+                            int last);
     // A tempo value times this gives values comparable across units (0 for an unknown unit).
     static float unitFactor(int unit);
     // "= 120" or "= 120 text".

@@ -223,11 +223,16 @@ TEST_F(MusicXml, WordsDynamicsLyricsAndChordNames)
              "<lyric number=\"1\"><syllabic>begin</syllabic><text>Hel</text></lyric>") +
         note("A3", 1, "quarter",
              "<lyric number=\"1\"><syllabic>end</syllabic><text>lo</text></lyric>") +
-        "<direction><direction-type><dashes type=\"stop\"/></direction-type></direction>" +
+        "<direction><direction-type><dashes type=\"stop\"/></direction-type></direction>"
+        // Music-font symbols in the private use area are dropped: no text font has them.
+        "<direction><direction-type><words>\xee\x85\xa7</words></direction-type></direction>"
+        "<direction><direction-type><words>dolce \xef\xa3\xbf</words></direction-type>"
+        "</direction>" +
         note("A3", 2, "half") + "</measure>";
     auto score = load(part("<divisions>1</divisions>", measures));
     kv::Voice* v = score->track(0)->bar(0)->voice(0);
     ASSERT_EQ(v->beatCount(), 3);
+    EXPECT_EQ(v->beat(2)->freeText(), "dolce");
     EXPECT_EQ(v->beat(0)->chord(), "Am7");
     EXPECT_EQ(v->beat(0)->dynamic(), 9);
     EXPECT_EQ(v->beat(0)->lyrics(0), "Hel-");

@@ -98,8 +98,9 @@ TEST(ScoreSystemStacking, ARepeatPlayedMoreThanTwiceReservesTwoSpacesAboveEveryS
             EXPECT_LE(system->staffLayout(s).top, -room) << "repeat " << count;
         }
         // The tablature's own extent reaches half a space above its lines, no more.
-        if (count == 2)
+        if (count == 2) {
             EXPECT_GT(system->staffLayout(1).top, -shown.impl->spaceSize());
+        }
     }
 }
 

@@ -361,6 +361,8 @@ TEST(BandRenderers, TempoBandOnlyWhereTheTempoChanges)
         double value;
         int unit = kv::Automation::QuarterUnit;
         std::string text = {};
+        bool linear = false;
+        bool visible = true;
     };
     struct Case
     {
@@ -368,17 +370,22 @@ TEST(BandRenderers, TempoBandOnlyWhereTheTempoChanges)
         std::vector<Tempo> tempos;
         bool band;
     };
-    // The system shows bars 4 to 7 of 12.
+    constexpr int quarter = kv::Automation::QuarterUnit;
+    // The system shows bars 4 to 7 of 12. A change around it that draws nothing inside it (the
+    // marks stand in other systems) takes no room.
     const std::vector<Case> cases = {
         {"one tempo", {{0, 120}}, false},
         {"the same tempo again", {{0, 120}, {5, 120}, {9, 120}}, false},
         {"a change inside", {{0, 120}, {6, 90}}, true},
-        {"a change at the first bar after", {{0, 120}, {8, 90}}, true},
+        {"a change at the first bar after", {{0, 120}, {8, 90}}, false},
+        {"a gradual change into the first bar after", {{0, 120, quarter, {}, true}, {8, 90}}, true},
+        {"a hidden gradual change", {{0, 120, quarter, {}, true, false}, {8, 90}}, false},
+        {"a hidden change inside", {{0, 120}, {6, 90, quarter, {}, false, false}}, false},
         {"a change only beyond the first one after", {{0, 120}, {8, 120}, {10, 90}}, false},
         {"a change before the one in effect", {{0, 90}, {2, 120}, {6, 120}}, false},
-        {"the tempo in effect differs from a later one", {{0, 90}, {3, 120}, {9, 90}}, true},
+        {"the tempo in effect differs from a later one", {{0, 90}, {3, 120}, {9, 90}}, false},
         {"a unit change", {{0, 120}, {5, 120, kv::Automation::HalfUnit}}, true},
-        {"a text change", {{0, 120}, {5, 120, kv::Automation::QuarterUnit, "Allegro"}}, true},
+        {"a text change", {{0, 120}, {5, 120, quarter, "Allegro"}}, true},
         {"first automation after the system", {{9, 120}, {10, 90}}, false},
     };
     for (const Case& c : cases) {
@@ -390,6 +397,8 @@ TEST(BandRenderers, TempoBandOnlyWhereTheTempoChanges)
             ASSERT_NE(a, nullptr);
             a->setUnit(t.unit);
             a->setText(t.text);
+            a->setLinear(t.linear);
+            a->setVisible(t.visible);
         }
         Shown shown(builder.build());
         auto system = shown.system(4, 7);
