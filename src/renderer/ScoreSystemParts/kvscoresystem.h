@@ -409,6 +409,10 @@ private:
     // offset, relative to its top line) and under roomTop, the top of the room above the staff;
     // returns the top of the room the numbers need.
     int placeBarNumbers(const std::vector<int>& outlineTop, int roomTop);
+    // The top (from the top of the first staff's bands above) of the highest row whose element
+    // in the bar before `bar` reaches past x (from `bar`'s left edge); INT_MAX when none does.
+    // firstColumnBefore is the spacing column of that bar's first drawing offset.
+    int bandRowReachingInto(int bar, size_t firstColumnBefore, int x);
     // The number a bar shows and where it starts, from the bar's left edge; an empty text when
     // it shows none.
     QString barNumberText(int bar) const;

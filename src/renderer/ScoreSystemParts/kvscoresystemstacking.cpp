@@ -26,6 +26,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 kv::MasterBar* KVScoreSystem::masterBar(int bar) const
@@ -598,11 +599,13 @@ int KVScoreSystem::placeBarNumbers(const std::vector<int>& outlineTop, int roomT
     KVStaffRenderer* r = staffRendererOfEntry(m_firstStaff);
     int room = roomTop;
     size_t column = 0;
+    size_t previousFirst = 0;
     for (int bar = m_firstBar; bar <= m_lastBar; ++bar) {
         BarLayout& record = m_bars[size_t(barSlot(bar))];
         const size_t first = column;
         const size_t count = m_offsetSets[size_t(barSlot(bar))].size();
         column += count;
+        const size_t previousBarFirst = std::exchange(previousFirst, first);
         record.numberBaseline = -2;
         const QString text = barNumberText(bar);
         if (text.isEmpty() || isBarCollapsed(bar))
@@ -637,6 +640,13 @@ int KVScoreSystem::placeBarNumbers(const std::vector<int>& outlineTop, int roomT
             top = std::min(top, outlineTop[first + i] - (lead > 0 ? space : 0));
             ++i;
         }
+        // A text over the end of the bar before (a direction, a chord name) whose ink runs on
+        // past the bar line to the number.
+        if (bar > m_firstBar) {
+            const int row = bandRowReachingInto(bar, previousBarFirst, left - space / 2);
+            if (row != INT_MAX)
+                top = std::min(top, roomTop + row);
+        }
         // Half a space of air, and a space more over a tie that comes in across the bar line.
         bool tieIn = false;
         if (b) {
@@ -650,6 +660,36 @@ int KVScoreSystem::placeBarNumbers(const std::vector<int>& outlineTop, int roomT
         room = std::min(room, record.numberBaseline + int(std::floor(box.top())));
     }
     return room;
+}
+
+int KVScoreSystem::bandRowReachingInto(int bar, size_t firstColumnBefore, int x)
+{
+    const int slot = barSlot(bar - 1);
+    if (slot < 0 || size_t(slot) >= m_offsetSets.size())
+        return INT_MAX;
+    // x from the bar's left edge, seen from the bar before, at natural widths: stretching the
+    // system only moves the bar line away from the text.
+    const int reach = x + m_bars[size_t(barSlot(bar))].x - m_bars[size_t(slot)].x;
+    int top = INT_MAX;
+    const auto& renderers = bandRenderers();
+    for (const auto& [kind, band] : bandEntries(0, BandsAbove)) {
+        const auto renderer = renderers.find(kind);
+        const std::set<utils::rational>* offsets = band.offsetsIn(bar - 1);
+        if (band.barLevel || !offsets || renderer == renderers.end() || !renderer->second)
+            continue;
+        size_t i = firstColumnBefore;
+        for (const utils::rational& offset : m_offsetSets[size_t(slot)]) {
+            if (i >= m_offsetSpacings.size())
+                break;
+            if (offsets->count(offset) &&
+                m_offsetSpacings[i].x +
+                        renderer->second->elementReachRight(band.dataAt(bar - 1, offset)) >
+                    reach)
+                top = std::min(top, band.yAt(bar - 1, offset));
+            ++i;
+        }
+    }
+    return top;
 }
 
 void KVScoreSystem::resetArcs(int firstBar)

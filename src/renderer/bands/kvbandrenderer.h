@@ -101,6 +101,9 @@ public:
     virtual int laneHeight() { return 0; }
     // How far under the top of its row the ink of an element with this data word begins.
     virtual int elementInkTop(int /*data*/) { return 0; }
+    // How far right of its beat's x the ink of an element with this data word reaches; 0 for
+    // an element that stays over its beat.
+    virtual int elementReachRight(int /*data*/) { return 0; }
 
     virtual void beginBand(KVPainter*) {}
     virtual void endBand(KVPainter*) {}

@@ -7,8 +7,11 @@
 #include "renderer/interfaces/systemcontext.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QRegularExpression>
+
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 
 KVTextBandRenderer::KVTextBandRenderer(SystemContext* system, int kind, TextFontRole role,
@@ -46,6 +49,26 @@ int KVTextBandRenderer::largestText(bool height)
         }
     }
     return largest;
+}
+
+int KVTextBandRenderer::elementReachRight(int data)
+{
+    RenderContext* r = context();
+    const QString text = system()->bandText(BandTextWord::textIndex(data));
+    if (text.isEmpty())
+        return 0;
+    if (m_chordNames) {
+        const QRectF rect =
+            r->chordNameRect(r->layoutFont(Chord, 1.0f), r->layoutFont(Chord, 0.9f), text);
+        return int(std::ceil(rect.width() / 2));
+    }
+    // As drawn: centred on the beat, or from half a space before it; a frame adds 2 pixels.
+    const int wordRole = BandTextWord::role(data);
+    const QRectF box =
+        QFontMetricsF(r->layoutFont(TextFontRole(wordRole >= 0 ? wordRole : int(m_role)), 1.0f))
+            .boundingRect(text);
+    const double start = m_centred ? -(box.width() * 0.5 + box.x()) : -double(space() / 2);
+    return int(std::ceil(start + box.right())) + (BandTextWord::framed(data) ? 2 : 0);
 }
 
 void KVTextBandRenderer::renderBeatElement(BandElement e)

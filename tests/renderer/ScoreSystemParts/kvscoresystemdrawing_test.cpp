@@ -101,10 +101,14 @@ TEST(SystemDrawing, BarNumbersStandClearOfWhatIsUnderThem)
         const char* name;
         const char* rhythm;
         int key;
+        // A text over the last beat of every bar, running on past the next bar line.
+        const char* lastBeatText = "";
     } cases[] = {
         {"notes inside the staff", "4@67 4@69 4@71 4@72", 0},
         {"high notes at the bars' starts", "4@96 4@72 4@93 4@72", 0},
         {"a sharp key and notes on the top line", "4@77 4@77 4@81 4@77", 4},
+        {"a long text on each bar's last beat", "8@67 8@69 8@71 8@72 8@67 8@69 8@71 8@72", 0,
+         "dolcissimo e molto legato"},
     };
     // One staff, and two whose bars are spaced by the beats of both.
     for (const int staves : {1, 2})
@@ -116,7 +120,12 @@ TEST(SystemDrawing, BarNumbersStandClearOfWhatIsUnderThem)
                 builder.track("piano").fill(0, 2, "1@48");
             if (c.key != 0)
                 builder.keySignature(0, c.key);
-            DrawnSystem d(builder.build(), std::vector<int>(size_t(staves), 1), style());
+            auto score = builder.build();
+            for (int bar = 0; *c.lastBeatText && bar < 3; ++bar) {
+                kv::Voice* voice = score->track(0)->bar(bar)->voice(0);
+                voice->beat(voice->beatCount() - 1)->setFreeText(c.lastBeatText);
+            }
+            DrawnSystem d(std::move(score), std::vector<int>(size_t(staves), 1), style());
             d.draw();
             // Everything else drawn: the ink of the glyphs (a pixmap carries a margin around it),
             // and the lines.
@@ -135,6 +144,11 @@ TEST(SystemDrawing, BarNumbersStandClearOfWhatIsUnderThem)
             for (const RecordedCall& call : d.calls(RecordedCall::Lines)) {
                 for (int i = 0; i + 1 < call.points.size(); i += 2)
                     ink.push_back(QRectF(call.points[i], call.points[i + 1]).normalized());
+            }
+            for (const RecordedCall& call : d.calls(RecordedCall::Text)) {
+                if (call.text == QLatin1String(c.lastBeatText))
+                    ink.push_back(QFontMetricsF(call.font).tightBoundingRect(call.text).translated(
+                        call.points.value(0)));
             }
             for (int bar = 0; bar < 3; ++bar) {
                 const QString number = QString::number(bar + 1);

@@ -336,8 +336,9 @@ TEST(NotationBeats, ArpeggioWaveAndArrow)
             EXPECT_LT(wave->rect.right(), 100.0) << "left of the heads";
         const auto arrows = rec->of(RecordedCall::Polygon);
         EXPECT_EQ(!arrows.empty(), c.arrow) << c.up << c.arrowStyle;
-        if (c.arrow && !c.up)
+        if (c.arrow && !c.up) {
             EXPECT_GT(arrows.front()->points.boundingRect().bottom(), 50 + 4 * ls);
+        }
     }
 }
 

@@ -148,7 +148,7 @@ TEST(NotationStems, FlaggedStemsTheirFlagsAndTheMiddleLine)
     NotationBeatLayout& sixteenth = staff.chord(0, 0, {12}, 6, false);
     NotationBeatLayout& grace = staff.chord(0, 1, {12}, 6, false);
     grace.graceType = 1;
-    NotationBeatLayout& thirtySecond = staff.chord(0, 2, {3}, 7, false);
+    staff.chord(0, 2, {3}, 7, false); // a thirty-second
     NotationBeatLayout& half = staff.chord(0, 3, {3}, 3, false);
     staff.rest(0, 4, 5);
     staff.place(5);
