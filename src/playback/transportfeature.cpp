@@ -233,6 +233,26 @@ void TransportFeature::startPlayback()
     hintLoopWithoutRange();
     connectNotification(view);
     audio->play();
+    if (!audio->isPlaying()) {
+        // No output could be opened: rather than a transport that says it plays and stands
+        // still, stop again and say why.
+        if (QAction* play = action(&Ui::KorvalinWindow::actionSoundPlay)) {
+            const QSignalBlocker block(play);
+            play->setChecked(false);
+        }
+        disconnectNotification();
+        setRendererPlaying(false);
+        audio->setFeeder(nullptr, nullptr);
+        document->leavePlaybackMode();
+        if (view && view->renderer())
+            view->renderer()->showMessage(noAudioOutputMessage(), NoAudioOutputMessageMs);
+    }
+}
+
+QString TransportFeature::noAudioOutputMessage()
+{
+    return tr("No audio output could be opened, so the score cannot play. Check the sound "
+              "device in Sound > Audio Settings.");
 }
 
 void TransportFeature::hintLoopWithoutRange()

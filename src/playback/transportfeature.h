@@ -68,6 +68,9 @@ public:
     // Shown over the view when playback starts with the loop on and no range selected.
     static QString loopNeedsRangeMessage();
     static constexpr int LoopHintMessageMs = 6000;
+    // Shown when play finds no audio output to play on.
+    static QString noAudioOutputMessage();
+    static constexpr int NoAudioOutputMessageMs = 8000;
     // A playing position this far into a bar (in engine ticks, an eighth) still counts as the
     // bar's start for onPreviousBar().
     static constexpr int BarStartTicks = 480;

@@ -146,6 +146,32 @@ TEST_F(TransportFeatureTest, TheEndOfAnAbandonedRunDoesNotStopTheNextPlayback)
     }
 }
 
+// Without an audio output nothing can play: the transport does not stand in a playing state
+// that never moves, and says why.
+TEST_F(TransportFeatureTest, PlayWithoutAnAudioOutputStopsAndSaysWhy)
+{
+    // An output whose device cannot be opened, as on a machine without a sound card.
+    auto missing = std::make_unique<FakeAudioDevice>();
+    missing->devices = {FakeAudioDevice::device("fake", {44100})};
+    missing->failures["openStream"] = "no device";
+    host.audio = std::make_unique<AudioLayer>(
+        std::make_unique<AudioLayerPrivateRtAudioBackend>(std::move(missing)));
+    host.device = nullptr;
+    const int entered = host.playbackModeEntries;
+    const int left = host.playbackModeExits;
+    transport.switchPlayPause(true);
+    EXPECT_FALSE(host.audio->isPlaying());
+    EXPECT_EQ(transport.notifiedView(), nullptr);
+    EXPECT_EQ(host.audio->currentFeeder(), nullptr);
+    EXPECT_FALSE(view->renderer()->renderFlags() & RenderPlaying);
+    EXPECT_EQ(host.playbackModeExits - left, host.playbackModeEntries - entered)
+        << "playback mode left as often as entered";
+    int shown = 0;
+    for (const auto& message : view->renderer()->impl()->messages())
+        shown += message->text == TransportFeature::noAudioOutputMessage();
+    EXPECT_EQ(shown, 1);
+}
+
 TEST_F(TransportFeatureTest, NothingPlaysWithoutAFilledConductor)
 {
     view->document()->conductor()->destroy();
