@@ -34,8 +34,6 @@ public:
     explicit KVRenderer(QWidget* parent = nullptr, KVRendererStylesheet* stylesheet = nullptr);
     ~KVRenderer() override;
 
-    KVRendererImpl* impl() const { return m_impl; }
-
     // Score view.
     void setScoreView(kv::ScoreView* view);
     kv::ScoreView* scoreView() const;
@@ -162,5 +160,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    // Tests reach the core through it to assert on the layout.
+    friend class RendererProbe;
+
     KVRendererImpl* m_impl;
 };
