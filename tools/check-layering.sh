@@ -25,6 +25,10 @@
 # Services are handed in through constructors instead, and actions are reached through the
 # window form's typed members. The allow-list only shrinks: a count that dropped below its entry
 # is reported so the entry is lowered.
+#
+# It also refuses a call of `impl()` outside src/renderer (in src/, platform/, tools/ and tests/):
+# the renderer's core stays behind the KVRenderer widget, which offers what other code needs;
+# tests reach the core through tests/support/rendererprobe.h.
 set -euo pipefail
 # Rule targets such as "renderer/*" are words, not file patterns.
 set -f
@@ -164,6 +168,27 @@ check_seams() {
         }'
 }
 
+# Prints one line per call of impl() below <root> outside src/renderer; returns 1 when there is
+# any.
+check_core_reach() {
+    local root="$1" dir
+    for dir in src platform tools tests; do
+        [ -d "$root/$dir" ] || continue
+        find "$root/$dir" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' \) \
+            -not -path "$root/src/renderer/*" -print0 | sort -z | xargs -0 -r awk -v root="$root/" '
+            {
+                line = $0
+                sub(/\/\/.*$/, "", line)
+                if (line ~ /(->|\.)[ \t]*impl[ \t]*\([ \t]*\)/) {
+                    printf "%s:%d: impl(): reach the renderer through KVRenderer'"'"'s own calls\n", \
+                        substr(FILENAME, length(root) + 1), FNR
+                    bad = 1
+                }
+            }
+            END { exit bad }' || return 1
+    done
+}
+
 # The header a planted include names for a rule's target, and a file name for the plant.
 planted_header() {
     case "$1" in
@@ -238,6 +263,21 @@ self_test() {
         echo "self-test: allowed seam uses were refused"
         failed=1
     fi
+    # A call of the renderer's core outside the renderer is caught; inside it, and in a comment,
+    # it passes.
+    mkdir -p "$scratch/core/src/renderer" "$scratch/core/tests/document"
+    printf 'void f() { m_impl->impl(); }\n' >"$scratch/core/src/renderer/inside.cpp"
+    printf '// renderer.impl() in a comment\nvoid g() { view->renderer()-> impl ()->processEvents(); }\n' \
+        >"$scratch/core/tests/document/outside.cpp"
+    report="$(check_core_reach "$scratch/core" || true)"
+    if ! grep -q "^tests/document/outside.cpp:2: " <<<"$report"; then
+        echo "self-test: a call of impl() outside the renderer was not caught"
+        failed=1
+    fi
+    if grep -qE "inside.cpp|outside.cpp:1:" <<<"$report"; then
+        echo "self-test: impl() inside the renderer or in a comment was refused"
+        failed=1
+    fi
     [ $failed -eq 0 ] && echo "self-test: every planted include and seam use was caught"
     return $failed
 }
@@ -258,6 +298,10 @@ if check_tree "$root"; then
     echo "layering: no upward include"
 else
     echo "layering: the includes above go up a layer; report up through signals or a host interface"
+    status=1
+fi
+if ! check_core_reach "$root"; then
+    echo "renderer: the calls above reach into the renderer's core from outside it"
     status=1
 fi
 if check_seams "$root" "$root/tools/seams-allowlist.txt"; then

@@ -13,7 +13,6 @@
 #include "kv/scoreviewcollection.h"
 #include "kv/trackview.h"
 #include "renderer/interfaces/kvbarnumbering.h"
-#include "renderer/kvrendererimpl.h"
 #include "wyn/conductor.h"
 #include "wyn/mastertrack_impl.h"
 #include "wyn/tempomanager.h"
@@ -197,7 +196,7 @@ void DocumentView::onEvent(const kv::evt::RemoveTrack& event)
             cursor->invalidateTrack();
         setDisplayedView(0);
     }
-    m_renderer->impl()->pushEvent(RendererEventQueue::Full, 0, 0);
+    m_renderer->requestFullRelayout();
 }
 
 template <>

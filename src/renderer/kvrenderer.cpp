@@ -1,7 +1,10 @@
 #include "renderer/kvrenderer.h"
 
+#include "renderer/interfaces/kvpainter.h"
 #include "renderer/kvrendererimpl.h"
+#include "renderer/layoutreport.h"
 
+#include <QPainter>
 #include <QWheelEvent>
 
 KVRenderer::KVRenderer(QWidget* parent, KVRendererStylesheet* stylesheet)
@@ -80,6 +83,16 @@ int KVRenderer::pageCount() const
     return m_impl->pageCount();
 }
 
+QSize KVRenderer::paperSizePixels() const
+{
+    return m_impl->paperSizePixels();
+}
+
+QRect KVRenderer::pageRect(int page) const
+{
+    return m_impl->pageRect(page);
+}
+
 void KVRenderer::setLeftMargin(float mm)
 {
     m_impl->setLeftMargin(mm);
@@ -98,6 +111,11 @@ void KVRenderer::setTopMargin(float mm)
 void KVRenderer::setBottomMargin(float mm)
 {
     m_impl->setBottomMargin(mm);
+}
+
+bool KVRenderer::miniBrowserEnabled() const
+{
+    return m_impl->miniBrowserEnabled();
 }
 
 void KVRenderer::setZoom(float zoom)
@@ -158,6 +176,21 @@ QString KVRenderer::svgFontPath() const
 QString KVRenderer::svgFontData() const
 {
     return m_impl->svgFontData();
+}
+
+void KVRenderer::ensureLayout()
+{
+    m_impl->ensureLayout();
+}
+
+void KVRenderer::requestFullRelayout()
+{
+    m_impl->pushEvent(RendererEventQueue::Full, 0, 0);
+}
+
+LayoutReport KVRenderer::layoutReport()
+{
+    return m_impl->layoutReport();
 }
 
 void KVRenderer::refresh()
@@ -235,9 +268,23 @@ bool KVRenderer::print(QPrinter* printer)
     return m_impl->print(printer);
 }
 
+void KVRenderer::paintPage(int page, QPainter& painter)
+{
+    m_impl->ensureLayout();
+    const QRect rect = m_impl->pageRect(page);
+    m_impl->moveViewport(rect.left(), rect.top(), false, true);
+    KVPainter kvPainter(&painter, m_impl->zoom(), 96, true, false);
+    m_impl->paintPageContent(&kvPainter, QRect(QPoint(0, 0), rect.size()));
+}
+
 void KVRenderer::setPlayingBar(int bar)
 {
     m_impl->setPlayingBar(bar);
+}
+
+int KVRenderer::playingBar() const
+{
+    return m_impl->playingBar();
 }
 
 void KVRenderer::setPlayingPosition(int trackFilter, int bar, const utils::rational& offset,

@@ -10,8 +10,10 @@
 #include <functional>
 
 class KVRendererImpl;
+class QPainter;
 class QPrinter;
 class KVRendererStylesheet;
+struct LayoutReport;
 
 namespace kv {
 class Note;
@@ -32,8 +34,6 @@ public:
     explicit KVRenderer(QWidget* parent = nullptr, KVRendererStylesheet* stylesheet = nullptr);
     ~KVRenderer() override;
 
-    KVRendererImpl* impl() const { return m_impl; }
-
     // Score view.
     void setScoreView(kv::ScoreView* view);
     kv::ScoreView* scoreView() const;
@@ -46,11 +46,17 @@ public:
     int pageColumnCount() const;
     void setPaperSize(const QSizeF& millimetres);
     QSize pageSize() const;
+    // The paper in scene pixels (zoom 1).
+    QSize paperSizePixels() const;
     int pageCount() const;
+    // A laid-out page in scene pixels (zoom 1), as the scene places it.
+    QRect pageRect(int page) const;
     void setLeftMargin(float mm);
     void setRightMargin(float mm);
     void setTopMargin(float mm);
     void setBottomMargin(float mm);
+    // The overview box over the view (the setMiniBrowserEnabled slot switches it).
+    bool miniBrowserEnabled() const;
 
     // Zoom and viewport.
     void setZoom(float zoom);
@@ -70,6 +76,14 @@ public:
     QString svgFontData() const;
 
     // Relayout.
+    // Carries out the queued relayouts now. Painting never lays out, so code that paints
+    // synchronously (grab, render, tools) calls this first.
+    void ensureLayout();
+    // Lays every system out again, not now but when the queue is next drained (before the next
+    // paint).
+    void requestFullRelayout();
+    // The layout as plain numbers, laid out first when a relayout is queued.
+    LayoutReport layoutReport();
     void refresh();
     void updateAll();
     void updateBar(int bar);
@@ -89,6 +103,8 @@ public:
 
     // Playback.
     void setPlayingBar(int bar);
+    // The bar marked as playing, -1 for none.
+    int playingBar() const;
     void setPlayingPosition(int trackFilter, int bar, const utils::rational& offset,
                             PlayingMarkerStyle style, int markWidth);
     void clearPlayingPosition();
@@ -99,6 +115,9 @@ public:
     // Prints the printer's page range; false, printing nothing, when the printer cannot be
     // painted on (the caller tells the user).
     bool print(QPrinter* printer);
+    // Paints a page, laid out first, at the zoom as the screen shows it, its top-left corner at
+    // the painter's origin; the viewport moves to the page.
+    void paintPage(int page, QPainter& painter);
 
     // Process-wide switches.
     static void setSmoothScrolling(bool on);
@@ -141,5 +160,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    // Tests reach the core through it to assert on the layout.
+    friend class RendererProbe;
+
     KVRendererImpl* m_impl;
 };

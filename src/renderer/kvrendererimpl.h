@@ -46,6 +46,7 @@ class QThread;
 class QTimer;
 class QTimerEvent;
 class QWheelEvent;
+struct LayoutReport;
 
 namespace kv {
 class Note;
@@ -78,6 +79,7 @@ class Track;
 //   kvrendererpaint.cpp     repaint requests and painting of pages and systems
 //   kvrendererevents.cpp    score-event subscriptions, their handlers and the relayout queue
 //   kvrendererinput.cpp     keyboard and mouse input, the drag auto-scroll, debug tool tips
+//   kvrendererreport.cpp    the layout copied out as plain numbers
 class KVRendererImpl : public QObject, public SystemHost
 {
     Q_OBJECT
@@ -483,6 +485,10 @@ public:
     // vectors in black and white, the view state restored afterwards. False, printing nothing,
     // when the printer cannot be painted on.
     bool print(QPrinter* printer);
+
+    // The pages, systems, staves and band rows as plain numbers, laid out first when a relayout
+    // is pending (kvrendererreport.cpp).
+    LayoutReport layoutReport();
 
 public slots:
     virtual void updateAllAndRepaint();

@@ -11,6 +11,7 @@
 #include "kv/scoreio.h"
 #include "playback/transportfeature.h"
 #include "renderer/kvrendererimpl.h"
+#include "support/rendererprobe.h"
 #include "utils/properties/register.h"
 #include "widgets/scriptedmessagepresenter.h"
 #include "widgets/tabwidget.h"
@@ -216,7 +217,7 @@ TEST_F(WindowOpenTest, ActiveCursorIsTheActiveScoresCursor)
 // The view after playback: no playing bar, no playing marks, mouse editing back on.
 void expectStoppedView(DocumentView* view)
 {
-    const KVRendererImpl* impl = view->renderer()->impl();
+    const KVRendererImpl* impl = RendererProbe::core(*view->renderer());
     EXPECT_EQ(impl->playingBar(), -1);
     EXPECT_TRUE(impl->playingMarkRects().isEmpty());
     EXPECT_TRUE(impl->playingBarRects().isEmpty());
@@ -237,7 +238,7 @@ TEST_F(WindowOpenTest, PlaybackLeavesNoMarksAfterStopAndAfterTheEnd)
         EXPECT_FALSE(KVRendererImpl::mouseEditingEnabled());
         view->renderer()->setPlayingBar(1);
         view->renderer()->setPlayingPosition(0, 1, utils::rational(1, 4), MarkAtPosition, 1);
-        ASSERT_EQ(view->renderer()->impl()->playingBar(), 1);
+        ASSERT_EQ(view->renderer()->playingBar(), 1);
     };
 
     play();

@@ -21,6 +21,7 @@
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
 #include "support/playinghost.h"
+#include "support/rendererprobe.h"
 #include "support/scorebuilder.h"
 #include "widgets/customscrollbar.h"
 #include "widgets/scriptedmessagepresenter.h"
@@ -557,13 +558,13 @@ TEST_F(DocumentViewTest, CursorMovesSeekThePlayingConductorWhenTheirFlagsSaySo)
 
     // The audio layer's notification marks the conductor's bar; once stopped it clears it.
     view->audioLayerNotification();
-    EXPECT_EQ(view->renderer()->impl()->playingBar(), 0);
+    EXPECT_EQ(view->renderer()->playingBar(), 0);
     host.audio->stop(true);
     ASSERT_TRUE(document.conductor()->seekTo(0, utils::rational()));
     cursor->notifyMoved(kv::ScoreCursor::SeekConductor);
     EXPECT_EQ(conductorBar(document), 0);
     view->audioLayerNotification();
-    EXPECT_EQ(view->renderer()->impl()->playingBar(), -1);
+    EXPECT_EQ(view->renderer()->playingBar(), -1);
 }
 
 TEST_F(DocumentViewTest, PlaybackIsFollowedOnlyWithTheTrackCursor)
@@ -578,7 +579,7 @@ TEST_F(DocumentViewTest, PlaybackIsFollowedOnlyWithTheTrackCursor)
     ASSERT_TRUE(view);
     view->resize(600, 400);
     Document& document = *view->document();
-    KVRendererImpl* impl = view->renderer()->impl();
+    KVRendererImpl* impl = RendererProbe::core(*view->renderer());
     impl->processEvents();
     host.play(document);
     ASSERT_TRUE(host.audio->isPlaying());
@@ -692,7 +693,7 @@ TEST_F(DocumentViewTest, NoPlayingMarksWhileTheCountInPlays)
     auto view = viewOf(container(*threeTrackScore()), &host);
     ASSERT_TRUE(view);
     view->resize(800, 600);
-    KVRendererImpl* impl = view->renderer()->impl();
+    KVRendererImpl* impl = RendererProbe::core(*view->renderer());
     impl->processEvents();
     Document& document = *view->document();
 
@@ -792,7 +793,7 @@ TEST_F(DocumentViewTest, TrackChangesKeepOneViewPerTrack)
         view->renderer()->resize(600, 400);
         QCoreApplication::processEvents();
         view->renderer()->grab();
-        for (const StaffViewEntry& entry : view->renderer()->impl()->staffEntries())
+        for (const StaffViewEntry& entry : RendererProbe::core(*view->renderer())->staffEntries())
             EXPECT_LT(entry.trackIndex, score.trackCount()) << c.what;
     }
 }
@@ -853,7 +854,7 @@ TEST_F(DocumentViewTest, ClosingTheViewLeavesNoSubscription)
     auto view = viewOf(container(*threeTrackScore()));
     ASSERT_TRUE(view);
     const void* viewAddress = view.get();
-    const void* rendererAddress = view->renderer()->impl();
+    const void* rendererAddress = RendererProbe::core(*view->renderer());
     const auto count = [](const std::string& text, const std::string& what) {
         int n = 0;
         for (std::size_t at = text.find(what); at != std::string::npos;

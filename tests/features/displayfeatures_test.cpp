@@ -18,7 +18,7 @@
 #include "kv/scoreviewcollection.h"
 #include "kv/trackviewgroup.h"
 #include "playback/trackscontroler.h"
-#include "renderer/kvrendererimpl.h"
+#include "renderer/kvrenderer.h"
 #include "support/scorebuilder.h"
 #include "widgets/transportbar.h"
 
@@ -247,10 +247,10 @@ TEST_F(DisplayFeaturesTest, MiniBrowserSettingIsAppliedOnAttach)
     DocumentView* view = open();
     EXPECT_TRUE(ui().actionEnableBrowser->isEnabled());
     EXPECT_FALSE(ui().actionEnableBrowser->isChecked());
-    EXPECT_FALSE(view->renderer()->impl()->miniBrowserEnabled());
+    EXPECT_FALSE(view->renderer()->miniBrowserEnabled());
 
     ui().actionEnableBrowser->trigger();
-    EXPECT_TRUE(view->renderer()->impl()->miniBrowserEnabled());
+    EXPECT_TRUE(view->renderer()->miniBrowserEnabled());
     EXPECT_TRUE(QSettings().value("MiniBrowserEnabled").toBool());
 }
 

@@ -9,6 +9,7 @@
 #include "os/usersettings.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
+#include "support/rendererprobe.h"
 #include "support/scorebuilder.h"
 #include "wyn/soundengine.h"
 
@@ -303,7 +304,7 @@ TEST_F(TransportControl, TheMissingSoundBankNoticeShowsOncePerAttach)
 {
     const auto notices = [&] {
         int n = 0;
-        for (const auto& message : rig->view->renderer()->impl()->messages())
+        for (const auto& message : RendererProbe::core(*rig->view->renderer())->messages())
             n += message->text == TransportFeature::missingSoundBankMessage();
         return n;
     };
@@ -356,7 +357,7 @@ TEST_F(TransportControl, ALoopWithoutARangeSaysItNeedsOneAtTheFirstPlay)
 {
     const auto hints = [&] {
         int n = 0;
-        for (const auto& message : rig->view->renderer()->impl()->messages())
+        for (const auto& message : RendererProbe::core(*rig->view->renderer())->messages())
             n += message->text == TransportFeature::loopNeedsRangeMessage();
         return n;
     };

@@ -5,7 +5,6 @@
 #include "kv/scorecursor.h"
 #include "os/usersettings.h"
 #include "renderer/kvrenderer.h"
-#include "renderer/kvrendererimpl.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +66,7 @@ TEST(TransportEndToEnd, AnExampleScorePlaysToItsEnd)
     bool marked = false;
     while (!document->isStopped() && timer.elapsed() < 60000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        marked = marked || view.renderer()->impl()->playingBar() >= 0;
+        marked = marked || view.renderer()->playingBar() >= 0;
     }
     ASSERT_TRUE(document->isStopped()) << "the score did not end";
     EXPECT_TRUE(marked) << "the view never followed the playing position";

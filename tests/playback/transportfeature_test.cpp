@@ -10,7 +10,6 @@
 #include "kv/scorecursor.h"
 #include "kv/scoreio.h"
 #include "renderer/kvrenderer.h"
-#include "renderer/kvrendererimpl.h"
 #include "support/playinghost.h"
 #include "support/scorebuilder.h"
 #include "wyn/conductor.h"
@@ -90,7 +89,7 @@ TEST_F(TransportFeatureTest, PlayingConnectsTheNotificationAndStoppingDisconnect
     EXPECT_TRUE(notified());
     EXPECT_EQ(statusBar.item(StatusBarFeature::BarNumber)->text(), "Bar 002 : 003");
     EXPECT_EQ(statusBar.item(StatusBarFeature::PlayingTime)->text(), "0'02/0'06");
-    EXPECT_EQ(view->renderer()->impl()->playingBar(), 1);
+    EXPECT_EQ(view->renderer()->playingBar(), 1);
 
     transport.switchPlayPause(false);
     EXPECT_EQ(transport.notifiedView(), nullptr);

@@ -7,6 +7,7 @@
 #include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
+#include "support/rendererprobe.h"
 #include "support/scorebuilder.h"
 
 #include <gtest/gtest.h>
@@ -141,7 +142,7 @@ protected:
         renderer->resize(400, 300);
         renderer->setScoreView(view.get());
         renderer->show();
-        impl = renderer->impl();
+        impl = RendererProbe::core(*renderer);
     }
 
     void TearDown() override

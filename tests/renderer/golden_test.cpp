@@ -15,6 +15,7 @@
 #include "renderer/recordingpaintdevice.h"
 #include "scorefile.h"
 #include "scorepages.h"
+#include "support/rendererprobe.h"
 #include "support/scorebuilder.h"
 
 #include <QDir>
@@ -275,7 +276,7 @@ TEST_P(Golden, EveryPageInEveryModeDrawsTheKeptDisplayList)
     for (const DisplayMode mode : Modes) {
         KVRendererStylesheet stylesheet;
         ScorePages shown(*score, &stylesheet, mode, 1.0f);
-        KVRendererImpl* impl = shown.renderer().impl();
+        KVRendererImpl* impl = RendererProbe::core(shown.renderer());
         impl->setSystemImagesEnabled(false);
         for (int page = 0; page < shown.pageCount(); ++page) {
             const QSize size = shown.pageSize(page);
@@ -338,7 +339,7 @@ TEST_P(Golden, EveryPageInEveryModeDrawsTheKeptDisplayList)
              ++i)
             kept << expected[i];
         const QString then = dir.filePath(base + QStringLiteral("-expected.png"));
-        replay(kept, at->size, shown.renderer().impl()->glyphCache()).save(then);
+        replay(kept, at->size, RendererProbe::core(shown.renderer())->glyphCache()).save(then);
         images = QStringLiteral("\npages as images: %1\n                 %2").arg(then, now);
     }
     FAIL()
@@ -377,7 +378,7 @@ TEST(PageVoices, EveryVoiceIsBlackWithTheMultiVoiceFlagAndGreyWithout)
         EXPECT_TRUE(kv::Core::isMultiVoiceEdition());
         if (!multiVoice)
             kv::Core::setMultiVoiceEdition(false);
-        KVRendererImpl* impl = shown.renderer().impl();
+        KVRendererImpl* impl = RendererProbe::core(shown.renderer());
         impl->setSystemImagesEnabled(false);
         RecordingPaintDevice device(shown.pageSize(0));
         shown.paintPage(0, &device);

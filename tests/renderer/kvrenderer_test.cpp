@@ -16,6 +16,7 @@
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
 #include "renderer/recordingpaintdevice.h"
+#include "support/rendererprobe.h"
 #include "support/scorebuilder.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,7 @@ protected:
         renderer = std::make_unique<KVRenderer>(nullptr, &stylesheet);
         renderer->resize(1000, 800);
         renderer->show();
-        impl = renderer->impl();
+        impl = RendererProbe::core(*renderer);
     }
 
     void TearDown() override { renderer.reset(); }
@@ -507,7 +508,7 @@ TEST(RendererPositions, EmptyBarsSpreadTheirDurationAfterTheStartPart)
     renderer.resize(1000, 800);
     renderer.show();
     renderer.setScoreView(&view);
-    KVRendererImpl* impl = renderer.impl();
+    KVRendererImpl* impl = RendererProbe::core(renderer);
     KVScoreSystem* system = impl->systemOfBar(3, 0);
     ASSERT_NE(system, nullptr);
     ASSERT_FALSE(system->hasDrawingOffsets(3));
@@ -545,7 +546,7 @@ TEST(TallSystems, PiecesCutBetweenTracksAreLaidOutOnceAndAsAFreshLiveSystem)
     KVRenderer renderer(nullptr, &stylesheet);
     renderer.resize(1000, 800);
     renderer.show();
-    KVRendererImpl* impl = renderer.impl();
+    KVRendererImpl* impl = RendererProbe::core(renderer);
     score->modelPrivate()->setFullScoreSystemsLayout(QList<int>(6, 1));
     renderer.setScoreView(&view);
     impl->ensureLayout();

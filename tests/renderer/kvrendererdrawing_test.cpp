@@ -4,6 +4,7 @@
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
 #include "renderer/recordingpaintdevice.h"
+#include "support/rendererprobe.h"
 
 #include <QFile>
 
@@ -22,7 +23,7 @@ TEST(RendererDrawing, TextNumbersAndCurvesFollowTheViewState)
 {
     KVRendererStylesheet style;
     KVRenderer renderer(nullptr, &style);
-    KVRendererImpl* impl = renderer.impl();
+    KVRendererImpl* impl = RendererProbe::core(renderer);
     impl->setZoom(2.0f); // hidden: stored without relayout
 
     RecordingPaintDevice device;
@@ -61,7 +62,7 @@ TEST(RendererDrawing, TextNumbersAndCurvesFollowTheViewState)
 TEST(RendererDrawing, GlyphInkComesFromTheCacheAndInvalidIdsHaveNone)
 {
     KVRenderer renderer;
-    KVRendererImpl* impl = renderer.impl();
+    KVRendererImpl* impl = RendererProbe::core(renderer);
     const QRectF ink = impl->glyphInkRect(1.0f, 33);
     EXPECT_EQ(ink.topLeft(), QPointF(0, 0));
     // A quarter head is one staff space and one unit high.
@@ -88,7 +89,7 @@ TEST(RendererDrawing, FontFileReaderDecidesWhichFontsLoad)
     renderer.reloadSVGFont(path);
     EXPECT_EQ(renderer.svgFontPath(), path);
     EXPECT_EQ(renderer.svgFontData(), QString::fromLatin1(builtInFont("notes_jazz.svg")));
-    EXPECT_TRUE(renderer.impl()->isSvgFontLoaded());
+    EXPECT_TRUE(RendererProbe::core(renderer)->isSvgFontLoaded());
     EXPECT_EQ(asked.first(), path);
 }
 

@@ -12,6 +12,7 @@
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
 #include "renderer/shownscore.h"
+#include "support/rendererprobe.h"
 #include "support/scorebuilder.h"
 
 #include <gtest/gtest.h>
@@ -123,7 +124,7 @@ TEST(SystemBuilding, FixedBarCountsTakeFewerBarsThanDoNotFit)
     renderer.resize(1000, 800);
     renderer.show();
     renderer.setScoreView(&view);
-    KVRendererImpl* impl = renderer.impl();
+    KVRendererImpl* impl = RendererProbe::core(renderer);
 
     const int available = impl->firstPageContentRect().width() - impl->placementMargin();
     const auto& measures = impl->barMeasures();

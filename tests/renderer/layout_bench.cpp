@@ -18,6 +18,7 @@
 #include "renderer/kvrendererimpl.h"
 #include "scorepages.h"
 #include "support/generatedscore.h"
+#include "support/rendererprobe.h"
 
 #include <benchmark/benchmark.h>
 
@@ -103,7 +104,7 @@ void BM_FurtherPage(benchmark::State& state)
     const int count = pages.pageCount();
     int page = 1;
     for (auto _ : state) {
-        pages.renderer().impl()->clearSystemCache();
+        RendererProbe::core(pages.renderer())->clearSystemCache();
         benchmark::DoNotOptimize(pages.paintPage(count > 1 ? page : 0));
         page = page + 1 < count ? page + 1 : 1;
     }
@@ -118,7 +119,7 @@ void BM_OneBarEdit(benchmark::State& state)
     const std::unique_ptr<kv::Score> score = load(g.bytes);
     KVRendererStylesheet stylesheet;
     ScorePages pages(*score, &stylesheet, PageDisplay, 1.0f);
-    KVRendererImpl* impl = pages.renderer().impl();
+    KVRendererImpl* impl = RendererProbe::core(pages.renderer());
     kv::Beat* beat = score->track(0)->bar(g.bars / 2, 0)->voice(0)->beat(0);
     int value = 10;
     const long long before = impl->systemComputations();

@@ -13,6 +13,7 @@
 #include "renderer/kvrendererimpl.h"
 #include "scorefile.h"
 #include "scorepages.h"
+#include "support/rendererprobe.h"
 
 #include <QDir>
 #include <QFile>
@@ -149,7 +150,7 @@ PageLayout layOut(kv::Score& score)
     PageLayout layout;
     KVRendererStylesheet style;
     ScorePages pages(score, &style, PageDisplay, 1.0f);
-    KVRendererImpl* impl = pages.renderer().impl();
+    KVRendererImpl* impl = RendererProbe::core(pages.renderer());
     layout.pages = impl->pageCount();
     layout.contentHeight = impl->oddPageContentRect().height();
     layout.fewestBars = 1 << 30;
@@ -249,7 +250,7 @@ TEST(PageDensity, SyllablesKeepApartWithoutWideningTheBeatsOfOtherStaves)
 
     KVRendererStylesheet style;
     ScorePages pages(*score, &style, PageDisplay, 1.0f);
-    KVRendererImpl* impl = pages.renderer().impl();
+    KVRendererImpl* impl = RendererProbe::core(pages.renderer());
     const int wordWidth = int(impl->textRect(Lyric, 1.0f, QString::fromUtf8(word)).width());
     for (const auto& system : impl->systems()) {
         for (int bar = system->firstBar(); bar <= system->lastBar(); ++bar) {

@@ -7,6 +7,7 @@
 #include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
+#include "support/rendererprobe.h"
 #include "support/scorebuilder.h"
 
 #include <memory>
@@ -31,7 +32,7 @@ struct Shown
         renderer = std::make_unique<KVRenderer>(nullptr, &stylesheet);
         renderer->resize(1000, 800);
         renderer->show();
-        impl = renderer->impl();
+        impl = RendererProbe::core(*renderer);
     }
     ~Shown() { renderer.reset(); }
 

@@ -6,6 +6,7 @@
 #include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
+#include "support/rendererprobe.h"
 
 #include <functional>
 #include <memory>
@@ -28,7 +29,7 @@ struct ShownSystem
         renderer = std::make_unique<KVRenderer>(nullptr, &stylesheet);
         renderer->resize(1000, 800);
         renderer->show();
-        impl = renderer->impl();
+        impl = RendererProbe::core(*renderer);
         renderer->setScoreView(view.get());
     }
     ~ShownSystem() { renderer.reset(); }

@@ -8,6 +8,7 @@
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
 #include "scorefile.h"
+#include "support/rendererprobe.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ Layout layoutAt(kv::Score& score, KVRendererStylesheet* style, float zoom)
         renderer.setUpdatesBlocked(false);
         renderer.setDisplayMode(PageDisplay);
         renderer.setScoreView(score.views().view(0));
-        KVRendererImpl* impl = renderer.impl();
+        KVRendererImpl* impl = RendererProbe::core(renderer);
         impl->ensureLayout();
         layout.pages = impl->pageCount();
         for (int s = 0; s < int(impl->systems().size()); ++s)

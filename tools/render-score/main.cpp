@@ -27,11 +27,9 @@
 #include "kv/track.h"
 #include "kv/voice.h"
 #include "pngrowwriter.h"
-#include "renderer/ScoreSystemParts/kvscoresystem.h"
-#include "renderer/interfaces/bandkind.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvrenderer.h"
-#include "renderer/kvrendererimpl.h"
+#include "renderer/layoutreport.h"
 #include "scorefile.h"
 #include "scorepages.h"
 
@@ -45,7 +43,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -167,68 +164,53 @@ int noteCount(const kv::Score& score)
 }
 
 // Where the room of the pages goes, one line per page and per system on the standard output.
-void printReport(KVRendererImpl& impl)
+void printReport(const LayoutReport& report)
 {
-    const auto& systems = impl.systems();
-    for (int p = 0; p < impl.pageCount(); ++p) {
-        const PageEntry& page = impl.pages()[size_t(p)];
-        const QRect content = impl.contentRectOfPage(p);
+    for (int p = 0; p < int(report.pages.size()); ++p) {
+        const LayoutReport::Page& page = report.pages[size_t(p)];
         int used = 0;
-        for (int s = page.firstSystem; s <= page.lastSystem; ++s)
-            used += systems[size_t(s)]->size().height();
+        for (const LayoutReport::System& system : page.systems)
+            used += system.height;
         std::printf("page %d: systems %d content_h=%d used_h=%d empty=%.0f%%\n", p + 1,
-                    page.lastSystem - page.firstSystem + 1, content.height(), used,
-                    100.0 * (content.height() - used) / std::max(1, content.height()));
-        for (int s = page.firstSystem; s <= page.lastSystem; ++s) {
-            KVScoreSystem& system = *systems[size_t(s)];
+                    int(page.systems.size()), page.contentHeight, used,
+                    100.0 * (page.contentHeight - used) / std::max(1, page.contentHeight));
+        int number = page.firstSystem;
+        for (const LayoutReport::System& system : page.systems) {
             int lines = 0;
             int above = 0;
             int below = 0;
             int staves = 0;
-            for (const StaffLayout& staff : system.staffLayouts()) {
+            for (const LayoutReport::Staff& staff : system.staves) {
                 lines += staff.linesHeight;
                 above += staff.bandsAbove;
                 below += staff.bandsBelow;
                 staves += staff.height;
             }
-            // Beats' own widths against the bars' natural widths.
-            int beats = 0;
-            int natural = 0;
-            for (int bar = system.firstBar(); bar <= system.lastBar(); ++bar) {
-                natural += system.barLayout(bar).naturalWidth;
-                const int first = system.firstOffsetSpacing(bar);
-                const int count = int(system.offsetSets()[size_t(bar - system.firstBar())].size());
-                for (int i = 0; i < count; ++i)
-                    beats += system.offsetSpacings()[size_t(first + i)].width;
-            }
             std::printf("  system %d: bars %d-%d (%d) staves %d-%d natural_w=%d content_w=%d "
                         "beats_w=%d h=%d lines_h=%d staff_h=%d bands_above=%d bands_below=%d\n",
-                        s + 1, system.firstBar() + 1, system.lastBar() + 1,
-                        system.lastBar() - system.firstBar() + 1, system.firstStaff() + 1,
-                        system.lastStaff() + 1, natural, content.width(), beats,
-                        system.size().height(), lines, staves, above, below);
-            for (int i = 0; i < int(system.staffLayouts().size()); ++i) {
-                const StaffLayout& staff = system.staffLayouts()[size_t(i)];
+                        ++number, system.firstBar + 1, system.lastBar + 1,
+                        system.lastBar - system.firstBar + 1, system.firstStaff + 1,
+                        system.lastStaff + 1, system.naturalWidth, page.contentWidth,
+                        system.beatsWidth, system.height, lines, staves, above, below);
+            for (int i = 0; i < int(system.staves.size()); ++i) {
+                const LayoutReport::Staff& staff = system.staves[size_t(i)];
                 std::printf("    staff %d: origin_y=%d top=%d height=%d lines_h=%d content_top=%d "
                             "bands_above=%d bands_below=%d\n",
-                            system.firstStaff() + i + 1, staff.originY, staff.top, staff.height,
+                            system.firstStaff + i + 1, staff.originY, staff.top, staff.height,
                             staff.linesHeight, staff.contentTop, staff.bandsAbove,
                             staff.bandsBelow);
                 // The band rows of each side: where they stand, how high they are, what they
                 // hold (band kinds) and in how many bars.
-                for (const auto& [group, side] :
-                     {std::pair{int(BandsAbove), "above"}, std::pair{int(BandsBelow), "below"}}) {
-                    std::map<int, std::string> rows;
-                    for (const auto& [kind, band] : system.bandEntries(i, group)) {
-                        std::string& row = rows[band.row];
-                        if (row.empty())
-                            row = "y=" + std::to_string(band.y) +
-                                  " h=" + std::to_string(band.height) + " kinds";
-                        row += " " + std::to_string(kind) + "(" +
-                               std::to_string(band.offsets.size()) + " bars)";
+                for (const auto& [rows, side] :
+                     {std::pair{&staff.rowsAbove, "above"}, std::pair{&staff.rowsBelow, "below"}}) {
+                    for (const LayoutReport::BandRow& row : *rows) {
+                        std::string text = "y=" + std::to_string(row.y) +
+                                           " h=" + std::to_string(row.height) + " kinds";
+                        for (const LayoutReport::BandUse& use : row.kinds)
+                            text += " " + std::to_string(use.kind) + "(" +
+                                    std::to_string(use.bars) + " bars)";
+                        std::printf("      %s row %d: %s\n", side, row.row, text.c_str());
                     }
-                    for (const auto& [row, text] : rows)
-                        std::printf("      %s row %d: %s\n", side, row, text.c_str());
                 }
             }
         }
@@ -287,11 +269,10 @@ int main(int argc, char** argv)
     timer.restart();
     std::optional<ScorePages> pages;
     pages.emplace(score, stylesheet.get(), DisplayMode(options->mode), options->zoom);
-    KVRendererImpl* impl = pages->renderer().impl();
     const qint64 layoutMs = timer.restart();
 
     if (options->report)
-        printReport(*impl);
+        printReport(pages->renderer().layoutReport());
     int first = 0;
     int last = 0;
     if (!pageRange(options->pages, pages->pageCount(), first, last))
@@ -318,10 +299,8 @@ int main(int argc, char** argv)
                          "the pages are drawn at zoom %g\n",
                          double(options->zoom), largestPage + 1, size.width(), size.height(),
                          double(zoom));
-            impl = nullptr;
             pages.reset();
             pages.emplace(score, stylesheet.get(), DisplayMode(options->mode), zoom);
-            impl = pages->renderer().impl();
             if (!pageRange(options->pages, pages->pageCount(), first, last))
                 return usage("bad page range");
         }
@@ -332,7 +311,7 @@ int main(int argc, char** argv)
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QDir(options->outDir).filePath(QStringLiteral("score.pdf")));
-        const QSize page = impl->pageRect(0).size();
+        const QSize page = pages->renderer().pageRect(0).size();
         printer.setPageSize(QPageSize(QSizeF(page) * 25.4 / 96.0, QPageSize::Millimeter));
         printer.setFromTo(first + 1, last + 1);
         if (!pages->print(&printer)) {

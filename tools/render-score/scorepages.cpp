@@ -5,9 +5,7 @@
 #include "kv/score.h"
 #include "kv/scoremodel.h"
 #include "kv/scoreviewcollection.h"
-#include "renderer/interfaces/kvpainter.h"
 #include "renderer/kvrenderer.h"
-#include "renderer/kvrendererimpl.h"
 
 #include <QPainter>
 
@@ -32,7 +30,7 @@ ScorePages::ScorePages(kv::Score& score, KVRendererStylesheet* stylesheet, Displ
     renderer.setLeftMargin(float(setup.marginLeft));
     renderer.setRightMargin(float(setup.marginRight));
     renderer.setBottomMargin(float(setup.marginBottom));
-    const QSize paper = renderer.impl()->paperSizePixels();
+    const QSize paper = renderer.paperSizePixels();
     // The whole page is visible, so that its paper is painted.
     renderer.resize(int(paper.width() * zoom) + 80, int(paper.height() * zoom) + 80);
     renderer.setZoom(zoom);
@@ -40,7 +38,7 @@ ScorePages::ScorePages(kv::Score& score, KVRendererStylesheet* stylesheet, Displ
     renderer.setUpdatesBlocked(false);
     renderer.setDisplayMode(mode);
     renderer.setScoreView(score.views().view(0));
-    renderer.impl()->ensureLayout();
+    renderer.ensureLayout();
 }
 
 ScorePages::~ScorePages()
@@ -58,7 +56,7 @@ int ScorePages::pageCount() const
 
 QSize ScorePages::pageSize(int page) const
 {
-    return m_renderer->impl()->pageRect(page).size() * m_renderer->zoom();
+    return m_renderer->pageRect(page).size() * m_renderer->zoom();
 }
 
 QImage ScorePages::paintPage(int page)
@@ -72,14 +70,13 @@ QImage ScorePages::paintPage(int page)
 
 void ScorePages::fitWidget(int page)
 {
-    KVRendererImpl* impl = m_renderer->impl();
     const float zoom = m_renderer->zoom();
     // The paper is painted over the widget's visible area only: a page longer or wider than the
     // widget (the screen and parchment modes) first grows the widget to it. The vertical screen
     // mode lays its systems out over the widget's width, which therefore stays.
     const QSize widget = m_renderer->size();
-    QSize needed = (QSizeF(impl->pageRect(page).size()) * zoom).toSize().expandedTo(widget);
-    if (impl->displayMode() == VerticalScreenDisplay)
+    QSize needed = (QSizeF(m_renderer->pageRect(page).size()) * zoom).toSize().expandedTo(widget);
+    if (m_renderer->displayMode() == VerticalScreenDisplay)
         needed.setWidth(widget.width());
     if (needed != widget)
         m_renderer->resize(needed);
@@ -89,7 +86,7 @@ void ScorePages::paintPage(int page, QPaintDevice* device)
 {
     fitWidget(page);
     QPainter painter(device);
-    paintPage(page, painter);
+    m_renderer->paintPage(page, painter);
 }
 
 bool ScorePages::paintPageInStrips(int page, int stripRows, const StripSink& sink)
@@ -109,23 +106,12 @@ bool ScorePages::paintPageInStrips(int page, int stripRows, const StripSink& sin
             // A whole number of device pixels up: every pixel is painted as on the whole page.
             QPainter painter(&strip);
             painter.translate(0, -top);
-            paintPage(page, painter);
+            m_renderer->paintPage(page, painter);
         }
         if (!sink(strip, top))
             return false;
     }
     return true;
-}
-
-void ScorePages::paintPage(int page, QPainter& painter)
-{
-    KVRendererImpl* impl = m_renderer->impl();
-    impl->ensureLayout();
-    const float zoom = m_renderer->zoom();
-    const QRect rect = impl->pageRect(page);
-    impl->moveViewport(rect.left(), rect.top(), false, true);
-    KVPainter kvPainter(&painter, zoom, 96, true, false);
-    impl->paintPageContent(&kvPainter, QRect(QPoint(0, 0), rect.size()));
 }
 
 bool ScorePages::print(QPrinter* printer)

@@ -11,7 +11,6 @@
 class KVRenderer;
 class KVRendererStylesheet;
 class QPaintDevice;
-class QPainter;
 class QPrinter;
 namespace kv {
 class Score;
@@ -51,7 +50,6 @@ public:
 
 private:
     void fitWidget(int page);
-    void paintPage(int page, QPainter& painter);
 
     kv::Score& m_score;
     bool m_multiVoiceBefore;

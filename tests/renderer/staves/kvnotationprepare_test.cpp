@@ -13,6 +13,7 @@
 #include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
+#include "support/rendererprobe.h"
 #include "support/scorebuilder.h"
 
 #include <gtest/gtest.h>
@@ -44,9 +45,9 @@ struct Prepared
         view->insertAccordingToTrackIndex(0, 1);
         renderer = std::make_unique<KVRenderer>(nullptr, &stylesheet);
         renderer->setScoreView(view.get());
-        system = std::make_unique<KVScoreSystem>(renderer->impl(), view.get(),
-                                                 renderer->impl()->staffEntries(), false, 0,
-                                                 score->track(0)->barCount() - 1, -1, -1);
+        system = std::make_unique<KVScoreSystem>(RendererProbe::core(*renderer), view.get(),
+                                                 RendererProbe::core(*renderer)->staffEntries(),
+                                                 false, 0, score->track(0)->barCount() - 1, -1, -1);
         system->compute();
         notation = dynamic_cast<KVStandardNotationRenderer*>(
             system->staffRendererFor(score->track(0)->type(), 1));
@@ -155,7 +156,7 @@ TEST(NotationPrepare, StemLengthsGrowWithFlagsAndShrinkForGraces)
     EXPECT_EQ(p.notation->layoutOfBeat(beats[2]).stemLength, base);
     EXPECT_EQ(p.notation->layoutOfBeat(beats[3]).stemLength, base + int(Space * extra * 2));
     EXPECT_EQ(p.notation->layoutOfBeat(beats[0]).stemLength,
-              int(p.renderer->impl()->graceNoteScaleFactor() * float(base)));
+              int(RendererProbe::core(*p.renderer)->graceNoteScaleFactor() * float(base)));
     const NotationBeatLayout& rest = p.notation->layoutOfBeat(beats[4]);
     EXPECT_TRUE(rest.isRest());
     EXPECT_EQ(rest.noteValue, 5);

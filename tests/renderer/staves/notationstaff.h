@@ -11,6 +11,7 @@
 #include "renderer/kvrendererimpl.h"
 #include "renderer/recordingpaintdevice.h"
 #include "renderer/staves/kvstandardnotationrenderer.h"
+#include "support/rendererprobe.h"
 #include "support/scorebuilder.h"
 
 #include <QPainter>
@@ -49,7 +50,7 @@ struct NotationStaff
         view->insertAccordingToTrackIndex(0, 1);
         renderer = std::make_unique<KVRenderer>(nullptr, &stylesheet);
         renderer->setScoreView(view.get());
-        impl = renderer->impl();
+        impl = RendererProbe::core(*renderer);
         system = std::make_unique<KVScoreSystem>(impl, view.get(), impl->staffEntries(), false, 0,
                                                  0, -1, -1);
         system->compute();
