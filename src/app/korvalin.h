@@ -14,6 +14,7 @@
 
 class AudioLayer;
 class KVTranslator;
+class MessagePresenter;
 
 namespace filesystem {
 class FileSystemUnion;
@@ -37,8 +38,10 @@ public:
     // A malformed library link is echoed in its message cut to this many characters.
     static constexpr int MaxEchoedLinkLength = 100;
 
-    // `socketPath` names the single-instance socket; empty means the per-user default.
-    Korvalin(int& argc, char** argv, const QString& socketPath = {});
+    // `messages` (not owned, outliving the application object) shows every message box and file
+    // dialog of the program; `socketPath` names the single-instance socket, empty meaning the
+    // per-user default.
+    Korvalin(int& argc, char** argv, MessagePresenter& messages, const QString& socketPath = {});
     ~Korvalin() override;
 
     static Korvalin* instance();
@@ -169,6 +172,8 @@ public:
 
     // DocumentHost.
     QWidget* dialogParent() const override;
+    // The presenter the application object was made with.
+    MessagePresenter& messages() const override { return m_messages; }
     QString temporaryFolder() const override { return tempPath(); }
     QString defaultStylePath() const override { return m_defaultStyle; }
     QString userDataFolder() const override { return userDataPath(); }
@@ -207,6 +212,7 @@ private:
     void watchWindowEvent(QEvent* event);
     bool templateExists(const QString& name) const;
 
+    MessagePresenter& m_messages;
     std::unique_ptr<KVTranslator> m_appTranslator;
     std::unique_ptr<KVTranslator> m_qtTranslator;
     void writeCommandStackLine(const QString& line);

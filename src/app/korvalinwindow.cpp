@@ -73,9 +73,15 @@ KorvalinWindow::KorvalinWindow(DocumentHost* documents, ApplicationHost* applica
                                  .documents = documents,
                                  .display = this,
                                  .openFile = this,
-                                 .application = application})
+                                 .application = application,
+                                 .messages = documents ? &documents->messages() : nullptr})
 {
     setWindowIcon(QIcon());
+}
+
+MessagePresenter& KorvalinWindow::messages() const
+{
+    return m_documents ? m_documents->messages() : MessagePresenter::none();
 }
 
 KorvalinWindow::~KorvalinWindow()
@@ -466,9 +472,9 @@ bool KorvalinWindow::saveForClosing(Document* document)
 {
     if (document->save())
         return true;
-    MessagePresenter::information(this, QStringLiteral("Korvalin"),
-                                  tr("Saving is not available in this version of Plenora "
-                                     "Player. Choose Discard to close the document."));
+    messages().information(this, QStringLiteral("Korvalin"),
+                           tr("Saving is not available in this version of Plenora "
+                              "Player. Choose Discard to close the document."));
     return false;
 }
 
@@ -479,7 +485,7 @@ bool KorvalinWindow::askToSaveModifiedDocuments()
         Document* document = view->document();
         if (!document || !document->isModified())
             continue;
-        const auto answer = MessagePresenter::question(
+        const auto answer = messages().question(
             this, QStringLiteral("Korvalin"),
             tr("Document \"%1\" has been modified.\nDo you want to save modifications?")
                 .arg(modifiedDocumentName(*document)),
@@ -737,7 +743,7 @@ void KorvalinWindow::handleDroppedUrls(const QList<QUrl>& urls)
     } else if (dropped.scores.isEmpty()) {
         openFile->installSoundBankFile(dropped.banks);
     } else {
-        MessagePresenter::information(
+        messages().information(
             this, tr("Notification"),
             tr("It seems you have dropped some soundbank file (.kvbank) with score files. "
                "Please, install bank files separately."),

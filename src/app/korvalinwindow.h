@@ -24,6 +24,7 @@ class DocumentHost;
 class DocumentView;
 class KeyboardController;
 class KVRendererStylesheet;
+class MessagePresenter;
 class QActionGroup;
 class QProcess;
 class QStackedLayout;
@@ -141,12 +142,12 @@ public:
     void writeWindowBoolProperty(const QString& name, bool value);
 
     // File dialog helpers and the folder they start in.
-    static QString openFileDialog(QWidget* parent, const QString& caption, const QString& directory,
-                                  const QString& filter, QString* selectedFilter = nullptr,
-                                  QFileDialog::Options options = {});
-    static QString saveFileDialog(QWidget* parent, const QString& caption, const QString& directory,
-                                  const QString& filter, QString* selectedFilter = nullptr,
-                                  QFileDialog::Options options = {});
+    QString openFileDialog(QWidget* parent, const QString& caption, const QString& directory,
+                           const QString& filter, QString* selectedFilter = nullptr,
+                           QFileDialog::Options options = {}) const;
+    QString saveFileDialog(QWidget* parent, const QString& caption, const QString& directory,
+                           const QString& filter, QString* selectedFilter = nullptr,
+                           QFileDialog::Options options = {}) const;
     static QString openSaveDirectory();
     // The path proposed when saving `document` with `extension` in the open/save folder.
     static QString defaultSaveFileName(const Document* document, const QString& extension);
@@ -287,6 +288,9 @@ private:
     // The name the save question gives a modified document: its file name, or for a document
     // without one (a library score) the name its tab shows.
     static QString modifiedDocumentName(const Document& document);
+    // Where the window's message boxes and file dialogs go: the application's presenter, or one
+    // that shows nothing in a window without an application.
+    MessagePresenter& messages() const;
 
     // The application's document side, handed to every document the window makes; may be null.
     DocumentHost* m_documents = nullptr;

@@ -41,14 +41,16 @@ void KorvalinWindow::openHelp()
 void KorvalinWindow::reportBugToSupport()
 {
     CrashLogUploaderHandler dialog(QStringLiteral("currentLog.log"), CrashLogUploaderHandler::Bug,
-                                   m_application ? m_application->logsFolder() : QString());
+                                   m_application ? m_application->logsFolder() : QString(),
+                                   &messages());
     dialog.exec();
 }
 
 void KorvalinWindow::sendFeedBackToSupport()
 {
     CrashLogUploaderHandler dialog(QStringLiteral("currentLog.log"), CrashLogUploaderHandler::Idea,
-                                   m_application ? m_application->logsFolder() : QString());
+                                   m_application ? m_application->logsFolder() : QString(),
+                                   &messages());
     dialog.exec();
 }
 
@@ -81,12 +83,12 @@ void KorvalinWindow::openWebPage(const QUrl& url)
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() ||
         (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        MessagePresenter::warning(this, tr("Help"),
-                                  tr("\"%1\" is not a web address.").arg(url.toString()));
+        messages().warning(this, tr("Help"),
+                           tr("\"%1\" is not a web address.").arg(url.toString()));
         return;
     }
     if (!QDesktopServices::openUrl(url))
-        MessagePresenter::warning(
+        messages().warning(
             this, tr("Help"),
             tr("The web browser could not be started to show %1.").arg(url.toString()));
 }
@@ -109,7 +111,7 @@ bool KorvalinWindow::startAssistant(const QString& program)
                                QStringLiteral("-enableRemoteControl")},
                               QIODevice::ReadWrite);
     if (!m_assistantProcess->waitForStarted(30000)) {
-        MessagePresenter::critical(nullptr, tr("Help"), tr("Unable to open help"));
+        messages().critical(nullptr, tr("Help"), tr("Unable to open help"));
         return false;
     }
     return true;
@@ -131,8 +133,8 @@ void KorvalinWindow::loadTranslation()
         return;
     const QString code = action->objectName().right(5);
     QSettings().setValue(QStringLiteral("lang"), code);
-    MessagePresenter::information(nullptr, tr("Warning"),
-                                  tr("Please restart Korvalin to use this translation."));
+    messages().information(nullptr, tr("Warning"),
+                           tr("Please restart Korvalin to use this translation."));
 }
 
 void KorvalinWindow::enableSmoothScrolling(bool on)
@@ -184,19 +186,17 @@ void KorvalinWindow::menuAboutToHide() {}
 
 QString KorvalinWindow::openFileDialog(QWidget* parent, const QString& caption,
                                        const QString& directory, const QString& filter,
-                                       QString* selectedFilter, QFileDialog::Options options)
+                                       QString* selectedFilter, QFileDialog::Options options) const
 {
     const QString start = QFile::exists(directory) ? directory : QString();
-    return MessagePresenter::openFileName(
-        {parent, caption, start, filter, selectedFilter, options});
+    return messages().openFileName({parent, caption, start, filter, selectedFilter, options});
 }
 
 QString KorvalinWindow::saveFileDialog(QWidget* parent, const QString& caption,
                                        const QString& directory, const QString& filter,
-                                       QString* selectedFilter, QFileDialog::Options options)
+                                       QString* selectedFilter, QFileDialog::Options options) const
 {
-    return MessagePresenter::saveFileName(
-        {parent, caption, directory, filter, selectedFilter, options});
+    return messages().saveFileName({parent, caption, directory, filter, selectedFilter, options});
 }
 
 QString KorvalinWindow::defaultSaveFileName(const Document* document, const QString& extension)

@@ -56,7 +56,7 @@ void KorvalinWindow::withActiveRendererDisabled(const std::function<void()>& wor
 
 void KorvalinWindow::loadSVGFont()
 {
-    const QString path = MessagePresenter::openFileName(
+    const QString path = messages().openFileName(
         {this, tr("Select font file"), QString(), tr("SVG file (*.svg)"), nullptr, {}});
     if (path.isEmpty())
         return;

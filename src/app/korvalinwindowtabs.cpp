@@ -238,7 +238,7 @@ void KorvalinWindow::closeViewDocument(DocumentView* view)
         if (document->origin() == Document::FromTemplate && !document->isSaved() &&
             name.endsWith(QLatin1String(".kvt"), Qt::CaseInsensitive))
             name.chop(4);
-        const auto answer = MessagePresenter::question(
+        const auto answer = messages().question(
             this, QStringLiteral("Korvalin"),
             tr("Document \"%1\" has been modified.\nDo you want to save changes?").arg(name),
             QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::NoButton);
