@@ -24,8 +24,9 @@ class FileSystemUnion;
 // user setting is stored. It owns the translators, the data folders and the shortcuts handler,
 // keeps the user state that outlives a window (default template and style, recent files, the
 // library link to open), watches every event for the main window, and writes that state back
-// when it is destroyed. Every part of the program reaches the shell through instance(); documents
-// reach it as their DocumentHost.
+// when it is destroyed. The real main makes it and hands it on: the main window gets it at
+// construction, documents reach it as their DocumentHost, features through the window's
+// FeatureServices; instance() is left for the shell's global accessors (globalaccessors.h).
 //
 // Operations are spread over korvalin.cpp (settings, folders, translators, links, events) and
 // korvalindocumenthost.cpp (the DocumentHost side, forwarded to the main window where it is one).

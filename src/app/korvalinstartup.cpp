@@ -236,7 +236,7 @@ bool Korvalin::initAudioLayer()
 
 bool Korvalin::initUserInterface()
 {
-    auto window = std::make_unique<KorvalinWindow>(this, this);
+    auto window = std::make_unique<KorvalinWindow>(this);
     KorvalinWindow* raw = window.get();
     m_ownedWindow = std::move(window);
     setMainWindow(raw, [raw] { raw->updateUi(true); });

@@ -23,6 +23,7 @@ class ApplicationHost;
 class DocumentHost;
 class DocumentView;
 class KeyboardController;
+class Korvalin;
 class KVRendererStylesheet;
 class MessagePresenter;
 class QActionGroup;
@@ -30,6 +31,7 @@ class QProcess;
 class QStackedLayout;
 class QUrl;
 class QVBoxLayout;
+class ShortcutsHandler;
 class TabWidget;
 class TracksControler;
 class WaitingWidget;
@@ -65,10 +67,11 @@ class KorvalinWindow : public QMainWindow,
 public:
     static constexpr int RefreshDelayMs = 50;
 
-    // `documents` and `application` are the application's document side and its language and
-    // log folder, handed to every feature; null in a window without an application.
-    explicit KorvalinWindow(DocumentHost* documents = nullptr,
-                            ApplicationHost* application = nullptr);
+    // `app` (not owned, outliving the window) is the application the window serves: its document
+    // side, language, log folder and message presenter are handed to every feature, and the
+    // window takes its shortcuts handler, audio output, folders and recent files from it. Null
+    // in a window without an application.
+    explicit KorvalinWindow(Korvalin* app = nullptr);
     ~KorvalinWindow() override;
 
     // Builds both forms and the central area, the Language menu, the connections and shortcuts;
@@ -292,6 +295,10 @@ private:
     // that shows nothing in a window without an application.
     MessagePresenter& messages() const;
 
+    // The application's shortcuts handler, or null without an application.
+    ShortcutsHandler* shortcuts() const;
+
+    Korvalin* m_app = nullptr;
     // The application's document side, handed to every document the window makes; may be null.
     DocumentHost* m_documents = nullptr;
     ApplicationHost* m_application = nullptr;

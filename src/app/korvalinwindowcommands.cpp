@@ -26,16 +26,16 @@ namespace {
 const QString DefaultWebSite = QStringLiteral("https://www.plenora.example");
 const QString DefaultFretlightContactPage = QStringLiteral("https://www.fretlight.example/contact");
 
-QString applicationLanguage()
+QString applicationLanguage(const Korvalin* app)
 {
-    return Korvalin::instance() ? Korvalin::instance()->language() : QString();
+    return app ? app->language() : QString();
 }
 
 } // namespace
 
 void KorvalinWindow::openHelp()
 {
-    openWebPage(helpPage(applicationLanguage(), QStringLiteral("pg=manuel-plenora-player")));
+    openWebPage(helpPage(applicationLanguage(m_app), QStringLiteral("pg=manuel-plenora-player")));
 }
 
 void KorvalinWindow::reportBugToSupport()
@@ -56,7 +56,7 @@ void KorvalinWindow::sendFeedBackToSupport()
 
 void KorvalinWindow::contactTechnicalSupport()
 {
-    openWebPage(helpPage(applicationLanguage(), QStringLiteral("pg=support")));
+    openWebPage(helpPage(applicationLanguage(m_app), QStringLiteral("pg=support")));
 }
 
 void KorvalinWindow::contactFretlightTechnicalSupport()
@@ -145,14 +145,14 @@ void KorvalinWindow::enableSmoothScrolling(bool on)
 
 void KorvalinWindow::associateToPlenoraWeblinks()
 {
-    if (Korvalin* app = Korvalin::instance())
-        app->associateWeblinks(true);
+    if (m_app)
+        m_app->associateWeblinks(true);
 }
 
 void KorvalinWindow::restoreFileAssociations()
 {
-    if (Korvalin* app = Korvalin::instance())
-        app->restoreFileAssociations(true);
+    if (m_app)
+        m_app->restoreFileAssociations(true);
 }
 
 void KorvalinWindow::setActionsEnabled(bool on)
@@ -216,9 +216,8 @@ void KorvalinWindow::newDocument()
         QSettings()
             .value(QStringLiteral("Dialogs/Preferences/DefaultStyleWhenNewFileActivated"), false)
             .toBool();
-    Korvalin* app = Korvalin::instance();
-    const QString stylePath =
-        defaultStyle && app ? app->defaultStyle() : QStringLiteral(":/styles/Classic Style.kvs");
+    const QString stylePath = defaultStyle && m_app ? m_app->defaultStyle()
+                                                    : QStringLiteral(":/styles/Classic Style.kvs");
     const std::unique_ptr<KVRendererStylesheet> style = KVRendererStylesheet::load(stylePath);
     DocumentView* view = addDocumentView(document.get(), style.get());
     if (!view)

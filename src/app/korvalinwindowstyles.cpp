@@ -79,8 +79,7 @@ void KorvalinWindow::loadStyle()
     auto* action = qobject_cast<QAction*>(sender());
     if (!action)
         return;
-    Korvalin* app = Korvalin::instance();
-    loadStyle(action->text(), app ? app->fileSystem() : nullptr);
+    loadStyle(action->text(), m_app ? m_app->fileSystem() : nullptr);
 }
 
 bool KorvalinWindow::loadStyle(const QString& name, filesystem::FileSystem* files)

@@ -382,12 +382,11 @@ void KorvalinWindow::activeDocumentChangedFromMenu(QAction* action)
     if (!action || !m_tabWidget)
         return;
     m_tabWidget->setCurrentIndex(action->data().toInt());
-    Korvalin* app = Korvalin::instance();
-    if (!app)
+    if (!m_app)
         return;
     const QVariant original = action->property("OriginalPath");
-    app->pushRecentFile(original.isValid() ? original.toString()
-                                           : action->property("Path").toString());
+    m_app->pushRecentFile(original.isValid() ? original.toString()
+                                             : action->property("Path").toString());
 }
 
 void KorvalinWindow::saveOpenedFiles()
