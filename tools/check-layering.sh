@@ -20,10 +20,11 @@
 # folder.
 #
 # The same run checks two seams: no file calls a global `X::current()` look-up, declares a new
-# `static ... current()` accessor or looks up one of the window's actions by its object name (a
-# "actionName" literal or findChild<QAction*>) more often than tools/seams-allowlist.txt lets it.
-# Services are handed in through constructors instead, and actions are reached through the
-# window form's typed members. The allow-list only shrinks: a count that dropped below its entry
+# `static ... current()` accessor, reaches the application object through `Korvalin::instance()`
+# or looks up one of the window's actions by its object name (a "actionName" literal or
+# findChild<QAction*>) more often than tools/seams-allowlist.txt lets it. Services are handed in
+# through constructors instead (the application object is made once, by the real main, and
+# handed on from there), and actions are reached through the window form's typed members. The allow-list only shrinks: a count that dropped below its entry
 # is reported so the entry is lowered.
 #
 # It also refuses a call of `impl()` outside src/renderer (in src/, platform/, tools/ and tests/):
@@ -99,7 +100,8 @@ check_tree() {
 
 # Prints "<kind> <file>" for each seam use in the C++ sources below <root>/src and <root>/tools:
 # "call" for a `Name::current()` look-up (Qt's own QDir::current() and the like aside),
-# "accessor" for a declared `static ... current()`, "action" for an action found by its name.
+# "accessor" for a declared `static ... current()`, "instance" for a look-up of the application
+# object (its definition aside), "action" for an action found by its name.
 # The window form, which names every action once to build it, and lines that give an action its
 # name are exempt from "action".
 seam_uses() {
@@ -122,6 +124,13 @@ seam_uses() {
                 }
                 if (line ~ /(^|[^A-Za-z0-9_])static[ \t].*[^A-Za-z0-9_:]current[ \t]*\([ \t]*\)/)
                     print "accessor " file
+                if (line !~ /^Korvalin[ \t]*\*[ \t]*Korvalin[ \t]*::[ \t]*instance/) {
+                    rest = line
+                    while (match(rest, /(^|[^A-Za-z0-9_])Korvalin[ \t]*::[ \t]*instance[ \t]*\([ \t]*\)/)) {
+                        print "instance " file
+                        rest = substr(rest, RSTART + RLENGTH)
+                    }
+                }
                 # Naming an action is not looking it up.
                 if (file ~ /korvalinwindowform\.cpp$/ || line ~ /setObjectName/)
                     next
@@ -153,7 +162,8 @@ check_seams() {
             used[key] = $1
             if ($1 > allowed[key]) {
                 what = $2 == "call" ? "global current() look-ups" : \
-                       $2 == "accessor" ? "current() accessors" : "actions found by name"
+                       $2 == "accessor" ? "current() accessors" : \
+                       $2 == "instance" ? "look-ups of the application object" : "actions found by name"
                 printf "%s: %d %s, %d allowed: hand the service in, or use the form'"'"'s typed action\n", \
                     $3, $1, what, allowed[key]
                 bad = 1
@@ -241,13 +251,15 @@ self_test() {
     printf '// FeatureHost::current() in a comment is fine\nvoid f() { DocumentHost::current(); QDir::current(); }\n' \
         >"$scratch/seams/src/features/call.cpp"
     printf 'class Host {\n    static Host* current();\n};\n' >"$scratch/seams/src/features/accessor.h"
+    printf 'Korvalin* Korvalin::instance() { return nullptr; }\nvoid k() { Korvalin::instance()->quit(); }\n' \
+        >"$scratch/seams/src/features/instance.cpp"
     printf 'void g() { w->findChild<QAction*>(QStringLiteral("x")); }\nvoid h() { action("actionSoundPlay"); }\n' \
         >"$scratch/seams/src/features/action.cpp"
     printf 'const char* n = "actionSoundPlay";\n' >"$scratch/seams/src/featurekit/korvalinwindowform.cpp"
     printf 'call src/features/call.cpp 0\n' >"$scratch/seams/allow.txt"
     report="$(check_seams "$scratch/seams" "$scratch/seams/allow.txt" || true)"
     for expected in "src/features/call.cpp: 1 global" "src/features/accessor.h: 1 current() accessors" \
-        "src/features/action.cpp: 2 actions"; do
+        "src/features/action.cpp: 2 actions" "src/features/instance.cpp: 1 look-ups"; do
         if ! grep -qF "$expected" <<<"$report"; then
             echo "self-test: seam use not caught: $expected"
             failed=1
@@ -257,7 +269,7 @@ self_test() {
         echo "self-test: the window form was refused for naming its actions"
         failed=1
     fi
-    printf 'call src/features/call.cpp 1\naccessor src/features/accessor.h 1\naction src/features/action.cpp 2\n' \
+    printf 'call src/features/call.cpp 1\naccessor src/features/accessor.h 1\naction src/features/action.cpp 2\ninstance src/features/instance.cpp 1\n' \
         >"$scratch/seams/allow.txt"
     if ! check_seams "$scratch/seams" "$scratch/seams/allow.txt" >/dev/null; then
         echo "self-test: allowed seam uses were refused"

@@ -42,6 +42,6 @@ kv::ScoreCursor* activeCursor()
 
 bool isMainWindowFullScreen()
 {
-    Korvalin* app = Korvalin::instance();
-    return app && app->mainWindow() && app->mainWindow()->isFullScreen();
+    const KorvalinWindow* window = korvalinWindow();
+    return window && window->isFullScreen();
 }

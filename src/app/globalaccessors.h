@@ -11,9 +11,10 @@ namespace wyn {
 class Conductor;
 }
 
-// Shortcuts to the main window's state, each going through the application object's window.
-// All of them but activeCursor answer null (false) when there is no application object or main
-// window.
+// Shortcuts to the main window's state, for code that is handed no window: each goes through the
+// application object's window (the program's one look-up of the application object outside its
+// start). The program's own classes are handed the application or the window instead. All of
+// them but activeCursor answer null (false) when there is no application object or main window.
 
 // The application's main window, or null.
 KorvalinWindow* korvalinWindow();

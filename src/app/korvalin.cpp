@@ -46,8 +46,8 @@ bool isNavigationKey(int key)
 
 } // namespace
 
-Korvalin::Korvalin(int& argc, char** argv, const QString& socketPath)
-    : SingleApplication(argc, argv, socketPath)
+Korvalin::Korvalin(int& argc, char** argv, MessagePresenter& messages, const QString& socketPath)
+    : SingleApplication(argc, argv, socketPath), m_messages(messages)
 {
     setObjectName(QStringLiteral("Korvalin"));
     initDataDirectories(ApplicationName);
@@ -265,7 +265,7 @@ void Korvalin::alertErrorMessage(const QString& title, const QString& text)
     if (m_errorAlerted)
         return;
     m_errorAlerted = true;
-    MessagePresenter::critical(mainWindow(), title, text);
+    m_messages.critical(mainWindow(), title, text);
 }
 
 bool Korvalin::notify(QObject* receiver, QEvent* event)

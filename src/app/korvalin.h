@@ -14,6 +14,7 @@
 
 class AudioLayer;
 class KVTranslator;
+class MessagePresenter;
 
 namespace filesystem {
 class FileSystemUnion;
@@ -23,8 +24,9 @@ class FileSystemUnion;
 // user setting is stored. It owns the translators, the data folders and the shortcuts handler,
 // keeps the user state that outlives a window (default template and style, recent files, the
 // library link to open), watches every event for the main window, and writes that state back
-// when it is destroyed. Every part of the program reaches the shell through instance(); documents
-// reach it as their DocumentHost.
+// when it is destroyed. The real main makes it and hands it on: the main window gets it at
+// construction, documents reach it as their DocumentHost, features through the window's
+// FeatureServices; instance() is left for the shell's global accessors (globalaccessors.h).
 //
 // Operations are spread over korvalin.cpp (settings, folders, translators, links, events) and
 // korvalindocumenthost.cpp (the DocumentHost side, forwarded to the main window where it is one).
@@ -37,8 +39,10 @@ public:
     // A malformed library link is echoed in its message cut to this many characters.
     static constexpr int MaxEchoedLinkLength = 100;
 
-    // `socketPath` names the single-instance socket; empty means the per-user default.
-    Korvalin(int& argc, char** argv, const QString& socketPath = {});
+    // `messages` (not owned, outliving the application object) shows every message box and file
+    // dialog of the program; `socketPath` names the single-instance socket, empty meaning the
+    // per-user default.
+    Korvalin(int& argc, char** argv, MessagePresenter& messages, const QString& socketPath = {});
     ~Korvalin() override;
 
     static Korvalin* instance();
@@ -169,6 +173,8 @@ public:
 
     // DocumentHost.
     QWidget* dialogParent() const override;
+    // The presenter the application object was made with.
+    MessagePresenter& messages() const override { return m_messages; }
     QString temporaryFolder() const override { return tempPath(); }
     QString defaultStylePath() const override { return m_defaultStyle; }
     QString userDataFolder() const override { return userDataPath(); }
@@ -207,6 +213,7 @@ private:
     void watchWindowEvent(QEvent* event);
     bool templateExists(const QString& name) const;
 
+    MessagePresenter& m_messages;
     std::unique_ptr<KVTranslator> m_appTranslator;
     std::unique_ptr<KVTranslator> m_qtTranslator;
     void writeCommandStackLine(const QString& line);

@@ -1,6 +1,5 @@
 #include "app/korvalin.h"
 
-#include "app/globalaccessors.h"
 #include "app/korvalinwindow.h"
 #include "document/document.h"
 #include "document/documentview.h"
@@ -11,9 +10,19 @@
 #include "kv/scorecursor.h"
 #include "playback/trackscontroler.h"
 
+namespace {
+
+// The application's main window as the window class it is, or null.
+KorvalinWindow* windowOf(const Korvalin& app)
+{
+    return qobject_cast<KorvalinWindow*>(app.mainWindow());
+}
+
+} // namespace
+
 QWidget* Korvalin::dialogParent() const
 {
-    return korvalinWindow();
+    return windowOf(*this);
 }
 
 QString Korvalin::openSaveDirectory() const
@@ -28,7 +37,7 @@ void Korvalin::setOpenSaveDirectory(const QString& directory)
 
 void Korvalin::playbackModeEntered(Document&)
 {
-    if (KorvalinWindow* window = korvalinWindow()) {
+    if (KorvalinWindow* window = windowOf(*this)) {
         window->setContext(Playing);
         window->updateUi(false);
     }
@@ -36,7 +45,7 @@ void Korvalin::playbackModeEntered(Document&)
 
 void Korvalin::playbackModeLeft(Document& document)
 {
-    KorvalinWindow* window = korvalinWindow();
+    KorvalinWindow* window = windowOf(*this);
     if (!window)
         return;
     window->setContext(DocumentActive);
@@ -59,12 +68,12 @@ void Korvalin::playbackModeLeft(Document& document)
 
 bool Korvalin::isMainWindowFullScreen() const
 {
-    return ::isMainWindowFullScreen();
+    return mainWindow() && mainWindow()->isFullScreen();
 }
 
 bool Korvalin::forceMultiTrackOnHorizontalView() const
 {
-    const KorvalinWindow* window = korvalinWindow();
+    const KorvalinWindow* window = windowOf(*this);
     const PreferencesFeature* preferences =
         window ? window->feature<PreferencesFeature>() : nullptr;
     return preferences && preferences->forceMultiTrackOnHorizontalView();
@@ -72,7 +81,7 @@ bool Korvalin::forceMultiTrackOnHorizontalView() const
 
 bool Korvalin::smoothPlayingCursor() const
 {
-    const KorvalinWindow* window = korvalinWindow();
+    const KorvalinWindow* window = windowOf(*this);
     const PreferencesFeature* preferences =
         window ? window->feature<PreferencesFeature>() : nullptr;
     return preferences ? preferences->smoothCursor() : true;
@@ -80,13 +89,13 @@ bool Korvalin::smoothPlayingCursor() const
 
 PlaybackStatusDisplay* Korvalin::playbackStatusDisplay() const
 {
-    const KorvalinWindow* window = korvalinWindow();
+    const KorvalinWindow* window = windowOf(*this);
     return window ? window->feature<StatusBarFeature>() : nullptr;
 }
 
 void Korvalin::showPlayingBar(int bar)
 {
-    KorvalinWindow* window = korvalinWindow();
+    KorvalinWindow* window = windowOf(*this);
     if (window && window->tracksControler())
         window->tracksControler()->setCurrentBar(bar);
 }

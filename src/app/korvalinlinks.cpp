@@ -234,7 +234,7 @@ void Korvalin::associateWeblinks(bool ask)
             registerWeblinkProtocol(ToolRun::InBackground);
         return;
     }
-    const auto answer = MessagePresenter::question(
+    const auto answer = m_messages.question(
         mainWindow(), QObject::tr("Plenora weblinks association"),
         QObject::tr("Do you want to open your Plenora scores in this app when you surf %1?")
             .arg(LibraryAddress),
@@ -242,10 +242,10 @@ void Korvalin::associateWeblinks(bool ask)
     if (answer != QMessageBox::Yes)
         return;
     if (registerWeblinkProtocol(ToolRun::AndWait)) {
-        MessagePresenter::information(mainWindow(), QObject::tr("Plenora weblink association"),
-                                      QObject::tr("Weblink association succeeded."));
+        m_messages.information(mainWindow(), QObject::tr("Plenora weblink association"),
+                               QObject::tr("Weblink association succeeded."));
     } else {
-        MessagePresenter::critical(
+        m_messages.critical(
             mainWindow(), QObject::tr("Plenora weblink association"),
             QObject::tr("Weblink association failed. Please try again with the administrator "
                         "rights."));
@@ -257,7 +257,7 @@ bool Korvalin::openLink(const QString& link)
     auto* window = qobject_cast<KorvalinWindow*>(mainWindow());
     const OpenFileFeature* files = window ? window->feature<OpenFileFeature>() : nullptr;
     if (files && files->isMaxOpenedDocumentsReached()) {
-        MessagePresenter::warning(
+        m_messages.warning(
             nullptr, QCoreApplication::translate("QMessageBox", "Open document"),
             QCoreApplication::translate("QMessageBox",
                                         "The maximum number of opened files has been reached."));
@@ -270,7 +270,7 @@ bool Korvalin::openLink(const QString& link)
         const QString shown = link.size() > MaxEchoedLinkLength
                                   ? link.left(MaxEchoedLinkLength) + QChar(0x2026)
                                   : link;
-        MessagePresenter::critical(
+        m_messages.critical(
             nullptr, QCoreApplication::translate("QMessageBox", "Open document from link"),
             QCoreApplication::translate("QMessageBox", "Malformed link %1").arg(shown));
         return false;
@@ -291,7 +291,7 @@ bool Korvalin::openLocalFile(const QString& path)
         return false;
     const QFileInfo info(path);
     if (!info.isAbsolute() || !info.isFile()) {
-        MessagePresenter::warning(
+        m_messages.warning(
             mainWindow(), QCoreApplication::translate("QMessageBox", "Open document"),
             QCoreApplication::translate("QMessageBox", "The file %1 cannot be found.")
                 .arg(QDir::toNativeSeparators(path)));
@@ -302,10 +302,9 @@ bool Korvalin::openLocalFile(const QString& path)
         return true;
     }
     if (files->isMaxOpenedDocumentsReached()) {
-        MessagePresenter::warning(
-            nullptr, QCoreApplication::translate("QMessageBox", "Open document"),
-            QCoreApplication::translate("QMessageBox",
-                                        "The maximum number of opened documents is reached"));
+        m_messages.warning(nullptr, QCoreApplication::translate("QMessageBox", "Open document"),
+                           QCoreApplication::translate(
+                               "QMessageBox", "The maximum number of opened documents is reached"));
         return false;
     }
     return files->openScoreFile(path) != nullptr;
@@ -351,7 +350,7 @@ void Korvalin::restoreFileAssociations(bool ask)
     if (!ask && (!missing || refused))
         return;
     const QString title = QObject::tr("File Association");
-    const auto answer = MessagePresenter::question(
+    const auto answer = m_messages.question(
         mainWindow(), title,
         QObject::tr("Do you want to associate all korvalin file types (kvx, kv3, kv4, kv5, kvt, "
                     "kvbank) with Korvalin ?"),
@@ -364,8 +363,7 @@ void Korvalin::restoreFileAssociations(bool ask)
     if (registerFileTypes()) {
         settings.setValue(AskForAssociationKey, QStringLiteral("Yes"));
     } else {
-        MessagePresenter::warning(mainWindow(), title,
-                                  QObject::tr("Restoring file association failed."));
+        m_messages.warning(mainWindow(), title, QObject::tr("Restoring file association failed."));
         settings.setValue(AskForAssociationKey, QStringLiteral("No"));
     }
     settings.sync();

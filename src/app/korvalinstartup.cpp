@@ -236,7 +236,7 @@ bool Korvalin::initAudioLayer()
 
 bool Korvalin::initUserInterface()
 {
-    auto window = std::make_unique<KorvalinWindow>(this, this);
+    auto window = std::make_unique<KorvalinWindow>(this);
     KorvalinWindow* raw = window.get();
     m_ownedWindow = std::move(window);
     setMainWindow(raw, [raw] { raw->updateUi(true); });
@@ -276,7 +276,7 @@ bool Korvalin::offerUpdate()
     // updater: without one, the offer would end the start for nothing.
     if (!UpdaterLauncher::configuredCommand(updater->programFolder()).isValid())
         return false;
-    const QMessageBox::StandardButton answer = MessagePresenter::question(
+    const QMessageBox::StandardButton answer = m_messages.question(
         nullptr, QObject::tr("Updates availables ..."),
         QObject::tr("There's updates availables for Plenora Player. Would you like to update "
                     "your software ?"),

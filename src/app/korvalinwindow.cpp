@@ -59,23 +59,28 @@ std::string windowPropertyPath(const QString& name)
     return WindowGroup + "/" + name.toStdString();
 }
 
-ShortcutsHandler* shortcuts()
-{
-    Korvalin* app = Korvalin::instance();
-    return app ? app->shortcutsHandler() : nullptr;
-}
-
 } // namespace
 
-KorvalinWindow::KorvalinWindow(DocumentHost* documents, ApplicationHost* application)
-    : m_documents(documents), m_application(application),
+KorvalinWindow::KorvalinWindow(Korvalin* app)
+    : m_app(app), m_documents(app), m_application(app),
       m_registry(FeatureServices{.host = this,
-                                 .documents = documents,
+                                 .documents = app,
                                  .display = this,
                                  .openFile = this,
-                                 .application = application})
+                                 .application = app,
+                                 .messages = app ? &app->messages() : nullptr})
 {
     setWindowIcon(QIcon());
+}
+
+ShortcutsHandler* KorvalinWindow::shortcuts() const
+{
+    return m_app ? m_app->shortcutsHandler() : nullptr;
+}
+
+MessagePresenter& KorvalinWindow::messages() const
+{
+    return m_documents ? m_documents->messages() : MessagePresenter::none();
 }
 
 KorvalinWindow::~KorvalinWindow()
@@ -167,7 +172,7 @@ void KorvalinWindow::buildLanguageMenu()
     const QDir folder(QStringLiteral("Data/Translations"));
     if (!folder.exists())
         return;
-    const QString current = Korvalin::instance() ? Korvalin::instance()->language() : QString();
+    const QString current = m_app ? m_app->language() : QString();
     const QFileInfoList entries = folder.entryInfoList(
         {QStringLiteral("*.qm")}, QDir::Files | QDir::Dirs | QDir::Drives | QDir::NoDotAndDotDot,
         QDir::Name | QDir::IgnoreCase);
@@ -466,9 +471,9 @@ bool KorvalinWindow::saveForClosing(Document* document)
 {
     if (document->save())
         return true;
-    MessagePresenter::information(this, QStringLiteral("Korvalin"),
-                                  tr("Saving is not available in this version of Plenora "
-                                     "Player. Choose Discard to close the document."));
+    messages().information(this, QStringLiteral("Korvalin"),
+                           tr("Saving is not available in this version of Plenora "
+                              "Player. Choose Discard to close the document."));
     return false;
 }
 
@@ -479,7 +484,7 @@ bool KorvalinWindow::askToSaveModifiedDocuments()
         Document* document = view->document();
         if (!document || !document->isModified())
             continue;
-        const auto answer = MessagePresenter::question(
+        const auto answer = messages().question(
             this, QStringLiteral("Korvalin"),
             tr("Document \"%1\" has been modified.\nDo you want to save modifications?")
                 .arg(modifiedDocumentName(*document)),
@@ -487,8 +492,8 @@ bool KorvalinWindow::askToSaveModifiedDocuments()
         if (answer == QMessageBox::Save) {
             if (!saveForClosing(document))
                 return false;
-            if (Korvalin* app = Korvalin::instance())
-                app->pushRecentFile(document->fullFileName());
+            if (m_app)
+                m_app->pushRecentFile(document->fullFileName());
         } else if (answer != QMessageBox::Discard) {
             return false;
         }
@@ -500,8 +505,7 @@ void KorvalinWindow::stopAudioOutput()
 {
     // Whatever plays (a score, the jingle, a preview) stops before a view goes; the output keeps
     // no feeder of a document about to be deleted. Without an audio layer nothing plays.
-    Korvalin* app = Korvalin::instance();
-    if (AudioLayer* audio = app ? app->audioLayer() : nullptr) {
+    if (AudioLayer* audio = m_app ? m_app->audioLayer() : nullptr) {
         audio->stop(true);
         audio->setFeeder(nullptr, nullptr);
     }
@@ -513,8 +517,7 @@ void KorvalinWindow::stopAudioOutput()
 
 void KorvalinWindow::removeTemporaryFiles()
 {
-    Korvalin* app = Korvalin::instance();
-    const QString path = app ? app->tempPath() : QString();
+    const QString path = m_app ? m_app->tempPath() : QString();
     if (path.isEmpty())
         return;
     QDir folder(path);
@@ -536,8 +539,8 @@ void KorvalinWindow::closeEvent(QCloseEvent* event)
         return;
     }
     saveOpenedFiles();
-    if (Korvalin* app = Korvalin::instance())
-        app->saveRecentFiles();
+    if (m_app)
+        m_app->saveRecentFiles();
     if (m_keyboardController)
         m_keyboardController->storePosition();
     removeTemporaryFiles();
@@ -737,7 +740,7 @@ void KorvalinWindow::handleDroppedUrls(const QList<QUrl>& urls)
     } else if (dropped.scores.isEmpty()) {
         openFile->installSoundBankFile(dropped.banks);
     } else {
-        MessagePresenter::information(
+        messages().information(
             this, tr("Notification"),
             tr("It seems you have dropped some soundbank file (.kvbank) with score files. "
                "Please, install bank files separately."),

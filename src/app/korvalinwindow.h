@@ -23,12 +23,15 @@ class ApplicationHost;
 class DocumentHost;
 class DocumentView;
 class KeyboardController;
+class Korvalin;
 class KVRendererStylesheet;
+class MessagePresenter;
 class QActionGroup;
 class QProcess;
 class QStackedLayout;
 class QUrl;
 class QVBoxLayout;
+class ShortcutsHandler;
 class TabWidget;
 class TracksControler;
 class WaitingWidget;
@@ -64,10 +67,11 @@ class KorvalinWindow : public QMainWindow,
 public:
     static constexpr int RefreshDelayMs = 50;
 
-    // `documents` and `application` are the application's document side and its language and
-    // log folder, handed to every feature; null in a window without an application.
-    explicit KorvalinWindow(DocumentHost* documents = nullptr,
-                            ApplicationHost* application = nullptr);
+    // `app` (not owned, outliving the window) is the application the window serves: its document
+    // side, language, log folder and message presenter are handed to every feature, and the
+    // window takes its shortcuts handler, audio output, folders and recent files from it. Null
+    // in a window without an application.
+    explicit KorvalinWindow(Korvalin* app = nullptr);
     ~KorvalinWindow() override;
 
     // Builds both forms and the central area, the Language menu, the connections and shortcuts;
@@ -141,12 +145,12 @@ public:
     void writeWindowBoolProperty(const QString& name, bool value);
 
     // File dialog helpers and the folder they start in.
-    static QString openFileDialog(QWidget* parent, const QString& caption, const QString& directory,
-                                  const QString& filter, QString* selectedFilter = nullptr,
-                                  QFileDialog::Options options = {});
-    static QString saveFileDialog(QWidget* parent, const QString& caption, const QString& directory,
-                                  const QString& filter, QString* selectedFilter = nullptr,
-                                  QFileDialog::Options options = {});
+    QString openFileDialog(QWidget* parent, const QString& caption, const QString& directory,
+                           const QString& filter, QString* selectedFilter = nullptr,
+                           QFileDialog::Options options = {}) const;
+    QString saveFileDialog(QWidget* parent, const QString& caption, const QString& directory,
+                           const QString& filter, QString* selectedFilter = nullptr,
+                           QFileDialog::Options options = {}) const;
     static QString openSaveDirectory();
     // The path proposed when saving `document` with `extension` in the open/save folder.
     static QString defaultSaveFileName(const Document* document, const QString& extension);
@@ -287,7 +291,14 @@ private:
     // The name the save question gives a modified document: its file name, or for a document
     // without one (a library score) the name its tab shows.
     static QString modifiedDocumentName(const Document& document);
+    // Where the window's message boxes and file dialogs go: the application's presenter, or one
+    // that shows nothing in a window without an application.
+    MessagePresenter& messages() const;
 
+    // The application's shortcuts handler, or null without an application.
+    ShortcutsHandler* shortcuts() const;
+
+    Korvalin* m_app = nullptr;
     // The application's document side, handed to every document the window makes; may be null.
     DocumentHost* m_documents = nullptr;
     ApplicationHost* m_application = nullptr;

@@ -26,35 +26,37 @@ namespace {
 const QString DefaultWebSite = QStringLiteral("https://www.plenora.example");
 const QString DefaultFretlightContactPage = QStringLiteral("https://www.fretlight.example/contact");
 
-QString applicationLanguage()
+QString applicationLanguage(const Korvalin* app)
 {
-    return Korvalin::instance() ? Korvalin::instance()->language() : QString();
+    return app ? app->language() : QString();
 }
 
 } // namespace
 
 void KorvalinWindow::openHelp()
 {
-    openWebPage(helpPage(applicationLanguage(), QStringLiteral("pg=manuel-plenora-player")));
+    openWebPage(helpPage(applicationLanguage(m_app), QStringLiteral("pg=manuel-plenora-player")));
 }
 
 void KorvalinWindow::reportBugToSupport()
 {
     CrashLogUploaderHandler dialog(QStringLiteral("currentLog.log"), CrashLogUploaderHandler::Bug,
-                                   m_application ? m_application->logsFolder() : QString());
+                                   m_application ? m_application->logsFolder() : QString(),
+                                   &messages());
     dialog.exec();
 }
 
 void KorvalinWindow::sendFeedBackToSupport()
 {
     CrashLogUploaderHandler dialog(QStringLiteral("currentLog.log"), CrashLogUploaderHandler::Idea,
-                                   m_application ? m_application->logsFolder() : QString());
+                                   m_application ? m_application->logsFolder() : QString(),
+                                   &messages());
     dialog.exec();
 }
 
 void KorvalinWindow::contactTechnicalSupport()
 {
-    openWebPage(helpPage(applicationLanguage(), QStringLiteral("pg=support")));
+    openWebPage(helpPage(applicationLanguage(m_app), QStringLiteral("pg=support")));
 }
 
 void KorvalinWindow::contactFretlightTechnicalSupport()
@@ -81,12 +83,12 @@ void KorvalinWindow::openWebPage(const QUrl& url)
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() ||
         (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        MessagePresenter::warning(this, tr("Help"),
-                                  tr("\"%1\" is not a web address.").arg(url.toString()));
+        messages().warning(this, tr("Help"),
+                           tr("\"%1\" is not a web address.").arg(url.toString()));
         return;
     }
     if (!QDesktopServices::openUrl(url))
-        MessagePresenter::warning(
+        messages().warning(
             this, tr("Help"),
             tr("The web browser could not be started to show %1.").arg(url.toString()));
 }
@@ -109,7 +111,7 @@ bool KorvalinWindow::startAssistant(const QString& program)
                                QStringLiteral("-enableRemoteControl")},
                               QIODevice::ReadWrite);
     if (!m_assistantProcess->waitForStarted(30000)) {
-        MessagePresenter::critical(nullptr, tr("Help"), tr("Unable to open help"));
+        messages().critical(nullptr, tr("Help"), tr("Unable to open help"));
         return false;
     }
     return true;
@@ -131,8 +133,8 @@ void KorvalinWindow::loadTranslation()
         return;
     const QString code = action->objectName().right(5);
     QSettings().setValue(QStringLiteral("lang"), code);
-    MessagePresenter::information(nullptr, tr("Warning"),
-                                  tr("Please restart Korvalin to use this translation."));
+    messages().information(nullptr, tr("Warning"),
+                           tr("Please restart Korvalin to use this translation."));
 }
 
 void KorvalinWindow::enableSmoothScrolling(bool on)
@@ -143,14 +145,14 @@ void KorvalinWindow::enableSmoothScrolling(bool on)
 
 void KorvalinWindow::associateToPlenoraWeblinks()
 {
-    if (Korvalin* app = Korvalin::instance())
-        app->associateWeblinks(true);
+    if (m_app)
+        m_app->associateWeblinks(true);
 }
 
 void KorvalinWindow::restoreFileAssociations()
 {
-    if (Korvalin* app = Korvalin::instance())
-        app->restoreFileAssociations(true);
+    if (m_app)
+        m_app->restoreFileAssociations(true);
 }
 
 void KorvalinWindow::setActionsEnabled(bool on)
@@ -184,19 +186,17 @@ void KorvalinWindow::menuAboutToHide() {}
 
 QString KorvalinWindow::openFileDialog(QWidget* parent, const QString& caption,
                                        const QString& directory, const QString& filter,
-                                       QString* selectedFilter, QFileDialog::Options options)
+                                       QString* selectedFilter, QFileDialog::Options options) const
 {
     const QString start = QFile::exists(directory) ? directory : QString();
-    return MessagePresenter::openFileName(
-        {parent, caption, start, filter, selectedFilter, options});
+    return messages().openFileName({parent, caption, start, filter, selectedFilter, options});
 }
 
 QString KorvalinWindow::saveFileDialog(QWidget* parent, const QString& caption,
                                        const QString& directory, const QString& filter,
-                                       QString* selectedFilter, QFileDialog::Options options)
+                                       QString* selectedFilter, QFileDialog::Options options) const
 {
-    return MessagePresenter::saveFileName(
-        {parent, caption, directory, filter, selectedFilter, options});
+    return messages().saveFileName({parent, caption, directory, filter, selectedFilter, options});
 }
 
 QString KorvalinWindow::defaultSaveFileName(const Document* document, const QString& extension)
@@ -216,9 +216,8 @@ void KorvalinWindow::newDocument()
         QSettings()
             .value(QStringLiteral("Dialogs/Preferences/DefaultStyleWhenNewFileActivated"), false)
             .toBool();
-    Korvalin* app = Korvalin::instance();
-    const QString stylePath =
-        defaultStyle && app ? app->defaultStyle() : QStringLiteral(":/styles/Classic Style.kvs");
+    const QString stylePath = defaultStyle && m_app ? m_app->defaultStyle()
+                                                    : QStringLiteral(":/styles/Classic Style.kvs");
     const std::unique_ptr<KVRendererStylesheet> style = KVRendererStylesheet::load(stylePath);
     DocumentView* view = addDocumentView(document.get(), style.get());
     if (!view)

@@ -56,7 +56,7 @@ void KorvalinWindow::withActiveRendererDisabled(const std::function<void()>& wor
 
 void KorvalinWindow::loadSVGFont()
 {
-    const QString path = MessagePresenter::openFileName(
+    const QString path = messages().openFileName(
         {this, tr("Select font file"), QString(), tr("SVG file (*.svg)"), nullptr, {}});
     if (path.isEmpty())
         return;
@@ -79,8 +79,7 @@ void KorvalinWindow::loadStyle()
     auto* action = qobject_cast<QAction*>(sender());
     if (!action)
         return;
-    Korvalin* app = Korvalin::instance();
-    loadStyle(action->text(), app ? app->fileSystem() : nullptr);
+    loadStyle(action->text(), m_app ? m_app->fileSystem() : nullptr);
 }
 
 bool KorvalinWindow::loadStyle(const QString& name, filesystem::FileSystem* files)

@@ -238,7 +238,7 @@ void KorvalinWindow::closeViewDocument(DocumentView* view)
         if (document->origin() == Document::FromTemplate && !document->isSaved() &&
             name.endsWith(QLatin1String(".kvt"), Qt::CaseInsensitive))
             name.chop(4);
-        const auto answer = MessagePresenter::question(
+        const auto answer = messages().question(
             this, QStringLiteral("Korvalin"),
             tr("Document \"%1\" has been modified.\nDo you want to save changes?").arg(name),
             QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::NoButton);
@@ -382,12 +382,11 @@ void KorvalinWindow::activeDocumentChangedFromMenu(QAction* action)
     if (!action || !m_tabWidget)
         return;
     m_tabWidget->setCurrentIndex(action->data().toInt());
-    Korvalin* app = Korvalin::instance();
-    if (!app)
+    if (!m_app)
         return;
     const QVariant original = action->property("OriginalPath");
-    app->pushRecentFile(original.isValid() ? original.toString()
-                                           : action->property("Path").toString());
+    m_app->pushRecentFile(original.isValid() ? original.toString()
+                                             : action->property("Path").toString());
 }
 
 void KorvalinWindow::saveOpenedFiles()

@@ -1,6 +1,7 @@
 #include "app/korvalin.h"
 #include "app/realmain.h"
 #include "online/libraryviewloader.h"
+#include "widgets/boxmessagepresenter.h"
 
 #include <QCoreApplication>
 
@@ -16,7 +17,9 @@ int main(int argc, char* argv[])
 {
     g_argc = argc;
     g_argv = argv;
-    return realMain(g_argc, g_argv, [](Korvalin& app) {
+    // Every message box and file dialog of the program is a real one.
+    BoxMessagePresenter boxes;
+    return realMain(g_argc, g_argv, boxes, [](Korvalin& app) {
         // The online library's view and its web engine are a module beside the program, loaded
         // after the main window is shown.
         LibraryViewLoader::setModuleFile(QCoreApplication::applicationDirPath() +

@@ -26,11 +26,11 @@ QString installerProcessName()
 }
 
 // False when the user gives up waiting for the installer to end.
-bool waitForInstaller()
+bool waitForInstaller(MessagePresenter& messages)
 {
     const QString name = installerProcessName();
     while (isProcessRunning(name)) {
-        const auto answer = MessagePresenter::warning(
+        const auto answer = messages.warning(
             nullptr, QObject::tr("%1 is running").arg(InstallerDisplayName),
             QObject::tr("%1 must be closed to install the updates. Please close %1 to go on "
                         "with the update.")
@@ -42,13 +42,13 @@ bool waitForInstaller()
     return true;
 }
 
-void warnAboutQtVersion()
+void warnAboutQtVersion(MessagePresenter& messages)
 {
     const QString built = QStringLiteral(QT_VERSION_STR);
     const QString running = QString::fromLatin1(qVersion());
     if (running == built)
         return;
-    MessagePresenter::show(
+    messages.show(
         {MessagePresenter::Icon::None, nullptr, QString(),
          QStringLiteral("kv build with Qt : %1 and run with Qt : %2.").arg(built, running),
          QMessageBox::Ok, QMessageBox::NoButton});
@@ -56,7 +56,7 @@ void warnAboutQtVersion()
 
 } // namespace
 
-int realMain(int& argc, char** argv, const StartSequence& start)
+int realMain(int& argc, char** argv, MessagePresenter& messages, const StartSequence& start)
 {
     // The settings are read whole when they are first opened, just below: a damaged store file
     // (a huge one, a device) would stall the start or fill the memory. It is kept aside.
@@ -66,7 +66,7 @@ int realMain(int& argc, char** argv, const StartSequence& start)
                      "The settings file was damaged and has been moved to \"%s\"; the settings "
                      "start afresh.\n",
                      QFile::encodeName(damagedSettings).constData());
-    Korvalin app(argc, argv);
+    Korvalin app(argc, argv, messages);
 
     // A file named on the command line is relative to the folder we were started in, which is
     // left just below: make it absolute first (a later instance hands it on in that form too).
@@ -81,14 +81,14 @@ int realMain(int& argc, char** argv, const StartSequence& start)
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     qDebug() << "current: " << QDir::current();
 
-    if (!waitForInstaller())
+    if (!waitForInstaller(messages))
         return -1;
 
     const QString updaterFolder = updaterTempPath();
     if (!updaterFolder.isEmpty())
         removeDirectoryRecursively(updaterFolder);
 
-    warnAboutQtVersion();
+    warnAboutQtVersion(messages);
 
     if (app.isRunning()) {
         if (arguments.size() >= 2 && !app.sendMessage(arguments.at(1), 5000)) {

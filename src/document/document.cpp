@@ -96,19 +96,17 @@ bool Document::load(filesystem::FileHandle* handle, const QString& fileName)
             lines << fileName;
         if (!reason.isEmpty())
             lines << reason;
-        DocumentHost* host = m_host;
-        MessagePresenter::information(host ? host->dialogParent() : nullptr, tr("Load Error"),
-                                      lines.join(QLatin1Char('\n')), QMessageBox::Ok,
-                                      QMessageBox::NoButton);
+        messages().information(m_host ? m_host->dialogParent() : nullptr, tr("Load Error"),
+                               lines.join(QLatin1Char('\n')), QMessageBox::Ok,
+                               QMessageBox::NoButton);
     }
     // A score that opens without some of its notes says so, in the importer's own words.
     if (loaded && !m_score->loadWarnings().empty()) {
         QStringList lines;
         for (const std::string& warning : m_score->loadWarnings())
             lines.append(QString::fromStdString(warning));
-        DocumentHost* host = m_host;
-        MessagePresenter::warning(host ? host->dialogParent() : nullptr, tr("Load Warning"),
-                                  lines.join(QLatin1Char('\n')));
+        messages().warning(m_host ? m_host->dialogParent() : nullptr, tr("Load Warning"),
+                           lines.join(QLatin1Char('\n')));
     }
     m_modified = false;
     emit documentModified(false);
@@ -397,12 +395,12 @@ bool Document::saveAs()
         proposed = defaultSaveFileName(*this, kvx, host ? host->openSaveDirectory() : QString());
     }
     QString name =
-        MessagePresenter::saveFileName({host ? host->dialogParent() : nullptr,
-                                        tr("Save File"),
-                                        proposed,
-                                        QStringLiteral("%1 (*.%2)").arg(tr("Korvalin File"), kvx),
-                                        nullptr,
-                                        {}});
+        messages().saveFileName({host ? host->dialogParent() : nullptr,
+                                 tr("Save File"),
+                                 proposed,
+                                 QStringLiteral("%1 (*.%2)").arg(tr("Korvalin File"), kvx),
+                                 nullptr,
+                                 {}});
     if (!name.isEmpty()) {
         if (!name.endsWith(QLatin1String(".kvx"), Qt::CaseInsensitive))
             name += QLatin1String(".kvx");
@@ -469,4 +467,9 @@ void Document::updateNativeFileFlag()
                             m_fileName.endsWith(QLatin1String(".kvt"), Qt::CaseInsensitive);
     m_nativeFile = nativeName && !m_absolutePath.isEmpty() &&
                    !QDir::isRelativePath(m_absolutePath) && QFile::exists(m_absolutePath);
+}
+
+MessagePresenter& Document::messages() const
+{
+    return m_host ? m_host->messages() : MessagePresenter::none();
 }

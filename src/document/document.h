@@ -10,6 +10,7 @@
 
 class DocumentHost;
 class DocumentView;
+class MessagePresenter;
 
 namespace filesystem {
 class FileHandle;
@@ -76,6 +77,9 @@ public:
     ~Document() override;
 
     DocumentHost* host() const { return m_host; }
+    // Where this document's message boxes and file dialogs go: the host's presenter, or one that
+    // shows nothing when there is no host.
+    MessagePresenter& messages() const;
 
     // Builds the score through the core's importers from an open file, then the conductor,
     // filled on the thread pool while the GUI thread keeps the waiting widget alive. On failure

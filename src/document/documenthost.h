@@ -4,6 +4,7 @@
 
 class AudioLayer;
 class Document;
+class MessagePresenter;
 class PlaybackStatusDisplay;
 class QWidget;
 
@@ -18,6 +19,9 @@ public:
 
     // Parent of the message boxes and file dialogs a document shows (the main window), or null.
     virtual QWidget* dialogParent() const = 0;
+    // Where a document's message boxes and file dialogs go; by default nowhere (each box takes
+    // its escape choice, each dialog is cancelled).
+    virtual MessagePresenter& messages() const;
     // The private folder of temporary document files; empty when there is none, and then no
     // temporary file may be written.
     virtual QString temporaryFolder() const = 0;

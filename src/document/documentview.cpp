@@ -557,8 +557,9 @@ void DocumentView::print(QPrinter* printer)
 {
     if (m_renderer->print(printer))
         return;
-    MessagePresenter::critical(nullptr, tr("Printer error"),
-                               tr("No printer installed OR printer error OR device is busy OR "
-                                  "file is read-only. If you want a PDF export, you can choose "
-                                  "\"file, export, PDF\"."));
+    MessagePresenter& messages = m_document ? m_document->messages() : MessagePresenter::none();
+    messages.critical(nullptr, tr("Printer error"),
+                      tr("No printer installed OR printer error OR device is busy OR "
+                         "file is read-only. If you want a PDF export, you can choose "
+                         "\"file, export, PDF\"."));
 }

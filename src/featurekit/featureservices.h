@@ -4,6 +4,7 @@ class ApplicationHost;
 class DisplayHost;
 class DocumentHost;
 class FeatureHost;
+class MessagePresenter;
 class OpenFileHost;
 
 // What a feature is handed when it is made: the main window's parts it serves and the program
@@ -23,4 +24,7 @@ struct FeatureServices
     OpenFileHost* openFile = nullptr;
     // The interface language and the log folder of the running program.
     ApplicationHost* application = nullptr;
+    // Where the feature's message boxes and file dialogs go; null: nowhere (each box takes its
+    // escape choice, each dialog is cancelled).
+    MessagePresenter* messages = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "featurekit/featurehost.h"
 #include "featurekit/featurewindow.h"
 #include "featurekit/korvalinwindowform.h"
+#include "widgets/messagepresenter.h"
 
 KillerFeature::KillerFeature(const FeatureServices& services, int availability, bool enabled)
     : QObject(services.host ? services.host->featureParent() : nullptr), m_services(services),
@@ -26,6 +27,11 @@ QAction* KillerFeature::windowAction(WindowAction member) const
     FeatureWindow* host = window();
     Ui::KorvalinWindow* form = host ? host->ui() : nullptr;
     return form ? form->*member : nullptr;
+}
+
+MessagePresenter& KillerFeature::messages() const
+{
+    return m_services.messages ? *m_services.messages : MessagePresenter::none();
 }
 
 bool KillerFeature::isEnabled() const

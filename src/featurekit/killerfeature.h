@@ -7,6 +7,7 @@
 
 class DocumentView;
 class FeatureWindow;
+class MessagePresenter;
 class QAction;
 class QEvent;
 
@@ -53,6 +54,9 @@ protected:
     FeatureWindow* window() const;
     // The window form's action behind `member`, or null when there is no window or form yet.
     QAction* windowAction(WindowAction member) const;
+    // The presenter of the feature's message boxes and file dialogs (services().messages, or
+    // one that shows nothing).
+    MessagePresenter& messages() const;
     // Subscribe to the view and its document here.
     virtual void attachView(DocumentView* view);
     // Unsubscribe here.

@@ -253,13 +253,12 @@ void OpenFileFeature::openDocument()
     // Never the program's folder (the current one): the home folder when there is no Documents.
     if (!QFileInfo::exists(folder))
         folder = QDir::homePath();
-    const QString chosen =
-        MessagePresenter::openFileName({dialogParent(services().documents),
-                                        tr("Open File"),
-                                        folder,
-                                        fileDialogFilters().join(QStringLiteral(";;")),
-                                        nullptr,
-                                        {}});
+    const QString chosen = messages().openFileName({dialogParent(services().documents),
+                                                    tr("Open File"),
+                                                    folder,
+                                                    fileDialogFilters().join(QStringLiteral(";;")),
+                                                    nullptr,
+                                                    {}});
     if (chosen.isEmpty())
         return;
     if (isSoundBankFile(chosen)) {
@@ -282,16 +281,16 @@ void OpenFileFeature::openDroppedFiles(const QStringList& paths)
     }
     if (scores.isEmpty()) {
         if (!paths.isEmpty())
-            MessagePresenter::information(dialogParent(services().documents), tr("Open document"),
-                                          tr("None of the dropped files is a score that Plenora "
-                                             "Player can open."));
+            messages().information(dialogParent(services().documents), tr("Open document"),
+                                   tr("None of the dropped files is a score that Plenora "
+                                      "Player can open."));
         return;
     }
     for (const QString& path : std::as_const(scores)) {
         // A dropped pipe, device or folder named like a score is refused as the other ways of
         // opening a file refuse it: reading it would block the window or never end.
         if (!isRegularFile(path)) {
-            MessagePresenter::warning(
+            messages().warning(
                 dialogParent(services().documents), tr("Open document"),
                 QCoreApplication::translate("QMessageBox", "The file %1 cannot be found.")
                     .arg(QDir::toNativeSeparators(path)));
@@ -316,7 +315,7 @@ void OpenFileFeature::installSoundBankFile(const QStringList& paths)
     QStringList names;
     for (const QString& path : paths)
         names << QFileInfo(path).fileName();
-    const auto answer = MessagePresenter::question(
+    const auto answer = messages().question(
         dialogParent(services().documents), tr("Korvalin Bank Installer"),
         tr("Install these sound banks for your user account?\n\n%1").arg(names.join('\n')),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
@@ -341,8 +340,8 @@ void OpenFileFeature::startInstaller(const QStringList& paths)
         QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(InstallerName);
     const DocumentHost* app = services().documents;
     const QString userFolder = app ? app->userDataFolder() : QString();
-    const auto failedToStart = [program](const QString& reason) {
-        MessagePresenter::information(
+    const auto failedToStart = [this, program](const QString& reason) {
+        messages().information(
             nullptr, tr("Korvalin Bank Installer"),
             tr("Failed to start Korvalin Bank Installer.\n\n You have to start %2 manually. "
                "(error code: %1)")
@@ -374,7 +373,7 @@ void OpenFileFeature::startInstaller(const QStringList& paths)
                 installer->deleteLater();
                 const bool succeeded = status == QProcess::NormalExit && code == 0;
                 if (succeeded) {
-                    MessagePresenter::information(
+                    messages().information(
                         nullptr, tr("Information"),
                         tr("Korvalin needs to be restarted\nto be able to use newly installed "
                            "banks."),
@@ -383,10 +382,9 @@ void OpenFileFeature::startInstaller(const QStringList& paths)
                     const QString report = QString::fromUtf8(installer->readAllStandardError())
                                                .trimmed()
                                                .left(MaxInstallerReport);
-                    MessagePresenter::warning(
-                        nullptr, tr("Korvalin Bank Installer"),
-                        tr("The sound banks were not installed.\n\n%1").arg(report),
-                        QMessageBox::Ok);
+                    messages().warning(nullptr, tr("Korvalin Bank Installer"),
+                                       tr("The sound banks were not installed.\n\n%1").arg(report),
+                                       QMessageBox::Ok);
                 }
                 emit soundBankInstallFinished(succeeded);
             });
@@ -412,18 +410,16 @@ bool OpenFileFeature::isMaxOpenedDocumentsReached() const
     return host && host->documentViewCount() >= limit;
 }
 
-void OpenFileFeature::tellLinkLimitReached()
+void OpenFileFeature::tellLinkLimitReached() const
 {
-    MessagePresenter::warning(nullptr, tr("Open document"),
-                              tr("The maximum number of opened files has been reached."),
-                              QMessageBox::Ok);
+    messages().warning(nullptr, tr("Open document"),
+                       tr("The maximum number of opened files has been reached."), QMessageBox::Ok);
 }
 
-void OpenFileFeature::tellFileLimitReached()
+void OpenFileFeature::tellFileLimitReached() const
 {
-    MessagePresenter::warning(nullptr, tr("Open document"),
-                              tr("The maximum number of opened documents is reached"),
-                              QMessageBox::Ok);
+    messages().warning(nullptr, tr("Open document"),
+                       tr("The maximum number of opened documents is reached"), QMessageBox::Ok);
 }
 
 void OpenFileFeature::attachView(DocumentView* view)

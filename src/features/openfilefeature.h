@@ -55,8 +55,8 @@ public:
     // the main window shows at least that many documents. False without a limit or a window.
     bool isMaxOpenedDocumentsReached() const;
     // The notices of the limit: for an open from a library link or page, and for a file.
-    static void tellLinkLimitReached();
-    static void tellFileLimitReached();
+    void tellLinkLimitReached() const;
+    void tellFileLimitReached() const;
 
     // The open dialog's filters: all supported files first, then one entry per importer that
     // offers extensions, then sound banks.

@@ -349,7 +349,7 @@ bool PlenoraFeature::refusesAnotherDocument()
     const OpenFileFeature* files = windowFeature<OpenFileFeature>(services().display);
     if (!files || !files->isMaxOpenedDocumentsReached())
         return false;
-    OpenFileFeature::tellLinkLimitReached();
+    files->tellLinkLimitReached();
     return true;
 }
 
@@ -357,6 +357,11 @@ AudioLayer* PlenoraFeature::audioOutput() const
 {
     const DocumentHost* host = services().documents;
     return host ? host->audioOutput() : nullptr;
+}
+
+MessagePresenter& PlenoraFeature::messages() const
+{
+    return KillerFeature::messages();
 }
 
 QString PlenoraFeature::languageCode() const

@@ -64,6 +64,8 @@ public:
     Document* loadLibraryScore(filesystem::FileHandle* file, int resourceId) override;
     AudioLayer* audioOutput() const override;
     QString languageCode() const override;
+    // The feature's own presenter (KillerFeature::messages).
+    MessagePresenter& messages() const override;
     bool refusesAnotherDocument() override;
     void setLibraryPageVisible(bool visible) override { setPlnViewVisible(visible); }
     void launchUpdater() override;

@@ -37,8 +37,10 @@ QHttpPart textPart(const char* name, const QByteArray& value)
 } // namespace
 
 CrashLogUploaderHandler::CrashLogUploaderHandler(const QString& logFileName, int mode,
-                                                 const QString& logsFolder)
-    : QDialog(nullptr), m_logFileName(logFileName), m_logsFolder(logsFolder), m_mode(mode)
+                                                 const QString& logsFolder,
+                                                 MessagePresenter* messages)
+    : QDialog(nullptr), m_logFileName(logFileName), m_logsFolder(logsFolder), m_mode(mode),
+      m_messages(messages)
 {
     buildForm();
 
@@ -196,7 +198,8 @@ void CrashLogUploaderHandler::showMessage(QMessageBox::Icon icon, const QString&
     message.parent = this;
     message.title = title;
     message.text = text;
-    MessagePresenter::show(message);
+    if (m_messages)
+        m_messages->show(message);
 }
 
 void CrashLogUploaderHandler::browseButtonClicked()

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 
+class MessagePresenter;
 class QDialogButtonBox;
 class QGroupBox;
 class QHttpMultiPart;
@@ -36,8 +37,10 @@ public:
     static constexpr qint64 MaxAttachmentBytes = 10 << 20;
     static constexpr int ReplyTimeoutMs = 60000;
 
-    // The log `logFileName` is looked for in the program's logs folder.
-    CrashLogUploaderHandler(const QString& logFileName, int mode, const QString& logsFolder);
+    // The log `logFileName` is looked for in the program's logs folder. The outcome of the
+    // upload is shown through `messages` (null: not shown).
+    CrashLogUploaderHandler(const QString& logFileName, int mode, const QString& logsFolder,
+                            MessagePresenter* messages = nullptr);
     ~CrashLogUploaderHandler() override;
 
     // The file name sent for an attached path: its last component once backslashes are slashes.
@@ -72,6 +75,7 @@ private:
     QString m_logFileName;
     QString m_logsFolder;
     int m_mode = Crash;
+    MessagePresenter* m_messages = nullptr;
     bool m_errorShown = false;
     QNetworkAccessManager* m_manager = nullptr;
     QPointer<QNetworkReply> m_reply;

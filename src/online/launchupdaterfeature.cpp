@@ -23,7 +23,7 @@ LaunchUpdaterFeature::LaunchUpdaterFeature(const FeatureServices& services)
 LaunchUpdaterFeature::LaunchUpdaterFeature(const FeatureServices& services,
                                            const QDir& programFolder)
     : KillerFeature(services, DocumentActive, true), m_programFolder(programFolder),
-      m_launcher(std::make_unique<UpdaterLauncher>())
+      m_launcher(std::make_unique<UpdaterLauncher>(services.messages))
 {
     if (FeatureWindow* window = this->window()) {
         if (QAction* action = window->ui() ? window->ui()->actionLaunchUpdater : nullptr) {

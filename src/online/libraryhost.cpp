@@ -2,8 +2,14 @@
 
 #include "kv/core.h"
 #include "kv/instrumentbank.h"
+#include "widgets/messagepresenter.h"
 
 LibraryHost::~LibraryHost() = default;
+
+MessagePresenter& LibraryHost::messages() const
+{
+    return MessagePresenter::none();
+}
 
 QStringList LibraryHost::installedBankIds() const
 {

@@ -5,6 +5,7 @@
 
 class AudioLayer;
 class Document;
+class MessagePresenter;
 
 namespace filesystem {
 class FileHandle;
@@ -33,6 +34,8 @@ public:
     virtual AudioLayer* audioOutput() const = 0;
     // The language code of the user interface ("fr_FR"), empty when none was chosen.
     virtual QString languageCode() const { return {}; }
+    // Where the view's message boxes go; by default nowhere (each box takes its escape choice).
+    virtual MessagePresenter& messages() const;
     // The ids of the sound banks of the score core library, in its order; the library is told
     // about them when it is entered.
     virtual QStringList installedBankIds() const;

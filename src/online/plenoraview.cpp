@@ -136,9 +136,10 @@ PlenoraView::PlenoraView(LibraryHost* host, const WebView::Settings& settings, Q
             &PlenoraView::abortAudioPlayback);
     connect(m_bridge.get(), &PlnWebAPI::dontDisplayAgainRequested, this,
             &PlenoraView::dontDisplayAgainStartPage);
-    connect(m_bridge.get(), &PlnWebAPI::openFailed, this, [](int id) {
-        MessagePresenter::critical(nullptr, QMessageBox::tr("Open document from weblink"),
-                                   QMessageBox::tr("Can't open document %1").arg(id));
+    connect(m_bridge.get(), &PlnWebAPI::openFailed, this, [this](int id) {
+        MessagePresenter& messages = m_host ? m_host->messages() : MessagePresenter::none();
+        messages.critical(nullptr, QMessageBox::tr("Open document from weblink"),
+                          QMessageBox::tr("Can't open document %1").arg(id));
     });
     connect(this, &PlenoraView::scoreFetchFinished, m_bridge.get(), &PlnWebAPI::scoreFetchFinished);
 

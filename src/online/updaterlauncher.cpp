@@ -28,13 +28,15 @@ bool UpdaterLauncher::isRunning(const QString& fileName)
 
 bool UpdaterLauncher::confirm(const QString& title, const QString& text)
 {
-    return MessagePresenter::question(nullptr, title, text, QMessageBox::Yes | QMessageBox::No,
-                                      QMessageBox::No) == QMessageBox::Yes;
+    MessagePresenter& messages = m_messages ? *m_messages : MessagePresenter::none();
+    return messages.question(nullptr, title, text, QMessageBox::Yes | QMessageBox::No,
+                             QMessageBox::No) == QMessageBox::Yes;
 }
 
 void UpdaterLauncher::inform(const QString& title, const QString& text)
 {
-    MessagePresenter::information(nullptr, title, text);
+    MessagePresenter& messages = m_messages ? *m_messages : MessagePresenter::none();
+    messages.information(nullptr, title, text);
 }
 
 bool UpdaterLauncher::start(const Command& command, QString& error)

@@ -1,51 +1,36 @@
 #include "widgets/messagepresenter.h"
 
-#include "widgets/boxmessagepresenter.h"
-
 namespace {
 
-MessagePresenter* installedPresenter = nullptr;
-
-QMessageBox::StandardButton showWith(MessagePresenter::Icon icon, QWidget* parent,
-                                     const QString& title, const QString& text,
-                                     QMessageBox::StandardButtons buttons,
-                                     QMessageBox::StandardButton defaultButton)
+class SilentPresenter : public MessagePresenter
 {
-    return MessagePresenter::show({icon, parent, title, text, buttons, defaultButton});
-}
+public:
+    QMessageBox::StandardButton present(const Message& message) override
+    {
+        return escapeButton(message.buttons);
+    }
+    QString presentSaveFileDialog(const FileDialog&) override { return {}; }
+    QString presentOpenFileDialog(const FileDialog&) override { return {}; }
+};
 
 } // namespace
 
-MessagePresenter::~MessagePresenter()
+MessagePresenter::~MessagePresenter() = default;
+
+MessagePresenter& MessagePresenter::none()
 {
-    if (installedPresenter == this)
-        installedPresenter = nullptr;
+    static SilentPresenter silent;
+    return silent;
 }
 
-void MessagePresenter::install(MessagePresenter* presenter)
+QMessageBox::StandardButton MessagePresenter::escapeButton(QMessageBox::StandardButtons buttons)
 {
-    installedPresenter = presenter;
-}
-
-MessagePresenter& MessagePresenter::current()
-{
-    static BoxMessagePresenter boxes;
-    return installedPresenter ? *installedPresenter : boxes;
-}
-
-QMessageBox::StandardButton MessagePresenter::show(const Message& message)
-{
-    return current().present(message);
-}
-
-QString MessagePresenter::saveFileName(const FileDialog& dialog)
-{
-    return current().presentSaveFileDialog(dialog);
-}
-
-QString MessagePresenter::openFileName(const FileDialog& dialog)
-{
-    return current().presentOpenFileDialog(dialog);
+    for (auto escape : {QMessageBox::Cancel, QMessageBox::Abort, QMessageBox::No,
+                        QMessageBox::Close, QMessageBox::Ok}) {
+        if (buttons.testFlag(escape))
+            return escape;
+    }
+    return QMessageBox::NoButton;
 }
 
 QMessageBox::StandardButton MessagePresenter::information(QWidget* parent, const QString& title,
@@ -53,7 +38,7 @@ QMessageBox::StandardButton MessagePresenter::information(QWidget* parent, const
                                                           QMessageBox::StandardButtons buttons,
                                                           QMessageBox::StandardButton defaultButton)
 {
-    return showWith(Icon::Information, parent, title, text, buttons, defaultButton);
+    return present({Icon::Information, parent, title, text, buttons, defaultButton});
 }
 
 QMessageBox::StandardButton MessagePresenter::warning(QWidget* parent, const QString& title,
@@ -61,7 +46,7 @@ QMessageBox::StandardButton MessagePresenter::warning(QWidget* parent, const QSt
                                                       QMessageBox::StandardButtons buttons,
                                                       QMessageBox::StandardButton defaultButton)
 {
-    return showWith(Icon::Warning, parent, title, text, buttons, defaultButton);
+    return present({Icon::Warning, parent, title, text, buttons, defaultButton});
 }
 
 QMessageBox::StandardButton MessagePresenter::critical(QWidget* parent, const QString& title,
@@ -69,7 +54,7 @@ QMessageBox::StandardButton MessagePresenter::critical(QWidget* parent, const QS
                                                        QMessageBox::StandardButtons buttons,
                                                        QMessageBox::StandardButton defaultButton)
 {
-    return showWith(Icon::Critical, parent, title, text, buttons, defaultButton);
+    return present({Icon::Critical, parent, title, text, buttons, defaultButton});
 }
 
 QMessageBox::StandardButton MessagePresenter::question(QWidget* parent, const QString& title,
@@ -77,5 +62,5 @@ QMessageBox::StandardButton MessagePresenter::question(QWidget* parent, const QS
                                                        QMessageBox::StandardButtons buttons,
                                                        QMessageBox::StandardButton defaultButton)
 {
-    return showWith(Icon::Question, parent, title, text, buttons, defaultButton);
+    return present({Icon::Question, parent, title, text, buttons, defaultButton});
 }

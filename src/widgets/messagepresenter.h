@@ -6,9 +6,10 @@
 
 class QWidget;
 
-// The one way the shell shows a modal message box or file dialog. Production code calls the static
-// helpers; they hand the box to the installed presenter, by default one that shows a real
-// QMessageBox. Tests install a ScriptedMessagePresenter, which records the boxes and answers them.
+// The one way the shell shows a modal message box or file dialog. The application makes one
+// presenter (a BoxMessagePresenter, which shows real boxes) and hands it to the parts that talk to
+// the user; tests hand in a ScriptedMessagePresenter, which records the boxes and answers them.
+// Parts made without a presenter use none(), which shows nothing.
 class MessagePresenter
 {
 public:
@@ -50,26 +51,29 @@ public:
     // Asks for an existing file to open; empty when the user cancels. GUI thread only.
     virtual QString presentOpenFileDialog(const FileDialog& dialog) = 0;
 
-    // Routes every later box to `presenter` (not owned); null restores the real boxes.
-    static void install(MessagePresenter* presenter);
-    static MessagePresenter& current();
+    // A presenter that shows nothing: each box takes its escape choice (see escapeButton), each
+    // file dialog is cancelled. Stateless and shared.
+    static MessagePresenter& none();
+    // The choice of a box closed without an answer: Cancel, Abort, No, Close or Ok, the first
+    // one the box offers; NoButton when it offers none of them.
+    static QMessageBox::StandardButton escapeButton(QMessageBox::StandardButtons buttons);
 
-    static QMessageBox::StandardButton show(const Message& message);
-    static QString saveFileName(const FileDialog& dialog);
-    static QString openFileName(const FileDialog& dialog);
-    static QMessageBox::StandardButton
+    QMessageBox::StandardButton show(const Message& message) { return present(message); }
+    QString saveFileName(const FileDialog& dialog) { return presentSaveFileDialog(dialog); }
+    QString openFileName(const FileDialog& dialog) { return presentOpenFileDialog(dialog); }
+    QMessageBox::StandardButton
     information(QWidget* parent, const QString& title, const QString& text,
                 QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
-    static QMessageBox::StandardButton
+    QMessageBox::StandardButton
     warning(QWidget* parent, const QString& title, const QString& text,
             QMessageBox::StandardButtons buttons = QMessageBox::Ok,
             QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
-    static QMessageBox::StandardButton
+    QMessageBox::StandardButton
     critical(QWidget* parent, const QString& title, const QString& text,
              QMessageBox::StandardButtons buttons = QMessageBox::Ok,
              QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
-    static QMessageBox::StandardButton
+    QMessageBox::StandardButton
     question(QWidget* parent, const QString& title, const QString& text,
              QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
              QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);

@@ -1,15 +1,5 @@
 #include "widgets/scriptedmessagepresenter.h"
 
-ScriptedMessagePresenter::ScriptedMessagePresenter() : m_previous(&MessagePresenter::current())
-{
-    MessagePresenter::install(this);
-}
-
-ScriptedMessagePresenter::~ScriptedMessagePresenter()
-{
-    MessagePresenter::install(m_previous);
-}
-
 QString ScriptedMessagePresenter::presentSaveFileDialog(const FileDialog& dialog)
 {
     m_fileDialogs.append(dialog);
@@ -26,10 +16,5 @@ QMessageBox::StandardButton ScriptedMessagePresenter::present(const Message& mes
     m_shown.append(message);
     if (!m_answers.isEmpty())
         return m_answers.takeFirst();
-    for (auto escape : {QMessageBox::Cancel, QMessageBox::Abort, QMessageBox::No,
-                        QMessageBox::Close, QMessageBox::Ok}) {
-        if (message.buttons.testFlag(escape))
-            return escape;
-    }
-    return QMessageBox::NoButton;
+    return escapeButton(message.buttons);
 }

@@ -1,4 +1,5 @@
 // Every menu entry and every shortcut of the window, once, with a score open.
+#include "app/appmessages.h"
 #include "app/korvalin.h"
 #include "app/korvalinwindow.h"
 #include "browserrecorder.h"
@@ -152,7 +153,7 @@ struct Effect
 
 TEST_F(AllActions, EveryMenuEntryRunsWithAScoreOpenAndShowsItsEffect)
 {
-    ScriptedMessagePresenter presenter;
+    ScriptedMessagePresenter& presenter = freshAppMessages();
     ModalCloser closer;
     BrowserRecorder urls;
     const auto dialog = [](const char* cls) {
@@ -251,7 +252,7 @@ TEST_F(AllActions, EveryMenuEntryRunsWithAScoreOpenAndShowsItsEffect)
 
 TEST_F(AllActions, EveryShortcutReachesItsAction)
 {
-    ScriptedMessagePresenter presenter;
+    ScriptedMessagePresenter& presenter = freshAppMessages();
     ModalCloser closer;
     BrowserRecorder urls;
     QApplication::setActiveWindow(window.get());
@@ -308,7 +309,8 @@ int main(int argc, char** argv)
     env.apply();
     qputenv("LANG", "C");
     qputenv("LC_ALL", "C");
-    Korvalin korvalin(argc, argv);
+    ScriptedMessagePresenter messages;
+    Korvalin korvalin(argc, argv, messages);
     korvalin.setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

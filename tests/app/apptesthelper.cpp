@@ -95,7 +95,7 @@ int runRealMain(int& argc, char** argv)
         else if (answer == "ok")
             boxes.enqueue(QMessageBox::Ok);
     }
-    const int code = realMain(argc, argv, [](Korvalin& app) {
+    const int code = realMain(argc, argv, boxes, [](Korvalin& app) {
         say("started");
         if (qEnvironmentVariableIsSet("PLENORA_TEST_LOAD_SETTINGS"))
             app.loadUserSettings();
@@ -121,7 +121,7 @@ int runStart(int& argc, char** argv)
         else if (answer == "abort")
             boxes.enqueue(QMessageBox::Abort);
     }
-    const int code = realMain(argc, argv, [wait](Korvalin& app) {
+    const int code = realMain(argc, argv, boxes, [wait](Korvalin& app) {
         const bool started = app.start();
         // A link from the command line has reached the library page during start().
         auto* window = qobject_cast<KorvalinWindow*>(app.mainWindow());

@@ -1,3 +1,4 @@
+#include "app/appmessages.h"
 #include "app/korvalin.h"
 #include "app/kvtranslator.h"
 #include "isolatedenvironment.h"
@@ -253,7 +254,7 @@ TEST(KorvalinTest, MalformedLibraryLinksAreRefused)
 {
     // Opening a link in the library page is tested with the main window; without one a
     // well-formed link is not handed on and nothing is shown.
-    ScriptedMessagePresenter boxes;
+    ScriptedMessagePresenter& boxes = freshAppMessages();
     // Ids the library cannot have name no score: 0, or more than nine digits.
     for (const char* link : {"Plenora:Score:", "Plenora:Score:12x", "Plenora:Score:12\n",
                              "Plenora:Score:0", "Plenora:Score:1234567890"}) {
@@ -333,7 +334,7 @@ TEST(KorvalinTest, FileTypesAreGivenToTheProgramOnlyWhenTheUserAgrees)
     const QString package = data + QStringLiteral("/mime/packages/plenora-player.xml");
     const QString entry = data + QStringLiteral("/applications/plenora-player.desktop");
     const auto answer = [] { return stored().value(QStringLiteral("AskForAssociation")); };
-    ScriptedMessagePresenter boxes;
+    ScriptedMessagePresenter& boxes = freshAppMessages();
 
     // Nothing associated and never asked: the silent call asks; No is remembered.
     boxes.enqueue(QMessageBox::No);
@@ -400,7 +401,7 @@ TEST(KorvalinTest, FileTypesAreGivenToTheProgramOnlyWhenTheUserAgrees)
 
 TEST(KorvalinTest, OnlyTheFirstErrorAlertIsShown)
 {
-    ScriptedMessagePresenter boxes;
+    ScriptedMessagePresenter& boxes = freshAppMessages();
     app().alertErrorMessage(QStringLiteral("T1"), QStringLiteral("first"));
     app().alertErrorMessage(QStringLiteral("T2"), QStringLiteral("second"));
     ASSERT_EQ(boxes.shown().size(), 1);
@@ -433,7 +434,8 @@ int main(int argc, char** argv)
     // The program starts in the system's language; the tests switch languages themselves.
     qputenv("LANG", "C");
     qputenv("LC_ALL", "C");
-    Korvalin korvalin(argc, argv);
+    ScriptedMessagePresenter messages;
+    Korvalin korvalin(argc, argv, messages);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

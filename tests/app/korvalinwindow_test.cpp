@@ -1,3 +1,4 @@
+#include "app/appmessages.h"
 #include "app/globalaccessors.h"
 #include "app/korvalinmainframeform.h"
 #include "browserrecorder.h"
@@ -158,7 +159,7 @@ TEST(KorvalinWindowLanguageTest, LanguageMenuListsTheTranslationFiles)
         EXPECT_FALSE(action->isChecked()); // the tests run in the "C" language
     }
 
-    ScriptedMessagePresenter presenter;
+    ScriptedMessagePresenter& presenter = freshAppMessages();
     actions[1]->trigger();
     EXPECT_EQ(QSettings().value("lang").toString(), QStringLiteral("fr_FR"));
     ASSERT_EQ(presenter.shown().size(), 1);
@@ -348,7 +349,7 @@ TEST_F(KorvalinWindowTest, ClosingAsksAboutEachModifiedDocument)
         "Document \"%1\" has been modified.\nDo you want to save modifications?";
 
     {
-        ScriptedMessagePresenter presenter;
+        ScriptedMessagePresenter& presenter = freshAppMessages();
         presenter.enqueue(QMessageBox::Cancel);
         EXPECT_FALSE(window->close());
         ASSERT_EQ(presenter.shown().size(), 1);
@@ -360,7 +361,7 @@ TEST_F(KorvalinWindowTest, ClosingAsksAboutEachModifiedDocument)
     }
     {
         // Save cannot succeed: the user is told so and the window stays open.
-        ScriptedMessagePresenter presenter;
+        ScriptedMessagePresenter& presenter = freshAppMessages();
         presenter.enqueue(QMessageBox::Save);
         EXPECT_FALSE(window->close());
         ASSERT_EQ(presenter.shown().size(), 2);
@@ -369,7 +370,7 @@ TEST_F(KorvalinWindowTest, ClosingAsksAboutEachModifiedDocument)
         EXPECT_EQ(window->documentViewCount(), 3);
     }
     {
-        ScriptedMessagePresenter presenter;
+        ScriptedMessagePresenter& presenter = freshAppMessages();
         QSignalSpy closed(window.get(), &KorvalinWindow::closed);
         presenter.enqueue(QMessageBox::Discard);
         presenter.enqueue(QMessageBox::Discard);
@@ -387,7 +388,7 @@ TEST_F(KorvalinWindowTest, ClosingATabAsksWhenItsDocumentIsModified)
 {
     DocumentView* view = window->addDocumentView(makeDocument("a.kvx"), nullptr);
     view->document()->setModified(true);
-    ScriptedMessagePresenter presenter;
+    ScriptedMessagePresenter& presenter = freshAppMessages();
     presenter.enqueue(QMessageBox::Save);
     window->closeCurrentDocumentView();
     EXPECT_EQ(window->documentViewCount(), 1); // saving is not available
@@ -440,7 +441,7 @@ TEST_F(KorvalinWindowTest, DropsInstallBanksOnlyWhenNothingElseIsDropped)
 
     auto drop = [&](const QList<QUrl>& urls) { window->handleDroppedUrls(urls); };
 
-    ScriptedMessagePresenter presenter;
+    ScriptedMessagePresenter& presenter = freshAppMessages();
     drop({bankA, bankB});
     ASSERT_EQ(install.count(), 1);
     EXPECT_EQ(install[0][0].toStringList(),
@@ -526,7 +527,7 @@ TEST_F(KorvalinWindowTest, OpenedFilesAreListedInTheSettings)
     settings.endArray();
 
     // Closing the window keeps the list of what was open for the next start.
-    ScriptedMessagePresenter presenter;
+    ScriptedMessagePresenter& presenter = freshAppMessages();
     ASSERT_TRUE(window->close());
     EXPECT_EQ(settings.beginReadArray("Opened files"), 1);
     settings.endArray();
@@ -537,7 +538,7 @@ TEST_F(KorvalinWindowTest, WeblinkCommandAsksBeforeWritingTheLinkHandler)
 {
     const QString entry = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                           QStringLiteral("/applications/plenora-player-weblinks.desktop");
-    ScriptedMessagePresenter presenter;
+    ScriptedMessagePresenter& presenter = freshAppMessages();
     presenter.enqueue(QMessageBox::No);
     ui().actionAssociate_to_Plenora_weblinks->trigger();
     ASSERT_EQ(presenter.shown().size(), 1);
@@ -570,7 +571,7 @@ TEST_F(KorvalinWindowTest, LibraryLinksOpenInTheLibraryPageUpToTheDocumentLimit)
     auto* library = window->feature<PlenoraFeature>();
     ASSERT_NE(library, nullptr);
     QSignalSpy opened(library, &PlenoraFeature::weblinkOpened);
-    ScriptedMessagePresenter boxes;
+    ScriptedMessagePresenter& boxes = freshAppMessages();
     struct Case
     {
         const char* link;
@@ -635,7 +636,7 @@ TEST_F(KorvalinWindowTest, LibraryLinksOpenInTheLibraryPageUpToTheDocumentLimit)
 TEST_F(KorvalinWindowTest, FileTypeCommandAsksEvenAfterARefusal)
 {
     QSettings().setValue("AskForAssociation", "No");
-    ScriptedMessagePresenter presenter;
+    ScriptedMessagePresenter& presenter = freshAppMessages();
     presenter.enqueue(QMessageBox::No);
     window->restoreFileAssociations();
     ASSERT_EQ(presenter.shown().size(), 1);
@@ -692,7 +693,7 @@ TEST_F(KorvalinWindowTest, HelpAndSupportPagesOpenOnlyWebAddresses)
         else
             settings.remove("Help/FretlightContactPage");
         BrowserRecorder browser;
-        ScriptedMessagePresenter presenter;
+        ScriptedMessagePresenter& presenter = freshAppMessages();
         if (c.action)
             c.action->trigger();
         else
@@ -711,7 +712,7 @@ TEST_F(KorvalinWindowTest, HelpAndSupportPagesOpenOnlyWebAddresses)
 
 TEST_F(KorvalinWindowTest, HelpAssistantThatDoesNotStartSaysSo)
 {
-    ScriptedMessagePresenter presenter;
+    ScriptedMessagePresenter& presenter = freshAppMessages();
     EXPECT_FALSE(window->startAssistant(QStringLiteral("/nonexistent/assistant")));
     ASSERT_EQ(presenter.shown().size(), 1);
     EXPECT_EQ(presenter.shown()[0].title, QStringLiteral("Help"));
@@ -792,7 +793,8 @@ int main(int argc, char** argv)
     env.apply();
     qputenv("LANG", "C");
     qputenv("LC_ALL", "C");
-    Korvalin korvalin(argc, argv);
+    ScriptedMessagePresenter messages;
+    Korvalin korvalin(argc, argv, messages);
     korvalin.setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -10,6 +10,7 @@
 #include "online/libraryviewloader.h"
 #include "online/plenoraview.h"
 #include "widgets/libraryloadingpage.h"
+#include "widgets/scriptedmessagepresenter.h"
 #include "windowtesthelper.h"
 
 #include <QLabel>
@@ -139,7 +140,8 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The view linked into the test stands in for the program's module.
     LibraryViewLoader::setFactory(makeLinkedView);
-    Korvalin korvalin(argc, argv);
+    ScriptedMessagePresenter messages;
+    Korvalin korvalin(argc, argv, messages);
     korvalin.setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

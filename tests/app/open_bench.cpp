@@ -7,6 +7,7 @@
 #include "kv/scoreio.h"
 #include "support/generatedscore.h"
 #include "support/webenginesandbox.h"
+#include "widgets/scriptedmessagepresenter.h"
 #include "windowtesthelper.h"
 
 #include <benchmark/benchmark.h>
@@ -118,7 +119,8 @@ int main(int argc, char** argv)
     env.apply();
     qputenv("LANG", "C");
     qputenv("LC_ALL", "C");
-    Korvalin korvalin(argc, argv);
+    ScriptedMessagePresenter messages;
+    Korvalin korvalin(argc, argv, messages);
     korvalin.setQuitOnLastWindowClosed(false);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,6 +1,7 @@
 // The shipped translations: every text of the sources has a translation in each catalogue, and
 // every text the window, its menus, its dialogs and its message boxes show in French went
 // through the French catalogue. Failures list the texts left to translate.
+#include "app/appmessages.h"
 #include "app/korvalin.h"
 #include "app/korvalinwindow.h"
 #include "app/kvtranslator.h"
@@ -386,7 +387,7 @@ TEST(FrenchWindow, EveryTextOfTheWindowItsMenusAndDialogsIsTranslated)
 {
     QSettings().clear();
     kv::registerScoreImporters();
-    ScriptedMessagePresenter presenter;
+    ScriptedMessagePresenter& presenter = freshAppMessages();
     BrowserRecorder urls;
     std::unique_ptr<KorvalinWindow> window = makeStartedWindow();
     window->resize(1200, 800);
@@ -528,7 +529,8 @@ int main(int argc, char** argv)
     env.apply();
     qputenv("LANG", "C");
     qputenv("LC_ALL", "C");
-    Korvalin korvalin(argc, argv);
+    ScriptedMessagePresenter messages;
+    Korvalin korvalin(argc, argv, messages);
     korvalin.setQuitOnLastWindowClosed(false);
 
     // The French catalogue, Qt's French texts, and the marks over both.

@@ -1,5 +1,6 @@
 // Opening scores in the main window: the open-file command, drops, the limit of open documents,
 // sound-bank installation, and what playback leaves behind in the view.
+#include "app/appmessages.h"
 #include "app/globalaccessors.h"
 #include "app/korvalin.h"
 #include "audio/audiolayer.h"
@@ -88,7 +89,7 @@ TEST_F(WindowOpenTest, OpenIsTheFirstFileCommandOnTheStandardKey)
 
 TEST_F(WindowOpenTest, TheOpenCommandOpensTheChosenScore)
 {
-    ScriptedMessagePresenter presenter;
+    ScriptedMessagePresenter& presenter = freshAppMessages();
     presenter.enqueueFileName(examplePath("harbour-lights.musicxml"));
     ui().actionFileOpen->trigger();
     ASSERT_EQ(presenter.fileDialogs().size(), 1);
@@ -111,7 +112,7 @@ TEST_F(WindowOpenTest, TheOpenCommandOpensTheChosenScore)
 
 TEST_F(WindowOpenTest, AChosenSoundBankIsOfferedForInstallationNotOpened)
 {
-    ScriptedMessagePresenter presenter;
+    ScriptedMessagePresenter& presenter = freshAppMessages();
     OpenFileFeature* openFile = window->feature<OpenFileFeature>();
     QSignalSpy requested(openFile, &OpenFileFeature::soundBankInstallRequested);
     presenter.enqueueFileName("/somewhere/Strings.KVBANK");
@@ -129,7 +130,7 @@ TEST_F(WindowOpenTest, AChosenSoundBankIsOfferedForInstallationNotOpened)
 // instance: only an absolute path of a regular file is opened.
 TEST_F(WindowOpenTest, FilesNamedOnTheCommandLineOpenInATab)
 {
-    ScriptedMessagePresenter presenter;
+    ScriptedMessagePresenter& presenter = freshAppMessages();
     Korvalin* app = Korvalin::instance();
     struct Case
     {
@@ -163,7 +164,7 @@ TEST_F(WindowOpenTest, FilesNamedOnTheCommandLineOpenInATab)
 
 TEST_F(WindowOpenTest, DroppedScoresOpenInTabsUpToTheLimit)
 {
-    ScriptedMessagePresenter presenter;
+    ScriptedMessagePresenter& presenter = freshAppMessages();
     window->handleDroppedUrls({QUrl::fromLocalFile(examplePath("ember-road.kvx")),
                                QUrl::fromLocalFile(examplePath("study-in-a-minor.musicxml"))});
     ASSERT_EQ(window->documentViewCount(), 2);
@@ -195,7 +196,7 @@ TEST_F(WindowOpenTest, DroppedFilesOfNoScoreFormatAreLeftOut)
 {
     QTemporaryDir dir;
     QFile(dir.path() + "/notes.txt").open(QIODevice::WriteOnly);
-    ScriptedMessagePresenter presenter;
+    ScriptedMessagePresenter& presenter = freshAppMessages();
     window->handleDroppedUrls({QUrl::fromLocalFile(dir.path())});
     EXPECT_EQ(window->documentViewCount(), 0);
     ASSERT_EQ(presenter.shown().size(), 1);
@@ -204,7 +205,7 @@ TEST_F(WindowOpenTest, DroppedFilesOfNoScoreFormatAreLeftOut)
 
 TEST_F(WindowOpenTest, ActiveCursorIsTheActiveScoresCursor)
 {
-    ScriptedMessagePresenter presenter;
+    ScriptedMessagePresenter& presenter = freshAppMessages();
     OpenFileFeature* openFile = window->feature<OpenFileFeature>();
     Document* document = openFile->openScoreFile(examplePath("ember-road.kvx"));
     ASSERT_NE(document, nullptr);
@@ -226,7 +227,7 @@ void expectStoppedView(DocumentView* view)
 
 TEST_F(WindowOpenTest, PlaybackLeavesNoMarksAfterStopAndAfterTheEnd)
 {
-    ScriptedMessagePresenter presenter;
+    ScriptedMessagePresenter& presenter = freshAppMessages();
     window->resize(1000, 700);
     OpenFileFeature* openFile = window->feature<OpenFileFeature>();
     Document* document = openFile->openScoreFile(examplePath("ember-road.kvx"));
@@ -264,7 +265,7 @@ TEST_F(WindowOpenTest, ClosingATabStopsWhateverTheOutputPlays)
     ASSERT_TRUE(app->initAudioLayer());
     AudioLayer* audio = app->audioLayer();
     ASSERT_NE(audio, nullptr);
-    ScriptedMessagePresenter presenter;
+    ScriptedMessagePresenter& presenter = freshAppMessages();
     OpenFileFeature* openFile = window->feature<OpenFileFeature>();
     Document* document = openFile->openScoreFile(examplePath("ember-road.kvx"));
     ASSERT_NE(document, nullptr);
@@ -316,7 +317,7 @@ TEST_F(WindowOpenTest, SoundBanksAreInstalledPerUserAfterTheUserAgrees)
     QSignalSpy finished(openFile, &OpenFileFeature::soundBankInstallFinished);
     const QString banks = Korvalin::userDataPath() + "/Soundbanks";
 
-    ScriptedMessagePresenter presenter;
+    ScriptedMessagePresenter& presenter = freshAppMessages();
     presenter.enqueue(QMessageBox::Yes);
     openFile->installSoundBankFile({good});
     ASSERT_TRUE(finished.wait(20000));

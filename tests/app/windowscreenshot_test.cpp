@@ -1,5 +1,6 @@
 // Shows the main window once on a real X server (run under xvfb-run) and writes its picture to
 // the file named by PLENORA_SCREENSHOT, for a person to look at.
+#include "app/appmessages.h"
 #include "document/documentview.h"
 #include "document/loadeddocument.h"
 #include "featurekit/korvalinwindowform.h"
@@ -27,6 +28,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -166,22 +168,19 @@ public:
     qint64 paintedAfterMs = -1;
 };
 
-// Answers the open-file dialog with `path` and starts `watch`'s clock when it does.
-class TimedDialogAnswer : public ScriptedMessagePresenter
+// The test program's presenter: scripted, and when it answers an open-file dialog it starts the
+// clock of the paint watch it is given.
+class WatchedMessages : public ScriptedMessagePresenter
 {
 public:
-    TimedDialogAnswer(const QString& path, PaintWatch* watch) : m_watch(watch)
-    {
-        enqueueFileName(path);
-    }
     QString presentOpenFileDialog(const FileDialog& dialog) override
     {
-        m_watch->clock.start();
+        if (watch)
+            watch->clock.start();
         return ScriptedMessagePresenter::presentOpenFileDialog(dialog);
     }
 
-private:
-    PaintWatch* m_watch;
+    PaintWatch* watch = nullptr;
 };
 
 // A started window, 1000 x 700, shown and active, with the score importers registered; null
@@ -207,7 +206,10 @@ TEST(WindowScreenshotTest, OpenCommandAndDropOpenScoresInTabs)
     const QString example = qEnvironmentVariable("PLENORA_SOURCE_DIR") +
                             QStringLiteral("/src/resources/examples/harbour-lights.kvx");
     PaintWatch watch;
-    TimedDialogAnswer answer(example, &watch);
+    WatchedMessages& answer = freshAppMessages<WatchedMessages>();
+    answer.enqueueFileName(example);
+    answer.watch = &watch;
+    const auto unwatch = qScopeGuard([&answer] { answer.watch = nullptr; });
     qApp->installEventFilter(&watch);
     QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
     ASSERT_EQ(answer.fileDialogs().size(), 1) << "Ctrl+O did not reach the open command";
@@ -259,7 +261,7 @@ TEST(WindowScreenshotTest, TransportBarAndLoopDialog)
     auto window = activeStartedWindow();
     ASSERT_TRUE(window);
 
-    ScriptedMessagePresenter answer;
+    ScriptedMessagePresenter& answer = freshAppMessages();
     answer.enqueueFileName(qEnvironmentVariable("PLENORA_SOURCE_DIR") +
                            QStringLiteral("/src/resources/examples/ember-road.kvx"));
     QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
@@ -329,7 +331,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("LANG", "C");
     qputenv("LC_ALL", "C");
-    Korvalin korvalin(argc, argv);
+    WatchedMessages messages;
+    Korvalin korvalin(argc, argv, messages);
     korvalin.setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

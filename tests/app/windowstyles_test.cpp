@@ -1,4 +1,5 @@
 // ".style" files and the music font applied to the open views.
+#include "app/appmessages.h"
 #include "app/xmlstyle.h"
 #include "document/documentview.h"
 #include "filesystem/ramfilesystem.h"
@@ -266,7 +267,7 @@ TEST_F(WindowStylesTest, ChosenFontRedrawsEveryView)
     for (DocumentView* view : views)
         before << view->renderer()->grab().toImage();
 
-    ScriptedMessagePresenter presenter;
+    ScriptedMessagePresenter& presenter = freshAppMessages();
     presenter.enqueueFileName(QString()); // cancelled: nothing changes
     window->loadSVGFont();
     ASSERT_EQ(presenter.fileDialogs().size(), 1);

@@ -15,10 +15,12 @@
 // after the first one, DocumentActive broadcast, the library page shown and LibraryShown.
 inline std::unique_ptr<KorvalinWindow> makeStartedWindow()
 {
-    auto window = std::make_unique<KorvalinWindow>(Korvalin::instance(), Korvalin::instance());
+    // The application object the test program made.
+    Korvalin* app = Korvalin::instance();
+    auto window = std::make_unique<KorvalinWindow>(app);
     KorvalinWindow* w = window.get();
     // As the start-up does: the window is known before the features register their shortcuts.
-    Korvalin::instance()->setMainWindow(w, [w] { w->updateUi(true); });
+    app->setMainWindow(w, [w] { w->updateUi(true); });
     insertStandardFeatures(w->featureRegistry(), {}, [w] { w->initialize(); });
     w->setContext(DocumentActive);
     if (PlenoraFeature* library = w->feature<PlenoraFeature>())

@@ -9,8 +9,8 @@
 #include "kv/scoreevents.h"
 #include "kv/scoreio.h"
 #include "nativecontainerfixture.h"
+#include "support/messagehost.h"
 #include "support/scorebuilder.h"
-#include "widgets/scriptedmessagepresenter.h"
 #include "wyn/conductor.h"
 
 #include <QDir>
@@ -89,7 +89,8 @@ class DocumentTest : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite() { kv::registerScoreImporters(); }
-    ScriptedMessagePresenter presenter;
+    testsupport::MessageHost host;
+    ScriptedMessagePresenter& presenter = host.presenter;
 };
 
 class ExampleLoad : public DocumentTest, public ::testing::WithParamInterface<const char*>
@@ -102,7 +103,7 @@ TEST_P(ExampleLoad, BuildsScoreAndReadyConductor)
     const QByteArray bytes = exampleBytes(name);
     ASSERT_FALSE(bytes.isEmpty()) << name.toStdString();
     filesystem::MemoryStream stream(bytes, false);
-    Document document;
+    Document document(&host);
     document.setModified(true);
     QSignalSpy modified(&document, &Document::documentModified);
 
@@ -151,7 +152,7 @@ TEST_F(DocumentTest, UnreadableFilesGiveLoadErrorAndLeaveNothingModified)
         SCOPED_TRACE(c.what);
         presenter.clear();
         filesystem::MemoryStream stream(c.bytes, false);
-        Document document;
+        Document document(&host);
         document.setModified(true);
         EXPECT_FALSE(document.load(&stream));
         EXPECT_FALSE(document.isModified());
@@ -183,7 +184,7 @@ TEST_F(DocumentTest, LostNotesShowTheLoadWarning)
         "<part id=\"P1\"><measure><attributes><divisions>1</divisions></attributes>" +
         chord + "</measure></part></score-partwise>");
     filesystem::MemoryStream stream(bytes, false);
-    Document document;
+    Document document(&host);
     ASSERT_TRUE(document.load(&stream));
     ASSERT_EQ(presenter.shown().size(), 1);
     const MessagePresenter::Message& box = presenter.shown().first();
@@ -196,7 +197,7 @@ TEST_F(DocumentTest, LostNotesShowTheLoadWarning)
 TEST_F(DocumentTest, NativeFileOver256MegabytesIsRefused)
 {
     HugeHandle handle(Document::MaxNativeFileSize + 1);
-    Document document;
+    Document document(&host);
     EXPECT_FALSE(document.load(&handle));
     ASSERT_EQ(presenter.shown().size(), 1);
     EXPECT_EQ(presenter.shown().first().title, "Load Error");
@@ -206,7 +207,7 @@ TEST_F(DocumentTest, NativeFileOver256MegabytesIsRefused)
 
 TEST_F(DocumentTest, NullHandleGivesLoadError)
 {
-    Document document;
+    Document document(&host);
     EXPECT_FALSE(document.load(nullptr));
     ASSERT_EQ(presenter.shown().size(), 1);
     EXPECT_EQ(presenter.shown().first().title, "Load Error");
@@ -238,14 +239,14 @@ TEST_F(DocumentTest, PreferredTrackCountFromMiscEntry)
         SCOPED_TRACE(c.misc ? std::string(c.misc).substr(0, 80) : "no entry");
         presenter.clear();
         filesystem::MemoryStream stream(containerFixture(c.misc), false);
-        Document document;
+        Document document(&host);
         EXPECT_EQ(document.load(&stream), c.loads);
         EXPECT_EQ(presenter.shown().size(), c.loads ? 0 : 1);
         EXPECT_EQ(document.preferredTrackCount(), c.count);
     }
 
     filesystem::MemoryStream example(exampleBytes("ember-road.kvx"), false);
-    Document document;
+    Document document(&host);
     ASSERT_TRUE(document.load(&example));
     EXPECT_EQ(document.preferredTrackCount(), 3);
 }
@@ -285,7 +286,7 @@ TEST_F(DocumentTest, NativeContainerIsReadOnceAndUnusedEntriesStayPacked)
     bytes[damaged] = char(bytes[damaged] ^ 0x55);
 
     CountingStream stream(bytes, false);
-    Document document;
+    Document document(&host);
     ASSERT_TRUE(document.load(&stream));
     EXPECT_TRUE(presenter.shown().isEmpty());
     EXPECT_EQ(document.score()->barCount(), 1);
@@ -308,7 +309,7 @@ TEST_F(DocumentTest, StyleValuesPastWhatCanBeDrawnShowTheLoadWarning)
         files.close(handle);
     });
     filesystem::MemoryStream stream(bytes, false);
-    Document document;
+    Document document(&host);
     ASSERT_TRUE(document.load(&stream));
     ASSERT_EQ(presenter.shown().size(), 1);
     EXPECT_EQ(presenter.shown().first().title, "Load Warning");
@@ -321,7 +322,7 @@ TEST_F(DocumentTest, StyleValuesPastWhatCanBeDrawnShowTheLoadWarning)
 TEST_F(DocumentTest, StopPlacesCursorOnTheBeatSoundingInA34Bar)
 {
     filesystem::MemoryStream stream(containerFixture("<MISC/>"), false);
-    Document document;
+    Document document(&host);
     ASSERT_TRUE(document.load(&stream));
 
     const struct
@@ -355,7 +356,7 @@ TEST_F(DocumentTest, StopPlacesCursorOnTheBeatSoundingInA34Bar)
 
 TEST_F(DocumentTest, StopWithoutConductorAnnouncesNothing)
 {
-    Document document;
+    Document document(&host);
     QSignalSpy stopped(&document, &Document::stoppedEvent);
     document.enterPlaybackMode();
     document.stop();
@@ -366,7 +367,7 @@ TEST_F(DocumentTest, StopWithoutConductorAnnouncesNothing)
 TEST_F(DocumentTest, SavingAnswersFalseAndWritesNothing)
 {
     filesystem::MemoryStream stream(exampleBytes("ember-road.kvx"), false);
-    Document document;
+    Document document(&host);
     ASSERT_TRUE(document.load(&stream));
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -405,7 +406,7 @@ TEST_F(DocumentTest, FileNamesAndNativeFlag)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
-        Document document;
+        Document document(&host);
         document.setFullFileName(c.path);
         EXPECT_EQ(document.fileName(), c.fileName);
         EXPECT_EQ(document.fullFileName(), c.fullName);

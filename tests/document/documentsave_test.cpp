@@ -1,3 +1,4 @@
+#include "app/appmessages.h"
 #include "document/document.h"
 
 #include "app/isolatedenvironment.h"
@@ -60,7 +61,7 @@ protected:
     static void SetUpTestSuite() { kv::registerScoreImporters(); }
     void SetUp() override { QSettings().clear(); }
 
-    ScriptedMessagePresenter presenter;
+    ScriptedMessagePresenter& presenter = freshAppMessages();
 };
 
 TEST_F(DocumentSaveTest, TemporaryCopyIsACompleteContainer)
@@ -237,7 +238,8 @@ int main(int argc, char** argv)
     disableWebEngineSandboxForRoot();
     IsolatedEnvironment env;
     env.apply();
-    Korvalin korvalin(argc, argv);
+    ScriptedMessagePresenter messages;
+    Korvalin korvalin(argc, argv, messages);
     korvalin.setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

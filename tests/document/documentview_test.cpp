@@ -20,11 +20,11 @@
 #include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
+#include "support/messagehost.h"
 #include "support/playinghost.h"
 #include "support/rendererprobe.h"
 #include "support/scorebuilder.h"
 #include "widgets/customscrollbar.h"
-#include "widgets/scriptedmessagepresenter.h"
 #include "wyn/conductor.h"
 
 #include <QFile>
@@ -100,8 +100,6 @@ protected:
             return nullptr;
         return std::make_unique<DocumentView>(document.release(), nullptr);
     }
-
-    ScriptedMessagePresenter presenter;
 };
 
 TEST_F(DocumentViewTest, CreatesFullScoreAndOneViewPerTrack)
@@ -879,7 +877,9 @@ TEST_F(DocumentViewTest, ClosingTheViewLeavesNoSubscription)
 // A printer that cannot be written to is reported once, as the "Printer error" box.
 TEST_F(DocumentViewTest, UnusablePrinterShowsThePrinterErrorBox)
 {
-    auto view = viewOf(container(*threeTrackScore()));
+    testsupport::MessageHost host;
+    ScriptedMessagePresenter& presenter = host.presenter;
+    auto view = viewOf(container(*threeTrackScore()), &host);
     ASSERT_TRUE(view);
     QTemporaryDir folder;
     QPrinter printer(QPrinter::HighResolution);

@@ -20,6 +20,7 @@
 #include "playback/trackscontroler.h"
 #include "renderer/kvrenderer.h"
 #include "support/scorebuilder.h"
+#include "widgets/scriptedmessagepresenter.h"
 #include "widgets/transportbar.h"
 
 #include "app/windowtesthelper.h"
@@ -502,7 +503,8 @@ int main(int argc, char** argv)
     env.apply();
     qputenv("LANG", "C");
     qputenv("LC_ALL", "C");
-    Korvalin korvalin(argc, argv);
+    ScriptedMessagePresenter messages;
+    Korvalin korvalin(argc, argv, messages);
     korvalin.setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -12,6 +12,7 @@
 #include "features/zoomfeatureprivate.h"
 #include "kv/scoreio.h"
 #include "support/webenginesandbox.h"
+#include "widgets/scriptedmessagepresenter.h"
 
 #include <gtest/gtest.h>
 
@@ -165,7 +166,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("LANG", "C");
     qputenv("LC_ALL", "C");
-    Korvalin korvalin(argc, argv);
+    ScriptedMessagePresenter messages;
+    Korvalin korvalin(argc, argv, messages);
     korvalin.setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

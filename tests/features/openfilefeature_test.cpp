@@ -12,8 +12,8 @@
 #include "kv/scoreio.h"
 #include "kv/scoreproperty.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
+#include "support/messagehost.h"
 #include "support/scorebuilder.h"
-#include "widgets/scriptedmessagepresenter.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,9 +83,13 @@ class OpenFileFeatureTest : public ::testing::Test
 protected:
     void SetUp() override { kv::registerScoreImporters(); }
 
+    // The documents the feature opens show their boxes through the same presenter; they go
+    // with the views, before their host.
+    testsupport::MessageHost documents;
     RecordingHost host;
-    OpenFileFeature feature{FeatureServices{.openFile = &host}};
-    ScriptedMessagePresenter presenter;
+    ScriptedMessagePresenter& presenter = documents.presenter;
+    OpenFileFeature feature{
+        FeatureServices{.documents = &documents, .openFile = &host, .messages = &presenter}};
 };
 
 TEST_F(OpenFileFeatureTest, ResourceIdMinusOneOpensNothingAndShowsNothing)

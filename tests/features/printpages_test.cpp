@@ -14,6 +14,7 @@
 #include "scorepages.h"
 #include "showndialog.h"
 #include "support/webenginesandbox.h"
+#include "widgets/scriptedmessagepresenter.h"
 
 #include <gtest/gtest.h>
 
@@ -338,7 +339,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("LANG", "C");
     qputenv("LC_ALL", "C");
-    Korvalin korvalin(argc, argv);
+    ScriptedMessagePresenter messages;
+    Korvalin korvalin(argc, argv, messages);
     korvalin.setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

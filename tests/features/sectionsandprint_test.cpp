@@ -20,6 +20,7 @@
 #include "support/scorebuilder.h"
 #include "support/webenginesandbox.h"
 #include "widgets/customcombobox.h"
+#include "widgets/scriptedmessagepresenter.h"
 #include "wyn/conductor.h"
 
 #include <gtest/gtest.h>
@@ -422,7 +423,8 @@ int main(int argc, char** argv)
     env.apply();
     qputenv("LANG", "C");
     qputenv("LC_ALL", "C");
-    Korvalin korvalin(argc, argv);
+    ScriptedMessagePresenter messages;
+    Korvalin korvalin(argc, argv, messages);
     korvalin.setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

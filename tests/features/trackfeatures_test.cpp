@@ -27,6 +27,7 @@
 #include "app/windowtesthelper.h"
 #include "showndialog.h"
 #include "support/webenginesandbox.h"
+#include "widgets/scriptedmessagepresenter.h"
 
 #include <gtest/gtest.h>
 
@@ -482,7 +483,8 @@ int main(int argc, char** argv)
     env.apply();
     qputenv("LANG", "C");
     qputenv("LC_ALL", "C");
-    Korvalin korvalin(argc, argv);
+    ScriptedMessagePresenter messages;
+    Korvalin korvalin(argc, argv, messages);
     korvalin.setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -9,6 +9,7 @@
 #include "filesystem/filehandle.h"
 #include "online/libraryhost.h"
 #include "online/plenoraview.h"
+#include "widgets/scriptedmessagepresenter.h"
 
 #include <QObject>
 #include <QStringList>
@@ -50,6 +51,7 @@ public:
         return documents.back().get();
     }
     AudioLayer* audioOutput() const override { return const_cast<AudioLayer*>(&audio); }
+    MessagePresenter& messages() const override { return presenter; }
     QStringList installedBankIds() const override { return bankIds; }
     bool openLibraryScore(int id) override
     {
@@ -72,6 +74,7 @@ public:
         QByteArray bytes;
     };
     AudioLayer audio;
+    mutable ScriptedMessagePresenter presenter;
     PlenoraView* view = nullptr;
     std::vector<std::unique_ptr<Document>> documents;
     std::vector<int> shownTabs;

@@ -145,7 +145,7 @@ protected:
     WebView::Settings m_settings;
     FakeHost m_host;
     UrlRecorder m_browser;
-    ScriptedMessagePresenter m_presenter;
+    ScriptedMessagePresenter& m_presenter = m_host.presenter;
 };
 
 TEST(LibraryLinkTest, LinksAreReadAgainstTheLibrary)

@@ -8,7 +8,6 @@
 #include "kv/scoreio.h"
 #include "scorefile.h"
 #include "support/scorebuilder.h"
-#include "widgets/scriptedmessagepresenter.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -24,7 +23,6 @@ namespace {
 TEST(ScoreFile, ReadsTheNativeFilesThePlayerReadsAndRefusesTheOthers)
 {
     kv::registerScoreImporters();
-    ScriptedMessagePresenter presenter;
     const auto score = testsupport::ScoreBuilder().bars(1, 4, 4).track("e-gtr6", "Lead").build();
     const std::string oversized = "<MISC>" + std::string(MiscEntry::MaxSize, ' ') + "</MISC>";
     const struct
