@@ -46,6 +46,13 @@ void Score::load(filesystem::FileHandle& handle, Importer& importer)
     loadWith([&] { importer.load(handle, *this); });
 }
 
+std::unique_ptr<Score> Importer::read(filesystem::FileHandle& handle)
+{
+    auto score = std::make_unique<Score>();
+    score->load(handle, *this);
+    return score;
+}
+
 void Score::loadWith(const std::function<void()>& read)
 {
     m_commandStack->clear();

@@ -74,8 +74,8 @@ bool Document::load(filesystem::FileHandle* handle, const QString& fileName)
     try {
         if (!handle)
             KV_THROW(QT_TR_NOOP("There is no file to load."));
-        m_score = std::make_unique<kv::Score>();
-        _loadScore(*handle, *m_score);
+        m_score = readScore(*handle);
+        showLoadedScoreInViews();
         m_score->initCursor();
         subscribe();
         buildConductor();
@@ -113,7 +113,7 @@ bool Document::load(filesystem::FileHandle* handle, const QString& fileName)
     return loaded;
 }
 
-void Document::_loadScore(filesystem::FileHandle& handle, kv::Score& score)
+std::unique_ptr<kv::Score> Document::readScore(filesystem::FileHandle& handle)
 {
     kv::Importer* importer = kv::Core::instance().importerByHandle(handle);
     if (!importer)
@@ -123,11 +123,8 @@ void Document::_loadScore(filesystem::FileHandle& handle, kv::Score& score)
     if (native && handle.size() > MaxNativeFileSize)
         KV_THROW(QT_TR_NOOP("The file is too large."));
     handle.seek(0);
-    if (!native) {
-        score.load(handle, *importer);
-        applyDefaultStyleToViews();
-        return;
-    }
+    if (!native)
+        return importer->read(handle);
 
     // The container is read and opened once; the score and the side entries come from it.
     const qint64 size = handle.size();
@@ -136,7 +133,8 @@ void Document::_loadScore(filesystem::FileHandle& handle, kv::Score& score)
         KV_THROW(QT_TR_NOOP("The file is damaged: its content cannot be read."));
     filesystem::MemoryStream stream(bytes, false);
     filesystem::ContainerFileSystem container(&stream, true);
-    score.load(container);
+    auto score = std::make_unique<kv::Score>();
+    score->load(container);
     m_rawBytes = bytes;
     filesystem::FileHandle* misc = nullptr;
     if (container.entrySize(QString::fromLatin1(MiscEntry::Path)) > MiscEntry::MaxSize ||
@@ -158,8 +156,21 @@ void Document::_loadScore(filesystem::FileHandle& handle, kv::Score& score)
                        clamped.first(std::min(Named, clamped.size())).join(QStringLiteral(", "));
         if (clamped.size() > Named)
             text += QStringLiteral(" and %1 more").arg(clamped.size() - Named);
-        score.addLoadWarning(text.toStdString());
+        score->addLoadWarning(text.toStdString());
     }
+    return score;
+}
+
+void Document::showLoadedScoreInViews()
+{
+    if (m_views.isEmpty())
+        return;
+    if (m_formatCode != NativeFormatCode) {
+        applyDefaultStyleToViews();
+        return;
+    }
+    filesystem::MemoryStream stream(m_rawBytes, false);
+    filesystem::ContainerFileSystem container(&stream, true);
     for (DocumentView* view : std::as_const(m_views))
         view->readContainerEntries(&container);
 }

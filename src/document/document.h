@@ -193,9 +193,13 @@ protected:
     virtual std::unique_ptr<wyn::Conductor> createConductor();
 
 private:
-    // Fills the score through the importer that recognises the file; keeps the bytes of a
-    // native container. Throws kv::CoreException.
-    void _loadScore(filesystem::FileHandle& handle, kv::Score& score);
+    // The score read from the file by the importer that recognises it (the format is found
+    // once and kept in formatCode()); a native container is read once, its bytes kept and its
+    // side entries read. Throws kv::CoreException.
+    std::unique_ptr<kv::Score> readScore(filesystem::FileHandle& handle);
+    // Views attached before a load show the new score: those of a native container read its
+    // settings from the kept bytes, the others take the default style.
+    void showLoadedScoreInViews();
     // Writes the score to the full file name: a native container with its side entries for
     // ".kvx" and ".kvt", the score alone otherwise. The file is replaced only once everything
     // was written. Throws kv::CoreException.

@@ -416,6 +416,14 @@ public:
         ++m_systemComputations;
         m_fullSystemComputations += full ? 1 : 0;
     }
+    // Bars laid out (measured alone or in a system) and bars whose saved layout a system read
+    // back instead, since construction.
+    long long barLayoutsComputed() const { return m_barLayoutsComputed; }
+    long long barLayoutsReadBack() const { return m_barLayoutsReadBack; }
+    void countBarLayout(bool readBack) override
+    {
+        ++(readBack ? m_barLayoutsReadBack : m_barLayoutsComputed);
+    }
     const QVector<RendererEvent>& eventQueue() const { return m_eventQueue.events(); }
     bool isProcessingEvents() const { return m_processingEvents; }
     // Remembers the edit cursor's position, with which the next cursor move is compared.
@@ -603,6 +611,10 @@ private:
     // A live system over range: the measuring probe the tall-system split made for exactly that
     // range, made live, or a new system.
     KVScoreSystem* newSystem(const SystemRange& range);
+    // For each bar of range, its measure when the bar was measured in the current layout pass
+    // over the same staff entries, else null: what a system over range may read back instead of
+    // laying the bar out again.
+    std::vector<const BarMeasure*> measuredBars(const SystemRange& range) const;
     QVector<SystemRange> splitTallRanges(const QVector<SystemRange>& ranges);
     void writeRepairedLayout(const QList<int>& counts);
     void unsetWidthRatios(int firstBar, int lastBar, bool undoable);
@@ -633,6 +645,10 @@ private:
     RenderFlags m_renderFlags = 1;
     QThread* m_ownerThread = nullptr;
     QVector<BarMeasure> m_barMeasures;
+    // Counts the passes that build systems (full rebuilds and bar updates). Only the measures
+    // made in the current pass are read back by the systems it builds: anything that changed
+    // between passes without a measure (a style key, the zoom, the lyrics) is laid out afresh.
+    int m_layoutPass = 0;
     QVector<SystemRange> m_systemRanges;
     // Measuring systems of the pieces the last tall-system split cut, kept until the live
     // systems are built from them.
@@ -764,6 +780,8 @@ private:
     bool repairedWhileBuildingAll() const { return m_repairingLayout && m_buildingAllSystems; }
     long long m_systemComputations = 0;
     long long m_fullSystemComputations = 0;
+    long long m_barLayoutsComputed = 0;
+    long long m_barLayoutsReadBack = 0;
     // Posts one drain of the queue to the event loop.
     void scheduleLayout();
     kv::Score* m_subscribedScore = nullptr;

@@ -56,6 +56,8 @@ BarMeasure KVRendererImpl::measureBar(int bar)
     measure.contentWidth = metrics.naturalWidth - metrics.signatureSpacing;
     measure.height = system.size().height();
     system.saveBarLayout(bar, measure.layoutCache);
+    measure.layoutCacheOrigin = system.savedLayoutOrigin(bar);
+    measure.layoutPass = m_layoutPass;
     const kv::ScoreModel* model = modelOf(m_scoreView);
     const kv::MasterTrack* master = model ? model->masterTrack() : nullptr;
     const kv::MasterBar* current = master ? master->masterBar(bar) : nullptr;
@@ -360,7 +362,8 @@ QVector<SystemRange> KVRendererImpl::splitTallRanges(const QVector<SystemRange>&
                     auto probe = std::make_unique<KVScoreSystem>(
                         this, m_scoreView, m_staffEntries, false, range.firstBar, range.lastBar,
                         accFirst, groupLast);
-                    probe->compute();
+                    probe->compute(
+                        measuredBars({range.firstBar, range.lastBar, accFirst, groupLast}));
                     if (probe->size().height() >= avail) {
                         result.append({range.firstBar, range.lastBar, accFirst, accLast});
                         if (fitting)
@@ -688,8 +691,23 @@ KVScoreSystem* KVRendererImpl::newSystem(const SystemRange& range)
     }
     auto* system = new KVScoreSystem(this, m_scoreView, m_staffEntries, true, range.firstBar,
                                      range.lastBar, range.firstStaff, range.lastStaff);
-    system->compute();
+    system->compute(measuredBars(range));
     return system;
+}
+
+std::vector<const BarMeasure*> KVRendererImpl::measuredBars(const SystemRange& range) const
+{
+    std::vector<const BarMeasure*> measured;
+    // Bars are measured over every staff entry: a system over fewer spaces its beats by its own
+    // staves.
+    if (range.firstStaff != 0 || range.lastStaff != int(m_staffEntries.size()) - 1)
+        return measured;
+    for (int bar = range.firstBar; bar <= range.lastBar; ++bar) {
+        const bool current =
+            bar >= 0 && bar < m_barMeasures.size() && m_barMeasures[bar].layoutPass == m_layoutPass;
+        measured.push_back(current ? &m_barMeasures[bar] : nullptr);
+    }
+    return measured;
 }
 
 void KVRendererImpl::rebuildSystems(bool remeasure)
@@ -697,6 +715,7 @@ void KVRendererImpl::rebuildSystems(bool remeasure)
     if (!m_scoreView)
         return;
     FlagGuard buildingAll(m_buildingAllSystems, true);
+    ++m_layoutPass;
     m_tallCuts.clear();
     m_tallCutsBarCount = barCount();
     m_backBufferValid = false;
@@ -759,6 +778,7 @@ void KVRendererImpl::updateBarRange(int first, int last)
     }
     if (last == -1)
         last = first;
+    ++m_layoutPass;
     for (KVScoreSystem* system : m_systems) {
         const bool before = system->firstBar() <= first - 1 && first - 1 <= system->lastBar();
         const bool after = system->firstBar() <= last + 1 && last + 1 <= system->lastBar();

@@ -36,16 +36,19 @@ public:
     qint64 paintedAfterNs = -1;
 };
 
+// The window the benchmarks open scores in, made on first use; main() closes it while the
+// application still exists.
+std::unique_ptr<KorvalinWindow> shownWindow;
+
 KorvalinWindow& window()
 {
-    static std::unique_ptr<KorvalinWindow> shown = [] {
+    if (!shownWindow) {
         kv::registerScoreImporters();
-        auto w = makeStartedWindow();
-        w->resize(1000, 700);
-        w->show();
-        return w;
-    }();
-    return *shown;
+        shownWindow = makeStartedWindow();
+        shownWindow->resize(1000, 700);
+        shownWindow->show();
+    }
+    return *shownWindow;
 }
 
 // Opens `path` the way the open command does once the file is chosen, waits for the first paint
@@ -125,5 +128,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    shownWindow.reset();
     return 0;
 }

@@ -235,6 +235,27 @@ TEST(SystemBuilding, OneBarEditRebuildsOnlyItsSystem)
     EXPECT_EQ(shown.impl->barMeasures()[21].layoutCache, shown.impl->measureBar(21).layoutCache);
 }
 
+TEST(SystemBuilding, EachBarIsLaidOutOnceByMeasuringAndReadBackByItsSystem)
+{
+    Shown shown(40);
+    ASSERT_TRUE(shown.model().setFullScoreSystemsLayout(QList<int>(10, 4)));
+    shown.renderer->setScoreView(shown.view.get());
+    EXPECT_EQ(shown.impl->barLayoutsComputed(), 40);
+    EXPECT_EQ(shown.impl->barLayoutsReadBack(), 40);
+
+    // An edit measures its bar again, which its new system reads back; the other bars of that
+    // system were measured by an earlier pass and are laid out afresh.
+    shown.bar(0, 21)->voice(0)->beat(0)->addStringedNote(6, 7);
+    shown.renderer->updateBar(21);
+    EXPECT_EQ(shown.impl->barLayoutsComputed(), 40 + 1 + 3);
+    EXPECT_EQ(shown.impl->barLayoutsReadBack(), 40 + 1);
+
+    // Systems rebuilt without measuring lay out every bar.
+    shown.impl->relayoutSystems();
+    EXPECT_EQ(shown.impl->barLayoutsComputed(), 40 + 4 + 40);
+    EXPECT_EQ(shown.impl->barLayoutsReadBack(), 40 + 1);
+}
+
 TEST(SystemBuilding, ResetLayoutFromBarKeepsTheSystemsBefore)
 {
     Shown shown(40);

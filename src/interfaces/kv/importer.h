@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ public:
     virtual bool canRead(filesystem::FileHandle& handle) = 0;
     // Fills an empty score from the file at position 0. Throws CoreException on bad input.
     virtual void load(filesystem::FileHandle& handle, Score& score) = 0;
+    // A new score read from the file, loaded as Score::load(handle, importer) loads it: its
+    // import announced once. Throws CoreException on bad input; no half-read score is returned.
+    std::unique_ptr<Score> read(filesystem::FileHandle& handle);
 
     static constexpr std::uint32_t formatCodeOf(const char (&ext)[4])
     {

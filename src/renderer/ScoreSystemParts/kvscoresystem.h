@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <vector>
 
 class KVBandMap;
@@ -169,7 +170,10 @@ public:
 
     // Full recompute and vertical recompute (kvscoresystemstacking.cpp). updateVerticalLayout
     // keeps the bar, offset and hit-zone records and restacks staves and bands.
-    void compute();
+    // measured[i], when given and not null, is bar firstBar() + i measured alone over the same
+    // staff entries for the score and style as they are now: compute reads its saved layout back
+    // instead of laying the bar out again, unless the bar is split before a coda here.
+    void compute(std::span<const BarMeasure* const> measured = {});
     void updateVerticalLayout();
     // Turns a measuring system into a live one with the records a live system of its range
     // computes: the bars' horizontal layout is kept, beats are placed and staves stacked again.
@@ -178,8 +182,15 @@ public:
     // Per-bar layout (kvscoresystemlayout.cpp): fills the record's natural width and signature
     // spacing and appends the bar's offset set and spacing records. With a cache written by
     // saveBarLayout the offsets are read back instead of measured; a malformed cache is
-    // ignored and the bar measured.
-    void layoutBar(int bar, BarLayout& record, const QVector<int>* cache = nullptr);
+    // ignored and the bar measured. cacheOrigin is where the cache's positions count from,
+    // relative to the start of the bar's content (savedLayoutOrigin of the system that wrote it).
+    void layoutBar(int bar, BarLayout& record, const QVector<int>* cache = nullptr,
+                   int cacheOrigin = 0);
+    // Where the bar's content starts: after its signature part, the room of a repeat sign and
+    // the margin before the first note.
+    int contentStart(int bar, int signatureSpacing) const;
+    // The bar is laid out with the room of a coda split before its content.
+    bool splitsBeforeCoda(int bar) const;
     // The bar is shown from one track and staff with at most one voice holding beats: its
     // beats are spaced along that voice rather than in proportion to their offsets.
     bool isSingleStaffSourceBar(int bar) const;
@@ -259,6 +270,10 @@ public:
     // Writes the bar's horizontal layout for reuse; false (and an empty vector) outside
     // (kvscoresystemcache.cpp).
     bool saveBarLayout(int bar, QVector<int>& cache) const;
+    // Where the positions saveBarLayout writes count from, relative to the start of the bar's
+    // content: the first beat's distance from it, or minus that start for a bar without beats.
+    // 0 outside the system.
+    int savedLayoutOrigin(int bar) const;
     void addHitZone(int type, const QRect& rect, int staff, int data) override;
     // The first zone, in recording order, containing the point (relative to position()).
     const HitZone* hitZoneAt(const QPoint& point) const;

@@ -28,6 +28,17 @@ bool KVScoreSystem::saveBarLayout(int bar, QVector<int>& cache) const
     return true;
 }
 
+int KVScoreSystem::savedLayoutOrigin(int bar) const
+{
+    if (!containsBar(bar) || size_t(barSlot(bar)) >= m_offsetSets.size() ||
+        size_t(barSlot(bar)) >= m_bars.size())
+        return 0;
+    const int base = m_offsetSets[size_t(barSlot(bar))].empty()
+                         ? 0
+                         : m_offsetSpacings[size_t(firstOffsetSpacing(bar))].x;
+    return base - contentStart(bar, barLayout(bar).signatureSpacing);
+}
+
 bool KVScoreSystem::readBarLayout(int bar, const QVector<int>& cache, int start, int& contentWidth)
 {
     if (cache.isEmpty())

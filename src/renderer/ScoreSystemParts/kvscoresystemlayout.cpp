@@ -30,7 +30,26 @@ bool KVScoreSystem::naturalMode() const
            (m_host->renderFlags() & RenderNaturalBarWidths) != 0;
 }
 
-void KVScoreSystem::layoutBar(int bar, BarLayout& record, const QVector<int>* cache)
+int KVScoreSystem::contentStart(int bar, int signatureSpacing) const
+{
+    const kv::MasterBar* master = masterBar(bar);
+    const int space = m_host ? m_host->spaceSize() : 0;
+    int x = signatureSpacing;
+    if (master && master->hasRepeatStart())
+        x += 2 * space;
+    return x + int(float(space) * m_style.marginBeforeFirstNote);
+}
+
+bool KVScoreSystem::splitsBeforeCoda(int bar) const
+{
+    const kv::MasterBar* master = masterBar(bar);
+    return bar != m_firstBar && m_style.codaSplit && master && master->parentMasterTrack() &&
+           (master->parentMasterTrack()->barHasCoda(bar) ||
+            master->parentMasterTrack()->barHasDoubleCoda(bar));
+}
+
+void KVScoreSystem::layoutBar(int bar, BarLayout& record, const QVector<int>* cache,
+                              int cacheOrigin)
 {
     if (m_staves.isEmpty() || !m_host || !m_scoreView)
         return;
@@ -90,24 +109,20 @@ void KVScoreSystem::layoutBar(int bar, BarLayout& record, const QVector<int>* ca
     }
     record.signatureSpacing = clefWidth + keyWidth + timeWidth;
 
-    int x = record.signatureSpacing;
-    if (master && master->hasRepeatStart())
-        x += 2 * space;
-    x += int(float(space) * m_style.marginBeforeFirstNote);
-
+    int x = contentStart(bar, record.signatureSpacing);
     if (cache) {
         int contentWidth = 0;
-        if (readBarLayout(bar, *cache, x, contentWidth)) {
-            record.naturalWidth = x + contentWidth;
+        if (readBarLayout(bar, *cache, x + cacheOrigin, contentWidth)) {
+            record.naturalWidth = x + cacheOrigin + contentWidth;
+            m_host->countBarLayout(true);
             return;
         }
     }
 
+    m_host->countBarLayout(false);
     const bool single = isSingleStaffSourceBar(bar);
-    const int contentStart = x;
-    if (bar != m_firstBar && m_style.codaSplit && master && master->parentMasterTrack() &&
-        (master->parentMasterTrack()->barHasCoda(bar) ||
-         master->parentMasterTrack()->barHasDoubleCoda(bar)))
+    const int start = x;
+    if (splitsBeforeCoda(bar))
         x += m_host->millimetersToPixels(double(int(m_style.codaSplitWidth)), 0.0).width();
 
     if (single)
@@ -128,8 +143,8 @@ void KVScoreSystem::layoutBar(int bar, BarLayout& record, const QVector<int>* ca
         minLeft = std::min(minLeft, head.left);
         maxRight = std::max(maxRight, head.right + quarterRoom);
     }
-    if (x - contentStart < maxRight - minLeft)
-        x += maxRight - minLeft - (x - contentStart);
+    if (x - start < maxRight - minLeft)
+        x += maxRight - minLeft - (x - start);
 
     x += int(float(space) * (m_style.marginAfterLastNote + 1.0f));
     if (master && master->hasRepeatEnd())

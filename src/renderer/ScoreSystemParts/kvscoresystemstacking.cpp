@@ -35,7 +35,7 @@ kv::MasterBar* KVScoreSystem::masterBar(int bar) const
     return score ? score->masterTrack()->masterBar(bar) : nullptr;
 }
 
-void KVScoreSystem::compute()
+void KVScoreSystem::compute(std::span<const BarMeasure* const> measured)
 {
     if (m_host)
         m_host->countSystemComputation(true);
@@ -61,7 +61,12 @@ void KVScoreSystem::compute()
     for (int bar = m_firstBar; bar <= m_lastBar; ++bar) {
         BarLayout record;
         record.x = sum;
-        layoutBar(bar, record);
+        const size_t slot = size_t(bar - m_firstBar);
+        const BarMeasure* measure = slot < measured.size() ? measured[slot] : nullptr;
+        if (measure && !splitsBeforeCoda(bar))
+            layoutBar(bar, record, &measure->layoutCache, measure->layoutCacheOrigin);
+        else
+            layoutBar(bar, record);
         m_bars.push_back(record);
         sum += record.naturalWidth;
     }

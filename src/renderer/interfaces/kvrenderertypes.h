@@ -66,8 +66,12 @@ struct BarMeasure
     // Natural width without the start part.
     int contentWidth = 0;
     int height = 0;
-    // The bar's saved layout, handed to the systems that show the bar.
+    // The bar's saved layout (KVScoreSystem::saveBarLayout) and where its positions count from
+    // (KVScoreSystem::savedLayoutOrigin), handed to the systems built in the same layout pass.
     QVector<int> layoutCache;
+    int layoutCacheOrigin = 0;
+    // The renderer's layout pass that measured the bar.
+    int layoutPass = 0;
 };
 
 // The bars and staff entries of one system, all inclusive.

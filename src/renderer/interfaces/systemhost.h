@@ -58,6 +58,8 @@ public:
     // Drops the cached image of one system, of every system when null.
     virtual void clearSystemCache(KVScoreSystem* system) = 0;
     virtual void countSystemComputation(bool full) = 0;
+    // One bar's horizontal layout: read back from a saved layout, or laid out.
+    virtual void countBarLayout(bool readBack) = 0;
     virtual void scheduleRepaint() = 0;
     // Queues one relayout request (RendererEvent's types).
     virtual void pushEvent(int type, int firstBar, int lastBar) = 0;

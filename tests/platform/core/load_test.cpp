@@ -82,6 +82,22 @@ TEST_F(CoreLoad, PicksTheImporterThatRecognisesTheFile)
     EXPECT_EQ(counter.addTrack, 0);
 }
 
+TEST_F(CoreLoad, AnImporterReturnsTheScoreItRead)
+{
+    kv::Importer* importer = kv::Core::instance().importer(0);
+    filesystem::MemoryStream handle(QByteArray("AAA data"));
+    handle.seek(3);
+    const std::unique_ptr<kv::Score> score = importer->read(handle);
+    ASSERT_TRUE(score);
+    ASSERT_EQ(score->trackCount(), 1);
+    EXPECT_EQ(score->track(0)->name(), "AAA");
+    EXPECT_FALSE(score->notificationsBlocked());
+    for (const char* bytes : {"AAA fail", "AAA throw"}) {
+        filesystem::MemoryStream bad{QByteArray(bytes)};
+        EXPECT_THROW(importer->read(bad), kv::CoreException) << bytes;
+    }
+}
+
 TEST_F(CoreLoad, FailuresAreCoreExceptionsAndLeaveAnEmptyScore)
 {
     const char* inputs[] = {"CCC unknown", "AAA fail", "AAA throw"};

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -461,6 +462,44 @@ TEST(ScoreSystemLayout, ACachedBarKeepsItsDistancesAtAnotherStart)
         alone->layoutBar(1, fallback, &bad);
         EXPECT_EQ(fallback, measured) << bad.size() << " ints";
         EXPECT_EQ(alone->offsetSets().back(), whole->offsetSets()[1]);
+    }
+}
+
+TEST(ScoreSystemLayout, BarsReadBackFromTheirMeasuresKeepTheRecordsOfALayout)
+{
+    // The sharp of bar 1's first note moves it off the start of the bar's content; bar 2 holds
+    // no beats; bar 3 opens with grace notes over two voices, starts a repeat and carries a
+    // coda, which the split widens inside a system (so it is laid out there, not read back).
+    ScoreBuilder builder;
+    builder.bars(5).track("piano").fill(0, 0, "4@60 4@62 4@64 4@65").at(4).beats("1@60");
+    builder.at(1).beats("4@61 8@62 8@64 2@65");
+    builder.at(3).beats("g16@57 g16@59 8.@60 16@61 4@62 2@64").at(3, 1).beats("2@48 2@50");
+    builder.repeat(3, 4).direction(3, kv::Direction::Coda);
+    ShownSystem shown(builder.build(), {1},
+                      [](KVRendererStylesheet& s) { s.setBoolValue("System/codaSplit", true); });
+    ASSERT_FALSE(shown.system(2, 2)->hasDrawingOffsets(2));
+
+    std::vector<BarMeasure> measures;
+    for (int bar = 0; bar < 5; ++bar)
+        measures.push_back(shown.impl->measureBar(bar));
+    EXPECT_GT(measures[1].layoutCacheOrigin, 0);
+    EXPECT_LT(measures[2].layoutCacheOrigin, 0);
+    std::vector<const BarMeasure*> measured;
+    for (const BarMeasure& m : measures)
+        measured.push_back(&m);
+
+    for (int first : {0, 1}) {
+        auto laidOut = shown.system(first, 4);
+        KVScoreSystem readBack(shown.impl, shown.view.get(), shown.impl->staffEntries(), false,
+                               first, 4, -1, -1);
+        const long long before = shown.impl->barLayoutsReadBack();
+        readBack.compute(std::span(measured).subspan(size_t(first)));
+        EXPECT_EQ(shown.impl->barLayoutsReadBack() - before, 4 - first) << "from bar " << first;
+        EXPECT_EQ(readBack.bars(), laidOut->bars()) << "from bar " << first;
+        EXPECT_EQ(readBack.offsetSets(), laidOut->offsetSets()) << "from bar " << first;
+        EXPECT_EQ(readBack.offsetSpacings(), laidOut->offsetSpacings()) << "from bar " << first;
+        EXPECT_EQ(readBack.staffLayouts(), laidOut->staffLayouts()) << "from bar " << first;
+        EXPECT_EQ(readBack.naturalSize(), laidOut->naturalSize()) << "from bar " << first;
     }
 }
 
