@@ -483,3 +483,54 @@ TEST(ScoreSystemLayout, ATablatureStaffLeavesNoRoomForAClefItDoesNotDraw)
         }
     }
 }
+
+TEST(ScoreSystemSpacing, TheFirstBeatKeepsTheMinimalMarginAfterTheSignatures)
+{
+    // Whatever the first beat holds left of its anchor (a head on the stem's left, an
+    // accidental, a wide fret number) stands at least the minimal margin after the signatures,
+    // in the reference-voice spacing and in the proportional one.
+    struct Case
+    {
+        const char* name;
+        const char* instrument;
+        int viewType;
+        const char* rhythm;
+        bool secondVoice;
+    } cases[] = {
+        {"fret numbers", "e-gtr6", 2, "4@2:17 4@3:5 4@4:2 4@1:0", false},
+        {"fret numbers in two voices", "e-gtr6", 2, "4@2:17 4@3:5 4@4:2 4@1:0", true},
+        {"a head left of its stem", "piano", 1, "4@60 4@62 4@64 4@65", false},
+        {"an accidental", "piano", 1, "4@61 4@62 4@64 4@65", false},
+        {"a chord of accidentals in two voices", "piano", 1, "4@73,75,78 4@74 4@76 4@77", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScoreBuilder builder;
+        builder.bars(2).track(c.instrument).fill(0, 1, c.rhythm);
+        if (c.secondVoice)
+            builder.at(0, 1)
+                .beats(c.viewType == 2 ? "1@5:0" : "1@48")
+                .at(1, 1)
+                .beats(c.viewType == 2 ? "1@5:0" : "1@48");
+        ShownSystem shown(builder.build(), {c.viewType});
+        auto system = shown.system(0, 1);
+        ASSERT_EQ(system->isSingleStaffSourceBar(0), !c.secondVoice);
+        const int minimal = int(float(shown.impl->spaceSize()) *
+                                shown.stylesheet.floatValue("System/marginMinimalBeforeFirstNote"));
+        for (int bar : {0, 1}) {
+            const int anchor = system->offsetSpacing(bar, rational(0)).x;
+            int reach = 0;
+            KVStaffRenderer* r = system->staffRendererOfEntry(0);
+            system->setCurrentStaff(0);
+            const kv::Bar* b = shown.score->track(0)->bar(bar, 0);
+            r->prepareNotes(b);
+            for (int v = 0; v < 2; ++v) {
+                int left = 0, right = 0, lead = 0;
+                rational length;
+                r->beatHorizontalExtent(rational(0), b, v, &left, &right, &lead, &length);
+                reach = std::max(reach, lead - left);
+            }
+            EXPECT_GE(anchor - reach, system->signatureSpacing(bar) + minimal) << "bar " << bar;
+        }
+    }
+}
