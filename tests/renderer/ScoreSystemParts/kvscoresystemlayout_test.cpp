@@ -10,6 +10,7 @@
 #include "kv/scorecursor.h"
 #include "kv/scoreview.h"
 #include "kv/track.h"
+#include "kv/voice.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvrendererimpl.h"
 #include "renderer/shownsystem.h"
@@ -496,8 +497,11 @@ TEST(ScoreSystemSpacing, TheFirstBeatKeepsTheMinimalMarginAfterTheSignatures)
         int viewType;
         const char* rhythm;
         bool secondVoice;
+        bool harmonicAfterRepeat = false; // bar 1 opens with a natural harmonic after a repeat
     } cases[] = {
         {"fret numbers", "e-gtr6", 2, "4@2:17 4@3:5 4@4:2 4@1:0", false},
+        {"a harmonic after a repeat", "e-gtr6", 3, "4@0:12,1:12,2:12 4@3:5 4@4:2 4@1:0", false,
+         true},
         {"fret numbers in two voices", "e-gtr6", 2, "4@2:17 4@3:5 4@4:2 4@1:0", true},
         {"a head left of its stem", "piano", 1, "4@60 4@62 4@64 4@65", false},
         {"an accidental", "piano", 1, "4@61 4@62 4@64 4@65", false},
@@ -507,6 +511,11 @@ TEST(ScoreSystemSpacing, TheFirstBeatKeepsTheMinimalMarginAfterTheSignatures)
         SCOPED_TRACE(c.name);
         ScoreBuilder builder;
         builder.bars(2).track(c.instrument).fill(0, 1, c.rhythm);
+        if (c.harmonicAfterRepeat) {
+            builder.repeat(0, 0);
+            for (kv::Note* note : builder.score().track(0)->bar(1, 0)->voice(0)->beat(0)->notes())
+                ASSERT_TRUE(note->setHarmonic({0, 12.0f}));
+        }
         if (c.secondVoice)
             builder.at(0, 1)
                 .beats(c.viewType == 2 ? "1@5:0" : "1@48")
@@ -520,15 +529,17 @@ TEST(ScoreSystemSpacing, TheFirstBeatKeepsTheMinimalMarginAfterTheSignatures)
         for (int bar : {0, 1}) {
             const int anchor = system->offsetSpacing(bar, rational(0)).x;
             int reach = 0;
-            KVStaffRenderer* r = system->staffRendererOfEntry(0);
-            system->setCurrentStaff(0);
-            const kv::Bar* b = shown.score->track(0)->bar(bar, 0);
-            r->prepareNotes(b);
-            for (int v = 0; v < 2; ++v) {
-                int left = 0, right = 0, lead = 0;
-                rational length;
-                r->beatHorizontalExtent(rational(0), b, v, &left, &right, &lead, &length);
-                reach = std::max(reach, lead - left);
+            for (int s = 0; s < system->staves().size(); ++s) {
+                KVStaffRenderer* r = system->staffRendererOfEntry(s);
+                system->setCurrentStaff(s);
+                const kv::Bar* b = shown.score->track(0)->bar(bar, 0);
+                r->prepareNotes(b);
+                for (int v = 0; v < 2; ++v) {
+                    int left = 0, right = 0, lead = 0;
+                    rational length;
+                    r->beatHorizontalExtent(rational(0), b, v, &left, &right, &lead, &length);
+                    reach = std::max(reach, lead - left);
+                }
             }
             EXPECT_GE(anchor - reach, system->signatureSpacing(bar) + minimal) << "bar " << bar;
         }
