@@ -660,3 +660,35 @@ TEST(SystemDrawing, SignaturesStayInsideTheRoomReservedForThem)
         }
     }
 }
+
+// An accidental on a note far below or above its staff stands inside that staff's room, so
+// that it cannot reach into the staff below or above.
+TEST(SystemDrawing, AccidentalsStayInsideTheRoomOfTheirStaff)
+{
+    for (const char* accidentals : {"4@37 4@39 4@42 4@44", "4@97 4@99 4@102 4@104"}) {
+        SCOPED_TRACE(accidentals);
+        ScoreBuilder builder;
+        builder.bars(2).track("piano").fill(0, 1, "4@37 4@39 4@42 4@44");
+        builder.track("piano").fill(0, 1, "4@97 4@99 4@102 4@104");
+        builder.track("piano").fill(0, 1, accidentals);
+        DrawnSystem d(builder.build(), {1, 1, 1}, style());
+        d.draw();
+        std::vector<QRectF> rooms;
+        for (int staff = 0; staff < 3; ++staff) {
+            const QRect room = d.system->barRect(0, staff);
+            rooms.emplace_back(d.origin.x(), d.origin.y() + room.top(), 2000, room.height());
+        }
+        int seen = 0;
+        for (const auto& [id, rect] : glyphInk(d)) {
+            if (id != Glyph::sharp && id != Glyph::flat)
+                continue;
+            ++seen;
+            const bool inside = std::any_of(rooms.begin(), rooms.end(), [&](const QRectF& room) {
+                return room.top() <= rect.top() + 0.01 && rect.bottom() <= room.bottom() + 0.01;
+            });
+            EXPECT_TRUE(inside) << "accidental at " << rect.left() << "," << rect.top() << " to "
+                                << rect.bottom();
+        }
+        EXPECT_EQ(seen, 24);
+    }
+}
