@@ -228,7 +228,9 @@ int KVScoreSystem::barWidth(int bar) const
         return content - (barX(bar) - barX(m_firstBar));
     // Bars whose stored ratios add up to 0 share the width as if they added up to 1.
     const double sum = m_ratioSum == 0.0 ? 1.0 : m_ratioSum;
-    return int(content * barWidthRatio(bar) / sum);
+    // A share that is a whole number of pixels (a bar at its natural width) stays whole though
+    // the division of the ratios comes out a hair below it.
+    return int(content * barWidthRatio(bar) / sum + 1e-9);
 }
 
 int KVScoreSystem::barX(int bar) const

@@ -215,6 +215,9 @@ void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
     std::map<rational, OffsetSpacing> records;
     std::map<rational, OffsetLanes> lanes;
     std::map<rational, bool> graceOnly;
+    // How far the ink of the beats that open their voices reaches left of their anchor: their
+    // records start at the anchor, but the first of the bar must keep clear of the signatures.
+    std::map<rational, int> openingReach;
     std::optional<rational> shortest;
     const auto offerShortest = [&shortest](const rational& length) {
         if (length > rational(0) && (!shortest || length < *shortest))
@@ -254,6 +257,8 @@ void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
                 if (words.left != words.right)
                     mergeLane(here, s * LanesPerStaff + LyricsLane, words.left, words.right, 0);
                 if (beat->index() == 0) {
+                    int& reach = openingReach[offset];
+                    reach = std::max(reach, lead - left);
                     // The first beat starts at the bar's left limit; its right edge stays where
                     // the reports put it, so each further staff does not push it on.
                     record.width += record.left;
@@ -306,10 +311,15 @@ void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
 
         const OffsetSpacing& first = records.begin()->second;
         int origin = x - first.left;
+        // The margin before the first note holds what reaches left of its anchor (a head, an
+        // accidental, a wide fret number) down to the minimal margin; more moves the bar's beats.
         const int freeLead = int(
             float(space) * (m_style.marginBeforeFirstNote - m_style.marginMinimalBeforeFirstNote));
-        if (first.lead > freeLead)
-            origin += first.lead - freeLead;
+        const auto opening = openingReach.find(records.begin()->first);
+        const int firstReach =
+            std::max(first.lead - first.left, opening != openingReach.end() ? opening->second : 0);
+        if (firstReach > freeLead)
+            origin += firstReach - freeLead;
         const int halfSpace = int(float(space) * 0.5f);
 
         // Each step between neighbouring beats, whichever staff or voice they belong to, is as
@@ -525,13 +535,16 @@ void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout&, int& x)
     for (const rational& d : durations)
         widths.add(d);
 
+    // As in the proportional spacing: the first beat's ink left of its anchor takes the margin
+    // before the first note down to the minimal margin, and moves the beats beyond that.
     int origin = x;
     const int freeLead =
         int(float(space) * (m_style.marginBeforeFirstNote - m_style.marginMinimalBeforeFirstNote));
     if (!referenceOffsets.empty() && !(insert.exists && insert.offset == rational(0))) {
-        const int lead = records[*referenceOffsets.begin()].lead;
-        if (lead > freeLead)
-            origin += lead - freeLead;
+        const OffsetSpacing& first = records[*referenceOffsets.begin()];
+        const int reach = first.lead - first.left;
+        if (reach > freeLead)
+            origin += reach - freeLead;
     }
 
     bool bendRoom = false;

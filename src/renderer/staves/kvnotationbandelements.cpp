@@ -595,6 +595,28 @@ void KVStandardNotationRenderer::beatVerticalExtent(const utils::rational& offse
             u = std::max(u, 4 * ls) + below * ls;
         }
     }
+    // Accidentals reach further above a high head and below a low one than the head itself.
+    if (!r.isRest()) {
+        const bool grace = r.graceType != 0;
+        const std::pair<const QVector<QPointF>*, int> accidentals[] = {
+            {&r.sharpPositions, grace ? Glyph::sharpGrace : Glyph::sharp},
+            {&r.doubleSharpPositions, grace ? Glyph::doubleSharpGrace : Glyph::doubleSharp},
+            {&r.flatPositions, grace ? Glyph::flatGrace : Glyph::flat},
+            {&r.doubleFlatPositions, grace ? Glyph::doubleFlatGrace : Glyph::doubleFlat},
+            {&r.naturalPositions, grace ? Glyph::naturalGrace : Glyph::natural},
+        };
+        for (const auto& [positions, glyph] : accidentals) {
+            if (positions->isEmpty())
+                continue;
+            // Drawn with its box corner at the position: the ink lies inside the box.
+            const double inkTop = -glyphBox(glyph).y() - zero;
+            const double inkHeight = glyphInkRect(glyph).height();
+            for (const QPointF& p : *positions) {
+                t = std::min(t, int(std::floor(p.y() + inkTop)));
+                u = std::max(u, int(std::ceil(p.y() + inkTop + inkHeight)));
+            }
+        }
+    }
     // Room for the tuplet bracket, for rests on top of their own, and for an enclosing one.
     if (r.has(TupletFlag)) {
         const int room = r.has(SecondaryTupletFlag) ? 5 * ls : 3 * ls;

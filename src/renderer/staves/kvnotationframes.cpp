@@ -16,6 +16,7 @@
 #include <QLineF>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 // The bar frame: staff lines, bar lines, coda gap, width handle, clef, key and time signatures
@@ -232,6 +233,9 @@ void KVStaffRenderer::drawBar(KVPainter* painter, const kv::Bar* bar, int x, int
                            QRect((at - QPointF(system->position())).toPoint(), ink.size().toSize()),
                            system->currentStaffEntry(), 0);
         c = int(ink.width()) + (key ? ls : 7 * ls / 2);
+        // The key starts where the clef's reserved room ends, not after it.
+        if (key)
+            c = std::min(c, clefWidth(bar).right);
 
         // The bar's ottava, else the clef's own octave, is marked by an 8 or 15 at the clef. An
         // instrument written an octave above its sound (a guitar) writes that octave itself:
@@ -268,7 +272,8 @@ void KVStaffRenderer::drawBar(KVPainter* painter, const kv::Bar* bar, int x, int
         c = drawKeySignatureAt(painter, bar, x, y, c, time);
 
     if (time)
-        c = drawTimeSignatureAt(painter, bar, x, y, c, drawClef || key);
+        c = drawTimeSignatureAt(painter, bar, x, y, c, drawClef || key,
+                                system->signatureSpacing(index));
 
     const int barHeight = lineBottom - y;
     const int dotWidth = int(glyphInkRect(Glyph::augmentationDot).width());
@@ -402,8 +407,50 @@ int KVStaffRenderer::drawKeySignatureAt(KVPainter* painter, const kv::Bar* bar, 
     return c;
 }
 
+namespace {
+
+// The size of the time signature's digits: full size on five lines, or on one or two (too few
+// to shrink the digits to); otherwise as tall as half the staff.
+float timeDigitScale(float scale, int lines, int lineSpacing, double digitHeight)
+{
+    if (lines >= 5 || lines <= 2 || digitHeight <= 0.0)
+        return scale;
+    return float((lines - 1) * lineSpacing * 0.5 / digitHeight * scale);
+}
+
+} // namespace
+
+int KVStaffRenderer::timeSignatureHalfWidth(const kv::Bar* bar)
+{
+    RenderContext* impl = context();
+    const kv::MasterBar* master = bar ? bar->masterBar() : nullptr;
+    if (!impl || !master)
+        return 0;
+    const float z = timeDigitScale(m_scale, lineCount(bar), lineSpacing(),
+                                   glyphInkRect(Glyph::digit_0).height());
+    auto width = [&](int glyph) { return impl->glyphInkRect(z, unsigned(glyph)).width(); };
+    const kv::TimeSignature& ts = master->timeSignature();
+    const int num = ts.numerator();
+    const int den = ts.denominator();
+    if (m_drawTimeSignatureC && ((num == 4 && den == 4) || (num == 2 && den == 2)))
+        return int(
+            std::ceil(width(num == 4 ? Glyph::timeSignatureC : Glyph::timeSignatureCBarre) / 2.0));
+    // As drawn: a digit left of the centre by its truncated half width, two digits by the
+    // truncated half of their truncated widths.
+    auto reach = [&](int value) {
+        if (value < 10) {
+            const double w = width(Glyph::digit_0 + value);
+            return w - int(w) / 2;
+        }
+        const double w1 = width(Glyph::digit_0 + value / 10 % 10);
+        const double w2 = width(Glyph::digit_0 + value % 10);
+        return w1 + w2 - (int(w1) + int(w2)) / 2;
+    };
+    return int(std::ceil(std::max(reach(num), reach(den))));
+}
+
 int KVStaffRenderer::drawTimeSignatureAt(KVPainter* painter, const kv::Bar* bar, int x, int y,
-                                         int c, bool afterSignature)
+                                         int c, bool afterSignature, int reservedEnd)
 {
     RenderContext* impl = context();
     const kv::MasterBar* master = bar->masterBar();
@@ -416,24 +463,24 @@ int KVStaffRenderer::drawTimeSignatureAt(KVPainter* painter, const kv::Bar* bar,
     const int den = ts.denominator();
     const bool common = num == 4 && den == 4;
     const bool cut = num == 2 && den == 2;
-    float z = m_scale;
-    int v = 0;
-    // Five lines, or one or two (too few to shrink the digits to): full-size digits centred on
-    // the staff.
     const bool fullSize = n >= 5 || n <= 2;
-    if (fullSize) {
-        v = (ls * (n - 1)) / 2 - 2 * ls;
-    } else {
-        const double digitHeight = glyphInkRect(Glyph::digit_0).height();
-        if (digitHeight > 0.0)
-            z = float((n - 1) * ls * 0.5 / digitHeight * m_scale);
-    }
+    const float z = timeDigitScale(m_scale, n, ls, glyphInkRect(Glyph::digit_0).height());
+    const int v = fullSize ? (ls * (n - 1)) / 2 - 2 * ls : 0;
     auto ink = [&](int glyph) { return impl->glyphInkRect(z, unsigned(glyph)); };
     auto glyphAt = [&](int glyph, double gx, double gy) {
         painter->drawGlyphAt(impl, z, glyph, gx, gy, false);
     };
 
     const bool freeTime = master->hasFreeTime();
+    // What would pass the end of the reserved room moves left by as much.
+    {
+        const int open =
+            freeTime ? int(impl->glyphBox(z, Glyph::OpenParenthesisFreeTime).width()) : 0;
+        const double right = freeTime ? c + open + ls + ink(Glyph::CloseParenthesisFreeTime).width()
+                                      : c + timeSignatureHalfWidth(bar);
+        if (right > reservedEnd)
+            c -= int(std::ceil(right - reservedEnd));
+    }
     if (freeTime) {
         glyphAt(Glyph::OpenParenthesisFreeTime, x + c - ls, y + v);
         c += int(impl->glyphBox(z, Glyph::OpenParenthesisFreeTime).width());

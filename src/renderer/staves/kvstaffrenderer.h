@@ -255,12 +255,17 @@ public:
 
 protected:
     // Parts of the bar frame (kvnotationframes.cpp). Each signature part takes the running x
-    // offset c from the bar's left edge and returns it advanced past what it drew.
+    // offset c from the bar's left edge and returns it advanced past what it drew. The time
+    // signature ends at the latest at `reservedEnd`, the end of the room the bar keeps for its
+    // signatures.
     void drawResizeHandle(KVPainter* painter, const kv::Bar* bar);
     int drawKeySignatureAt(KVPainter* painter, const kv::Bar* bar, int x, int y, int c,
                            bool timeFollows);
     int drawTimeSignatureAt(KVPainter* painter, const kv::Bar* bar, int x, int y, int c,
-                            bool afterSignature);
+                            bool afterSignature, int reservedEnd);
+    // How far the time signature's ink reaches right of the x its rows are centred on
+    // (kvnotationframes.cpp).
+    int timeSignatureHalfWidth(const kv::Bar* bar);
 
     SystemContext* m_system;
     float m_scale;

@@ -127,15 +127,18 @@ HorizontalExtent KVStandardNotationRenderer::keySignatureWidth(const kv::Bar* ba
     auto inkWidth = [render](int glyph) {
         return render ? render->glyphInkRect(1.0f, unsigned(glyph)).width() : 0.0;
     };
-    int w = k < kp || k > 0 ? ls : 0;
+    // As drawn, each group's last glyph reaching its whole ink width.
+    double w = k < kp || k > 0 ? ls : 0;
     const bool kindChanges = previous && k > 0 && kp > 0 && (key > 0) != (previousKey > 0);
     if (kindChanges)
         w += int(inkWidth(Glyph::natural) + space * std::min(kp, 7 - k));
     else if (k < kp)
         w += int(inkWidth(Glyph::natural) + space * (kp - k - 1));
     if (k > 0)
-        w += int(inkWidth(key > 0 ? Glyph::sharp : Glyph::flat) + space * (k - 1));
-    return HorizontalExtent::reaching(0, w);
+        w += inkWidth(key > 0 ? Glyph::sharp : Glyph::flat) + space * (k - 1);
+    else if (k < kp && !kindChanges)
+        w += inkWidth(Glyph::natural) - int(inkWidth(Glyph::natural));
+    return HorizontalExtent::reaching(0, int(std::ceil(w)));
 }
 
 VerticalExtent KVStandardNotationRenderer::keySignatureHeight(const kv::Bar* bar)

@@ -236,9 +236,13 @@ HorizontalExtent KVStringedTablatureRenderer::clefWidth(const kv::Bar* bar)
                             : HorizontalExtent{};
 }
 
-HorizontalExtent KVStringedTablatureRenderer::timeSignatureWidth(const kv::Bar*)
+HorizontalExtent KVStringedTablatureRenderer::timeSignatureWidth(const kv::Bar* bar)
 {
-    return HorizontalExtent::reaching(0, 2 * lineSpacing());
+    // Where no clef or key comes first, the rows are centred two spaces into the bar.
+    const RenderContext* impl = context();
+    const int space = impl ? impl->spaceSize() : lineSpacing();
+    return HorizontalExtent::reaching(
+        0, std::max(2 * lineSpacing(), 2 * space + timeSignatureHalfWidth(bar)));
 }
 
 kv::Note* KVStringedTablatureRenderer::noteAt(const utils::rational& offset, const kv::Bar* bar,

@@ -596,3 +596,113 @@ TEST(SystemDrawing, PrintedSystemsNumberTheirFirstBarInBlackWithoutBackground)
         EXPECT_EQ(background, !printing);
     }
 }
+
+namespace {
+
+// The ink of every named glyph drawn, with its id (a pixmap carries a margin around the ink).
+std::vector<std::pair<int, QRectF>> glyphInk(const DrawnSystem& d)
+{
+    std::vector<std::pair<int, QRectF>> ink;
+    for (const RecordedCall& call : d.calls(RecordedCall::Pixmap)) {
+        if (call.glyph < 0)
+            continue;
+        const QPointF corner = call.rect.topLeft() - d.glyphShift(call.glyph, 1.0f) -
+                               d.impl->glyphBox(1.0f, unsigned(call.glyph)).topLeft();
+        ink.emplace_back(call.glyph,
+                         QRectF(corner, d.impl->glyphInkRect(1.0f, unsigned(call.glyph)).size()));
+    }
+    return ink;
+}
+
+bool isSignatureGlyph(int id)
+{
+    return (id >= Glyph::CClef && id <= Glyph::natural) ||
+           (id >= Glyph::digit_0 && id <= Glyph::timeSignatureCBarre);
+}
+
+} // namespace
+
+// Clef, key and time signature are drawn inside the room the bar reserves for them, at the
+// system's start and where they change inside a system, on notation and on tablature.
+TEST(SystemDrawing, SignaturesStayInsideTheRoomReservedForThem)
+{
+    struct Case
+    {
+        const char* name;
+        const char* instrument;
+        int viewType;
+        const char* rhythm;
+        std::function<void(ScoreBuilder&)> changes;
+        int first = 0; // the system's first bar
+    } cases[] = {
+        {"notation with a key", "piano", 1, "4@62 4@69 4@62 4@69",
+         [](ScoreBuilder& b) { b.keySignature(0, 3); }},
+        {"a key and time change", "piano", 1, "4@62 4@69 4@62 4@69",
+         [](ScoreBuilder& b) { b.keySignature(0, 3).keySignature(1, -2).timeSignature(1, 12, 8); }},
+        {"a clef change", "piano", 1, "4@62 4@69 4@62 4@69",
+         [](ScoreBuilder& b) { b.currentTrack().bar(1, 0)->setClef(kv::Bar::Bass); }},
+        {"tablature", "e-gtr6", 2, "4@1:3 4@2:5 4@3:10 4@4:12",
+         [](ScoreBuilder& b) { b.timeSignature(1, 12, 8); }},
+        {"notation and tablature", "e-gtr6", 3, "4@1:3 4@2:5 4@3:10 4@4:12",
+         [](ScoreBuilder& b) { b.keySignature(0, -4).timeSignature(1, 6, 8); }},
+        {"a later system's clef and key", "piano", 1, "4@66 4@71 4@66 4@71",
+         [](ScoreBuilder& b) { b.keySignature(0, 6).keySignature(1, 6).keySignature(2, 6); }, 1},
+        {"a later tablature system", "e-gtr6", 2, "4@1:3 4@2:5 4@3:10 4@4:12", [](ScoreBuilder&) {},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScoreBuilder builder;
+        builder.bars(3).track(c.instrument).fill(0, 2, c.rhythm);
+        c.changes(builder);
+        DrawnSystem d(builder.build(), {c.viewType}, style(), c.first, 2);
+        d.draw();
+        const auto ink = glyphInk(d);
+        for (int bar = c.first; bar < 3; ++bar) {
+            const int reserved = d.barLeft(bar) + d.system->signatureSpacing(bar);
+            // Where the ink of the bar's first beat begins, its accidentals included.
+            const OffsetSpacing& first = d.system->offsetSpacing(bar, utils::rational(0));
+            const int firstBeat = d.barLeft(bar) + first.x + first.left - first.lead;
+            for (const auto& [id, rect] : ink) {
+                if (!isSignatureGlyph(id) || rect.left() < d.barLeft(bar) ||
+                    rect.left() >= firstBeat)
+                    continue;
+                EXPECT_LE(rect.right(), reserved)
+                    << "bar " << bar << " glyph " << id << " at " << rect.left() << " reserved "
+                    << d.barLeft(bar) << ".." << reserved << " first beat " << firstBeat;
+            }
+        }
+    }
+}
+
+// An accidental on a note far below or above its staff stands inside that staff's room, so
+// that it cannot reach into the staff below or above.
+TEST(SystemDrawing, AccidentalsStayInsideTheRoomOfTheirStaff)
+{
+    for (const char* accidentals : {"4@37 4@39 4@42 4@44", "4@97 4@99 4@102 4@104"}) {
+        SCOPED_TRACE(accidentals);
+        ScoreBuilder builder;
+        builder.bars(2).track("piano").fill(0, 1, "4@37 4@39 4@42 4@44");
+        builder.track("piano").fill(0, 1, "4@97 4@99 4@102 4@104");
+        builder.track("piano").fill(0, 1, accidentals);
+        DrawnSystem d(builder.build(), {1, 1, 1}, style());
+        d.draw();
+        std::vector<QRectF> rooms;
+        for (int staff = 0; staff < 3; ++staff) {
+            const QRect room = d.system->barRect(0, staff);
+            rooms.emplace_back(d.origin.x(), d.origin.y() + room.top(), 2000, room.height());
+        }
+        int seen = 0;
+        for (const auto& [id, rect] : glyphInk(d)) {
+            if (id != Glyph::sharp && id != Glyph::flat)
+                continue;
+            ++seen;
+            const bool inside = std::any_of(rooms.begin(), rooms.end(), [&](const QRectF& room) {
+                return room.top() <= rect.top() + 0.01 && rect.bottom() <= room.bottom() + 0.01;
+            });
+            EXPECT_TRUE(inside) << "accidental at " << rect.left() << "," << rect.top() << " to "
+                                << rect.bottom();
+        }
+        EXPECT_EQ(seen, 24);
+    }
+}

@@ -10,6 +10,7 @@
 #include "kv/scorecursor.h"
 #include "kv/scoreview.h"
 #include "kv/track.h"
+#include "kv/voice.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvrendererimpl.h"
 #include "renderer/shownsystem.h"
@@ -519,6 +520,67 @@ TEST(ScoreSystemLayout, ATablatureStaffLeavesNoRoomForAClefItDoesNotDraw)
                 EXPECT_EQ(system->signatureSpacing(2), 0) << "ottava " << ottava;
             else
                 EXPECT_GT(system->signatureSpacing(2), 0) << "ottava " << ottava;
+        }
+    }
+}
+
+TEST(ScoreSystemSpacing, TheFirstBeatKeepsTheMinimalMarginAfterTheSignatures)
+{
+    // Whatever the first beat holds left of its anchor (a head on the stem's left, an
+    // accidental, a wide fret number) stands at least the minimal margin after the signatures,
+    // in the reference-voice spacing and in the proportional one.
+    struct Case
+    {
+        const char* name;
+        const char* instrument;
+        int viewType;
+        const char* rhythm;
+        bool secondVoice;
+        bool harmonicAfterRepeat = false; // bar 1 opens with a natural harmonic after a repeat
+    } cases[] = {
+        {"fret numbers", "e-gtr6", 2, "4@2:17 4@3:5 4@4:2 4@1:0", false},
+        {"a harmonic after a repeat", "e-gtr6", 3, "4@0:12,1:12,2:12 4@3:5 4@4:2 4@1:0", false,
+         true},
+        {"fret numbers in two voices", "e-gtr6", 2, "4@2:17 4@3:5 4@4:2 4@1:0", true},
+        {"a head left of its stem", "piano", 1, "4@60 4@62 4@64 4@65", false},
+        {"an accidental", "piano", 1, "4@61 4@62 4@64 4@65", false},
+        {"a chord of accidentals in two voices", "piano", 1, "4@73,75,78 4@74 4@76 4@77", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScoreBuilder builder;
+        builder.bars(2).track(c.instrument).fill(0, 1, c.rhythm);
+        if (c.harmonicAfterRepeat) {
+            builder.repeat(0, 0);
+            for (kv::Note* note : builder.score().track(0)->bar(1, 0)->voice(0)->beat(0)->notes())
+                ASSERT_TRUE(note->setHarmonic({0, 12.0f}));
+        }
+        if (c.secondVoice)
+            builder.at(0, 1)
+                .beats(c.viewType == 2 ? "1@5:0" : "1@48")
+                .at(1, 1)
+                .beats(c.viewType == 2 ? "1@5:0" : "1@48");
+        ShownSystem shown(builder.build(), {c.viewType});
+        auto system = shown.system(0, 1);
+        ASSERT_EQ(system->isSingleStaffSourceBar(0), !c.secondVoice);
+        const int minimal = int(float(shown.impl->spaceSize()) *
+                                shown.stylesheet.floatValue("System/marginMinimalBeforeFirstNote"));
+        for (int bar : {0, 1}) {
+            const int anchor = system->offsetSpacing(bar, rational(0)).x;
+            int reach = 0;
+            for (int s = 0; s < system->staves().size(); ++s) {
+                KVStaffRenderer* r = system->staffRendererOfEntry(s);
+                system->setCurrentStaff(s);
+                const kv::Bar* b = shown.score->track(0)->bar(bar, 0);
+                r->prepareNotes(b);
+                for (int v = 0; v < 2; ++v) {
+                    int left = 0, right = 0, lead = 0;
+                    rational length;
+                    r->beatHorizontalExtent(rational(0), b, v, &left, &right, &lead, &length);
+                    reach = std::max(reach, lead - left);
+                }
+            }
+            EXPECT_GE(anchor - reach, system->signatureSpacing(bar) + minimal) << "bar " << bar;
         }
     }
 }
