@@ -10,7 +10,8 @@ class KVCrescendoBandRenderer : public KVBandRenderer
 public:
     using KVBandRenderer::KVBandRenderer;
 
-    int laneHeight() override { return int(float(space()) * 1.6f); }
+    // The hairpin with the room above it that brings its middle to the letters' middle.
+    int laneHeight() override { return hairpinTop() + int(float(space()) * 1.6f); }
     int elementInkTop(int data) override;
     void beginBand(KVPainter* painter) override;
     void endBand(KVPainter* painter) override;

@@ -98,22 +98,35 @@ int KVDynamicsBandRenderer::elementInkTop(int data)
     return int(reference.y() - own.y() - r->glyphBox(1.0f, glyph).y());
 }
 
-std::pair<double, double> KVDynamicsBandRenderer::elementSpan(int data)
+std::pair<int, int> KVDynamicsBandRenderer::elementSpan(int data)
 {
     RenderContext* r = context();
+    double width = 0.0;
     int count = 0;
     const int letter = repeatedLetter(data, &count);
-    if (letter >= 0) {
-        const double ink = r->glyphInkRect(1.0f, unsigned(letter)).width();
-        const double whole = ink * 0.9 * (count - 1) + ink;
-        return {-whole / 2, whole / 2};
-    }
-    if (DynamicMarkElement::isMark(data) || DynamicMarkElement::isText(data)) {
-        const double width = QFontMetricsF(markFont()).horizontalAdvance(elementLetters(data));
-        return {-width / 2, width / 2};
-    }
-    const double width = r->glyphBox(1.0f, unsigned(data != 0 ? data : int(Glyph::f))).width();
-    return {-width / 2, width / 2};
+    if (letter >= 0)
+        width = repeatedWidth(letter, count);
+    else if (DynamicMarkElement::isMark(data) || DynamicMarkElement::isText(data))
+        width = QFontMetricsF(markFont()).horizontalAdvance(elementLetters(data));
+    else
+        width = r->glyphBox(1.0f, unsigned(data != 0 ? data : int(Glyph::f))).width();
+    return {int(std::floor(-width / 2)), int(std::ceil(width / 2))};
+}
+
+double KVDynamicsBandRenderer::letterStep(int letter)
+{
+    // The font's own pair ("pp", "ff") sets the step from one letter to the next.
+    RenderContext* r = context();
+    const int pair = letter == Glyph::p ? Glyph::pp : Glyph::ff;
+    const double one = r->glyphInkRect(1.0f, unsigned(letter)).width();
+    const double two = r->glyphInkRect(1.0f, unsigned(pair)).width();
+    return two > one ? two - one : one * 0.9;
+}
+
+double KVDynamicsBandRenderer::repeatedWidth(int letter, int count)
+{
+    const double one = context()->glyphInkRect(1.0f, unsigned(letter)).width();
+    return letterStep(letter) * (count - 1) + one;
 }
 
 double KVDynamicsBandRenderer::letterMiddle()
@@ -126,17 +139,17 @@ void KVDynamicsBandRenderer::renderBeatElement(BandElement e)
     int count = 0;
     const int letter = repeatedLetter(e.data, &count);
     if (letter >= 0) {
-        // The letters stand side by side, one ink width and a little air apart, centred on
-        // the beat together, on the base line of the single glyph.
+        // The letters stand side by side as in the font's own pairs, centred on the beat
+        // together, on the base line of the single glyph.
         RenderContext* r = context();
-        const QRectF ink = r->glyphInkRect(1.0f, unsigned(letter));
-        const double step = ink.width() * 0.9;
-        const double whole = step * (count - 1) + ink.width();
-        BandElement one = e;
-        one.data = letter;
+        const double one = r->glyphInkRect(1.0f, unsigned(letter)).width();
+        const double step = letterStep(letter);
+        const double whole = repeatedWidth(letter, count);
+        BandElement single = e;
+        single.data = letter;
         for (int i = 0; i < count; ++i) {
-            one.x = int(std::lround(e.x - whole / 2 + ink.width() / 2 + step * i));
-            KVFontElementBandRenderer::renderBeatElement(one);
+            single.x = int(std::lround(e.x - whole / 2 + one / 2 + step * i));
+            KVFontElementBandRenderer::renderBeatElement(single);
         }
         return;
     }

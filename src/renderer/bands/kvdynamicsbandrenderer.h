@@ -20,7 +20,7 @@ public:
     void renderBeatElement(BandElement element) override;
     int elementInkTop(int data) override;
     // Left and right of an element's ink (its box for a glyph) relative to its beat's x.
-    std::pair<double, double> elementSpan(int data);
+    std::pair<int, int> elementSpan(int data) override;
     // How far under the top of the row the middle of the letters' x-height stands: where a
     // hairpin beside the dynamics points.
     double letterMiddle();
@@ -32,6 +32,9 @@ public:
 private:
     // The written letters of an accented dynamic or of a dynamic in the score's own letters.
     QString elementLetters(int data) const;
+    // The step from one letter of a repeated-letter level to the next, and the whole width.
+    double letterStep(int letter);
+    double repeatedWidth(int letter, int count);
     // The base line of an accented dynamic's letters under the top of its row.
     double markBaseLine();
     // The letters' font at zoom 1.
