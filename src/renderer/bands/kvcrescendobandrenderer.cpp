@@ -74,11 +74,13 @@ void KVCrescendoBandRenderer::drawRun(KVPainter* painter)
     int x1 = m_run.x1 - 2 * s;
     int x2 = m_run.x2 + 2 * s;
     // Clear of a dynamic where the hairpin starts and of one at the beat after its end, half a
-    // space apart, as long as the hairpin keeps a length of two spaces.
+    // space apart. A hairpin keeps a length of two spaces: it reaches on past its last beat
+    // when nothing stops it there, and runs as it would without dynamics when both do.
     double left = 0.0;
     double right = 0.0;
     if (dynamicAt(m_first.staff, m_first.bar, m_first.offset, &left, &right))
         x1 = std::max(x1, int(std::ceil(m_first.x + right + s / 2.0)));
+    bool endStopped = false;
     int bar = m_last.bar;
     utils::rational next = m_last.offset;
     if (system()->advanceDrawingOffset(bar, next) && bar <= system()->lastBar() &&
@@ -87,8 +89,11 @@ void KVCrescendoBandRenderer::drawRun(KVPainter* painter)
         const int nextX =
             m_last.x + system()->offsetX(bar, next) - system()->offsetX(m_last.bar, m_last.offset);
         x2 = std::min(x2, int(std::floor(nextX + left - s / 2.0)));
+        endStopped = true;
     }
-    if (x2 - x1 < 2 * s) {
+    if (x2 - x1 < 2 * s && !endStopped) {
+        x2 = x1 + 2 * s;
+    } else if (x2 - x1 < 2 * s) {
         x1 = m_run.x1 - 2 * s;
         x2 = m_run.x2 + 2 * s;
     }
