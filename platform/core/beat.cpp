@@ -503,7 +503,8 @@ void Beat::setBank(const std::string& bankId)
 
 bool Beat::setPickStroke(int direction)
 {
-    return setChoice(m_pickStroke, direction, NoDirection, Down);
+    // 1 up, 2 down: both are strokes.
+    return setChoice(m_pickStroke, direction, 0, 2);
 }
 
 void Beat::setRasgueado(bool on)

@@ -113,6 +113,7 @@ void dumpBeat(std::ostream& out, const Beat& b)
     if (!b.dynamicText().empty())
         out << " dynamic-text=\"" << b.dynamicText() << '"';
     value(out, b.hairpin(), "hairpin");
+    value(out, b.pickStroke(), "pick-stroke");
     value(out, b.arpeggio(), "arpeggio");
     if (b.hasTremolo())
         out << " tremolo=" << fraction(b.tremolo());

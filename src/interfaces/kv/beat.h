@@ -235,7 +235,7 @@ public:
     const std::string& bank() const;
     void setBank(const std::string& bankId);
 
-    // Stringed technique.
+    // Stringed technique. The pick or bow stroke: 0 none, 1 up, 2 down.
     int pickStroke() const { return m_pickStroke; }
     bool setPickStroke(int direction);
     bool hasRasgueado() const { return m_rasgueado; }

@@ -1032,6 +1032,7 @@ TEST_F(MusicXmlNotation, OrnamentsAndTechnicalMarksKeepTheirSide)
          kv::Note::Below, 0, 0},
         {"<technical><up-bow placement=\"below\"/></technical>", kv::Note::UsualSide,
          kv::Note::Below, 0, 0},
+        {"<technical><down-bow/></technical>", kv::Note::UsualSide, kv::Note::UsualSide, 0, 0},
         // A fingering this reader cannot keep says nothing about the side.
         {"<technical><fingering placement=\"above\">x</fingering></technical>", kv::Note::UsualSide,
          kv::Note::UsualSide, 0, 0},
@@ -1052,6 +1053,7 @@ TEST_F(MusicXmlNotation, OrnamentsAndTechnicalMarksKeepTheirSide)
     EXPECT_TRUE(beat(*s, 1, 0)->note(0)->isTrilled());
     EXPECT_EQ(beat(*s, 5, 0)->note(0)->leftHandFingering(), 2);
     EXPECT_EQ(beat(*s, 6, 0)->pickStroke(), 1);
+    EXPECT_EQ(beat(*s, 7, 0)->pickStroke(), 2);
 }
 
 TEST_F(MusicXmlNotation, HarmonicsKeepWhereTheyAreTouchedAndHowTheyAreWritten)
