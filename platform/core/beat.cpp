@@ -378,6 +378,19 @@ const std::string& Beat::bank() const
     return m_texts ? m_texts->bank : NoText;
 }
 
+const std::string& Beat::dynamicText() const
+{
+    return m_texts ? m_texts->dynamicText : NoText;
+}
+
+void Beat::setDynamicText(const std::string& text)
+{
+    if (dynamicText() == text)
+        return;
+    texts().dynamicText = text;
+    changed();
+}
+
 void Beat::setFreeText(const std::string& text)
 {
     if (freeText() == text)
@@ -454,7 +467,8 @@ bool Beat::setDynamicMark(int mark)
 namespace {
 
 constexpr const char* dynamicMarkNames[Beat::DynamicMarkCount] = {
-    "", "sf", "sfz", "sffz", "sfffz", "fz", "rf", "rfz", "fp", "sfp", "sfpp", "sfzp", "pf"};
+    "",     "sf",   "sfz", "sffz", "sfffz", "fz",     "rf",   "rfz",   "fp",    "sfp",
+    "sfpp", "sfzp", "pf",  "pppp", "ppppp", "pppppp", "ffff", "fffff", "ffffff"};
 
 } // namespace
 
@@ -489,7 +503,8 @@ void Beat::setBank(const std::string& bankId)
 
 bool Beat::setPickStroke(int direction)
 {
-    return setChoice(m_pickStroke, direction, NoDirection, Down);
+    // 1 up, 2 down: both are strokes.
+    return setChoice(m_pickStroke, direction, 0, 2);
 }
 
 void Beat::setRasgueado(bool on)

@@ -180,6 +180,16 @@ bool Note::setArticulationPlacement(int placement)
     return setChoice(m_articulationPlacement, placement, UsualSide, Below);
 }
 
+bool Note::setOrnamentPlacement(int placement)
+{
+    return setChoice(m_ornamentPlacement, placement, UsualSide, Below);
+}
+
+bool Note::setTechnicalPlacement(int placement)
+{
+    return setChoice(m_technicalPlacement, placement, UsualSide, Below);
+}
+
 void Note::setTieDestination(bool on)
 {
     if (m_tieDestination == on)

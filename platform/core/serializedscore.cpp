@@ -28,6 +28,8 @@ SerializedScore::NoteData copyNote(const Note& n)
     d.palmMute = n.hasPalmMute();
     d.accents = n.accentFlags();
     d.articulationPlacement = n.articulationPlacement();
+    d.ornamentPlacement = n.ornamentPlacement();
+    d.technicalPlacement = n.technicalPlacement();
     d.vibrato = n.vibrato();
     d.hopoOrigin = n.isHopoOrigin();
     d.slideFlags = n.slideFlags();
@@ -50,6 +52,8 @@ void restoreNote(Beat& beat, const SerializedScore::NoteData& d)
     n->setPalmMute(d.palmMute);
     n->setAccentFlags(d.accents);
     n->setArticulationPlacement(d.articulationPlacement);
+    n->setOrnamentPlacement(d.ornamentPlacement);
+    n->setTechnicalPlacement(d.technicalPlacement);
     n->setVibrato(d.vibrato);
     n->setHopoOrigin(d.hopoOrigin);
     n->setSlideFlags(d.slideFlags);

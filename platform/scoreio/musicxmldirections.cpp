@@ -227,7 +227,9 @@ void MusicXmlReader::readDirection(const pugi::xml_node& direction, PartState& s
                 if (pugi::xml_node d = item.first_child()) {
                     mark.dynamic = dynamicValue(d.name());
                     mark.dynamicMark = Beat::dynamicMarkFromName(d.name());
-                    hasMark = hasMark || mark.dynamic != 0;
+                    if (std::string(d.name()) == "other-dynamics")
+                        mark.dynamicText = trimmed(d.child_value());
+                    hasMark = hasMark || mark.dynamic != 0 || !mark.dynamicText.empty();
                 }
             } else if (name == "octave-shift") {
                 // "down" writes the notes lower than they sound (8va); 15 is two octaves. The
@@ -454,6 +456,8 @@ void MusicXmlReader::applyMarks(PartState& state, int bar, std::vector<PendingMa
             beat->setDynamic(mark.dynamic);
             beat->setDynamicMark(mark.dynamicMark);
         }
+        if (!mark.dynamicText.empty())
+            beat->setDynamicText(mark.dynamicText);
         if (!mark.text.empty())
             beat->setFreeText(beat->hasFreeText() ? beat->freeText() + " " + mark.text : mark.text);
         if (!mark.chord.empty())

@@ -644,6 +644,10 @@ void MusicXmlReader::readNotations(const pugi::xml_node& note, PartState& state,
         int accents = n->accentFlags();
         for (pugi::xml_node dyn : notations.children("dynamics")) {
             if (pugi::xml_node d = dyn.first_child()) {
+                if (std::string(d.name()) == "other-dynamics") {
+                    beat->setDynamicText(trimmed(d.child_value()));
+                    continue;
+                }
                 beat->setDynamic(dynamicValue(d.name()));
                 beat->setDynamicMark(Beat::dynamicMarkFromName(d.name()));
             }
@@ -669,12 +673,30 @@ void MusicXmlReader::readNotations(const pugi::xml_node& note, PartState& state,
                 n->setArticulationPlacement(side == "above" ? Note::Above : Note::Below);
         }
         n->setAccentFlags(accents);
+        // Ornaments and technical marks keep the side the score writes them on, as articulations
+        // do: the first side written among the marks this reader keeps holds them all.
+        const auto keepSide = [](const pugi::xml_node& mark, int placement, auto set) {
+            const std::string side = mark.attribute("placement").value();
+            if (placement == Note::UsualSide && (side == "above" || side == "below"))
+                set(side == "above" ? Note::Above : Note::Below);
+        };
+        const auto ornamentSide = [&](const pugi::xml_node& o) {
+            keepSide(o, n->ornamentPlacement(), [n](int p) { n->setOrnamentPlacement(p); });
+        };
+        const auto technicalSide = [&](const pugi::xml_node& t) {
+            keepSide(t, n->technicalPlacement(), [n](int p) { n->setTechnicalPlacement(p); });
+        };
         for (pugi::xml_node o : notations.child("ornaments").children()) {
             const std::string name = o.name();
+            if (name == "trill-mark" || name == "turn" || name == "inverted-turn" ||
+                name == "mordent" || name == "inverted-mordent" ||
+                (name == "wavy-line" && std::string(o.attribute("type").value()) == "start"))
+                ornamentSide(o);
             if (name == "trill-mark")
                 n->setTrillFret(state.track->isStringed() ? std::min(n->fret() + 2, 99) : 0);
-            else if (name == "wavy-line" && std::string(o.attribute("type").value()) == "start")
-                n->setVibrato(1);
+            else if (name == "wavy-line" && std::string(o.attribute("type").value()) == "start" &&
+                     !o.parent().child("trill-mark"))
+                n->setVibrato(1); // the wavy line of a trill is the trill's own, not a vibrato
             else if (name == "turn")
                 n->setOrnament(1);
             else if (name == "inverted-turn")
@@ -695,7 +717,11 @@ void MusicXmlReader::readNotations(const pugi::xml_node& note, PartState& state,
             const std::string type = t.attribute("type").value();
             if ((name == "hammer-on" || name == "pull-off") && type == "start")
                 n->setHopoOrigin(true);
-            else if (name == "bend")
+            else if (name == "up-bow" || name == "down-bow") {
+                // A bow or pick stroke: up is the open V, down the bracket.
+                beat->setPickStroke(name == "up-bow" ? 1 : 2);
+                technicalSide(t);
+            } else if (name == "bend")
                 bends.push_back(t);
             else if (name == "harmonic") {
                 // On strings with frets a natural harmonic sounds over the written fret and an
@@ -719,6 +745,7 @@ void MusicXmlReader::readNotations(const pugi::xml_node& note, PartState& state,
                 const std::string f = lowerCase(childText(t, nullptr));
                 const auto letter = f.size() == 1 ? letters.find(f[0]) : std::string::npos;
                 const bool stringed = state.track->isStringed();
+                bool kept = true;
                 if (letter != std::string::npos) {
                     n->setRightHandFingering(int(letter) + 1);
                 } else if (f == "0") {
@@ -727,7 +754,11 @@ void MusicXmlReader::readNotations(const pugi::xml_node& note, PartState& state,
                     n->setLeftHandFingering(1);
                 } else if (f.size() == 1 && f[0] >= '1' && f[0] <= (stringed ? '4' : '5')) {
                     n->setLeftHandFingering(f[0] - '0' + (stringed ? 1 : 0));
+                } else {
+                    kept = false;
                 }
+                if (kept)
+                    technicalSide(t);
             } else if (name == "tap") {
                 if (std::string(t.attribute("hand").value()) == "left")
                     n->setLeftHandTapped(true);

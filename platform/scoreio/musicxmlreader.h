@@ -164,7 +164,8 @@ private:
         utils::rational offset;
         int staff = 0;
         int dynamic = 0;
-        int dynamicMark = 0; // how an accented dynamic is written ("sfz", "fp" ...)
+        int dynamicMark = 0;     // how an accented dynamic is written ("sfz", "fp" ...)
+        std::string dynamicText; // an <other-dynamics> text, written as it stands
         std::string text;
         std::string chord;
         bool palmMute = false;

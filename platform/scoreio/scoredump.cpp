@@ -48,8 +48,13 @@ void dumpNote(std::ostream& out, const Note& n)
     value(out, n.headShape(), "head");
     value(out, n.antiAccent(), "ghost");
     value(out, n.accentFlags(), "accents");
-    if (n.articulationPlacement() != Note::UsualSide)
-        out << " articulations=" << (n.articulationPlacement() == Note::Above ? "above" : "below");
+    const auto side = [&out](int placement, const char* name) {
+        if (placement != Note::UsualSide)
+            out << ' ' << name << '=' << (placement == Note::Above ? "above" : "below");
+    };
+    side(n.articulationPlacement(), "articulations");
+    side(n.ornamentPlacement(), "ornaments");
+    side(n.technicalPlacement(), "technical");
     flag(out, n.hasLetRing(), "let-ring");
     flag(out, n.hasPalmMute(), "palm-mute");
     flag(out, n.isHopoOrigin(), "hopo");
@@ -105,7 +110,10 @@ void dumpBeat(std::ostream& out, const Beat& b)
     value(out, b.dynamic(), "dynamic");
     if (b.dynamicMark() != Beat::PlainDynamic)
         out << " dynamic-mark=" << Beat::dynamicMarkName(b.dynamicMark());
+    if (!b.dynamicText().empty())
+        out << " dynamic-text=\"" << b.dynamicText() << '"';
     value(out, b.hairpin(), "hairpin");
+    value(out, b.pickStroke(), "pick-stroke");
     value(out, b.arpeggio(), "arpeggio");
     if (b.hasTremolo())
         out << " tremolo=" << fraction(b.tremolo());

@@ -185,6 +185,8 @@ void writeNote(pugi::xml_node n, const Note& note)
     put(n, "anti-accent", note.antiAccent(), 0);
     put(n, "accents", note.accentFlags(), 0);
     put(n, "articulation-side", note.articulationPlacement(), int(Note::UsualSide));
+    put(n, "ornament-side", note.ornamentPlacement(), int(Note::UsualSide));
+    put(n, "technical-side", note.technicalPlacement(), int(Note::UsualSide));
     put(n, "tie", note.isTieDestination(), false);
     put(n, "let-ring", note.hasLetRing(), false);
     put(n, "palm-mute", note.hasPalmMute(), false);
@@ -234,6 +236,8 @@ void readNote(const pugi::xml_node& n, Beat& beat)
     note->setAccentFlags(get(n, "accents", 0));
     // Older files and a side this version does not know keep the usual side.
     note->setArticulationPlacement(get(n, "articulation-side", int(Note::UsualSide)));
+    note->setOrnamentPlacement(get(n, "ornament-side", int(Note::UsualSide)));
+    note->setTechnicalPlacement(get(n, "technical-side", int(Note::UsualSide)));
     note->setTieDestination(get(n, "tie", false));
     note->setLetRing(get(n, "let-ring", false));
     note->setPalmMute(get(n, "palm-mute", false));
@@ -310,6 +314,7 @@ void writeBeat(pugi::xml_node n, const Beat& beat)
     put(n, "fade", beat.fadding(), 0);
     put(n, "dynamic", beat.dynamic(), 0);
     put(n, "dynamic-mark", std::string(Beat::dynamicMarkName(beat.dynamicMark())));
+    put(n, "dynamic-text", beat.dynamicText());
     put(n, "hairpin", beat.hairpin(), 0);
     put(n, "bank", beat.bank());
     put(n, "pick-stroke", beat.pickStroke(), 0);
@@ -380,6 +385,7 @@ void readBeat(const pugi::xml_node& n, Voice& voice)
     beat.setFadding(get(n, "fade", 0));
     beat.setDynamic(get(n, "dynamic", 0));
     beat.setDynamicMark(Beat::dynamicMarkFromName(get(n, "dynamic-mark", std::string())));
+    beat.setDynamicText(get(n, "dynamic-text", std::string()));
     beat.setHairpin(get(n, "hairpin", 0));
     beat.setBank(get(n, "bank", std::string()));
     beat.setPickStroke(get(n, "pick-stroke", 0));

@@ -207,6 +207,13 @@ public:
         Sfpp,
         Sfzp,
         Pf,
+        // Levels beyond ppp and fff, written as they stand; they play at ppp and fff.
+        Pppp,
+        Ppppp,
+        Pppppp,
+        Ffff,
+        Fffff,
+        Ffffff,
         DynamicMarkCount
     };
     int dynamicMark() const { return m_dynamicMark; }
@@ -216,7 +223,11 @@ public:
     static const char* dynamicMarkName(int mark);
     static int dynamicMarkFromName(const std::string& name);
     // Whether the mark accents its beat (every mark but "pf").
-    bool hasAccentedDynamic() const { return m_dynamicMark != PlainDynamic && m_dynamicMark != Pf; }
+    bool hasAccentedDynamic() const { return m_dynamicMark > PlainDynamic && m_dynamicMark < Pf; }
+    // The letters of a dynamic the score writes that is neither a level nor a known mark
+    // ("ffz", "sfmp" ...): drawn as written, with no sound of its own; empty when none.
+    const std::string& dynamicText() const;
+    void setDynamicText(const std::string& text);
     // 1 crescendo, 2 decrescendo, 3 both.
     int hairpin() const { return m_hairpin; }
     bool setHairpin(int value);
@@ -224,7 +235,7 @@ public:
     const std::string& bank() const;
     void setBank(const std::string& bankId);
 
-    // Stringed technique.
+    // Stringed technique. The pick or bow stroke: 0 none, 1 up, 2 down.
     int pickStroke() const { return m_pickStroke; }
     bool setPickStroke(int direction);
     bool hasRasgueado() const { return m_rasgueado; }
@@ -277,6 +288,7 @@ private:
     struct Texts
     {
         std::string freeText;
+        std::string dynamicText;
         std::array<std::string, LyricsLines> lyrics;
         std::string chord;
         std::string bank;

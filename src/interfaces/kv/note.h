@@ -126,6 +126,12 @@ public:
     };
     int articulationPlacement() const { return m_articulationPlacement; }
     bool setArticulationPlacement(int placement);
+    // The side of the ornaments (trill, turns, mordents, the wavy line) and of the technical
+    // marks (fingerings, bow and pick strokes); MarkPlacement values.
+    int ornamentPlacement() const { return m_ornamentPlacement; }
+    bool setOrnamentPlacement(int placement);
+    int technicalPlacement() const { return m_technicalPlacement; }
+    bool setTechnicalPlacement(int placement);
     // Tied to the same string (stringed) or pitch of the previous beat.
     bool isTieDestination() const { return m_tieDestination; }
     void setTieDestination(bool on);
@@ -227,6 +233,8 @@ private:
     int m_headShape = KitHead;
     int m_accents = 0;
     int m_articulationPlacement = UsualSide;
+    int m_ornamentPlacement = UsualSide;
+    int m_technicalPlacement = UsualSide;
     bool m_tieDestination = false;
     bool m_letRing = false;
     bool m_palmMute = false;

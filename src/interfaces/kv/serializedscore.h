@@ -31,6 +31,8 @@ public:
         bool palmMute = false;
         int accents = 0;
         int articulationPlacement = Note::UsualSide;
+        int ornamentPlacement = Note::UsualSide;
+        int technicalPlacement = Note::UsualSide;
         int vibrato = 0;
         bool hopoOrigin = false;
         int slideFlags = 0;

@@ -8,6 +8,8 @@
 #include "kv/scoreview.h"
 #include "kv/track.h"
 #include "kv/voice.h"
+#include "renderer/bands/kvbandrenderer.h"
+#include "renderer/interfaces/bandkind.h"
 #include "renderer/interfaces/rendercontext.h"
 #include "renderer/interfaces/systemhost.h"
 #include "renderer/staves/kvstaffrenderer.h"
@@ -58,7 +60,8 @@ enum : int
     ChordNameLane = -1,
     NotesLane = 0,
     LyricsLane = 1,
-    LanesPerStaff = 2,
+    DynamicsLane = 2,
+    LanesPerStaff = 3,
 };
 
 using OffsetLanes = std::map<int, LaneExtent>;
@@ -172,6 +175,30 @@ HorizontalExtent lyricsExtent(RenderContext& render, const kv::Beat& beat, bool 
     return extent;
 }
 
+// A dynamic written in several letters ("sfz", "pppp", the score's own letters), centred under
+// its beat as the dynamics band draws it, with half a space on either side so that the
+// dynamics of neighbouring beats keep apart. Empty for a level's single glyph and for a beat
+// without a dynamic.
+HorizontalExtent writtenDynamicExtent(KVBandRenderer* dynamics, SystemContext& system,
+                                      const kv::Beat& beat, int space)
+{
+    HorizontalExtent extent;
+    if (!dynamics || beat.isGraced())
+        return extent;
+    int data = 0;
+    if (!beat.dynamicText().empty())
+        data = DynamicMarkElement::makeText(
+            system.internBandText(QString::fromStdString(beat.dynamicText())));
+    else if (beat.dynamicMark() != kv::Beat::PlainDynamic && beat.dynamic() != 0)
+        data = DynamicMarkElement::make(beat.dynamicMark());
+    if (data == 0)
+        return extent;
+    const auto [left, right] = dynamics->elementSpan(data);
+    extent.left = left - space / 2;
+    extent.right = right + space / 2;
+    return extent;
+}
+
 // Room a bend leaves after its beat, in staff spaces per "System/bendMinimalWidth".
 int bendFactor(int type)
 {
@@ -211,6 +238,9 @@ float rhythmSpacingWidth(float d)
 void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
 {
     const int space = m_host->spaceSize();
+    const auto dynamicsFound = bandRenderers().find(DynamicsBand);
+    KVBandRenderer* dynamics =
+        dynamicsFound != bandRenderers().end() ? dynamicsFound->second : nullptr;
     const InsertPoint insert = insertPointOf(m_scoreView, bar);
     std::map<rational, OffsetSpacing> records;
     std::map<rational, OffsetLanes> lanes;
@@ -256,6 +286,12 @@ void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
                 mergeExtent(record, words.left, words.right, 0);
                 if (words.left != words.right)
                     mergeLane(here, s * LanesPerStaff + LyricsLane, words.left, words.right, 0);
+                const HorizontalExtent written =
+                    writtenDynamicExtent(dynamics, *this, *beat, space);
+                mergeExtent(record, written.left, written.right, 0);
+                if (written.left != written.right)
+                    mergeLane(here, s * LanesPerStaff + DynamicsLane, written.left, written.right,
+                              0);
                 if (beat->index() == 0) {
                     int& reach = openingReach[offset];
                     reach = std::max(reach, lead - left);
@@ -420,6 +456,9 @@ void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
 void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout&, int& x)
 {
     const int space = m_host->spaceSize();
+    const auto dynamicsFound = bandRenderers().find(DynamicsBand);
+    KVBandRenderer* dynamics =
+        dynamicsFound != bandRenderers().end() ? dynamicsFound->second : nullptr;
     int referenceEntry = 0;
     for (int s = 0; s < m_staves.size(); ++s) {
         if (m_staves[s].trackViewType == 1) {
@@ -508,6 +547,9 @@ void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout&, int& x)
                     const HorizontalExtent words =
                         lyricsExtent(*m_host, *beat, m_style.hideLyrics, space);
                     mergeExtent(record, words.left, words.right, 0);
+                    const HorizontalExtent written =
+                        writtenDynamicExtent(dynamics, *this, *beat, space);
+                    mergeExtent(record, written.left, written.right, 0);
                 }
             }
         }

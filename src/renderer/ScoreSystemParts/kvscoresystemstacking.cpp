@@ -240,32 +240,65 @@ bool bandsRunOn(const BandKindMap& bands, int bar, const std::set<utils::rationa
 // A dynamic stands under the notes of its own beat rather than under the lowest note of its bar
 // or run of bars: it rises from its row until its ink meets the floor of its column (relative
 // to the top of the group) and stays under every row above it that holds an element there or
-// beside it.
+// beside it. A hairpin on the dynamics' row rises with the dynamics it starts and ends at: the
+// columns it joins stand at one height, the lowest any of them needs, so that "p < f" reads on
+// one line.
 void raiseDynamics(BandKindMap& bands, const std::vector<std::pair<int, utils::rational>>& columns,
-                   const std::vector<int>& floors, const std::function<int(int)>& inkTop)
+                   const std::vector<int>& floors, const std::function<int(int, int)>& inkTop)
 {
     const auto found = bands.find(DynamicsBand);
     if (found == bands.end())
         return;
     BandRecord& dynamics = found->second;
+    const auto hairpinFound = bands.find(CrescendoBand);
+    BandRecord* hairpins = hairpinFound != bands.end() && hairpinFound->second.row == dynamics.row
+                               ? &hairpinFound->second
+                               : nullptr;
     auto occupied = [](const BandRecord& band, const std::pair<int, utils::rational>& column) {
         const std::set<utils::rational>* offsets = band.offsetsIn(column.first);
         return offsets && (band.wholeBar || offsets->count(column.second));
     };
-    for (size_t i = 0; i < columns.size(); ++i) {
-        if (!occupied(dynamics, columns[i]))
-            continue;
-        int y = floors[i] - inkTop(dynamics.dataAt(columns[i].first, columns[i].second));
-        for (const auto& [kind, band] : bands) {
-            if (kind == DynamicsBand || band.y >= dynamics.y)
+    // The height a column of the line needs: its own element's rise, under the rows above.
+    auto needed = [&](size_t i, const BandRecord& band) {
+        int y = floors[i] - inkTop(band.kind, band.dataAt(columns[i].first, columns[i].second));
+        for (const auto& [kind, other] : bands) {
+            if (&other == &dynamics || &other == hairpins || other.y >= dynamics.y)
                 continue;
             for (size_t j : {i - 1, i, i + 1}) {
-                if (j < columns.size() && occupied(band, columns[j]))
-                    y = std::max(y, band.y + band.height);
+                if (j < columns.size() && occupied(other, columns[j]))
+                    y = std::max(y, other.y + other.height);
             }
         }
-        if (y < dynamics.y)
-            dynamics.raisedY[columns[i]] = y;
+        return y;
+    };
+    for (size_t i = 0; i < columns.size();) {
+        const bool hasDynamic = occupied(dynamics, columns[i]);
+        const bool hasHairpin = hairpins && occupied(*hairpins, columns[i]);
+        if (!hasDynamic && !hasHairpin) {
+            ++i;
+            continue;
+        }
+        // The columns a hairpin joins: its own, and the dynamic at the column after it.
+        size_t last = i;
+        while (hairpins && occupied(*hairpins, columns[last]) && last + 1 < columns.size() &&
+               (occupied(*hairpins, columns[last + 1]) || occupied(dynamics, columns[last + 1])))
+            ++last;
+        int y = INT_MIN;
+        for (size_t j = i; j <= last; ++j) {
+            if (occupied(dynamics, columns[j]))
+                y = std::max(y, needed(j, dynamics));
+            if (hairpins && occupied(*hairpins, columns[j]))
+                y = std::max(y, needed(j, *hairpins));
+        }
+        if (y < dynamics.y) {
+            for (size_t j = i; j <= last; ++j) {
+                if (occupied(dynamics, columns[j]))
+                    dynamics.raisedY[columns[j]] = y;
+                if (hairpins && occupied(*hairpins, columns[j]))
+                    hairpins->raisedY[columns[j]] = y;
+            }
+        }
+        i = last + 1;
     }
 }
 
@@ -447,10 +480,15 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
             const auto renderer = bandRenderers().find(DynamicsBand);
             KVBandRenderer* dynamics =
                 renderer != bandRenderers().end() ? renderer->second : nullptr;
+            const auto hairpinRenderer = bandRenderers().find(CrescendoBand);
+            KVBandRenderer* hairpins =
+                hairpinRenderer != bandRenderers().end() ? hairpinRenderer->second : nullptr;
             BandKindMap* below = m_bandMap->bandEntriesToPlace(s, BandsBelow);
             if (below && dynamics)
-                raiseDynamics(*below, columns, floors,
-                              [dynamics](int data) { return dynamics->elementInkTop(data); });
+                raiseDynamics(*below, columns, floors, [dynamics, hairpins](int kind, int data) {
+                    KVBandRenderer* r = kind == CrescendoBand ? hairpins : dynamics;
+                    return r ? r->elementInkTop(data) : 0;
+                });
         }
 
         // The bands in the outline: the rows above stand from the top of the room above the
@@ -688,7 +726,7 @@ int KVScoreSystem::bandRowReachingInto(int bar, size_t firstColumnBefore, int x)
                 break;
             if (offsets->count(offset) &&
                 m_offsetSpacings[i].x +
-                        renderer->second->elementReachRight(band.dataAt(bar - 1, offset)) >
+                        renderer->second->elementSpan(band.dataAt(bar - 1, offset)).second >
                     reach)
                 top = std::min(top, band.yAt(bar - 1, offset));
             ++i;

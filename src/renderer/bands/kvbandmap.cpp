@@ -186,7 +186,7 @@ void KVBandMap::layoutBands(int staff, Host& host)
             band.y = 0;
             band.height = host.laneHeight(kind) + 1;
         }
-        orderRows(bands);
+        orderRows(bands, group);
     }
 }
 
@@ -197,8 +197,7 @@ void KVBandMap::assignRows(int staff, Host& host)
         int rows = 0;
         for (auto it = bands.begin(); it != bands.end(); ++it) {
             BandRecord& candidate = it->second;
-            int row = 0;
-            for (; row < rows; ++row) {
+            auto fitsRow = [&](int row) {
                 bool fits = true;
                 for (auto placed = bands.begin(); placed != it && fits; ++placed) {
                     const BandRecord& other = placed->second;
@@ -208,8 +207,17 @@ void KVBandMap::assignRows(int staff, Host& host)
                            !bandKindTakesOwnRow(candidate.kind) &&
                            canShareRow(other, candidate, host);
                 }
-                if (fits)
-                    break;
+                return fits;
+            };
+            // Hairpins stand on the line of the dynamics when nothing else there is in the way.
+            const auto dynamics = bands.find(DynamicsBand);
+            int row = 0;
+            if (candidate.kind == CrescendoBand && dynamics != bands.end() &&
+                fitsRow(dynamics->second.row)) {
+                row = dynamics->second.row;
+            } else {
+                while (row < rows && !fitsRow(row))
+                    ++row;
             }
             candidate.row = row;
             rows = std::max(rows, row + 1);
@@ -219,6 +227,10 @@ void KVBandMap::assignRows(int staff, Host& host)
 
 bool KVBandMap::canShareRow(const BandRecord& a, const BandRecord& b, Host& host)
 {
+    // A hairpin stops short of the dynamics at its ends, so the two share a line anywhere.
+    if ((a.kind == DynamicsBand && b.kind == CrescendoBand) ||
+        (a.kind == CrescendoBand && b.kind == DynamicsBand))
+        return true;
     for (int bar = host.firstBar(); bar <= host.lastBar(); ++bar) {
         if (!a.offsetsIn(bar) || !b.offsetsIn(bar))
             continue;
@@ -265,16 +277,27 @@ bool KVBandMap::offsetsCompatible(int bar, const BandRecord& a, const BandRecord
            clearOfNextOffset(bar, setA, setB, extentA, extentB, false, host);
 }
 
-void KVBandMap::orderRows(BandKindMap& bands)
+void KVBandMap::orderRows(BandKindMap& bands, int group)
 {
+    // Under the staff the first row stands nearest to it. The marks of the notes stand by their
+    // notes: a fermata first, the lyrics lines after every other row.
+    const auto rank = [&bands, group](int row) {
+        const int kind = rowLowestKind(bands, row);
+        if (group != BandsBelow)
+            return kind;
+        if (kind == FermataBand)
+            return int(BandKindCount);
+        const bool lyrics = kind >= LyricsLine4Band && kind <= LyricsLine0Band;
+        return lyrics ? kind - BandKindCount : kind;
+    };
     const int rows = rowCount(bands);
     bool swapped = true;
     while (swapped) {
         swapped = false;
         for (int i = 1; i < rows && !swapped; ++i) {
             for (int j = 0; j < i; ++j) {
-                const int lowestI = rowLowestKind(bands, i);
-                const int lowestJ = rowLowestKind(bands, j);
+                const int lowestI = rank(i);
+                const int lowestJ = rank(j);
                 if (lowestI != -1 && lowestJ != -1 && lowestI > lowestJ) {
                     swapRows(bands, i, j);
                     swapped = true;

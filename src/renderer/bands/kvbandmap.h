@@ -90,7 +90,7 @@ public:
 private:
     BandRecord& record(int staff, int group, int kind);
     void assignRows(int staff, Host& host);
-    static void orderRows(BandKindMap& bands);
+    static void orderRows(BandKindMap& bands, int group);
     static bool canShareRow(const BandRecord& a, const BandRecord& b, Host& host);
     static bool offsetsCompatible(int bar, const BandRecord& a, const BandRecord& b, Host& host);
     // False when an element of first reaches the next offset of its bar where second has one.

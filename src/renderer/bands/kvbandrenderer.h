@@ -3,6 +3,7 @@
 #include "events/rational.h"
 
 #include <optional>
+#include <utility>
 
 class KVPainter;
 namespace kv {
@@ -101,9 +102,9 @@ public:
     virtual int laneHeight() { return 0; }
     // How far under the top of its row the ink of an element with this data word begins.
     virtual int elementInkTop(int /*data*/) { return 0; }
-    // How far right of its beat's x the ink of an element with this data word reaches; 0 for
-    // an element that stays over its beat.
-    virtual int elementReachRight(int /*data*/) { return 0; }
+    // Left and right of the ink of an element with this data word relative to its beat's x,
+    // for the bands whose elements can be wider than the beat's notes; {0, 0} for the others.
+    virtual std::pair<int, int> elementSpan(int /*data*/) { return {0, 0}; }
 
     virtual void beginBand(KVPainter*) {}
     virtual void endBand(KVPainter*) {}

@@ -1,8 +1,44 @@
 #include "renderer/bands/kvcrescendobandrenderer.h"
 
+#include "renderer/bands/kvdynamicsbandrenderer.h"
+#include "renderer/interfaces/bandkind.h"
+#include "renderer/interfaces/bandrecord.h"
 #include "renderer/interfaces/kvpainter.h"
+#include "renderer/interfaces/systemcontext.h"
 
 #include <QColor>
+
+#include <algorithm>
+#include <cmath>
+
+int KVCrescendoBandRenderer::hairpinTop()
+{
+    KVDynamicsBandRenderer dynamics(system());
+    const int half = int(float(space()) * 1.6f * 0.5f);
+    return std::max(0, int(std::lround(dynamics.letterMiddle())) - half);
+}
+
+int KVCrescendoBandRenderer::elementInkTop(int)
+{
+    return hairpinTop();
+}
+
+bool KVCrescendoBandRenderer::dynamicAt(int staff, int bar, const utils::rational& offset,
+                                        double* left, double* right)
+{
+    const auto& bands = system()->bandEntries(staff, BandsBelow);
+    const auto found = bands.find(DynamicsBand);
+    if (found == bands.end())
+        return false;
+    const std::set<utils::rational>* offsets = found->second.offsetsIn(bar);
+    if (!offsets || !offsets->count(offset))
+        return false;
+    KVDynamicsBandRenderer dynamics(system());
+    const auto [l, r] = dynamics.elementSpan(found->second.dataAt(bar, offset));
+    *left = l;
+    *right = r;
+    return true;
+}
 
 void KVCrescendoBandRenderer::beginBand(KVPainter*)
 {
@@ -20,10 +56,13 @@ void KVCrescendoBandRenderer::renderBeatElement(BandElement e)
     if (m_run.takeConsecutive() && e.data == m_type) {
         m_run.x2 = e.x;
         m_run.y2 = e.y;
+        m_last = e;
         return;
     }
     drawRun(e.painter);
     m_run.start(e.x, e.y);
+    m_first = e;
+    m_last = e;
     m_type = e.data;
 }
 
@@ -32,10 +71,35 @@ void KVCrescendoBandRenderer::drawRun(KVPainter* painter)
     if (m_type == 0 || !painter)
         return;
     const int s = space();
-    const int x1 = m_run.x1 - 2 * s;
-    const int x2 = m_run.x2 + 2 * s;
-    const int y1 = m_run.y1;
-    const int y2 = m_run.y2;
+    int x1 = m_run.x1 - 2 * s;
+    int x2 = m_run.x2 + 2 * s;
+    // Clear of a dynamic where the hairpin starts and of one at the beat after its end, half a
+    // space apart. A hairpin keeps a length of two spaces: it reaches on past its last beat
+    // when nothing stops it there, and runs as it would without dynamics when both do.
+    double left = 0.0;
+    double right = 0.0;
+    if (dynamicAt(m_first.staff, m_first.bar, m_first.offset, &left, &right))
+        x1 = std::max(x1, int(std::ceil(m_first.x + right + s / 2.0)));
+    bool endStopped = false;
+    int bar = m_last.bar;
+    utils::rational next = m_last.offset;
+    if (system()->advanceDrawingOffset(bar, next) && bar <= system()->lastBar() &&
+        dynamicAt(m_last.staff, bar, next, &left, &right)) {
+        // Offsets' x are the system's own; the elements' the drawing's.
+        const int nextX =
+            m_last.x + system()->offsetX(bar, next) - system()->offsetX(m_last.bar, m_last.offset);
+        x2 = std::min(x2, int(std::floor(nextX + left - s / 2.0)));
+        endStopped = true;
+    }
+    if (x2 - x1 < 2 * s && !endStopped) {
+        x2 = x1 + 2 * s;
+    } else if (x2 - x1 < 2 * s) {
+        x1 = m_run.x1 - 2 * s;
+        x2 = m_run.x2 + 2 * s;
+    }
+    const int top = hairpinTop();
+    const int y1 = m_run.y1 + top;
+    const int y2 = m_run.y2 + top;
     const int half = int(float(s) * 1.6f * 0.5f);
     const int full = int(float(s) * 1.6f);
     const int mid = (x1 + x2) / 2;

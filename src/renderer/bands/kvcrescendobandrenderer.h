@@ -2,13 +2,17 @@
 
 #include "renderer/bands/kvbandrenderer.h"
 
-// Crescendo and decrescendo hairpins over consecutive beats.
+// Crescendo and decrescendo hairpins over consecutive beats. A hairpin shares its row with the
+// dynamics: it points at the middle of their letters and stops short of a dynamic at its start
+// and at the beat after its end, so that "p < f" reads on one line.
 class KVCrescendoBandRenderer : public KVBandRenderer
 {
 public:
     using KVBandRenderer::KVBandRenderer;
 
-    int laneHeight() override { return int(float(space()) * 1.6f); }
+    // The hairpin with the room above it that brings its middle to the letters' middle.
+    int laneHeight() override { return hairpinTop() + int(float(space()) * 1.6f); }
+    int elementInkTop(int data) override;
     void beginBand(KVPainter* painter) override;
     void endBand(KVPainter* painter) override;
     void nextElement(KVPainter*) override { ++m_run.count; }
@@ -16,8 +20,15 @@ public:
 
 private:
     void drawRun(KVPainter* painter);
+    // How far under the top of the row the hairpin's opening begins.
+    int hairpinTop();
+    // The ink span of the dynamic at a place of the staff, relative to the place's x; false
+    // when no dynamic stands there.
+    bool dynamicAt(int staff, int bar, const utils::rational& offset, double* left, double* right);
 
     BandRun m_run;
+    BandElement m_first;
+    BandElement m_last;
     // 0 none, 1 crescendo, 2 decrescendo, 3 crescendo then decrescendo.
     int m_type = 0;
 };

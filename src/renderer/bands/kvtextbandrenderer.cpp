@@ -51,16 +51,17 @@ int KVTextBandRenderer::largestText(bool height)
     return largest;
 }
 
-int KVTextBandRenderer::elementReachRight(int data)
+std::pair<int, int> KVTextBandRenderer::elementSpan(int data)
 {
     RenderContext* r = context();
     const QString text = system()->bandText(BandTextWord::textIndex(data));
     if (text.isEmpty())
-        return 0;
+        return {0, 0};
     if (m_chordNames) {
         const QRectF rect =
             r->chordNameRect(r->layoutFont(Chord, 1.0f), r->layoutFont(Chord, 0.9f), text);
-        return int(std::ceil(rect.width() / 2));
+        const int half = int(std::ceil(rect.width() / 2));
+        return {-half, half};
     }
     // As drawn: centred on the beat, or from half a space before it; a frame adds 2 pixels.
     const int wordRole = BandTextWord::role(data);
@@ -68,7 +69,9 @@ int KVTextBandRenderer::elementReachRight(int data)
         QFontMetricsF(r->layoutFont(TextFontRole(wordRole >= 0 ? wordRole : int(m_role)), 1.0f))
             .boundingRect(text);
     const double start = m_centred ? -(box.width() * 0.5 + box.x()) : -double(space() / 2);
-    return int(std::ceil(start + box.right())) + (BandTextWord::framed(data) ? 2 : 0);
+    const int frame = BandTextWord::framed(data) ? 2 : 0;
+    return {int(std::floor(start + box.left())) - frame,
+            int(std::ceil(start + box.right())) + frame};
 }
 
 void KVTextBandRenderer::renderBeatElement(BandElement e)

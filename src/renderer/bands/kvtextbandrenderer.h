@@ -21,7 +21,7 @@ public:
     // 9 pixels larger.
     int laneExtent() override { return largestText(false); }
     int laneHeight() override { return largestText(true); }
-    int elementReachRight(int data) override;
+    std::pair<int, int> elementSpan(int data) override;
     void renderBeatElement(BandElement element) override;
     void renderBarElement(KVPainter* painter, int x, int y, int width, int height, int bar,
                           int staff, int data) override;

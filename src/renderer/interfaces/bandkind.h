@@ -115,4 +115,18 @@ constexpr int mark(int word)
 {
     return word & 0xff;
 }
+// A dynamic written as the score's own letters (an interned band text).
+constexpr int TextBit = 0x02000000;
+constexpr int makeText(int textIndex)
+{
+    return TextBit | (textIndex & 0xffff);
+}
+constexpr bool isText(int word)
+{
+    return (word & TextBit) != 0;
+}
+constexpr int textIndex(int word)
+{
+    return word & 0xffff;
+}
 } // namespace DynamicMarkElement

@@ -235,6 +235,22 @@ void KVStandardNotationRenderer::collectBarHeaderBandElements(int staff,
     }
 }
 
+namespace {
+
+// The band group of a beat's mark: the side the first of its notes that writes one gives, else
+// the usual group.
+int markGroup(const kv::Beat* beat, int (kv::Note::*placement)() const, int usual)
+{
+    for (const kv::Note* note : beat->notes()) {
+        const int side = (note->*placement)();
+        if (side != kv::Note::UsualSide)
+            return side == kv::Note::Below ? BandsBelow : BandsAbove;
+    }
+    return usual;
+}
+
+} // namespace
+
 void KVStandardNotationRenderer::collectBandElements(int staff, const utils::rational& offset,
                                                      const kv::Bar* bar)
 {
@@ -252,10 +268,11 @@ void KVStandardNotationRenderer::collectBandElements(int staff, const utils::rat
 
     if (stringed && alone) {
         for (const kv::Beat* beat : beats) {
+            const int group = markGroup(beat, &kv::Note::technicalPlacement, BandsAbove);
             if (beat->pickStroke() == 1)
-                add(PickStrokeBand, BandsAbove, Glyph::pickStrokeUp);
+                add(PickStrokeBand, group, Glyph::pickStrokeUp);
             else if (beat->pickStroke() == 2)
-                add(PickStrokeBand, BandsAbove, Glyph::pickStrokeDown);
+                add(PickStrokeBand, group, Glyph::pickStrokeDown);
         }
     }
 
@@ -288,31 +305,45 @@ void KVStandardNotationRenderer::collectBandElements(int staff, const utils::rat
                 show = g != value;
             }
         }
-        if (show)
+        // A dynamic the score writes in letters of its own stands as written.
+        std::string text;
+        for (const kv::Beat* beat : entry->beatsByOffset.at(offset)) {
+            if (beat && !beat->isGraced() && !beat->dynamicText().empty() && text.empty())
+                text = beat->dynamicText();
+        }
+        if (!text.empty() && !m_style.hideDynamics)
+            add(DynamicsBand, BandsBelow,
+                DynamicMarkElement::makeText(system->internBandText(QString::fromStdString(text))));
+        else if (show)
             add(DynamicsBand, BandsBelow,
                 mark != kv::Beat::PlainDynamic ? DynamicMarkElement::make(mark)
                                                : dynamicGlyph(value));
     }
     carryDynamics(bar, offset);
 
-    // Fingering lanes, highest pitch first.
-    std::map<int, int> left;
-    std::map<int, int> right;
+    // Fingering lanes, highest pitch first: finger and the side the score writes it on.
+    std::map<int, std::pair<int, int>> left;
+    std::map<int, std::pair<int, int>> right;
     for (const kv::Beat* beat : beats) {
         for (const kv::Note* note : beat->notes()) {
             if (note->leftHandFingering())
-                left[-note->soundingPitch()] = note->leftHandFingering();
+                left[-note->soundingPitch()] = {note->leftHandFingering(),
+                                                note->technicalPlacement()};
             if (note->rightHandFingering())
-                right[-note->soundingPitch()] = note->rightHandFingering();
+                right[-note->soundingPitch()] = {note->rightHandFingering(),
+                                                 note->technicalPlacement()};
         }
     }
-    auto lanes = [&](const std::map<int, int>& fingerings, int mode, int firstKind, bool isLeft) {
+    auto lanes = [&](const std::map<int, std::pair<int, int>>& fingerings, int mode, int firstKind,
+                     bool isLeft) {
         if (mode == 1)
             return;
         int i = 0;
-        for (const auto& [pitch, finger] : fingerings) {
+        for (const auto& [pitch, fingering] : fingerings) {
+            const auto [finger, side] = fingering;
             const int kind = i < 5 ? firstKind + 4 - i : firstKind;
-            add(kind, mode != 0 ? BandsBelow : BandsAbove,
+            const bool below = side != kv::Note::UsualSide ? side == kv::Note::Below : mode != 0;
+            add(kind, below ? BandsBelow : BandsAbove,
                 isLeft ? leftFingeringGlyph(finger) : rightFingeringGlyph(finger));
             ++i;
         }
@@ -394,6 +425,7 @@ void KVStandardNotationRenderer::collectBandElements(int staff, const utils::rat
             add(FadeInBand, BandsAbove, x->fadding());
 
         int ornament = 0;
+        int ornamentGroup = BandsAbove;
         bool hopo = false;
         for (const kv::Note* note : x->notes()) {
             if (stringed) {
@@ -406,10 +438,13 @@ void KVStandardNotationRenderer::collectBandElements(int staff, const utils::rat
                     add(HopoString0Band + note->string(), BandsAbove, up ? 'H' : 'P');
                 }
             }
+            // Ornaments stand above the staff unless the score writes them below.
+            const int group =
+                note->ornamentPlacement() == kv::Note::Below ? BandsBelow : BandsAbove;
             if (note->vibrato() == 1)
-                add(VibratoBand, BandsAbove, 0);
+                add(VibratoBand, group, 0);
             else if (note->vibrato() == 2)
-                add(WideVibratoBand, BandsAbove, 0);
+                add(WideVibratoBand, group, 0);
             const kv::Note* first = note;
             while (first->isTieDestination()) {
                 const kv::Note* p = first->previousNote(kv::Beat::CrossBars);
@@ -417,13 +452,18 @@ void KVStandardNotationRenderer::collectBandElements(int staff, const utils::rat
                     break;
                 first = p;
             }
-            if (note->isTrilled() || first->isTrilled())
-                add(TrillBand, BandsAbove, 0);
-            if (note->ornament() != 0)
+            if (note->isTrilled())
+                add(TrillBand, group, 0);
+            else if (first->isTrilled())
+                add(TrillBand,
+                    first->ornamentPlacement() == kv::Note::Below ? BandsBelow : BandsAbove, 0);
+            if (note->ornament() != 0) {
                 ornament = note->ornament();
+                ornamentGroup = group;
+            }
         }
         if (ornament >= 1 && ornament <= 4)
-            add(OrnamentBand, BandsAbove, Glyph::Grupetto + ornament - 1);
+            add(OrnamentBand, ornamentGroup, Glyph::Grupetto + ornament - 1);
 
         if (x->hasChord() && (x->type() & 0x200) && track &&
             track->chordCollection().find(x->chord()))

@@ -231,6 +231,23 @@ void KVStandardNotationRenderer::drawGraceSlashes(KVPainter* painter, const kv::
 
 // ---- Slides ----
 
+const kv::Note* KVStandardNotationRenderer::glissandoTarget(const kv::Note* note)
+{
+    // A glissando or slide on a staff of pitches goes to the next beat's note at the same place
+    // in the chord (its last note when the chord is smaller), whatever its pitch.
+    const kv::Beat* beat = note ? note->parentBeat() : nullptr;
+    const kv::Beat* next =
+        beat ? beat->nextBeat(kv::Beat::CrossBars | kv::Beat::SkipGraces) : nullptr;
+    if (!next || next->noteCount() == 0)
+        return nullptr;
+    int index = 0;
+    for (int i = 0; i < beat->noteCount(); ++i) {
+        if (beat->note(i) == note)
+            index = i;
+    }
+    return next->note(std::min(index, next->noteCount() - 1));
+}
+
 QLineF KVStandardNotationRenderer::slideLine(double xs, double ys, double endX, double endY,
                                              double c, int ls)
 {
@@ -349,6 +366,8 @@ void KVStandardNotationRenderer::drawSlides(KVPainter* painter, const kv::Bar* b
                     const kv::Note* last = (flags & (kv::Note::ShiftSlide | kv::Note::LegatoSlide))
                                                ? note->slideEnd()
                                                : note->nextNote();
+                    if (!last)
+                        last = glissandoTarget(note);
                     double endX = xs + 2 * ls;
                     double endY = ys;
                     double c = 0.0;
@@ -363,8 +382,13 @@ void KVStandardNotationRenderer::drawSlides(KVPainter* painter, const kv::Bar* b
                     }
                     const QLineF line = slideLine(xs, ys, endX, endY, c, ls);
                     painter->drawLine(line);
-                    if (note->glide() == 1 || note->glide() == 2) {
-                        const int glyph = note->glide() == 1 ? Glyph::glissando : Glyph::portamento;
+                    const int textGlyph = note->glide() == 1   ? Glyph::glissando
+                                          : note->glide() == 2 ? Glyph::portamento
+                                                               : -1;
+                    // The text stands along the line where the line leaves room for it clear
+                    // of the heads; a shorter line says it alone.
+                    if (textGlyph >= 0 && line.length() >= glyphInkRect(textGlyph).width() + ls) {
+                        const int glyph = textGlyph;
                         const QRectF ink = glyphInkRect(glyph);
                         RenderContext* impl = context();
                         const bool vector = impl && impl->isVectorMode();

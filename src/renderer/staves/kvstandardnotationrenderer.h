@@ -373,6 +373,9 @@ public:
     // by c, leaving a gap at both ends; slideInLine and slideOutLine are the two-space strokes
     // before and after a head, shortened to stop 2 pixels from a neighbouring beat's edge.
     static QLineF slideLine(double xs, double ys, double endX, double endY, double c, int ls);
+    // The note a glissando or slide line goes to when no note of the next beat shares the
+    // note's line: the next beat's note at the same place in the chord; null without one.
+    static const kv::Note* glissandoTarget(const kv::Note* note);
     static QLineF slideInLine(double xn, double yn, const int* previousEdge, bool fromBelow,
                               int ls);
     static QLineF slideOutLine(double xn, double yn, const int* nextEdge, bool upwards, int ls);

@@ -1005,6 +1005,57 @@ TEST_F(MusicXmlNotation, ArticulationsKeepTheSideTheyAreWrittenOn)
     }
 }
 
+// Ornaments and technical marks keep the side they are written on, each kind on its own; a
+// trill's wavy line belongs to the trill and is no vibrato, a wavy line alone is one.
+TEST_F(MusicXmlNotation, OrnamentsAndTechnicalMarksKeepTheirSide)
+{
+    const struct
+    {
+        const char* notations;
+        int ornamentSide;
+        int technicalSide;
+        int vibrato;
+        int ornament;
+    } cases[] = {
+        {"<ornaments><trill-mark/></ornaments>", kv::Note::UsualSide, kv::Note::UsualSide, 0, 0},
+        {"<ornaments><trill-mark placement=\"below\"/><wavy-line type=\"start\"/>"
+         "<wavy-line type=\"stop\"/></ornaments>",
+         kv::Note::Below, kv::Note::UsualSide, 0, 0},
+        {"<ornaments><wavy-line type=\"start\" placement=\"below\"/></ornaments>", kv::Note::Below,
+         kv::Note::UsualSide, 1, 0},
+        {"<ornaments><mordent placement=\"above\"/></ornaments>", kv::Note::Above,
+         kv::Note::UsualSide, 0, 3},
+        {"<ornaments><accidental-mark placement=\"below\">sharp</accidental-mark>"
+         "<turn/></ornaments>",
+         kv::Note::UsualSide, kv::Note::UsualSide, 0, 1},
+        {"<technical><fingering placement=\"below\">2</fingering></technical>", kv::Note::UsualSide,
+         kv::Note::Below, 0, 0},
+        {"<technical><up-bow placement=\"below\"/></technical>", kv::Note::UsualSide,
+         kv::Note::Below, 0, 0},
+        {"<technical><down-bow/></technical>", kv::Note::UsualSide, kv::Note::UsualSide, 0, 0},
+        // A fingering this reader cannot keep says nothing about the side.
+        {"<technical><fingering placement=\"above\">x</fingering></technical>", kv::Note::UsualSide,
+         kv::Note::UsualSide, 0, 0},
+    };
+    std::vector<std::string> measures;
+    for (const auto& c : cases)
+        measures.push_back(
+            note("A4", 4, std::string("<notations>") + c.notations + "</notations>"));
+    auto s = load(score({{"", measures}}));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].notations);
+        const kv::Note* n = beat(*s, int(i), 0)->note(0);
+        EXPECT_EQ(n->ornamentPlacement(), cases[i].ornamentSide);
+        EXPECT_EQ(n->technicalPlacement(), cases[i].technicalSide);
+        EXPECT_EQ(n->vibrato(), cases[i].vibrato);
+        EXPECT_EQ(n->ornament(), cases[i].ornament);
+    }
+    EXPECT_TRUE(beat(*s, 1, 0)->note(0)->isTrilled());
+    EXPECT_EQ(beat(*s, 5, 0)->note(0)->leftHandFingering(), 2);
+    EXPECT_EQ(beat(*s, 6, 0)->pickStroke(), 1);
+    EXPECT_EQ(beat(*s, 7, 0)->pickStroke(), 2);
+}
+
 TEST_F(MusicXmlNotation, HarmonicsKeepWhereTheyAreTouchedAndHowTheyAreWritten)
 {
     const auto technical = [](const std::string& inner) {

@@ -73,6 +73,8 @@ std::unique_ptr<kv::Score> richScore()
     n->setHopoOrigin(true);
     n->setAccentFlags(kv::Note::Accent | kv::Note::Staccato);
     n->setArticulationPlacement(kv::Note::Below);
+    n->setOrnamentPlacement(kv::Note::Above);
+    n->setTechnicalPlacement(kv::Note::Below);
     n->setSlideFlags(kv::Note::LegatoSlide);
     n->setSpelling({2, kv::Natural, true});
     lead->bar(1)->setWrittenKey(kv::KeySignature(5, true));
@@ -157,8 +159,10 @@ TEST_F(Native, SaveThenLoadGivesAnEqualModel)
     EXPECT_EQ(copy->modelPrivate()->pageSetup(), original->modelPrivate()->pageSetup());
     EXPECT_EQ(copy->track(0)->bar(1)->attribute(kv::attr::BarWidthRatio).getDouble(), 1.5);
     EXPECT_EQ(copy->track(0)->bar(2)->clefChanges(), original->track(0)->bar(2)->clefChanges());
-    EXPECT_EQ(copy->track(0)->bar(0)->voice(0)->beat(0)->note(0)->articulationPlacement(),
-              kv::Note::Below);
+    const kv::Note* copied = copy->track(0)->bar(0)->voice(0)->beat(0)->note(0);
+    EXPECT_EQ(copied->articulationPlacement(), kv::Note::Below);
+    EXPECT_EQ(copied->ornamentPlacement(), kv::Note::Above);
+    EXPECT_EQ(copied->technicalPlacement(), kv::Note::Below);
 }
 
 // Files written before notes kept their spelling and staves their own key read as before: the
@@ -178,6 +182,8 @@ TEST_F(Native, OlderFilesSpellByTheKey)
     // Nor heads, slurs of their own or stemless slashes: kit heads, legato slurs, stems.
     EXPECT_EQ(n->headShape(), kv::Note::KitHead);
     EXPECT_EQ(n->articulationPlacement(), kv::Note::UsualSide);
+    EXPECT_EQ(n->ornamentPlacement(), kv::Note::UsualSide);
+    EXPECT_EQ(n->technicalPlacement(), kv::Note::UsualSide);
     EXPECT_EQ(n->parentBeat()->slurStarts(), 0);
     EXPECT_EQ(n->parentBeat()->slurPlacement(0), kv::Beat::SlurAuto);
     EXPECT_FALSE(n->parentBeat()->isStemlessSlash());

@@ -65,7 +65,8 @@ std::string line(int x1, int y1, int x2, int y2)
 }
 
 // The two lines of a crescendo (type 1) or decrescendo (type 2) hairpin whose first and last
-// elements stand at x1 and x2 on a row at y.
+// elements stand at x1 and x2, its opening beginning at y (the row's top and the room above
+// the hairpin that brings it to the dynamics' letters).
 std::vector<std::string> hairpin(int type, int x1, int x2, int y, int s)
 {
     const int left = x1 - 2 * s;
@@ -107,19 +108,22 @@ TEST(FakeSystemBands, HairpinRunsJoinConsecutiveOffsets)
     };
     FakeRenderContext context;
     const int s = context.spaceSize();
+    FakeBands probe(&context);
+    const int y = 30 + probe.renderers.bandRenderer(CrescendoBand)->elementInkTop(1);
+    EXPECT_GT(y, 30);
     const std::vector<Case> cases = {
         {"three consecutive offsets: one hairpin",
          {0, 1, 2},
          {{0, 1}, {1, 1}, {2, 1}},
-         {hairpin(1, 100, 200, 30, s)}},
+         {hairpin(1, 100, 200, y, s)}},
         {"an offset without the mark between two: two hairpins",
          {0, 1, 2, 3},
          {{0, 2}, {1, 2}, {3, 2}},
-         {hairpin(2, 100, 150, 30, s), hairpin(2, 250, 250, 30, s)}},
+         {hairpin(2, 100, 150, y, s), hairpin(2, 250, 250, y, s)}},
         {"a crescendo followed by a decrescendo: two hairpins",
          {0, 1, 2},
          {{0, 1}, {1, 1}, {2, 2}},
-         {hairpin(1, 100, 150, 30, s), hairpin(2, 200, 200, 30, s)}},
+         {hairpin(1, 100, 150, y, s), hairpin(2, 200, 200, y, s)}},
     };
     for (const Case& c : cases) {
         FakeBands bands(&context);
@@ -192,8 +196,13 @@ TEST(FakeSystemBands, EverySystemHasItsOwnRenderers)
         EXPECT_EQ(b->system(), &second.system) << kind;
     }
     const int s = context.spaceSize();
-    EXPECT_EQ(first.renderers.bandRenderer(CrescendoBand)->laneHeight(), int(float(s) * 1.6f));
-    EXPECT_EQ(second.renderers.bandRenderer(CrescendoBand)->laneHeight(), int(float(2 * s) * 1.6f));
+    const int firstTop = first.renderers.bandRenderer(CrescendoBand)->elementInkTop(1);
+    const int secondTop = second.renderers.bandRenderer(CrescendoBand)->elementInkTop(1);
+    EXPECT_GT(secondTop, firstTop);
+    EXPECT_EQ(first.renderers.bandRenderer(CrescendoBand)->laneHeight(),
+              firstTop + int(float(s) * 1.6f));
+    EXPECT_EQ(second.renderers.bandRenderer(CrescendoBand)->laneHeight(),
+              secondTop + int(float(2 * s) * 1.6f));
 
     // A run left open in one system survives another system's whole drawing in between.
     first.system.addBeatBandElement(0, 0, CrescendoBand, BandsAbove, rational(0), 1, false);
@@ -206,6 +215,6 @@ TEST(FakeSystemBands, EverySystemHasItsOwnRenderers)
     drawHairpins(second, {0}, {{0, 2}}, 60);
     drawing.drawBeatElements(0, rational(1), 150, 20, -5, lanes);
     drawing.endStaff();
-    EXPECT_EQ(first.lines(), hairpin(1, 100, 150, 30, s));
-    EXPECT_EQ(second.lines(), hairpin(2, 100, 100, 60, 2 * s));
+    EXPECT_EQ(first.lines(), hairpin(1, 100, 150, 30 + firstTop, s));
+    EXPECT_EQ(second.lines(), hairpin(2, 100, 100, 60 + secondTop, 2 * s));
 }

@@ -225,12 +225,15 @@ TEST(LineBands, HairpinGeometry)
     const int half = int(float(s) * 1.6f * 0.5f);
     const int full = int(float(s) * 1.6f);
     KVBandRenderer* r = d.begin(CrescendoBand);
+    // The hairpin points at the middle of the dynamics' letters on its row.
+    const int y = 10 + r->elementInkTop(1);
+    EXPECT_GT(y, 10);
     d.run(r, {d.element(100, 10, 1)});
     QStringList lines;
     for (const RecordedCall& call : d.calls(RecordedCall::Lines))
         lines << call.toString();
-    EXPECT_EQ(lines, (QStringList{line(100 - 2 * s, 10 + half, 100 + 2 * s, 10),
-                                  line(100 - 2 * s, 10 + half, 100 + 2 * s, 10 + full)}));
+    EXPECT_EQ(lines, (QStringList{line(100 - 2 * s, y + half, 100 + 2 * s, y),
+                                  line(100 - 2 * s, y + half, 100 + 2 * s, y + full)}));
 
     // A decrescendo over four beats closes two spaces after the last one.
     d.device.clear();
@@ -240,8 +243,8 @@ TEST(LineBands, HairpinGeometry)
     lines.clear();
     for (const RecordedCall& call : d.calls(RecordedCall::Lines))
         lines << call.toString();
-    EXPECT_EQ(lines, (QStringList{line(100 - 2 * s, 10, 220 + 2 * s, 10 + half),
-                                  line(100 - 2 * s, 10 + full, 220 + 2 * s, 10 + half)}));
+    EXPECT_EQ(lines, (QStringList{line(100 - 2 * s, y, 220 + 2 * s, y + half),
+                                  line(100 - 2 * s, y + full, 220 + 2 * s, y + half)}));
 
     // A change of type starts a new hairpin; an unknown type draws nothing.
     d.device.clear();

@@ -267,6 +267,32 @@ TEST(BandMap, RowsStackFromTheHighestKindWithTheTallestHeight)
     EXPECT_EQ(map.bandGroupHeightAt(0, BandsBelow, 1, rational(0)), 0);
 }
 
+TEST(BandMap, UnderTheStaffTheMarksOfTheNotesStandBeforeTheLyrics)
+{
+    // Row 0 is the row nearest the staff under it: the fermata first, then the other rows by
+    // kind (dynamics, trill, octave line), and the lyrics lines last, their verses in order.
+    // Above the staff the rows keep the order of their kinds.
+    KVBandMap map;
+    FakeHost host;
+    add(map, {{LyricsLine0Band, 0, 0, BandsBelow},
+              {LyricsLine0Band - 1, 0, 0, BandsBelow},
+              {FermataBand, 0, -1, BandsBelow},
+              {TrillBand, 0, 0, BandsBelow},
+              {Ottava8vbBand, 0, 0, BandsBelow},
+              {DynamicsBand, 0, 0, BandsBelow},
+              {LyricsLine0Band, 0, 0, BandsAbove},
+              {FermataBand, 0, -1, BandsAbove}});
+    const std::map<int, int> below = rowsOf(map, host, BandsBelow);
+    EXPECT_EQ(below, (std::map<int, int>{{Ottava8vbBand, 3},
+                                         {TrillBand, 2},
+                                         {FermataBand, 0},
+                                         {LyricsLine0Band - 1, 5},
+                                         {LyricsLine0Band, 4},
+                                         {DynamicsBand, 1}}));
+    const std::map<int, int> above = rowsOf(map, host, BandsAbove);
+    EXPECT_EQ(above, (std::map<int, int>{{FermataBand, 1}, {LyricsLine0Band, 0}}));
+}
+
 TEST(BandMap, RowHelpers)
 {
     BandKindMap bands;

@@ -274,7 +274,9 @@ TEST(BandRenderers, SizesFollowTheSystemsStaffSpace)
         {23, s * 3 / 2, 3 * s},
         {56, s, 7 * s},
         {43, 0, 2 * s},
-        {75, 0, int(float(s) * 1.6f)},
+        // The hairpin and the room above it that brings it to the dynamics' letters.
+        {75, 0,
+         system->ownBandRenderers().bandRenderer(75)->elementInkTop(1) + int(float(s) * 1.6f)},
         {24, int(1.1f * 2.0f * float(s)), int(1.6f * float(s))},
         {36, s, shown.impl->font(Barre, 1.0f).pixelSize()},
         {44, 0, 3 * s},

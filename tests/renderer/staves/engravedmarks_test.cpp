@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -264,3 +265,122 @@ TEST(EngravedMarks, SecondVoiceRestsClearTheFirstVoicesHeads)
 }
 
 } // namespace
+
+// Levels beyond ppp and fff are the single-letter glyph written as often as the score writes
+// it, each level after the one before (all play at ppp or fff); a dynamic in the score's own
+// letters is written as it stands.
+TEST(EngravedMarks, EveryWrittenDynamicIsDrawn)
+{
+    const char* written[] = {"<ppp/>",    "<pppp/>",   "<ppppp/>",
+                             "<pppppp/>", "<fff/>",    "<ffff/>",
+                             "<fffff/>",  "<ffffff/>", "<other-dynamics>ffz</other-dynamics>"};
+    std::vector<std::string> measures;
+    for (const char* dynamic : written)
+        measures.push_back(
+            std::string("<direction placement=\"below\"><direction-type><dynamics>") + dynamic +
+            "</dynamics></direction-type></direction>" + pitched("A", 4, 8));
+    DrawnSystem drawn(musicXml(measures), {1});
+    drawn.draw();
+    // Every glyph in drawing order: the letters of one dynamic side by side on one base line,
+    // under the staff.
+    const struct
+    {
+        int glyph;
+        std::vector<int> counts;
+    } letters[] = {
+        {Glyph::ppp, {1}}, {Glyph::p, {4, 5, 6}}, {Glyph::fff, {1}}, {Glyph::f, {4, 5, 6}}};
+    for (const auto& l : letters) {
+        SCOPED_TRACE(l.glyph);
+        const std::vector<QPointF> all = drawn.glyphs(l.glyph);
+        size_t at = 0;
+        for (int count : l.counts) {
+            ASSERT_LE(at + size_t(count), all.size());
+            for (size_t i = at + 1; i < at + size_t(count); ++i) {
+                EXPECT_GT(all[i].x(), all[i - 1].x() + 1);
+                EXPECT_NEAR(all[i].y(), all[at].y(), 0.01);
+            }
+            EXPECT_GT(all[at].y(), drawn.lineTop(0) + 4 * drawn.space());
+            at += size_t(count);
+        }
+        EXPECT_EQ(at, all.size());
+    }
+    const kv::Track* track = drawn.score->track(0);
+    EXPECT_EQ(track->bar(5)->voice(0)->beat(0)->dynamic(), 12);
+    EXPECT_EQ(track->bar(8)->voice(0)->beat(0)->dynamicText(), "ffz");
+    const std::vector<RecordedCall> text = drawn.texts(QStringLiteral("ffz"));
+    ASSERT_EQ(text.size(), 1u);
+    EXPECT_GT(text.front().points.value(0).x(), drawn.barLeft(8));
+}
+
+// "p < f": the hairpin stands on the line of the dynamics it starts and ends at, pointing at the
+// middle of their letters, and stops short of both.
+TEST(EngravedMarks, HairpinsStandOnTheLineOfTheirDynamics)
+{
+    const auto direction = [](const std::string& type) {
+        return "<direction placement=\"below\"><direction-type>" + type +
+               "</direction-type></direction>";
+    };
+    for (const char* step : {"A", "C"}) {
+        SCOPED_TRACE(step);
+        // Notes on the middle line and under the staff: the line follows the lower notes.
+        const std::string measure = direction("<dynamics><p/></dynamics>") +
+                                    direction("<wedge type=\"crescendo\"/>") + pitched(step, 4, 2) +
+                                    pitched(step, 4, 2) + pitched(step, 4, 2) +
+                                    direction("<wedge type=\"stop\"/>") +
+                                    direction("<dynamics><f/></dynamics>") + pitched(step, 4, 2);
+        DrawnSystem drawn(musicXml({measure}), {1});
+        drawn.draw();
+        const std::vector<QPointF> p = drawn.glyphs(Glyph::p);
+        const std::vector<QPointF> f = drawn.glyphs(Glyph::f);
+        ASSERT_EQ(p.size(), 1u);
+        ASSERT_EQ(f.size(), 1u);
+        EXPECT_NEAR(p.front().y(), f.front().y(), 0.01);
+        QRectF pBox;
+        QRectF fBox;
+        for (const RecordedCall& call : drawn.calls(RecordedCall::Pixmap)) {
+            if (call.glyph == Glyph::p)
+                pBox = call.rect;
+            if (call.glyph == Glyph::f)
+                fBox = call.rect;
+        }
+        std::vector<QLineF> hairpin;
+        for (const RecordedCall& call : drawn.calls(RecordedCall::Lines)) {
+            const QLineF line(call.points.value(0), call.points.value(1));
+            if (call.pen.color() == QColor(110, 110, 110) && line.dx() != 0 &&
+                std::min(line.y1(), line.y2()) > drawn.lineTop(0) + 4 * drawn.space())
+                hairpin.push_back(line);
+        }
+        ASSERT_EQ(hairpin.size(), 2u);
+        // Its tip, on the left of a crescendo, at the height of the letters, between them.
+        const QPointF tip = hairpin[0].p1();
+        EXPECT_EQ(tip, hairpin[1].p1());
+        EXPECT_GT(tip.y(), pBox.top());
+        EXPECT_LT(tip.y(), pBox.bottom());
+        EXPECT_GT(tip.x(), pBox.center().x());
+        EXPECT_LT(std::max(hairpin[0].x2(), hairpin[1].x2()), fBox.center().x());
+        EXPECT_GT(std::max(hairpin[0].x2(), hairpin[1].x2()), tip.x() + 2 * drawn.space());
+    }
+}
+
+// A glissando between notes of different pitches draws its line from the one head to the
+// other, and its text only where the line leaves room for it beside the heads.
+TEST(EngravedMarks, GlissandoLinesRunFromHeadToHead)
+{
+    const std::string measure =
+        pitched("B", 4, 2, "<notations><glissando type=\"start\"/></notations>") +
+        pitched("F", 5, 2, "<notations><glissando type=\"stop\"/></notations>") +
+        pitched("B", 4, 4);
+    DrawnSystem drawn(musicXml({measure}, {}, 2, {4, 4}), {1});
+    drawn.draw();
+    // From the middle line (B4) up to the top line (F5), left to right.
+    const double top = drawn.lineTop(0);
+    const double s = drawn.space();
+    bool found = false;
+    for (const RecordedCall& call : drawn.calls(RecordedCall::Lines)) {
+        const QLineF line(call.points.value(0), call.points.value(1));
+        if (line.dx() > 0 && std::abs(line.y1() - (top + 2 * s)) <= s / 2 &&
+            std::abs(line.y2() - top) <= s / 2)
+            found = true;
+    }
+    EXPECT_TRUE(found);
+}

@@ -267,6 +267,56 @@ TEST(NotationBandElements, FingeringLanesHighestPitchFirst)
     EXPECT_EQ(top.dataAt(0, 0), n.renderer->leftFingeringGlyph(1)); // the highest note's
 }
 
+TEST(NotationBandElements, OrnamentsAndTechnicalMarksStandWhereTheScoreWritesThem)
+{
+    // One guitar note per case; kind/group of its element, 0 above the staff, 2 below. Without a
+    // written side ornaments and pick strokes stand above and left-hand fingerings below (the
+    // style's lane).
+    const struct
+    {
+        const char* name;
+        std::function<void(kv::Note*)> set;
+        int side;
+        int kind;
+        int group;
+    } cases[] = {
+        {"trill", [](kv::Note* n) { n->setTrillFret(7); }, kv::Note::UsualSide, TrillBand,
+         BandsAbove},
+        {"trill below", [](kv::Note* n) { n->setTrillFret(7); }, kv::Note::Below, TrillBand,
+         BandsBelow},
+        {"mordent below", [](kv::Note* n) { n->setOrnament(3); }, kv::Note::Below, OrnamentBand,
+         BandsBelow},
+        {"vibrato below", [](kv::Note* n) { n->setVibrato(1); }, kv::Note::Below, VibratoBand,
+         BandsBelow},
+        {"pick stroke below", [](kv::Note* n) { n->parentBeat()->setPickStroke(1); },
+         kv::Note::Below, PickStrokeBand, BandsBelow},
+        {"fingering", [](kv::Note* n) { n->setLeftHandFingering(2); }, kv::Note::UsualSide,
+         FingeringLeft1Band + 4, BandsBelow},
+        {"fingering above", [](kv::Note* n) { n->setLeftHandFingering(2); }, kv::Note::Above,
+         FingeringLeft1Band + 4, BandsAbove},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScoreBuilder builder;
+        builder.bars(1).track("e-gtr6").at(0).beats("1@2:5");
+        Notation n(builder, [](KVRendererStylesheet& s) {
+            s.setIntValue("StandardNotation/leftFingeringPositionSN", 2);
+        });
+        kv::Note* note = n.track->bar(0)->voice(0)->beat(0)->note(0);
+        c.set(note);
+        const bool ornament =
+            c.kind == TrillBand || c.kind == OrnamentBand || c.kind == VibratoBand;
+        ASSERT_TRUE(ornament
+                        ? note->setOrnamentPlacement(c.side) || c.side == kv::Note::UsualSide
+                        : note->setTechnicalPlacement(c.side) || c.side == kv::Note::UsualSide);
+        n.collect();
+        const List found = n.elementsOf(c.kind);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found.front().substr(0, found.front().find(' ')),
+                  std::to_string(c.kind) + "/" + std::to_string(c.group));
+    }
+}
+
 TEST(NotationBandElements, OnlyTheFirstHammerOnOfAChord)
 {
     ScoreBuilder builder;
