@@ -173,9 +173,10 @@ void printReport(KVRendererImpl& impl)
     for (int p = 0; p < impl.pageCount(); ++p) {
         const PageEntry& page = impl.pages()[size_t(p)];
         const QRect content = impl.contentRectOfPage(p);
+        // Systems may stand closer than their heights: the room down to the last one's bottom.
         int used = 0;
         for (int s = page.firstSystem; s <= page.lastSystem; ++s)
-            used += systems[size_t(s)]->size().height();
+            used = std::max(used, impl.systemRectInPage(s).bottom() + 1 - content.top());
         std::printf("page %d: systems %d content_h=%d used_h=%d empty=%.0f%%\n", p + 1,
                     page.lastSystem - page.firstSystem + 1, content.height(), used,
                     100.0 * (content.height() - used) / std::max(1, content.height()));
