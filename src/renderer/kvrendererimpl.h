@@ -717,6 +717,8 @@ private:
     KVRendererStylesheet* m_stylesheet = nullptr;
     std::vector<KVScoreSystem*> m_systems;
     std::vector<PageEntry> m_pages;
+    // y of each system's top from the top of its page's content area, set by layoutPages.
+    std::vector<int> m_systemTops;
     QSize m_pageRectSize{-1, -1};
     QRect m_firstPageContentRect;
     QRect m_oddPageContentRect;

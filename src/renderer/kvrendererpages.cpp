@@ -18,6 +18,8 @@
 #include <QMargins>
 
 #include <algorithm>
+#include <climits>
+#include <optional>
 
 namespace {
 
@@ -37,6 +39,40 @@ kv::ScoreModel* modelOf(const kv::ScoreView* view)
 {
     kv::Score* score = view ? view->parentScore() : nullptr;
     return score ? score->modelPrivate() : nullptr;
+}
+
+// Systems one under the other keep this much air between the ink of the upper one and the ink
+// of the lower one, and between the upper one's last staff line and the lower one's first at
+// least this many spaces: closer, two systems would read as one.
+constexpr int kSystemInkGapSpaces = 2;
+constexpr int kSystemLinesGapSpaces = 10;
+// Width in pixels of the slices in which the ink of two systems is compared.
+constexpr int kOutlineStep = 4;
+
+// How far under the top of the upper system the top of the lower one may stand: where the ink
+// of the two allows, with the gaps above, and never further than the upper system's height.
+// The indents are where each system starts on the page.
+int tuckedDistance(const KVScoreSystem::InkOutline& upper, int upperIndent, int upperHeight,
+                   const KVScoreSystem::InkOutline& lower, int lowerIndent, int space)
+{
+    if (upper.top.empty() || lower.top.empty())
+        return upperHeight;
+    int distance = upper.linesBottom - lower.linesTop + kSystemLinesGapSpaces * space;
+    const int step = lower.step;
+    for (size_t i = 0; i < lower.top.size(); ++i) {
+        if (lower.top[i] == INT_MAX)
+            continue;
+        // The slices of the upper system under this one, which may start elsewhere on the page.
+        const int x = int(i) * step + lowerIndent - upperIndent;
+        const int first = std::max(0, x / upper.step);
+        const int last = std::min(int(upper.bottom.size()) - 1, (x + step - 1) / upper.step);
+        for (int j = first; j <= last; ++j) {
+            if (upper.bottom[size_t(j)] != INT_MIN)
+                distance = std::max(distance, upper.bottom[size_t(j)] - lower.top[i] +
+                                                  kSystemInkGapSpaces * space);
+        }
+    }
+    return std::min(distance, upperHeight);
 }
 
 } // namespace
@@ -259,31 +295,46 @@ void KVRendererImpl::layoutPages()
     m_pages.clear();
     const int count = int(m_systems.size());
     const int gap = systemGap();
+    m_systemTops.assign(size_t(count), 0);
+    // Systems stand as close under each other as their ink allows, unless a sign separates them.
+    std::vector<std::optional<KVScoreSystem::InkOutline>> outlines(static_cast<size_t>(count));
+    auto outline = [&](int i) -> const KVScoreSystem::InkOutline& {
+        if (!outlines[size_t(i)])
+            outlines[size_t(i)] = m_systems[size_t(i)]->inkOutline(kOutlineStep);
+        return *outlines[size_t(i)];
+    };
+    auto distance = [&](int i) {
+        const KVScoreSystem* upper = m_systems[size_t(i - 1)];
+        const int height = upper->size().height();
+        if (gap > 0)
+            return height + gap;
+        return tuckedDistance(outline(i - 1), indentOf(upper), height, outline(i),
+                              indentOf(m_systems[size_t(i)]), m_spaceSize);
+    };
     if (m_displayMode == PageDisplay) {
         m_pageRectSize = m_pageSize;
         layoutHeaderAndFooter();
-        int sum = 0;
         int pageFirst = 0;
         for (int i = 0; i < count; ++i) {
-            if (sum > 0)
-                sum += gap;
             KVScoreSystem* system = m_systems[size_t(i)];
             system->setRequestedHeight(0);
-            sum += system->size().height();
+            const int top = i > pageFirst ? m_systemTops[size_t(i - 1)] + distance(i) : 0;
             const QRect& area = m_pages.empty()           ? m_firstPageContentRect
                                 : m_pages.size() % 2 == 1 ? m_evenPageContentRect
                                                           : m_oddPageContentRect;
             const int available = area.bottom() - area.top() + 1;
-            if (sum > available) {
-                int last = i;
-                if (i > pageFirst)
-                    last = i - 1;
-                m_pages.push_back({pageFirst, last});
-                pageFirst = last + 1;
-                sum = 0;
-                if (last != i)
-                    --i; // system i starts the next page
+            if (top + system->size().height() > available) {
+                if (i > pageFirst) {
+                    // System i starts the next page.
+                    m_pages.push_back({pageFirst, i - 1});
+                    pageFirst = i;
+                    --i;
+                    continue;
+                }
+                m_pages.push_back({i, i});
+                pageFirst = i + 1;
             }
+            m_systemTops[size_t(i)] = top;
         }
         // A last system alone on its page leaves nothing for a further page.
         if (pageFirst < count || m_pages.empty())
@@ -292,12 +343,15 @@ void KVRendererImpl::layoutPages()
         m_pages.push_back({0, count - 1});
         int width = 0;
         int height = 0;
-        for (KVScoreSystem* system : m_systems) {
+        for (int i = 0; i < count; ++i) {
+            KVScoreSystem* system = m_systems[size_t(i)];
             if (m_displayMode == HorizontalScreenDisplay)
                 system->setRequestedSize(0, 0);
             const QSize size = system->size();
             width = std::max(width, size.width() + indentOf(system));
-            height += size.height();
+            if (i > 0)
+                m_systemTops[size_t(i)] = m_systemTops[size_t(i - 1)] + distance(i);
+            height = std::max(height, m_systemTops[size_t(i)] + size.height());
         }
         m_firstPageContentRect = QRect(QPoint(m_leftMargin, m_topMargin),
                                        QPoint(m_leftMargin + width - 1, m_topMargin + height - 1));
@@ -317,6 +371,18 @@ void KVRendererImpl::layoutPages()
                 .translated(0, shift);
         pageHeight += m_displayMode == ParchmentDisplay ? shift + m_firstFooterHeight : shift;
         m_pageRectSize = m_pageSize = QSize(pageWidth, pageHeight);
+    }
+
+    // The rows a system shares with the one above it on its page keep that one's ink.
+    for (const PageEntry& page : m_pages) {
+        for (int i = std::max(0, page.firstSystem); i <= page.lastSystem && i < count; ++i) {
+            const int shared = i == page.firstSystem
+                                   ? 0
+                                   : m_systemTops[size_t(i - 1)] +
+                                         m_systems[size_t(i - 1)]->size().height() -
+                                         m_systemTops[size_t(i)];
+            m_systems[size_t(i)]->setBackgroundTop(std::max(0, shared));
+        }
     }
 
     const int n = int(m_pages.size());
@@ -402,9 +468,13 @@ QRect KVRendererImpl::systemRectInPage(int system) const
     if (page < 0)
         return {};
     QPoint origin = contentOrigin(page);
-    const int gap = systemGap();
-    for (int j = m_pages[size_t(page)].firstSystem; j < system; ++j)
-        origin.ry() += gap + m_systems[size_t(j)]->size().height();
+    if (m_systemTops.size() == m_systems.size()) {
+        origin.ry() += m_systemTops[size_t(system)];
+    } else {
+        const int gap = systemGap();
+        for (int j = m_pages[size_t(page)].firstSystem; j < system; ++j)
+            origin.ry() += gap + m_systems[size_t(j)]->size().height();
+    }
     if (m_systems[size_t(system)]->firstBar() == 0)
         origin.rx() += millimetersToPixels(m_firstSystemMarginMM, 0).width();
     return QRect(origin, m_systems[size_t(system)]->size());
@@ -421,11 +491,28 @@ QRect KVRendererImpl::systemRect(int system) const
 KVScoreSystem* KVRendererImpl::systemAt(int x, int y) const
 {
     const QPoint point = QPoint(x, y) + m_viewportPos;
+    // Systems set close under each other may share rows of their rectangles: the point belongs
+    // to the one whose staves are nearer.
+    KVScoreSystem* found = nullptr;
+    int nearest = INT_MAX;
     for (size_t i = 0; i < m_systems.size(); ++i) {
-        if (systemRect(int(i)).contains(point))
-            return m_systems[i];
+        const QRect r = systemRect(int(i));
+        if (!r.contains(point))
+            continue;
+        KVScoreSystem* system = m_systems[i];
+        int distance = 0;
+        if (!system->staffLayouts().empty()) {
+            const int top = r.top() + system->staffLinesRect(system->firstStaff()).top();
+            const int last = system->firstStaff() + int(system->staffLayouts().size()) - 1;
+            const int bottom = r.top() + system->staffLinesRect(last).bottom();
+            distance = point.y() < top ? top - point.y() : std::max(0, point.y() - bottom);
+        }
+        if (distance < nearest) {
+            found = system;
+            nearest = distance;
+        }
     }
-    return nullptr;
+    return found;
 }
 
 KVScoreSystem* KVRendererImpl::systemEndZoneAt(int x, int y) const

@@ -75,8 +75,10 @@ LayoutReport KVRendererImpl::layoutReport()
         page.firstSystem = entry.firstSystem;
         page.contentWidth = content.width();
         page.contentHeight = content.height();
-        for (int s = entry.firstSystem; s <= entry.lastSystem; ++s)
+        for (int s = entry.firstSystem; s <= entry.lastSystem; ++s) {
             page.systems.push_back(systemReport(*m_systems[size_t(s)]));
+            page.systems.back().bottom = systemRectInPage(s).bottom() + 1 - content.top();
+        }
         report.pages.push_back(std::move(page));
     }
     return report;

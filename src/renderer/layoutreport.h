@@ -43,6 +43,9 @@ struct LayoutReport
         int firstStaff = 0;
         int lastStaff = -1;
         int height = 0;
+        // Where the system ends, from the top of its page's content rectangle; systems may stand
+        // closer than their heights.
+        int bottom = 0;
         // The bars' natural widths, and the widths their beats take alone, summed.
         int naturalWidth = 0;
         int beatsWidth = 0;

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <memory>
 
@@ -39,6 +40,9 @@ struct PartShape
     // A syllable under every note of staff 1.
     bool lyrics = false;
     const char* syllable = "la";
+    // The first quarter of every bar far above the staff, the third quarter far below it.
+    bool highStart = false;
+    bool lowMiddle = false;
 };
 
 const char* typeName(int noteType)
@@ -94,7 +98,11 @@ QByteArray musicXml(const std::vector<PartShape>& parts, int bars)
                         // in its upper and lower halves.
                         const int lowest = (s == 1 ? 4 * 7 + 2 : 2 * 7 + 4) +
                                            (part.twoVoices ? (v == 0 ? 3 : -1) : 0);
-                        const int step = lowest + n % 4;
+                        int step = lowest + n % 4;
+                        if (part.highStart && n < perBar / 4)
+                            step += 19;
+                        if (part.lowMiddle && n >= perBar / 2 && n < 3 * perBar / 4)
+                            step -= 13;
                         xml += QStringLiteral("<note><pitch><step>%1</step><octave>%2</octave>"
                                               "</pitch><duration>%3</duration><voice>%4</voice>"
                                               "<type>%5</type><stem>%6</stem><staff>%7</staff>")
@@ -140,9 +148,12 @@ struct PageLayout
         int height = 0;
     };
     std::vector<System> systemList;
-    // Pairs of neighbouring staves whose content (with their bands) reaches into each other.
+    // Pairs of neighbouring staves whose content (with their bands) reaches into each other,
+    // and of neighbouring systems on a page whose ink does.
     QStringList overlaps;
     int contentHeight = 0;
+    // The largest sum of the heights of the systems of one page.
+    int tallestPageOfSystems = 0;
 };
 
 PageLayout layOut(kv::Score& score)
@@ -184,6 +195,37 @@ PageLayout layOut(kv::Score& score)
                 layout.overlaps
                     << QStringLiteral("system %1 staves %2/%3").arg(i + 1).arg(s + 1).arg(s + 2);
         }
+    }
+    // Systems on a page may stand closer than their heights, never into each other: slice by
+    // slice the ink of the lower one starts under the ink of the upper one, and a point on the
+    // lower one's first staff finds the lower one.
+    for (int p = 0; p < impl->pageCount(); ++p) {
+        const PageEntry& page = impl->pages()[size_t(p)];
+        int heights = 0;
+        for (int i = page.firstSystem; i <= page.lastSystem; ++i) {
+            heights += systems[size_t(i)]->size().height();
+            if (i == page.firstSystem)
+                continue;
+            const QRect upperRect = impl->systemRectInPage(i - 1);
+            const QRect lowerRect = impl->systemRectInPage(i);
+            const auto upper = systems[size_t(i - 1)]->inkOutline(1);
+            const auto lower = systems[size_t(i)]->inkOutline(1);
+            bool apart = lowerRect.top() > upperRect.top();
+            for (size_t x = 0; x < lower.top.size() && apart; ++x) {
+                const int pageX = int(x) + lowerRect.left() - upperRect.left();
+                if (lower.top[x] != INT_MAX && pageX >= 0 && pageX < int(upper.bottom.size()) &&
+                    upper.bottom[size_t(pageX)] != INT_MIN)
+                    apart = upperRect.top() + upper.bottom[size_t(pageX)] <
+                            lowerRect.top() + lower.top[x];
+            }
+            const QRect lines =
+                systems[size_t(i)]->staffLinesRect(systems[size_t(i)]->firstStaff());
+            const QPoint onLines =
+                impl->systemRect(i).topLeft() + lines.center() - impl->viewportPosition();
+            if (!apart || impl->systemAt(onLines.x(), onLines.y()) != systems[size_t(i)])
+                layout.overlaps << QStringLiteral("systems %1/%2").arg(i).arg(i + 1);
+        }
+        layout.tallestPageOfSystems = std::max(layout.tallestPageOfSystems, heights);
     }
     if (layout.fewestBars == 1 << 30)
         layout.fewestBars = 0;
@@ -233,6 +275,23 @@ TEST(PageDensity, GeneratedScoresHoldTheBarsAndSystemsOfAStandardEngraving)
         EXPECT_GE(layout.mostSystemsOnAPage, c.systemsPerPage) << layout.pages << " pages";
         EXPECT_TRUE(layout.overlaps.isEmpty()) << layout.overlaps.join(", ").toStdString();
     }
+}
+
+TEST(PageDensity, SystemsStandAsCloseUnderEachOtherAsTheirInkAllows)
+{
+    // Four staves whose first one reaches far up at the start of every bar and whose last one
+    // far down after its middle: the systems' rectangles take the room of both, yet the systems of
+    // a page nest into each other, so that a page holds more systems than their heights add up to.
+    std::vector<PartShape> parts(4, PartShape{1, 16});
+    parts.front().highStart = true;
+    parts.back().lowMiddle = true;
+    QTemporaryDir dir;
+    const std::unique_ptr<kv::Score> score = readGenerated(musicXml(parts, 40), dir);
+    ASSERT_TRUE(score);
+    const PageLayout layout = layOut(*score);
+    EXPECT_GT(layout.tallestPageOfSystems, layout.contentHeight);
+    EXPECT_GE(layout.mostSystemsOnAPage, 2);
+    EXPECT_TRUE(layout.overlaps.isEmpty()) << layout.overlaps.join(", ").toStdString();
 }
 
 TEST(PageDensity, SyllablesKeepApartWithoutWideningTheBeatsOfOtherStaves)

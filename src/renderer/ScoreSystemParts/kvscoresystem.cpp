@@ -308,6 +308,15 @@ void KVScoreSystem::setRequestedHeight(int height)
     updatePositions();
 }
 
+void KVScoreSystem::setBackgroundTop(int y)
+{
+    if (y == m_backgroundTop)
+        return;
+    m_backgroundTop = y;
+    if (m_live && m_host)
+        m_host->clearSystemCache(this);
+}
+
 void KVScoreSystem::setSoftHorizontalResize(bool soft)
 {
     if (soft == m_softHorizontal)

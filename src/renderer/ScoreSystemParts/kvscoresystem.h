@@ -168,6 +168,26 @@ public:
     void setSoftHorizontalResize(bool soft);
     void setSoftResize(bool soft);
 
+    // How far the system's ink reaches up and down along its width, for setting systems one
+    // under the other: top[i] is the highest point of the first staff with all that stands over
+    // it, bottom[i] the lowest point of the last staff with all that stands under it, between
+    // x = i * step and x = (i + 1) * step from the system's left edge, in system coordinates
+    // (y from the system's top). INT_MAX and INT_MIN where nothing is drawn. linesTop and
+    // linesBottom are the first staff's top line and the last staff's bottom line.
+    struct InkOutline
+    {
+        int step = 1;
+        std::vector<int> top;
+        std::vector<int> bottom;
+        int linesTop = 0;
+        int linesBottom = 0;
+    };
+    InkOutline inkOutline(int step) const;
+    // The rows of the system's rectangle above y are shared with the system set above it on the
+    // page: draw leaves them unfilled, so that its background does not cover the other's ink.
+    void setBackgroundTop(int y);
+    int backgroundTop() const { return m_backgroundTop; }
+
     // Full recompute and vertical recompute (kvscoresystemstacking.cpp). updateVerticalLayout
     // keeps the bar, offset and hit-zone records and restacks staves and bands.
     // measured[i], when given and not null, is bar firstBar() + i measured alone over the same
@@ -503,6 +523,7 @@ private:
     std::unique_ptr<KVStringedStaffRenderer> m_stringedRenderer;
     std::unique_ptr<KVPitchedStaffRenderer> m_pitchedRenderer;
     int m_headerSpaces = 3;
+    int m_backgroundTop = 0;
     Style m_style;
     std::unique_ptr<KVBandMap> m_bandMap;
     std::unique_ptr<KVBandRenderers> m_ownBandRenderers;

@@ -78,8 +78,10 @@ void KVScoreSystem::draw(KVPainter* painter, int clipX, int clipY, int clipW, in
     const bool drawable = !m_staves.isEmpty() && recordsComplete();
     const int hdr = headerStartX();
     const QSize scaled = scaledSize(m_naturalWidth, m_naturalHeight);
+    const int shared = std::clamp(m_backgroundTop, 0, scaled.height());
     if (!m_host->isPrinting())
-        painter->fillRect(QRect(x, y, hdr + scaled.width(), scaled.height()), m_host->pageBrush());
+        painter->fillRect(QRect(x, y + shared, hdr + scaled.width(), scaled.height() - shared),
+                          m_host->pageBrush());
     m_position = QPoint(x, y);
     const QRect clip(clipX, clipY, clipW, clipH);
     if (m_host->isDebugging())

@@ -751,3 +751,105 @@ void KVScoreSystem::resetArcs(int firstBar)
     }
     updatePositions();
 }
+
+KVScoreSystem::InkOutline KVScoreSystem::inkOutline(int step) const
+{
+    InkOutline outline;
+    outline.step = std::max(1, step);
+    const int count = int(m_staves.size());
+    if (!m_host || count == 0 || m_bars.empty() || m_staffLayouts.size() != size_t(count))
+        return outline;
+    const int width = std::max(1, size().width());
+    const int cells = (width + outline.step - 1) / outline.step;
+    outline.top.assign(size_t(cells), INT_MAX);
+    outline.bottom.assign(size_t(cells), INT_MIN);
+    // Marks the ink between x = left and x = right (system coordinates) as reaching up to top
+    // and down to bottom.
+    auto mark = [&](int left, int right, int top, int bottom) {
+        const int first = std::clamp(left / outline.step, 0, cells - 1);
+        const int last = std::clamp(right / outline.step, 0, cells - 1);
+        for (int i = first; i <= last; ++i) {
+            outline.top[size_t(i)] = std::min(outline.top[size_t(i)], top);
+            outline.bottom[size_t(i)] = std::max(outline.bottom[size_t(i)], bottom);
+        }
+    };
+
+    const int firstStaff = m_firstStaff;
+    const int lastStaff = m_firstStaff + count - 1;
+    const QRect firstLines = staffLinesRect(firstStaff);
+    const QRect lastLines = staffLinesRect(lastStaff);
+    outline.linesTop = firstLines.top();
+    outline.linesBottom = lastLines.top() + m_staffLayouts.back().linesHeight;
+    mark(firstLines.left(), firstLines.right(), outline.linesTop, outline.linesBottom);
+
+    // The reach of the outer staves, column by column. Each column's reach already takes its
+    // neighbours' (a beat's ink is wider than its column): it covers the room half-way to the
+    // columns beside it, the first one the system's header (clef, key and time signature) and
+    // the last one the end of the system.
+    std::vector<int> xs;
+    for (int bar = m_firstBar; bar <= m_lastBar; ++bar) {
+        const size_t slot = size_t(barSlot(bar));
+        if (slot >= m_offsetSets.size())
+            continue;
+        for (const utils::rational& offset : m_offsetSets[slot])
+            xs.push_back(offsetX(bar, offset) - m_position.x());
+    }
+    const StaffLayout& upper = m_staffLayouts.front();
+    const StaffLayout& lower = m_staffLayouts.back();
+    if (xs.size() == upper.reachTop.size() && xs.size() == lower.reachBottom.size()) {
+        for (size_t i = 0; i < xs.size(); ++i) {
+            const int left = i == 0 ? 0 : (xs[i - 1] + xs[i]) / 2;
+            const int right = i + 1 == xs.size() ? width : (xs[i] + xs[i + 1]) / 2;
+            mark(left, right, outline.linesTop + upper.reachTop[i],
+                 outline.linesBottom - lower.linesHeight + lower.reachBottom[i]);
+        }
+    } else {
+        // No columns to follow: the whole rooms of the outer staves.
+        mark(0, width, staffRectWithExtents(firstStaff).top(),
+             staffRectWithExtents(lastStaff).bottom());
+    }
+
+    // Braces reach a space and a half past the outer lines of their staves, brackets their
+    // hooks further (as drawDecorations draws them).
+    const int space = m_host->spaceSize();
+    const int mode = m_style.bracketExtendMode;
+    for (int first = 0; first < count;) {
+        int last = first;
+        while (mode != 0 && last + 1 < count &&
+               (m_staves[last + 1].trackIndex == m_staves[first].trackIndex ||
+                (mode == 2 && staffGroupKey(last + 1) == staffGroupKey(last))))
+            ++last;
+        if (last > first && (first == 0 || last == count - 1)) {
+            bool brace = true;
+            for (int e = first; e <= last; ++e)
+                brace = brace && m_staves[e].staffIndex == e - first;
+            const int reach =
+                3 * space / 2 +
+                (brace ? 0 : int(std::ceil(m_style.bracketCurveHeight * float(space))));
+            mark(0, headerStartX(), first == 0 ? outline.linesTop - reach : INT_MAX,
+                 last == count - 1 ? outline.linesBottom + reach : INT_MIN);
+        }
+        first = last + 1;
+    }
+
+    // Track names stand left of the staves, the first system's in its indentation.
+    for (const StaffLayout& staff : m_staffLayouts) {
+        if (!staff.nameRect.isEmpty())
+            mark(int(std::floor(staff.nameRect.left())), int(std::ceil(staff.nameRect.right())),
+                 int(std::floor(staff.nameRect.top())), int(std::ceil(staff.nameRect.bottom())));
+    }
+
+    // The bar numbers stand over the first staff.
+    const QFontMetricsF metrics(m_host->layoutFont(BarIndex, 1.0f));
+    for (int bar = m_firstBar; bar <= m_lastBar; ++bar) {
+        const QString text = barNumberText(bar);
+        if (text.isEmpty() || isBarCollapsed(bar))
+            continue;
+        const QRectF box = metrics.tightBoundingRect(text);
+        const int x = barRect(bar, firstStaff).left() + barNumberX(bar);
+        const int baseline = outline.linesTop + barLayout(bar).numberBaseline;
+        mark(x + int(std::floor(box.left())), x + int(std::ceil(box.right())),
+             baseline + int(std::floor(box.top())), outline.linesTop);
+    }
+    return outline;
+}
