@@ -11,6 +11,7 @@
 #include "kv/scoreio.h"
 #include "renderer/kvrenderer.h"
 #include "support/playinghost.h"
+#include "support/rendererprobe.h"
 #include "support/scorebuilder.h"
 #include "wyn/conductor.h"
 
@@ -166,7 +167,7 @@ TEST_F(TransportFeatureTest, PlayWithoutAnAudioOutputStopsAndSaysWhy)
     EXPECT_EQ(host.playbackModeExits - left, host.playbackModeEntries - entered)
         << "playback mode left as often as entered";
     int shown = 0;
-    for (const auto& message : view->renderer()->impl()->messages())
+    for (const auto& message : RendererProbe::core(*view->renderer())->messages())
         shown += message->text == TransportFeature::noAudioOutputMessage();
     EXPECT_EQ(shown, 1);
 }
