@@ -13,6 +13,7 @@
 #include <memory>
 
 class AudioLayer;
+class AudioLayerPrivateInterface;
 class KVTranslator;
 class MessagePresenter;
 
@@ -122,6 +123,8 @@ public:
     bool initCore();
     // Start-up step: creates the audio output (which may start the jingle).
     bool initAudioLayer();
+    // The same on a given back end (a test's device).
+    bool initAudioLayer(std::unique_ptr<AudioLayerPrivateInterface> backend);
     // Start-up step: the main window with its features, shown with the online-library page.
     bool initUserInterface();
     // Start-up step: the built-in style names.

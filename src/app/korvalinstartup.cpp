@@ -2,6 +2,7 @@
 #include "app/korvalin.h"
 #include "app/korvalinwindow.h"
 #include "audio/audiolayer.h"
+#include "audio/audiolayerprivateinterface.h"
 #include "featurekit/featurecontext.h"
 #include "features/plenorafeature.h"
 #include "features/standardfeatures.h"
@@ -231,6 +232,13 @@ bool Korvalin::initAudioLayer()
 {
     delete m_audioLayer;
     m_audioLayer = new AudioLayer();
+    return true;
+}
+
+bool Korvalin::initAudioLayer(std::unique_ptr<AudioLayerPrivateInterface> backend)
+{
+    delete m_audioLayer;
+    m_audioLayer = new AudioLayer(std::move(backend));
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include "app/korvalin.h"
 #include "app/korvalinwindow.h"
 #include "audio/audiolayer.h"
+#include "audio/audiolayerprivatertaudiobackend.h"
+#include "audio/fakeaudiodevice.h"
 #include "document/documentview.h"
 #include "featurekit/korvalinwindowform.h"
 #include "kv/scoreio.h"
@@ -76,7 +78,11 @@ TEST(WindowScreenshotTest, InstrumentPanelFollowsPlayback)
 {
     ASSERT_FALSE(qEnvironmentVariable("PLENORA_SCREENSHOT").isEmpty());
     userSettings().setValue(QStringLiteral("Dialogs/Preferences/JingleActivated"), false);
-    Korvalin::instance()->initAudioLayer(); // no sound card here: the null back end
+    // No sound card here: a device that plays only when pulled, which this test does itself.
+    auto device = std::make_unique<FakeAudioDevice>();
+    device->devices = {FakeAudioDevice::device("fake", {44100})};
+    Korvalin::instance()->initAudioLayer(
+        std::make_unique<AudioLayerPrivateRtAudioBackend>(std::move(device)));
     auto window = makeShownWindow();
     ASSERT_TRUE(window);
 
@@ -104,7 +110,7 @@ TEST(WindowScreenshotTest, InstrumentPanelFollowsPlayback)
     window->ui()->actionSoundPlay->trigger();
     PianoKeyboardFeature* feature = window->feature<PianoKeyboardFeature>();
     ASSERT_TRUE(QTest::qWaitFor([feature] { return feature->isAgingTimerActive(); }, 2000));
-    // The null back end never pulls: this test pulls in its place.
+    // The device never pulls on its own: this test pulls in its place.
     conductor->play();
 
     // Two moments at least a second apart, each taken as soon as something sounds on the panel

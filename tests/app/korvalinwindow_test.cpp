@@ -527,7 +527,7 @@ TEST_F(KorvalinWindowTest, OpenedFilesAreListedInTheSettings)
     settings.endArray();
 
     // Closing the window keeps the list of what was open for the next start.
-    ScriptedMessagePresenter& presenter = freshAppMessages();
+    freshAppMessages();
     ASSERT_TRUE(window->close());
     EXPECT_EQ(settings.beginReadArray("Opened files"), 1);
     settings.endArray();
@@ -783,7 +783,6 @@ TEST(WindowCommandsTest, HelpLanguage)
 
 } // namespace
 
-#include "korvalinwindow_test.moc"
 #include "support/webenginesandbox.h"
 
 int main(int argc, char** argv)

@@ -205,7 +205,7 @@ TEST_F(WindowOpenTest, DroppedFilesOfNoScoreFormatAreLeftOut)
 
 TEST_F(WindowOpenTest, ActiveCursorIsTheActiveScoresCursor)
 {
-    ScriptedMessagePresenter& presenter = freshAppMessages();
+    freshAppMessages();
     OpenFileFeature* openFile = window->feature<OpenFileFeature>();
     Document* document = openFile->openScoreFile(examplePath("ember-road.kvx"));
     ASSERT_NE(document, nullptr);
@@ -227,7 +227,7 @@ void expectStoppedView(DocumentView* view)
 
 TEST_F(WindowOpenTest, PlaybackLeavesNoMarksAfterStopAndAfterTheEnd)
 {
-    ScriptedMessagePresenter& presenter = freshAppMessages();
+    freshAppMessages();
     window->resize(1000, 700);
     OpenFileFeature* openFile = window->feature<OpenFileFeature>();
     Document* document = openFile->openScoreFile(examplePath("ember-road.kvx"));
@@ -265,7 +265,7 @@ TEST_F(WindowOpenTest, ClosingATabStopsWhateverTheOutputPlays)
     ASSERT_TRUE(app->initAudioLayer());
     AudioLayer* audio = app->audioLayer();
     ASSERT_NE(audio, nullptr);
-    ScriptedMessagePresenter& presenter = freshAppMessages();
+    freshAppMessages();
     OpenFileFeature* openFile = window->feature<OpenFileFeature>();
     Document* document = openFile->openScoreFile(examplePath("ember-road.kvx"));
     ASSERT_NE(document, nullptr);

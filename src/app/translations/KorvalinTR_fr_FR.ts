@@ -1941,6 +1941,10 @@ ou par le menu Aide / mise à jour.
         <source>The loop is on, but no bars are selected: the score plays once. Select a range of bars to loop it.</source>
         <translation>La boucle est activée, mais aucune mesure n&apos;est sélectionnée&#xa0;: la partition est jouée une fois. Sélectionnez une plage de mesures pour la jouer en boucle.</translation>
     </message>
+    <message>
+        <source>No audio output could be opened, so the score cannot play. Check the sound device in Sound &gt; Audio Settings.</source>
+        <translation>Aucune sortie audio n&apos;a pu être ouverte&#xa0;: la partition ne peut pas être jouée. Vérifiez le périphérique audio dans Son &gt; Réglages audio.</translation>
+    </message>
 </context>
 <context>
     <name>UnpitchedList</name>
