@@ -191,6 +191,23 @@ void KVScoreSystem::setCurrentBar(int bar, int signatureSpacing)
     m_currentSignatureSpacing = signatureSpacing;
 }
 
+std::vector<std::pair<int, int>> KVScoreSystem::bracketRuns() const
+{
+    const int count = int(m_staves.size());
+    const int mode = m_style.bracketExtendMode;
+    std::vector<std::pair<int, int>> runs;
+    for (int first = 0; first < count;) {
+        int last = first;
+        while (mode != 0 && last + 1 < count &&
+               (m_staves[last + 1].trackIndex == m_staves[first].trackIndex ||
+                (mode == 2 && staffGroupKey(last + 1) == staffGroupKey(last))))
+            ++last;
+        runs.emplace_back(first, last);
+        first = last + 1;
+    }
+    return runs;
+}
+
 QString KVScoreSystem::staffGroupKey(int entry) const
 {
     if (entry < 0 || entry >= m_staves.size())

@@ -22,6 +22,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <utility>
 #include <vector>
 
 class KVBandMap;
@@ -140,6 +141,9 @@ public:
     // The instrument category of the entry's track (0-based inside the system), followed by
     // "_Track<index>" when the track has more than one staff.
     QString staffGroupKey(int entry) const;
+    // The runs of staff entries (0-based inside the system, first and last) that one bracket or
+    // brace may join, in order; a run of one entry has none.
+    std::vector<std::pair<int, int>> bracketRuns() const;
 
     // Re-reads the System keys and lets the staff renderers re-read theirs; the smallest
     // relayout level among the keys that changed, 6 when none did.

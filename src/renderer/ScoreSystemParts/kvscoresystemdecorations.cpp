@@ -75,16 +75,9 @@ void KVScoreSystem::drawDecorations(KVPainter* painter)
     // Brackets and braces.
     painter->setPen(blackPen());
     painter->setRenderHint(QPainter::TextAntialiasing, true);
-    const int mode = m_style.bracketExtendMode;
-    for (int first = 0; first < count;) {
-        int last = first;
-        while (mode != 0 && last + 1 < count &&
-               (m_staves[last + 1].trackIndex == m_staves[first].trackIndex ||
-                (mode == 2 && staffGroupKey(last + 1) == staffGroupKey(last))))
-            ++last;
+    for (const auto& [first, last] : bracketRuns()) {
         if (last > first)
             drawBracket(painter, first, last, topLine(first), bottomLine(last), x0 - sp);
-        first = last + 1;
     }
 
     // Track names and tuning letters, per run of one track's entries.

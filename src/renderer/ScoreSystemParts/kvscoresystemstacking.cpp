@@ -812,13 +812,7 @@ KVScoreSystem::InkOutline KVScoreSystem::inkOutline(int step) const
     // Braces reach a space and a half past the outer lines of their staves, brackets their
     // hooks further (as drawDecorations draws them).
     const int space = m_host->spaceSize();
-    const int mode = m_style.bracketExtendMode;
-    for (int first = 0; first < count;) {
-        int last = first;
-        while (mode != 0 && last + 1 < count &&
-               (m_staves[last + 1].trackIndex == m_staves[first].trackIndex ||
-                (mode == 2 && staffGroupKey(last + 1) == staffGroupKey(last))))
-            ++last;
+    for (const auto& [first, last] : bracketRuns()) {
         if (last > first && (first == 0 || last == count - 1)) {
             bool brace = true;
             for (int e = first; e <= last; ++e)
@@ -829,7 +823,6 @@ KVScoreSystem::InkOutline KVScoreSystem::inkOutline(int step) const
             mark(0, headerStartX(), first == 0 ? outline.linesTop - reach : INT_MAX,
                  last == count - 1 ? outline.linesBottom + reach : INT_MIN);
         }
-        first = last + 1;
     }
 
     // Track names stand left of the staves, the first system's in its indentation.

@@ -59,7 +59,8 @@ struct CursorSystem : DrawnSystem
         impl->setCursorLine(MiddleLine);
         renderer->activateWindow();
         renderer->setFocus();
-        QTest::qWaitForWindowActive(renderer.get());
+        // Best effort: an offscreen window may never become active; the focus is what counts.
+        (void)QTest::qWaitForWindowActive(renderer.get());
         draw();
     }
 
