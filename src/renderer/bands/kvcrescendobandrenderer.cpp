@@ -13,6 +13,15 @@
 
 int KVCrescendoBandRenderer::hairpinTop()
 {
+    // Without a dynamic under any staff of the system there are no letters to line up with:
+    // the hairpin stands at the top of its row.
+    bool letters = false;
+    for (int staff = 0; !letters && staff < int(system()->staves().size()); ++staff) {
+        const auto& bands = system()->bandEntries(staff, BandsBelow);
+        letters = bands.find(DynamicsBand) != bands.end();
+    }
+    if (!letters)
+        return 0;
     KVDynamicsBandRenderer dynamics(system());
     const int half = int(float(space()) * 1.6f * 0.5f);
     return std::max(0, int(std::lround(dynamics.letterMiddle())) - half);

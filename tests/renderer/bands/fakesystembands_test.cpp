@@ -109,8 +109,9 @@ TEST(FakeSystemBands, HairpinRunsJoinConsecutiveOffsets)
     FakeRenderContext context;
     const int s = context.spaceSize();
     FakeBands probe(&context);
+    // No dynamic in these systems: the hairpins stand at the top of their row.
     const int y = 30 + probe.renderers.bandRenderer(CrescendoBand)->elementInkTop(1);
-    EXPECT_GT(y, 30);
+    EXPECT_EQ(y, 30);
     const std::vector<Case> cases = {
         {"three consecutive offsets: one hairpin",
          {0, 1, 2},
@@ -196,6 +197,10 @@ TEST(FakeSystemBands, EverySystemHasItsOwnRenderers)
         EXPECT_EQ(b->system(), &second.system) << kind;
     }
     const int s = context.spaceSize();
+    // A dynamic in each system (in a bar of its own): its hairpins line up with the letters,
+    // at its own size.
+    for (FakeBands* bands : {&first, &second})
+        bands->system.addBeatBandElement(0, 5, DynamicsBand, BandsBelow, rational(0), 1, false);
     const int firstTop = first.renderers.bandRenderer(CrescendoBand)->elementInkTop(1);
     const int secondTop = second.renderers.bandRenderer(CrescendoBand)->elementInkTop(1);
     EXPECT_GT(secondTop, firstTop);

@@ -225,7 +225,11 @@ TEST(LineBands, HairpinGeometry)
     const int half = int(float(s) * 1.6f * 0.5f);
     const int full = int(float(s) * 1.6f);
     KVBandRenderer* r = d.begin(CrescendoBand);
-    // The hairpin points at the middle of the dynamics' letters on its row.
+    // With no dynamic in the system the hairpin stands at the top of its row; with one, it
+    // points at the middle of the dynamics' letters on its row.
+    EXPECT_EQ(r->elementInkTop(1), 0);
+    EXPECT_EQ(r->laneHeight(), full);
+    d.system->addBeatBandElement(0, 2, DynamicsBand, BandsBelow, rational(0), 1, false);
     const int y = 10 + r->elementInkTop(1);
     EXPECT_GT(y, 10);
     d.run(r, {d.element(100, 10, 1)});
