@@ -420,6 +420,18 @@ float timeDigitScale(float scale, int lines, int lineSpacing, double digitHeight
 
 } // namespace
 
+int KVStaffRenderer::timeSignatureSymbol(const kv::TimeSignature& ts) const
+{
+    // The score writes the symbol, or the style draws every 4/4 and 2/2 with it.
+    const bool common = ts.numerator() == 4 && ts.denominator() == 4;
+    const bool cut = ts.numerator() == 2 && ts.denominator() == 2;
+    if (ts.isCommon() || (m_drawTimeSignatureC && common))
+        return Glyph::timeSignatureC;
+    if (ts.isCut() || (m_drawTimeSignatureC && cut))
+        return Glyph::timeSignatureCBarre;
+    return 0;
+}
+
 int KVStaffRenderer::timeSignatureHalfWidth(const kv::Bar* bar)
 {
     RenderContext* impl = context();
@@ -432,9 +444,8 @@ int KVStaffRenderer::timeSignatureHalfWidth(const kv::Bar* bar)
     const kv::TimeSignature& ts = master->timeSignature();
     const int num = ts.numerator();
     const int den = ts.denominator();
-    if (m_drawTimeSignatureC && ((num == 4 && den == 4) || (num == 2 && den == 2)))
-        return int(
-            std::ceil(width(num == 4 ? Glyph::timeSignatureC : Glyph::timeSignatureCBarre) / 2.0));
+    if (const int glyph = timeSignatureSymbol(ts))
+        return int(std::ceil(width(glyph) / 2.0));
     // As drawn: a digit left of the centre by its truncated half width, two digits by the
     // truncated half of their truncated widths.
     auto reach = [&](int value) {
@@ -461,8 +472,6 @@ int KVStaffRenderer::drawTimeSignatureAt(KVPainter* painter, const kv::Bar* bar,
     const kv::TimeSignature& ts = master->timeSignature();
     const int num = ts.numerator();
     const int den = ts.denominator();
-    const bool common = num == 4 && den == 4;
-    const bool cut = num == 2 && den == 2;
     const bool fullSize = n >= 5 || n <= 2;
     const float z = timeDigitScale(m_scale, n, ls, glyphInkRect(Glyph::digit_0).height());
     const int v = fullSize ? (ls * (n - 1)) / 2 - 2 * ls : 0;
@@ -485,8 +494,7 @@ int KVStaffRenderer::drawTimeSignatureAt(KVPainter* painter, const kv::Bar* bar,
         glyphAt(Glyph::OpenParenthesisFreeTime, x + c - ls, y + v);
         c += int(impl->glyphBox(z, Glyph::OpenParenthesisFreeTime).width());
     }
-    if (m_drawTimeSignatureC && (common || cut)) {
-        const int glyph = common ? Glyph::timeSignatureC : Glyph::timeSignatureCBarre;
+    if (const int glyph = timeSignatureSymbol(ts)) {
         const QRectF r = ink(glyph);
         const int gy = n >= 5 ? int((n - 1) * ls / 2 - r.height() * 0.5) : 0;
         glyphAt(glyph, x + c - r.width() / 2, y + gy);

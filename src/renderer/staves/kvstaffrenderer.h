@@ -66,6 +66,7 @@ class Bar;
 class MasterBar;
 class Note;
 class ScoreCursor;
+class TimeSignature;
 class Track;
 } // namespace kv
 
@@ -266,6 +267,9 @@ protected:
     // How far the time signature's ink reaches right of the x its rows are centred on
     // (kvnotationframes.cpp).
     int timeSignatureHalfWidth(const kv::Bar* bar);
+    // The glyph a time signature is drawn with instead of its digits (common or cut time), 0 for
+    // digits.
+    int timeSignatureSymbol(const kv::TimeSignature& ts) const;
 
     SystemContext* m_system;
     float m_scale;

@@ -127,8 +127,9 @@ TEST(FakeSystemStaff, PitchedStaffLaysOutAndDrawsOneBar)
     const int xs[] = {90, 140, 190};
     for (size_t i = 0; i < heads.size(); ++i) {
         EXPECT_NEAR(heads[i].rect.center().x(), xs[i], 1.0) << i;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LT(heads[i].rect.top(), heads[i - 1].rect.top()) << i;
+        }
     }
     int stems = 0;
     for (const RecordedCall& call : one.device.calls(RecordedCall::Lines)) {

@@ -3,6 +3,7 @@
 #include "kv/masterbar.h"
 #include "kv/mastertrack.h"
 #include "kv/score.h"
+#include "kv/timesignature.h"
 #include "kv/track.h"
 #include "renderer/drawnsystem.h"
 #include "renderer/interfaces/glyphid.h"
@@ -117,23 +118,31 @@ TEST(BarFrames, KeyChangesCancelTheOldKeyBeforeTheNewOne)
 
 TEST(BarFrames, TimeSignatureGlyphs)
 {
+    using Symbol = kv::TimeSignature::Symbol;
+    // The symbol is drawn where the score writes it, or for every 4/4 and 2/2 when the style asks.
     struct Case
     {
         int numerator;
         int denominator;
         bool symbols;
+        Symbol written;
         std::vector<int> glyphs;
     } cases[] = {
-        {4, 4, false, {Glyph::digit_4, Glyph::digit_4}},
-        {4, 4, true, {Glyph::timeSignatureC}},
-        {2, 2, true, {Glyph::timeSignatureCBarre}},
-        {3, 4, true, {Glyph::digit_3, Glyph::digit_4}},
-        {12, 8, false, {Glyph::digit_1, Glyph::digit_2, Glyph::digit_8}},
+        {4, 4, false, Symbol::None, {Glyph::digit_4, Glyph::digit_4}},
+        {4, 4, true, Symbol::None, {Glyph::timeSignatureC}},
+        {2, 2, true, Symbol::None, {Glyph::timeSignatureCBarre}},
+        {4, 4, false, Symbol::Common, {Glyph::timeSignatureC}},
+        {2, 2, false, Symbol::Cut, {Glyph::timeSignatureCBarre}},
+        {3, 4, true, Symbol::None, {Glyph::digit_3, Glyph::digit_4}},
+        {12, 8, false, Symbol::None, {Glyph::digit_1, Glyph::digit_2, Glyph::digit_8}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.numerator << "/" << c.denominator);
+        SCOPED_TRACE(testing::Message()
+                     << c.numerator << "/" << c.denominator << " " << int(c.written));
         ScoreBuilder builder;
         builder.bars(1, c.numerator, c.denominator).track("e-gtr6");
+        builder.score().masterTrack()->masterBar(0)->setTimeSignature(
+            kv::TimeSignature(c.numerator, c.denominator, c.written));
         DrawnSystem d(builder.build(), {1}, [&](KVRendererStylesheet& s) {
             spaced(s);
             s.setBoolValue("Staff/drawTimeSignatureC", c.symbols);
