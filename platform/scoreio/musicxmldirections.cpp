@@ -146,6 +146,24 @@ std::string noteName(const std::string& step, double alter)
     return name;
 }
 
+// The earliest beat with notes at or after an offset of a bar, in any voice; null when none.
+Beat* firstNoteFrom(Bar& bar, const utils::rational& offset)
+{
+    Beat* found = nullptr;
+    for (int v = 0; v < Bar::VoiceCount; ++v) {
+        Voice* voice = bar.voice(v);
+        for (int i = 0; i < voice->beatCount(); ++i) {
+            Beat* beat = voice->beat(i);
+            if (beat->isRest() || beat->isGraced() || beat->soundingOffset() < offset)
+                continue;
+            if (!found || beat->soundingOffset() < found->soundingOffset())
+                found = beat;
+            break;
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 void MusicXmlReader::openSpan(PartState& state, int kind, const utils::rational& at, int value)
@@ -452,12 +470,17 @@ void MusicXmlReader::applyMarks(PartState& state, int bar, std::vector<PendingMa
             beat = b->findBeatAtSoundingOffset(mark.offset, 0);
         if (!beat)
             continue;
+        // A dynamic over a rest is written for the notes that follow it: the first one in the
+        // bar carries it (a rest's level is never drawn).
+        Beat* dynamicBeat = beat->isRest() ? firstNoteFrom(*b, beat->soundingOffset()) : beat;
+        if (!dynamicBeat)
+            dynamicBeat = beat;
         if (mark.dynamic != 0) {
-            beat->setDynamic(mark.dynamic);
-            beat->setDynamicMark(mark.dynamicMark);
+            dynamicBeat->setDynamic(mark.dynamic);
+            dynamicBeat->setDynamicMark(mark.dynamicMark);
         }
         if (!mark.dynamicText.empty())
-            beat->setDynamicText(mark.dynamicText);
+            dynamicBeat->setDynamicText(mark.dynamicText);
         if (!mark.text.empty())
             beat->setFreeText(beat->hasFreeText() ? beat->freeText() + " " + mark.text : mark.text);
         if (!mark.chord.empty())

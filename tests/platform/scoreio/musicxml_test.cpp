@@ -242,6 +242,21 @@ TEST_F(MusicXml, WordsDynamicsLyricsAndChordNames)
     EXPECT_FALSE(v->beat(2)->note(0)->hasPalmMute());
 }
 
+TEST_F(MusicXml, ADynamicOverARestGoesToTheNotesAfterIt)
+{
+    // A part that enters after a rest: the "pp" written at the bar's start is for its first note.
+    const std::string measures =
+        "<direction><direction-type><dynamics><pp/></dynamics></direction-type></direction>"
+        "<note><rest/><duration>1</duration><type>quarter</type></note>" +
+        note("C4", 1, "quarter") + note("D4", 2, "half") + "</measure>";
+    auto score = load(part("<divisions>1</divisions>", measures));
+    kv::Voice* v = score->track(0)->bar(0)->voice(0);
+    ASSERT_EQ(v->beatCount(), 3);
+    EXPECT_EQ(v->beat(0)->dynamic(), 0);
+    EXPECT_EQ(v->beat(1)->dynamic(), 6);
+    EXPECT_EQ(v->beat(2)->dynamic(), 0);
+}
+
 TEST_F(MusicXml, TimewiseFilesAreRegrouped)
 {
     const std::string text =
