@@ -153,11 +153,12 @@ public:
     int headerStartX() const;
     // The indentation in pixels that the names this system writes as the score's first system
     // need in front of its staves (kvscoresystemdecorations.cpp): at least
-    // MinimumIndentSpaces staff spaces, also with no names, and at most the width of
-    // MaximumIndentMM millimetres, to which longer names are cut.
+    // MinimumIndentSpaces staff spaces, also with no names, and at most
+    // firstSystemMaximumIndent, to which a longer name is cut.
     int firstSystemNamesIndent() const;
     static constexpr int MinimumIndentSpaces = 5;
-    static constexpr int MaximumIndentMM = 30;
+    // A third of the width between the page margins.
+    int firstSystemMaximumIndent() const;
     int naturalWidth() const { return m_naturalWidth; }
     int naturalHeight() const { return m_naturalHeight; }
     int requestedWidth() const { return m_requestedWidth; }

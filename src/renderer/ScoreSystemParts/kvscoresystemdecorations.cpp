@@ -167,14 +167,21 @@ int KVScoreSystem::tuningLettersOffset() const
                style->floatValue(QStringLiteral("Global/TuningSpaceInFrontOfStaff")));
 }
 
+int KVScoreSystem::firstSystemMaximumIndent() const
+{
+    if (!m_host)
+        return 0;
+    const QMargins margins = m_host->margins();
+    return std::max(0, m_host->paperSizePixels().width() - margins.left() - margins.right()) / 3;
+}
+
 int KVScoreSystem::firstSystemNamesIndent() const
 {
     if (!m_host)
         return 0;
     const int sp = m_host->spaceSize();
     const int minimum = MinimumIndentSpaces * sp;
-    const int maximum =
-        std::max(minimum, m_host->millimetersToPixels(MaximumIndentMM, 0.0).width());
+    const int maximum = std::max(minimum, firstSystemMaximumIndent());
     // As drawTrackName writes them: a horizontal name ends five spaces before the header start,
     // a vertical one is centred nine quarters of a space before it; the tuning letters move
     // both further left.

@@ -521,7 +521,8 @@ TEST(SystemDrawing, TrackNamesWiderThanTheFirstSystemMarginEndInDots)
 
 TEST(SystemDrawing, AFittedFirstSystemIndentationHoldsTheNamesItWrites)
 {
-    const std::string longName = "A lead guitar with a name far wider than any indentation";
+    const std::string longName = "A lead guitar with a name far wider than any indentation, "
+                                 "wider than a third of the page";
     struct Case
     {
         const char* what;
@@ -531,6 +532,7 @@ TEST(SystemDrawing, AFittedFirstSystemIndentationHoldsTheNamesItWrites)
         int tuningMode;
     } cases[] = {
         {"a short name", "Lead", -1, true, -1},
+        {"a long name", "Lead guitar and violoncello", -1, true, -1},
         {"a name wider than the widest indentation", longName, -1, true, -1},
         {"no name", "Lead", -1, false, -1},
         {"a name before tuning letters", "Lead", -1, true, 1},
@@ -553,7 +555,7 @@ TEST(SystemDrawing, AFittedFirstSystemIndentationHoldsTheNamesItWrites)
         d.draw();
         const int sp = d.space();
         const int indent = d.impl->firstSystemIndent();
-        const int widest = d.impl->millimetersToPixels(KVScoreSystem::MaximumIndentMM, 0).width();
+        const int widest = d.system->firstSystemMaximumIndent();
         if (c.marginMM >= 0) {
             // A value the stylesheet stores is kept, names or not.
             EXPECT_EQ(indent, d.impl->millimetersToPixels(c.marginMM, 0).width());
