@@ -218,6 +218,7 @@ public:
     bool showClefAtEachSystemStart() const override { return m_showClefAtEachSystemStart; }
     int placementMargin() const { return m_placementMargin; }
     int firstSystemMarginMM() const override { return m_firstSystemMarginMM; }
+    int firstSystemIndent() const override { return m_firstSystemIndent; }
     bool useSystemSignSeparator() const { return m_useSystemSignSeparator; }
 
     // Viewport (kvrendererviewport.cpp).
@@ -607,6 +608,9 @@ private:
     void announceSceneSize();
     int systemGap() const;
     int indentOf(const KVScoreSystem* system) const;
+    // Sets the first system's indentation from "Global/firstSystemMarginMillimeter": the stored
+    // millimetres, or what the names of the first system need (kvrenderersystems.cpp).
+    void updateFirstSystemIndent();
     QRect contentRectForPageIndex(int pageIndex) const;
     // A live system over range: the measuring probe the tall-system split made for exactly that
     // range, made live, or a new system.
@@ -703,7 +707,9 @@ private:
     bool m_forceBarCountBySystem = false;
     int m_barCountBySystem = 0;
     int m_chordMode = 0;
-    int m_placementMargin = 40;
+    int m_placementMargin = 0;
+    // Pixels; see updateFirstSystemIndent.
+    int m_firstSystemIndent = 0;
     bool m_debugger = false;
     bool m_codaSplit = false;
     float m_codaSplitWidth = 0.0f;

@@ -245,8 +245,7 @@ int KVRendererImpl::systemGap() const
 
 int KVRendererImpl::indentOf(const KVScoreSystem* system) const
 {
-    return system && system->firstBar() == 0 ? mmToPixelsF(m_firstSystemMarginMM, m_dpi.width())
-                                             : 0;
+    return system && system->firstBar() == 0 ? m_firstSystemIndent : 0;
 }
 
 void KVRendererImpl::layoutPages()
@@ -476,7 +475,7 @@ QRect KVRendererImpl::systemRectInPage(int system) const
             origin.ry() += gap + m_systems[size_t(j)]->size().height();
     }
     if (m_systems[size_t(system)]->firstBar() == 0)
-        origin.rx() += millimetersToPixels(m_firstSystemMarginMM, 0).width();
+        origin.rx() += m_firstSystemIndent;
     return QRect(origin, m_systems[size_t(system)]->size());
 }
 

@@ -224,7 +224,7 @@ QVector<SystemRange> KVRendererImpl::buildSystemRanges(bool automatic, int fromB
             return ranges;
         // The first system of the pass keeps the first system's indent, whichever bar it
         // begins with.
-        int indent = millimetersToPixels(m_firstSystemMarginMM, 0).width();
+        int indent = m_firstSystemIndent;
         for (int t = f; t < groups.size(); indent = 0) {
             const int last = lastGroupThatFits(groups, t, indent);
             ranges.append({groups[t].firstBar, groups[last].lastBar, 0, lastStaff});
@@ -259,6 +259,16 @@ QVector<SystemRange> KVRendererImpl::buildSystemRanges(bool automatic, int fromB
         ranges.append({first, last, 0, lastStaff});
     }
     return ranges;
+}
+
+void KVRendererImpl::updateFirstSystemIndent()
+{
+    if (m_firstSystemMarginMM >= 0) {
+        m_firstSystemIndent = millimetersToPixels(m_firstSystemMarginMM, 0).width();
+        return;
+    }
+    const KVScoreSystem first(this, m_scoreView, m_staffEntries, false, 0, 0, -1, -1);
+    m_firstSystemIndent = first.firstSystemNamesIndent();
 }
 
 int KVRendererImpl::naturalGroupWidth(const BarGroup& group, bool opensSystem) const
@@ -543,7 +553,7 @@ void KVRendererImpl::applyFixedBarCountLayout(int fromBar, int groupsPerSystem, 
     if (g < groups.size())
         fromBar = groups[g].firstBar;
     std::vector<utils::Variant> ratios;
-    const int indent = millimetersToPixels(m_firstSystemMarginMM, 0).width();
+    const int indent = m_firstSystemIndent;
     while (g < groups.size()) {
         const int first = groups[g].firstBar;
         // Fewer groups where they do not fit at their natural widths: a system never squeezes
@@ -722,6 +732,7 @@ void KVRendererImpl::rebuildSystems(bool remeasure)
     computeContentAreas();
     if (remeasure)
         remeasureAllBars();
+    updateFirstSystemIndent();
     computeSystemRanges();
     deleteSystems();
     if (!m_barMeasures.isEmpty()) {
@@ -795,6 +806,7 @@ void KVRendererImpl::updateBarRange(int first, int last)
 
     dropTallCuts(first, last);
     const QVector<SystemRange> oldRanges = m_systemRanges;
+    updateFirstSystemIndent();
     computeSystemRanges();
     const QVector<SystemRange>& newRanges = m_systemRanges;
 

@@ -1,6 +1,7 @@
 #include "document/documentview.h"
 
 #include "audio/audiolayer.h"
+#include "document/binarystylesheetentry.h"
 #include "document/document.h"
 #include "document/documenthost.h"
 #include "document/layoutconfigurationentry.h"
@@ -17,6 +18,7 @@
 #include "kv/track.h"
 #include "kv/trackviewgroup.h"
 #include "loadeddocument.h"
+#include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
@@ -362,6 +364,42 @@ TEST_F(DocumentViewTest, ContainerEntriesRoundTrip)
     EXPECT_EQ(reloaded->displayedViewIndex(), 1);
     EXPECT_EQ(reloaded->partConfiguration().views, view->partConfiguration().views);
     EXPECT_EQ(reloaded->layoutConfiguration().visibility, view->layoutConfiguration().visibility);
+}
+
+// The first system's indentation a native file's stylesheet stores is kept; -1 fits it to the
+// track names.
+TEST_F(DocumentViewTest, ANativeFileKeepsTheFirstSystemIndentationItStores)
+{
+    for (const int stored : {30, 0, -1}) {
+        SCOPED_TRACE(stored);
+        const QByteArray bytes = container(*threeTrackScore(), [&](filesystem::FileSystem& files) {
+            KVRendererStylesheet style;
+            style.setIntValue("Global/firstSystemMarginMillimeter", stored);
+            filesystem::FileHandle* handle = nullptr;
+            ASSERT_TRUE(
+                files.open(BinaryStylesheetEntry::Path, &handle, filesystem::FileSystem::Write));
+            ASSERT_TRUE(BinaryStylesheetEntry::write(*handle, style));
+            files.close(handle);
+        });
+        // As a file is opened: the view takes the stylesheet of the container.
+        filesystem::MemoryStream stream(bytes, false);
+        filesystem::ContainerFileSystem files(&stream, true);
+        const std::unique_ptr<KVRendererStylesheet> style = DocumentView::loadStylesheet(&files);
+        ASSERT_TRUE(style);
+        std::unique_ptr<Document> document = load(bytes);
+        ASSERT_TRUE(document);
+        DocumentView view(document.release(), style.get());
+        KVRendererImpl* impl = RendererProbe::core(*view.renderer());
+        impl->ensureLayout();
+        EXPECT_EQ(impl->firstSystemMarginMM(), stored);
+        if (stored >= 0)
+            EXPECT_EQ(impl->firstSystemIndent(), impl->millimetersToPixels(stored, 0).width());
+        else
+            EXPECT_EQ(
+                impl->firstSystemIndent(),
+                KVScoreSystem(impl, impl->scoreView(), impl->staffEntries(), false, 0, 0, -1, -1)
+                    .firstSystemNamesIndent());
+    }
 }
 
 TEST_F(DocumentViewTest, MissingStylesheetEntryGivesNull)

@@ -132,7 +132,7 @@ TEST_F(RendererTest, SystemsAreJustifiedToTheContentWidth)
     showView();
     ASSERT_GT(impl->systems().size(), 2u);
     const int width = impl->firstPageContentRect().width();
-    const int indent = impl->millimetersToPixels(impl->firstSystemMarginMM(), 0).width();
+    const int indent = impl->firstSystemIndent();
     for (size_t i = 0; i + 1 < impl->systems().size(); ++i) {
         const KVScoreSystem* system = impl->systems()[i];
         EXPECT_EQ(system->size().width(), width - (system->firstBar() == 0 ? indent : 0)) << i;
@@ -312,7 +312,7 @@ TEST_F(RendererTest, DisplayModesGiveTheirPageAreas)
     ASSERT_EQ(impl->systems().size(), 1u);
     EXPECT_EQ(impl->pageCount(), 1);
     const QSize natural = impl->systems()[0]->naturalSize();
-    const int indent = impl->millimetersToPixels(impl->firstSystemMarginMM(), 0).width();
+    const int indent = impl->firstSystemIndent();
     EXPECT_EQ(impl->pageSize().width(), natural.width() + indent + 60);
 
     renderer->setParchmentMode();

@@ -242,6 +242,9 @@ TEST_F(InputTest, DoubleClicksOnZonesEmitTheirSignalsInsteadOfReachingTheSystem)
     KVScoreSystem* system = impl->systems().front();
     const QRect bar = system->barRect(1, 1);
     const QRect firstZone(bar.left() + 4, bar.top() + 4, 12, 12);
+    // The cursor waits in another system, which a move of the cursor does not rebuild.
+    ASSERT_GT(impl->systems().size(), 1u);
+    const int away = impl->systems().back()->firstBar();
     struct Case
     {
         int type;
@@ -258,7 +261,7 @@ TEST_F(InputTest, DoubleClicksOnZonesEmitTheirSignalsInsteadOfReachingTheSystem)
         const QPoint at = impl->systemRect(0).topLeft() + zone.center() - impl->viewportPosition();
         system = impl->systems().front();
         system->addHitZone(c.type, zone, 1, 7);
-        cursor()->moveToTrackAndBarIndex(0, 5);
+        cursor()->moveToTrackAndBarIndex(0, away);
         QSignalSpy spy(impl, c.signal);
         QMouseEvent event(QEvent::MouseButtonDblClick, QPointF(at),
                           QPointF(renderer->mapToGlobal(at)), Qt::LeftButton, Qt::LeftButton, {});
@@ -272,7 +275,7 @@ TEST_F(InputTest, DoubleClicksOnZonesEmitTheirSignalsInsteadOfReachingTheSystem)
         } else {
             EXPECT_EQ(spy.first().at(2).toInt(), 1) << c.type;
         }
-        EXPECT_EQ(cursor()->barIndex(), 5) << "the system saw the double click " << c.type;
+        EXPECT_EQ(cursor()->barIndex(), away) << "the system saw the double click " << c.type;
     }
 }
 

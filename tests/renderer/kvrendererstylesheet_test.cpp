@@ -65,7 +65,7 @@ TEST(KVRendererStylesheetTest, SampleDefaults)
         {"Global/shadowColorBegin", StyleColor, QColor(255, 0, 0, 255)},
         {"Global/shadowColorEnd", StyleColor, QColor(90, 90, 90, 10)},
         {"Global/showClefAtEachSystemStart", StyleBool, true},
-        {"Global/firstSystemMarginMillimeter", StyleInt, 30},
+        {"Global/firstSystemMarginMillimeter", StyleInt, -1},
         {"Header/Title", StyleString, QStringLiteral("%TITLE%")},
         {"Header/WordsAndMusic", StyleString, QStringLiteral("Words & Music by %MUSIC%")},
         {"Footer/Copyright2", StyleString,

@@ -114,7 +114,8 @@ TEST(SystemBuilding, FixedBarCountsTakeFewerBarsThanDoNotFit)
     testsupport::ScoreBuilder builder;
     builder.bars(6).track("piano");
     for (int bar = 0; bar < 6; ++bar)
-        builder.at(bar).beats("16 32 64 128 128 64 32 16 32 64 128 128 64 32 16");
+        builder.at(bar).beats("16 32 64 128 128 64 32 16 32 64 128 128 64 32 16 "
+                              "16 32 64 128 128 64 32 16 32 64 128 128 64 32 16");
     const std::unique_ptr<kv::Score> score = builder.build();
     kv::ScoreView view;
     view._setParentScore(score.get());

@@ -43,6 +43,8 @@ struct PartShape
     // The first quarter of every bar far above the staff, the third quarter far below it.
     bool highStart = false;
     bool lowMiddle = false;
+    // The part's name; "Part N" when none is given.
+    const char* name = nullptr;
 };
 
 const char* typeName(int noteType)
@@ -55,8 +57,10 @@ QByteArray musicXml(const std::vector<PartShape>& parts, int bars)
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                      "<score-partwise version=\"3.1\"><part-list>";
     for (size_t p = 0; p < parts.size(); ++p)
-        xml += QStringLiteral("<score-part id=\"P%1\"><part-name>Part %1</part-name></score-part>")
+        xml += QStringLiteral("<score-part id=\"P%1\"><part-name>%2</part-name></score-part>")
                    .arg(p + 1)
+                   .arg(parts[p].name ? QString::fromUtf8(parts[p].name)
+                                      : QStringLiteral("Part %1").arg(p + 1))
                    .toUtf8();
     xml += "</part-list>";
     static const char* const steps[] = {"C", "D", "E", "F", "G", "A", "B"};
@@ -252,18 +256,62 @@ struct DensityCase
     // but the last, and at least so many systems on the fullest page.
     int barsPerSystem;
     int systemsPerPage;
+    // The bars of the first system, which also holds the names of the parts.
+    int firstSystemBars;
 };
+
+// The first system drawn: the widest reach of its names to the left of the system, and the
+// indentation they stand in.
+struct FirstSystemNames
+{
+    double reach = 0.0;
+    int indent = 0;
+    // The narrowest indentation, also without names.
+    int minimum = 0;
+    int names = 0;
+};
+
+FirstSystemNames firstSystemNames(kv::Score& score)
+{
+    FirstSystemNames found;
+    KVRendererStylesheet style;
+    ScorePages pages(score, &style, PageDisplay, 1.0f);
+    pages.paintPage(0);
+    KVRendererImpl* impl = RendererProbe::core(pages.renderer());
+    const KVScoreSystem& first = *impl->systems().front();
+    found.indent = impl->firstSystemIndent();
+    found.minimum = KVScoreSystem::MinimumIndentSpaces * impl->spaceSize();
+    for (int s = first.firstStaff(); s <= first.lastStaff(); ++s) {
+        const QRectF name = first.staffLayout(s).nameRect;
+        if (name.isEmpty())
+            continue;
+        ++found.names;
+        found.reach = std::max(found.reach, -name.left());
+    }
+    return found;
+}
 
 TEST(PageDensity, GeneratedScoresHoldTheBarsAndSystemsOfAStandardEngraving)
 {
     const DensityCase cases[] = {
-        {"two voices of sixteenths on a grand staff", {{2, 16, true, false}}, 12, 2, 4},
-        {"four staves of quarters", {{1, 4}, {1, 4}, {1, 4}, {1, 4}}, 24, 5, 3},
+        {"two voices of sixteenths on a grand staff", {{2, 16, true, false}}, 12, 2, 4, 2},
+        {"four staves of quarters", {{1, 4}, {1, 4}, {1, 4}, {1, 4}}, 24, 5, 3, 5},
         {"six staves with one lyric line",
          {{1, 4, false, true}, {1, 4}, {1, 4}, {1, 4}, {1, 4}, {1, 4}},
          24,
          4,
-         2},
+         2,
+         5},
+        {"a named chorus with lyrics over a piano",
+         {{1, 4, false, true, "la", false, false, "Soprano I"},
+          {1, 4, false, true, "la", false, false, "Soprano II"},
+          {1, 4, false, true, "la", false, false, "Alto I"},
+          {1, 4, false, true, "la", false, false, "Alto II"},
+          {2, 8, false, false, "la", false, false, "Piano"}},
+         24,
+         4,
+         1,
+         4},
     };
     for (const DensityCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -273,7 +321,16 @@ TEST(PageDensity, GeneratedScoresHoldTheBarsAndSystemsOfAStandardEngraving)
         const PageLayout layout = layOut(*score);
         EXPECT_GE(layout.fewestBars, c.barsPerSystem) << layout.systems << " systems";
         EXPECT_GE(layout.mostSystemsOnAPage, c.systemsPerPage) << layout.pages << " pages";
+        ASSERT_FALSE(layout.systemList.empty());
+        const PageLayout::System& first = layout.systemList.front();
+        EXPECT_GE(first.lastBar - first.firstBar + 1, c.firstSystemBars);
         EXPECT_TRUE(layout.overlaps.isEmpty()) << layout.overlaps.join(", ").toStdString();
+        // The names stand in the first system's indentation, which is hardly wider than they
+        // need.
+        const FirstSystemNames names = firstSystemNames(*score);
+        EXPECT_GT(names.names, 0);
+        EXPECT_LE(names.reach, names.indent);
+        EXPECT_LE(names.indent, std::max(names.reach + 1, double(names.minimum)));
     }
 }
 

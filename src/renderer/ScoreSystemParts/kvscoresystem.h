@@ -151,6 +151,14 @@ public:
 
     // Sizes. The header (headerStartX) is left of the bars and not part of the natural width.
     int headerStartX() const;
+    // The indentation in pixels that the names this system writes as the score's first system
+    // need in front of its staves (kvscoresystemdecorations.cpp): at least
+    // MinimumIndentSpaces staff spaces, also with no names, and at most
+    // firstSystemMaximumIndent, to which a longer name is cut.
+    int firstSystemNamesIndent() const;
+    static constexpr int MinimumIndentSpaces = 5;
+    // A third of the width between the page margins.
+    int firstSystemMaximumIndent() const;
     int naturalWidth() const { return m_naturalWidth; }
     int naturalHeight() const { return m_naturalHeight; }
     int requestedWidth() const { return m_requestedWidth; }
@@ -482,6 +490,16 @@ private:
     int staffLinesBottom(int entry);
     void drawBracket(KVPainter* painter, int first, int last, int top, int bottom, int h);
     void drawTrackName(KVPainter* painter, int first, int last, int top, int bottom, int x);
+    struct TrackNameText
+    {
+        QString name;
+        bool shown = false;
+    };
+    // The name the run of one track's entries starting at entry first writes, on the score's
+    // first system and on the first system of a page or not.
+    TrackNameText trackNameText(int first, bool firstSystem, bool firstOnPage) const;
+    // How far the tuning letters of the first system move the names left.
+    int tuningLettersOffset() const;
     void drawTuningLetters(KVPainter* painter, int first, int last, int x, bool differentOnly);
 
     SystemHost* m_host;

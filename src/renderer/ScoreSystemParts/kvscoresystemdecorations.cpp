@@ -16,6 +16,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 // What a system draws in front of its staves: the system line, brackets and braces, track
 // names and the tuning letters of the first system.
@@ -137,6 +138,73 @@ void KVScoreSystem::drawBracket(KVPainter* painter, int first, int last, int top
     painter->setRenderHint(QPainter::Antialiasing, false);
 }
 
+KVScoreSystem::TrackNameText KVScoreSystem::trackNameText(int first, bool firstSystem,
+                                                          bool firstOnPage) const
+{
+    const kv::Track* t = track(m_staves[first].trackIndex);
+    if (!t)
+        return {};
+    const bool multi = m_scoreView && m_scoreView->isMultiTrack();
+    const int mode = multi ? m_style.trackNameModeMulti : m_style.trackNameModeSingle;
+    const bool placed = mode == 1 ? firstOnPage : firstSystem;
+    const bool shortName =
+        placed ? m_style.shortTrackNameOnFirstSystem : m_style.shortTrackNameOnOtherSystems;
+    TrackNameText text;
+    text.name = QString::fromStdString(shortName ? t->shortName() : t->name());
+    text.shown = !t->isNameHidden() &&
+                 (multi ? m_style.showTrackNameMulti : m_style.showTrackNameSingle) &&
+                 (mode == 2 || ((mode == 0 || mode == 1) && placed));
+    return text;
+}
+
+int KVScoreSystem::tuningLettersOffset() const
+{
+    const KVRendererStylesheet* style = m_host ? m_host->stylesheet() : nullptr;
+    const int tuningMode = style ? style->intValue(QStringLiteral("Global/TuningMode"), -1) : -1;
+    if (tuningMode == -1 || (tuningMode & 1) == 0)
+        return 0;
+    return int(float(m_host->spaceSize()) *
+               style->floatValue(QStringLiteral("Global/TuningSpaceInFrontOfStaff")));
+}
+
+int KVScoreSystem::firstSystemMaximumIndent() const
+{
+    if (!m_host)
+        return 0;
+    const QMargins margins = m_host->margins();
+    return std::max(0, m_host->paperSizePixels().width() - margins.left() - margins.right()) / 3;
+}
+
+int KVScoreSystem::firstSystemNamesIndent() const
+{
+    if (!m_host)
+        return 0;
+    const int sp = m_host->spaceSize();
+    const int minimum = MinimumIndentSpaces * sp;
+    const int maximum = std::max(minimum, firstSystemMaximumIndent());
+    // As drawTrackName writes them: a horizontal name ends five spaces before the header start,
+    // a vertical one is centred nine quarters of a space before it; the tuning letters move
+    // both further left.
+    const bool horizontal = m_style.horizontalTrackNameOnFirstSystem;
+    const TextFontRole role = horizontal ? HorizontalTrackName : VerticalTrackName;
+    int reach = 0;
+    for (int first = 0; first < int(m_staves.size());) {
+        int last = first;
+        while (last + 1 < int(m_staves.size()) &&
+               m_staves[last + 1].trackIndex == m_staves[first].trackIndex)
+            ++last;
+        const TrackNameText text = trackNameText(first, true, true);
+        if (text.shown && !text.name.isEmpty()) {
+            const QRectF r = m_host->textRect(role, 1.0f, text.name);
+            reach = std::max(reach, horizontal ? int(std::ceil(r.width())) + 5 * sp
+                                               : int(std::ceil(r.height() / 2)) + 9 * sp / 4);
+        }
+        first = last + 1;
+    }
+    const int need = reach > 0 ? reach + tuningLettersOffset() - headerStartX() : 0;
+    return std::clamp(need, minimum, maximum);
+}
+
 void KVScoreSystem::drawTrackName(KVPainter* painter, int first, int last, int top, int bottom,
                                   int x)
 {
@@ -144,24 +212,19 @@ void KVScoreSystem::drawTrackName(KVPainter* painter, int first, int last, int t
     if (!t)
         return;
     const int sp = m_host->spaceSize();
-    const KVRendererStylesheet* style = m_host->stylesheet();
-    const bool multi = m_scoreView && m_scoreView->isMultiTrack();
     const bool firstSystem = m_firstBar == 0;
     const int page = m_host->pageOfSystem(this);
     const int index = m_host->systemIndex(this);
     const bool firstOnPage = page >= 0 && size_t(page) < m_host->pages().size() &&
                              m_host->pages()[size_t(page)].firstSystem == index;
-    const int mode = multi ? m_style.trackNameModeMulti : m_style.trackNameModeSingle;
-    const bool placed = mode == 1 ? firstOnPage : firstSystem;
-    const bool shortName =
-        placed ? m_style.shortTrackNameOnFirstSystem : m_style.shortTrackNameOnOtherSystems;
-    QString name = QString::fromStdString(shortName ? t->shortName() : t->name());
-    const bool shown = !t->isNameHidden() &&
-                       (multi ? m_style.showTrackNameMulti : m_style.showTrackNameSingle) &&
-                       (mode == 2 || ((mode == 0 || mode == 1) && placed));
+    const TrackNameText text = trackNameText(first, firstSystem, firstOnPage);
+    QString name = text.name;
+    const bool shown = text.shown;
     const int marginMM = m_host->firstSystemMarginMM();
-    const bool horizontal =
-        firstSystem && marginMM >= 5 && m_style.horizontalTrackNameOnFirstSystem;
+    // A negative margin is fitted to the names (firstSystemNamesIndent): it is their own.
+    const bool fitted = marginMM < 0;
+    const bool ownMargin = firstSystem && (fitted || marginMM >= 5);
+    const bool horizontal = ownMargin && m_style.horizontalTrackNameOnFirstSystem;
     const TextFontRole role = horizontal ? HorizontalTrackName : VerticalTrackName;
     const QPointF origin(m_position);
     const int mid = (top + bottom) / 2;
@@ -177,28 +240,29 @@ void KVScoreSystem::drawTrackName(KVPainter* painter, int first, int last, int t
         nameRect = QRectF(x - 3 * sp, top, 3 * sp, bottom - top).translated(-origin);
     };
 
-    if (firstSystem && marginMM >= 5) {
+    if (ownMargin) {
         painter->save();
         painter->setClipping(false);
         painter->setRenderHint(QPainter::TextAntialiasing, true);
         m_host->applyFont(role, painter, 1.0f);
-        const int room = m_host->millimetersToPixels(marginMM, 0.0).width();
+        const KVRendererStylesheet* style = m_host->stylesheet();
+        const int tuningMode =
+            style ? style->intValue(QStringLiteral("Global/TuningMode"), -1) : -1;
+        const bool letters = tuningMode != -1 && (tuningMode & 1) != 0;
+        const int tuningOffset = tuningLettersOffset();
+        // A fitted margin holds the whole name with its dots, from the page margin to five
+        // spaces before the header start; a stored one is as wide as the name may be.
+        const int room = fitted ? firstSystemMarginPixels() + headerStartX() - 5 * sp - tuningOffset
+                                : m_host->millimetersToPixels(marginMM, 0.0).width();
+        const QString dots = QStringLiteral("...");
         bool cut = false;
-        while (!name.isEmpty() && m_host->textRect(role, 1.0f, name).width() > room) {
+        while (!name.isEmpty() &&
+               m_host->textRect(role, 1.0f, fitted && cut ? name + dots : name).width() > room) {
             name.chop(1);
             cut = true;
         }
         if (cut)
-            name += QStringLiteral("...");
-        const int tuningMode =
-            style ? style->intValue(QStringLiteral("Global/TuningMode"), -1) : -1;
-        const bool letters = tuningMode != -1 && (tuningMode & 1) != 0;
-        const int tuningOffset =
-            letters
-                ? int(float(sp) *
-                      (style ? style->floatValue(QStringLiteral("Global/TuningSpaceInFrontOfStaff"))
-                             : 0.0f))
-                : 0;
+            name += dots;
         if (shown) {
             if (horizontal) {
                 const QRectF r = m_host->textRect(role, 1.0f, name);

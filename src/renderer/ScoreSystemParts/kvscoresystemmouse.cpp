@@ -132,7 +132,7 @@ int KVScoreSystem::firstSystemMarginPixels() const
 {
     if (!m_host || m_firstBar != 0)
         return 0;
-    return m_host->millimetersToPixels(m_host->firstSystemMarginMM(), 0).width();
+    return m_host->firstSystemIndent();
 }
 
 int KVScoreSystem::usableWidth() const

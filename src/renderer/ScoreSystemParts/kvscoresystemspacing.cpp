@@ -116,15 +116,20 @@ rational lengthOf(const kv::RhythmValue& rhythm)
     return length > rational(0) ? length : rational(1);
 }
 
-// Spacing widths of durations, in staff spaces: the shortest note gets its spacing width and
-// a longer one (d / shortest) raised to the rhythm power times as much. Both spacing methods
-// use it.
+// Spacing widths of durations (quarter notes 1), in staff spaces: the shortest note of the bar
+// gets its spacing width and a longer one (d / shortest) raised to the rhythm power times as
+// much. Notes shorter than an eighth do not widen the longer notes of their bar: from an eighth
+// on, a duration is as wide as in a bar whose shortest note is an eighth, and a shorter step
+// never wider than an eighth there. Both spacing methods use it.
 class DurationWidths
 {
 public:
+    static constexpr float Eighth = 0.5f;
+
     DurationWidths(const rational& shortest, float stretch, float power)
         : m_shortest(toFloat(shortest)), m_unit(rhythmSpacingWidth(m_shortest) * stretch),
-          m_power(power)
+          m_reference(std::max(m_shortest, Eighth)),
+          m_referenceUnit(rhythmSpacingWidth(m_reference) * stretch), m_power(power)
     {
     }
 
@@ -145,11 +150,16 @@ private:
     {
         if (d <= rational(0))
             return 0.0f;
-        return std::pow(toFloat(d) / m_shortest, m_power) * m_unit;
+        const float length = toFloat(d);
+        if (length >= m_reference)
+            return std::pow(length / m_reference, m_power) * m_referenceUnit;
+        return std::min(std::pow(length / m_shortest, m_power) * m_unit, m_referenceUnit);
     }
 
     float m_shortest;
     float m_unit;
+    float m_reference;
+    float m_referenceUnit;
     float m_power;
     std::map<rational, float> m_widths;
 };

@@ -126,7 +126,9 @@ constexpr Row kRows[] = {
     F("Global/TuningSpacingMillimeter", 30.0f),
     F("Global/TuningMarginMillimeter", 10.0f),
     F("Global/GrayedOpacity", 0.2f),
-    I("Global/firstSystemMarginMillimeter", 30),
+    // -1: the first system is indented as far as the track names it writes need
+    // (KVScoreSystem::firstSystemNamesIndent); 0 or more: that many millimetres.
+    I("Global/firstSystemMarginMillimeter", -1),
     F("Global/graceNoteScaleFactor", 0.65f),
     B("Global/drawArpeggioArrow", true),
     B("Global/allowMultirests", true),
@@ -137,7 +139,9 @@ constexpr Row kRows[] = {
       50), // kept for style files; nothing draws with it
     F("Global/fontSizeAdjustment", 0.16f),
     I("Global/renderingStyleMode", 0),
-    I("Global/placementMargin", 40),
+    // Room in pixels a system keeps free beyond its bars' natural widths: 0 fills it with every
+    // bar that fits.
+    I("Global/placementMargin", 0),
     I("Global/miniBrowserPosition", 0),
     B("Global/translateTunings", false),
     B("Global/useSystemSignSeparator", false),
@@ -334,7 +338,7 @@ constexpr RangeRow kRanges[] = {
     {"Global/TuningSpacingMillimeter", 0, 300},
     {"Global/TuningMarginMillimeter", 0, 300},
     {"Global/GrayedOpacity", 0, 1},
-    {"Global/firstSystemMarginMillimeter", 0, 300},
+    {"Global/firstSystemMarginMillimeter", -1, 300},
     {"Global/graceNoteScaleFactor", 0.1, 2},
     {"Global/cursorInsertSize", 0, 100},
     {"Global/fontSizeAdjustment", 0.01, 2},

@@ -32,7 +32,10 @@ public:
     virtual float stretchFactor() const = 0;
     virtual float rhythmPower() const = 0;
     virtual bool showClefAtEachSystemStart() const = 0;
+    // "Global/firstSystemMarginMillimeter" as stored: -1 for an indentation fitted to the names.
     virtual int firstSystemMarginMM() const = 0;
+    // The indentation of the system that begins with bar 0, in pixels.
+    virtual int firstSystemIndent() const = 0;
     virtual const QVector<BarMeasure>& barMeasures() const = 0;
     virtual bool isMultiRestBeginCandidate(int bar) const = 0;
     virtual bool isMultiRestCandidate(int bar) const = 0;

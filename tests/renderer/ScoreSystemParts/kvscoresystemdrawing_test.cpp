@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -514,6 +516,84 @@ TEST(SystemDrawing, TrackNamesWiderThanTheFirstSystemMarginEndInDots)
         EXPECT_LE(d.impl->textRect(role, 1.0f, kept).width(), room);
         EXPECT_GT(d.impl->textRect(role, 1.0f, full.left(kept.size() + 1)).width(), room);
         EXPECT_FALSE(d.system->staffLayout(0).nameRect.isEmpty());
+    }
+}
+
+TEST(SystemDrawing, AFittedFirstSystemIndentationHoldsTheNamesItWrites)
+{
+    const std::string longName = "A lead guitar with a name far wider than any indentation, "
+                                 "wider than a third of the page";
+    struct Case
+    {
+        const char* what;
+        std::string name;
+        int marginMM; // -1 fits the names
+        bool shown;
+        int tuningMode;
+    } cases[] = {
+        {"a short name", "Lead", -1, true, -1},
+        {"a long name", "Lead guitar and violoncello", -1, true, -1},
+        {"a name wider than the widest indentation", longName, -1, true, -1},
+        {"no name", "Lead", -1, false, -1},
+        {"a name before tuning letters", "Lead", -1, true, 1},
+        {"a stored margin", "Lead", 30, true, -1},
+        {"a stored margin without names", "Lead", 12, false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScoreBuilder builder;
+        builder.bars(2).track("e-gtr6", c.name);
+        DrawnSystem d(builder.build(), {c.tuningMode == -1 ? 1 : 3}, [&](KVRendererStylesheet& s) {
+            style()(s);
+            s.setIntValue("Global/firstSystemMarginMillimeter", c.marginMM);
+            s.setIntValue("Global/TuningMode", c.tuningMode);
+            s.setFloatValue("Global/TuningSpaceInFrontOfStaff", 2.0f);
+            s.setBoolValue("System/showTrackNameSingle", c.shown);
+            s.setIntValue("System/trackNameModeSingle", 0);
+            s.setBoolValue("System/horizontalTrackNameOnFirstSystem", true);
+        });
+        d.draw();
+        const int sp = d.space();
+        const int indent = d.impl->firstSystemIndent();
+        const int widest = d.system->firstSystemMaximumIndent();
+        if (c.marginMM >= 0) {
+            // A value the stylesheet stores is kept, names or not.
+            EXPECT_EQ(indent, d.impl->millimetersToPixels(c.marginMM, 0).width());
+            continue;
+        }
+        const QRectF name = d.system->staffLayout(0).nameRect;
+        if (!c.shown) {
+            EXPECT_TRUE(name.isEmpty());
+            EXPECT_EQ(indent, KVScoreSystem::MinimumIndentSpaces * sp);
+            continue;
+        }
+        ASSERT_FALSE(name.isEmpty());
+        // The name stands inside the indentation, clear of the bracket in front of the staves
+        // and of the tuning letters.
+        EXPECT_GE(name.left(), -indent);
+        EXPECT_LE(name.right(), d.system->headerStartX() - 2 * sp);
+        for (const RecordedCall& call : d.calls(RecordedCall::Text)) {
+            const double x = call.points.value(0).x();
+            if (call.text.size() <= 2 && x < d.barLeft(0))
+                EXPECT_GT(x - d.origin.x(), name.right()) << call.text.toStdString();
+        }
+        QString drawn;
+        for (const QString& text : d.device.texts()) {
+            if (text.startsWith(QStringLiteral("Lead")) ||
+                text.startsWith(QStringLiteral("A lead")))
+                drawn = text;
+        }
+        if (c.name == longName) {
+            // Cut with its dots to the widest indentation.
+            EXPECT_EQ(indent, widest);
+            EXPECT_TRUE(drawn.endsWith(QStringLiteral("..."))) << drawn.toStdString();
+        } else {
+            // The whole name, with no more room before it than the narrowest indentation needs.
+            EXPECT_EQ(drawn, QString::fromStdString(c.name));
+            EXPECT_LE(indent, std::max(KVScoreSystem::MinimumIndentSpaces * sp,
+                                       int(std::ceil(-name.left())) + 1));
+            EXPECT_LT(indent, widest);
+        }
     }
 }
 

@@ -86,8 +86,9 @@ TEST(ScoreSystemSpacing, ReferenceVoiceAdvancesByThePoweredWidthOfEachDuration)
 TEST(ScoreSystemSpacing, SeveralVoicesAreSpacedByTheDurationLawOfOneVoice)
 {
     // Two voices or two tracks: every step between neighbouring beats is as wide as a note of
-    // that duration in one voice, the shortest note of the bar taking its spacing width. A
-    // sixteenth is 21 x 0.87 / 7.8 x 0.8 x 6 = 11.24 pixels, an eighth 13.92, a quarter 19.27.
+    // that duration in one voice, the shortest note of the bar taking its spacing width; notes
+    // shorter than an eighth leave the longer ones as wide as in a bar of eighths. A sixteenth
+    // is 21 x 0.87 / 7.8 x 0.8 x 6 = 11.24 pixels, an eighth 13.92, a quarter 19.27.
     struct Case
     {
         const char* name;
@@ -100,30 +101,31 @@ TEST(ScoreSystemSpacing, SeveralVoicesAreSpacedByTheDurationLawOfOneVoice)
     } cases[] = {
         // As one voice alone: the eighth is the shortest, the half note 2 x 13.92.
         {"eighths over a whole note", "8@60 8@62 4@64 2@65", "1@48", false, 0.5f, {13, 13, 19}, 27},
-        // One sixteenth no longer gives each quarter four sixteenths' room: sqrt(4) x 11.24.
+        // One sixteenth does not give each quarter four sixteenths' room (sqrt(4) x 11.24 = 22),
+        // only two eighths': trunc(sqrt(2) x 13.92).
         {"quarters over one sixteenth",
          "4@72 4@74 4@76 4@77",
          "16@60",
          true,
          0.5f,
-         {22, 22, 22},
-         22},
+         {19, 19, 19},
+         19},
         {"quarters over one sixteenth, power 1",
          "4@72 4@74 4@76 4@77",
          "16@60",
          true,
          1.0f,
-         {44, 44, 44},
-         44},
+         {27, 27, 27},
+         27},
         // The sixteenth's own beat takes its width and the rest of the quarter its duration's:
-        // 11 + trunc(sqrt(3) x 11.24) = 11 + 19.
+        // 11 + trunc(sqrt(1.5) x 13.92) = 11 + 17.
         {"a sixteenth and its rest",
          "4@72 4@74 4@76 4@77",
          "16@60 8.",
          true,
          0.5f,
-         {11, 19, 22, 22},
-         22},
+         {11, 17, 19, 19},
+         19},
     };
     for (const Case& c : cases) {
         ScoreBuilder builder;

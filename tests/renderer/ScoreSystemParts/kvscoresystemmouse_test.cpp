@@ -230,7 +230,7 @@ TEST_F(SystemMouseTest, TheLastBarsHandleSetsTheLastSystemsWidth)
     system->mouseReleaseEvent();
     const QMargins margins = impl->margins();
     const int usable = impl->paperSizePixels().width() - margins.left() - margins.right() -
-                       impl->millimetersToPixels(impl->firstSystemMarginMM(), 0).width();
+                       impl->firstSystemIndent();
     EXPECT_DOUBLE_EQ(track()->bar(2, 0)->attribute(kv::attr::BarLastSystemWidth).getDouble(-1.0),
                      double(width) / usable);
 
