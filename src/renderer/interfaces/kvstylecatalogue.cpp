@@ -398,13 +398,13 @@ QList<KVStyleDefault> buildDefaults()
     for (const FontRole& font : kFontRoles) {
         const QString role = QString::fromLatin1(font.role);
         list.append({KVStyleCatalogue::fontKey(role, QStringLiteral("name")), StyleString,
-                     QString::fromUtf8(font.name)});
+                     QString::fromUtf8(font.name), std::nullopt});
         list.append({KVStyleCatalogue::fontKey(role, QStringLiteral("size")), StyleFloat, font.size,
                      FontSizeRange});
-        list.append(
-            {KVStyleCatalogue::fontKey(role, QStringLiteral("italic")), StyleBool, font.italic});
-        list.append(
-            {KVStyleCatalogue::fontKey(role, QStringLiteral("bold")), StyleBool, font.bold});
+        list.append({KVStyleCatalogue::fontKey(role, QStringLiteral("italic")), StyleBool,
+                     font.italic, std::nullopt});
+        list.append({KVStyleCatalogue::fontKey(role, QStringLiteral("bold")), StyleBool, font.bold,
+                     std::nullopt});
     }
     for (const Row& row : kRows)
         list.append(

@@ -574,8 +574,9 @@ TEST(SystemDrawing, AFittedFirstSystemIndentationHoldsTheNamesItWrites)
         EXPECT_LE(name.right(), d.system->headerStartX() - 2 * sp);
         for (const RecordedCall& call : d.calls(RecordedCall::Text)) {
             const double x = call.points.value(0).x();
-            if (call.text.size() <= 2 && x < d.barLeft(0))
+            if (call.text.size() <= 2 && x < d.barLeft(0)) {
                 EXPECT_GT(x - d.origin.x(), name.right()) << call.text.toStdString();
+            }
         }
         QString drawn;
         for (const QString& text : d.device.texts()) {
