@@ -302,6 +302,64 @@ void raiseDynamics(BandKindMap& bands, const std::vector<std::pair<int, utils::r
     }
 }
 
+// Over the staff the same holds mirrored: a dynamic stands over the notes of its own beat rather
+// than over the highest note of its system. It sinks from its row until the bottom of the row
+// meets the ceiling of its column (relative to the top of the group) and stays over every row
+// under it that holds an element there or beside it. A hairpin on the dynamics' row sinks with
+// the dynamics it joins, the columns of one run at one height, the highest any of them needs.
+void lowerDynamics(BandKindMap& bands, const std::vector<std::pair<int, utils::rational>>& columns,
+                   const std::vector<int>& ceilings)
+{
+    const auto found = bands.find(DynamicsBand);
+    const auto hairpinFound = bands.find(CrescendoBand);
+    BandRecord* dynamics = found != bands.end() ? &found->second : nullptr;
+    BandRecord* hairpins = hairpinFound != bands.end() ? &hairpinFound->second : nullptr;
+    if (!dynamics && !hairpins)
+        return;
+    if (dynamics && hairpins && hairpins->row != dynamics->row)
+        hairpins = nullptr;
+    const BandRecord& line = dynamics ? *dynamics : *hairpins;
+    auto occupied = [](const BandRecord* band, const std::pair<int, utils::rational>& column) {
+        const std::set<utils::rational>* offsets = band ? band->offsetsIn(column.first) : nullptr;
+        return offsets && (band->wholeBar || offsets->count(column.second));
+    };
+    // The lowest top a column of the line may take, over the rows under it.
+    auto allowed = [&](size_t i) {
+        int y = ceilings[i] - line.height;
+        for (const auto& [kind, other] : bands) {
+            if (&other == dynamics || &other == hairpins || other.y <= line.y)
+                continue;
+            for (size_t j : {i - 1, i, i + 1}) {
+                if (j < columns.size() && occupied(&other, columns[j]))
+                    y = std::min(y, other.y - line.height);
+            }
+        }
+        return y;
+    };
+    for (size_t i = 0; i < columns.size();) {
+        if (!occupied(dynamics, columns[i]) && !occupied(hairpins, columns[i])) {
+            ++i;
+            continue;
+        }
+        size_t last = i;
+        while (occupied(hairpins, columns[last]) && last + 1 < columns.size() &&
+               (occupied(hairpins, columns[last + 1]) || occupied(dynamics, columns[last + 1])))
+            ++last;
+        int y = INT_MAX;
+        for (size_t j = i; j <= last; ++j)
+            y = std::min(y, allowed(j));
+        if (y > line.y) {
+            for (size_t j = i; j <= last; ++j) {
+                for (BandRecord* band : {dynamics, hairpins}) {
+                    if (occupied(band, columns[j]))
+                        band->raisedY[columns[j]] = y;
+                }
+            }
+        }
+        i = last + 1;
+    }
+}
+
 } // namespace
 
 int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
@@ -366,7 +424,9 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
         std::vector<int> barBottoms(size_t(lastBar - firstBar + 1), clef.bottom);
         // A space under the lines or under the notes of each column, whichever is lower: where a
         // dynamic's ink may begin (an accidental or a slur reaches a little under the heads).
+        // Over the staff, a space over the lines or the notes: where a dynamic's ink may end.
         std::vector<int> columnFloors(columns.size(), 0);
+        std::vector<int> columnCeilings(columns.size(), 0);
         int lastTop = 0;
         int lastBottom = 0;
         int contentTopA = 0;
@@ -386,9 +446,11 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
                 outline.bottom[i] = barBottom;
             }
             barBottoms[slot] = std::max(slot == 0 ? barBottoms[slot] : 0, barBottom);
-            const int linesFloor = r->linesExtent(barOf(staff, bar)).bottom + space;
-            for (size_t i = firstColumnOfBar[slot]; i < firstColumnOfBar[slot + 1]; ++i)
-                columnFloors[i] = linesFloor;
+            const VerticalExtent lines = r->linesExtent(barOf(staff, bar));
+            for (size_t i = firstColumnOfBar[slot]; i < firstColumnOfBar[slot + 1]; ++i) {
+                columnFloors[i] = lines.bottom + space;
+                columnCeilings[i] = lines.top - space;
+            }
             // A clef change stands at the start of its bar.
             const kv::Bar* b = barOf(staff, bar);
             const kv::Bar* before = bar > firstBar ? barOf(staff, bar - 1) : nullptr;
@@ -415,6 +477,8 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
             if (column != columnOf.end()) {
                 int& floor = columnFloors[column->second];
                 floor = std::max(floor, o.d + space);
+                int& ceiling = columnCeilings[column->second];
+                ceiling = std::min(ceiling, std::min(o.a, o.c) - space);
             }
             int& barBottom = barBottoms[size_t(barSlot(o.bar))];
             barBottom = std::max(barBottom, o.d + space / 2);
@@ -489,6 +553,13 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
                     KVBandRenderer* r = kind == CrescendoBand ? hairpins : dynamics;
                     return r ? r->elementInkTop(data) : 0;
                 });
+        }
+
+        if (BandKindMap* above = m_bandMap->bandEntriesToPlace(s, BandsAbove)) {
+            std::vector<int> ceilings = widened(columnCeilings, true);
+            for (int& ceiling : ceilings)
+                ceiling -= layout.top - layout.bandsAbove;
+            lowerDynamics(*above, columns, ceilings);
         }
 
         // The bands in the outline: the rows above stand from the top of the room above the

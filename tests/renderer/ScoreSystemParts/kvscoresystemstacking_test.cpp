@@ -289,3 +289,51 @@ TEST(ScoreSystemStacking, ADynamicStandsUnderTheNotesOfItsOwnBeat)
     EXPECT_EQ(ink[2], ink[3]);
     EXPECT_GT(ink[3], lowHeadBottom) << "clear of the low note beside it";
 }
+
+TEST(ScoreSystemStacking, ADynamicAboveStandsOverTheNotesOfItsOwnBeatUnderItsText)
+{
+    // Dynamics written above the staff on the first beat, which also holds a text, and on the
+    // last, which holds a note high over the staff: each stands just over the notes of its own
+    // beat, the first under its text and lower than the high note.
+    ScoreBuilder builder;
+    builder.bars(1).track("piano").at(0).beats("4@71 4@72 4@71 4@93");
+    auto score = builder.build();
+    kv::Voice* voice = score->track(0)->bar(0)->voice(0);
+    for (int i : {0, 3}) {
+        voice->beat(i)->setDynamic(i == 0 ? 7 : 10);
+        voice->beat(i)->setDynamicPlacement(kv::Note::Above);
+    }
+    voice->beat(0)->setFreeText("come accompagnamento");
+    const kv::Note* high = voice->beat(3)->note(0);
+    ShownSystem shown(std::move(score), {1});
+    auto system = shown.system(0, 0);
+    const StaffLayout& layout = system->staffLayout(0);
+    const int ls = layout.linesHeight / 4;
+    system->setCurrentStaff(0);
+    KVStaffRenderer* staff = system->staffRendererOfEntry(system->firstStaff());
+    const int highHeadTop =
+        staff->yOfLine(staff->lineOfNote(high)) + staff->lineZeroOffset() - ls / 2;
+    ASSERT_LT(highHeadTop, -2 * ls);
+    EXPECT_TRUE(system->bandEntries(0, BandsBelow).empty());
+    const BandKindMap& above = system->bandEntries(0, BandsAbove);
+    ASSERT_EQ(above.count(DynamicsBand), 1u);
+    ASSERT_EQ(above.count(FreeTextBand), 1u);
+    // Tops and bottoms of the elements, from the staff's top line.
+    const int groupTop = layout.top - layout.bandsAbove;
+    const auto span = [&](int kind, int beat) {
+        const BandRecord& band = above.at(kind);
+        const utils::rational offset(beat);
+        EXPECT_TRUE(band.offsetsIn(0) && band.offsetsIn(0)->count(offset)) << kind << " " << beat;
+        const int top = groupTop + band.yAt(0, offset);
+        return std::pair{top, top + band.height};
+    };
+    const auto [firstTop, firstBottom] = span(DynamicsBand, 0);
+    const auto [lastTop, lastBottom] = span(DynamicsBand, 3);
+    const auto [textTop, textBottom] = span(FreeTextBand, 0);
+    EXPECT_LE(firstBottom, 0) << "over the lines";
+    EXPECT_GE(firstBottom, -2 * ls) << "close over the lines";
+    EXPECT_GT(firstTop, highHeadTop) << "lower than the high note of its bar";
+    EXPECT_LE(lastBottom, highHeadTop) << "over the high note of its own beat";
+    EXPECT_LE(textBottom, firstTop) << "under the text of its beat";
+    EXPECT_LT(textTop, firstTop);
+}
