@@ -493,9 +493,22 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
         const int above = bandGroupHeight(s, BandsAbove);
         const int below = bandGroupHeight(s, BandsBelow);
 
+        // The slurs over the notes: where bands above stand, they stand over the slurs too.
+        std::vector<int> contentTops = columnCeilings;
+        for (int& t : contentTops)
+            t += space;
+        const std::vector<int> slurs = slurTops(s, columnOf, contentTops);
+        std::vector<OffsetExtent> clearOfSlurs = offsetTops;
+        for (OffsetExtent& o : clearOfSlurs) {
+            const auto column = columnOf.find({o.bar, o.offset});
+            if (column != columnOf.end() && slurs[column->second] != INT_MAX &&
+                bandGroupHeightAt(s, BandsAbove, o.bar, o.offset) > 0)
+                o.c = std::min(o.c, slurs[column->second]);
+        }
+
         // The staff's top: its content, or what the bands above leave of it.
         int limit = -contentTopA;
-        for (const OffsetExtent& o : offsetTops)
+        for (const OffsetExtent& o : clearOfSlurs)
             limit =
                 std::min(limit, o.c + above - bandGroupHeightAt(s, BandsAbove, o.bar, o.offset));
         limit = std::min(limit, contentTopC + above);
@@ -504,7 +517,7 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
         // space, as in every bar whose bands below rise to its own content.
         bottom = std::max({bottom, contentBottom + space / 2, lastBottom});
 
-        placeBandsAbove(s, offsetTops, contentTopA, top, lastTop, above);
+        placeBandsAbove(s, clearOfSlurs, contentTopA, top, lastTop, above);
 
         StaffLayout& layout = m_staffLayouts[size_t(s)];
         layout.bandsBelow = std::max(layout.bandsBelow, below);
@@ -557,8 +570,11 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
 
         if (BandKindMap* above = m_bandMap->bandEntriesToPlace(s, BandsAbove)) {
             std::vector<int> ceilings = widened(columnCeilings, true);
-            for (int& ceiling : ceilings)
-                ceiling -= layout.top - layout.bandsAbove;
+            for (size_t i = 0; i < ceilings.size(); ++i) {
+                if (slurs[i] != INT_MAX)
+                    ceilings[i] = std::min(ceilings[i], slurs[i] - space);
+                ceilings[i] -= layout.top - layout.bandsAbove;
+            }
             lowerDynamics(*above, columns, ceilings);
         }
 
@@ -623,6 +639,46 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
             y += int(m_style.bracketCurveHeight * float(space));
     }
     return y;
+}
+
+std::vector<int>
+KVScoreSystem::slurTops(int entry,
+                        const std::map<std::pair<int, utils::rational>, size_t>& columnOf,
+                        const std::vector<int>& contentTops)
+{
+    std::vector<int> tops(contentTops.size(), INT_MAX);
+    auto* notation =
+        dynamic_cast<KVStandardNotationRenderer*>(staffRendererOfEntry(m_firstStaff + entry));
+    const kv::Track* t = track(m_staves[entry].trackIndex);
+    if (!notation || !t || tops.empty())
+        return tops;
+    const int space = m_host->spaceSize();
+    const auto columnOfBeat = [&](const kv::Beat* beat, size_t otherwise) {
+        if (!beat)
+            return otherwise;
+        const auto found = columnOf.find({beat->bar()->index(), beat->drawingOffset()});
+        return found != columnOf.end() ? found->second : otherwise;
+    };
+    for (int voice = 0; voice < 4; ++voice) {
+        std::vector<KVStandardNotationRenderer::WrittenSlur> slurs;
+        if (!notation->writtenSlurs(t, voice, &slurs))
+            continue;
+        for (const KVStandardNotationRenderer::WrittenSlur& slur : slurs) {
+            if (slur.placement == kv::Beat::SlurBelow)
+                continue;
+            const bool before = slur.start && slur.start->bar()->index() < m_firstBar;
+            const size_t first = columnOfBeat(before ? nullptr : slur.start, 0);
+            const size_t last = columnOfBeat(slur.end, tops.size() - 1);
+            if (first > last || last >= tops.size())
+                continue;
+            const int top = *std::min_element(contentTops.begin() + std::ptrdiff_t(first),
+                                              contentTops.begin() + std::ptrdiff_t(last) + 1) -
+                            2 * space;
+            for (size_t i = first; i <= last; ++i)
+                tops[i] = std::min(tops[i], top);
+        }
+    }
+    return tops;
 }
 
 int KVScoreSystem::bandsBelowRiseOf(int entry, int bar) const

@@ -337,3 +337,37 @@ TEST(ScoreSystemStacking, ADynamicAboveStandsOverTheNotesOfItsOwnBeatUnderItsTex
     EXPECT_LE(textBottom, firstTop) << "under the text of its beat";
     EXPECT_LT(textTop, firstTop);
 }
+
+TEST(ScoreSystemStacking, ADynamicAboveStandsOverASlurOverItsNotes)
+{
+    // A slur written above joins four notes, the third high over the staff; a dynamic above the
+    // second note stands over the slur's arc, which rises over the highest of them, and a
+    // dynamic after the slur comes back down to its own note.
+    ScoreBuilder builder;
+    builder.bars(2).track("piano").at(0).beats("4@71 4@72 4@88 4@71").at(1).beats("1@71");
+    auto score = builder.build();
+    kv::Voice* voice = score->track(0)->bar(0)->voice(0);
+    ASSERT_TRUE(voice->beat(0)->setSlurStarts(1));
+    ASSERT_TRUE(voice->beat(0)->setSlurPlacement(0, kv::Beat::SlurAbove));
+    ASSERT_TRUE(voice->beat(3)->setSlurEnds(1));
+    kv::Beat* after = score->track(0)->bar(1)->voice(0)->beat(0);
+    for (kv::Beat* beat : {voice->beat(1), after}) {
+        beat->setDynamic(beat == after ? 10 : 7);
+        beat->setDynamicPlacement(kv::Note::Above);
+    }
+    const kv::Note* high = voice->beat(2)->note(0);
+    ShownSystem shown(std::move(score), {1});
+    auto system = shown.system(0, 1);
+    const StaffLayout& layout = system->staffLayout(0);
+    const int ls = layout.linesHeight / 4;
+    system->setCurrentStaff(0);
+    KVStaffRenderer* staff = system->staffRendererOfEntry(system->firstStaff());
+    const int highHeadTop =
+        staff->yOfLine(staff->lineOfNote(high)) + staff->lineZeroOffset() - ls / 2;
+    const BandRecord& band = system->bandEntries(0, BandsAbove).at(DynamicsBand);
+    const auto bottom = [&](int bar, int beat) {
+        return layout.top - layout.bandsAbove + band.yAt(bar, utils::rational(beat)) + band.height;
+    };
+    EXPECT_LE(bottom(0, 1), highHeadTop - 3 * ls / 2) << "over the slur";
+    EXPECT_GE(bottom(1, 0), -2 * ls) << "back over its own note after the slur";
+}
