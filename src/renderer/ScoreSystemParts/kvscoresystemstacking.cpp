@@ -663,10 +663,21 @@ KVScoreSystem::slurTops(int entry,
         std::vector<KVStandardNotationRenderer::WrittenSlur> slurs;
         if (!notation->writtenSlurs(t, voice, &slurs))
             continue;
+        const kv::Bar* opening = barOf(m_firstStaff + entry, m_firstBar);
+        const kv::Voice* own = opening ? opening->voice(voice) : nullptr;
         for (const KVStandardNotationRenderer::WrittenSlur& slur : slurs) {
-            if (slur.placement == kv::Beat::SlurBelow)
-                continue;
             const bool before = slur.start && slur.start->bar()->index() < m_firstBar;
+            const kv::Beat* opens =
+                before ? (own && own->beatCount() > 0 ? own->beat(0) : nullptr) : slur.start;
+            if (!opens)
+                continue;
+            bool tuplet = false;
+            for (const kv::Beat* b = opens; b && b->bar()->index() <= m_lastBar && !tuplet;
+                 b = b == slur.end ? nullptr : b->nextBeat(kv::Beat::CrossBars))
+                tuplet = b->rhythm().hasPrimaryTuplet();
+            if (notation->slurStandsBelow(opens, slur.end ? slur.end : opens, slur.end != nullptr,
+                                          slur.placement, tuplet))
+                continue;
             const size_t first = columnOfBeat(before ? nullptr : slur.start, 0);
             const size_t last = columnOfBeat(slur.end, tops.size() - 1);
             if (first > last || last >= tops.size())
