@@ -497,7 +497,7 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
         std::vector<int> contentTops = columnCeilings;
         for (int& t : contentTops)
             t += space;
-        const std::vector<int> slurs = slurTops(s, columnOf, contentTops);
+        const std::vector<int> slurs = slurReach(s, columnOf, contentTops, false);
         std::vector<OffsetExtent> clearOfSlurs = offsetTops;
         for (OffsetExtent& o : clearOfSlurs) {
             const auto column = columnOf.find({o.bar, o.offset});
@@ -516,6 +516,19 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
         // The staff's extent carries its own room under the lines; notes below it get half a
         // space, as in every bar whose bands below rise to its own content.
         bottom = std::max({bottom, contentBottom + space / 2, lastBottom});
+        // Where bands below stand under a slur under the notes, they stand under the slur.
+        std::vector<int> contentBottoms = columnFloors;
+        for (int& b : contentBottoms)
+            b -= space;
+        const std::vector<int> slursBelow = slurReach(s, columnOf, contentBottoms, true);
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const auto& [bar, offset] = columns[i];
+            if (slursBelow[i] == INT_MIN || bandGroupHeightAt(s, BandsBelow, bar, offset) == 0)
+                continue;
+            bottom = std::max(bottom, slursBelow[i]);
+            int& barBottom = barBottoms[size_t(barSlot(bar))];
+            barBottom = std::max(barBottom, slursBelow[i]);
+        }
 
         placeBandsAbove(s, clearOfSlurs, contentTopA, top, lastTop, above);
 
@@ -552,6 +565,11 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
                 layout.bandsBelowRise = std::move(rise);
 
             std::vector<int> floors = widened(columnFloors, false);
+            // A dynamic under the staff rises no higher than a slur under the notes.
+            for (size_t i = 0; i < floors.size(); ++i) {
+                if (slursBelow[i] != INT_MIN)
+                    floors[i] = std::max(floors[i], slursBelow[i] + space);
+            }
             for (size_t i = 0; i < columns.size(); ++i)
                 floors[i] -= layout.top + layout.height - bandsBelowRiseOf(s, columns[i].first);
             const auto renderer = bandRenderers().find(DynamicsBand);
@@ -642,16 +660,16 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
 }
 
 std::vector<int>
-KVScoreSystem::slurTops(int entry,
-                        const std::map<std::pair<int, utils::rational>, size_t>& columnOf,
-                        const std::vector<int>& contentTops)
+KVScoreSystem::slurReach(int entry,
+                         const std::map<std::pair<int, utils::rational>, size_t>& columnOf,
+                         const std::vector<int>& content, bool below)
 {
-    std::vector<int> tops(contentTops.size(), INT_MAX);
+    std::vector<int> reach(content.size(), below ? INT_MIN : INT_MAX);
     auto* notation =
         dynamic_cast<KVStandardNotationRenderer*>(staffRendererOfEntry(m_firstStaff + entry));
     const kv::Track* t = track(m_staves[entry].trackIndex);
-    if (!notation || !t || tops.empty())
-        return tops;
+    if (!notation || !t || reach.empty())
+        return reach;
     const int space = m_host->spaceSize();
     const auto columnOfBeat = [&](const kv::Beat* beat, size_t otherwise) {
         if (!beat)
@@ -676,20 +694,21 @@ KVScoreSystem::slurTops(int entry,
                  b = b == slur.end ? nullptr : b->nextBeat(kv::Beat::CrossBars))
                 tuplet = b->rhythm().hasPrimaryTuplet();
             if (notation->slurStandsBelow(opens, slur.end ? slur.end : opens, slur.end != nullptr,
-                                          slur.placement, tuplet))
+                                          slur.placement, tuplet) != below)
                 continue;
             const size_t first = columnOfBeat(before ? nullptr : slur.start, 0);
-            const size_t last = columnOfBeat(slur.end, tops.size() - 1);
-            if (first > last || last >= tops.size())
+            const size_t last = columnOfBeat(slur.end, reach.size() - 1);
+            if (first > last || last >= reach.size())
                 continue;
-            const int top = *std::min_element(contentTops.begin() + std::ptrdiff_t(first),
-                                              contentTops.begin() + std::ptrdiff_t(last) + 1) -
-                            2 * space;
+            const auto from = content.begin() + std::ptrdiff_t(first);
+            const auto to = content.begin() + std::ptrdiff_t(last) + 1;
+            const int arc = below ? *std::max_element(from, to) + 2 * space
+                                  : *std::min_element(from, to) - 2 * space;
             for (size_t i = first; i <= last; ++i)
-                tops[i] = std::min(tops[i], top);
+                reach[i] = below ? std::max(reach[i], arc) : std::min(reach[i], arc);
         }
     }
-    return tops;
+    return reach;
 }
 
 int KVScoreSystem::bandsBelowRiseOf(int entry, int bar) const

@@ -338,36 +338,60 @@ TEST(ScoreSystemStacking, ADynamicAboveStandsOverTheNotesOfItsOwnBeatUnderItsTex
     EXPECT_LT(textTop, firstTop);
 }
 
-TEST(ScoreSystemStacking, ADynamicAboveStandsOverASlurOverItsNotes)
+TEST(ScoreSystemStacking, ADynamicStandsClearOfASlurOnItsSide)
 {
-    // A slur written above joins four notes, the third high over the staff; a dynamic above the
-    // second note stands over the slur's arc, which rises over the highest of them, and a
-    // dynamic after the slur comes back down to its own note.
-    ScoreBuilder builder;
-    builder.bars(2).track("piano").at(0).beats("4@71 4@72 4@88 4@71").at(1).beats("1@71");
-    auto score = builder.build();
-    kv::Voice* voice = score->track(0)->bar(0)->voice(0);
-    ASSERT_TRUE(voice->beat(0)->setSlurStarts(1));
-    ASSERT_TRUE(voice->beat(0)->setSlurPlacement(0, kv::Beat::SlurAbove));
-    ASSERT_TRUE(voice->beat(3)->setSlurEnds(1));
-    kv::Beat* after = score->track(0)->bar(1)->voice(0)->beat(0);
-    for (kv::Beat* beat : {voice->beat(1), after}) {
-        beat->setDynamic(beat == after ? 10 : 7);
-        beat->setDynamicPlacement(kv::Note::Above);
+    // A slur joins four notes, the third far from the staff on the slur's side; a dynamic on
+    // that side of the second note stands beyond the slur's arc, which reaches past the farthest
+    // of them, and a dynamic after the slur comes back to its own note.
+    const struct
+    {
+        int side;
+        int farPitch;
+    } cases[] = {{kv::Note::Above, 88}, {kv::Note::Below, 55}};
+    for (const auto& c : cases) {
+        const bool above = c.side == kv::Note::Above;
+        SCOPED_TRACE(above ? "above" : "below");
+        ScoreBuilder builder;
+        builder.bars(2)
+            .track("piano")
+            .at(0)
+            .beats("4@71 4@72 4@" + std::to_string(c.farPitch) + " 4@71")
+            .at(1)
+            .beats("1@71");
+        auto score = builder.build();
+        kv::Voice* voice = score->track(0)->bar(0)->voice(0);
+        ASSERT_TRUE(voice->beat(0)->setSlurStarts(1));
+        ASSERT_TRUE(
+            voice->beat(0)->setSlurPlacement(0, above ? kv::Beat::SlurAbove : kv::Beat::SlurBelow));
+        ASSERT_TRUE(voice->beat(3)->setSlurEnds(1));
+        kv::Beat* after = score->track(0)->bar(1)->voice(0)->beat(0);
+        for (kv::Beat* beat : {voice->beat(1), after}) {
+            beat->setDynamic(beat == after ? 10 : 7);
+            beat->setDynamicPlacement(c.side);
+        }
+        const kv::Note* far = voice->beat(2)->note(0);
+        ShownSystem shown(std::move(score), {1});
+        auto system = shown.system(0, 1);
+        const StaffLayout& layout = system->staffLayout(0);
+        const int ls = layout.linesHeight / 4;
+        system->setCurrentStaff(0);
+        KVStaffRenderer* staff = system->staffRendererOfEntry(system->firstStaff());
+        const int farHead = staff->yOfLine(staff->lineOfNote(far)) + staff->lineZeroOffset() +
+                            (above ? -ls / 2 : ls / 2);
+        const BandRecord& band =
+            system->bandEntries(0, above ? BandsAbove : BandsBelow).at(DynamicsBand);
+        // The edge of the element that faces the staff, from the staff's top line.
+        const auto edge = [&](int bar, int beat) {
+            const int y = band.yAt(bar, utils::rational(beat));
+            return above ? layout.top - layout.bandsAbove + y + band.height
+                         : layout.top + layout.height - system->bandsBelowRiseOf(0, bar) + y;
+        };
+        if (above) {
+            EXPECT_LE(edge(0, 1), farHead - 3 * ls / 2) << "over the slur";
+            EXPECT_GE(edge(1, 0), -2 * ls) << "back over its own note after the slur";
+        } else {
+            EXPECT_GE(edge(0, 1), farHead + 3 * ls / 2) << "under the slur";
+            EXPECT_LE(edge(1, 0), layout.linesHeight + 2 * ls) << "back under its own note";
+        }
     }
-    const kv::Note* high = voice->beat(2)->note(0);
-    ShownSystem shown(std::move(score), {1});
-    auto system = shown.system(0, 1);
-    const StaffLayout& layout = system->staffLayout(0);
-    const int ls = layout.linesHeight / 4;
-    system->setCurrentStaff(0);
-    KVStaffRenderer* staff = system->staffRendererOfEntry(system->firstStaff());
-    const int highHeadTop =
-        staff->yOfLine(staff->lineOfNote(high)) + staff->lineZeroOffset() - ls / 2;
-    const BandRecord& band = system->bandEntries(0, BandsAbove).at(DynamicsBand);
-    const auto bottom = [&](int bar, int beat) {
-        return layout.top - layout.bandsAbove + band.yAt(bar, utils::rational(beat)) + band.height;
-    };
-    EXPECT_LE(bottom(0, 1), highHeadTop - 3 * ls / 2) << "over the slur";
-    EXPECT_GE(bottom(1, 0), -2 * ls) << "back over its own note after the slur";
 }
