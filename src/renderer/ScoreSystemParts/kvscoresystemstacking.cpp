@@ -516,14 +516,26 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
         // The staff's extent carries its own room under the lines; notes below it get half a
         // space, as in every bar whose bands below rise to its own content.
         bottom = std::max({bottom, contentBottom + space / 2, lastBottom});
-        // Where bands below stand under a slur under the notes, they stand under the slur.
+        // Where dynamics or hairpins stand under a slur under the notes, they stand under the
+        // slur. (The lyrics keep their place: a slur over a syllable is shallow.)
         std::vector<int> contentBottoms = columnFloors;
         for (int& b : contentBottoms)
             b -= space;
         const std::vector<int> slursBelow = slurReach(s, columnOf, contentBottoms, true);
+        const BandKindMap& underStaff = bandEntries(s, BandsBelow);
+        const auto dynamicsAt = [&underStaff](int bar, const utils::rational& offset) {
+            for (int kind : {DynamicsBand, CrescendoBand}) {
+                const auto band = underStaff.find(kind);
+                const std::set<utils::rational>* offsets =
+                    band != underStaff.end() ? band->second.offsetsIn(bar) : nullptr;
+                if (offsets && offsets->count(offset))
+                    return true;
+            }
+            return false;
+        };
         for (size_t i = 0; i < columns.size(); ++i) {
             const auto& [bar, offset] = columns[i];
-            if (slursBelow[i] == INT_MIN || bandGroupHeightAt(s, BandsBelow, bar, offset) == 0)
+            if (slursBelow[i] == INT_MIN || !dynamicsAt(bar, offset))
                 continue;
             bottom = std::max(bottom, slursBelow[i]);
             int& barBottom = barBottoms[size_t(barSlot(bar))];
