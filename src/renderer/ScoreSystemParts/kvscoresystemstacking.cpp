@@ -497,7 +497,9 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
         std::vector<int> contentTops = columnCeilings;
         for (int& t : contentTops)
             t += space;
-        const std::vector<int> slurs = slurReach(s, columnOf, contentTops, false);
+        const std::vector<int> slurs = bandEntries(s, BandsAbove).empty()
+                                           ? std::vector<int>(columns.size(), INT_MAX)
+                                           : slurReach(s, columnOf, contentTops, false);
         std::vector<OffsetExtent> clearOfSlurs = offsetTops;
         for (OffsetExtent& o : clearOfSlurs) {
             const auto column = columnOf.find({o.bar, o.offset});
@@ -521,8 +523,11 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
         std::vector<int> contentBottoms = columnFloors;
         for (int& b : contentBottoms)
             b -= space;
-        const std::vector<int> slursBelow = slurReach(s, columnOf, contentBottoms, true);
         const BandKindMap& underStaff = bandEntries(s, BandsBelow);
+        const std::vector<int> slursBelow =
+            underStaff.count(DynamicsBand) || underStaff.count(CrescendoBand)
+                ? slurReach(s, columnOf, contentBottoms, true)
+                : std::vector<int>(columns.size(), INT_MIN);
         const auto dynamicsAt = [&underStaff](int bar, const utils::rational& offset) {
             for (int kind : {DynamicsBand, CrescendoBand}) {
                 const auto band = underStaff.find(kind);
