@@ -491,6 +491,16 @@ bool Beat::setHairpin(int value)
     return setChoice(m_hairpin, value, 0, 3);
 }
 
+bool Beat::setDynamicPlacement(int placement)
+{
+    return setChoice(m_dynamicPlacement, placement, Note::UsualSide, Note::Below);
+}
+
+bool Beat::setHairpinPlacement(int placement)
+{
+    return setChoice(m_hairpinPlacement, placement, Note::UsualSide, Note::Below);
+}
+
 void Beat::setBank(const std::string& bankId)
 {
     if (bank() == bankId)

@@ -108,6 +108,7 @@ void SerializedScore::copy(const Score& score, const ScoreModelRange& range)
                 bd.ottavia = beat->ottavia();
                 bd.dynamic = beat->dynamic();
                 bd.dynamicMark = beat->dynamicMark();
+                bd.dynamicPlacement = beat->dynamicPlacement();
                 for (const Note* n : beat->notes())
                     bd.notes.push_back(copyNote(*n));
                 data.voices[std::size_t(v)].push_back(std::move(bd));
@@ -143,6 +144,7 @@ bool SerializedScore::unserialize(Score& target) const
                 beat->setOttavia(bd.ottavia);
                 beat->setDynamic(bd.dynamic);
                 beat->setDynamicMark(bd.dynamicMark);
+                beat->setDynamicPlacement(bd.dynamicPlacement);
                 for (const NoteData& nd : bd.notes)
                     restoreNote(*beat, nd);
             }

@@ -136,6 +136,17 @@ std::string degreesSuffix(const pugi::xml_node& harmony)
     return degrees.empty() ? degrees : "(" + degrees + ")";
 }
 
+// The side an element is written on: its own placement attribute, else the one given.
+int placementOf(const pugi::xml_node& element, int otherwise)
+{
+    const std::string side = element.attribute("placement").value();
+    if (side == "above")
+        return Note::Above;
+    if (side == "below")
+        return Note::Below;
+    return otherwise;
+}
+
 std::string noteName(const std::string& step, double alter)
 {
     std::string name = step;
@@ -166,19 +177,31 @@ Beat* firstNoteFrom(Bar& bar, const utils::rational& offset)
 
 } // namespace
 
-void MusicXmlReader::openSpan(PartState& state, int kind, const utils::rational& at, int value)
+void MusicXmlReader::openSpan(PartState& state, int kind, int slot, const utils::rational& at,
+                              int value, int placement)
 {
-    closeSpan(state, kind, at);
-    state.spans[kind] = {true, at, value};
+    closeOneSpan(state, kind, slot, at);
+    state.spans[kind][slot] = {true, at, value, placement};
 }
 
-void MusicXmlReader::closeSpan(PartState& state, int kind, const utils::rational& at)
+void MusicXmlReader::closeOneSpan(PartState& state, int kind, int slot, const utils::rational& at)
 {
-    Span& span = state.spans[kind];
+    Span& span = state.spans[kind][slot];
     if (!span.open)
         return;
-    state.intervals.push_back({kind, span.value, span.start, at, false});
+    state.intervals.push_back({kind, span.value, span.start, at, false, slot - 1, span.placement});
     span.open = false;
+}
+
+void MusicXmlReader::closeSpan(PartState& state, int kind, int slot, const utils::rational& at)
+{
+    if (state.spans[kind][slot].open)
+        closeOneSpan(state, kind, slot, at);
+    else if (slot != 0 && state.spans[kind][0].open)
+        closeOneSpan(state, kind, 0, at);
+    else if (slot == 0)
+        for (int other = 1; other < SpanSlots; ++other)
+            closeOneSpan(state, kind, other, at);
 }
 
 void MusicXmlReader::readDirection(const pugi::xml_node& direction, PartState& state, int bar,
@@ -200,6 +223,9 @@ void MusicXmlReader::readDirection(const pugi::xml_node& direction, PartState& s
     PendingMark mark;
     mark.offset = at;
     mark.staff = modelStaff(childInt(direction, "staff", 1, 1, 16), state);
+    // A span written for one staff stays on it; one written for no staff holds for the part.
+    const int slot = direction.child("staff") ? mark.staff + 1 : 0;
+    const int placement = placementOf(direction, Note::UsualSide);
     int spanWords = -1; // the span that dashes or a bracket in this direction continue
     bool hasMark = false;
     bool metronome = false;
@@ -243,6 +269,7 @@ void MusicXmlReader::readDirection(const pugi::xml_node& direction, PartState& s
                 }
             } else if (name == "dynamics") {
                 if (pugi::xml_node d = item.first_child()) {
+                    mark.dynamicPlacement = placementOf(item, placement);
                     mark.dynamic = dynamicValue(d.name());
                     mark.dynamicMark = Beat::dynamicMarkFromName(d.name());
                     if (std::string(d.name()) == "other-dynamics")
@@ -264,11 +291,11 @@ void MusicXmlReader::readDirection(const pugi::xml_node& direction, PartState& s
             } else if (name == "wedge") {
                 const std::string t = item.attribute("type").value();
                 if (t == "crescendo")
-                    openSpan(state, WedgeSpan, at, 1);
+                    openSpan(state, WedgeSpan, slot, at, 1, placement);
                 else if (t == "diminuendo")
-                    openSpan(state, WedgeSpan, at, 2);
+                    openSpan(state, WedgeSpan, slot, at, 2, placement);
                 else if (t == "stop")
-                    closeSpan(state, WedgeSpan, at);
+                    closeSpan(state, WedgeSpan, slot, at);
             } else if (name == "metronome") {
                 const std::string unit = childText(item, "beat-unit");
                 const bool dotted = bool(item.child("beat-unit-dot"));
@@ -287,14 +314,14 @@ void MusicXmlReader::readDirection(const pugi::xml_node& direction, PartState& s
             } else if (name == "dashes" || name == "bracket") {
                 const std::string t = item.attribute("type").value();
                 if (t == "start" && spanWords >= 0) {
-                    openSpan(state, spanWords, at, 0);
+                    openSpan(state, spanWords, slot, at, 0);
                     if (spanWords == PalmMuteSpan)
                         mark.palmMute = false;
                     else
                         mark.letRing = false;
                 } else if (t == "stop") {
-                    closeSpan(state, PalmMuteSpan, at);
-                    closeSpan(state, LetRingSpan, at);
+                    closeSpan(state, PalmMuteSpan, slot, at);
+                    closeSpan(state, LetRingSpan, slot, at);
                 }
             }
         }
@@ -481,6 +508,8 @@ void MusicXmlReader::applyMarks(PartState& state, int bar, std::vector<PendingMa
         }
         if (!mark.dynamicText.empty())
             dynamicBeat->setDynamicText(mark.dynamicText);
+        if (mark.dynamic != 0 || !mark.dynamicText.empty())
+            dynamicBeat->setDynamicPlacement(mark.dynamicPlacement);
         if (!mark.text.empty())
             beat->setFreeText(beat->hasFreeText() ? beat->freeText() + " " + mark.text : mark.text);
         if (!mark.chord.empty())
@@ -497,14 +526,19 @@ void MusicXmlReader::applyMarks(PartState& state, int bar, std::vector<PendingMa
 void MusicXmlReader::applySpans(PartState& state, int bar)
 {
     for (int kind = 0; kind < SpanKinds; ++kind) {
-        Span& span = state.spans[kind];
-        if (span.open) {
-            state.intervals.push_back({kind, span.value, span.start, 0, true});
-            span.start = 0;
+        for (int slot = 0; slot < SpanSlots; ++slot) {
+            Span& span = state.spans[kind][slot];
+            if (span.open) {
+                state.intervals.push_back(
+                    {kind, span.value, span.start, 0, true, slot - 1, span.placement});
+                span.start = 0;
+            }
         }
     }
     for (const Interval& interval : state.intervals) {
         for (int staff = state.firstStaff; staff < state.firstStaff + state.ownStaves; ++staff) {
+            if (interval.staff >= 0 && interval.staff != staff)
+                continue;
             Bar* b = state.track->bar(bar, staff);
             for (int v = 0; b && v < Bar::VoiceCount; ++v) {
                 Voice* voice = b->voice(v);
@@ -515,6 +549,7 @@ void MusicXmlReader::applySpans(PartState& state, int bar)
                         continue;
                     if (interval.kind == WedgeSpan) {
                         beat->setHairpin(interval.value);
+                        beat->setHairpinPlacement(interval.placement);
                         continue;
                     }
                     for (Note* n : beat->notes()) {

@@ -644,6 +644,10 @@ void MusicXmlReader::readNotations(const pugi::xml_node& note, PartState& state,
         int accents = n->accentFlags();
         for (pugi::xml_node dyn : notations.children("dynamics")) {
             if (pugi::xml_node d = dyn.first_child()) {
+                const std::string side = dyn.attribute("placement").value();
+                beat->setDynamicPlacement(side == "above"   ? Note::Above
+                                          : side == "below" ? Note::Below
+                                                            : Note::UsualSide);
                 if (std::string(d.name()) == "other-dynamics") {
                     beat->setDynamicText(trimmed(d.child_value()));
                     continue;

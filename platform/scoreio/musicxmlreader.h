@@ -92,6 +92,7 @@ private:
         bool open = false;
         utils::rational start; // in the current bar
         int value = 0;         // hairpin kind
+        int placement = 0;     // the side the file writes it on (Note::MarkPlacement)
     };
     struct Interval
     {
@@ -100,7 +101,12 @@ private:
         utils::rational from;
         utils::rational to;
         bool toEnd = false;
+        int staff = -1; // the model staff it belongs to, -1 for every staff of the part
+        int placement = 0;
     };
+    // Spans are kept apart for the staff they are written for: slot 0 holds those written for
+    // the whole part (no staff given), slot 1 + s those of model staff s.
+    static constexpr int SpanSlots = Track::MaxStaves + 1;
 
     // Which model voice of a staff each voice name of the file writes to.
     struct StaffVoices
@@ -126,7 +132,7 @@ private:
         // The beats of the chord being read, per model staff, and whether a rest began it.
         Beat* chordBeats[Track::MaxStaves] = {};
         bool chordRest[Track::MaxStaves] = {};
-        Span spans[SpanKinds];
+        Span spans[SpanKinds][SpanSlots];
         std::vector<Interval> intervals; // of the current bar
         int lyricNumbers = 0;
         std::map<std::string, int> lyricLines;
@@ -164,8 +170,9 @@ private:
         utils::rational offset;
         int staff = 0;
         int dynamic = 0;
-        int dynamicMark = 0;     // how an accented dynamic is written ("sfz", "fp" ...)
-        std::string dynamicText; // an <other-dynamics> text, written as it stands
+        int dynamicMark = 0;      // how an accented dynamic is written ("sfz", "fp" ...)
+        int dynamicPlacement = 0; // the side the file writes the dynamic on
+        std::string dynamicText;  // an <other-dynamics> text, written as it stands
         std::string text;
         std::string chord;
         bool palmMute = false;
@@ -266,8 +273,12 @@ private:
     void readHarmony(const pugi::xml_node& harmony, PartState& state, int bar,
                      const utils::rational& position, std::vector<PendingMark>& marks);
     void setTempo(int bar, const utils::rational& position, double bpm, int unit, bool printed);
-    void openSpan(PartState& state, int kind, const utils::rational& at, int value);
-    void closeSpan(PartState& state, int kind, const utils::rational& at);
+    void openSpan(PartState& state, int kind, int slot, const utils::rational& at, int value,
+                  int placement = 0);
+    // Closes the span of the slot; a stop for one staff closes a span of the whole part, and a
+    // stop for the whole part every span of the kind, when the slot itself has none open.
+    void closeSpan(PartState& state, int kind, int slot, const utils::rational& at);
+    void closeOneSpan(PartState& state, int kind, int slot, const utils::rational& at);
 
     // Notes of the file that the model could not take, by cause.
     struct Losses

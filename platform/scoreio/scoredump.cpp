@@ -113,6 +113,11 @@ void dumpBeat(std::ostream& out, const Beat& b)
     if (!b.dynamicText().empty())
         out << " dynamic-text=\"" << b.dynamicText() << '"';
     value(out, b.hairpin(), "hairpin");
+    for (const auto& [placement, name] : {std::pair{b.dynamicPlacement(), "dynamic-side"},
+                                          std::pair{b.hairpinPlacement(), "hairpin-side"}}) {
+        if (placement != Note::UsualSide)
+            out << ' ' << name << '=' << (placement == Note::Above ? "above" : "below");
+    }
     value(out, b.pickStroke(), "pick-stroke");
     value(out, b.arpeggio(), "arpeggio");
     if (b.hasTremolo())

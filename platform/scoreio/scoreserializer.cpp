@@ -316,6 +316,8 @@ void writeBeat(pugi::xml_node n, const Beat& beat)
     put(n, "dynamic-mark", std::string(Beat::dynamicMarkName(beat.dynamicMark())));
     put(n, "dynamic-text", beat.dynamicText());
     put(n, "hairpin", beat.hairpin(), 0);
+    put(n, "dynamic-side", beat.dynamicPlacement(), int(Note::UsualSide));
+    put(n, "hairpin-side", beat.hairpinPlacement(), int(Note::UsualSide));
     put(n, "bank", beat.bank());
     put(n, "pick-stroke", beat.pickStroke(), 0);
     put(n, "rasgueado", beat.hasRasgueado(), false);
@@ -387,6 +389,9 @@ void readBeat(const pugi::xml_node& n, Voice& voice)
     beat.setDynamicMark(Beat::dynamicMarkFromName(get(n, "dynamic-mark", std::string())));
     beat.setDynamicText(get(n, "dynamic-text", std::string()));
     beat.setHairpin(get(n, "hairpin", 0));
+    // Older files and a side this version does not know keep the usual side.
+    beat.setDynamicPlacement(get(n, "dynamic-side", int(Note::UsualSide)));
+    beat.setHairpinPlacement(get(n, "hairpin-side", int(Note::UsualSide)));
     beat.setBank(get(n, "bank", std::string()));
     beat.setPickStroke(get(n, "pick-stroke", 0));
     beat.setRasgueado(get(n, "rasgueado", false));

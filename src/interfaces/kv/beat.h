@@ -231,6 +231,12 @@ public:
     // 1 crescendo, 2 decrescendo, 3 both.
     int hairpin() const { return m_hairpin; }
     bool setHairpin(int value);
+    // The side of the staff the dynamic and the hairpin stand on: the usual side (below) or the
+    // one the score writes; Note::MarkPlacement values.
+    int dynamicPlacement() const { return m_dynamicPlacement; }
+    bool setDynamicPlacement(int placement);
+    int hairpinPlacement() const { return m_hairpinPlacement; }
+    bool setHairpinPlacement(int placement);
     bool hasBankChange() const { return m_texts && !m_texts->bank.empty(); }
     const std::string& bank() const;
     void setBank(const std::string& bankId);
@@ -317,6 +323,8 @@ private:
     int m_dynamic = 0;
     int m_dynamicMark = PlainDynamic;
     int m_hairpin = 0;
+    int m_dynamicPlacement = 0;
+    int m_hairpinPlacement = 0;
     int m_pickStroke = NoDirection;
     bool m_rasgueado = false;
     int m_vibratoTremBar = 0;

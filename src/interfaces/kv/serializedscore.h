@@ -48,6 +48,7 @@ public:
         int ottavia = 0;
         int dynamic = 0;
         int dynamicMark = 0;
+        int dynamicPlacement = Note::UsualSide;
         std::vector<NoteData> notes;
     };
     struct BarData

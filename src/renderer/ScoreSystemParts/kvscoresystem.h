@@ -448,6 +448,12 @@ private:
     };
     NoteExtent noteExtentAt(KVStaffRenderer* r, const kv::Bar* bar,
                             const utils::rational& offset) const;
+    // How far the slurs over the notes (below: under them) reach at each column, from the
+    // highest content top (lowest content bottom) of the columns a slur spans and two spaces
+    // more; INT_MAX (INT_MIN) where no slur stands on that side.
+    std::vector<int> slurReach(int entry,
+                               const std::map<std::pair<int, utils::rational>, size_t>& columnOf,
+                               const std::vector<int>& content, bool below);
     // Moves the rows of an entry's bands above so that they sit on the staff and clear the
     // content under them.
     void placeBandsAbove(int entry, const std::vector<OffsetExtent>& offsetTops, int contentTop,

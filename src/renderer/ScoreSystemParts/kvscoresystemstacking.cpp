@@ -302,6 +302,64 @@ void raiseDynamics(BandKindMap& bands, const std::vector<std::pair<int, utils::r
     }
 }
 
+// Over the staff the same holds mirrored: a dynamic stands over the notes of its own beat rather
+// than over the highest note of its system. It sinks from its row until the bottom of the row
+// meets the ceiling of its column (relative to the top of the group) and stays over every row
+// under it that holds an element there or beside it. A hairpin on the dynamics' row sinks with
+// the dynamics it joins, the columns of one run at one height, the highest any of them needs.
+void lowerDynamics(BandKindMap& bands, const std::vector<std::pair<int, utils::rational>>& columns,
+                   const std::vector<int>& ceilings)
+{
+    const auto found = bands.find(DynamicsBand);
+    const auto hairpinFound = bands.find(CrescendoBand);
+    BandRecord* dynamics = found != bands.end() ? &found->second : nullptr;
+    BandRecord* hairpins = hairpinFound != bands.end() ? &hairpinFound->second : nullptr;
+    if (!dynamics && !hairpins)
+        return;
+    if (dynamics && hairpins && hairpins->row != dynamics->row)
+        hairpins = nullptr;
+    const BandRecord& line = dynamics ? *dynamics : *hairpins;
+    auto occupied = [](const BandRecord* band, const std::pair<int, utils::rational>& column) {
+        const std::set<utils::rational>* offsets = band ? band->offsetsIn(column.first) : nullptr;
+        return offsets && (band->wholeBar || offsets->count(column.second));
+    };
+    // The lowest top a column of the line may take, over the rows under it.
+    auto allowed = [&](size_t i) {
+        int y = ceilings[i] - line.height;
+        for (const auto& [kind, other] : bands) {
+            if (&other == dynamics || &other == hairpins || other.y <= line.y)
+                continue;
+            for (size_t j : {i - 1, i, i + 1}) {
+                if (j < columns.size() && occupied(&other, columns[j]))
+                    y = std::min(y, other.y - line.height);
+            }
+        }
+        return y;
+    };
+    for (size_t i = 0; i < columns.size();) {
+        if (!occupied(dynamics, columns[i]) && !occupied(hairpins, columns[i])) {
+            ++i;
+            continue;
+        }
+        size_t last = i;
+        while (occupied(hairpins, columns[last]) && last + 1 < columns.size() &&
+               (occupied(hairpins, columns[last + 1]) || occupied(dynamics, columns[last + 1])))
+            ++last;
+        int y = INT_MAX;
+        for (size_t j = i; j <= last; ++j)
+            y = std::min(y, allowed(j));
+        if (y > line.y) {
+            for (size_t j = i; j <= last; ++j) {
+                for (BandRecord* band : {dynamics, hairpins}) {
+                    if (occupied(band, columns[j]))
+                        band->raisedY[columns[j]] = y;
+                }
+            }
+        }
+        i = last + 1;
+    }
+}
+
 } // namespace
 
 int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
@@ -366,7 +424,9 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
         std::vector<int> barBottoms(size_t(lastBar - firstBar + 1), clef.bottom);
         // A space under the lines or under the notes of each column, whichever is lower: where a
         // dynamic's ink may begin (an accidental or a slur reaches a little under the heads).
+        // Over the staff, a space over the lines or the notes: where a dynamic's ink may end.
         std::vector<int> columnFloors(columns.size(), 0);
+        std::vector<int> columnCeilings(columns.size(), 0);
         int lastTop = 0;
         int lastBottom = 0;
         int contentTopA = 0;
@@ -386,9 +446,11 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
                 outline.bottom[i] = barBottom;
             }
             barBottoms[slot] = std::max(slot == 0 ? barBottoms[slot] : 0, barBottom);
-            const int linesFloor = r->linesExtent(barOf(staff, bar)).bottom + space;
-            for (size_t i = firstColumnOfBar[slot]; i < firstColumnOfBar[slot + 1]; ++i)
-                columnFloors[i] = linesFloor;
+            const VerticalExtent lines = r->linesExtent(barOf(staff, bar));
+            for (size_t i = firstColumnOfBar[slot]; i < firstColumnOfBar[slot + 1]; ++i) {
+                columnFloors[i] = lines.bottom + space;
+                columnCeilings[i] = lines.top - space;
+            }
             // A clef change stands at the start of its bar.
             const kv::Bar* b = barOf(staff, bar);
             const kv::Bar* before = bar > firstBar ? barOf(staff, bar - 1) : nullptr;
@@ -415,6 +477,8 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
             if (column != columnOf.end()) {
                 int& floor = columnFloors[column->second];
                 floor = std::max(floor, o.d + space);
+                int& ceiling = columnCeilings[column->second];
+                ceiling = std::min(ceiling, std::min(o.a, o.c) - space);
             }
             int& barBottom = barBottoms[size_t(barSlot(o.bar))];
             barBottom = std::max(barBottom, o.d + space / 2);
@@ -429,9 +493,24 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
         const int above = bandGroupHeight(s, BandsAbove);
         const int below = bandGroupHeight(s, BandsBelow);
 
+        // The slurs over the notes: where bands above stand, they stand over the slurs too.
+        std::vector<int> contentTops = columnCeilings;
+        for (int& t : contentTops)
+            t += space;
+        const std::vector<int> slurs = bandEntries(s, BandsAbove).empty()
+                                           ? std::vector<int>(columns.size(), INT_MAX)
+                                           : slurReach(s, columnOf, contentTops, false);
+        std::vector<OffsetExtent> clearOfSlurs = offsetTops;
+        for (OffsetExtent& o : clearOfSlurs) {
+            const auto column = columnOf.find({o.bar, o.offset});
+            if (column != columnOf.end() && slurs[column->second] != INT_MAX &&
+                bandGroupHeightAt(s, BandsAbove, o.bar, o.offset) > 0)
+                o.c = std::min(o.c, slurs[column->second]);
+        }
+
         // The staff's top: its content, or what the bands above leave of it.
         int limit = -contentTopA;
-        for (const OffsetExtent& o : offsetTops)
+        for (const OffsetExtent& o : clearOfSlurs)
             limit =
                 std::min(limit, o.c + above - bandGroupHeightAt(s, BandsAbove, o.bar, o.offset));
         limit = std::min(limit, contentTopC + above);
@@ -439,8 +518,36 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
         // The staff's extent carries its own room under the lines; notes below it get half a
         // space, as in every bar whose bands below rise to its own content.
         bottom = std::max({bottom, contentBottom + space / 2, lastBottom});
+        // Where dynamics or hairpins stand under a slur under the notes, they stand under the
+        // slur. (The lyrics keep their place: a slur over a syllable is shallow.)
+        std::vector<int> contentBottoms = columnFloors;
+        for (int& b : contentBottoms)
+            b -= space;
+        const BandKindMap& underStaff = bandEntries(s, BandsBelow);
+        const std::vector<int> slursBelow =
+            underStaff.count(DynamicsBand) || underStaff.count(CrescendoBand)
+                ? slurReach(s, columnOf, contentBottoms, true)
+                : std::vector<int>(columns.size(), INT_MIN);
+        const auto dynamicsAt = [&underStaff](int bar, const utils::rational& offset) {
+            for (int kind : {DynamicsBand, CrescendoBand}) {
+                const auto band = underStaff.find(kind);
+                const std::set<utils::rational>* offsets =
+                    band != underStaff.end() ? band->second.offsetsIn(bar) : nullptr;
+                if (offsets && offsets->count(offset))
+                    return true;
+            }
+            return false;
+        };
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const auto& [bar, offset] = columns[i];
+            if (slursBelow[i] == INT_MIN || !dynamicsAt(bar, offset))
+                continue;
+            bottom = std::max(bottom, slursBelow[i]);
+            int& barBottom = barBottoms[size_t(barSlot(bar))];
+            barBottom = std::max(barBottom, slursBelow[i]);
+        }
 
-        placeBandsAbove(s, offsetTops, contentTopA, top, lastTop, above);
+        placeBandsAbove(s, clearOfSlurs, contentTopA, top, lastTop, above);
 
         StaffLayout& layout = m_staffLayouts[size_t(s)];
         layout.bandsBelow = std::max(layout.bandsBelow, below);
@@ -475,6 +582,11 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
                 layout.bandsBelowRise = std::move(rise);
 
             std::vector<int> floors = widened(columnFloors, false);
+            // A dynamic under the staff rises no higher than a slur under the notes.
+            for (size_t i = 0; i < floors.size(); ++i) {
+                if (slursBelow[i] != INT_MIN)
+                    floors[i] = std::max(floors[i], slursBelow[i] + space);
+            }
             for (size_t i = 0; i < columns.size(); ++i)
                 floors[i] -= layout.top + layout.height - bandsBelowRiseOf(s, columns[i].first);
             const auto renderer = bandRenderers().find(DynamicsBand);
@@ -489,6 +601,16 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
                     KVBandRenderer* r = kind == CrescendoBand ? hairpins : dynamics;
                     return r ? r->elementInkTop(data) : 0;
                 });
+        }
+
+        if (BandKindMap* above = m_bandMap->bandEntriesToPlace(s, BandsAbove)) {
+            std::vector<int> ceilings = widened(columnCeilings, true);
+            for (size_t i = 0; i < ceilings.size(); ++i) {
+                if (slurs[i] != INT_MAX)
+                    ceilings[i] = std::min(ceilings[i], slurs[i] - space);
+                ceilings[i] -= layout.top - layout.bandsAbove;
+            }
+            lowerDynamics(*above, columns, ceilings);
         }
 
         // The bands in the outline: the rows above stand from the top of the room above the
@@ -552,6 +674,58 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
             y += int(m_style.bracketCurveHeight * float(space));
     }
     return y;
+}
+
+std::vector<int>
+KVScoreSystem::slurReach(int entry,
+                         const std::map<std::pair<int, utils::rational>, size_t>& columnOf,
+                         const std::vector<int>& content, bool below)
+{
+    std::vector<int> reach(content.size(), below ? INT_MIN : INT_MAX);
+    auto* notation =
+        dynamic_cast<KVStandardNotationRenderer*>(staffRendererOfEntry(m_firstStaff + entry));
+    const kv::Track* t = track(m_staves[entry].trackIndex);
+    if (!notation || !t || reach.empty())
+        return reach;
+    const int space = m_host->spaceSize();
+    const auto columnOfBeat = [&](const kv::Beat* beat, size_t otherwise) {
+        if (!beat)
+            return otherwise;
+        const auto found = columnOf.find({beat->bar()->index(), beat->drawingOffset()});
+        return found != columnOf.end() ? found->second : otherwise;
+    };
+    for (int voice = 0; voice < 4; ++voice) {
+        std::vector<KVStandardNotationRenderer::WrittenSlur> slurs;
+        if (!notation->writtenSlurs(t, voice, &slurs))
+            continue;
+        const kv::Bar* opening = barOf(m_firstStaff + entry, m_firstBar);
+        const kv::Voice* own = opening ? opening->voice(voice) : nullptr;
+        for (const KVStandardNotationRenderer::WrittenSlur& slur : slurs) {
+            const bool before = slur.start && slur.start->bar()->index() < m_firstBar;
+            const kv::Beat* opens =
+                before ? (own && own->beatCount() > 0 ? own->beat(0) : nullptr) : slur.start;
+            if (!opens)
+                continue;
+            bool tuplet = false;
+            for (const kv::Beat* b = opens; b && b->bar()->index() <= m_lastBar && !tuplet;
+                 b = b == slur.end ? nullptr : b->nextBeat(kv::Beat::CrossBars))
+                tuplet = b->rhythm().hasPrimaryTuplet();
+            if (notation->slurStandsBelow(opens, slur.end ? slur.end : opens, slur.end != nullptr,
+                                          slur.placement, tuplet) != below)
+                continue;
+            const size_t first = columnOfBeat(before ? nullptr : slur.start, 0);
+            const size_t last = columnOfBeat(slur.end, reach.size() - 1);
+            if (first > last || last >= reach.size())
+                continue;
+            const auto from = content.begin() + std::ptrdiff_t(first);
+            const auto to = content.begin() + std::ptrdiff_t(last) + 1;
+            const int arc = below ? *std::max_element(from, to) + 2 * space
+                                  : *std::min_element(from, to) - 2 * space;
+            for (size_t i = first; i <= last; ++i)
+                reach[i] = below ? std::max(reach[i], arc) : std::min(reach[i], arc);
+        }
+    }
+    return reach;
 }
 
 int KVScoreSystem::bandsBelowRiseOf(int entry, int bar) const

@@ -76,6 +76,7 @@ void KVBandDrawing::drawBeatElements(int bar, const utils::rational& offset, int
                 element.left = spacingLeft;
                 element.bar = bar;
                 element.staff = m_staff;
+                element.group = group == &m_above ? BandsAbove : BandsBelow;
                 element.offset = offset;
                 element.data = band.dataAt(bar, offset);
                 r->renderBeatElement(element);

@@ -15,6 +15,21 @@ bool isRegisteredGroup(int group)
     return group == BandsAbove || group == BandsBelow;
 }
 
+// Where a row of the group above the staff stands, by the lowest kind it holds: a higher rank
+// stands farther from the staff. The dynamics and their hairpins stand right over the notes'
+// own marks (fingerings, ornaments, fermatas), under every text, line and other sign; the
+// other kinds keep the order of their numbers.
+int aboveRank(int kind)
+{
+    if (kind == DynamicsBand || kind == CrescendoBand)
+        return OrnamentBand * 4 + 3 + (kind - DynamicsBand);
+    if (kind >= FingeringLeft1Band && kind < FingeringLeft1Band + 10)
+        return OrnamentBand * 4 + 1;
+    if (kind == FermataBand)
+        return OrnamentBand * 4 + 2;
+    return kind * 4;
+}
+
 const BandKindMap& emptyBands()
 {
     static const BandKindMap empty;
@@ -283,8 +298,10 @@ void KVBandMap::orderRows(BandKindMap& bands, int group)
     // notes: a fermata first, the lyrics lines after every other row.
     const auto rank = [&bands, group](int row) {
         const int kind = rowLowestKind(bands, row);
+        if (kind == -1)
+            return -1;
         if (group != BandsBelow)
-            return kind;
+            return aboveRank(kind);
         if (kind == FermataBand)
             return int(BandKindCount);
         const bool lyrics = kind >= LyricsLine4Band && kind <= LyricsLine0Band;

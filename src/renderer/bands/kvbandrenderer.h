@@ -61,8 +61,9 @@ struct BandElement
     // Left extent of the beats at the offset relative to x.
     int left = 0;
     int bar = 0;
-    // The system's staff entry.
+    // The system's staff entry, and the group of its band (BandGroup).
     int staff = 0;
+    int group = 0;
     utils::rational offset;
     // 0 when the element was registered without one.
     int data = 0;

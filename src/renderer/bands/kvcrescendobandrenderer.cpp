@@ -13,12 +13,14 @@
 
 int KVCrescendoBandRenderer::hairpinTop()
 {
-    // Without a dynamic under any staff of the system there are no letters to line up with:
-    // the hairpin stands at the top of its row.
+    // Without a dynamic over or under any staff of the system there are no letters to line up
+    // with: the hairpin stands at the top of its row.
     bool letters = false;
     for (int staff = 0; !letters && staff < int(system()->staves().size()); ++staff) {
-        const auto& bands = system()->bandEntries(staff, BandsBelow);
-        letters = bands.find(DynamicsBand) != bands.end();
+        for (int group : {BandsAbove, BandsBelow}) {
+            const auto& bands = system()->bandEntries(staff, group);
+            letters = letters || bands.find(DynamicsBand) != bands.end();
+        }
     }
     if (!letters)
         return 0;
@@ -32,10 +34,10 @@ int KVCrescendoBandRenderer::elementInkTop(int)
     return hairpinTop();
 }
 
-bool KVCrescendoBandRenderer::dynamicAt(int staff, int bar, const utils::rational& offset,
-                                        double* left, double* right)
+bool KVCrescendoBandRenderer::dynamicAt(int staff, int group, int bar,
+                                        const utils::rational& offset, double* left, double* right)
 {
-    const auto& bands = system()->bandEntries(staff, BandsBelow);
+    const auto& bands = system()->bandEntries(staff, group);
     const auto found = bands.find(DynamicsBand);
     if (found == bands.end())
         return false;
@@ -62,7 +64,7 @@ void KVCrescendoBandRenderer::endBand(KVPainter* painter)
 
 void KVCrescendoBandRenderer::renderBeatElement(BandElement e)
 {
-    if (m_run.takeConsecutive() && e.data == m_type) {
+    if (m_run.takeConsecutive() && e.data == m_type && e.group == m_first.group) {
         m_run.x2 = e.x;
         m_run.y2 = e.y;
         m_last = e;
@@ -87,13 +89,13 @@ void KVCrescendoBandRenderer::drawRun(KVPainter* painter)
     // when nothing stops it there, and runs as it would without dynamics when both do.
     double left = 0.0;
     double right = 0.0;
-    if (dynamicAt(m_first.staff, m_first.bar, m_first.offset, &left, &right))
+    if (dynamicAt(m_first.staff, m_first.group, m_first.bar, m_first.offset, &left, &right))
         x1 = std::max(x1, int(std::ceil(m_first.x + right + s / 2.0)));
     bool endStopped = false;
     int bar = m_last.bar;
     utils::rational next = m_last.offset;
     if (system()->advanceDrawingOffset(bar, next) && bar <= system()->lastBar() &&
-        dynamicAt(m_last.staff, bar, next, &left, &right)) {
+        dynamicAt(m_last.staff, m_last.group, bar, next, &left, &right)) {
         // Offsets' x are the system's own; the elements' the drawing's.
         const int nextX =
             m_last.x + system()->offsetX(bar, next) - system()->offsetX(m_last.bar, m_last.offset);

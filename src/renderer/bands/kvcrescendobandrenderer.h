@@ -22,9 +22,10 @@ private:
     void drawRun(KVPainter* painter);
     // How far under the top of the row the hairpin's opening begins.
     int hairpinTop();
-    // The ink span of the dynamic at a place of the staff, relative to the place's x; false
-    // when no dynamic stands there.
-    bool dynamicAt(int staff, int bar, const utils::rational& offset, double* left, double* right);
+    // The ink span of the dynamic at a place of the staff's group, relative to the place's x;
+    // false when no dynamic stands there.
+    bool dynamicAt(int staff, int group, int bar, const utils::rational& offset, double* left,
+                   double* right);
 
     BandRun m_run;
     BandElement m_first;

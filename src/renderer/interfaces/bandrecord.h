@@ -24,7 +24,7 @@ struct BandRecord
     std::map<int, std::set<utils::rational>> offsets;
     // (bar, offset) -> data word; a data word of 0 is not stored.
     std::map<std::pair<int, utils::rational>, int> data;
-    // (bar, offset) -> y from the top of the group of an element that stands above its row,
+    // (bar, offset) -> y from the top of the group of an element that stands off its row,
     // nearer the notes of its own beat; the others stand at y.
     std::map<std::pair<int, utils::rational>, int> raisedY;
 

@@ -793,6 +793,21 @@ void KVStandardNotationRenderer::addLegatoSlurs(KVPainter*, const kv::Track* tra
     }
 }
 
+bool KVStandardNotationRenderer::slurStandsBelow(const kv::Beat* first, const kv::Beat* last,
+                                                 bool ends, int placement, bool tuplet) const
+{
+    // The side the score writes; else the heads' side: below notes whose stems rise, when the
+    // voice has the staff alone (the stems of several voices point away from each other, and so
+    // do their slurs).
+    if (placement != kv::Beat::SlurAuto)
+        return placement == kv::Beat::SlurBelow;
+    const NotationBeatLayout& rs = layoutOfBeat(first);
+    const NotationBeatLayout& re = layoutOfBeat(last);
+    const NotationBarEntry* entry = barEntry(first->bar());
+    const bool alone = entry && entry->voices.size() == 1;
+    return !stemDown(rs) && (tuplet || (alone && (!ends || !stemDown(re)) && !rs.isRest()));
+}
+
 QRectF KVStandardNotationRenderer::addSlurArc(const kv::Beat* origin, const kv::Beat* first,
                                               const kv::Beat* end, int voice, int y0,
                                               const QVector<QRectF>& inner, int placement)
@@ -843,15 +858,7 @@ QRectF KVStandardNotationRenderer::addSlurArc(const kv::Beat* origin, const kv::
     const NotationBeatLayout& re = layoutOfBeat(end ? end : last);
     const double x2 = end ? double(int(systemX + re.stemX))
                           : double(m_system->barX(lastBar) + m_system->barWidth(lastBar));
-    // The side the score writes; else the heads' side: below notes whose stems rise, when the
-    // voice has the staff alone (the stems of several voices point away from each other, and so
-    // do their slurs).
-    const NotationBarEntry* entry = barEntry(first->bar());
-    const bool alone = entry && entry->voices.size() == 1;
-    const bool below =
-        placement != kv::Beat::SlurAuto
-            ? placement == kv::Beat::SlurBelow
-            : !stemDown(rs) && (tuplet || (alone && (!end || !stemDown(re)) && !rs.isRest()));
+    const bool below = slurStandsBelow(first, end ? end : last, end != nullptr, placement, tuplet);
     double y1 = 0.0;
     double y2 = 0.0;
     bool startOnHeads = false;

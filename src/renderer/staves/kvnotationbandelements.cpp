@@ -307,15 +307,22 @@ void KVStandardNotationRenderer::collectBandElements(int staff, const utils::rat
         }
         // A dynamic the score writes in letters of its own stands as written.
         std::string text;
+        // Under the staff unless a beat that writes the dynamic puts it above.
+        int group = BandsBelow;
         for (const kv::Beat* beat : entry->beatsByOffset.at(offset)) {
-            if (beat && !beat->isGraced() && !beat->dynamicText().empty() && text.empty())
+            if (!beat || beat->isGraced())
+                continue;
+            if (!beat->dynamicText().empty() && text.empty())
                 text = beat->dynamicText();
+            if ((beat->dynamic() != 0 || !beat->dynamicText().empty()) &&
+                beat->dynamicPlacement() == kv::Note::Above)
+                group = BandsAbove;
         }
         if (!text.empty() && !m_style.hideDynamics)
-            add(DynamicsBand, BandsBelow,
+            add(DynamicsBand, group,
                 DynamicMarkElement::makeText(system->internBandText(QString::fromStdString(text))));
         else if (show)
-            add(DynamicsBand, BandsBelow,
+            add(DynamicsBand, group,
                 mark != kv::Beat::PlainDynamic ? DynamicMarkElement::make(mark)
                                                : dynamicGlyph(value));
     }
@@ -357,13 +364,17 @@ void KVStandardNotationRenderer::collectBandElements(int staff, const utils::rat
             continue;
         if (stringed && x->hasRasgueado())
             add(RasgueadoBand, BandsAbove, 0);
+        // A hairpin stands under the staff unless the score writes it above.
+        const auto hairpinGroup = [](const kv::Beat* beat) {
+            return beat->hairpinPlacement() == kv::Note::Above ? BandsAbove : BandsBelow;
+        };
         if (x->hairpin() != 0) {
-            add(CrescendoBand, BandsBelow, x->hairpin());
+            add(CrescendoBand, hairpinGroup(x), x->hairpin());
         } else if (x->isRest()) {
             const NotesAround& around = notesAround(bar, v, x);
             if (around.before && around.after && around.before->hairpin() != 0 &&
                 around.before->hairpin() == around.after->hairpin())
-                add(CrescendoBand, BandsBelow, around.before->hairpin());
+                add(CrescendoBand, hairpinGroup(around.before), around.before->hairpin());
         }
         if (x->hasWahWah())
             add(WahWahBand, BandsAbove, x->wahWah());

@@ -336,6 +336,10 @@ public:
     // The written slurs of a voice that reach into the system; false when the voice writes its
     // slurs only as legato.
     bool writtenSlurs(const kv::Track* track, int voice, std::vector<WrittenSlur>* slurs) const;
+    // Whether a slur from first to last (its end, or its last beat in the system when it runs
+    // on) stands under its notes; tuplet: it passes over a tuplet. Reads the prepared notes.
+    bool slurStandsBelow(const kv::Beat* first, const kv::Beat* last, bool ends, int placement,
+                         bool tuplet) const;
     // The whole arc pass of a system for one track: hammer-on chains and slurs, ties, grace
     // slashes and bends.
     void drawBendsAndArcs(KVPainter* painter, const kv::Track* track, int x, int y) override;

@@ -1056,6 +1056,88 @@ TEST_F(MusicXmlNotation, OrnamentsAndTechnicalMarksKeepTheirSide)
     EXPECT_EQ(beat(*s, 7, 0)->pickStroke(), 2);
 }
 
+// Dynamics and hairpins keep the side they are written on; a hairpin keeps its side over its
+// whole span, and one written for a staff of a piano stays on that staff.
+TEST_F(MusicXmlNotation, DynamicsAndHairpinsKeepTheirSideAndStaff)
+{
+    const auto direction = [](const std::string& type, const std::string& attributes,
+                              const std::string& staff) {
+        return "<direction" + attributes + "><direction-type>" + type + "</direction-type>" +
+               (staff.empty() ? "" : "<staff>" + staff + "</staff>") + "</direction>";
+    };
+    const auto dynamic = [&](const std::string& attributes, const std::string& own = {}) {
+        return direction("<dynamics" + own + "><p/></dynamics>", attributes, "1");
+    };
+    const auto wedge = [&](const std::string& type, const std::string& attributes,
+                           const std::string& staff) {
+        return direction("<wedge type=\"" + type + "\"/>", attributes, staff);
+    };
+    // Four quarters on each staff; the directions stand before the first and the third beat.
+    const auto measure = [](const std::string& atStart, const std::string& atThird) {
+        const std::string upper = note("E5", 1, "<staff>1</staff>");
+        const std::string lower = note("C3", 1, "<staff>2</staff>");
+        return atStart + upper + upper + atThird + upper + upper +
+               "<backup><duration>4</duration></backup>" + lower + lower + lower + lower;
+    };
+    const std::string above = " placement=\"above\"";
+    const std::string below = " placement=\"below\"";
+    const struct
+    {
+        const char* name;
+        std::string atStart, atThird;
+        int dynamicSide;                           // of the upper staff's first beat
+        std::array<std::array<int, 4>, 2> hairpin; // per staff and beat
+        int hairpinSide;                           // of the beats with a hairpin
+    } cases[] = {
+        {"a dynamic above", dynamic(above), "", kv::Note::Above, {}, 0},
+        {"a dynamic below", dynamic(below), "", kv::Note::Below, {}, 0},
+        {"a dynamic without a side", dynamic(""), "", kv::Note::UsualSide, {}, 0},
+        {"the dynamics' own side", dynamic(below, above), "", kv::Note::Above, {}, 0},
+        {"a hairpin above the lower staff",
+         wedge("crescendo", above, "2"),
+         wedge("stop", "", "2"),
+         kv::Note::UsualSide,
+         {{{0, 0, 0, 0}, {1, 1, 0, 0}}},
+         kv::Note::Above},
+        {"a hairpin for the whole part",
+         wedge("diminuendo", "", ""),
+         wedge("stop", "", ""),
+         kv::Note::UsualSide,
+         {{{2, 2, 0, 0}, {2, 2, 0, 0}}},
+         kv::Note::UsualSide},
+        {"a hairpin over the bar line keeps its side",
+         "",
+         wedge("crescendo", below, "1"),
+         kv::Note::UsualSide,
+         {{{0, 0, 1, 1}, {0, 0, 0, 0}}},
+         kv::Note::Below},
+    };
+    std::vector<std::string> measures;
+    for (const auto& c : cases)
+        measures.push_back(measure(c.atStart, c.atThird));
+    // The last hairpin ends in the measure after it.
+    measures.push_back(measure(wedge("stop", "", "1"), ""));
+    auto s = load(score({{"<staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line>"
+                          "</clef><clef number=\"2\"><sign>F</sign><line>4</line></clef>",
+                          measures}}));
+    ASSERT_EQ(s->track(0)->staffCount(), 2);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const int bar = int(i);
+        EXPECT_EQ(beat(*s, bar, 0)->dynamicPlacement(), cases[i].dynamicSide);
+        EXPECT_EQ(beat(*s, bar, 0, 0, 0, 1)->dynamic(), 0) << "a dynamic of the upper staff";
+        for (int staff = 0; staff < 2; ++staff) {
+            for (int b = 0; b < 4; ++b) {
+                const kv::Beat* x = beat(*s, bar, b, 0, 0, staff);
+                EXPECT_EQ(x->hairpin(), cases[i].hairpin[size_t(staff)][size_t(b)])
+                    << "staff " << staff << " beat " << b;
+                EXPECT_EQ(x->hairpinPlacement(), x->hairpin() ? cases[i].hairpinSide : 0);
+            }
+        }
+    }
+    EXPECT_EQ(beat(*s, int(std::size(cases)), 0)->hairpin(), 0);
+}
+
 TEST_F(MusicXmlNotation, HarmonicsKeepWhereTheyAreTouchedAndHowTheyAreWritten)
 {
     const auto technical = [](const std::string& inner) {

@@ -62,6 +62,9 @@ std::unique_ptr<kv::Score> richScore()
     kv::Beat* beat = lead->bar(0)->voice(0)->beat(0);
     beat->setDynamic(10);
     beat->setDynamicMark(kv::Beat::Sfp);
+    beat->setDynamicPlacement(kv::Note::Above);
+    beat->setHairpin(1);
+    beat->setHairpinPlacement(kv::Note::Below);
     beat->setLyrics(1, "la");
     beat->setChord("Em");
     beat->setFreeText("P.M.");
@@ -163,6 +166,8 @@ TEST_F(Native, SaveThenLoadGivesAnEqualModel)
     EXPECT_EQ(copied->articulationPlacement(), kv::Note::Below);
     EXPECT_EQ(copied->ornamentPlacement(), kv::Note::Above);
     EXPECT_EQ(copied->technicalPlacement(), kv::Note::Below);
+    EXPECT_EQ(copied->parentBeat()->dynamicPlacement(), kv::Note::Above);
+    EXPECT_EQ(copied->parentBeat()->hairpinPlacement(), kv::Note::Below);
 }
 
 // Files written before notes kept their spelling and staves their own key read as before: the
@@ -184,6 +189,8 @@ TEST_F(Native, OlderFilesSpellByTheKey)
     EXPECT_EQ(n->articulationPlacement(), kv::Note::UsualSide);
     EXPECT_EQ(n->ornamentPlacement(), kv::Note::UsualSide);
     EXPECT_EQ(n->technicalPlacement(), kv::Note::UsualSide);
+    EXPECT_EQ(n->parentBeat()->dynamicPlacement(), kv::Note::UsualSide);
+    EXPECT_EQ(n->parentBeat()->hairpinPlacement(), kv::Note::UsualSide);
     EXPECT_EQ(n->parentBeat()->slurStarts(), 0);
     EXPECT_EQ(n->parentBeat()->slurPlacement(0), kv::Beat::SlurAuto);
     EXPECT_FALSE(n->parentBeat()->isStemlessSlash());

@@ -289,3 +289,109 @@ TEST(ScoreSystemStacking, ADynamicStandsUnderTheNotesOfItsOwnBeat)
     EXPECT_EQ(ink[2], ink[3]);
     EXPECT_GT(ink[3], lowHeadBottom) << "clear of the low note beside it";
 }
+
+TEST(ScoreSystemStacking, ADynamicAboveStandsOverTheNotesOfItsOwnBeatUnderItsText)
+{
+    // Dynamics written above the staff on the first beat, which also holds a text, and on the
+    // last, which holds a note high over the staff: each stands just over the notes of its own
+    // beat, the first under its text and lower than the high note.
+    ScoreBuilder builder;
+    builder.bars(1).track("piano").at(0).beats("4@71 4@72 4@71 4@93");
+    auto score = builder.build();
+    kv::Voice* voice = score->track(0)->bar(0)->voice(0);
+    for (int i : {0, 3}) {
+        voice->beat(i)->setDynamic(i == 0 ? 7 : 10);
+        voice->beat(i)->setDynamicPlacement(kv::Note::Above);
+    }
+    voice->beat(0)->setFreeText("come accompagnamento");
+    const kv::Note* high = voice->beat(3)->note(0);
+    ShownSystem shown(std::move(score), {1});
+    auto system = shown.system(0, 0);
+    const StaffLayout& layout = system->staffLayout(0);
+    const int ls = layout.linesHeight / 4;
+    system->setCurrentStaff(0);
+    KVStaffRenderer* staff = system->staffRendererOfEntry(system->firstStaff());
+    const int highHeadTop =
+        staff->yOfLine(staff->lineOfNote(high)) + staff->lineZeroOffset() - ls / 2;
+    ASSERT_LT(highHeadTop, -2 * ls);
+    EXPECT_TRUE(system->bandEntries(0, BandsBelow).empty());
+    const BandKindMap& above = system->bandEntries(0, BandsAbove);
+    ASSERT_EQ(above.count(DynamicsBand), 1u);
+    ASSERT_EQ(above.count(FreeTextBand), 1u);
+    // Tops and bottoms of the elements, from the staff's top line.
+    const int groupTop = layout.top - layout.bandsAbove;
+    const auto span = [&](int kind, int beat) {
+        const BandRecord& band = above.at(kind);
+        const utils::rational offset(beat);
+        EXPECT_TRUE(band.offsetsIn(0) && band.offsetsIn(0)->count(offset)) << kind << " " << beat;
+        const int top = groupTop + band.yAt(0, offset);
+        return std::pair{top, top + band.height};
+    };
+    const auto [firstTop, firstBottom] = span(DynamicsBand, 0);
+    const auto [lastTop, lastBottom] = span(DynamicsBand, 3);
+    const auto [textTop, textBottom] = span(FreeTextBand, 0);
+    EXPECT_LE(firstBottom, 0) << "over the lines";
+    EXPECT_GE(firstBottom, -2 * ls) << "close over the lines";
+    EXPECT_GT(firstTop, highHeadTop) << "lower than the high note of its bar";
+    EXPECT_LE(lastBottom, highHeadTop) << "over the high note of its own beat";
+    EXPECT_LE(textBottom, firstTop) << "under the text of its beat";
+    EXPECT_LT(textTop, firstTop);
+}
+
+TEST(ScoreSystemStacking, ADynamicStandsClearOfASlurOnItsSide)
+{
+    // A slur joins four notes, the third far from the staff on the slur's side; a dynamic on
+    // that side of the second note stands beyond the slur's arc, which reaches past the farthest
+    // of them, and a dynamic after the slur comes back to its own note.
+    const struct
+    {
+        int side;
+        int farPitch;
+    } cases[] = {{kv::Note::Above, 88}, {kv::Note::Below, 55}};
+    for (const auto& c : cases) {
+        const bool above = c.side == kv::Note::Above;
+        SCOPED_TRACE(above ? "above" : "below");
+        ScoreBuilder builder;
+        builder.bars(2)
+            .track("piano")
+            .at(0)
+            .beats("4@71 4@72 4@" + std::to_string(c.farPitch) + " 4@71")
+            .at(1)
+            .beats("1@71");
+        auto score = builder.build();
+        kv::Voice* voice = score->track(0)->bar(0)->voice(0);
+        ASSERT_TRUE(voice->beat(0)->setSlurStarts(1));
+        ASSERT_TRUE(
+            voice->beat(0)->setSlurPlacement(0, above ? kv::Beat::SlurAbove : kv::Beat::SlurBelow));
+        ASSERT_TRUE(voice->beat(3)->setSlurEnds(1));
+        kv::Beat* after = score->track(0)->bar(1)->voice(0)->beat(0);
+        for (kv::Beat* beat : {voice->beat(1), after}) {
+            beat->setDynamic(beat == after ? 10 : 7);
+            beat->setDynamicPlacement(c.side);
+        }
+        const kv::Note* far = voice->beat(2)->note(0);
+        ShownSystem shown(std::move(score), {1});
+        auto system = shown.system(0, 1);
+        const StaffLayout& layout = system->staffLayout(0);
+        const int ls = layout.linesHeight / 4;
+        system->setCurrentStaff(0);
+        KVStaffRenderer* staff = system->staffRendererOfEntry(system->firstStaff());
+        const int farHead = staff->yOfLine(staff->lineOfNote(far)) + staff->lineZeroOffset() +
+                            (above ? -ls / 2 : ls / 2);
+        const BandRecord& band =
+            system->bandEntries(0, above ? BandsAbove : BandsBelow).at(DynamicsBand);
+        // The edge of the element that faces the staff, from the staff's top line.
+        const auto edge = [&](int bar, int beat) {
+            const int y = band.yAt(bar, utils::rational(beat));
+            return above ? layout.top - layout.bandsAbove + y + band.height
+                         : layout.top + layout.height - system->bandsBelowRiseOf(0, bar) + y;
+        };
+        if (above) {
+            EXPECT_LE(edge(0, 1), farHead - 3 * ls / 2) << "over the slur";
+            EXPECT_GE(edge(1, 0), -2 * ls) << "back over its own note after the slur";
+        } else {
+            EXPECT_GE(edge(0, 1), farHead + 3 * ls / 2) << "under the slur";
+            EXPECT_LE(edge(1, 0), layout.linesHeight + 2 * ls) << "back under its own note";
+        }
+    }
+}

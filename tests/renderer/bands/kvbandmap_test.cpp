@@ -271,7 +271,7 @@ TEST(BandMap, UnderTheStaffTheMarksOfTheNotesStandBeforeTheLyrics)
 {
     // Row 0 is the row nearest the staff under it: the fermata first, then the other rows by
     // kind (dynamics, trill, octave line), and the lyrics lines last, their verses in order.
-    // Above the staff the rows keep the order of their kinds.
+    // Above the staff these rows keep the order of their kinds.
     KVBandMap map;
     FakeHost host;
     add(map, {{LyricsLine0Band, 0, 0, BandsBelow},
@@ -291,6 +291,33 @@ TEST(BandMap, UnderTheStaffTheMarksOfTheNotesStandBeforeTheLyrics)
                                          {DynamicsBand, 1}}));
     const std::map<int, int> above = rowsOf(map, host, BandsAbove);
     EXPECT_EQ(above, (std::map<int, int>{{FermataBand, 1}, {LyricsLine0Band, 0}}));
+}
+
+TEST(BandMap, OverTheStaffDynamicsStandRightOverTheMarksOfTheNotes)
+{
+    // The last row stands nearest the staff above it: the notes' own marks (ornaments,
+    // fingerings, fermatas), then the dynamics with their hairpins, then texts, chord names and
+    // endings by kind.
+    KVBandMap map;
+    FakeHost host;
+    add(map, {{FreeTextBand, 0, 0},
+              {AlternateEndingsBand, 0, -1},
+              {ChordNameBand, 0, 0},
+              {DynamicsBand, 0, 0},
+              {CrescendoBand, 0, 1},
+              {FermataBand, 0, -1},
+              {FingeringLeft1Band, 0, 0},
+              {OrnamentBand, 0, 0},
+              {TrillBand, 0, 0}});
+    EXPECT_EQ(rowsOf(map, host), (std::map<int, int>{{FreeTextBand, 0},
+                                                     {AlternateEndingsBand, 1},
+                                                     {ChordNameBand, 2},
+                                                     {DynamicsBand, 3},
+                                                     {CrescendoBand, 3},
+                                                     {FermataBand, 4},
+                                                     {FingeringLeft1Band, 5},
+                                                     {OrnamentBand, 6},
+                                                     {TrillBand, 7}}));
 }
 
 TEST(BandMap, RowHelpers)

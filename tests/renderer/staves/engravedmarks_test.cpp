@@ -313,21 +313,33 @@ TEST(EngravedMarks, EveryWrittenDynamicIsDrawn)
 }
 
 // "p < f": the hairpin stands on the line of the dynamics it starts and ends at, pointing at the
-// middle of their letters, and stops short of both.
+// middle of their letters, and stops short of both, under the staff or over it.
 TEST(EngravedMarks, HairpinsStandOnTheLineOfTheirDynamics)
 {
-    const auto direction = [](const std::string& type) {
-        return "<direction placement=\"below\"><direction-type>" + type +
-               "</direction-type></direction>";
+    const struct
+    {
+        std::string side;
+        const char* step;
+        int octave;
+    } cases[] = {
+        // Notes on the middle line and under (over) the staff: the line follows them.
+        {"below", "A", 4},
+        {"below", "C", 4},
+        {"above", "A", 4},
+        {"above", "A", 5},
     };
-    for (const char* step : {"A", "C"}) {
-        SCOPED_TRACE(step);
-        // Notes on the middle line and under the staff: the line follows the lower notes.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.side + " " + c.step + std::to_string(c.octave));
+        const bool above = c.side == "above";
+        const auto direction = [&](const std::string& type) {
+            return "<direction placement=\"" + c.side + "\"><direction-type>" + type +
+                   "</direction-type></direction>";
+        };
+        const std::string note = pitched(c.step, c.octave, 2);
         const std::string measure = direction("<dynamics><p/></dynamics>") +
-                                    direction("<wedge type=\"crescendo\"/>") + pitched(step, 4, 2) +
-                                    pitched(step, 4, 2) + pitched(step, 4, 2) +
+                                    direction("<wedge type=\"crescendo\"/>") + note + note + note +
                                     direction("<wedge type=\"stop\"/>") +
-                                    direction("<dynamics><f/></dynamics>") + pitched(step, 4, 2);
+                                    direction("<dynamics><f/></dynamics>") + note;
         DrawnSystem drawn(musicXml({measure}), {1});
         drawn.draw();
         const std::vector<QPointF> p = drawn.glyphs(Glyph::p);
@@ -346,8 +358,10 @@ TEST(EngravedMarks, HairpinsStandOnTheLineOfTheirDynamics)
         std::vector<QLineF> hairpin;
         for (const RecordedCall& call : drawn.calls(RecordedCall::Lines)) {
             const QLineF line(call.points.value(0), call.points.value(1));
-            if (call.pen.color() == QColor(110, 110, 110) && line.dx() != 0 &&
-                std::min(line.y1(), line.y2()) > drawn.lineTop(0) + 4 * drawn.space())
+            const bool side =
+                above ? std::max(line.y1(), line.y2()) < drawn.lineTop(0)
+                      : std::min(line.y1(), line.y2()) > drawn.lineTop(0) + 4 * drawn.space();
+            if (call.pen.color() == QColor(110, 110, 110) && line.dx() != 0 && side)
                 hairpin.push_back(line);
         }
         ASSERT_EQ(hairpin.size(), 2u);

@@ -366,6 +366,38 @@ TEST(NotationBandElements, OttavasThatRaiseStandAboveAndThoseThatLowerBelow)
         EXPECT_EQ(n.elementsOf(c.kind), (List{c.element})) << c.ottava;
 }
 
+TEST(NotationBandElements, DynamicsAndHairpinsStandOnTheSideTheScoreWrites)
+{
+    // p above with a hairpin above that runs through a rest, f written below, p on the usual
+    // side: kind/group, 0 above the staff, 2 below.
+    ScoreBuilder builder;
+    builder.bars(1).track("piano").at(0).beats("4@60 4 4@60 8@60 8@60");
+    Notation n(builder);
+    const std::vector<kv::Beat*> beats = n.track->bar(0)->voice(0)->beats();
+    const struct
+    {
+        int dynamic;
+        int dynamicSide;
+        int hairpin;
+        int hairpinSide;
+    } written[] = {{7, kv::Note::Above, 1, kv::Note::Above},
+                   {0, kv::Note::UsualSide, 0, kv::Note::UsualSide},
+                   {0, kv::Note::UsualSide, 1, kv::Note::Above},
+                   {10, kv::Note::Below, 0, kv::Note::UsualSide},
+                   {7, kv::Note::UsualSide, 0, kv::Note::UsualSide}};
+    for (std::size_t i = 0; i < beats.size(); ++i) {
+        ASSERT_TRUE(beats[i]->setDynamic(written[i].dynamic));
+        ASSERT_TRUE(beats[i]->setDynamicPlacement(written[i].dynamicSide));
+        ASSERT_TRUE(beats[i]->setHairpin(written[i].hairpin));
+        ASSERT_TRUE(beats[i]->setHairpinPlacement(written[i].hairpinSide));
+    }
+    n.collect();
+    EXPECT_EQ(n.elementsOf(DynamicsBand),
+              (List{"74/0 0:0 " + std::to_string(Glyph::p), "74/2 0:3 " + std::to_string(Glyph::f),
+                    "74/2 0:7 " + std::to_string(Glyph::p)}));
+    EXPECT_EQ(n.elementsOf(CrescendoBand), (List{"75/0 0:0 1", "75/0 0:1 1", "75/0 0:2 1"}));
+}
+
 TEST(NotationBandElements, HairpinsAndOttavasRunThroughWholeBarsOfRests)
 {
     ScoreBuilder builder;
