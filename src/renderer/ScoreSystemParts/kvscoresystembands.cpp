@@ -40,6 +40,11 @@ public:
         KVBandRenderer* r = rendererOf(kind);
         return r ? r->laneExtent() : 0;
     }
+    std::pair<int, int> elementSpan(int kind, int data) override
+    {
+        KVBandRenderer* r = rendererOf(kind);
+        return r ? r->elementSpan(data) : std::pair<int, int>(0, 0);
+    }
 
 private:
     KVBandRenderer* rendererOf(int kind) { return m_system.ownBandRenderers().bandRenderer(kind); }

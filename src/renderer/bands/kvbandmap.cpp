@@ -200,6 +200,8 @@ void KVBandMap::layoutBands(int staff, Host& host)
         for (auto& [kind, band] : bands) {
             band.y = 0;
             band.height = host.laneHeight(kind) + 1;
+            if (kind == FreeTextBand)
+                splitOverlappingTexts(band, group, host);
         }
         orderRows(bands, group);
     }
@@ -238,6 +240,40 @@ void KVBandMap::assignRows(int staff, Host& host)
             rows = std::max(rows, row + 1);
         }
     }
+}
+
+void KVBandMap::splitOverlappingTexts(BandRecord& band, int group, Host& host)
+{
+    band.outerLine.clear();
+    band.innerLineY = 0;
+    band.outerLineY = 0;
+    if (band.barLevel)
+        return;
+    // Left to right, a text that would start before the one in front of it on the line nearer
+    // the staff ends (and a word space more) goes to the line farther out, if that line is free
+    // there; otherwise it stays where it was written.
+    const int line = band.height;
+    const int gap = line / 3;
+    int innerEnd = INT_MIN;
+    int outerEnd = INT_MIN;
+    for (const auto& [bar, offsets] : band.offsets) {
+        if (bar < host.firstBar() || bar > host.lastBar())
+            continue;
+        for (const utils::rational& offset : offsets) {
+            const int x = host.offsetX(bar, offset);
+            const auto [left, right] = host.elementSpan(band.kind, band.dataAt(bar, offset));
+            if (x + left >= innerEnd + gap || x + left < outerEnd + gap) {
+                innerEnd = std::max(innerEnd, x + right);
+            } else {
+                band.outerLine.insert({bar, offset});
+                outerEnd = x + right;
+            }
+        }
+    }
+    if (band.outerLine.empty())
+        return;
+    band.height = 2 * line;
+    (group == BandsBelow ? band.outerLineY : band.innerLineY) = line;
 }
 
 bool KVBandMap::canShareRow(const BandRecord& a, const BandRecord& b, Host& host)

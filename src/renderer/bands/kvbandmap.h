@@ -37,6 +37,8 @@ public:
         // The kind's renderer sizes; never asked for kinds without a renderer.
         virtual int laneHeight(int kind) = 0;
         virtual int laneExtent(int kind) = 0;
+        // How far an element's ink reaches left and right of its beat.
+        virtual std::pair<int, int> elementSpan(int /*kind*/, int /*data*/) { return {0, 0}; }
     };
 
     // Empties every band, text, beat and volume ramp.
@@ -92,6 +94,7 @@ private:
     void assignRows(int staff, Host& host);
     static void orderRows(BandKindMap& bands, int group);
     static bool canShareRow(const BandRecord& a, const BandRecord& b, Host& host);
+    static void splitOverlappingTexts(BandRecord& band, int group, Host& host);
     static bool offsetsCompatible(int bar, const BandRecord& a, const BandRecord& b, Host& host);
     // False when an element of first reaches the next offset of its bar where second has one.
     static bool clearOfNextOffset(int bar, const std::set<utils::rational>& first,

@@ -9,7 +9,9 @@ int BandRecord::dataAt(int bar, const utils::rational& offset) const
 int BandRecord::yAt(int bar, const utils::rational& offset) const
 {
     auto it = raisedY.find({bar, offset});
-    return it == raisedY.end() ? y : it->second;
+    if (it != raisedY.end())
+        return it->second;
+    return y + (outerLine.count({bar, offset}) ? outerLineY : innerLineY);
 }
 
 const std::set<utils::rational>* BandRecord::offsetsIn(int bar) const

@@ -27,6 +27,11 @@ struct BandRecord
     // (bar, offset) -> y from the top of the group of an element that stands off its row,
     // nearer the notes of its own beat; the others stand at y.
     std::map<std::pair<int, utils::rational>, int> raisedY;
+    // A band of texts that would run into each other on one line takes two: the positions on
+    // the line farther from the staff, and where each line stands from the band's y.
+    std::set<std::pair<int, utils::rational>> outerLine;
+    int innerLineY = 0;
+    int outerLineY = 0;
 
     // The data word at a position, 0 when none was stored.
     int dataAt(int bar, const utils::rational& offset) const;

@@ -46,6 +46,12 @@ struct FakeHost : KVBandMap::Host
     }
     int laneHeight(int kind) override { return heights.count(kind) ? heights[kind] : 9; }
     int laneExtent(int kind) override { return extents.count(kind) ? extents[kind] : 10; }
+    // Spans by data word.
+    std::map<int, std::pair<int, int>> spans;
+    std::pair<int, int> elementSpan(int, int data) override
+    {
+        return spans.count(data) ? spans[data] : std::pair<int, int>(0, 0);
+    }
 };
 
 struct Element
@@ -343,4 +349,39 @@ TEST(BandMap, RowHelpers)
     EXPECT_EQ(bands[45].height, 3);
     EXPECT_EQ(bands[33].height, 8);
     EXPECT_EQ(KVBandMap::rowCount(BandKindMap()), 0);
+}
+
+TEST(BandRows, TextsThatWouldRunIntoEachOtherTakeASecondLine)
+{
+    // Texts on beats 0, 1 and 2 of a bar (x 0, 100, 200), lines 10 high: a text that would
+    // start before the one in front of it ends goes to the line farther from the staff, above
+    // the staff on top and under it at the bottom; one that overlaps both stays where it is.
+    struct Case
+    {
+        const char* name;
+        int group;
+        std::vector<std::pair<int, int>> spans; // per beat
+        int height;
+        std::vector<int> lineOf; // per beat: the element's y from the band's y
+    } cases[] = {
+        {"apart", BandsAbove, {{-5, 80}, {-5, 80}, {-5, 80}}, 10, {0, 0, 0}},
+        {"second over the first", BandsAbove, {{-5, 150}, {-5, 80}, {-5, 80}}, 20, {10, 0, 10}},
+        {"second under the first", BandsBelow, {{-5, 150}, {-5, 80}, {-5, 80}}, 20, {0, 10, 0}},
+        {"third overlaps both", BandsAbove, {{-5, 250}, {-5, 250}, {-5, 80}}, 20, {10, 0, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHost host;
+        host.heights[FreeTextBand] = 9;
+        KVBandMap map;
+        for (int beat = 0; beat < 3; ++beat) {
+            host.spans[beat + 1] = c.spans[size_t(beat)];
+            map.addBeatBandElement(0, 0, FreeTextBand, c.group, rational(beat), beat + 1, false);
+        }
+        map.layoutBands(0, host);
+        const BandRecord& band = map.bandEntries(0, c.group).at(FreeTextBand);
+        EXPECT_EQ(band.height, c.height);
+        for (int beat = 0; beat < 3; ++beat)
+            EXPECT_EQ(band.yAt(0, rational(beat)) - band.y, c.lineOf[size_t(beat)]) << beat;
+    }
 }
