@@ -136,17 +136,6 @@ std::string degreesSuffix(const pugi::xml_node& harmony)
     return degrees.empty() ? degrees : "(" + degrees + ")";
 }
 
-// The side an element is written on: its own placement attribute, else the one given.
-int placementOf(const pugi::xml_node& element, int otherwise)
-{
-    const std::string side = element.attribute("placement").value();
-    if (side == "above")
-        return Note::Above;
-    if (side == "below")
-        return Note::Below;
-    return otherwise;
-}
-
 std::string noteName(const std::string& step, double alter)
 {
     std::string name = step;
@@ -269,11 +258,11 @@ void MusicXmlReader::readDirection(const pugi::xml_node& direction, PartState& s
                 }
             } else if (name == "dynamics") {
                 if (pugi::xml_node d = item.first_child()) {
+                    const WrittenDynamic written = writtenDynamic(d);
                     mark.dynamicPlacement = placementOf(item, placement);
-                    mark.dynamic = dynamicValue(d.name());
-                    mark.dynamicMark = Beat::dynamicMarkFromName(d.name());
-                    if (std::string(d.name()) == "other-dynamics")
-                        mark.dynamicText = trimmed(d.child_value());
+                    mark.dynamic = written.value;
+                    mark.dynamicMark = written.mark;
+                    mark.dynamicText = written.text;
                     hasMark = hasMark || mark.dynamic != 0 || !mark.dynamicText.empty();
                 }
             } else if (name == "octave-shift") {

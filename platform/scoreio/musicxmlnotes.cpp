@@ -644,16 +644,14 @@ void MusicXmlReader::readNotations(const pugi::xml_node& note, PartState& state,
         int accents = n->accentFlags();
         for (pugi::xml_node dyn : notations.children("dynamics")) {
             if (pugi::xml_node d = dyn.first_child()) {
-                const std::string side = dyn.attribute("placement").value();
-                beat->setDynamicPlacement(side == "above"   ? Note::Above
-                                          : side == "below" ? Note::Below
-                                                            : Note::UsualSide);
-                if (std::string(d.name()) == "other-dynamics") {
-                    beat->setDynamicText(trimmed(d.child_value()));
+                beat->setDynamicPlacement(placementOf(dyn, Note::UsualSide));
+                const WrittenDynamic written = writtenDynamic(d);
+                if (!written.text.empty()) {
+                    beat->setDynamicText(written.text);
                     continue;
                 }
-                beat->setDynamic(dynamicValue(d.name()));
-                beat->setDynamicMark(Beat::dynamicMarkFromName(d.name()));
+                beat->setDynamic(written.value);
+                beat->setDynamicMark(written.mark);
             }
         }
         for (pugi::xml_node a : notations.child("articulations").children()) {
@@ -671,18 +669,18 @@ void MusicXmlReader::readNotations(const pugi::xml_node& note, PartState& state,
                 accents |= Note::Tenuto;
             // The side the score writes a mark on; the first side written holds all the note's
             // marks.
-            const std::string side = a.attribute("placement").value();
-            if (accents != before && (side == "above" || side == "below") &&
+            const int side = placementOf(a, Note::UsualSide);
+            if (accents != before && side != Note::UsualSide &&
                 n->articulationPlacement() == Note::UsualSide)
-                n->setArticulationPlacement(side == "above" ? Note::Above : Note::Below);
+                n->setArticulationPlacement(side);
         }
         n->setAccentFlags(accents);
         // Ornaments and technical marks keep the side the score writes them on, as articulations
         // do: the first side written among the marks this reader keeps holds them all.
         const auto keepSide = [](const pugi::xml_node& mark, int placement, auto set) {
-            const std::string side = mark.attribute("placement").value();
-            if (placement == Note::UsualSide && (side == "above" || side == "below"))
-                set(side == "above" ? Note::Above : Note::Below);
+            const int side = placementOf(mark, Note::UsualSide);
+            if (placement == Note::UsualSide && side != Note::UsualSide)
+                set(side);
         };
         const auto ornamentSide = [&](const pugi::xml_node& o) {
             keepSide(o, n->ornamentPlacement(), [n](int p) { n->setOrnamentPlacement(p); });

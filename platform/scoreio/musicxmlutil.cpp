@@ -1,5 +1,8 @@
 #include "scoreio/musicxmlutil.h"
 
+#include "kv/beat.h"
+#include "kv/note.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -116,6 +119,27 @@ int dynamicValue(const std::string& name)
             return a.level;
     }
     return 0;
+}
+
+WrittenDynamic writtenDynamic(const pugi::xml_node& marking)
+{
+    WrittenDynamic written;
+    const std::string name = marking.name();
+    written.value = dynamicValue(name);
+    written.mark = Beat::dynamicMarkFromName(name);
+    if (name == "other-dynamics")
+        written.text = trimmed(marking.child_value());
+    return written;
+}
+
+int placementOf(const pugi::xml_node& element, int otherwise)
+{
+    const std::string side = element.attribute("placement").value();
+    if (side == "above")
+        return Note::Above;
+    if (side == "below")
+        return Note::Below;
+    return otherwise;
 }
 
 } // namespace kv::musicxml

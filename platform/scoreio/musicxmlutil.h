@@ -26,4 +26,18 @@ int stepIndex(const std::string& step);
 // ("sf", "sfz", "fp", "sfp", "sfffz" ...) gives the level it leaves the music at.
 int dynamicValue(const std::string& name);
 
+// A dynamics marking (the child of a <dynamics> element): its level, how an accented one is
+// written ("sfz", "fp" ...), and the text of an <other-dynamics>, written as it stands.
+struct WrittenDynamic
+{
+    int value = 0;
+    int mark = 0;
+    std::string text;
+};
+WrittenDynamic writtenDynamic(const pugi::xml_node& marking);
+
+// The side an element is written on (Note::Above or Note::Below) from its placement attribute;
+// otherwise when it has none.
+int placementOf(const pugi::xml_node& element, int otherwise);
+
 } // namespace kv::musicxml
