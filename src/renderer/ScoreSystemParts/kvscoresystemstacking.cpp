@@ -237,84 +237,24 @@ bool bandsRunOn(const BandKindMap& bands, int bar, const std::set<utils::rationa
     return false;
 }
 
-// A dynamic stands under the notes of its own beat rather than under the lowest note of its bar
-// or run of bars: it rises from its row until its ink meets the floor of its column (relative
-// to the top of the group) and stays under every row above it that holds an element there or
-// beside it. A hairpin on the dynamics' row rises with the dynamics it starts and ends at: the
-// columns it joins stand at one height, the lowest any of them needs, so that "p < f" reads on
-// one line.
-void raiseDynamics(BandKindMap& bands, const std::vector<std::pair<int, utils::rational>>& columns,
-                   const std::vector<int>& floors, const std::function<int(int, int)>& inkTop)
-{
-    const auto found = bands.find(DynamicsBand);
-    if (found == bands.end())
-        return;
-    BandRecord& dynamics = found->second;
-    const auto hairpinFound = bands.find(CrescendoBand);
-    BandRecord* hairpins = hairpinFound != bands.end() && hairpinFound->second.row == dynamics.row
-                               ? &hairpinFound->second
-                               : nullptr;
-    auto occupied = [](const BandRecord& band, const std::pair<int, utils::rational>& column) {
-        const std::set<utils::rational>* offsets = band.offsetsIn(column.first);
-        return offsets && (band.wholeBar || offsets->count(column.second));
-    };
-    // The height a column of the line needs: its own element's rise, under the rows above.
-    auto needed = [&](size_t i, const BandRecord& band) {
-        int y = floors[i] - inkTop(band.kind, band.dataAt(columns[i].first, columns[i].second));
-        for (const auto& [kind, other] : bands) {
-            if (&other == &dynamics || &other == hairpins || other.y >= dynamics.y)
-                continue;
-            for (size_t j : {i - 1, i, i + 1}) {
-                if (j < columns.size() && occupied(other, columns[j]))
-                    y = std::max(y, other.y + other.height);
-            }
-        }
-        return y;
-    };
-    for (size_t i = 0; i < columns.size();) {
-        const bool hasDynamic = occupied(dynamics, columns[i]);
-        const bool hasHairpin = hairpins && occupied(*hairpins, columns[i]);
-        if (!hasDynamic && !hasHairpin) {
-            ++i;
-            continue;
-        }
-        // The columns a hairpin joins: its own, and the dynamic at the column after it.
-        size_t last = i;
-        while (hairpins && occupied(*hairpins, columns[last]) && last + 1 < columns.size() &&
-               (occupied(*hairpins, columns[last + 1]) || occupied(dynamics, columns[last + 1])))
-            ++last;
-        int y = INT_MIN;
-        for (size_t j = i; j <= last; ++j) {
-            if (occupied(dynamics, columns[j]))
-                y = std::max(y, needed(j, dynamics));
-            if (hairpins && occupied(*hairpins, columns[j]))
-                y = std::max(y, needed(j, *hairpins));
-        }
-        if (y < dynamics.y) {
-            for (size_t j = i; j <= last; ++j) {
-                if (occupied(dynamics, columns[j]))
-                    dynamics.raisedY[columns[j]] = y;
-                if (hairpins && occupied(*hairpins, columns[j]))
-                    hairpins->raisedY[columns[j]] = y;
-            }
-        }
-        i = last + 1;
-    }
-}
-
-// Over the staff the same holds mirrored: a dynamic stands over the notes of its own beat rather
-// than over the highest note of its system. It sinks from its row until the bottom of the row
-// meets the ceiling of its column (relative to the top of the group) and stays over every row
-// under it that holds an element there or beside it. A hairpin on the dynamics' row sinks with
-// the dynamics it joins, the columns of one run at one height, the highest any of them needs.
-void lowerDynamics(BandKindMap& bands, const std::vector<std::pair<int, utils::rational>>& columns,
-                   const std::vector<int>& ceilings)
+// Dynamics stand by the notes of their own beat rather than where their row stands for the
+// whole system. Under the staff a dynamic rises from its row until its ink meets the floor of
+// its column; over the staff it sinks until the bottom of its row meets the ceiling of its column
+// (limits relative to the top of the group). Either way it stays clear of every row between it
+// and the notes that holds an element there or beside it. A hairpin on the dynamics' row moves
+// with the dynamics it starts and ends at: the columns it joins stand at one height, the
+// farthest from the notes any of them needs, so that "p < f" reads on one line. Under the staff
+// a row of hairpins without dynamics keeps its place.
+void bringDynamicsToNotes(BandKindMap& bands,
+                          const std::vector<std::pair<int, utils::rational>>& columns,
+                          const std::vector<int>& limits, bool below,
+                          const std::function<int(int, int)>& inkTop)
 {
     const auto found = bands.find(DynamicsBand);
     const auto hairpinFound = bands.find(CrescendoBand);
     BandRecord* dynamics = found != bands.end() ? &found->second : nullptr;
     BandRecord* hairpins = hairpinFound != bands.end() ? &hairpinFound->second : nullptr;
-    if (!dynamics && !hairpins)
+    if (!dynamics && (below || !hairpins))
         return;
     if (dynamics && hairpins && hairpins->row != dynamics->row)
         hairpins = nullptr;
@@ -323,15 +263,21 @@ void lowerDynamics(BandKindMap& bands, const std::vector<std::pair<int, utils::r
         const std::set<utils::rational>* offsets = band ? band->offsetsIn(column.first) : nullptr;
         return offsets && (band->wholeBar || offsets->count(column.second));
     };
-    // The lowest top a column of the line may take, over the rows under it.
-    auto allowed = [&](size_t i) {
-        int y = ceilings[i] - line.height;
+    // Toward the notes is up under the staff and down over it.
+    const auto nearer = [below](int a, int b) { return below ? a < b : a > b; };
+    const auto farther = [below](int a, int b) { return below ? std::max(a, b) : std::min(a, b); };
+    // The height an element of the line may take at a column: its own limit, clear of the rows
+    // between it and the notes.
+    auto reach = [&](size_t i, const BandRecord& band) {
+        int y =
+            below ? limits[i] - inkTop(band.kind, band.dataAt(columns[i].first, columns[i].second))
+                  : limits[i] - line.height;
         for (const auto& [kind, other] : bands) {
-            if (&other == dynamics || &other == hairpins || other.y <= line.y)
+            if (&other == dynamics || &other == hairpins || !nearer(other.y, line.y))
                 continue;
             for (size_t j : {i - 1, i, i + 1}) {
                 if (j < columns.size() && occupied(&other, columns[j]))
-                    y = std::min(y, other.y - line.height);
+                    y = farther(y, below ? other.y + other.height : other.y - line.height);
             }
         }
         return y;
@@ -341,14 +287,19 @@ void lowerDynamics(BandKindMap& bands, const std::vector<std::pair<int, utils::r
             ++i;
             continue;
         }
+        // The columns a hairpin joins: its own, and the dynamic at the column after it.
         size_t last = i;
         while (occupied(hairpins, columns[last]) && last + 1 < columns.size() &&
                (occupied(hairpins, columns[last + 1]) || occupied(dynamics, columns[last + 1])))
             ++last;
-        int y = INT_MAX;
-        for (size_t j = i; j <= last; ++j)
-            y = std::min(y, allowed(j));
-        if (y > line.y) {
+        int y = below ? INT_MIN : INT_MAX;
+        for (size_t j = i; j <= last; ++j) {
+            for (const BandRecord* band : {dynamics, hairpins}) {
+                if (occupied(band, columns[j]))
+                    y = farther(y, reach(j, *band));
+            }
+        }
+        if (nearer(y, line.y)) {
             for (size_t j = i; j <= last; ++j) {
                 for (BandRecord* band : {dynamics, hairpins}) {
                     if (occupied(band, columns[j]))
@@ -597,10 +548,11 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
                 hairpinRenderer != bandRenderers().end() ? hairpinRenderer->second : nullptr;
             BandKindMap* below = m_bandMap->bandEntriesToPlace(s, BandsBelow);
             if (below && dynamics)
-                raiseDynamics(*below, columns, floors, [dynamics, hairpins](int kind, int data) {
-                    KVBandRenderer* r = kind == CrescendoBand ? hairpins : dynamics;
-                    return r ? r->elementInkTop(data) : 0;
-                });
+                bringDynamicsToNotes(
+                    *below, columns, floors, true, [dynamics, hairpins](int kind, int data) {
+                        KVBandRenderer* r = kind == CrescendoBand ? hairpins : dynamics;
+                        return r ? r->elementInkTop(data) : 0;
+                    });
         }
 
         if (BandKindMap* above = m_bandMap->bandEntriesToPlace(s, BandsAbove)) {
@@ -610,7 +562,7 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
                     ceilings[i] = std::min(ceilings[i], slurs[i] - space);
                 ceilings[i] -= layout.top - layout.bandsAbove;
             }
-            lowerDynamics(*above, columns, ceilings);
+            bringDynamicsToNotes(*above, columns, ceilings, false, {});
         }
 
         // The bands in the outline: the rows above stand from the top of the room above the
