@@ -239,15 +239,8 @@ int KVScoreSystem::headerStartX() const
     if (!m_host)
         return 0;
     const int space = m_host->spaceSize();
-    int x = m_headerSpaces * space;
-    const KVRendererStylesheet* style = m_host->stylesheet();
-    if (m_firstBar == 0 && style) {
-        const int tuningMode = style->intValue(QStringLiteral("Global/TuningMode"), -1);
-        if (tuningMode != -1 && (tuningMode & 1) != 0)
-            x += int(style->floatValue(QStringLiteral("Global/TuningSpaceInFrontOfStaff")) *
-                     float(space));
-    }
-    return x;
+    // The first system's tuning letters stand in front of its header.
+    return m_headerSpaces * space + (m_firstBar == 0 ? tuningLettersOffset() : 0);
 }
 
 int KVScoreSystem::scaleToRequestedWidth(int value) const

@@ -504,6 +504,8 @@ private:
     // The name the run of one track's entries starting at entry first writes, on the score's
     // first system and on the first system of a page or not.
     TrackNameText trackNameText(int first, bool firstSystem, bool firstOnPage) const;
+    // "Global/TuningMode" (-1: none; bit 0: tuning letters in front of the first system).
+    int tuningMode() const;
     // How far the tuning letters of the first system move the names left.
     int tuningLettersOffset() const;
     void drawTuningLetters(KVPainter* painter, int first, int last, int x, bool differentOnly);

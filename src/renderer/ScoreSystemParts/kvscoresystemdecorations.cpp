@@ -157,14 +157,19 @@ KVScoreSystem::TrackNameText KVScoreSystem::trackNameText(int first, bool firstS
     return text;
 }
 
-int KVScoreSystem::tuningLettersOffset() const
+int KVScoreSystem::tuningMode() const
 {
     const KVRendererStylesheet* style = m_host ? m_host->stylesheet() : nullptr;
-    const int tuningMode = style ? style->intValue(QStringLiteral("Global/TuningMode"), -1) : -1;
-    if (tuningMode == -1 || (tuningMode & 1) == 0)
+    return style ? style->intValue(QStringLiteral("Global/TuningMode"), -1) : -1;
+}
+
+int KVScoreSystem::tuningLettersOffset() const
+{
+    const int mode = tuningMode();
+    if (mode == -1 || (mode & 1) == 0)
         return 0;
-    return int(float(m_host->spaceSize()) *
-               style->floatValue(QStringLiteral("Global/TuningSpaceInFrontOfStaff")));
+    return int(float(m_host->spaceSize()) * m_host->stylesheet()->floatValue(QStringLiteral(
+                                                "Global/TuningSpaceInFrontOfStaff")));
 }
 
 int KVScoreSystem::firstSystemMaximumIndent() const
@@ -245,10 +250,8 @@ void KVScoreSystem::drawTrackName(KVPainter* painter, int first, int last, int t
         painter->setClipping(false);
         painter->setRenderHint(QPainter::TextAntialiasing, true);
         m_host->applyFont(role, painter, 1.0f);
-        const KVRendererStylesheet* style = m_host->stylesheet();
-        const int tuningMode =
-            style ? style->intValue(QStringLiteral("Global/TuningMode"), -1) : -1;
-        const bool letters = tuningMode != -1 && (tuningMode & 1) != 0;
+        const int mode = tuningMode();
+        const bool letters = mode != -1 && (mode & 1) != 0;
         const int tuningOffset = tuningLettersOffset();
         // A fitted margin holds the whole name with its dots, from the page margin to five
         // spaces before the header start; a stored one is as wide as the name may be.
@@ -275,7 +278,7 @@ void KVScoreSystem::drawTrackName(KVPainter* painter, int first, int last, int t
         }
         painter->restore();
         if (letters)
-            drawTuningLetters(painter, first, last, x - tuningOffset, (tuningMode & 4) != 0);
+            drawTuningLetters(painter, first, last, x - tuningOffset, (mode & 4) != 0);
     } else if (shown) {
         painter->save();
         painter->setRenderHint(QPainter::TextAntialiasing, true);
