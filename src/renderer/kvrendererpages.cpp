@@ -474,8 +474,7 @@ QRect KVRendererImpl::systemRectInPage(int system) const
         for (int j = m_pages[size_t(page)].firstSystem; j < system; ++j)
             origin.ry() += gap + m_systems[size_t(j)]->size().height();
     }
-    if (m_systems[size_t(system)]->firstBar() == 0)
-        origin.rx() += m_firstSystemIndent;
+    origin.rx() += indentOf(m_systems[size_t(system)]);
     return QRect(origin, m_systems[size_t(system)]->size());
 }
 
