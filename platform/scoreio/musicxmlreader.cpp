@@ -78,16 +78,61 @@ std::string stringedInstrumentId(int strings, const std::string& name)
 const char* const nonStringedBasses[] = {"bassoon", "clarinet", "voice",     "trombone", "tuba",
                                          "drum",    "flute",    "saxophone", "horn",     "oboe"};
 
-// Catalogue instrument for a part without tablature, from its General-MIDI program and name.
-std::string pitchedInstrumentId(int program, const std::string& name)
+bool startsWith(const std::string& text, const char* prefix)
 {
+    return text.rfind(prefix, 0) == 0;
+}
+
+// Catalogue instrument for one of the standard sounds a file may name ("voice.bass",
+// "pluck.bass.electric", "keyboard.piano"...); empty when the catalogue has nothing closer than
+// what the part's program and name say.
+std::string soundInstrumentId(const std::string& sound)
+{
+    if (startsWith(sound, "voice."))
+        return "voice";
+    if (startsWith(sound, "pluck.bass"))
+        return contains(sound, "acoustic") ? "a-bass4" : "e-bass4";
+    if (startsWith(sound, "pluck.guitar"))
+        return contains(sound, "electric") ? "e-gtr6"
+               : contains(sound, "nylon")  ? "n-gtr6"
+                                           : "s-gtr6";
+    if (startsWith(sound, "pluck.banjo"))
+        return "bnj5";
+    if (startsWith(sound, "keyboard.piano"))
+        return contains(sound, "electric") ? "e-piano" : "piano";
+    if (startsWith(sound, "keyboard.organ"))
+        return "organ";
+    if (startsWith(sound, "strings.violin"))
+        return "violin";
+    if (startsWith(sound, "strings.cello"))
+        return "cello";
+    if (startsWith(sound, "strings.group"))
+        return "strings";
+    if (startsWith(sound, "brass.trumpet"))
+        return "trumpet";
+    if (startsWith(sound, "wind.reed.saxophone"))
+        return "saxophone";
+    if (startsWith(sound, "wind.flutes.flute"))
+        return "flute";
+    return {};
+}
+
+// Catalogue instrument for a part without tablature, from the sound the file names, its
+// General-MIDI program, its name and whether it is sung.
+std::string pitchedInstrumentId(int program, const std::string& name, const std::string& sound,
+                                bool sung)
+{
+    const std::string fromSound = soundInstrumentId(sound);
+    if (!fromSound.empty())
+        return fromSound;
     const std::string n = lowerCase(name);
-    // "bass" also names the low member of many non-stringed families.
+    // "bass" also names the low member of many non-stringed families, and the lowest voice of a
+    // choir: a part with lyrics or a sung program is a voice.
     const bool bassOfAnotherFamily =
         std::any_of(std::begin(nonStringedBasses), std::end(nonStringedBasses),
                     [&](const char* word) { return contains(n, word); });
     if (contains(n, "bass") && !bassOfAnotherFamily)
-        return "e-bass4";
+        return sung || (program >= 52 && program <= 54) ? "voice" : "e-bass4";
     if (contains(n, "guitar"))
         return contains(n, "classical") ? "n-gtr6" : contains(n, "acoustic") ? "s-gtr6" : "e-gtr6";
     if (program >= 24 && program <= 31)
@@ -406,6 +451,7 @@ std::vector<MusicXmlReader::PartInfo> MusicXmlReader::readPartList() const
             std::string(sp.child("part-name").attribute("print-object").value()) == "no";
         info.shortName = childText(sp, "part-abbreviation");
         info.instrumentName = childText(sp.child("score-instrument"), "instrument-name");
+        info.instrumentSound = childText(sp.child("score-instrument"), "instrument-sound");
         for (pugi::xml_node midi : sp.children("midi-instrument")) {
             if (info.midiProgram < 0 && midi.child("midi-program"))
                 info.midiProgram = childInt(midi, "midi-program", 1, 1, 128) - 1;
@@ -458,9 +504,9 @@ MusicXmlReader::PartKind MusicXmlReader::scanPart(const pugi::xml_node& part) co
                 }
             }
         }
-        if (!kind.drums) {
-            for (pugi::xml_node note : measure.children("note"))
-                kind.drums = kind.drums || note.child("unpitched");
+        for (pugi::xml_node note : measure.children("note")) {
+            kind.drums = kind.drums || note.child("unpitched");
+            kind.sung = kind.sung || note.child("lyric");
         }
         for (pugi::xml_node transpose : measure.child("attributes").children("transpose")) {
             if (!kind.transposed)
@@ -728,7 +774,7 @@ Track* MusicXmlReader::createTrack(const PartInfo& info, const PartKind& kind)
     else if (kind.stringed)
         id = stringedInstrumentId(int(kind.tuning.size()), naming);
     if (id.empty())
-        id = pitchedInstrumentId(info.midiProgram, naming);
+        id = pitchedInstrumentId(info.midiProgram, naming, info.instrumentSound, kind.sung);
     Track* track = m_score.addTrack(id, info.name);
     if (!track)
         KV_THROW("Cannot create a track for part \"" + info.name + "\"");

@@ -54,6 +54,8 @@ private:
         std::string name;
         std::string shortName;
         std::string instrumentName;
+        // The standard sound the file names for the part ("voice.bass", "pluck.guitar"...).
+        std::string instrumentSound;
         bool nameHidden = false; // the part's name is not printed
         // Part groups open where the part is listed, each by its start's place in the list.
         std::vector<int> groups;
@@ -77,6 +79,7 @@ private:
         std::vector<int> tuning; // lowest string first
         int capo = 0;
         bool transposed = false; // written in another key than it sounds
+        bool sung = false;       // a note carries lyrics
     };
 
     // A mark that lasts over beats: palm mute, let ring, a hairpin.

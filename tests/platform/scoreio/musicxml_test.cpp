@@ -93,22 +93,57 @@ TEST_F(MusicXml, ImportersAreRegisteredWithTheirCodes)
     EXPECT_EQ(core.importerDescription(0), "Native score files");
 }
 
-TEST_F(MusicXml, OnlyStringedBassesGetAStringedInstrument)
+TEST_F(MusicXml, APartsInstrumentComesFromItsSoundProgramNameAndLyrics)
 {
+    // "bass" names a stringed bass, the low member of other families and a choir's lowest voice;
+    // the standard sound a file names, a sung program or lyrics tell them apart.
     const struct
     {
         const char* name;
-        bool stringed;
-    } cases[] = {{"Bass Guitar", true},    {"Electric Bass", true},  {"Bassoon", false},
-                 {"Contrabassoon", false}, {"Bass Clarinet", false}, {"Bass Trombone", false},
-                 {"Bass Drum", false},     {"Bass Voice", false}};
+        const char* instrument; // the <score-instrument> children
+        const char* program;    // 1-based, "" for none
+        bool lyrics;
+        const char* id;
+    } cases[] = {
+        {"Bass Guitar", "", "", false, "e-bass4"},
+        {"Electric Bass", "", "", false, "e-bass4"},
+        {"Bass", "", "", false, "e-bass4"},
+        {"Bassoon", "", "", false, nullptr},
+        {"Contrabassoon", "", "", false, nullptr},
+        {"Bass Clarinet", "", "", false, nullptr},
+        {"Bass Trombone", "", "", false, nullptr},
+        {"Bass Drum", "", "", false, nullptr},
+        {"Bass Voice", "", "", false, "voice"},
+        {"Bass",
+         "<instrument-name>ARIA Player</instrument-name>"
+         "<instrument-sound>voice.bass</instrument-sound>",
+         "54", false, "voice"},
+        {"Bass", "", "54", false, "voice"},
+        {"Bass", "", "", true, "voice"},
+        {"B.", "<instrument-sound>pluck.bass.electric</instrument-sound>", "1", false, "e-bass4"},
+        {"Part 1", "<instrument-sound>pluck.guitar.nylon</instrument-sound>", "", false, "n-gtr6"},
+        {"Violin 1", "<instrument-name>Acoustic Grand Piano</instrument-name>", "41", false,
+         "violin"},
+        {"Soprano", "<instrument-sound>voice.soprano</instrument-sound>", "1", true, "voice"},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string list =
-            std::string("<score-part id=\"P1\"><part-name>") + c.name + "</part-name></score-part>";
-        auto score =
-            load(part("<divisions>1</divisions>", note("C3", 4, "whole") + "</measure>", list));
-        EXPECT_EQ(score->track(0)->isStringed(), c.stringed);
+        SCOPED_TRACE(std::string(c.name) + " " + c.instrument + " " + c.program);
+        std::string list = std::string("<score-part id=\"P1\"><part-name>") + c.name +
+                           "</part-name><score-instrument id=\"P1-I1\">" + c.instrument +
+                           "</score-instrument>";
+        if (*c.program)
+            list += std::string("<midi-instrument id=\"P1-I1\"><midi-program>") + c.program +
+                    "</midi-program></midi-instrument>";
+        list += "</score-part>";
+        const std::string lyric =
+            c.lyrics ? "<lyric><syllabic>single</syllabic><text>Lord</text></lyric>" : "";
+        auto score = load(
+            part("<divisions>1</divisions>", note("C3", 4, "whole", lyric) + "</measure>", list));
+        const std::string id = score->track(0)->instrument()->id();
+        if (c.id)
+            EXPECT_EQ(id, c.id);
+        else
+            EXPECT_FALSE(score->track(0)->isStringed()) << id;
     }
 }
 
