@@ -7,6 +7,8 @@
 #include "renderer/interfaces/rendercontext.h"
 #include "renderer/interfaces/systemcontext.h"
 
+#include "kv/bar.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -63,8 +65,16 @@ void KVStandardNotationRenderer::placeBeat(const kv::Bar* bar, const utils::rati
             if (r.isRest()) {
                 const int n = restLine(r);
                 const double ry = double(n * ls + r.restOffsetY + offset0 + y);
-                const QRectF rect(x - head.left.x(), ry - head.left.y(), head.ink.width(),
-                                  head.ink.height());
+                double left = x - head.left.x();
+                if (m_system && isSilentBar(*bar)) {
+                    // Centred between the bar's signatures and its end.
+                    const int index = bar->index();
+                    const int start =
+                        m_system->barX(index) + m_system->barLayout(index).signatureSpacing;
+                    const int end = m_system->barX(index) + m_system->barWidth(index);
+                    left = std::max(left, (start + end - head.ink.width()) / 2.0);
+                }
+                const QRectF rect(left, ry - head.left.y(), head.ink.width(), head.ink.height());
                 r.frontHeadRects.insert(n, rect);
                 r.stemX = float(x);
                 r.topLineY = float(rect.top() - y);

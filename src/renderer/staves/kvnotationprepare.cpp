@@ -3,6 +3,7 @@
 // decided and rests of voices that meet at one offset are moved out of the way.
 #include "renderer/staves/kvstandardnotationrenderer.h"
 
+#include "kv/masterbar.h"
 #include "renderer/interfaces/rendercontext.h"
 #include "renderer/interfaces/systemcontext.h"
 #include "renderer/staves/kvbeatgrouping.h"
@@ -151,6 +152,7 @@ void KVStandardNotationRenderer::prepareNotes(const kv::Bar* bar)
             entry.beatsByOffset[beat->drawingOffset()][v] = beat;
     }
 
+    const bool silent = isSilentBar(*bar);
     for (const auto& [offset, beats] : entry.beatsByOffset) {
         const int shared = int(std::count_if(beats.begin(), beats.end(),
                                              [](const kv::Beat* b) { return b != nullptr; })) -
@@ -164,6 +166,10 @@ void KVStandardNotationRenderer::prepareNotes(const kv::Bar* bar)
             } else if (beat->isRest()) {
                 NotationBeatLayout& rest = restLayout(bar, v, offset);
                 setRhythm(rest, beat, v, shared);
+                if (silent) {
+                    rest.noteValue = 2;
+                    rest.dots = 0;
+                }
                 rest.restOffsetY = 0;
                 rest.lines.insert(restLine(rest));
                 rest.graceType = 0;
@@ -215,6 +221,25 @@ void KVStandardNotationRenderer::prepareNotes(const kv::Bar* bar)
                 placeAccidentalColumns(*record);
         }
     }
+}
+
+bool KVStandardNotationRenderer::isSilentBar(const kv::Bar& bar)
+{
+    const kv::MasterBar* master = bar.masterBar();
+    if (!master || master->theoricDuration() >= utils::rational(8))
+        return false;
+    bool rest = false;
+    for (int v = 0; v < 4; ++v) {
+        const kv::Voice* voice = bar.voice(v);
+        if (!voice || voice->beatCount() == 0)
+            continue;
+        const kv::Beat* beat = voice->beat(0);
+        if (voice->beatCount() != 1 || !beat->isRest() || beat->isSlashed() ||
+            beat->rhythm().hasPrimaryTuplet() || beat->drawingLength() != master->theoricDuration())
+            return false;
+        rest = true;
+    }
+    return rest;
 }
 
 // Rhythm slashes: one slash head on the middle line with the beat's own stem, flags and beams;

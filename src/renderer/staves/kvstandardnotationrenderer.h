@@ -61,6 +61,10 @@ public:
     // Rest position in line spacings below line 0, by the record's note value and the line
     // count of the current track's staff.
     int restLine(const NotationBeatLayout& record) const;
+    // True when the staff is silent for the whole bar: every voice that has beats holds one
+    // rest as long as the bar. Such a bar shows a whole rest in its middle, whatever the time
+    // signature (a bar of two whole notes or more keeps its written rest).
+    static bool isSilentBar(const kv::Bar& bar);
     // Vertical room of a rest around its position, in line spacings.
     static void restSpan(const NotationBeatLayout& record, int* low, int* high);
     // The pen of staff lines: the staff-line colour (black while printing), width 0.

@@ -202,6 +202,33 @@ TEST(SystemDrawing, MultiRestOnTheNotationStaffOnly)
     EXPECT_EQ(rects, expected);
 }
 
+TEST(SystemDrawing, ABarOfRestShowsAWholeRestInItsMiddle)
+{
+    // Bar 1 rests for the whole 3/4 bar, written as a dotted half; bar 2 has a half rest beside
+    // a note; bar 3 rests in two voices.
+    ScoreBuilder builder;
+    builder.bars(4, 3, 4).track("piano", "Piano").at(0).beats("4@60 4@62 4@64");
+    builder.at(1).beats("2.").at(2).beats("2 4@67").at(3).beats("2.").at(3, 1).beats("2.");
+    DrawnSystem d(builder.build(), {1}, style());
+    d.draw();
+    const QRectF ink = d.impl->glyphInkRect(1.0f, Glyph::wholeRest);
+    const QPointF shift = d.glyphShift(Glyph::wholeRest, 1.0f);
+    for (int bar : {1, 3}) {
+        SCOPED_TRACE(bar);
+        EXPECT_TRUE(d.glyphsInBar(Glyph::halfRest, bar).empty());
+        const auto whole = d.glyphsInBar(Glyph::wholeRest, bar);
+        ASSERT_FALSE(whole.empty());
+        const double left = whole[0].x() + shift.x();
+        const double start = d.barLeft(bar) + d.system->signatureSpacing(bar);
+        EXPECT_NEAR(left + ink.width() / 2, (start + d.barRight(bar)) / 2.0, 1.0);
+        // Hanging from the second line (two voices' rests stand apart).
+        if (bar == 1)
+            EXPECT_NEAR(whole[0].y() + shift.y(), d.lineTop(bar) + Space, 1.0);
+    }
+    EXPECT_TRUE(d.glyphsInBar(Glyph::wholeRest, 2).empty());
+    EXPECT_EQ(d.glyphsInBar(Glyph::halfRest, 2).size(), 1u);
+}
+
 TEST(SystemDrawing, SimileMarks)
 {
     auto score = quarters(4);
