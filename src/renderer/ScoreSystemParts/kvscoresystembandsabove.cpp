@@ -112,8 +112,10 @@ KVScoreSystem::stackBandsAbove(int entry,
         KVBandRenderer* renderer = rendererOf(kind);
         const bool single =
             !band.barLevel && !band.wholeBar && (kind == FreeTextBand || kind == ChordNameBand);
-        // A text band on two lines keeps the height of one for each text.
-        const int line = band.outerLine.empty() ? band.height : band.height / 2;
+        // The band's own lane: a row shared with a taller band, or a text band on two lines,
+        // is taller than the ink of one element.
+        const int lane = renderer ? renderer->laneHeight() + 1 : 0;
+        const int line = lane > 1 ? std::min(lane, band.height) : band.height;
         InkGroup whole;
         whole.row = band.row;
         for (const auto& [bar, offsets] : band.offsets) {
@@ -139,7 +141,9 @@ KVScoreSystem::stackBandsAbove(int entry,
                         box.right = (i + 1 < xs.size() ? std::max(x, xs[i + 1]) : x) + space;
                     }
                 }
-                box.reach = space;
+                // A lane holds air under its ink, but for a framed rehearsal letter, whose
+                // frame reaches its bottom.
+                box.reach = kind == MarkerBand ? space / 2 : space;
                 if (single) {
                     InkGroup own;
                     own.row = band.row;
