@@ -235,19 +235,21 @@ KVScoreSystem::stackBandsAbove(int entry,
         int y = INT_MAX;
         for (const InkBox& box : group.boxes) {
             int limit = INT_MAX;
-            // The notes under the ink, and a notehead's width beside it.
+            // The notes under the ink, and a notehead's width beside it; where no beat stands
+            // under it, over every note of the staff.
             for (size_t i = 0; i < xs.size(); ++i) {
                 if (xs[i] >= box.left - space && xs[i] <= box.right + space)
                     limit = std::min(limit, ceilings[i] + box.reach);
             }
+            if (limit == INT_MAX)
+                limit = *std::min_element(ceilings.begin(), ceilings.end()) + box.reach;
             for (const InkBox& other : placed) {
                 if (other.left < box.right + beside && box.left < other.right + beside)
                     limit = std::min(limit, other.top - gap);
             }
-            if (limit != INT_MAX)
-                y = std::min(y, limit - box.bottom);
+            y = std::min(y, limit - box.bottom);
         }
-        if (y == INT_MAX)
+        if (group.boxes.empty())
             continue;
         for (const InkBox& box : group.boxes) {
             const InkBox set{box.left, box.right, y + box.top, y + box.bottom};
