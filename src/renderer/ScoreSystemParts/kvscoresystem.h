@@ -458,6 +458,21 @@ private:
     // content under them.
     void placeBandsAbove(int entry, const std::vector<OffsetExtent>& offsetTops, int contentTop,
                          int top, int lastTop, int above);
+    // Where the elements of an entry's bands above stand once stacked: per column, the top of
+    // the highest ink over it (INT_MAX where none stands), and the top of all of it; both from
+    // the top of the group.
+    struct StackedBands
+    {
+        std::vector<int> tops;
+        int highest = INT_MAX;
+    };
+    // Sets every element of an entry's bands above at the lowest height where its ink clears
+    // the ceilings of the columns under it (from the top of the group) and the ink of the
+    // elements set before it, nearest the notes first: side by side where they do not overlap,
+    // one over the other where they do.
+    StackedBands stackBandsAbove(int entry,
+                                 const std::vector<std::pair<int, utils::rational>>& columns,
+                                 const std::vector<int>& ceilings);
     // Places the bar numbers over the first staff's outline (its highest point at each drawing
     // offset, relative to its top line) and under roomTop, the top of the room above the staff;
     // returns the top of the room the numbers need.

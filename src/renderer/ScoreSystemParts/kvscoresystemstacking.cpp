@@ -204,19 +204,6 @@ std::vector<int> widened(const std::vector<int>& values, bool lowest)
     return out;
 }
 
-// The lowest top of the band rows of a group that hold an element at a column, as the group's
-// own y; INT_MAX when none does.
-int bandRowTopAt(const BandKindMap& bands, int bar, const utils::rational& offset)
-{
-    int top = INT_MAX;
-    for (const auto& [kind, band] : bands) {
-        const std::set<utils::rational>* offsets = band.offsetsIn(bar);
-        if (offsets && (band.wholeBar || offsets->count(offset)))
-            top = std::min(top, band.y);
-    }
-    return top;
-}
-
 // True when the bands below run on from a bar into the next one, so that they stand at one
 // height in both: a lyrics line with syllables in both bars, a hairpin or line with elements
 // at the bar line, a band over both whole bars.
@@ -555,25 +542,46 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
                     });
         }
 
+        // The bands above stand element by element over the notes and one another; the room
+        // above the staff is what they take.
+        std::vector<int> aboveTops(columns.size(), INT_MAX);
         if (BandKindMap* above = m_bandMap->bandEntriesToPlace(s, BandsAbove)) {
-            std::vector<int> ceilings = widened(columnCeilings, true);
+            // A space over the notes, half a space over the top of a slur.
+            std::vector<int> ceilings = columnCeilings;
             for (size_t i = 0; i < ceilings.size(); ++i) {
                 if (slurs[i] != INT_MAX)
-                    ceilings[i] = std::min(ceilings[i], slurs[i] - space);
+                    ceilings[i] = std::min(ceilings[i], slurs[i] - space / 2);
                 ceilings[i] -= layout.top - layout.bandsAbove;
             }
-            bringDynamicsToNotes(*above, columns, ceilings, false, {});
+            StackedBands stacked = stackBandsAbove(s, columns, ceilings);
+            if (stacked.highest != INT_MAX) {
+                // The room keeps what it needs for the notes, the clef and everything else
+                // over the lines.
+                int roof = std::min({contentTopA, contentTopC, clef.top});
+                for (const int t : outline.top)
+                    roof = std::min(roof, t);
+                const int spare =
+                    std::min(layout.bandsAbove, roof - (layout.top - layout.bandsAbove));
+                const int shift = std::min(stacked.highest, std::max(0, spare));
+                for (auto& [kind, band] : *above) {
+                    band.y -= shift;
+                    for (auto& [position, raised] : band.raisedY)
+                        raised -= shift;
+                }
+                for (int& t : stacked.tops) {
+                    if (t != INT_MAX)
+                        t -= shift;
+                }
+                layout.bandsAbove -= shift;
+                layout.originY = layout.bandsAbove + y - layout.top;
+                aboveTops = std::move(stacked.tops);
+            }
         }
 
-        // The bands in the outline: the rows above stand from the top of the room above the
-        // staff, the rows below from the bottom of the staff's room, each where it holds an
-        // element.
-        const BandKindMap& bandsAboveMap = bandEntries(s, BandsAbove);
+        // The bands in the outline: the rows below from the bottom of the staff's room, each
+        // where it holds an element.
         for (size_t i = 0; i < columns.size(); ++i) {
             const auto& [bar, offset] = columns[i];
-            const int rowTop = bandRowTopAt(bandsAboveMap, bar, offset);
-            if (rowTop != INT_MAX)
-                outline.top[i] = std::min(outline.top[i], layout.top - layout.bandsAbove + rowTop);
             const int occupied = bandGroupHeightAt(s, BandsBelow, bar, offset);
             if (occupied > 0)
                 outline.bottom[i] =
@@ -584,13 +592,22 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
         }
         // What stands over each column but the clef at the system's start: the bar numbers
         // stand beside the clef, over the beats.
-        const std::vector<int> beatsTop = outline.top;
+        std::vector<int> beatsTop = outline.top;
         if (!columns.empty()) {
             outline.top[0] = std::min(outline.top[0], clef.top);
             outline.bottom[0] = std::max(outline.bottom[0], clef.bottom);
         }
         outline.top = widened(outline.top, true);
         outline.bottom = widened(outline.bottom, false);
+        // The elements above where their ink stands: their columns are those under the ink,
+        // and the outline of the staff above already reaches across its neighbours.
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (aboveTops[i] == INT_MAX)
+                continue;
+            const int inkTop = layout.top - layout.bandsAbove + aboveTops[i];
+            outline.top[i] = std::min(outline.top[i], inkTop);
+            beatsTop[i] = std::min(beatsTop[i], inkTop);
+        }
         // The system's first column holds the clef, key and time signature: a staff of fewer
         // than five lines centres its time signature on them, up to two spaces above its extent.
         if (!columns.empty() && r && r->lineCount(barOf(staff, m_firstBar)) < 5)

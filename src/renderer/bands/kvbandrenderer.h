@@ -101,8 +101,10 @@ public:
     virtual int laneExtent() { return 0; }
     // Height of the band's row (the band map keeps one pixel more).
     virtual int laneHeight() { return 0; }
-    // How far under the top of its row the ink of an element with this data word begins.
+    // How far under the top of its row the ink of an element with this data word begins, and
+    // where it ends; an end of 0 is the bottom of the row.
     virtual int elementInkTop(int /*data*/) { return 0; }
+    virtual int elementInkBottom(int /*data*/) { return 0; }
     // Left and right of the ink of an element with this data word relative to its beat's x,
     // for the bands whose elements can be wider than the beat's notes; {0, 0} for the others.
     virtual std::pair<int, int> elementSpan(int /*data*/) { return {0, 0}; }

@@ -34,6 +34,11 @@ int KVCrescendoBandRenderer::elementInkTop(int)
     return hairpinTop();
 }
 
+int KVCrescendoBandRenderer::elementInkBottom(int)
+{
+    return hairpinTop() + int(float(space()) * 1.6f) + 1;
+}
+
 bool KVCrescendoBandRenderer::dynamicAt(int staff, int group, int bar,
                                         const utils::rational& offset, double* left, double* right)
 {

@@ -13,6 +13,7 @@ public:
     // The hairpin with the room above it that brings its middle to the letters' middle.
     int laneHeight() override { return hairpinTop() + int(float(space()) * 1.6f); }
     int elementInkTop(int data) override;
+    int elementInkBottom(int data) override;
     void beginBand(KVPainter* painter) override;
     void endBand(KVPainter* painter) override;
     void nextElement(KVPainter*) override { ++m_run.count; }

@@ -395,3 +395,88 @@ TEST(ScoreSystemStacking, ADynamicStandsClearOfASlurOnItsSide)
         }
     }
 }
+
+TEST(ScoreSystemStacking, ElementsAboveStandSideBySideOrOneOverTheOtherByTheirInk)
+{
+    // Texts and dynamics written above a bar of notes inside the staff. Elements that do not
+    // overlap stand side by side, each near the lines; an element whose ink would run into one
+    // nearer the notes stands over it. The room above the staff ends at the highest ink.
+    struct Mark
+    {
+        int kind;
+        int beat;
+        const char* text = "";
+    };
+    const struct
+    {
+        const char* name;
+        Mark lower;
+        Mark upper;
+        bool stacked;
+    } cases[] = {
+        {"a text and a dynamic on other beats",
+         {DynamicsBand, 3},
+         {FreeTextBand, 0, "dolce"},
+         false},
+        {"a text over the dynamic of its beat",
+         {DynamicsBand, 0},
+         {FreeTextBand, 0, "dolce"},
+         true},
+        {"a long text and the text of the next beat",
+         {FreeTextBand, 0, "come accompagnamento"},
+         {FreeTextBand, 1, "dolce"},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScoreBuilder builder;
+        builder.bars(1).track("piano").at(0).beats("4@71 4@72 4@71 4@72");
+        auto score = builder.build();
+        kv::Voice* voice = score->track(0)->bar(0)->voice(0);
+        for (const Mark& mark : {c.lower, c.upper}) {
+            kv::Beat* beat = voice->beat(mark.beat);
+            if (mark.kind == DynamicsBand) {
+                beat->setDynamic(7);
+                beat->setDynamicPlacement(kv::Note::Above);
+            } else {
+                beat->setFreeText(mark.text);
+            }
+        }
+        ShownSystem shown(std::move(score), {1});
+        auto system = shown.system(0, 0);
+        const StaffLayout& layout = system->staffLayout(0);
+        const int ls = layout.linesHeight / 4;
+        const BandKindMap& above = system->bandEntries(0, BandsAbove);
+        ASSERT_TRUE(above.count(c.lower.kind) && above.count(c.upper.kind));
+        // Top and bottom of an element's box, from the staff's top line.
+        const auto box = [&](const Mark& mark) {
+            const BandRecord& band = above.at(mark.kind);
+            const int top =
+                layout.top - layout.bandsAbove + band.yAt(0, utils::rational(mark.beat));
+            const int line = band.outerLine.empty() ? band.height : band.height / 2;
+            return std::pair{top, top + line};
+        };
+        const auto [lowerTop, lowerBottom] = box(c.lower);
+        const auto [upperTop, upperBottom] = box(c.upper);
+        EXPECT_LE(lowerBottom, ls) << "over the notes";
+        if (c.stacked) {
+            EXPECT_LT(upperTop, lowerTop);
+            EXPECT_LE(upperBottom, lowerTop + (c.lower.kind == DynamicsBand ? ls : 0))
+                << "over the ink of the lower one";
+        } else {
+            EXPECT_GT(upperBottom, lowerTop + ls) << "beside the other, not over its row";
+            EXPECT_GE(upperBottom, -ls) << "near the lines";
+        }
+        // Nothing stands higher than the room above the staff, and its top holds ink (a
+        // dynamic's box begins a little over its letters).
+        int highest = INT_MAX;
+        for (const auto& [kind, band] : above) {
+            for (const auto& [bar, offsets] : band.offsets) {
+                for (const utils::rational& offset : offsets)
+                    highest = std::min(highest, band.yAt(bar, offset));
+            }
+        }
+        EXPECT_GE(highest, -ls);
+        EXPECT_LE(highest, ls);
+    }
+}
