@@ -624,8 +624,14 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
                 std::min(layout.originY, m_staffLayouts[size_t(s - 1)].originY + reach + gap);
         }
 
-        // The bar numbers stand over the first staff, inside the system's room.
+        // The bar numbers stand over the first staff, inside the system's room, and over a slur
+        // that passes the bar line.
         if (s == 0) {
+            const std::vector<int> numberSlurs = bandEntries(s, BandsAbove).empty()
+                                                     ? slurReach(s, columnOf, contentTops, false)
+                                                     : slurs;
+            for (size_t i = 0; i < beatsTop.size() && i < numberSlurs.size(); ++i)
+                beatsTop[i] = std::min(beatsTop[i], numberSlurs[i]);
             const int roomTop = layout.top - layout.bandsAbove;
             layout.originY += roomTop - placeBarNumbers(beatsTop, roomTop);
         }

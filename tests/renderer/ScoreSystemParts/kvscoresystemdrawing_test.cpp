@@ -105,12 +105,15 @@ TEST(SystemDrawing, BarNumbersStandClearOfWhatIsUnderThem)
         int key;
         // A text over the last beat of every bar, running on past the next bar line.
         const char* lastBeatText = "";
+        // A slur from the last beat of every bar to the first of the next, over the bar line.
+        bool slurOverBarLines = false;
     } cases[] = {
         {"notes inside the staff", "4@67 4@69 4@71 4@72", 0},
         {"high notes at the bars' starts", "4@96 4@72 4@93 4@72", 0},
         {"a sharp key and notes on the top line", "4@77 4@77 4@81 4@77", 4},
         {"a long text on each bar's last beat", "8@67 8@69 8@71 8@72 8@67 8@69 8@71 8@72", 0,
          "dolcissimo e molto legato"},
+        {"slurs over the bar lines", "4@72 4@74 4@76 4@79", 0, "", true},
     };
     // One staff, and two whose bars are spaced by the beats of both.
     for (const int staves : {1, 2})
@@ -126,6 +129,11 @@ TEST(SystemDrawing, BarNumbersStandClearOfWhatIsUnderThem)
             for (int bar = 0; *c.lastBeatText && bar < 3; ++bar) {
                 kv::Voice* voice = score->track(0)->bar(bar)->voice(0);
                 voice->beat(voice->beatCount() - 1)->setFreeText(c.lastBeatText);
+            }
+            for (int bar = 0; c.slurOverBarLines && bar < 2; ++bar) {
+                kv::Voice* voice = score->track(0)->bar(bar)->voice(0);
+                voice->beat(voice->beatCount() - 1)->setSlurStarts(1);
+                score->track(0)->bar(bar + 1)->voice(0)->beat(0)->setSlurEnds(1);
             }
             DrawnSystem d(std::move(score), std::vector<int>(size_t(staves), 1), style());
             d.draw();
@@ -147,8 +155,10 @@ TEST(SystemDrawing, BarNumbersStandClearOfWhatIsUnderThem)
                 for (int i = 0; i + 1 < call.points.size(); i += 2)
                     ink.push_back(QRectF(call.points[i], call.points[i + 1]).normalized());
             }
+            for (const RecordedCall& call : d.calls(RecordedCall::Path))
+                ink.push_back(call.path.boundingRect());
             for (const RecordedCall& call : d.calls(RecordedCall::Text)) {
-                if (call.text == QLatin1String(c.lastBeatText))
+                if (*c.lastBeatText && call.text == QLatin1String(c.lastBeatText))
                     ink.push_back(QFontMetricsF(call.font).tightBoundingRect(call.text).translated(
                         call.points.value(0)));
             }
