@@ -103,6 +103,9 @@ public:
     virtual int laneHeight() { return 0; }
     // How far under the top of its row the ink of an element with this data word begins.
     virtual int elementInkTop(int /*data*/) { return 0; }
+    // How far under the top of its row the ink of an element with this data word ends; the
+    // whole row by default.
+    virtual int elementInkBottom(int /*data*/) { return laneHeight(); }
     // Left and right of the ink of an element with this data word relative to its beat's x,
     // for the bands whose elements can be wider than the beat's notes; {0, 0} for the others.
     virtual std::pair<int, int> elementSpan(int /*data*/) { return {0, 0}; }

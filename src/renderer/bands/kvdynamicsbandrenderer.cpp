@@ -98,6 +98,23 @@ int KVDynamicsBandRenderer::elementInkTop(int data)
     return int(reference.y() - own.y() - r->glyphBox(1.0f, glyph).y());
 }
 
+int KVDynamicsBandRenderer::elementInkBottom(int data)
+{
+    int count = 0;
+    const int letter = repeatedLetter(data, &count);
+    if (letter >= 0)
+        data = letter;
+    else if (DynamicMarkElement::isMark(data) || DynamicMarkElement::isText(data)) {
+        const QString text = elementLetters(data);
+        if (text.isEmpty())
+            return 0;
+        return int(
+            std::ceil(markBaseLine() + QFontMetricsF(markFont()).tightBoundingRect(text).bottom()));
+    }
+    const unsigned glyph = unsigned(data != 0 ? data : int(Glyph::f));
+    return elementInkTop(data) + int(std::ceil(context()->glyphInkRect(1.0f, glyph).height()));
+}
+
 std::pair<int, int> KVDynamicsBandRenderer::elementSpan(int data)
 {
     RenderContext* r = context();

@@ -19,6 +19,7 @@ public:
 
     void renderBeatElement(BandElement element) override;
     int elementInkTop(int data) override;
+    int elementInkBottom(int data) override;
     // Left and right of an element's ink (its box for a glyph) relative to its beat's x.
     std::pair<int, int> elementSpan(int data) override;
     // How far under the top of the row the middle of the letters' x-height stands: where a
