@@ -516,33 +516,37 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
         // The staff's extent carries its own room under the lines; notes below it get half a
         // space, as in every bar whose bands below rise to its own content.
         bottom = std::max({bottom, contentBottom + space / 2, lastBottom});
-        // Where dynamics or hairpins stand under a slur under the notes, they stand under the
-        // slur. (The lyrics keep their place: a slur over a syllable is shallow.)
+        // Where dynamics, hairpins or texts stand under a slur under the notes, they stand under
+        // the slur; a text, which runs on to the right of its beat, under the slur of the next
+        // beat too. (The lyrics keep their place: a slur over a syllable is shallow.)
         std::vector<int> contentBottoms = columnFloors;
         for (int& b : contentBottoms)
             b -= space;
         const BandKindMap& underStaff = bandEntries(s, BandsBelow);
-        const std::vector<int> slursBelow =
-            underStaff.count(DynamicsBand) || underStaff.count(CrescendoBand)
-                ? slurReach(s, columnOf, contentBottoms, true)
-                : std::vector<int>(columns.size(), INT_MIN);
-        const auto dynamicsAt = [&underStaff](int bar, const utils::rational& offset) {
-            for (int kind : {DynamicsBand, CrescendoBand}) {
-                const auto band = underStaff.find(kind);
-                const std::set<utils::rational>* offsets =
-                    band != underStaff.end() ? band->second.offsetsIn(bar) : nullptr;
-                if (offsets && offsets->count(offset))
-                    return true;
-            }
-            return false;
+        const std::vector<int> slursBelow = underStaff.count(DynamicsBand) ||
+                                                    underStaff.count(CrescendoBand) ||
+                                                    underStaff.count(FreeTextBand)
+                                                ? slurReach(s, columnOf, contentBottoms, true)
+                                                : std::vector<int>(columns.size(), INT_MIN);
+        const auto standsAt = [&underStaff](int kind, int bar, const utils::rational& offset) {
+            const auto band = underStaff.find(kind);
+            const std::set<utils::rational>* offsets =
+                band != underStaff.end() ? band->second.offsetsIn(bar) : nullptr;
+            return offsets && offsets->count(offset);
         };
         for (size_t i = 0; i < columns.size(); ++i) {
             const auto& [bar, offset] = columns[i];
-            if (slursBelow[i] == INT_MIN || !dynamicsAt(bar, offset))
+            int slur = INT_MIN;
+            if (standsAt(DynamicsBand, bar, offset) || standsAt(CrescendoBand, bar, offset))
+                slur = slursBelow[i];
+            if (standsAt(FreeTextBand, bar, offset))
+                slur = std::max(
+                    {slur, slursBelow[i], i + 1 < columns.size() ? slursBelow[i + 1] : INT_MIN});
+            if (slur == INT_MIN)
                 continue;
-            bottom = std::max(bottom, slursBelow[i]);
+            bottom = std::max(bottom, slur);
             int& barBottom = barBottoms[size_t(barSlot(bar))];
-            barBottom = std::max(barBottom, slursBelow[i]);
+            barBottom = std::max(barBottom, slur);
         }
 
         placeBandsAbove(s, clearOfSlurs, contentTopA, top, lastTop, above);

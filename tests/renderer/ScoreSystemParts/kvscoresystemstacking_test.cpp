@@ -455,3 +455,31 @@ TEST(ScoreSystemStacking, ADynamicStandsClearOfASlurOnItsSide)
         }
     }
 }
+
+TEST(ScoreSystemStacking, ATextUnderTheStaffStandsClearOfASlurUnderIt)
+{
+    // A slur under four notes, the third low under the staff, and a text written under the
+    // first: the text stands under the slur's arc, which reaches past the low note.
+    ScoreBuilder builder;
+    builder.bars(1).track("piano").at(0).beats("4@71 4@72 4@55 4@71");
+    auto score = builder.build();
+    kv::Voice* voice = score->track(0)->bar(0)->voice(0);
+    ASSERT_TRUE(voice->beat(0)->setSlurStarts(1));
+    ASSERT_TRUE(voice->beat(0)->setSlurPlacement(0, kv::Beat::SlurBelow));
+    ASSERT_TRUE(voice->beat(3)->setSlurEnds(1));
+    voice->beat(0)->setFreeText("cresc.");
+    ASSERT_TRUE(voice->beat(0)->setTextPlacement(kv::Note::Below));
+    const kv::Note* low = voice->beat(2)->note(0);
+    ShownSystem shown(std::move(score), {1});
+    auto system = shown.system(0, 0);
+    const StaffLayout& layout = system->staffLayout(0);
+    const int ls = shown.impl->spaceSize();
+    system->setCurrentStaff(0);
+    KVStaffRenderer* staff = system->staffRendererOfEntry(system->firstStaff());
+    const int lowHead = staff->yOfLine(staff->lineOfNote(low)) + staff->lineZeroOffset() + ls / 2;
+    const BandRecord& text = system->bandEntries(0, BandsBelow).at(FreeTextBand);
+    EXPECT_TRUE(system->bandEntries(0, BandsAbove).empty());
+    EXPECT_GE(layout.top + layout.height - system->bandsBelowRiseOf(0, 0) +
+                  text.yAt(0, utils::rational(0)),
+              lowHead + 3 * ls / 2);
+}
