@@ -406,7 +406,6 @@ std::vector<MusicXmlReader::PartInfo> MusicXmlReader::readPartList() const
             std::string(sp.child("part-name").attribute("print-object").value()) == "no";
         info.shortName = childText(sp, "part-abbreviation");
         info.instrumentName = childText(sp.child("score-instrument"), "instrument-name");
-        info.instrumentSound = childText(sp.child("score-instrument"), "instrument-sound");
         for (pugi::xml_node midi : sp.children("midi-instrument")) {
             if (info.midiProgram < 0 && midi.child("midi-program"))
                 info.midiProgram = childInt(midi, "midi-program", 1, 1, 128) - 1;
@@ -722,8 +721,7 @@ std::optional<TimeSignature> MusicXmlReader::readTime(const pugi::xml_node& time
 
 Track* MusicXmlReader::createTrack(const PartInfo& info, const PartKind& kind)
 {
-    // A part named "Bass" is a singer's when its sound says so ("voice.bass").
-    const std::string naming = info.name + " " + info.instrumentName + " " + info.instrumentSound;
+    const std::string naming = info.name + " " + info.instrumentName;
     std::string id;
     if (kind.drums)
         id = "drums";

@@ -54,8 +54,6 @@ private:
         std::string name;
         std::string shortName;
         std::string instrumentName;
-        // The instrument's sound name ("voice.bass", "brass.tuba"), which names its family.
-        std::string instrumentSound;
         bool nameHidden = false; // the part's name is not printed
         // Part groups open where the part is listed, each by its start's place in the list.
         std::vector<int> groups;

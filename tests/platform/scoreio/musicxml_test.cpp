@@ -99,23 +99,13 @@ TEST_F(MusicXml, OnlyStringedBassesGetAStringedInstrument)
     {
         const char* name;
         bool stringed;
-        const char* sound = "";
-    } cases[] = {{"Bass Guitar", true},
-                 {"Electric Bass", true},
-                 {"Bassoon", false},
-                 {"Contrabassoon", false},
-                 {"Bass Clarinet", false},
-                 {"Bass Trombone", false},
-                 {"Bass Drum", false},
-                 {"Bass Voice", false},
-                 {"Bass", false, "voice.bass"},
-                 {"Bass", true, "pluck.bass.electric"}};
+    } cases[] = {{"Bass Guitar", true},    {"Electric Bass", true},  {"Bassoon", false},
+                 {"Contrabassoon", false}, {"Bass Clarinet", false}, {"Bass Trombone", false},
+                 {"Bass Drum", false},     {"Bass Voice", false}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + " " + c.sound);
-        const std::string list = std::string("<score-part id=\"P1\"><part-name>") + c.name +
-                                 "</part-name><score-instrument id=\"P1-I1\"><instrument-name>" +
-                                 c.name + "</instrument-name><instrument-sound>" + c.sound +
-                                 "</instrument-sound></score-instrument></score-part>";
+        SCOPED_TRACE(c.name);
+        const std::string list =
+            std::string("<score-part id=\"P1\"><part-name>") + c.name + "</part-name></score-part>";
         auto score =
             load(part("<divisions>1</divisions>", note("C3", 4, "whole") + "</measure>", list));
         EXPECT_EQ(score->track(0)->isStringed(), c.stringed);
