@@ -496,6 +496,11 @@ bool Beat::setDynamicPlacement(int placement)
     return setChoice(m_dynamicPlacement, placement, Note::UsualSide, Note::Below);
 }
 
+bool Beat::setTextPlacement(int placement)
+{
+    return setChoice(m_textPlacement, placement, Note::UsualSide, Note::Below);
+}
+
 bool Beat::setHairpinPlacement(int placement)
 {
     return setChoice(m_hairpinPlacement, placement, Note::UsualSide, Note::Below);

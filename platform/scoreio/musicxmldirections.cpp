@@ -254,6 +254,7 @@ void MusicXmlReader::readDirection(const pugi::xml_node& direction, PartState& s
                     hasMark = true;
                 } else if (!text.empty()) {
                     mark.text = mark.text.empty() ? text : mark.text + " " + text;
+                    mark.textPlacement = placementOf(item, placement);
                     hasMark = true;
                 }
             } else if (name == "dynamics") {
@@ -499,8 +500,14 @@ void MusicXmlReader::applyMarks(PartState& state, int bar, std::vector<PendingMa
             dynamicBeat->setDynamicText(mark.dynamicText);
         if (mark.dynamic != 0 || !mark.dynamicText.empty())
             dynamicBeat->setDynamicPlacement(mark.dynamicPlacement);
-        if (!mark.text.empty())
+        if (!mark.text.empty()) {
+            // Words written on both sides of one beat share a line on the usual side.
+            if (!beat->hasFreeText())
+                beat->setTextPlacement(mark.textPlacement);
+            else if (beat->textPlacement() != mark.textPlacement)
+                beat->setTextPlacement(Note::UsualSide);
             beat->setFreeText(beat->hasFreeText() ? beat->freeText() + " " + mark.text : mark.text);
+        }
         if (!mark.chord.empty())
             beat->setChord(mark.chord);
         for (Note* n : beat->notes()) {

@@ -177,6 +177,7 @@ private:
         int dynamicPlacement = 0; // the side the file writes the dynamic on
         std::string dynamicText;  // an <other-dynamics> text, written as it stands
         std::string text;
+        int textPlacement = 0; // the side the file writes the words on
         std::string chord;
         bool palmMute = false;
         bool letRing = false;

@@ -114,7 +114,8 @@ void dumpBeat(std::ostream& out, const Beat& b)
         out << " dynamic-text=\"" << b.dynamicText() << '"';
     value(out, b.hairpin(), "hairpin");
     for (const auto& [placement, name] : {std::pair{b.dynamicPlacement(), "dynamic-side"},
-                                          std::pair{b.hairpinPlacement(), "hairpin-side"}}) {
+                                          std::pair{b.hairpinPlacement(), "hairpin-side"},
+                                          std::pair{b.textPlacement(), "text-side"}}) {
         if (placement != Note::UsualSide)
             out << ' ' << name << '=' << (placement == Note::Above ? "above" : "below");
     }

@@ -318,6 +318,7 @@ void writeBeat(pugi::xml_node n, const Beat& beat)
     put(n, "hairpin", beat.hairpin(), 0);
     put(n, "dynamic-side", beat.dynamicPlacement(), int(Note::UsualSide));
     put(n, "hairpin-side", beat.hairpinPlacement(), int(Note::UsualSide));
+    put(n, "text-side", beat.textPlacement(), int(Note::UsualSide));
     put(n, "bank", beat.bank());
     put(n, "pick-stroke", beat.pickStroke(), 0);
     put(n, "rasgueado", beat.hasRasgueado(), false);
@@ -392,6 +393,7 @@ void readBeat(const pugi::xml_node& n, Voice& voice)
     // Older files and a side this version does not know keep the usual side.
     beat.setDynamicPlacement(get(n, "dynamic-side", int(Note::UsualSide)));
     beat.setHairpinPlacement(get(n, "hairpin-side", int(Note::UsualSide)));
+    beat.setTextPlacement(get(n, "text-side", int(Note::UsualSide)));
     beat.setBank(get(n, "bank", std::string()));
     beat.setPickStroke(get(n, "pick-stroke", 0));
     beat.setRasgueado(get(n, "rasgueado", false));

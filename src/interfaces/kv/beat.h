@@ -166,6 +166,10 @@ public:
     bool hasFreeText() const { return m_texts && !m_texts->freeText.empty(); }
     const std::string& freeText() const;
     void setFreeText(const std::string& text);
+    // The side of the staff the free text stands on: the usual side (above) or the one the
+    // score writes; Note::MarkPlacement values.
+    int textPlacement() const { return m_textPlacement; }
+    bool setTextPlacement(int placement);
     // Elapsed-time mark in seconds, -1 = none.
     bool hasTimer() const { return m_timer >= 0; }
     int timer() const { return m_timer; }
@@ -325,6 +329,7 @@ private:
     int m_hairpin = 0;
     int m_dynamicPlacement = 0;
     int m_hairpinPlacement = 0;
+    int m_textPlacement = 0;
     int m_pickStroke = NoDirection;
     bool m_rasgueado = false;
     int m_vibratoTremBar = 0;

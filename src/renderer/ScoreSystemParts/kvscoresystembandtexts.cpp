@@ -9,6 +9,7 @@
 #include "kv/effectchain.h"
 #include "kv/masterbar.h"
 #include "kv/mastertrack.h"
+#include "kv/note.h"
 #include "kv/track.h"
 #include "kv/voice.h"
 #include "renderer/interfaces/bandkind.h"
@@ -106,7 +107,8 @@ void KVScoreSystem::collectBeatTexts(int staff, const utils::rational& offset, c
     };
     for (const kv::Beat* beat : bar.findBeatAtDrawingOffset(offset)) {
         if (beat->hasFreeText())
-            add(FreeTextBand, BandsAbove, internBandText(utf8(beat->freeText())));
+            add(FreeTextBand, beat->textPlacement() == kv::Note::Below ? BandsBelow : BandsAbove,
+                internBandText(utf8(beat->freeText())));
         if (beat->hasVariationChange() &&
             (beat->previousBeat(kv::Beat::CrossBars) || beat->variation() != 0)) {
             const kv::EffectChain* chain = track ? track->effectChain(beat->variation()) : nullptr;

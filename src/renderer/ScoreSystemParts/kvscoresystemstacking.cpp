@@ -298,6 +298,47 @@ void bringDynamicsToNotes(BandKindMap& bands,
     }
 }
 
+// Under the staff the rows farther out than the dynamics stand under the dynamics' ink where
+// it stands, not under the whole box of their row: a dynamic that rose to its notes leaves its
+// row, and the lyrics under it come up to the notes. The row keeps the room its lowest ink
+// needs (with gap pixels of air); a row the dynamics share with other kinds keeps its height.
+void tuckRowsUnderDynamics(BandKindMap& bands, int firstBar, int lastBar, int gap,
+                           const std::function<int(int, int)>& inkBottom)
+{
+    const auto found = bands.find(DynamicsBand);
+    if (found == bands.end())
+        return;
+    const int row = found->second.row;
+    const int rowTop = found->second.y;
+    const int rowBottom = rowTop + found->second.height;
+    int need = rowTop;
+    for (const auto& [kind, band] : bands) {
+        if (band.row != row)
+            continue;
+        if (kind != DynamicsBand && kind != CrescendoBand) {
+            need = rowBottom;
+            break;
+        }
+        for (const auto& [bar, offsets] : band.offsets) {
+            if (bar < firstBar || bar > lastBar)
+                continue;
+            for (const utils::rational& offset : offsets)
+                need = std::max(need, band.yAt(bar, offset) +
+                                          inkBottom(kind, band.dataAt(bar, offset)) + gap);
+        }
+    }
+    const int bottom = std::min(need, rowBottom);
+    const int shift = rowBottom - bottom;
+    if (shift <= 0)
+        return;
+    for (auto& [kind, band] : bands) {
+        if (band.row == row)
+            band.height = bottom - rowTop;
+        else if (band.y >= rowBottom)
+            band.y -= shift;
+    }
+}
+
 } // namespace
 
 int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
@@ -365,6 +406,9 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
         // Over the staff, a space over the lines or the notes: where a dynamic's ink may end.
         std::vector<int> columnFloors(columns.size(), 0);
         std::vector<int> columnCeilings(columns.size(), 0);
+        // Half a space under the lines or under the ink of each column, whichever is lower:
+        // where the ink of a dynamic under the staff may begin.
+        std::vector<int> inkFloors(columns.size(), 0);
         int lastTop = 0;
         int lastBottom = 0;
         int contentTopA = 0;
@@ -388,6 +432,7 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
             for (size_t i = firstColumnOfBar[slot]; i < firstColumnOfBar[slot + 1]; ++i) {
                 columnFloors[i] = lines.bottom + space;
                 columnCeilings[i] = lines.top - space;
+                inkFloors[i] = lines.bottom + space / 2;
             }
             // A clef change stands at the start of its bar.
             const kv::Bar* b = barOf(staff, bar);
@@ -415,6 +460,8 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
             if (column != columnOf.end()) {
                 int& floor = columnFloors[column->second];
                 floor = std::max(floor, o.d + space);
+                int& inkFloor = inkFloors[column->second];
+                inkFloor = std::max(inkFloor, o.d + space / 2);
                 int& ceiling = columnCeilings[column->second];
                 ceiling = std::min(ceiling, std::min(o.a, o.c) - space);
             }
@@ -456,33 +503,37 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
         // The staff's extent carries its own room under the lines; notes below it get half a
         // space, as in every bar whose bands below rise to its own content.
         bottom = std::max({bottom, contentBottom + space / 2, lastBottom});
-        // Where dynamics or hairpins stand under a slur under the notes, they stand under the
-        // slur. (The lyrics keep their place: a slur over a syllable is shallow.)
+        // Where dynamics, hairpins or texts stand under a slur under the notes, they stand under
+        // the slur; a text, which runs on to the right of its beat, under the slur of the next
+        // beat too. (The lyrics keep their place: a slur over a syllable is shallow.)
         std::vector<int> contentBottoms = columnFloors;
         for (int& b : contentBottoms)
             b -= space;
         const BandKindMap& underStaff = bandEntries(s, BandsBelow);
-        const std::vector<int> slursBelow =
-            underStaff.count(DynamicsBand) || underStaff.count(CrescendoBand)
-                ? slurReach(s, columnOf, contentBottoms, true)
-                : std::vector<int>(columns.size(), INT_MIN);
-        const auto dynamicsAt = [&underStaff](int bar, const utils::rational& offset) {
-            for (int kind : {DynamicsBand, CrescendoBand}) {
-                const auto band = underStaff.find(kind);
-                const std::set<utils::rational>* offsets =
-                    band != underStaff.end() ? band->second.offsetsIn(bar) : nullptr;
-                if (offsets && offsets->count(offset))
-                    return true;
-            }
-            return false;
+        const std::vector<int> slursBelow = underStaff.count(DynamicsBand) ||
+                                                    underStaff.count(CrescendoBand) ||
+                                                    underStaff.count(FreeTextBand)
+                                                ? slurReach(s, columnOf, contentBottoms, true)
+                                                : std::vector<int>(columns.size(), INT_MIN);
+        const auto standsAt = [&underStaff](int kind, int bar, const utils::rational& offset) {
+            const auto band = underStaff.find(kind);
+            const std::set<utils::rational>* offsets =
+                band != underStaff.end() ? band->second.offsetsIn(bar) : nullptr;
+            return offsets && offsets->count(offset);
         };
         for (size_t i = 0; i < columns.size(); ++i) {
             const auto& [bar, offset] = columns[i];
-            if (slursBelow[i] == INT_MIN || !dynamicsAt(bar, offset))
+            int slur = INT_MIN;
+            if (standsAt(DynamicsBand, bar, offset) || standsAt(CrescendoBand, bar, offset))
+                slur = slursBelow[i];
+            if (standsAt(FreeTextBand, bar, offset))
+                slur = std::max(
+                    {slur, slursBelow[i], i + 1 < columns.size() ? slursBelow[i + 1] : INT_MIN});
+            if (slur == INT_MIN)
                 continue;
-            bottom = std::max(bottom, slursBelow[i]);
+            bottom = std::max(bottom, slur);
             int& barBottom = barBottoms[size_t(barSlot(bar))];
-            barBottom = std::max(barBottom, slursBelow[i]);
+            barBottom = std::max(barBottom, slur);
         }
 
         placeBandsAbove(s, clearOfSlurs, contentTopA, top, lastTop, above);
@@ -500,6 +551,9 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
         // keep them at one height, the lowest of those bars.
         const BandKindMap& bandsBelowMap = bandEntries(s, BandsBelow);
         layout.bandsBelowRise.clear();
+        // The lowest ink of the dynamics and hairpins under each column, from the top of the
+        // bands below: one that rose to its notes may stand above its row's bottom.
+        std::vector<int> dynamicsInk(columns.size(), INT_MIN);
         if (!bandsBelowMap.empty()) {
             const int barCount = lastBar - firstBar + 1;
             std::vector<int> rise(size_t(barCount), 0);
@@ -519,7 +573,51 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
             if (std::any_of(rise.begin(), rise.end(), [](int v) { return v > 0; }))
                 layout.bandsBelowRise = std::move(rise);
 
-            std::vector<int> floors = widened(columnFloors, false);
+            const auto renderer = bandRenderers().find(DynamicsBand);
+            KVBandRenderer* dynamics =
+                renderer != bandRenderers().end() ? renderer->second : nullptr;
+            const auto hairpinRenderer = bandRenderers().find(CrescendoBand);
+            KVBandRenderer* hairpins =
+                hairpinRenderer != bandRenderers().end() ? hairpinRenderer->second : nullptr;
+            const auto rendererOf = [dynamics, hairpins](int kind) {
+                return kind == CrescendoBand ? hairpins : dynamics;
+            };
+            // A hairpin reaches over its columns to the next one: it stays clear of the ink of
+            // its neighbours. A dynamic stays clear of the ink of the columns its own ink spans.
+            std::vector<int> floors = widened(inkFloors, false);
+            const auto dynamicBand = bandsBelowMap.find(DynamicsBand);
+            if (dynamicBand != bandsBelowMap.end() && dynamics &&
+                m_offsetSpacings.size() == columns.size()) {
+                // The columns' natural x in the system: stretching only moves them apart.
+                std::vector<int> xs(columns.size(), 0);
+                for (size_t i = 0; i < columns.size(); ++i)
+                    xs[i] = m_bars[size_t(barSlot(columns[i].first))].x + m_offsetSpacings[i].x;
+                const BandRecord& band = dynamicBand->second;
+                const auto hairpinBand = bandsBelowMap.find(CrescendoBand);
+                for (size_t i = 0; i < columns.size(); ++i) {
+                    const auto& [bar, offset] = columns[i];
+                    const std::set<utils::rational>* offsets = band.offsetsIn(bar);
+                    if (!offsets || !offsets->count(offset))
+                        continue;
+                    const auto [left, right] = dynamics->elementSpan(band.dataAt(bar, offset));
+                    const int from = xs[i] + left - space / 2;
+                    const int to = xs[i] + right + space / 2;
+                    int floor = inkFloors[i];
+                    for (size_t j = 0; j < columns.size(); ++j) {
+                        const OffsetSpacing& spacing = m_offsetSpacings[j];
+                        const int inkLeft = xs[j] + spacing.left - spacing.lead;
+                        const int inkRight = xs[j] + spacing.left + spacing.width;
+                        if (inkLeft < to && inkRight > from)
+                            floor = std::max(floor, inkFloors[j]);
+                    }
+                    const std::set<utils::rational>* hairpinOffsets =
+                        hairpinBand != bandsBelowMap.end() ? hairpinBand->second.offsetsIn(bar)
+                                                           : nullptr;
+                    floors[i] = hairpinOffsets && hairpinOffsets->count(offset)
+                                    ? std::max(floors[i], floor)
+                                    : floor;
+                }
+            }
             // A dynamic under the staff rises no higher than a slur under the notes.
             for (size_t i = 0; i < floors.size(); ++i) {
                 if (slursBelow[i] != INT_MIN)
@@ -527,19 +625,33 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
             }
             for (size_t i = 0; i < columns.size(); ++i)
                 floors[i] -= layout.top + layout.height - bandsBelowRiseOf(s, columns[i].first);
-            const auto renderer = bandRenderers().find(DynamicsBand);
-            KVBandRenderer* dynamics =
-                renderer != bandRenderers().end() ? renderer->second : nullptr;
-            const auto hairpinRenderer = bandRenderers().find(CrescendoBand);
-            KVBandRenderer* hairpins =
-                hairpinRenderer != bandRenderers().end() ? hairpinRenderer->second : nullptr;
             BandKindMap* below = m_bandMap->bandEntriesToPlace(s, BandsBelow);
-            if (below && dynamics)
-                bringDynamicsToNotes(
-                    *below, columns, floors, true, [dynamics, hairpins](int kind, int data) {
-                        KVBandRenderer* r = kind == CrescendoBand ? hairpins : dynamics;
-                        return r ? r->elementInkTop(data) : 0;
-                    });
+            if (below && dynamics) {
+                bringDynamicsToNotes(*below, columns, floors, true,
+                                     [&rendererOf](int kind, int data) {
+                                         KVBandRenderer* r = rendererOf(kind);
+                                         return r ? r->elementInkTop(data) : 0;
+                                     });
+                tuckRowsUnderDynamics(*below, firstBar, lastBar, std::max(1, space / 3),
+                                      [&rendererOf](int kind, int data) {
+                                          KVBandRenderer* r = rendererOf(kind);
+                                          return r ? r->elementInkBottom(data) : 0;
+                                      });
+                layout.bandsBelow = bandGroupHeight(s, BandsBelow);
+                for (const auto& [kind, band] : *below) {
+                    if (kind != DynamicsBand && kind != CrescendoBand)
+                        continue;
+                    KVBandRenderer* r = rendererOf(kind);
+                    for (size_t i = 0; i < columns.size() && r; ++i) {
+                        const auto& [bar, offset] = columns[i];
+                        const std::set<utils::rational>* offsets = band.offsetsIn(bar);
+                        if (offsets && offsets->count(offset))
+                            dynamicsInk[i] = std::max(
+                                dynamicsInk[i], band.yAt(bar, offset) +
+                                                    r->elementInkBottom(band.dataAt(bar, offset)));
+                    }
+                }
+            }
         }
 
         // The bands above stand element by element over the notes and one another; the room
@@ -582,11 +694,12 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
         // where it holds an element.
         for (size_t i = 0; i < columns.size(); ++i) {
             const auto& [bar, offset] = columns[i];
+            const int bandsTop = layout.top + layout.height - bandsBelowRiseOf(s, bar);
             const int occupied = bandGroupHeightAt(s, BandsBelow, bar, offset);
             if (occupied > 0)
-                outline.bottom[i] =
-                    std::max(outline.bottom[i],
-                             layout.top + layout.height - bandsBelowRiseOf(s, bar) + occupied);
+                outline.bottom[i] = std::max(outline.bottom[i], bandsTop + occupied);
+            if (dynamicsInk[i] != INT_MIN)
+                outline.bottom[i] = std::max(outline.bottom[i], bandsTop + dynamicsInk[i]);
             if (repeatCount)
                 outline.top[i] = std::min(outline.top[i], -repeatRoom * space);
         }

@@ -247,6 +247,38 @@ TEST_F(MusicXml, MasterBarMarksFromBarlinesAndDirections)
     EXPECT_TRUE(m->masterBar(2)->hasDoubleBar());
 }
 
+TEST_F(MusicXml, WordsStandOnTheSideTheFileWritesThem)
+{
+    // One beat per case; words on both sides of one beat share the usual side.
+    const auto words = [](const std::string& placement, const std::string& text) {
+        return "<direction" + (placement.empty() ? "" : " placement=\"" + placement + "\"") +
+               "><direction-type><words>" + text + "</words></direction-type></direction>";
+    };
+    const struct
+    {
+        std::string directions;
+        std::string text;
+        int side;
+    } cases[] = {
+        {words("below", "cres."), "cres.", kv::Note::Below},
+        {words("above", "dolce"), "dolce", kv::Note::Above},
+        {words("", "rit."), "rit.", kv::Note::UsualSide},
+        {words("above", "CHORUS") + words("below", "SOPRANO."), "CHORUS SOPRANO.",
+         kv::Note::UsualSide},
+    };
+    std::string measure;
+    for (const auto& c : cases)
+        measure += c.directions + note("A3", 1, "quarter");
+    auto score = load(part("<divisions>1</divisions>", measure + "</measure>"));
+    kv::Voice* v = score->track(0)->bar(0)->voice(0);
+    ASSERT_EQ(v->beatCount(), int(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].text);
+        EXPECT_EQ(v->beat(int(i))->freeText(), cases[i].text);
+        EXPECT_EQ(v->beat(int(i))->textPlacement(), cases[i].side);
+    }
+}
+
 TEST_F(MusicXml, WordsDynamicsLyricsAndChordNames)
 {
     const std::string measures =

@@ -68,6 +68,7 @@ std::unique_ptr<kv::Score> richScore()
     beat->setLyrics(1, "la");
     beat->setChord("Em");
     beat->setFreeText("P.M.");
+    beat->setTextPlacement(kv::Note::Below);
     beat->setLegato(true);
     kv::Note* n = beat->note(0);
     n->setBend({2, 0, 100, 0, false});
@@ -168,6 +169,7 @@ TEST_F(Native, SaveThenLoadGivesAnEqualModel)
     EXPECT_EQ(copied->technicalPlacement(), kv::Note::Below);
     EXPECT_EQ(copied->parentBeat()->dynamicPlacement(), kv::Note::Above);
     EXPECT_EQ(copied->parentBeat()->hairpinPlacement(), kv::Note::Below);
+    EXPECT_EQ(copied->parentBeat()->textPlacement(), kv::Note::Below);
 }
 
 // Files written before notes kept their spelling and staves their own key read as before: the
@@ -191,6 +193,7 @@ TEST_F(Native, OlderFilesSpellByTheKey)
     EXPECT_EQ(n->technicalPlacement(), kv::Note::UsualSide);
     EXPECT_EQ(n->parentBeat()->dynamicPlacement(), kv::Note::UsualSide);
     EXPECT_EQ(n->parentBeat()->hairpinPlacement(), kv::Note::UsualSide);
+    EXPECT_EQ(n->parentBeat()->textPlacement(), kv::Note::UsualSide);
     EXPECT_EQ(n->parentBeat()->slurStarts(), 0);
     EXPECT_EQ(n->parentBeat()->slurPlacement(0), kv::Beat::SlurAuto);
     EXPECT_FALSE(n->parentBeat()->isStemlessSlash());

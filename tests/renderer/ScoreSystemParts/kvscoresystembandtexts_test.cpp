@@ -7,6 +7,7 @@
 #include "kv/effectchain.h"
 #include "kv/masterbar.h"
 #include "kv/mastertrack.h"
+#include "kv/note.h"
 #include "kv/score.h"
 #include "kv/track.h"
 #include "kv/voice.h"
@@ -120,6 +121,8 @@ TEST(BandTexts, TimersLyricsFreeTextsAndVariations)
     ASSERT_TRUE(beats[0]->setLyrics(0, "la"));
     ASSERT_TRUE(beats[0]->setLyrics(2, "lo"));
     beats[2]->setFreeText("rit.");
+    beats[3]->setFreeText("dolce");
+    ASSERT_TRUE(beats[3]->setTextPlacement(kv::Note::Below));
     ASSERT_TRUE(beats[0]->setVariation(0)); // the first beat starts as it is: nothing
     ASSERT_TRUE(beats[2]->setVariation(0));
     auto chain = std::make_unique<kv::EffectChain>();
@@ -132,13 +135,11 @@ TEST(BandTexts, TimersLyricsFreeTextsAndVariations)
     auto system = shown.system(0, 0);
     collectAllBeatTexts(*system, *track);
     EXPECT_EQ(elements(*system), (List{
-                                     "45/0 0:2 Variation 1",
-                                     "45/0 0:3 Crunch",
-                                     "62/0 0:0 0:59",
-                                     "62/0 0:1 1:00:00",
-                                     "63/0 0:2 rit.",
+                                     "45/0 0:2 Variation 1", "45/0 0:3 Crunch", "62/0 0:0 0:59",
+                                     "62/0 0:1 1:00:00", "63/0 0:2 rit.",
                                      "52/2 0:0 lo", // lyrics line 2 below the staff
                                      "54/2 0:0 la",
+                                     "63/2 0:3 dolce", // a text written below the staff
                                  }));
 
     // Lyrics above the staff, or none at all.

@@ -232,8 +232,9 @@ TEST(SystemDrawing, ABarOfRestShowsAWholeRestInItsMiddle)
         const double start = d.barLeft(bar) + d.system->signatureSpacing(bar);
         EXPECT_NEAR(left + ink.width() / 2, (start + d.barRight(bar)) / 2.0, 1.0);
         // Hanging from the second line (two voices' rests stand apart).
-        if (bar == 1)
+        if (bar == 1) {
             EXPECT_NEAR(whole[0].y() + shift.y(), d.lineTop(bar) + Space, 1.0);
+        }
     }
     EXPECT_TRUE(d.glyphsInBar(Glyph::wholeRest, 2).empty());
     EXPECT_EQ(d.glyphsInBar(Glyph::halfRest, 2).size(), 1u);

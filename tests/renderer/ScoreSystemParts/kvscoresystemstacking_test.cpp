@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -254,8 +255,8 @@ TEST(ScoreSystemStacking, StavesNestWhereTheirLowAndHighNotesStandInDifferentBar
 TEST(ScoreSystemStacking, ADynamicStandsUnderTheNotesOfItsOwnBeat)
 {
     // One bar with a low note on its last beat and a dynamic on every beat. A dynamic's ink
-    // begins under the notes of its own beat and the beats beside it: close under the lines on
-    // the first two beats, under the low note's head on the last two.
+    // begins under the notes its own ink reaches over: close under the lines on the first two
+    // beats, under the low note's head on the last two.
     ScoreBuilder builder;
     builder.bars(1).track("piano").at(0).beats("4@71 4@72 4@71 4@50");
     auto score = builder.build();
@@ -282,12 +283,71 @@ TEST(ScoreSystemStacking, ADynamicStandsUnderTheNotesOfItsOwnBeat)
         ink.push_back(layout.top + layout.height - system->bandsBelowRiseOf(0, 0) +
                       band.yAt(0, offset) + renderer->elementInkTop(band.dataAt(0, offset)));
     }
-    EXPECT_GE(ink[0], layout.linesHeight + ls / 2);
-    EXPECT_LE(ink[0], layout.linesHeight + 2 * ls);
-    EXPECT_LT(ink[0], lowHeadBottom) << "higher than the low note of its bar";
-    EXPECT_EQ(ink[1], ink[0]);
+    for (int i : {0, 1}) {
+        EXPECT_GE(ink[i], layout.linesHeight + ls / 2) << i;
+        EXPECT_LE(ink[i], layout.linesHeight + 2 * ls) << i;
+        EXPECT_LT(ink[i], lowHeadBottom) << i << " higher than the low note of its bar";
+    }
     EXPECT_EQ(ink[2], ink[3]);
     EXPECT_GT(ink[3], lowHeadBottom) << "clear of the low note beside it";
+}
+
+TEST(ScoreSystemStacking, LyricsUnderADynamicStandWhereItsInkEnds)
+{
+    // A lyrics line under every beat and one dynamic. The lyrics stand at one height along the
+    // staff, under its lowest note (under the staff on the third beat). A dynamic under a note
+    // in the staff fits between the lines and that height: the lyrics stay where they stand
+    // without it. A dynamic under the low note goes lower: the lyrics go under its ink, not
+    // under the whole box of its row.
+    const struct
+    {
+        int beat;
+        bool fits;
+    } cases[] = {{0, true}, {2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.beat);
+        const auto shown = [&](bool dynamic) {
+            ScoreBuilder builder;
+            builder.bars(1).track("piano").at(0).beats("4@67 4@67 4@57 4@67");
+            auto score = builder.build();
+            kv::Voice* voice = score->track(0)->bar(0)->voice(0);
+            for (int i = 0; i < 4; ++i)
+                voice->beat(i)->setLyrics(0, "la");
+            if (dynamic)
+                voice->beat(c.beat)->setDynamic(5);
+            return std::make_unique<ShownSystem>(std::move(score), std::vector<int>{1});
+        };
+        const auto plainScore = shown(false);
+        const auto markedScore = shown(true);
+        auto plain = plainScore->system(0, 0);
+        auto marked = markedScore->system(0, 0);
+        // Tops of the lyrics and the dynamic's ink from the staff's top line.
+        const auto lyricsTop = [](KVScoreSystem& system) {
+            const StaffLayout& layout = system.staffLayout(0);
+            return layout.top + layout.height - system.bandsBelowRiseOf(0, 0) +
+                   system.bandEntries(0, BandsBelow).at(LyricsLine0Band).y;
+        };
+        const StaffLayout& layout = marked->staffLayout(0);
+        const BandRecord& band = marked->bandEntries(0, BandsBelow).at(DynamicsBand);
+        KVBandRenderer* renderer = marked->bandRenderers().at(DynamicsBand);
+        const utils::rational offset(c.beat);
+        const int y =
+            layout.top + layout.height - marked->bandsBelowRiseOf(0, 0) + band.yAt(0, offset);
+        const int inkTop = y + renderer->elementInkTop(band.dataAt(0, offset));
+        const int inkBottom = y + renderer->elementInkBottom(band.dataAt(0, offset));
+        const int ls = markedScore->impl->spaceSize();
+        const int lines = 4 * ls;
+        EXPECT_GT(inkTop, lines) << "under the lines";
+        EXPECT_LE(inkBottom, lyricsTop(*marked)) << "over the lyrics";
+        EXPECT_LE(lyricsTop(*marked) - inkBottom, ls / 2 + 1) << "the lyrics follow its ink";
+        if (c.fits) {
+            EXPECT_LE(inkTop, lines + ls) << "close under the lines";
+            EXPECT_EQ(lyricsTop(*marked), lyricsTop(*plain));
+            EXPECT_EQ(marked->naturalHeight(), plain->naturalHeight());
+        } else {
+            EXPECT_GT(lyricsTop(*marked), lyricsTop(*plain));
+        }
+    }
 }
 
 TEST(ScoreSystemStacking, ADynamicAboveStandsOverTheNotesOfItsOwnBeatUnderItsText)
@@ -479,4 +539,32 @@ TEST(ScoreSystemStacking, ElementsAboveStandSideBySideOrOneOverTheOtherByTheirIn
         EXPECT_GE(highest, -ls);
         EXPECT_LE(highest, ls);
     }
+}
+
+TEST(ScoreSystemStacking, ATextUnderTheStaffStandsClearOfASlurUnderIt)
+{
+    // A slur under four notes, the third low under the staff, and a text written under the
+    // first: the text stands under the slur's arc, which reaches past the low note.
+    ScoreBuilder builder;
+    builder.bars(1).track("piano").at(0).beats("4@71 4@72 4@55 4@71");
+    auto score = builder.build();
+    kv::Voice* voice = score->track(0)->bar(0)->voice(0);
+    ASSERT_TRUE(voice->beat(0)->setSlurStarts(1));
+    ASSERT_TRUE(voice->beat(0)->setSlurPlacement(0, kv::Beat::SlurBelow));
+    ASSERT_TRUE(voice->beat(3)->setSlurEnds(1));
+    voice->beat(0)->setFreeText("cresc.");
+    ASSERT_TRUE(voice->beat(0)->setTextPlacement(kv::Note::Below));
+    const kv::Note* low = voice->beat(2)->note(0);
+    ShownSystem shown(std::move(score), {1});
+    auto system = shown.system(0, 0);
+    const StaffLayout& layout = system->staffLayout(0);
+    const int ls = shown.impl->spaceSize();
+    system->setCurrentStaff(0);
+    KVStaffRenderer* staff = system->staffRendererOfEntry(system->firstStaff());
+    const int lowHead = staff->yOfLine(staff->lineOfNote(low)) + staff->lineZeroOffset() + ls / 2;
+    const BandRecord& text = system->bandEntries(0, BandsBelow).at(FreeTextBand);
+    EXPECT_TRUE(system->bandEntries(0, BandsAbove).empty());
+    EXPECT_GE(layout.top + layout.height - system->bandsBelowRiseOf(0, 0) +
+                  text.yAt(0, utils::rational(0)),
+              lowHead + 3 * ls / 2);
 }

@@ -8,7 +8,9 @@
 #include "kv/scoreio.h"
 #include "kv/track.h"
 #include "kv/voice.h"
+#include "renderer/bands/kvbandrenderer.h"
 #include "renderer/drawnsystem.h"
+#include "renderer/interfaces/bandkind.h"
 #include "renderer/interfaces/glyphid.h"
 #include "renderer/staves/kvstandardnotationrenderer.h"
 
@@ -281,8 +283,9 @@ TEST(EngravedMarks, EveryWrittenDynamicIsDrawn)
             "</dynamics></direction-type></direction>" + pitched("A", 4, 8));
     DrawnSystem drawn(musicXml(measures), {1});
     drawn.draw();
+    KVBandRenderer* dynamics = drawn.system->bandRenderers().at(DynamicsBand);
     // Every glyph in drawing order: the letters of one dynamic side by side on one base line,
-    // under the staff.
+    // their ink under the staff.
     const struct
     {
         int glyph;
@@ -299,7 +302,8 @@ TEST(EngravedMarks, EveryWrittenDynamicIsDrawn)
                 EXPECT_GT(all[i].x(), all[i - 1].x() + 1);
                 EXPECT_NEAR(all[i].y(), all[at].y(), 0.01);
             }
-            EXPECT_GT(all[at].y(), drawn.lineTop(0) + 4 * drawn.space());
+            EXPECT_GT(all[at].y() + dynamics->elementInkTop(l.glyph),
+                      drawn.lineTop(0) + 4 * drawn.space());
             at += size_t(count);
         }
         EXPECT_EQ(at, all.size());
