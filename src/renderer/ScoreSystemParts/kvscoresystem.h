@@ -450,10 +450,11 @@ private:
                             const utils::rational& offset) const;
     // How far the slurs over the notes (below: under them) reach at each column, from the
     // highest content top (lowest content bottom) of the columns a slur spans and two spaces
-    // more; INT_MAX (INT_MIN) where no slur stands on that side.
+    // more; INT_MAX (INT_MIN) where no slur stands on that side. Shaped, the reach falls from
+    // there toward the slur's ends as an arc does, to the content of its first and last columns.
     std::vector<int> slurReach(int entry,
                                const std::map<std::pair<int, utils::rational>, size_t>& columnOf,
-                               const std::vector<int>& content, bool below);
+                               const std::vector<int>& content, bool below, bool shaped = false);
     // Moves the rows of an entry's bands above so that they sit on the staff and clear the
     // content under them.
     void placeBandsAbove(int entry, const std::vector<OffsetExtent>& offsetTops, int contentTop,

@@ -740,9 +740,7 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
         // The bar numbers stand over the first staff, inside the system's room, and over a slur
         // that passes the bar line.
         if (s == 0) {
-            const std::vector<int> numberSlurs = bandEntries(s, BandsAbove).empty()
-                                                     ? slurReach(s, columnOf, contentTops, false)
-                                                     : slurs;
+            const std::vector<int> numberSlurs = slurReach(s, columnOf, contentTops, false, true);
             for (size_t i = 0; i < beatsTop.size() && i < numberSlurs.size(); ++i)
                 beatsTop[i] = std::min(beatsTop[i], numberSlurs[i]);
             const int roomTop = layout.top - layout.bandsAbove;
@@ -767,7 +765,7 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
 std::vector<int>
 KVScoreSystem::slurReach(int entry,
                          const std::map<std::pair<int, utils::rational>, size_t>& columnOf,
-                         const std::vector<int>& content, bool below)
+                         const std::vector<int>& content, bool below, bool shaped)
 {
     std::vector<int> reach(content.size(), below ? INT_MIN : INT_MAX);
     auto* notation =
@@ -776,6 +774,19 @@ KVScoreSystem::slurReach(int entry,
     if (!notation || !t || reach.empty())
         return reach;
     const int space = m_host->spaceSize();
+    // Shaped, the natural x of each column's notes, and where the reach is taken: there, or at
+    // the bar line for a bar's first column.
+    std::vector<int> notesX(shaped ? content.size() : 0, 0);
+    std::vector<int> takenX = notesX;
+    for (const auto& [column, index] : columnOf) {
+        if (!shaped || index >= notesX.size())
+            continue;
+        const auto& [bar, offset] = column;
+        const BarLayout& layout = m_bars[size_t(barSlot(bar))];
+        notesX[index] = layout.x + offsetSpacing(bar, offset).x;
+        takenX[index] =
+            offset == *m_offsetSets[size_t(barSlot(bar))].begin() ? layout.x : notesX[index];
+    }
     const auto columnOfBeat = [&](const kv::Beat* beat, size_t otherwise) {
         if (!beat)
             return otherwise;
@@ -809,8 +820,20 @@ KVScoreSystem::slurReach(int entry,
             const auto to = content.begin() + std::ptrdiff_t(last) + 1;
             const int arc = below ? *std::max_element(from, to) + 2 * space
                                   : *std::min_element(from, to) - 2 * space;
-            for (size_t i = first; i <= last; ++i)
-                reach[i] = below ? std::max(reach[i], arc) : std::min(reach[i], arc);
+            for (size_t i = first; i <= last; ++i) {
+                int at = arc;
+                if (shaped && notesX[last] > notesX[first]) {
+                    // The slur's ends stand a space off their notes.
+                    const double t = std::clamp(double(takenX[i] - notesX[first]) /
+                                                    double(notesX[last] - notesX[first]),
+                                                0.0, 1.0);
+                    const double ends = content[first] + (content[last] - content[first]) * t +
+                                        (below ? space : -space);
+                    at = int(std::lround(ends + (arc - ends) * 4.0 * t * (1.0 - t)));
+                    at = below ? std::min(at, arc) : std::max(at, arc);
+                }
+                reach[i] = below ? std::max(reach[i], at) : std::min(reach[i], at);
+            }
         }
     }
     return reach;
