@@ -224,47 +224,40 @@ bool bandsRunOn(const BandKindMap& bands, int bar, const std::set<utils::rationa
     return false;
 }
 
-// Dynamics stand by the notes of their own beat rather than where their row stands for the
-// whole system. Under the staff a dynamic rises from its row until its ink meets the floor of
-// its column; over the staff it sinks until the bottom of its row meets the ceiling of its column
-// (limits relative to the top of the group). Either way it stays clear of every row between it
-// and the notes that holds an element there or beside it. A hairpin on the dynamics' row moves
-// with the dynamics it starts and ends at: the columns it joins stand at one height, the
-// farthest from the notes any of them needs, so that "p < f" reads on one line. Under the staff
-// a row of hairpins without dynamics keeps its place.
-void bringDynamicsToNotes(BandKindMap& bands,
+// Dynamics under the staff stand by the notes of their own beat rather than where their row
+// stands for the whole system: a dynamic rises from its row until the top of its ink meets the
+// floor of its column (floors relative to the top of the group), and stays clear of every row
+// between it and the notes that holds an element there or beside it. A hairpin on the dynamics'
+// row moves with the dynamics it starts and ends at: the columns it joins stand at one height,
+// the lowest any of them needs, so that "p < f" reads on one line. A row of hairpins without
+// dynamics keeps its place. (Over the staff every element is placed by its ink on its own.)
+void raiseDynamicsToNotes(BandKindMap& bands,
                           const std::vector<std::pair<int, utils::rational>>& columns,
-                          const std::vector<int>& limits, bool below,
+                          const std::vector<int>& floors,
                           const std::function<int(int, int)>& inkTop)
 {
     const auto found = bands.find(DynamicsBand);
     const auto hairpinFound = bands.find(CrescendoBand);
-    BandRecord* dynamics = found != bands.end() ? &found->second : nullptr;
-    BandRecord* hairpins = hairpinFound != bands.end() ? &hairpinFound->second : nullptr;
-    if (!dynamics && (below || !hairpins))
+    if (found == bands.end())
         return;
-    if (dynamics && hairpins && hairpins->row != dynamics->row)
+    BandRecord* dynamics = &found->second;
+    BandRecord* hairpins = hairpinFound != bands.end() ? &hairpinFound->second : nullptr;
+    if (hairpins && hairpins->row != dynamics->row)
         hairpins = nullptr;
-    const BandRecord& line = dynamics ? *dynamics : *hairpins;
     auto occupied = [](const BandRecord* band, const std::pair<int, utils::rational>& column) {
         const std::set<utils::rational>* offsets = band ? band->offsetsIn(column.first) : nullptr;
         return offsets && (band->wholeBar || offsets->count(column.second));
     };
-    // Toward the notes is up under the staff and down over it.
-    const auto nearer = [below](int a, int b) { return below ? a < b : a > b; };
-    const auto farther = [below](int a, int b) { return below ? std::max(a, b) : std::min(a, b); };
-    // The height an element of the line may take at a column: its own limit, clear of the rows
+    // The height an element of the line may take at a column: its own floor, under the rows
     // between it and the notes.
     auto reach = [&](size_t i, const BandRecord& band) {
-        int y =
-            below ? limits[i] - inkTop(band.kind, band.dataAt(columns[i].first, columns[i].second))
-                  : limits[i] - line.height;
+        int y = floors[i] - inkTop(band.kind, band.dataAt(columns[i].first, columns[i].second));
         for (const auto& [kind, other] : bands) {
-            if (&other == dynamics || &other == hairpins || !nearer(other.y, line.y))
+            if (&other == dynamics || &other == hairpins || other.y >= dynamics->y)
                 continue;
             for (size_t j : {i - 1, i, i + 1}) {
                 if (j < columns.size() && occupied(&other, columns[j]))
-                    y = farther(y, below ? other.y + other.height : other.y - line.height);
+                    y = std::max(y, other.y + other.height);
             }
         }
         return y;
@@ -279,14 +272,14 @@ void bringDynamicsToNotes(BandKindMap& bands,
         while (occupied(hairpins, columns[last]) && last + 1 < columns.size() &&
                (occupied(hairpins, columns[last + 1]) || occupied(dynamics, columns[last + 1])))
             ++last;
-        int y = below ? INT_MIN : INT_MAX;
+        int y = INT_MIN;
         for (size_t j = i; j <= last; ++j) {
             for (const BandRecord* band : {dynamics, hairpins}) {
                 if (occupied(band, columns[j]))
-                    y = farther(y, reach(j, *band));
+                    y = std::max(y, reach(j, *band));
             }
         }
-        if (nearer(y, line.y)) {
+        if (y < dynamics->y) {
             for (size_t j = i; j <= last; ++j) {
                 for (BandRecord* band : {dynamics, hairpins}) {
                     if (occupied(band, columns[j]))
@@ -627,11 +620,10 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
                 floors[i] -= layout.top + layout.height - bandsBelowRiseOf(s, columns[i].first);
             BandKindMap* below = m_bandMap->bandEntriesToPlace(s, BandsBelow);
             if (below && dynamics) {
-                bringDynamicsToNotes(*below, columns, floors, true,
-                                     [&rendererOf](int kind, int data) {
-                                         KVBandRenderer* r = rendererOf(kind);
-                                         return r ? r->elementInkTop(data) : 0;
-                                     });
+                raiseDynamicsToNotes(*below, columns, floors, [&rendererOf](int kind, int data) {
+                    KVBandRenderer* r = rendererOf(kind);
+                    return r ? r->elementInkTop(data) : 0;
+                });
                 tuckRowsUnderDynamics(*below, firstBar, lastBar, std::max(1, space / 3),
                                       [&rendererOf](int kind, int data) {
                                           KVBandRenderer* r = rendererOf(kind);

@@ -77,7 +77,7 @@ QString KVDynamicsBandRenderer::elementLetters(int data) const
     return {};
 }
 
-int KVDynamicsBandRenderer::elementInkTop(int data)
+std::pair<int, int> KVDynamicsBandRenderer::elementInk(int data)
 {
     RenderContext* r = context();
     int count = 0;
@@ -87,33 +87,27 @@ int KVDynamicsBandRenderer::elementInkTop(int data)
     else if (DynamicMarkElement::isMark(data) || DynamicMarkElement::isText(data)) {
         const QString text = elementLetters(data);
         if (text.isEmpty())
-            return 0;
-        return int(markBaseLine() + QFontMetricsF(markFont()).tightBoundingRect(text).top());
+            return {0, 0};
+        const QRectF ink = QFontMetricsF(markFont()).tightBoundingRect(text);
+        return {int(markBaseLine() + ink.top()), int(std::ceil(markBaseLine() + ink.bottom()))};
     }
     // A level's glyph stands with its left anchor on the f glyph's.
     const unsigned glyph = unsigned(data != 0 ? data : int(Glyph::f));
     const QPointF own = r->glyphLeftAnchor(1.0f, glyph);
     const QPointF reference = r->glyphLeftAnchor(1.0f, unsigned(Glyph::f));
     // The glyph is drawn with its box corner there; its ink begins at the box's offset.
-    return int(reference.y() - own.y() - r->glyphBox(1.0f, glyph).y());
+    const int top = int(reference.y() - own.y() - r->glyphBox(1.0f, glyph).y());
+    return {top, top + int(std::ceil(r->glyphInkRect(1.0f, glyph).height()))};
+}
+
+int KVDynamicsBandRenderer::elementInkTop(int data)
+{
+    return elementInk(data).first;
 }
 
 int KVDynamicsBandRenderer::elementInkBottom(int data)
 {
-    RenderContext* r = context();
-    int count = 0;
-    const int letter = repeatedLetter(data, &count);
-    if (letter >= 0)
-        data = letter;
-    else if (DynamicMarkElement::isMark(data) || DynamicMarkElement::isText(data)) {
-        const QString text = elementLetters(data);
-        if (text.isEmpty())
-            return 0;
-        return int(
-            std::ceil(markBaseLine() + QFontMetricsF(markFont()).tightBoundingRect(text).bottom()));
-    }
-    const unsigned glyph = unsigned(data != 0 ? data : int(Glyph::f));
-    return elementInkTop(data) + int(std::ceil(r->glyphInkRect(1.0f, glyph).height()));
+    return elementInk(data).second;
 }
 
 std::pair<int, int> KVDynamicsBandRenderer::elementSpan(int data)

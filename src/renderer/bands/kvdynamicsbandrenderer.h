@@ -31,6 +31,9 @@ public:
     static QFont letterFont(const QString& family, double inkHeight);
 
 private:
+    // Where the ink of an element begins and ends under the top of its row.
+    std::pair<int, int> elementInk(int data);
+
     // The written letters of an accented dynamic or of a dynamic in the score's own letters.
     QString elementLetters(int data) const;
     // The step from one letter of a repeated-letter level to the next, and the whole width.
