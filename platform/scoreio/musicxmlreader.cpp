@@ -78,42 +78,39 @@ std::string stringedInstrumentId(int strings, const std::string& name)
 const char* const nonStringedBasses[] = {"bassoon", "clarinet", "voice",     "trombone", "tuba",
                                          "drum",    "flute",    "saxophone", "horn",     "oboe"};
 
-bool startsWith(const std::string& text, const char* prefix)
-{
-    return text.rfind(prefix, 0) == 0;
-}
-
 // Catalogue instrument for one of the standard sounds a file may name ("voice.bass",
 // "pluck.bass.electric", "keyboard.piano"...); empty when the catalogue has nothing closer than
-// what the part's program and name say.
+// what the part's program and name say. The first entry whose prefix the sound starts with and
+// whose word (if any) it contains decides.
 std::string soundInstrumentId(const std::string& sound)
 {
-    if (startsWith(sound, "voice."))
-        return "voice";
-    if (startsWith(sound, "pluck.bass"))
-        return contains(sound, "acoustic") ? "a-bass4" : "e-bass4";
-    if (startsWith(sound, "pluck.guitar"))
-        return contains(sound, "electric") ? "e-gtr6"
-               : contains(sound, "nylon")  ? "n-gtr6"
-                                           : "s-gtr6";
-    if (startsWith(sound, "pluck.banjo"))
-        return "bnj5";
-    if (startsWith(sound, "keyboard.piano"))
-        return contains(sound, "electric") ? "e-piano" : "piano";
-    if (startsWith(sound, "keyboard.organ"))
-        return "organ";
-    if (startsWith(sound, "strings.violin"))
-        return "violin";
-    if (startsWith(sound, "strings.cello"))
-        return "cello";
-    if (startsWith(sound, "strings.group"))
-        return "strings";
-    if (startsWith(sound, "brass.trumpet"))
-        return "trumpet";
-    if (startsWith(sound, "wind.reed.saxophone"))
-        return "saxophone";
-    if (startsWith(sound, "wind.flutes.flute"))
-        return "flute";
+    static const struct
+    {
+        const char* prefix;
+        const char* word;
+        const char* id;
+    } sounds[] = {
+        {"voice.", "", "voice"},
+        {"pluck.bass", "acoustic", "a-bass4"},
+        {"pluck.bass", "", "e-bass4"},
+        {"pluck.guitar", "electric", "e-gtr6"},
+        {"pluck.guitar", "nylon", "n-gtr6"},
+        {"pluck.guitar", "", "s-gtr6"},
+        {"pluck.banjo", "", "bnj5"},
+        {"keyboard.piano", "electric", "e-piano"},
+        {"keyboard.piano", "", "piano"},
+        {"keyboard.organ", "", "organ"},
+        {"strings.violin", "", "violin"},
+        {"strings.cello", "", "cello"},
+        {"strings.group", "", "strings"},
+        {"brass.trumpet", "", "trumpet"},
+        {"wind.reed.saxophone", "", "saxophone"},
+        {"wind.flutes.flute", "", "flute"},
+    };
+    for (const auto& entry : sounds) {
+        if (sound.rfind(entry.prefix, 0) == 0 && contains(sound, entry.word))
+            return entry.id;
+    }
     return {};
 }
 
