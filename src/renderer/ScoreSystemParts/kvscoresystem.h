@@ -450,11 +450,13 @@ private:
                             const utils::rational& offset) const;
     // How far the slurs over the notes (below: under them) reach at each column, from the
     // highest content top (lowest content bottom) of the columns a slur spans and two spaces
-    // more; INT_MAX (INT_MIN) where no slur stands on that side. Shaped, the reach falls from
-    // there toward the slur's ends as an arc does, to the content of its first and last columns.
+    // more; INT_MAX (INT_MIN) where no slur stands on that side. Shaped over the columns' natural
+    // x, the reach falls from there toward the slur's ends as an arc does, to the content of its
+    // first and last columns.
     std::vector<int> slurReach(int entry,
                                const std::map<std::pair<int, utils::rational>, size_t>& columnOf,
-                               const std::vector<int>& content, bool below, bool shaped = false);
+                               const std::vector<int>& content, bool below,
+                               const std::vector<int>& shapedOver = {});
     // Moves the rows of an entry's bands above so that they sit on the staff and clear the
     // content under them.
     void placeBandsAbove(int entry, const std::vector<OffsetExtent>& offsetTops, int contentTop,
@@ -470,10 +472,12 @@ private:
     // Sets every element of an entry's bands above at the lowest height where its ink clears
     // the ceilings of the columns under it (from the top of the group) and the ink of the
     // elements set before it, nearest the notes first: side by side where they do not overlap,
-    // one over the other where they do.
+    // one over the other where they do. The columns come with their index by position and their
+    // natural x, at which what stands clear stands clear on the page.
     StackedBands stackBandsAbove(int entry,
                                  const std::vector<std::pair<int, utils::rational>>& columns,
-                                 const std::vector<int>& ceilings);
+                                 const std::map<std::pair<int, utils::rational>, size_t>& columnOf,
+                                 const std::vector<int>& xs, const std::vector<int>& ceilings);
     // Places the bar numbers over the first staff's outline (its highest point at each drawing
     // offset, relative to its top line) and under roomTop, the top of the room above the staff;
     // returns the top of the room the numbers need.

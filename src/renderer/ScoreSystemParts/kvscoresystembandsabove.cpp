@@ -47,38 +47,25 @@ struct InkGroup
     }
 };
 
-bool standsAt(const BandRecord* band, int bar, const utils::rational& offset)
-{
-    const std::set<utils::rational>* offsets = band ? band->offsetsIn(bar) : nullptr;
-    return offsets && (band->wholeBar || offsets->count(offset));
-}
-
 } // namespace
 
 KVScoreSystem::StackedBands
 KVScoreSystem::stackBandsAbove(int entry,
                                const std::vector<std::pair<int, utils::rational>>& columns,
-                               const std::vector<int>& ceilings)
+                               const std::map<std::pair<int, utils::rational>, size_t>& columnOf,
+                               const std::vector<int>& xs, const std::vector<int>& ceilings)
 {
     StackedBands stacked;
     stacked.tops.assign(columns.size(), INT_MAX);
     BandKindMap* bands = m_bandMap->bandEntriesToPlace(entry, BandsAbove);
-    if (!bands || bands->empty() || columns.empty() || ceilings.size() != columns.size())
+    if (!bands || bands->empty() || columns.empty() || ceilings.size() != columns.size() ||
+        xs.size() != columns.size())
         return stacked;
     const int space = m_host->spaceSize();
     // Air between two elements one over the other, and beside each other.
     const int gap = std::max(1, space / 3);
     const int beside = std::max(1, space / 2);
 
-    // Positions at the bars' natural widths, which stretching the system only spreads: what
-    // stands clear here stands clear on the page, at every zoom.
-    std::vector<int> xs(columns.size());
-    std::map<std::pair<int, utils::rational>, size_t> columnOf;
-    for (size_t i = 0; i < columns.size(); ++i) {
-        const auto& [bar, offset] = columns[i];
-        xs[i] = barLayout(bar).x + offsetSpacing(bar, offset).x;
-        columnOf[columns[i]] = i;
-    }
     const auto& renderers = bandRenderers();
     const auto rendererOf = [&renderers](int kind) -> KVBandRenderer* {
         const auto found = renderers.find(kind);
@@ -173,7 +160,7 @@ KVScoreSystem::stackBandsAbove(int entry,
                 beats.push_back(i);
         }
         const auto has = [&columns](const BandRecord* band, size_t i) {
-            return standsAt(band, columns[i].first, columns[i].second);
+            return band && band->standsAt(columns[i].first, columns[i].second);
         };
         for (size_t k = 0; k < beats.size();) {
             if (!has(dynamics, beats[k]) && !has(hairpins, beats[k])) {

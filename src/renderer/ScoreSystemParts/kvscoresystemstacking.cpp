@@ -245,8 +245,7 @@ void raiseDynamicsToNotes(BandKindMap& bands,
     if (hairpins && hairpins->row != dynamics->row)
         hairpins = nullptr;
     auto occupied = [](const BandRecord* band, const std::pair<int, utils::rational>& column) {
-        const std::set<utils::rational>* offsets = band ? band->offsetsIn(column.first) : nullptr;
-        return offsets && (band->wholeBar || offsets->count(column.second));
+        return band && band->standsAt(column.first, column.second);
     };
     // The height an element of the line may take at a column: its own floor, under the rows
     // between it and the notes.
@@ -370,6 +369,13 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
         }
     }
     firstColumnOfBar.push_back(columns.size());
+    // The columns' natural x in the system, which stretching the system only spreads: what stands
+    // clear here stands clear on the page, at every zoom.
+    std::vector<int> columnXs(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const auto& [bar, offset] = columns[i];
+        columnXs[i] = barLayout(bar).x + offsetSpacing(bar, offset).x;
+    }
     StaffOutline previous;
     int previousBottom = 0;
 
@@ -510,9 +516,7 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
                                                 : std::vector<int>(columns.size(), INT_MIN);
         const auto standsAt = [&underStaff](int kind, int bar, const utils::rational& offset) {
             const auto band = underStaff.find(kind);
-            const std::set<utils::rational>* offsets =
-                band != underStaff.end() ? band->second.offsetsIn(bar) : nullptr;
-            return offsets && offsets->count(offset);
+            return band != underStaff.end() && band->second.standsAt(bar, offset);
         };
         for (size_t i = 0; i < columns.size(); ++i) {
             const auto& [bar, offset] = columns[i];
@@ -581,16 +585,12 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
             const auto dynamicBand = bandsBelowMap.find(DynamicsBand);
             if (dynamicBand != bandsBelowMap.end() && dynamics &&
                 m_offsetSpacings.size() == columns.size()) {
-                // The columns' natural x in the system: stretching only moves them apart.
-                std::vector<int> xs(columns.size(), 0);
-                for (size_t i = 0; i < columns.size(); ++i)
-                    xs[i] = m_bars[size_t(barSlot(columns[i].first))].x + m_offsetSpacings[i].x;
+                const std::vector<int>& xs = columnXs;
                 const BandRecord& band = dynamicBand->second;
                 const auto hairpinBand = bandsBelowMap.find(CrescendoBand);
                 for (size_t i = 0; i < columns.size(); ++i) {
                     const auto& [bar, offset] = columns[i];
-                    const std::set<utils::rational>* offsets = band.offsetsIn(bar);
-                    if (!offsets || !offsets->count(offset))
+                    if (!band.standsAt(bar, offset))
                         continue;
                     const auto [left, right] = dynamics->elementSpan(band.dataAt(bar, offset));
                     const int from = xs[i] + left - space / 2;
@@ -603,12 +603,9 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
                         if (inkLeft < to && inkRight > from)
                             floor = std::max(floor, inkFloors[j]);
                     }
-                    const std::set<utils::rational>* hairpinOffsets =
-                        hairpinBand != bandsBelowMap.end() ? hairpinBand->second.offsetsIn(bar)
-                                                           : nullptr;
-                    floors[i] = hairpinOffsets && hairpinOffsets->count(offset)
-                                    ? std::max(floors[i], floor)
-                                    : floor;
+                    const bool hairpin = hairpinBand != bandsBelowMap.end() &&
+                                         hairpinBand->second.standsAt(bar, offset);
+                    floors[i] = hairpin ? std::max(floors[i], floor) : floor;
                 }
             }
             // A dynamic under the staff rises no higher than a slur under the notes.
@@ -636,8 +633,7 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
                     KVBandRenderer* r = rendererOf(kind);
                     for (size_t i = 0; i < columns.size() && r; ++i) {
                         const auto& [bar, offset] = columns[i];
-                        const std::set<utils::rational>* offsets = band.offsetsIn(bar);
-                        if (offsets && offsets->count(offset))
+                        if (band.standsAt(bar, offset))
                             dynamicsInk[i] = std::max(
                                 dynamicsInk[i], band.yAt(bar, offset) +
                                                     r->elementInkBottom(band.dataAt(bar, offset)));
@@ -657,7 +653,7 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
                     ceilings[i] = std::min(ceilings[i], slurs[i] - space / 2);
                 ceilings[i] -= layout.top - layout.bandsAbove;
             }
-            StackedBands stacked = stackBandsAbove(s, columns, ceilings);
+            StackedBands stacked = stackBandsAbove(s, columns, columnOf, columnXs, ceilings);
             if (stacked.highest != INT_MAX) {
                 // The room keeps what it needs for the notes, the clef and everything else
                 // over the lines.
@@ -732,7 +728,8 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
         // The bar numbers stand over the first staff, inside the system's room, and over a slur
         // that passes the bar line.
         if (s == 0) {
-            const std::vector<int> numberSlurs = slurReach(s, columnOf, contentTops, false, true);
+            const std::vector<int> numberSlurs =
+                slurReach(s, columnOf, contentTops, false, columnXs);
             for (size_t i = 0; i < beatsTop.size() && i < numberSlurs.size(); ++i)
                 beatsTop[i] = std::min(beatsTop[i], numberSlurs[i]);
             const int roomTop = layout.top - layout.bandsAbove;
@@ -754,10 +751,9 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
     return y;
 }
 
-std::vector<int>
-KVScoreSystem::slurReach(int entry,
-                         const std::map<std::pair<int, utils::rational>, size_t>& columnOf,
-                         const std::vector<int>& content, bool below, bool shaped)
+std::vector<int> KVScoreSystem::slurReach(
+    int entry, const std::map<std::pair<int, utils::rational>, size_t>& columnOf,
+    const std::vector<int>& content, bool below, const std::vector<int>& shapedOver)
 {
     std::vector<int> reach(content.size(), below ? INT_MIN : INT_MAX);
     auto* notation =
@@ -766,18 +762,16 @@ KVScoreSystem::slurReach(int entry,
     if (!notation || !t || reach.empty())
         return reach;
     const int space = m_host->spaceSize();
-    // Shaped, the natural x of each column's notes, and where the reach is taken: there, or at
-    // the bar line for a bar's first column.
-    std::vector<int> notesX(shaped ? content.size() : 0, 0);
-    std::vector<int> takenX = notesX;
+    // Shaped, where the reach is taken: at the column's notes, or at the bar line for a bar's
+    // first column.
+    const bool shaped = shapedOver.size() == content.size();
+    const std::vector<int>& notesX = shapedOver;
+    std::vector<int> takenX = shaped ? shapedOver : std::vector<int>();
     for (const auto& [column, index] : columnOf) {
-        if (!shaped || index >= notesX.size())
-            continue;
         const auto& [bar, offset] = column;
-        const BarLayout& layout = m_bars[size_t(barSlot(bar))];
-        notesX[index] = layout.x + offsetSpacing(bar, offset).x;
-        takenX[index] =
-            offset == *m_offsetSets[size_t(barSlot(bar))].begin() ? layout.x : notesX[index];
+        if (shaped && index < takenX.size() &&
+            offset == *m_offsetSets[size_t(barSlot(bar))].begin())
+            takenX[index] = barLayout(bar).x;
     }
     const auto columnOfBeat = [&](const kv::Beat* beat, size_t otherwise) {
         if (!beat)

@@ -183,8 +183,7 @@ int KVBandMap::bandGroupHeightAt(int staff, int group, int bar, const utils::rat
 {
     int bottom = 0;
     for (const auto& [kind, band] : bandEntries(staff, group)) {
-        const std::set<utils::rational>* offsets = band.offsetsIn(bar);
-        if (offsets && (band.wholeBar || offsets->count(offset)))
+        if (band.standsAt(bar, offset))
             bottom = std::max(bottom, band.y + band.height);
     }
     return bottom;

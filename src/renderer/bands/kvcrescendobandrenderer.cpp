@@ -36,7 +36,7 @@ int KVCrescendoBandRenderer::elementInkTop(int)
 
 int KVCrescendoBandRenderer::elementInkBottom(int)
 {
-    return hairpinTop() + int(float(space()) * 1.6f) + 1;
+    return laneHeight() + 1;
 }
 
 bool KVCrescendoBandRenderer::dynamicAt(int staff, int group, int bar,

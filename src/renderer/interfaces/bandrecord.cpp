@@ -14,6 +14,12 @@ int BandRecord::yAt(int bar, const utils::rational& offset) const
     return y + (outerLine.count({bar, offset}) ? outerLineY : innerLineY);
 }
 
+bool BandRecord::standsAt(int bar, const utils::rational& offset) const
+{
+    const std::set<utils::rational>* here = offsetsIn(bar);
+    return here && (wholeBar || here->count(offset));
+}
+
 const std::set<utils::rational>* BandRecord::offsetsIn(int bar) const
 {
     auto it = offsets.find(bar);

@@ -39,6 +39,8 @@ struct BandRecord
     int yAt(int bar, const utils::rational& offset) const;
     // The offsets of a bar, or null when the band has none there.
     const std::set<utils::rational>* offsetsIn(int bar) const;
+    // True when an element stands at a position: one at its offset, or one that takes its bar.
+    bool standsAt(int bar, const utils::rational& offset) const;
 };
 
 // The bands of one staff and group, by kind.
