@@ -36,6 +36,14 @@ std::pair<int, int> clefExtent(KVScoreSystem& system, int entry, const kv::Bar* 
     return {clef.top, clef.bottom};
 }
 
+// The middle of a note's head on the system's first staff, from the staff's top line.
+int headMiddle(KVScoreSystem& system, const kv::Note* note)
+{
+    system.setCurrentStaff(0);
+    KVStaffRenderer* staff = system.staffRendererOfEntry(system.firstStaff());
+    return staff->yOfLine(staff->lineOfNote(note)) + staff->lineZeroOffset();
+}
+
 } // namespace
 
 TEST(ScoreSystemStacking, OneStaffSitsBetweenHalfInsertSizes)
@@ -268,10 +276,7 @@ TEST(ScoreSystemStacking, ADynamicStandsUnderTheNotesOfItsOwnBeat)
     auto system = shown.system(0, 0);
     const StaffLayout& layout = system->staffLayout(0);
     const int ls = layout.linesHeight / 4;
-    system->setCurrentStaff(0);
-    KVStaffRenderer* staff = system->staffRendererOfEntry(system->firstStaff());
-    const int lowHeadBottom =
-        staff->yOfLine(staff->lineOfNote(low)) + staff->lineZeroOffset() + ls / 2;
+    const int lowHeadBottom = headMiddle(*system, low) + ls / 2;
     const BandKindMap& below = system->bandEntries(0, BandsBelow);
     ASSERT_EQ(below.count(DynamicsBand), 1u);
     const BandRecord& band = below.at(DynamicsBand);
@@ -369,10 +374,7 @@ TEST(ScoreSystemStacking, ADynamicAboveStandsOverTheNotesOfItsOwnBeatUnderItsTex
     auto system = shown.system(0, 0);
     const StaffLayout& layout = system->staffLayout(0);
     const int ls = layout.linesHeight / 4;
-    system->setCurrentStaff(0);
-    KVStaffRenderer* staff = system->staffRendererOfEntry(system->firstStaff());
-    const int highHeadTop =
-        staff->yOfLine(staff->lineOfNote(high)) + staff->lineZeroOffset() - ls / 2;
+    const int highHeadTop = headMiddle(*system, high) - ls / 2;
     ASSERT_LT(highHeadTop, -2 * ls);
     EXPECT_TRUE(system->bandEntries(0, BandsBelow).empty());
     const BandKindMap& above = system->bandEntries(0, BandsAbove);
@@ -434,10 +436,7 @@ TEST(ScoreSystemStacking, ADynamicStandsClearOfASlurOnItsSide)
         auto system = shown.system(0, 1);
         const StaffLayout& layout = system->staffLayout(0);
         const int ls = layout.linesHeight / 4;
-        system->setCurrentStaff(0);
-        KVStaffRenderer* staff = system->staffRendererOfEntry(system->firstStaff());
-        const int farHead = staff->yOfLine(staff->lineOfNote(far)) + staff->lineZeroOffset() +
-                            (above ? -ls / 2 : ls / 2);
+        const int farHead = headMiddle(*system, far) + (above ? -ls / 2 : ls / 2);
         const BandRecord& band =
             system->bandEntries(0, above ? BandsAbove : BandsBelow).at(DynamicsBand);
         // The edge of the element that faces the staff, from the staff's top line.
@@ -559,9 +558,7 @@ TEST(ScoreSystemStacking, ATextUnderTheStaffStandsClearOfASlurUnderIt)
     auto system = shown.system(0, 0);
     const StaffLayout& layout = system->staffLayout(0);
     const int ls = shown.impl->spaceSize();
-    system->setCurrentStaff(0);
-    KVStaffRenderer* staff = system->staffRendererOfEntry(system->firstStaff());
-    const int lowHead = staff->yOfLine(staff->lineOfNote(low)) + staff->lineZeroOffset() + ls / 2;
+    const int lowHead = headMiddle(*system, low) + ls / 2;
     const BandRecord& text = system->bandEntries(0, BandsBelow).at(FreeTextBand);
     EXPECT_TRUE(system->bandEntries(0, BandsAbove).empty());
     EXPECT_GE(layout.top + layout.height - system->bandsBelowRiseOf(0, 0) +
