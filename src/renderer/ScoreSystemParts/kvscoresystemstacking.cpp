@@ -499,6 +499,11 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
                 std::min(limit, o.c + above - bandGroupHeightAt(s, BandsAbove, o.bar, o.offset));
         limit = std::min(limit, contentTopC + above);
         top = std::min({top, limit, lastTop});
+        // A staff of fewer than five lines centres its time signature on them, up to two spaces
+        // above its extent: its room holds it.
+        const bool fewLines = !columns.empty() && r && r->lineCount(barOf(staff, m_firstBar)) < 5;
+        if (fewLines)
+            top = std::min(top, std::min(outline.top[0], clef.top) - 2 * space);
         // The staff's extent carries its own room under the lines; notes below it get half a
         // space, as in every bar whose bands below rise to its own content.
         bottom = std::max({bottom, contentBottom + space / 2, lastBottom});
@@ -709,9 +714,8 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
             outline.top[i] = std::min(outline.top[i], inkTop);
             beatsTop[i] = std::min(beatsTop[i], inkTop);
         }
-        // The system's first column holds the clef, key and time signature: a staff of fewer
-        // than five lines centres its time signature on them, up to two spaces above its extent.
-        if (!columns.empty() && r && r->lineCount(barOf(staff, m_firstBar)) < 5)
+        // The system's first column holds the clef, key and time signature.
+        if (fewLines)
             outline.top[0] -= 2 * space;
 
         // A staff nests under the one above it: it stands as far down as the content of the

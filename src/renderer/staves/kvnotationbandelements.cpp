@@ -3,6 +3,8 @@
 // its x and above and below the staff.
 #include "renderer/staves/kvstandardnotationrenderer.h"
 
+#include <optional>
+
 #include "kv/bar.h"
 #include "kv/beat.h"
 #include "kv/diagramcollection.h"
@@ -601,11 +603,25 @@ void KVStandardNotationRenderer::beatVerticalExtent(const utils::rational& offse
     } else if (!r.lines.empty()) {
         const int first = *r.lines.begin();
         const int last = *r.lines.rbegin();
+        // A lone flagged stem is drawn to the flagged length, not to the length placement gave
+        // it to hold its flags: it reaches as far as it is drawn, and half a space beyond.
+        const bool grouped = r.has(r.graceType != 0 ? InGraceGroupFlag : BeamedFlag);
+        std::optional<int> flaggedTip;
+        if (r.noteValue >= 5 && !grouped) {
+            QLineF stem;
+            flaggedStemEnd(r, stem, QPointF(), float(ls));
+            flaggedTip = int(down ? std::ceil(stem.y2()) : std::floor(stem.y2())) - zero;
+        }
         t = ((first - 1) * ls) / 2;
         u = ((last + 1) * ls) / 2;
         r.topLineY = float(t);
         r.bottomLineY = float(u);
-        if (r.noteValue >= 3) {
+        if (flaggedTip) {
+            if (down)
+                u = std::max(u, *flaggedTip + ls / 2);
+            else
+                t = std::min(t, *flaggedTip - ls / 2);
+        } else if (r.noteValue >= 3) {
             const int d = r.stemLength - int(r.bottomLineY - r.topLineY) + ls;
             if (down)
                 u += d;

@@ -589,6 +589,32 @@ TEST(NotationBandElements, VerticalExtentCoversStemsMarksAndTuplets)
               std::vector<int>({5, 6, 7, 9}));
 }
 
+TEST(NotationBandElements, ALoneFlaggedStemReachesAsFarAsItIsDrawn)
+{
+    // B4 points down. A lone eighth's stem is drawn as long as a quarter's, its flag along it,
+    // so the two reach equally far under the staff; the staff keeps no room for a longer stem.
+    ScoreBuilder builder;
+    builder.bars(1).track("piano").at(0).beats("4@71 8@71 8 4@59 8@59 8");
+    Notation n(builder);
+    const kv::Bar* bar = n.track->bar(0);
+    KVStandardNotationRenderer& r = *n.renderer;
+    r.prepareNotes(bar);
+    r.beginPlacement();
+    for (const rational& offset : bar->beatDrawingOffsets())
+        r.placeBeat(bar, offset, 0, 0);
+    r.endPlacement();
+    const auto extent = [&](const rational& offset) {
+        int a = 0, b = 0, top = 0, bottom = 0;
+        r.beatVerticalExtent(offset, bar, 0, &a, &b, &top, &bottom);
+        return std::pair{top, bottom};
+    };
+    ASSERT_FALSE(r.layoutAt(bar, 0, 1).has(BeamedFlag));
+    // To the pixel: the drawn stem ends where its head is attached, not at the head's middle.
+    EXPECT_NEAR(extent(1).second, extent(0).second, 1) << "stem down";
+    // B3 points up, under the staff: the same over it.
+    EXPECT_NEAR(extent(rational(5, 2)).first, extent(2).first, 1) << "stem up";
+}
+
 TEST(NotationBandElements, ExampleScoresPrepareCollectAndMeasure)
 {
     kv::registerScoreImporters();
