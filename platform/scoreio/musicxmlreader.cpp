@@ -1,5 +1,6 @@
 #include "scoreio/musicxmlreader.h"
 
+#include "kv/attributeids.h"
 #include "kv/automation.h"
 #include "kv/bar.h"
 #include "kv/beat.h"
@@ -20,6 +21,7 @@
 #include <numeric>
 #include <optional>
 #include <set>
+#include <string_view>
 
 namespace kv {
 
@@ -911,6 +913,16 @@ void MusicXmlReader::readAttributes(const pugi::xml_node& attributes, PartState&
         const int staff = modelStaff(details.attribute("number").as_int(1), state);
         if (details.child("staff-lines") && state.kind.tabStaff == 0)
             state.lineChanges[staff][bar] = childInt(details, "staff-lines", 5, 1, 5);
+        // Without a number, the details hold for every staff of the part.
+        if (const pugi::xml_attribute printed = details.attribute("print-object")) {
+            const bool hidden = std::string_view(printed.value()) == "no";
+            if (details.attribute("number")) {
+                state.hiddenChanges[staff][bar] = hidden;
+            } else {
+                for (int own = 0; own < state.ownStaves; ++own)
+                    state.hiddenChanges[state.firstStaff + own][bar] = hidden;
+            }
+        }
     }
     // A key written after the bar's first note starts with the next bar.
     const int keyBar = state.notesInBar ? bar + 1 : bar;
@@ -1020,6 +1032,10 @@ void MusicXmlReader::fillClefs(PartState& state)
         }
         carry(state.lineChanges[staff], track.barCount(),
               [&](int bar, int lines) { track.bar(bar, staff)->setLineCount(lines); });
+        carry(state.hiddenChanges[staff], track.barCount(), [&](int bar, bool hidden) {
+            if (hidden)
+                track.bar(bar, staff)->setAttribute(attr::BarStaffHidden, utils::Variant(1));
+        });
         // A key other than the one the master key and the transposition give is the staff's
         // own: another spelling of it, or a staff of a part that writes its own key.
         carry(state.keyChanges[staff], track.barCount(), [&](int bar, const KeySignature& key) {

@@ -147,6 +147,8 @@ private:
         // The same for the staff's line count and the key it writes.
         std::map<int, int> lineChanges[Track::MaxStaves];
         std::map<int, KeySignature> keyChanges[Track::MaxStaves];
+        // The bars where the file hides or shows again the staff (staff-details print-object).
+        std::map<int, bool> hiddenChanges[Track::MaxStaves];
         bool notesInBar = false; // a note was read in the current measure
         // Slurs open by number: the beat each starts on and the side the file puts it on
         // (Beat::SlurPlacement).

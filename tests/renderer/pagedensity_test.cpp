@@ -182,13 +182,21 @@ PageLayout layOut(kv::Score& score)
         if (i + 1 < systems.size() || systems.size() == 1)
             layout.fewestBars =
                 std::min(layout.fewestBars, system.lastBar() - system.firstBar() + 1);
-        for (int s = system.firstStaff(); s < system.lastStaff(); ++s) {
+        // The staves shown: one the score hides takes no room.
+        std::vector<int> shown;
+        for (int s = system.firstStaff(); s <= system.lastStaff(); ++s) {
+            if (!system.isEntryHidden(s - system.firstStaff()))
+                shown.push_back(s);
+        }
+        for (size_t k = 0; k + 1 < shown.size(); ++k) {
             // Column by column, the lowest reach of a staff with its bands stays above the
             // highest reach of the next one with its bands; both reach at least their lines.
+            const int s = shown[k];
+            const int next = shown[k + 1];
             const StaffLayout& upper = system.staffLayout(s);
-            const StaffLayout& lower = system.staffLayout(s + 1);
+            const StaffLayout& lower = system.staffLayout(next);
             const int upperLines = system.staffLinesRect(s).top();
-            const int lowerLines = system.staffLinesRect(s + 1).top();
+            const int lowerLines = system.staffLinesRect(next).top();
             const size_t columns = upper.reachBottom.size();
             bool overlap = columns == 0 || lower.reachTop.size() != columns ||
                            upperLines + upper.linesHeight >= lowerLines;
@@ -197,7 +205,7 @@ PageLayout layOut(kv::Score& score)
                           upperLines + upper.reachBottom[c] >= lowerLines + lower.reachTop[c];
             if (overlap)
                 layout.overlaps
-                    << QStringLiteral("system %1 staves %2/%3").arg(i + 1).arg(s + 1).arg(s + 2);
+                    << QStringLiteral("system %1 staves %2/%3").arg(i + 1).arg(s + 1).arg(next + 1);
         }
     }
     // Systems on a page may stand closer than their heights, never into each other: slice by

@@ -19,6 +19,9 @@ inline constexpr std::uint32_t BeatGroupSizeLast = 0x4301011F;
 inline constexpr std::uint32_t BarWidthRatio = 0x43010200;
 // Bar: last system width fraction (double), single-track views.
 inline constexpr std::uint32_t BarLastSystemWidth = 0x43010201;
+// Bar: 1 = its staff is not printed in this bar (a score hides a part's staff where it rests);
+// a system leaves out a staff hidden in all its bars.
+inline constexpr std::uint32_t BarStaffHidden = 0x43010300;
 // Beat: 1 = stem flipped.
 inline constexpr std::uint32_t BeatStemFlipped = 0x43020001;
 // Beat: 1 = beam to the next beat, 2 = break the beam after this beat.

@@ -203,7 +203,15 @@ std::vector<std::pair<int, int>> KVScoreSystem::bracketRuns() const
                (m_staves[last + 1].trackIndex == m_staves[first].trackIndex ||
                 (mode == 2 && staffGroupKey(last + 1) == staffGroupKey(last))))
             ++last;
-        runs.emplace_back(first, last);
+        // A bracket joins the staves shown.
+        int shownFirst = first;
+        int shownLast = last;
+        while (shownFirst < shownLast && isEntryHidden(shownFirst))
+            ++shownFirst;
+        while (shownLast > shownFirst && isEntryHidden(shownLast))
+            --shownLast;
+        if (!isEntryHidden(shownFirst))
+            runs.emplace_back(shownFirst, shownLast);
         first = last + 1;
     }
     return runs;

@@ -261,6 +261,11 @@ public:
     const std::vector<std::set<utils::rational>>& offsetSets() const { return m_offsetSets; }
     int naturalBarWidth(int bar) const;
     bool isBarCollapsed(int bar) const override;
+    // An entry whose staff the score hides in every bar of the system: it keeps its place in
+    // the staff list, takes no room and draws nothing. The first and last entries shown.
+    bool isEntryHidden(int entry) const;
+    int firstShownEntry() const;
+    int lastShownEntry() const;
     // 0 outside the system.
     int signatureSpacing(int bar) const override;
     struct BarMetrics
@@ -564,6 +569,8 @@ private:
     std::vector<BarLayout> m_bars;
     std::vector<OffsetSpacing> m_offsetSpacings;
     std::vector<StaffLayout> m_staffLayouts;
+    // Per entry, whether it is hidden (isEntryHidden); made with the layout.
+    std::vector<bool> m_hiddenEntries;
     QVector<HitZone> m_hitZones;
     std::vector<std::set<utils::rational>> m_offsetSets;
     mutable std::vector<std::vector<utils::rational>> m_offsetOrders;

@@ -67,10 +67,13 @@ void KVScoreSystem::drawDecorations(KVPainter* painter)
     };
     auto bottomLine = [&](int entry) { return topLine(entry) + staffLinesBottom(entry); };
 
-    if (count >= 2) {
+    const int firstShown = firstShownEntry();
+    const int lastShown = lastShownEntry();
+    if (lastShown > firstShown) {
         painter->setPen(blackPen());
         painter->setRenderHint(QPainter::Antialiasing, false);
-        painter->drawLine(QPointF(x0, topLine(0) + 0.5), QPointF(x0, bottomLine(count - 1) + 0.5));
+        painter->drawLine(QPointF(x0, topLine(firstShown) + 0.5),
+                          QPointF(x0, bottomLine(lastShown) + 0.5));
     }
 
     // Brackets and braces.
@@ -86,7 +89,15 @@ void KVScoreSystem::drawDecorations(KVPainter* painter)
         int last = first;
         while (last + 1 < count && m_staves[last + 1].trackIndex == m_staves[first].trackIndex)
             ++last;
-        drawTrackName(painter, first, last, topLine(first), bottomLine(last), x0 - sp);
+        int shownFirst = first;
+        int shownLast = last;
+        while (shownFirst < shownLast && isEntryHidden(shownFirst))
+            ++shownFirst;
+        while (shownLast > shownFirst && isEntryHidden(shownLast))
+            --shownLast;
+        if (!isEntryHidden(shownFirst))
+            drawTrackName(painter, shownFirst, shownLast, topLine(shownFirst),
+                          bottomLine(shownLast), x0 - sp);
         first = last + 1;
     }
 }

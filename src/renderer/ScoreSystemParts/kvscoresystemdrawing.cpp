@@ -140,7 +140,7 @@ void KVScoreSystem::drawStaffEntry(KVPainter* painter, const QRect& clip, int en
     const StaffViewEntry& e = m_staves[entry];
     const kv::Track* t = track(e.trackIndex);
     KVStaffRenderer* r = t ? staffRendererFor(t->type(), e.trackViewType) : nullptr;
-    if (!r)
+    if (!r || isEntryHidden(entry))
         return;
     const int staff = m_firstStaff + entry;
     const StaffLayout& layout = m_staffLayouts[size_t(entry)];
@@ -200,7 +200,7 @@ void KVScoreSystem::drawStaffEntry(KVPainter* painter, const QRect& clip, int en
                     .clef = showClef,
                     .keySignature = showKey,
                     .timeSignature = showTime});
-        if (entry == 0) {
+        if (entry == firstShownEntry()) {
             drawEditButtons(painter, b);
             drawBarNumber(painter, b, barLeft + barNumberX(b), lineTop + record.numberBaseline);
         }

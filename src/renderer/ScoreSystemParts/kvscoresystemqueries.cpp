@@ -11,6 +11,27 @@
 #include <algorithm>
 #include <iterator>
 
+bool KVScoreSystem::isEntryHidden(int entry) const
+{
+    return entry >= 0 && size_t(entry) < m_hiddenEntries.size() && m_hiddenEntries[size_t(entry)];
+}
+
+int KVScoreSystem::firstShownEntry() const
+{
+    int entry = 0;
+    while (entry + 1 < m_staves.size() && isEntryHidden(entry))
+        ++entry;
+    return entry;
+}
+
+int KVScoreSystem::lastShownEntry() const
+{
+    int entry = int(m_staves.size()) - 1;
+    while (entry > 0 && isEntryHidden(entry))
+        --entry;
+    return entry;
+}
+
 kv::Bar* KVScoreSystem::barOf(int staff, int bar) const
 {
     const int slot = staffSlot(staff);

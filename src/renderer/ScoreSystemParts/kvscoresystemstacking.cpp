@@ -1,5 +1,6 @@
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
 
+#include "kv/attributeids.h"
 #include "kv/bar.h"
 #include "kv/beat.h"
 #include "kv/masterbar.h"
@@ -71,6 +72,19 @@ void KVScoreSystem::compute(std::span<const BarMeasure* const> measured)
         sum += record.naturalWidth;
     }
     m_staffLayouts.assign(size_t(m_staves.size()), StaffLayout());
+    // A staff the score hides in every bar of the system is left out of it, unless every staff
+    // is.
+    m_hiddenEntries.assign(size_t(m_staves.size()), false);
+    for (int entry = 0; entry < m_staves.size(); ++entry) {
+        bool hidden = true;
+        for (int bar = m_firstBar; bar <= m_lastBar && hidden; ++bar) {
+            const kv::Bar* b = barOf(m_firstStaff + entry, bar);
+            hidden = b && b->attribute(kv::attr::BarStaffHidden, utils::Variant(0)).getInt() == 1;
+        }
+        m_hiddenEntries[size_t(entry)] = hidden;
+    }
+    if (std::all_of(m_hiddenEntries.begin(), m_hiddenEntries.end(), [](bool h) { return h; }))
+        m_hiddenEntries.assign(m_hiddenEntries.size(), false);
     m_naturalWidth = sum;
     if (m_live)
         updatePositions();
@@ -140,7 +154,7 @@ void KVScoreSystem::collectStaffBands(int entry, int firstBar, int lastBar,
         if (!b || isBarCollapsed(bar))
             continue;
         const kv::MasterBar* master = masterBar(bar);
-        if (entry == 0 && master)
+        if (entry == firstShownEntry() && master)
             collectMasterBarBands(*master);
         // The renderer's band elements and extents read the notes it prepared last.
         if (r) {
@@ -342,8 +356,12 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
     for (int s = 0; s < count; ++s)
         m_bandMap->eraseBars(s, firstBar, lastBar);
     std::vector<std::vector<OffsetExtent>> extents(static_cast<size_t>(count));
-    for (int s = 0; s < count; ++s)
-        collectStaffBands(s, firstBar, lastBar, extents[size_t(s)]);
+    for (int s = 0; s < count; ++s) {
+        if (!isEntryHidden(s))
+            collectStaffBands(s, firstBar, lastBar, extents[size_t(s)]);
+    }
+    const int firstShown = firstShownEntry();
+    const int lastShown = lastShownEntry();
 
     // Room for a repeat count above every staff when a repeat is played more than twice;
     // otherwise a space above the first staff for the bar numbers, and none above the others.
@@ -380,6 +398,14 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
     int previousBottom = 0;
 
     for (int s = 0; s < count; ++s) {
+        if (isEntryHidden(s)) {
+            // In its place, without room: its neighbours stand as if it were not there.
+            StaffLayout& layout = m_staffLayouts[size_t(s)];
+            layout.originY = y;
+            layout.reachTop.assign(columns.size(), 0);
+            layout.reachBottom.assign(columns.size(), 0);
+            continue;
+        }
         setCurrentStaff(s);
         const int staff = m_firstStaff + s;
         const StaffViewEntry& entry = m_staves[s];
@@ -471,7 +497,7 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
         collectTempoAutomations();
         layoutBands(s);
 
-        const int repeatRoom = repeatCount ? 2 : (s == 0 ? 1 : 0);
+        const int repeatRoom = repeatCount ? 2 : (s == firstShown ? 1 : 0);
         contentTopA = std::min(contentTopA, -repeatRoom * space);
         contentTopC = std::min(contentTopC, -repeatRoom * space);
         const int above = bandGroupHeight(s, BandsAbove);
@@ -720,7 +746,7 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
 
         // A staff nests under the one above it: it stands as far down as the content of the
         // two needs column by column, never lower than their whole rooms one under the other.
-        if (s > 0 && !columns.empty()) {
+        if (s > firstShown && !columns.empty()) {
             int reach = INT_MIN;
             for (size_t i = 0; i < columns.size(); ++i)
                 reach = std::max(reach, previous.bottom[i] - outline.top[i]);
@@ -731,7 +757,7 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
 
         // The bar numbers stand over the first staff, inside the system's room, and over a slur
         // that passes the bar line.
-        if (s == 0) {
+        if (s == firstShown) {
             const std::vector<int> numberSlurs =
                 slurReach(s, columnOf, contentTops, false, columnXs);
             for (size_t i = 0; i < beatsTop.size() && i < numberSlurs.size(); ++i)
@@ -745,7 +771,7 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
         layout.reachBottom = outline.bottom;
         previous = std::move(outline);
         previousBottom = y;
-        if (s < count - 1)
+        if (s < lastShown)
             y += space * (m_staves[s + 1].trackIndex == entry.trackIndex
                               ? m_style.insertSizeSameTrack
                               : m_style.insertSize);
@@ -1049,12 +1075,12 @@ KVScoreSystem::InkOutline KVScoreSystem::inkOutline(int step) const
         }
     };
 
-    const int firstStaff = m_firstStaff;
-    const int lastStaff = m_firstStaff + count - 1;
+    const int firstStaff = m_firstStaff + firstShownEntry();
+    const int lastStaff = m_firstStaff + lastShownEntry();
     const QRect firstLines = staffLinesRect(firstStaff);
     const QRect lastLines = staffLinesRect(lastStaff);
     outline.linesTop = firstLines.top();
-    outline.linesBottom = lastLines.top() + m_staffLayouts.back().linesHeight;
+    outline.linesBottom = lastLines.top() + m_staffLayouts[size_t(lastShownEntry())].linesHeight;
     mark(firstLines.left(), firstLines.right(), outline.linesTop, outline.linesBottom);
 
     // The reach of the outer staves, column by column. Each column's reach already takes its
@@ -1069,8 +1095,8 @@ KVScoreSystem::InkOutline KVScoreSystem::inkOutline(int step) const
         for (const utils::rational& offset : m_offsetSets[slot])
             xs.push_back(offsetX(bar, offset) - m_position.x());
     }
-    const StaffLayout& upper = m_staffLayouts.front();
-    const StaffLayout& lower = m_staffLayouts.back();
+    const StaffLayout& upper = m_staffLayouts[size_t(firstShownEntry())];
+    const StaffLayout& lower = m_staffLayouts[size_t(lastShownEntry())];
     if (xs.size() == upper.reachTop.size() && xs.size() == lower.reachBottom.size()) {
         for (size_t i = 0; i < xs.size(); ++i) {
             const int left = i == 0 ? 0 : (xs[i - 1] + xs[i]) / 2;
@@ -1088,15 +1114,15 @@ KVScoreSystem::InkOutline KVScoreSystem::inkOutline(int step) const
     // hooks further (as drawDecorations draws them).
     const int space = m_host->spaceSize();
     for (const auto& [first, last] : bracketRuns()) {
-        if (last > first && (first == 0 || last == count - 1)) {
+        if (last > first && (first == firstShownEntry() || last == lastShownEntry())) {
             bool brace = true;
             for (int e = first; e <= last; ++e)
                 brace = brace && m_staves[e].staffIndex == e - first;
             const int reach =
                 3 * space / 2 +
                 (brace ? 0 : int(std::ceil(m_style.bracketCurveHeight * float(space))));
-            mark(0, headerStartX(), first == 0 ? outline.linesTop - reach : INT_MAX,
-                 last == count - 1 ? outline.linesBottom + reach : INT_MIN);
+            mark(0, headerStartX(), first == firstShownEntry() ? outline.linesTop - reach : INT_MAX,
+                 last == lastShownEntry() ? outline.linesBottom + reach : INT_MIN);
         }
     }
 

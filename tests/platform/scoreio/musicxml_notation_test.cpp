@@ -2,6 +2,7 @@
 // transposition, slashes, harmonics, octave shifts, fermatas, dynamics, chord degrees, credits
 // and the file's encoding.
 #include "filesystem/memorystream.h"
+#include "kv/attributeids.h"
 #include "kv/bar.h"
 #include "kv/beat.h"
 #include "kv/masterbar.h"
@@ -769,6 +770,36 @@ TEST_F(MusicXmlNotation, DrumNotesTakeTheirSoundFromTheInstrumentAndTheirLineFro
     EXPECT_EQ(beat(*one, 0, 0)->note(0)->displayedStaffLine(), 0);
     EXPECT_EQ(beat(*one, 0, 1)->note(0)->displayedStaffLine(), -1);
     EXPECT_EQ(beat(*one, 0, 2)->note(0)->displayedStaffLine(), 1);
+}
+
+TEST_F(MusicXmlNotation, StavesTheFileHidesAreHiddenInTheirBars)
+{
+    // A voice hidden from the start and shown again in measure 3; a piano whose lower staff is
+    // hidden from measure 2 on (the details name it), its upper staff never.
+    const std::string rest = "<note><rest/><duration>4</duration><type>whole</type></note>";
+    const std::string pianoRest =
+        "<note><rest/><duration>4</duration><type>whole</type><staff>1</staff></note>";
+    auto s = load(score({
+        {"<staff-details print-object=\"no\"/>",
+         {rest, rest, "<attributes><staff-details print-object=\"yes\"/></attributes>" + rest,
+          rest}},
+        {"<staves>2</staves>",
+         {pianoRest,
+          "<attributes><staff-details number=\"2\" print-object=\"no\"/></attributes>" + pianoRest,
+          pianoRest, pianoRest}},
+    }));
+    ASSERT_EQ(s->trackCount(), 2);
+    const auto hidden = [&s](int track, int staff) {
+        std::string bars;
+        for (int bar = 0; bar < 4; ++bar)
+            bars += s->track(track)->bar(bar, staff)->attribute(kv::attr::BarStaffHidden).getInt()
+                        ? 'h'
+                        : '-';
+        return bars;
+    };
+    EXPECT_EQ(hidden(0, 0), "hh--");
+    EXPECT_EQ(hidden(1, 0), "----");
+    EXPECT_EQ(hidden(1, 1), "-hhh");
 }
 
 TEST_F(MusicXmlNotation, TransposingPartsWriteTheirOwnKey)

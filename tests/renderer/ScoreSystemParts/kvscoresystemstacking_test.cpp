@@ -1,5 +1,6 @@
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
 
+#include "kv/attributeids.h"
 #include "kv/automation.h"
 #include "kv/automationcontainer.h"
 #include "kv/bar.h"
@@ -10,6 +11,7 @@
 #include "kv/track.h"
 #include "kv/voice.h"
 #include "renderer/bands/kvbandrenderer.h"
+#include "renderer/drawnsystem.h"
 #include "renderer/interfaces/bandkind.h"
 #include "renderer/interfaces/bandrecord.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
@@ -564,4 +566,49 @@ TEST(ScoreSystemStacking, ATextUnderTheStaffStandsClearOfASlurUnderIt)
     EXPECT_GE(layout.top + layout.height - system->bandsBelowRiseOf(0, 0) +
                   text.yAt(0, utils::rational(0)),
               lowHead + 3 * ls / 2);
+}
+
+TEST(ScoreSystemStacking, AStaffTheScoreHidesInEveryBarTakesNoRoomAndDrawsNothing)
+{
+    // Two staves hidden in both bars, a third hidden in the first bar only: the system shows
+    // the third alone, where a system of that staff alone stands.
+    ScoreBuilder builder;
+    builder.bars(2).track("piano").fill(0, 1, "1@71").track("piano").fill(0, 1, "1@71");
+    builder.track("piano").fill(0, 1, "1@64");
+    std::unique_ptr<kv::Score> score = builder.build();
+    const auto hide = [&score](int track, int bar) {
+        score->track(track)->bar(bar, 0)->setAttribute(kv::attr::BarStaffHidden, utils::Variant(1));
+    };
+    for (int bar : {0, 1}) {
+        hide(0, bar);
+        hide(1, bar);
+    }
+    hide(2, 0);
+    DrawnSystem hidden(std::move(score), {1, 1, 1});
+    KVScoreSystem& system = *hidden.system;
+    EXPECT_EQ(std::vector<bool>(
+                  {system.isEntryHidden(0), system.isEntryHidden(1), system.isEntryHidden(2)}),
+              std::vector<bool>({true, true, false}));
+    for (int s : {0, 1}) {
+        EXPECT_EQ(system.staffLayout(s).height, 0) << s;
+        EXPECT_EQ(system.staffLayout(s).linesHeight, 0) << s;
+    }
+
+    ScoreBuilder alone;
+    alone.bars(2).track("piano").fill(0, 1, "1@64");
+    DrawnSystem single(alone.build(), {1});
+    EXPECT_EQ(system.staffLayout(2).originY, single.system->staffLayout(0).originY);
+    EXPECT_EQ(system.naturalHeight(), single.system->naturalHeight());
+
+    // Staff lines, notes and bar numbers: exactly what the staff alone draws.
+    hidden.draw();
+    single.draw();
+    for (const RecordedCall::Kind kind : {RecordedCall::Lines, RecordedCall::Pixmap})
+        EXPECT_EQ(hidden.calls(kind).size(), single.calls(kind).size()) << int(kind);
+    EXPECT_EQ(hidden.texts("2").size(), 1u) << "the bar number stands over the staff shown";
+
+    // Where the score hides every staff of a system, the system shows them all.
+    const std::unique_ptr<KVScoreSystem> first = hidden.ShownSystem::system(0, 0);
+    for (int s = 0; s < 3; ++s)
+        EXPECT_FALSE(first->isEntryHidden(s)) << s;
 }
