@@ -73,13 +73,15 @@ void KVScoreSystem::compute(std::span<const BarMeasure* const> measured)
     }
     m_staffLayouts.assign(size_t(m_staves.size()), StaffLayout());
     // A staff the score hides in every bar of the system is left out of it, unless every staff
-    // is.
+    // is. A hidden bar that holds notes (written since) shows its staff: nothing written is
+    // kept out of sight.
     m_hiddenEntries.assign(size_t(m_staves.size()), false);
     for (int entry = 0; entry < m_staves.size(); ++entry) {
         bool hidden = true;
         for (int bar = m_firstBar; bar <= m_lastBar && hidden; ++bar) {
             const kv::Bar* b = barOf(m_firstStaff + entry, bar);
-            hidden = b && b->attribute(kv::attr::BarStaffHidden, utils::Variant(0)).getInt() == 1;
+            hidden = b && b->attribute(kv::attr::BarStaffHidden, utils::Variant(0)).getInt() == 1 &&
+                     b->isEmptyOrFullOfRests();
         }
         m_hiddenEntries[size_t(entry)] = hidden;
     }

@@ -573,8 +573,8 @@ TEST(ScoreSystemStacking, AStaffTheScoreHidesInEveryBarTakesNoRoomAndDrawsNothin
     // Two staves hidden in both bars, a third hidden in the first bar only: the system shows
     // the third alone, where a system of that staff alone stands.
     ScoreBuilder builder;
-    builder.bars(2).track("piano").fill(0, 1, "1@71").track("piano").fill(0, 1, "1@71");
-    builder.track("piano").fill(0, 1, "1@64");
+    builder.bars(2).track("piano").fill(0, 1, "1").track("piano").fill(0, 1, "1");
+    builder.track("piano").at(0).beats("1").at(1).beats("1@64");
     std::unique_ptr<kv::Score> score = builder.build();
     const auto hide = [&score](int track, int bar) {
         score->track(track)->bar(bar, 0)->setAttribute(kv::attr::BarStaffHidden, utils::Variant(1));
@@ -595,7 +595,7 @@ TEST(ScoreSystemStacking, AStaffTheScoreHidesInEveryBarTakesNoRoomAndDrawsNothin
     }
 
     ScoreBuilder alone;
-    alone.bars(2).track("piano").fill(0, 1, "1@64");
+    alone.bars(2).track("piano").at(0).beats("1").at(1).beats("1@64");
     DrawnSystem single(alone.build(), {1});
     EXPECT_EQ(system.staffLayout(2).originY, single.system->staffLayout(0).originY);
     EXPECT_EQ(system.naturalHeight(), single.system->naturalHeight());
@@ -611,4 +611,17 @@ TEST(ScoreSystemStacking, AStaffTheScoreHidesInEveryBarTakesNoRoomAndDrawsNothin
     const std::unique_ptr<KVScoreSystem> first = hidden.ShownSystem::system(0, 0);
     for (int s = 0; s < 3; ++s)
         EXPECT_FALSE(first->isEntryHidden(s)) << s;
+}
+
+TEST(ScoreSystemStacking, AHiddenBarWithNotesShowsItsStaff)
+{
+    // Notes written into a bar the score hides are not kept out of sight.
+    for (const char* rhythm : {"1", "1@71"}) {
+        ScoreBuilder builder;
+        builder.bars(1).track("piano").at(0).beats(rhythm).track("piano").at(0).beats("1@64");
+        std::unique_ptr<kv::Score> score = builder.build();
+        score->track(0)->bar(0, 0)->setAttribute(kv::attr::BarStaffHidden, utils::Variant(1));
+        ShownSystem shown(std::move(score), {1, 1});
+        EXPECT_EQ(shown.system(0, 0)->isEntryHidden(0), std::string(rhythm) == "1") << rhythm;
+    }
 }
