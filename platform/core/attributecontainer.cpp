@@ -65,6 +65,7 @@ bool AttributeContainer::isAcceptable(std::uint32_t id, const utils::Variant& va
     case attr::BeatTupletGroup:
         return value.isNumeric() && value.getInt() >= 2;
     case attr::BeatStemFlipped:
+    case attr::BeatTupletBracket:
     case attr::BeatBeaming:
     case attr::BeatSecondaryBeamBreak:
         return value.isNumeric() && value.getInt() >= 0;

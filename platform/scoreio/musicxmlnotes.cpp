@@ -1,5 +1,6 @@
 #include "scoreio/musicxmlreader.h"
 
+#include "kv/attributeids.h"
 #include "kv/bar.h"
 #include "kv/beat.h"
 #include "kv/drumkit.h"
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace kv {
@@ -616,6 +618,12 @@ void MusicXmlReader::readNotations(const pugi::xml_node& note, PartState& state,
         for (pugi::xml_node tied : notations.children("tied")) {
             if (std::string(tied.attribute("type").value()) == "stop")
                 n->setTieDestination(true);
+        }
+        // A tuplet written without a bracket shows its number alone.
+        for (pugi::xml_node tuplet : notations.children("tuplet")) {
+            if (std::string_view(tuplet.attribute("type").value()) == "start" &&
+                std::string_view(tuplet.attribute("bracket").value()) == "no")
+                beat->setAttribute(attr::BeatTupletBracket, utils::Variant(0));
         }
         for (pugi::xml_node slide : notations.children("slide")) {
             if (std::string(slide.attribute("type").value()) == "start")

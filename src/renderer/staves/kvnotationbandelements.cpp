@@ -686,7 +686,7 @@ void KVStandardNotationRenderer::beatVerticalExtent(const utils::rational& offse
     }
     // Room for the tuplet bracket, for rests on top of their own, and for an enclosing one.
     if (r.has(TupletFlag)) {
-        const int room = r.has(SecondaryTupletFlag) ? 5 * ls : 3 * ls;
+        const int room = r.has(SecondaryTupletFlag) ? 5 * ls : r.tupletBracket ? 3 * ls : 2 * ls;
         if (down)
             u += room;
         else

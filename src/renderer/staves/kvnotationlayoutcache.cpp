@@ -247,6 +247,7 @@ void writeRecord(Writer& w, const NotationBeatLayout& r)
     w.intMap(r.backGlyphs);
     w.integer(r.tuplet.first);
     w.integer(r.tuplet.second);
+    w.integer(r.tupletBracket ? 1 : 0);
     w.integer(r.secondaryTuplet.first);
     w.integer(r.secondaryTuplet.second);
     for (const QVector<int>* lines :
@@ -306,6 +307,7 @@ void readRecord(Reader& in, NotationBeatLayout& r)
     in.intMap(r.backGlyphs);
     r.tuplet.first = in.integer();
     r.tuplet.second = in.integer();
+    r.tupletBracket = in.integer() != 0;
     r.secondaryTuplet.first = in.integer();
     r.secondaryTuplet.second = in.integer();
     for (QVector<int>* lines :

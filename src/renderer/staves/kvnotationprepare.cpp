@@ -208,6 +208,22 @@ void KVStandardNotationRenderer::prepareNotes(const kv::Bar* bar)
             record->set(SecondaryTupletEndFlag, it->innerEnd);
             record->secondaryTuplet = {it->innerEnters, it->innerTimes};
         }
+        // A tuplet whose first beat the score writes without a bracket shows its number alone.
+        bool bracket = true;
+        for (const auto& record : voiceEntry->layouts) {
+            if (record->has(TupletStartFlag)) {
+                const auto beats = entry.beatsByOffset.find(record->offset);
+                const kv::Beat* first = beats != entry.beatsByOffset.end()
+                                            ? beats->second[size_t(voiceEntry->voice)]
+                                            : nullptr;
+                bracket =
+                    !first ||
+                    first->attribute(kv::attr::BeatTupletBracket, utils::Variant(1)).getInt() != 0;
+            }
+            record->tupletBracket = !record->has(TupletFlag) || bracket;
+            if (record->has(TupletEndFlag))
+                bracket = true;
+        }
     }
 
     prepareStems(entry);

@@ -260,7 +260,8 @@ void KVStandardNotationRenderer::drawTupletBracket(KVPainter* painter, int y0, Q
         y1 = y2 = double(int(y));
     }
 
-    // Clearance: the farthest stem tip ends 2 spaces from the bracket line.
+    // Clearance: the farthest stem tip ends 2 spaces from the bracket line, a space and a quarter
+    // from the middle of a number that stands alone.
     const int dy = int(y2 - y1);
     if (x1 == x2)
         x2 += 1.0;
@@ -283,7 +284,7 @@ void KVStandardNotationRenderer::drawTupletBracket(KVPainter* painter, int y0, Q
     }
     if (!any)
         nearest = int(float(ls) * m_style.stemLineSize);
-    double s = double(nearest - 2 * ls - further);
+    double s = double(nearest - (f.tupletBracket ? 2 * ls : 5 * ls / 4) - further);
     if (!above)
         s = -s;
     y1 += s;
@@ -299,7 +300,10 @@ void KVStandardNotationRenderer::drawTupletBracket(KVPainter* painter, int y0, Q
     painter->setRenderHint(QPainter::TextAntialiasing, true);
     double tx = 0.0;
     double ty = 0.0;
-    if (m_tupletMode == 0) {
+    if (!f.tupletBracket) {
+        tx = (x1 + x2) * 0.5 - int(rect.width() * 0.5) - rect.x();
+        ty = (y1 + y2) * 0.5 - (rect.height() + rect.y()) + int(rect.height() * 0.5);
+    } else if (m_tupletMode == 0) {
         const double k = (y2 - y1) / (x2 - x1);
         const double c = y1 - k * x1;
         const int hook = above ? ls / 2 : -(ls / 2);

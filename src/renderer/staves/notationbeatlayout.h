@@ -96,6 +96,9 @@ struct NotationBeatLayout
     LineMap<int> frontGlyphs;
     LineMap<int> backGlyphs;
     std::pair<int, int> tuplet{0, 0};
+    // False where the score writes the tuplet without a bracket: its number stands alone,
+    // nearer the notes.
+    bool tupletBracket = true;
     std::pair<int, int> secondaryTuplet{0, 0};
     QVector<int> sharpLines;
     QVector<int> doubleSharpLines;

@@ -802,6 +802,32 @@ TEST_F(MusicXmlNotation, StavesTheFileHidesAreHiddenInTheirBars)
     EXPECT_EQ(hidden(1, 1), "-hhh");
 }
 
+TEST_F(MusicXmlNotation, ATupletWrittenWithoutBracketKeepsItsNumberAlone)
+{
+    // Two triplets: the first written without a bracket, the second with one.
+    const auto triplet = [](const char* name, const std::string& start) {
+        return "<note><pitch><step>" + std::string(name) +
+               "</step><octave>4</octave></pitch><duration>2</duration><type>eighth</type>"
+               "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes>"
+               "</time-modification>" +
+               start + "</note>";
+    };
+    const std::string bare = "<notations><tuplet type=\"start\" bracket=\"no\"/></notations>";
+    const std::string bracketed = "<notations><tuplet type=\"start\" bracket=\"yes\"/></notations>";
+    const std::string measure = triplet("C", bare) + triplet("D", "") + triplet("E", "") +
+                                triplet("F", bracketed) + triplet("G", "") + triplet("A", "") +
+                                "<note><rest/><duration>6</duration><type>half</type></note>";
+    auto s = load(score({{"<divisions>3</divisions>", {measure}}}));
+    const auto bracket = [&s](int index) {
+        return beat(*s, 0, index)
+            ->attribute(kv::attr::BeatTupletBracket, utils::Variant(1))
+            .getInt();
+    };
+    EXPECT_EQ(bracket(0), 0);
+    EXPECT_EQ(bracket(1), 1) << "the start beat carries it";
+    EXPECT_EQ(bracket(3), 1);
+}
+
 TEST_F(MusicXmlNotation, TransposingPartsWriteTheirOwnKey)
 {
     // A clarinet in A (written a minor third above) in concert A major, with a violin; then a

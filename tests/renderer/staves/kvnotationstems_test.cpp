@@ -380,6 +380,43 @@ TEST(NotationStems, TupletBracketsClearTheFarthestStemTip)
     }
 }
 
+TEST(NotationStems, ATupletWrittenWithoutBracketShowsItsNumberAloneNearerTheBeam)
+{
+    // The same three beamed triplet eighths, with and without their bracket: the number alone
+    // stands three quarters of a space nearer the stem tips, and no line is drawn over them.
+    const auto draw = [](bool bracket, int* lines) {
+        NotationStaff staff;
+        const int heads[] = {6, 3, 5};
+        std::vector<NotationBeatLayout*> records;
+        for (int i = 0; i < 3; ++i) {
+            unsigned flags = BeamedFlag | TupletFlag;
+            flags |= i == 0 ? BeamStartFlag | TupletStartFlag : 0u;
+            flags |= i == 2 ? BeamEndFlag | TupletEndFlag : 0u;
+            NotationBeatLayout& r = staff.chord(0, i, {heads[i]}, 5, false, flags);
+            r.tuplet = {3, 2};
+            r.tupletBracket = bracket;
+            records.push_back(&r);
+        }
+        staff.place(3, 100, 60);
+        Recording rec(staff.impl);
+        staff.notation->drawBarMarks(rec.painter.get(), staff.bar, 0, 50, false);
+        *lines = 0;
+        for (const RecordedCall* call : rec.of(RecordedCall::Lines))
+            *lines += call->points.value(0).y() < 50 + tip(*records[0]) - staff.ls ? 1 : 0;
+        const std::vector<const RecordedCall*> texts = rec.of(RecordedCall::Text);
+        return std::pair{texts.size(), texts.empty() ? 0.0 : texts[0]->points.value(0).y()};
+    };
+    int bracketLines = 0;
+    int bareLines = 0;
+    const auto [bracketTexts, bracketY] = draw(true, &bracketLines);
+    const auto [bareTexts, bareY] = draw(false, &bareLines);
+    EXPECT_EQ(bracketLines, 4);
+    EXPECT_EQ(bareLines, 0);
+    ASSERT_EQ(bracketTexts, 1u);
+    ASSERT_EQ(bareTexts, 1u);
+    EXPECT_NEAR(bareY - bracketY, 3 * NotationStaff().ls / 4, 1.0);
+}
+
 TEST(NotationStems, TupletNumberWiderThanItsBracketRidesAboveOneLine)
 {
     NotationStaff staff;
