@@ -204,14 +204,8 @@ std::vector<std::pair<int, int>> KVScoreSystem::bracketRuns() const
                 (mode == 2 && staffGroupKey(last + 1) == staffGroupKey(last))))
             ++last;
         // A bracket joins the staves shown.
-        int shownFirst = first;
-        int shownLast = last;
-        while (shownFirst < shownLast && isEntryHidden(shownFirst))
-            ++shownFirst;
-        while (shownLast > shownFirst && isEntryHidden(shownLast))
-            --shownLast;
-        if (!isEntryHidden(shownFirst))
-            runs.emplace_back(shownFirst, shownLast);
+        if (const auto shown = shownEntriesOf(first, last))
+            runs.push_back(*shown);
         first = last + 1;
     }
     return runs;

@@ -266,6 +266,8 @@ public:
     bool isEntryHidden(int entry) const;
     int firstShownEntry() const;
     int lastShownEntry() const;
+    // The entries first..last narrowed to those shown; none when all are hidden.
+    std::optional<std::pair<int, int>> shownEntriesOf(int first, int last) const;
     // 0 outside the system.
     int signatureSpacing(int bar) const override;
     struct BarMetrics

@@ -89,15 +89,9 @@ void KVScoreSystem::drawDecorations(KVPainter* painter)
         int last = first;
         while (last + 1 < count && m_staves[last + 1].trackIndex == m_staves[first].trackIndex)
             ++last;
-        int shownFirst = first;
-        int shownLast = last;
-        while (shownFirst < shownLast && isEntryHidden(shownFirst))
-            ++shownFirst;
-        while (shownLast > shownFirst && isEntryHidden(shownLast))
-            --shownLast;
-        if (!isEntryHidden(shownFirst))
-            drawTrackName(painter, shownFirst, shownLast, topLine(shownFirst),
-                          bottomLine(shownLast), x0 - sp);
+        if (const auto shown = shownEntriesOf(first, last))
+            drawTrackName(painter, shown->first, shown->second, topLine(shown->first),
+                          bottomLine(shown->second), x0 - sp);
         first = last + 1;
     }
 }

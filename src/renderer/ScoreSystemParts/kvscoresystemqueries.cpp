@@ -32,6 +32,17 @@ int KVScoreSystem::lastShownEntry() const
     return entry;
 }
 
+std::optional<std::pair<int, int>> KVScoreSystem::shownEntriesOf(int first, int last) const
+{
+    while (first <= last && isEntryHidden(first))
+        ++first;
+    while (last > first && isEntryHidden(last))
+        --last;
+    if (first > last)
+        return std::nullopt;
+    return std::pair{first, last};
+}
+
 kv::Bar* KVScoreSystem::barOf(int staff, int bar) const
 {
     const int slot = staffSlot(staff);

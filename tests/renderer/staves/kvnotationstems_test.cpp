@@ -34,6 +34,24 @@ double right(const RecordedCall& polygon)
     return x;
 }
 
+// Three eighths under one beam, stems up, with the tuplet flags, placed.
+std::vector<NotationBeatLayout*> beamedTuplet(NotationStaff& staff, int n, int m, bool bracket)
+{
+    const int heads[] = {6, 3, 5};
+    std::vector<NotationBeatLayout*> records;
+    for (int i = 0; i < 3; ++i) {
+        unsigned flags = BeamedFlag | TupletFlag;
+        flags |= i == 0 ? BeamStartFlag | TupletStartFlag : 0u;
+        flags |= i == 2 ? BeamEndFlag | TupletEndFlag : 0u;
+        NotationBeatLayout& r = staff.chord(0, i, {heads[i]}, 5, false, flags);
+        r.tuplet = {n, m};
+        r.tupletBracket = bracket;
+        records.push_back(&r);
+    }
+    staff.place(3, 100, 60);
+    return records;
+}
+
 } // namespace
 
 TEST(NotationHeads, DisplacedColumnsFlipEveryOtherNeighbour)
@@ -346,18 +364,7 @@ TEST(NotationStems, TupletBracketsClearTheFarthestStemTip)
     for (const Case& c : cases) {
         NotationStaff staff;
         const int ls = staff.ls;
-        // Three eighths under one beam, stems up, with the tuplet flags.
-        const int heads[] = {6, 3, 5};
-        std::vector<NotationBeatLayout*> records;
-        for (int i = 0; i < 3; ++i) {
-            unsigned flags = BeamedFlag | TupletFlag;
-            flags |= i == 0 ? BeamStartFlag | TupletStartFlag : 0u;
-            flags |= i == 2 ? BeamEndFlag | TupletEndFlag : 0u;
-            NotationBeatLayout& r = staff.chord(0, i, {heads[i]}, 5, false, flags);
-            r.tuplet = {c.n, c.m};
-            records.push_back(&r);
-        }
-        staff.place(3, 100, 60);
+        const std::vector<NotationBeatLayout*> records = beamedTuplet(staff, c.n, c.m, true);
         Recording rec(staff.impl);
         staff.notation->drawBarMarks(rec.painter.get(), staff.bar, 0, 50, false);
         const QStringList log = rec.device.log();
@@ -386,18 +393,7 @@ TEST(NotationStems, ATupletWrittenWithoutBracketShowsItsNumberAloneNearerTheBeam
     // stands three quarters of a space nearer the stem tips, and no line is drawn over them.
     const auto draw = [](bool bracket, int* lines) {
         NotationStaff staff;
-        const int heads[] = {6, 3, 5};
-        std::vector<NotationBeatLayout*> records;
-        for (int i = 0; i < 3; ++i) {
-            unsigned flags = BeamedFlag | TupletFlag;
-            flags |= i == 0 ? BeamStartFlag | TupletStartFlag : 0u;
-            flags |= i == 2 ? BeamEndFlag | TupletEndFlag : 0u;
-            NotationBeatLayout& r = staff.chord(0, i, {heads[i]}, 5, false, flags);
-            r.tuplet = {3, 2};
-            r.tupletBracket = bracket;
-            records.push_back(&r);
-        }
-        staff.place(3, 100, 60);
+        const std::vector<NotationBeatLayout*> records = beamedTuplet(staff, 3, 2, bracket);
         Recording rec(staff.impl);
         staff.notation->drawBarMarks(rec.painter.get(), staff.bar, 0, 50, false);
         *lines = 0;
