@@ -247,16 +247,14 @@ TEST(ScoreSystemStacking, StavesNestWhereTheirLowAndHighNotesStandInDifferentBar
         // staff's room.
         EXPECT_GT(distance, upper.top + upper.height);
         EXPECT_GT(distance + lower.top, upper.linesHeight);
-        // Bands under the low note stand at the bottom of the staff's room, which keeps half a
-        // space under that note, as the bands of every other bar keep under its own notes.
-        EXPECT_EQ(system->bandsBelowRiseOf(0, 0), 0);
         if (!lyrics)
             continue;
         // The lyrics stand under bar 2's own notes, well above the low note of bar 1.
-        const int lyricsTop = upper.top + upper.height - system->bandsBelowRiseOf(0, 1);
+        const BandRecord& line = system->bandEntries(0, BandsBelow).at(LyricsLine0Band);
+        const int lyricsTop = upper.top + upper.height + line.yAt(1, utils::rational(0));
         EXPECT_GE(lyricsTop, upper.linesHeight);
         EXPECT_LT(lyricsTop, upper.top + upper.height - space);
-        EXPECT_GT(distance, lyricsTop + upper.bandsBelow);
+        EXPECT_GT(distance, lyricsTop + line.height);
     }
 }
 
@@ -285,8 +283,8 @@ TEST(ScoreSystemStacking, ADynamicStandsUnderTheNotesOfItsOwnBeat)
     for (int i = 0; i < 4; ++i) {
         const utils::rational offset(i);
         ASSERT_TRUE(band.offsetsIn(0) && band.offsetsIn(0)->count(offset)) << i;
-        ink.push_back(layout.top + layout.height - system->bandsBelowRiseOf(0, 0) +
-                      band.yAt(0, offset) + renderer->elementInkTop(band.dataAt(0, offset)));
+        ink.push_back(layout.top + layout.height + band.yAt(0, offset) +
+                      renderer->elementInkTop(band.dataAt(0, offset)));
     }
     for (int i : {0, 1}) {
         EXPECT_GE(ink[i], layout.linesHeight + ls / 2) << i;
@@ -329,15 +327,14 @@ TEST(ScoreSystemStacking, LyricsUnderADynamicStandWhereItsInkEnds)
         // Tops of the lyrics and the dynamic's ink from the staff's top line.
         const auto lyricsTop = [](KVScoreSystem& system) {
             const StaffLayout& layout = system.staffLayout(0);
-            return layout.top + layout.height - system.bandsBelowRiseOf(0, 0) +
-                   system.bandEntries(0, BandsBelow).at(LyricsLine0Band).y;
+            return layout.top + layout.height +
+                   system.bandEntries(0, BandsBelow).at(LyricsLine0Band).yAt(0, utils::rational(0));
         };
         const StaffLayout& layout = marked->staffLayout(0);
         const BandRecord& band = marked->bandEntries(0, BandsBelow).at(DynamicsBand);
         KVBandRenderer* renderer = marked->bandRenderers().at(DynamicsBand);
         const utils::rational offset(c.beat);
-        const int y =
-            layout.top + layout.height - marked->bandsBelowRiseOf(0, 0) + band.yAt(0, offset);
+        const int y = layout.top + layout.height + band.yAt(0, offset);
         const int inkTop = y + renderer->elementInkTop(band.dataAt(0, offset));
         const int inkBottom = y + renderer->elementInkBottom(band.dataAt(0, offset));
         const int ls = markedScore->impl->spaceSize();
@@ -443,7 +440,7 @@ TEST(ScoreSystemStacking, ADynamicStandsClearOfASlurOnItsSide)
         const auto edge = [&](int bar, int beat) {
             const int y = band.yAt(bar, utils::rational(beat));
             return above ? layout.top - layout.bandsAbove + y + band.height
-                         : layout.top + layout.height - system->bandsBelowRiseOf(0, bar) + y;
+                         : layout.top + layout.height + y;
         };
         if (above) {
             EXPECT_LE(edge(0, 1), farHead - 3 * ls / 2) << "over the slur";
@@ -561,7 +558,5 @@ TEST(ScoreSystemStacking, ATextUnderTheStaffStandsClearOfASlurUnderIt)
     const int lowHead = headMiddle(*system, low) + ls / 2;
     const BandRecord& text = system->bandEntries(0, BandsBelow).at(FreeTextBand);
     EXPECT_TRUE(system->bandEntries(0, BandsAbove).empty());
-    EXPECT_GE(layout.top + layout.height - system->bandsBelowRiseOf(0, 0) +
-                  text.yAt(0, utils::rational(0)),
-              lowHead + 3 * ls / 2);
+    EXPECT_GE(layout.top + layout.height + text.yAt(0, utils::rational(0)), lowHead + 3 * ls / 2);
 }
