@@ -35,8 +35,8 @@ struct InkBox
     int reach = 0;
     // The column of the element's own beat, if it has one.
     size_t column = SIZE_MAX;
-    // Under the staff, the floors the top of the ink stands on; a dynamic's own column alone
-    // gives its floor, which holds the ink its letters reach over.
+    // Under the staff, the floors the top of the ink stands on; a dynamic's or hairpin's own
+    // column alone gives its floor, which holds the ink it reaches over.
     Floor floor = Floor::Lanes;
     bool ownColumn = false;
     // A dynamic's letters: dynamics stand on one line, each by its own notes, never one beyond
@@ -127,7 +127,11 @@ void addDynamicsGroups(std::vector<InkGroup>& groups, BandRecord* dynamics, Band
                     box = {xs[runStart] - 2 * space, xs[j] + 2 * space, inkTop, bottom};
                     runStart = SIZE_MAX;
                 }
+                // Each beat of the run stands on the floor of its own column, which holds the ink
+                // of its neighbours.
+                box.column = j;
                 box.floor = Floor::Dynamics;
+                box.ownColumn = true;
                 box.air = air;
                 group.add(box, hairpins, b, o);
             }
