@@ -24,7 +24,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
