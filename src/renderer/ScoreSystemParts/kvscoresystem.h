@@ -360,8 +360,6 @@ public:
     const std::map<int, BandRecord>& bandEntries(int staff, int group) const override;
     int bandGroupHeight(int staff, int group) const;
     int bandGroupHeightAt(int staff, int group, int bar, const utils::rational& offset) const;
-    // How far the bands below an entry stand above the bottom of its room in a bar.
-    int bandsBelowRiseOf(int entry, int bar) const;
     // Rows, heights and stacking of one staff entry's bands.
     void layoutBands(int staff);
     // Puts the tempo band above staff entry 0 on every bar when the tempo changes around the
@@ -468,23 +466,36 @@ private:
     // content under them.
     void placeBandsAbove(int entry, const std::vector<OffsetExtent>& offsetTops, int contentTop,
                          int top, int lastTop, int above);
-    // Where the elements of an entry's bands above stand once stacked: per column, the top of
-    // the highest ink over it (INT_MAX where none stands), and the top of all of it; both from
-    // the top of the group.
+    // Where the elements of an entry's bands on one side stand once stacked, from the top of
+    // the group: per column, the edge of the ink farthest from the staff by it (the top of the
+    // highest over the staff, the bottom of the lowest under it; INT_MAX or INT_MIN where none
+    // stands), and the farthest edge of all of it.
     struct StackedBands
     {
-        std::vector<int> tops;
-        int highest = INT_MAX;
+        std::vector<int> edges;
+        int farthest = 0;
     };
-    // Sets every element of an entry's bands above at the lowest height where its ink clears
-    // the ceilings of the columns under it (from the top of the group) and the ink of the
-    // elements set before it, nearest the notes first: side by side where they do not overlap,
-    // one over the other where they do. The columns come with their index by position and their
-    // natural x, at which what stands clear stands clear on the page.
-    StackedBands stackBandsAbove(int entry,
-                                 const std::vector<std::pair<int, utils::rational>>& columns,
-                                 const std::map<std::pair<int, utils::rational>, size_t>& columnOf,
-                                 const std::vector<int>& xs, const std::vector<int>& ceilings);
+    // What the bands stand on, per column, from the top of the group. Over the staff every
+    // element stands over the lanes' values (a space over the notes and their slurs). Under it
+    // the top of a lane stands under `lanes` (the staff's room or its notes), a text's under
+    // `texts` (also under the slurs by it), a dynamic's or hairpin's ink under `dynamics`.
+    struct BandFloors
+    {
+        std::vector<int> lanes;
+        std::vector<int> texts;
+        std::vector<int> dynamics;
+    };
+    // Sets every element of an entry's bands on one side (BandsAbove or BandsBelow) as near the
+    // staff as its ink clears the floors of the columns by it and the ink of the elements set
+    // before it, nearest the notes first: side by side where they do not overlap, one beyond
+    // the other where they do. A text or chord name stands on its own; a hairpin with the
+    // dynamics at its ends; every other band, whose elements join into lines and runs, at one
+    // height. The columns come with their index by position and their natural x, at which what
+    // stands clear stands clear on the page.
+    StackedBands stackBands(int entry, int side,
+                            const std::vector<std::pair<int, utils::rational>>& columns,
+                            const std::map<std::pair<int, utils::rational>, size_t>& columnOf,
+                            const std::vector<int>& xs, const BandFloors& floors);
     // Places the bar numbers over the first staff's outline (its highest point at each drawing
     // offset, relative to its top line) and under roomTop, the top of the room above the staff;
     // returns the top of the room the numbers need.

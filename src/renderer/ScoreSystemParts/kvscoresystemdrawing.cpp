@@ -207,7 +207,7 @@ void KVScoreSystem::drawStaffEntry(KVPainter* painter, const QRect& clip, int en
 
         KVBandDrawing::Lanes lanes;
         lanes.aboveTop = lineTop + layout.top - layout.bandsAbove;
-        lanes.belowTop = lineTop + layout.top + layout.height - bandsBelowRiseOf(entry, b);
+        lanes.belowTop = lineTop + layout.top + layout.height;
         if (m_host->isDebugging())
             drawBandLaneBoxes(painter, entry, b, barLeft, w, lanes.aboveTop, lanes.belowTop);
         bands.drawBarElements(b, barLeft, w, lanes);

@@ -25,7 +25,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -220,133 +219,6 @@ std::vector<int> widened(const std::vector<int>& values, bool lowest)
     return out;
 }
 
-// True when the bands below run on from a bar into the next one, so that they stand at one
-// height in both: a lyrics line with syllables in both bars, a hairpin or line with elements
-// at the bar line, a band over both whole bars.
-bool bandsRunOn(const BandKindMap& bands, int bar, const std::set<utils::rational>& offsets,
-                const std::set<utils::rational>& nextOffsets)
-{
-    for (const auto& [kind, band] : bands) {
-        const std::set<utils::rational>* here = band.offsetsIn(bar);
-        const std::set<utils::rational>* next = band.offsetsIn(bar + 1);
-        if (!here || !next || here->empty() || next->empty())
-            continue;
-        if (band.wholeBar || (kind >= LyricsLine4Band && kind <= LyricsLine0Band))
-            return true;
-        if (!offsets.empty() && !nextOffsets.empty() && here->count(*offsets.rbegin()) &&
-            next->count(*nextOffsets.begin()))
-            return true;
-    }
-    return false;
-}
-
-// Dynamics under the staff stand by the notes of their own beat rather than where their row
-// stands for the whole system: a dynamic rises from its row until the top of its ink meets the
-// floor of its column (floors relative to the top of the group), and stays clear of every row
-// between it and the notes that holds an element there or beside it. A hairpin on the dynamics'
-// row moves with the dynamics it starts and ends at: the columns it joins stand at one height,
-// the lowest any of them needs, so that "p < f" reads on one line. A row of hairpins without
-// dynamics keeps its place. (Over the staff every element is placed by its ink on its own.)
-void raiseDynamicsToNotes(BandKindMap& bands,
-                          const std::vector<std::pair<int, utils::rational>>& columns,
-                          const std::vector<int>& floors,
-                          const std::function<int(int, int)>& inkTop)
-{
-    const auto found = bands.find(DynamicsBand);
-    const auto hairpinFound = bands.find(CrescendoBand);
-    if (found == bands.end())
-        return;
-    BandRecord* dynamics = &found->second;
-    BandRecord* hairpins = hairpinFound != bands.end() ? &hairpinFound->second : nullptr;
-    if (hairpins && hairpins->row != dynamics->row)
-        hairpins = nullptr;
-    auto occupied = [](const BandRecord* band, const std::pair<int, utils::rational>& column) {
-        return band && band->standsAt(column.first, column.second);
-    };
-    // The height an element of the line may take at a column: its own floor, under the rows
-    // between it and the notes.
-    auto reach = [&](size_t i, const BandRecord& band) {
-        int y = floors[i] - inkTop(band.kind, band.dataAt(columns[i].first, columns[i].second));
-        for (const auto& [kind, other] : bands) {
-            if (&other == dynamics || &other == hairpins || other.y >= dynamics->y)
-                continue;
-            for (size_t j : {i - 1, i, i + 1}) {
-                if (j < columns.size() && occupied(&other, columns[j]))
-                    y = std::max(y, other.y + other.height);
-            }
-        }
-        return y;
-    };
-    for (size_t i = 0; i < columns.size();) {
-        if (!occupied(dynamics, columns[i]) && !occupied(hairpins, columns[i])) {
-            ++i;
-            continue;
-        }
-        // The columns a hairpin joins: its own, and the dynamic at the column after it.
-        size_t last = i;
-        while (occupied(hairpins, columns[last]) && last + 1 < columns.size() &&
-               (occupied(hairpins, columns[last + 1]) || occupied(dynamics, columns[last + 1])))
-            ++last;
-        int y = INT_MIN;
-        for (size_t j = i; j <= last; ++j) {
-            for (const BandRecord* band : {dynamics, hairpins}) {
-                if (occupied(band, columns[j]))
-                    y = std::max(y, reach(j, *band));
-            }
-        }
-        if (y < dynamics->y) {
-            for (size_t j = i; j <= last; ++j) {
-                for (BandRecord* band : {dynamics, hairpins}) {
-                    if (occupied(band, columns[j]))
-                        band->raisedY[columns[j]] = y;
-                }
-            }
-        }
-        i = last + 1;
-    }
-}
-
-// Under the staff the rows farther out than the dynamics stand under the dynamics' ink where
-// it stands, not under the whole box of their row: a dynamic that rose to its notes leaves its
-// row, and the lyrics under it come up to the notes. The row keeps the room its lowest ink
-// needs (with gap pixels of air); a row the dynamics share with other kinds keeps its height.
-void tuckRowsUnderDynamics(BandKindMap& bands, int firstBar, int lastBar, int gap,
-                           const std::function<int(int, int)>& inkBottom)
-{
-    const auto found = bands.find(DynamicsBand);
-    if (found == bands.end())
-        return;
-    const int row = found->second.row;
-    const int rowTop = found->second.y;
-    const int rowBottom = rowTop + found->second.height;
-    int need = rowTop;
-    for (const auto& [kind, band] : bands) {
-        if (band.row != row)
-            continue;
-        if (kind != DynamicsBand && kind != CrescendoBand) {
-            need = rowBottom;
-            break;
-        }
-        for (const auto& [bar, offsets] : band.offsets) {
-            if (bar < firstBar || bar > lastBar)
-                continue;
-            for (const utils::rational& offset : offsets)
-                need = std::max(need, band.yAt(bar, offset) +
-                                          inkBottom(kind, band.dataAt(bar, offset)) + gap);
-        }
-    }
-    const int bottom = std::min(need, rowBottom);
-    const int shift = rowBottom - bottom;
-    if (shift <= 0)
-        return;
-    for (auto& [kind, band] : bands) {
-        if (band.row == row)
-            band.height = bottom - rowTop;
-        else if (band.y >= rowBottom)
-            band.y -= shift;
-    }
-}
-
 } // namespace
 
 int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
@@ -426,8 +298,6 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
         StaffOutline outline;
         outline.top.assign(columns.size(), 0);
         outline.bottom.assign(columns.size(), 0);
-        // The bottom of the staff's room in each bar.
-        std::vector<int> barBottoms(size_t(lastBar - firstBar + 1), clef.bottom);
         // A space under the lines or under the notes of each column, whichever is lower: where a
         // dynamic's ink may begin (an accidental or a slur reaches a little under the heads).
         // Over the staff, a space over the lines or the notes: where a dynamic's ink may end.
@@ -436,6 +306,9 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
         // Half a space under the lines or under the ink of each column, whichever is lower:
         // where the ink of a dynamic under the staff may begin.
         std::vector<int> inkFloors(columns.size(), 0);
+        // The staff's room under its lines, or half a space under its notes: where a row under
+        // the staff may begin.
+        std::vector<int> laneFloors(columns.size(), 0);
         int lastTop = 0;
         int lastBottom = 0;
         int contentTopA = 0;
@@ -454,12 +327,12 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
                 outline.top[i] = barTop;
                 outline.bottom[i] = barBottom;
             }
-            barBottoms[slot] = std::max(slot == 0 ? barBottoms[slot] : 0, barBottom);
             const VerticalExtent lines = r->linesExtent(barOf(staff, bar));
             for (size_t i = firstColumnOfBar[slot]; i < firstColumnOfBar[slot + 1]; ++i) {
                 columnFloors[i] = lines.bottom + space;
                 columnCeilings[i] = lines.top - space;
                 inkFloors[i] = lines.bottom + space / 2;
+                laneFloors[i] = barBottom;
             }
             // A clef change stands at the start of its bar.
             const kv::Bar* b = barOf(staff, bar);
@@ -489,11 +362,11 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
                 floor = std::max(floor, o.d + space);
                 int& inkFloor = inkFloors[column->second];
                 inkFloor = std::max(inkFloor, o.d + space / 2);
+                int& laneFloor = laneFloors[column->second];
+                laneFloor = std::max(laneFloor, o.d + space / 2);
                 int& ceiling = columnCeilings[column->second];
                 ceiling = std::min(ceiling, std::min(o.a, o.c) - space);
             }
-            int& barBottom = barBottoms[size_t(barSlot(o.bar))];
-            barBottom = std::max(barBottom, o.d + space / 2);
         }
 
         collectTempoAutomations();
@@ -535,9 +408,8 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
         // The staff's extent carries its own room under the lines; notes below it get half a
         // space, as in every bar whose bands below rise to its own content.
         bottom = std::max({bottom, contentBottom + space / 2, lastBottom});
-        // Where dynamics, hairpins or texts stand under a slur under the notes, they stand under
-        // the slur; a text, which runs on to the right of its beat, under the slur of the next
-        // beat too. (The lyrics keep their place: a slur over a syllable is shallow.)
+        // Dynamics, hairpins and texts under the staff stand under a slur under the notes.
+        // (The lyrics keep their place: a slur over a syllable is shallow.)
         std::vector<int> contentBottoms = columnFloors;
         for (int& b : contentBottoms)
             b -= space;
@@ -547,29 +419,10 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
                                                     underStaff.count(FreeTextBand)
                                                 ? slurReach(s, columnOf, contentBottoms, true)
                                                 : std::vector<int>(columns.size(), INT_MIN);
-        const auto standsAt = [&underStaff](int kind, int bar, const utils::rational& offset) {
-            const auto band = underStaff.find(kind);
-            return band != underStaff.end() && band->second.standsAt(bar, offset);
-        };
-        for (size_t i = 0; i < columns.size(); ++i) {
-            const auto& [bar, offset] = columns[i];
-            int slur = INT_MIN;
-            if (standsAt(DynamicsBand, bar, offset) || standsAt(CrescendoBand, bar, offset))
-                slur = slursBelow[i];
-            if (standsAt(FreeTextBand, bar, offset))
-                slur = std::max(
-                    {slur, slursBelow[i], i + 1 < columns.size() ? slursBelow[i + 1] : INT_MIN});
-            if (slur == INT_MIN)
-                continue;
-            bottom = std::max(bottom, slur);
-            int& barBottom = barBottoms[size_t(barSlot(bar))];
-            barBottom = std::max(barBottom, slur);
-        }
-
         placeBandsAbove(s, clearOfSlurs, contentTopA, top, lastTop, above);
 
         StaffLayout& layout = m_staffLayouts[size_t(s)];
-        layout.bandsBelow = std::max(layout.bandsBelow, below);
+        layout.bandsBelow = below;
         layout.bandsAbove = std::max(layout.bandsAbove, above);
         layout.linesHeight = std::max(layout.linesHeight, lastBottom - lastTop);
         layout.top = std::min(layout.top, top);
@@ -577,46 +430,22 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
         layout.contentTop = std::min({layout.contentTop, contentTopC, contentTopA, top});
         layout.originY = layout.bandsAbove + y - layout.top;
 
-        // The bands below follow the lowest content of their own bars; bars they run across
-        // keep them at one height, the lowest of those bars.
+        // The bands below stand element by element under the notes and one another; the room
+        // under the staff is what they take.
         const BandKindMap& bandsBelowMap = bandEntries(s, BandsBelow);
-        layout.bandsBelowRise.clear();
-        // The lowest ink of the dynamics and hairpins under each column, from the top of the
-        // bands below: one that rose to its notes may stand above its row's bottom.
-        std::vector<int> dynamicsInk(columns.size(), INT_MIN);
+        std::vector<int> belowBottoms(columns.size(), INT_MIN);
         if (!bandsBelowMap.empty()) {
-            const int barCount = lastBar - firstBar + 1;
-            std::vector<int> rise(size_t(barCount), 0);
-            for (int first = 0; first < barCount;) {
-                int last = first;
-                while (last + 1 < barCount &&
-                       bandsRunOn(bandsBelowMap, firstBar + last,
-                                  m_offsetSets[size_t(barSlot(firstBar + last))],
-                                  m_offsetSets[size_t(barSlot(firstBar + last + 1))]))
-                    ++last;
-                const int lowest =
-                    *std::max_element(barBottoms.begin() + first, barBottoms.begin() + last + 1);
-                for (int slot = first; slot <= last; ++slot)
-                    rise[size_t(slot)] = std::max(0, layout.top + layout.height - lowest);
-                first = last + 1;
-            }
-            if (std::any_of(rise.begin(), rise.end(), [](int v) { return v > 0; }))
-                layout.bandsBelowRise = std::move(rise);
-
-            const auto renderer = bandRenderers().find(DynamicsBand);
-            KVBandRenderer* dynamics =
-                renderer != bandRenderers().end() ? renderer->second : nullptr;
-            const auto hairpinRenderer = bandRenderers().find(CrescendoBand);
-            KVBandRenderer* hairpins =
-                hairpinRenderer != bandRenderers().end() ? hairpinRenderer->second : nullptr;
-            const auto rendererOf = [dynamics, hairpins](int kind) {
-                return kind == CrescendoBand ? hairpins : dynamics;
-            };
+            BandFloors floors;
+            floors.lanes = laneFloors;
+            floors.texts = laneFloors;
             // A hairpin reaches over its columns to the next one: it stays clear of the ink of
             // its neighbours. A dynamic stays clear of the ink of the columns its own ink spans.
-            std::vector<int> floors = widened(inkFloors, false);
+            floors.dynamics = widened(inkFloors, false);
+            const auto renderer = bandRenderers().find(DynamicsBand);
+            KVBandRenderer* letters =
+                renderer != bandRenderers().end() ? renderer->second : nullptr;
             const auto dynamicBand = bandsBelowMap.find(DynamicsBand);
-            if (dynamicBand != bandsBelowMap.end() && dynamics &&
+            if (dynamicBand != bandsBelowMap.end() && letters &&
                 m_offsetSpacings.size() == columns.size()) {
                 const std::vector<int>& xs = columnXs;
                 const BandRecord& band = dynamicBand->second;
@@ -625,7 +454,7 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
                     const auto& [bar, offset] = columns[i];
                     if (!band.standsAt(bar, offset))
                         continue;
-                    const auto [left, right] = dynamics->elementSpan(band.dataAt(bar, offset));
+                    const auto [left, right] = letters->elementSpan(band.dataAt(bar, offset));
                     const int from = xs[i] + left - space / 2;
                     const int to = xs[i] + right + space / 2;
                     int floor = inkFloors[i];
@@ -638,40 +467,27 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
                     }
                     const bool hairpin = hairpinBand != bandsBelowMap.end() &&
                                          hairpinBand->second.standsAt(bar, offset);
-                    floors[i] = hairpin ? std::max(floors[i], floor) : floor;
+                    floors.dynamics[i] = hairpin ? std::max(floors.dynamics[i], floor) : floor;
                 }
             }
-            // A dynamic under the staff rises no higher than a slur under the notes.
-            for (size_t i = 0; i < floors.size(); ++i) {
-                if (slursBelow[i] != INT_MIN)
-                    floors[i] = std::max(floors[i], slursBelow[i] + space);
+            // The ink of a dynamic stands a space under a slur under the notes, a text's row
+            // under the slur.
+            for (size_t i = 0; i < columns.size(); ++i) {
+                if (slursBelow[i] == INT_MIN)
+                    continue;
+                floors.dynamics[i] = std::max(floors.dynamics[i], slursBelow[i] + space);
+                floors.texts[i] = std::max(floors.texts[i], slursBelow[i]);
             }
-            for (size_t i = 0; i < columns.size(); ++i)
-                floors[i] -= layout.top + layout.height - bandsBelowRiseOf(s, columns[i].first);
-            BandKindMap* below = m_bandMap->bandEntriesToPlace(s, BandsBelow);
-            if (below && dynamics) {
-                raiseDynamicsToNotes(*below, columns, floors, [&rendererOf](int kind, int data) {
-                    KVBandRenderer* r = rendererOf(kind);
-                    return r ? r->elementInkTop(data) : 0;
-                });
-                tuckRowsUnderDynamics(*below, firstBar, lastBar, std::max(1, space / 3),
-                                      [&rendererOf](int kind, int data) {
-                                          KVBandRenderer* r = rendererOf(kind);
-                                          return r ? r->elementInkBottom(data) : 0;
-                                      });
-                layout.bandsBelow = bandGroupHeight(s, BandsBelow);
-                for (const auto& [kind, band] : *below) {
-                    if (kind != DynamicsBand && kind != CrescendoBand)
-                        continue;
-                    KVBandRenderer* r = rendererOf(kind);
-                    for (size_t i = 0; i < columns.size() && r; ++i) {
-                        const auto& [bar, offset] = columns[i];
-                        if (band.standsAt(bar, offset))
-                            dynamicsInk[i] = std::max(
-                                dynamicsInk[i], band.yAt(bar, offset) +
-                                                    r->elementInkBottom(band.dataAt(bar, offset)));
-                    }
-                }
+            // From the top of the group: the bottom of the staff's room.
+            const int groupTop = layout.top + layout.height;
+            for (std::vector<int>* f : {&floors.lanes, &floors.texts, &floors.dynamics}) {
+                for (int& v : *f)
+                    v -= groupTop;
+            }
+            StackedBands stacked = stackBands(s, BandsBelow, columns, columnOf, columnXs, floors);
+            if (stacked.farthest != INT_MIN) {
+                layout.bandsBelow = std::max(0, stacked.farthest);
+                belowBottoms = std::move(stacked.edges);
             }
         }
 
@@ -686,8 +502,9 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
                     ceilings[i] = std::min(ceilings[i], slurs[i] - space / 2);
                 ceilings[i] -= layout.top - layout.bandsAbove;
             }
-            StackedBands stacked = stackBandsAbove(s, columns, columnOf, columnXs, ceilings);
-            if (stacked.highest != INT_MAX) {
+            const BandFloors floors{ceilings, ceilings, ceilings};
+            StackedBands stacked = stackBands(s, BandsAbove, columns, columnOf, columnXs, floors);
+            if (stacked.farthest != INT_MAX) {
                 // The room keeps what it needs for the notes, the clef and everything else
                 // over the lines.
                 int roof = std::min({contentTopA, contentTopC, clef.top});
@@ -695,32 +512,29 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
                     roof = std::min(roof, t);
                 const int spare =
                     std::min(layout.bandsAbove, roof - (layout.top - layout.bandsAbove));
-                const int shift = std::min(stacked.highest, std::max(0, spare));
+                const int shift = std::min(stacked.farthest, std::max(0, spare));
                 for (auto& [kind, band] : *above) {
                     band.y -= shift;
                     for (auto& [position, raised] : band.raisedY)
                         raised -= shift;
                 }
-                for (int& t : stacked.tops) {
+                for (int& t : stacked.edges) {
                     if (t != INT_MAX)
                         t -= shift;
                 }
                 layout.bandsAbove -= shift;
                 layout.originY = layout.bandsAbove + y - layout.top;
-                aboveTops = std::move(stacked.tops);
+                aboveTops = std::move(stacked.edges);
             }
         }
 
-        // The bands in the outline: the rows below from the bottom of the staff's room, each
-        // where it holds an element.
+        // The elements below in the outline where their ink stands; the outline takes the reach
+        // of its neighbours, which covers their ends, so the staff under them keeps clear of
+        // everything they hold too.
         for (size_t i = 0; i < columns.size(); ++i) {
-            const auto& [bar, offset] = columns[i];
-            const int bandsTop = layout.top + layout.height - bandsBelowRiseOf(s, bar);
-            const int occupied = bandGroupHeightAt(s, BandsBelow, bar, offset);
-            if (occupied > 0)
-                outline.bottom[i] = std::max(outline.bottom[i], bandsTop + occupied);
-            if (dynamicsInk[i] != INT_MIN)
-                outline.bottom[i] = std::max(outline.bottom[i], bandsTop + dynamicsInk[i]);
+            if (belowBottoms[i] != INT_MIN)
+                outline.bottom[i] =
+                    std::max(outline.bottom[i], layout.top + layout.height + belowBottoms[i]);
             if (repeatCount)
                 outline.top[i] = std::min(outline.top[i], -repeatRoom * space);
         }
@@ -855,15 +669,6 @@ std::vector<int> KVScoreSystem::slurReach(
         }
     }
     return reach;
-}
-
-int KVScoreSystem::bandsBelowRiseOf(int entry, int bar) const
-{
-    if (entry < 0 || size_t(entry) >= m_staffLayouts.size())
-        return 0;
-    const std::vector<int>& rise = m_staffLayouts[size_t(entry)].bandsBelowRise;
-    const int slot = barSlot(bar);
-    return slot >= 0 && size_t(slot) < rise.size() ? rise[size_t(slot)] : 0;
 }
 
 KVScoreSystem::NoteExtent KVScoreSystem::noteExtentAt(KVStaffRenderer* r, const kv::Bar* bar,

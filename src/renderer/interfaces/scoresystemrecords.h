@@ -56,13 +56,11 @@ struct StaffLayout
     int height = 0;
     // Height of the staff lines themselves.
     int linesHeight = 0;
-    // Heights of the bands drawn above and below the staff.
+    // Heights of the bands drawn above and below the staff. The bands below are placed from the
+    // bottom of the staff's room (top + height); an element stands higher where the notes by it
+    // leave room, so its y in the group may be negative.
     int bandsAbove = 0;
     int bandsBelow = 0;
-    // How far the bands below stand above the bottom of the staff's room, one value for each bar
-    // of the system (>= 0): they follow the lowest content of their own bars, not of the whole
-    // system. Empty when they stand at the bottom in every bar.
-    std::vector<int> bandsBelowRise;
     // How high and how low the staff's content and bands reach relative to originY, one value
     // for each drawing offset of the system's bars in bar and offset order: the next staff
     // stands under the lowest of these, not under the whole system's lowest point.

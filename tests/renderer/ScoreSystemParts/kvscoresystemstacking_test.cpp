@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -249,16 +250,14 @@ TEST(ScoreSystemStacking, StavesNestWhereTheirLowAndHighNotesStandInDifferentBar
         // staff's room.
         EXPECT_GT(distance, upper.top + upper.height);
         EXPECT_GT(distance + lower.top, upper.linesHeight);
-        // Bands under the low note stand at the bottom of the staff's room, which keeps half a
-        // space under that note, as the bands of every other bar keep under its own notes.
-        EXPECT_EQ(system->bandsBelowRiseOf(0, 0), 0);
         if (!lyrics)
             continue;
         // The lyrics stand under bar 2's own notes, well above the low note of bar 1.
-        const int lyricsTop = upper.top + upper.height - system->bandsBelowRiseOf(0, 1);
+        const BandRecord& line = system->bandEntries(0, BandsBelow).at(LyricsLine0Band);
+        const int lyricsTop = upper.top + upper.height + line.yAt(1, utils::rational(0));
         EXPECT_GE(lyricsTop, upper.linesHeight);
         EXPECT_LT(lyricsTop, upper.top + upper.height - space);
-        EXPECT_GT(distance, lyricsTop + upper.bandsBelow);
+        EXPECT_GT(distance, lyricsTop + line.height);
     }
 }
 
@@ -287,8 +286,8 @@ TEST(ScoreSystemStacking, ADynamicStandsUnderTheNotesOfItsOwnBeat)
     for (int i = 0; i < 4; ++i) {
         const utils::rational offset(i);
         ASSERT_TRUE(band.offsetsIn(0) && band.offsetsIn(0)->count(offset)) << i;
-        ink.push_back(layout.top + layout.height - system->bandsBelowRiseOf(0, 0) +
-                      band.yAt(0, offset) + renderer->elementInkTop(band.dataAt(0, offset)));
+        ink.push_back(layout.top + layout.height + band.yAt(0, offset) +
+                      renderer->elementInkTop(band.dataAt(0, offset)));
     }
     for (int i : {0, 1}) {
         EXPECT_GE(ink[i], layout.linesHeight + ls / 2) << i;
@@ -331,15 +330,14 @@ TEST(ScoreSystemStacking, LyricsUnderADynamicStandWhereItsInkEnds)
         // Tops of the lyrics and the dynamic's ink from the staff's top line.
         const auto lyricsTop = [](KVScoreSystem& system) {
             const StaffLayout& layout = system.staffLayout(0);
-            return layout.top + layout.height - system.bandsBelowRiseOf(0, 0) +
-                   system.bandEntries(0, BandsBelow).at(LyricsLine0Band).y;
+            return layout.top + layout.height +
+                   system.bandEntries(0, BandsBelow).at(LyricsLine0Band).yAt(0, utils::rational(0));
         };
         const StaffLayout& layout = marked->staffLayout(0);
         const BandRecord& band = marked->bandEntries(0, BandsBelow).at(DynamicsBand);
         KVBandRenderer* renderer = marked->bandRenderers().at(DynamicsBand);
         const utils::rational offset(c.beat);
-        const int y =
-            layout.top + layout.height - marked->bandsBelowRiseOf(0, 0) + band.yAt(0, offset);
+        const int y = layout.top + layout.height + band.yAt(0, offset);
         const int inkTop = y + renderer->elementInkTop(band.dataAt(0, offset));
         const int inkBottom = y + renderer->elementInkBottom(band.dataAt(0, offset));
         const int ls = markedScore->impl->spaceSize();
@@ -445,7 +443,7 @@ TEST(ScoreSystemStacking, ADynamicStandsClearOfASlurOnItsSide)
         const auto edge = [&](int bar, int beat) {
             const int y = band.yAt(bar, utils::rational(beat));
             return above ? layout.top - layout.bandsAbove + y + band.height
-                         : layout.top + layout.height - system->bandsBelowRiseOf(0, bar) + y;
+                         : layout.top + layout.height + y;
         };
         if (above) {
             EXPECT_LE(edge(0, 1), farHead - 3 * ls / 2) << "over the slur";
@@ -563,9 +561,84 @@ TEST(ScoreSystemStacking, ATextUnderTheStaffStandsClearOfASlurUnderIt)
     const int lowHead = headMiddle(*system, low) + ls / 2;
     const BandRecord& text = system->bandEntries(0, BandsBelow).at(FreeTextBand);
     EXPECT_TRUE(system->bandEntries(0, BandsAbove).empty());
-    EXPECT_GE(layout.top + layout.height - system->bandsBelowRiseOf(0, 0) +
-                  text.yAt(0, utils::rational(0)),
-              lowHead + 3 * ls / 2);
+    EXPECT_GE(layout.top + layout.height + text.yAt(0, utils::rational(0)), lowHead + 3 * ls / 2);
+}
+
+TEST(ScoreSystemStacking, ElementsBelowStandSideBySideOrOneUnderTheOtherByTheirInk)
+{
+    // Dynamics, texts and lyrics under a bar of notes inside the staff. A text beside a dynamic
+    // stands on the dynamic's line, not in a row of its own under it; a text whose ink would
+    // run into the dynamic stands under it; a lyrics line under a dynamic stays straight.
+    struct Mark
+    {
+        int kind;
+        int beat;
+        const char* text = "";
+    };
+    const struct
+    {
+        const char* name;
+        Mark dynamic;
+        Mark other;
+        bool stacked;
+    } cases[] = {
+        {"a text beside a dynamic", {DynamicsBand, 0}, {FreeTextBand, 2, "cresc."}, false},
+        {"a text at the dynamic's beat", {DynamicsBand, 0}, {FreeTextBand, 0, "cresc."}, true},
+        {"a lyrics line under a dynamic", {DynamicsBand, 1}, {LyricsLine0Band, -1, "la"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScoreBuilder builder;
+        builder.bars(1).track("piano").at(0).beats("4@71 4@72 4@71 4@72");
+        auto score = builder.build();
+        kv::Voice* voice = score->track(0)->bar(0)->voice(0);
+        voice->beat(c.dynamic.beat)->setDynamic(7);
+        if (c.other.kind == FreeTextBand) {
+            voice->beat(c.other.beat)->setFreeText(c.other.text);
+            ASSERT_TRUE(voice->beat(c.other.beat)->setTextPlacement(kv::Note::Below));
+        } else {
+            for (int i = 0; i < 4; ++i)
+                voice->beat(i)->setLyrics(0, c.other.text);
+        }
+        ShownSystem shown(std::move(score), {1});
+        auto system = shown.system(0, 0);
+        const StaffLayout& layout = system->staffLayout(0);
+        const int ls = shown.impl->spaceSize();
+        const BandKindMap& below = system->bandEntries(0, BandsBelow);
+        ASSERT_TRUE(below.count(DynamicsBand) && below.count(c.other.kind));
+        const int groupTop = layout.top + layout.height;
+        // The dynamic's ink, from the staff's top line.
+        const BandRecord& dynamics = below.at(DynamicsBand);
+        KVBandRenderer* letters = system->bandRenderers().at(DynamicsBand);
+        const utils::rational at(c.dynamic.beat);
+        const int data = dynamics.dataAt(0, at);
+        const int inkTop = groupTop + dynamics.yAt(0, at) + letters->elementInkTop(data);
+        const int inkBottom = groupTop + dynamics.yAt(0, at) + letters->elementInkBottom(data);
+        EXPECT_GE(inkTop, layout.linesHeight) << "under the lines";
+        EXPECT_LE(inkTop, layout.linesHeight + 2 * ls) << "close under the lines";
+        // The tops of the other elements, from the staff's top line.
+        const BandRecord& other = below.at(c.other.kind);
+        std::vector<int> tops;
+        for (const auto& [bar, offsets] : other.offsets) {
+            for (const utils::rational& offset : offsets)
+                tops.push_back(groupTop + other.yAt(bar, offset));
+        }
+        ASSERT_FALSE(tops.empty());
+        EXPECT_EQ(*std::min_element(tops.begin(), tops.end()),
+                  *std::max_element(tops.begin(), tops.end()))
+            << "one line";
+        int lowest = inkBottom;
+        if (c.stacked) {
+            EXPECT_GE(tops.front(), inkBottom) << "under the dynamic's ink";
+            EXPECT_LE(tops.front(), inkBottom + ls) << "close under it";
+        } else {
+            EXPECT_LT(tops.front(), inkBottom) << "beside the dynamic, not under its line";
+        }
+        lowest = std::max(lowest, tops.front() + other.height / (other.outerLine.empty() ? 1 : 2));
+        // The room under the staff ends at the lowest ink, a little air included.
+        EXPECT_GE(groupTop + layout.bandsBelow, lowest - 1);
+        EXPECT_LE(groupTop + layout.bandsBelow, lowest + ls);
+    }
 }
 
 TEST(ScoreSystemStacking, AStaffTheScoreHidesInEveryBarTakesNoRoomAndDrawsNothing)
