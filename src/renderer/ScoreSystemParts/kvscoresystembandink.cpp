@@ -39,8 +39,9 @@ struct InkBox
     // column alone gives its floor, which holds the ink it reaches over.
     Floor floor = Floor::Lanes;
     bool ownColumn = false;
-    // A dynamic's letters: dynamics stand on one line, each by its own notes, never one beyond
-    // the other (the spacing of their beats keeps them apart).
+    // A dynamic's letters or a hairpin: they stand on one line, each by its own notes, never
+    // one beyond the other (the spacing of their beats keeps them apart, and a hairpin's end
+    // meets the next one's start).
     bool letters = false;
     // Air a dynamic or hairpin keeps under its ink at the bottom of the room below the staff
     // (a lane holds its own).
@@ -132,6 +133,7 @@ void addDynamicsGroups(std::vector<InkGroup>& groups, BandRecord* dynamics, Band
                 box.column = j;
                 box.floor = Floor::Dynamics;
                 box.ownColumn = true;
+                box.letters = true;
                 box.air = air;
                 group.add(box, hairpins, b, o);
             }

@@ -470,12 +470,12 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
                     floors.dynamics[i] = hairpin ? std::max(floors.dynamics[i], floor) : floor;
                 }
             }
-            // The ink of a dynamic stands a space under a slur under the notes, a text's row
-            // under the slur.
+            // The ink of a dynamic stands half a space under a slur under the notes, as over
+            // one above them; a text's row under the slur.
             for (size_t i = 0; i < columns.size(); ++i) {
                 if (slursBelow[i] == INT_MIN)
                     continue;
-                floors.dynamics[i] = std::max(floors.dynamics[i], slursBelow[i] + space);
+                floors.dynamics[i] = std::max(floors.dynamics[i], slursBelow[i] + space / 2);
                 floors.texts[i] = std::max(floors.texts[i], slursBelow[i]);
             }
             // From the top of the group: the bottom of the staff's room.
