@@ -183,10 +183,8 @@ void KVRendererImpl::paintPageContent(KVPainter* painter, const QRect& clip)
         const QRect r = systemRect(i).translated(-m_viewportPos);
         KVScoreSystem* system = m_systems[size_t(i)];
         if (i == m_pages[p].firstSystem) {
-            if (page.intersects(clip)) {
+            if (page.intersects(clip))
                 drawPageBackground(painter, page, clip);
-                drawPageDecoration(painter, int(p), page, clip);
-            }
         } else if (m_useSystemSignSeparator && m_severalTracksShown) {
             // The separator glyph sits on the system's top-left corner.
             const int height = int(glyphBox(1.0f, 182).height());
@@ -210,6 +208,10 @@ void KVRendererImpl::paintPageContent(KVPainter* painter, const QRect& clip)
             system->setDrawPosition(clip.x(), clip.y(), clip.width(), clip.height(), r.left(),
                                     r.top());
         }
+        // The header and footer over the systems: the air under the last system's ink may
+        // reach into the footer's rows, its background must not cover them.
+        if (i == m_pages[p].lastSystem && page.intersects(clip))
+            drawPageDecoration(painter, int(p), page, clip);
         if (m_debugger) {
             const QRect content = contentRectOfPage(int(p)).translated(page.topLeft());
             painter->setPen(QPen(Qt::green));

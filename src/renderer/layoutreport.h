@@ -46,6 +46,8 @@ struct LayoutReport
         // Where the system ends, from the top of its page's content rectangle; systems may stand
         // closer than their heights.
         int bottom = 0;
+        // Where its ink ends, likewise: a page holds the system where its ink fits.
+        int inkBottom = 0;
         // The bars' natural widths, and the widths their beats take alone, summed.
         int naturalWidth = 0;
         int beatsWidth = 0;

@@ -147,27 +147,34 @@ TEST_F(RendererTest, SystemsAreJustifiedToTheContentWidth)
               impl->firstPageContentRect().left() + indent);
 }
 
-TEST_F(RendererTest, SystemsOfExactlyTheContentHeightFitOnePixelMoreMovesOn)
+TEST_F(RendererTest, SystemsWhoseInkFitsTheContentHeightStayOnePixelMoreMovesOn)
 {
     score->modelPrivate()->setFullScoreSystemsLayout(QList<int>(10, 4));
     showView();
     const int systems = int(impl->systems().size());
     ASSERT_EQ(systems, 10) << "the stored layout: 40 bars at four bars per system";
     const int h = impl->systems()[0]->size().height();
-    for (const KVScoreSystem* system : impl->systems())
-        ASSERT_EQ(system->size().height(), h);
-
-    struct Case
+    // Where the systems stand on a page that holds them all, from its content's top.
+    setFirstContentHeight(10 * h);
+    ASSERT_EQ(impl->pages().front(), (PageEntry{0, systems - 1}));
+    const int contentTop = impl->systemRectInPage(0).top();
+    const auto inkEnd = [&](int i) {
+        const int ink = impl->systems()[size_t(i)]->inkHeight();
+        EXPECT_GT(ink, 0);
+        EXPECT_LE(ink, impl->systems()[size_t(i)]->size().height());
+        return impl->systemRectInPage(i).top() - contentTop + ink;
+    };
+    // A page holds the systems whose ink ends inside it: the air under the last one's ink is
+    // the bottom margin's.
+    const struct
     {
         int contentHeight;
-        int expectedPages;
-    };
-    const Case cases[] = {{2 * h, 5}, {2 * h - 1, 10}, {3 * h, 4}, {10 * h, 1}};
-    for (const Case& c : cases) {
+        int first;
+    } cases[] = {{inkEnd(1), 2}, {inkEnd(1) - 1, 1}, {inkEnd(2), 3}, {inkEnd(2) - 1, 2}};
+    for (const auto& c : cases) {
         setFirstContentHeight(c.contentHeight);
         // Pages after the first are taller by the tempo reserve: count the first one only.
-        EXPECT_EQ(impl->pages().front(), (PageEntry{0, std::min(systems, c.contentHeight / h) - 1}))
-            << c.contentHeight;
+        EXPECT_EQ(impl->pages().front(), (PageEntry{0, c.first - 1})) << c.contentHeight;
         int covered = 0;
         for (const PageEntry& page : impl->pages())
             covered += page.lastSystem - page.firstSystem + 1;
@@ -181,8 +188,8 @@ TEST_F(RendererTest, SystemsTallerThanAPageSplitBetweenTracksOnly)
     showView();
     const int h = impl->systems()[0]->size().height();
     setFirstContentHeight(h - 1 - impl->globalTempoHeight()); // every page h - 1 high
-    // Each system becomes the guitar's two staves and the bass's staff; every piece is alone
-    // on its page and no blank page follows the last.
+    // Each system becomes the guitar's two staves and the bass's staff; a page holds the pieces
+    // whose ink fits it, and no blank page follows the last.
     ASSERT_EQ(impl->systems().size(), 20u);
     for (size_t i = 0; i < impl->systems().size(); ++i) {
         const KVScoreSystem* system = impl->systems()[i];
@@ -190,8 +197,20 @@ TEST_F(RendererTest, SystemsTallerThanAPageSplitBetweenTracksOnly)
         EXPECT_EQ(system->lastStaff(), i % 2 ? 2 : 1) << i;
         EXPECT_EQ(system->firstBar(), int(i / 2) * 4) << i;
     }
-    EXPECT_EQ(impl->pageCount(), 20);
-    EXPECT_EQ(impl->pages().back(), (PageEntry{19, 19}));
+    int covered = 0;
+    for (int p = 0; p < impl->pageCount(); ++p) {
+        const PageEntry& page = impl->pages()[size_t(p)];
+        ASSERT_LE(page.firstSystem, page.lastSystem) << "page " << p;
+        covered += page.lastSystem - page.firstSystem + 1;
+        const int contentTop = impl->contentRectOfPage(p).top();
+        const int inkEnd = impl->systemRectInPage(page.lastSystem).top() +
+                           impl->systems()[size_t(page.lastSystem)]->inkHeight();
+        if (page.lastSystem > page.firstSystem) {
+            EXPECT_LE(inkEnd - contentTop, impl->contentRectOfPage(p).height()) << "page " << p;
+        }
+    }
+    EXPECT_EQ(covered, 20);
+    EXPECT_EQ(impl->pages().back().lastSystem, 19);
     // Staff-split pieces share one stored count.
     EXPECT_EQ(impl->layoutIndexOfSystem(impl->systems()[3]), 1);
 }

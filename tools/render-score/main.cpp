@@ -168,10 +168,10 @@ void printReport(const LayoutReport& report)
 {
     for (int p = 0; p < int(report.pages.size()); ++p) {
         const LayoutReport::Page& page = report.pages[size_t(p)];
-        // Systems may stand closer than their heights: the room down to the last one's bottom.
+        // Systems may stand closer than their heights: the room down to the last one's ink.
         int used = 0;
         for (const LayoutReport::System& system : page.systems)
-            used = std::max(used, system.bottom);
+            used = std::max(used, system.inkBottom);
         std::printf("page %d: systems %d content_h=%d used_h=%d empty=%.0f%%\n", p + 1,
                     int(page.systems.size()), page.contentHeight, used,
                     100.0 * (page.contentHeight - used) / std::max(1, page.contentHeight));

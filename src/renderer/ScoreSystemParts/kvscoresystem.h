@@ -193,8 +193,19 @@ public:
         std::vector<int> bottom;
         int linesTop = 0;
         int linesBottom = 0;
+        // The lowest ink, from the system's top.
+        int lowest() const
+        {
+            int y = linesBottom;
+            for (const int b : bottom)
+                y = std::max(y, b);
+            return y;
+        }
     };
     InkOutline inkOutline(int step) const;
+    // The system's height down to its lowest ink, at most its height: a page holds a system
+    // where its ink fits.
+    int inkHeight() const;
     // The rows of the system's rectangle above y are shared with the system set above it on the
     // page: draw leaves them unfilled, so that its background does not cover the other's ink.
     void setBackgroundTop(int y);

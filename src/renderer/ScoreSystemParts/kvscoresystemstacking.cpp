@@ -860,6 +860,12 @@ void KVScoreSystem::resetArcs(int firstBar)
     updatePositions();
 }
 
+int KVScoreSystem::inkHeight() const
+{
+    // The slices' width does not change the lowest ink, only how fine the outline is.
+    return std::min(inkOutline(4).lowest() + 1, size().height());
+}
+
 KVScoreSystem::InkOutline KVScoreSystem::inkOutline(int step) const
 {
     InkOutline outline;
