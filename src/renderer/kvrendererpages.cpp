@@ -310,9 +310,6 @@ void KVRendererImpl::layoutPages()
         return tuckedDistance(outline(i - 1), indentOf(upper), height, outline(i),
                               indentOf(m_systems[size_t(i)]), m_spaceSize);
     };
-    auto inkHeight = [&](int i) {
-        return std::min(outline(i).lowest() + 1, m_systems[size_t(i)]->size().height());
-    };
     if (m_displayMode == PageDisplay) {
         m_pageRectSize = m_pageSize;
         layoutHeaderAndFooter();
@@ -327,7 +324,7 @@ void KVRendererImpl::layoutPages()
             const int available = area.bottom() - area.top() + 1;
             // A system fits where its ink does: the air under its last staff is the page's
             // margin's to give.
-            if (top + inkHeight(i) > available) {
+            if (top + system->inkHeight(outline(i)) > available) {
                 if (i > pageFirst) {
                     // System i starts the next page.
                     m_pages.push_back({pageFirst, i - 1});

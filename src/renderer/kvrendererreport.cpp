@@ -77,10 +77,9 @@ LayoutReport KVRendererImpl::layoutReport()
         page.contentHeight = content.height();
         for (int s = entry.firstSystem; s <= entry.lastSystem; ++s) {
             page.systems.push_back(systemReport(*m_systems[size_t(s)]));
-            const QRect rect = systemRectInPage(s);
-            page.systems.back().bottom = rect.bottom() + 1 - content.top();
+            const KVScoreSystem& system = *m_systems[size_t(s)];
             page.systems.back().inkBottom =
-                rect.top() + m_systems[size_t(s)]->inkHeight() - content.top();
+                systemRectInPage(s).top() + system.inkHeight(system.inkOutline(1)) - content.top();
         }
         report.pages.push_back(std::move(page));
     }

@@ -43,10 +43,8 @@ struct LayoutReport
         int firstStaff = 0;
         int lastStaff = -1;
         int height = 0;
-        // Where the system ends, from the top of its page's content rectangle; systems may stand
-        // closer than their heights.
-        int bottom = 0;
-        // Where its ink ends, likewise: a page holds the system where its ink fits.
+        // Where the system's ink ends, from the top of its page's content rectangle: systems may
+        // stand closer than their heights, and a page holds a system where its ink fits.
         int inkBottom = 0;
         // The bars' natural widths, and the widths their beats take alone, summed.
         int naturalWidth = 0;

@@ -159,7 +159,8 @@ TEST_F(RendererTest, SystemsWhoseInkFitsTheContentHeightStayOnePixelMoreMovesOn)
     ASSERT_EQ(impl->pages().front(), (PageEntry{0, systems - 1}));
     const int contentTop = impl->systemRectInPage(0).top();
     const auto inkEnd = [&](int i) {
-        const int ink = impl->systems()[size_t(i)]->inkHeight();
+        const KVScoreSystem& system = *impl->systems()[size_t(i)];
+        const int ink = system.inkHeight(system.inkOutline(1));
         EXPECT_GT(ink, 0);
         EXPECT_LE(ink, impl->systems()[size_t(i)]->size().height());
         return impl->systemRectInPage(i).top() - contentTop + ink;
@@ -203,8 +204,9 @@ TEST_F(RendererTest, SystemsTallerThanAPageSplitBetweenTracksOnly)
         ASSERT_LE(page.firstSystem, page.lastSystem) << "page " << p;
         covered += page.lastSystem - page.firstSystem + 1;
         const int contentTop = impl->contentRectOfPage(p).top();
-        const int inkEnd = impl->systemRectInPage(page.lastSystem).top() +
-                           impl->systems()[size_t(page.lastSystem)]->inkHeight();
+        const KVScoreSystem& last = *impl->systems()[size_t(page.lastSystem)];
+        const int inkEnd =
+            impl->systemRectInPage(page.lastSystem).top() + last.inkHeight(last.inkOutline(1));
         if (page.lastSystem > page.firstSystem) {
             EXPECT_LE(inkEnd - contentTop, impl->contentRectOfPage(p).height()) << "page " << p;
         }

@@ -28,9 +28,9 @@ inline constexpr std::uint32_t BeatStemFlipped = 0x43020001;
 inline constexpr std::uint32_t BeatBeaming = 0x43020002;
 // Beat: explicit tuplet group length (int >= 2).
 inline constexpr std::uint32_t BeatTupletGroup = 0x43020004;
-// Beat: 0 = the tuplet starting on this beat shows its number alone, without a bracket.
-inline constexpr std::uint32_t BeatTupletBracket = 0x43020010;
 // Beat: secondary-beam break levels (int >= 0).
 inline constexpr std::uint32_t BeatSecondaryBeamBreak = 0x43020008;
+// Beat: 0 = the tuplet starting on this beat shows its number alone, without a bracket.
+inline constexpr std::uint32_t BeatTupletBracket = 0x43020010;
 
 } // namespace kv::attr

@@ -203,9 +203,9 @@ public:
         }
     };
     InkOutline inkOutline(int step) const;
-    // The system's height down to its lowest ink, at most its height: a page holds a system
-    // where its ink fits.
-    int inkHeight() const;
+    // The system's height down to the lowest ink of its outline, at most its height: a page
+    // holds a system where its ink fits.
+    int inkHeight(const InkOutline& outline) const;
     // The rows of the system's rectangle above y are shared with the system set above it on the
     // page: draw leaves them unfilled, so that its background does not cover the other's ink.
     void setBackgroundTop(int y);

@@ -42,7 +42,7 @@ struct InkBox
     // A dynamic's letters or a hairpin: they stand on one line, each by its own notes, never
     // one beyond the other (the spacing of their beats keeps them apart, and a hairpin's end
     // meets the next one's start).
-    bool letters = false;
+    bool dynamicsLine = false;
     // Air a dynamic or hairpin keeps under its ink at the bottom of the room below the staff
     // (a lane holds its own).
     int air = 0;
@@ -107,7 +107,7 @@ void addDynamicsGroups(std::vector<InkGroup>& groups, BandRecord* dynamics, Band
                            j};
                 box.floor = Floor::Dynamics;
                 box.ownColumn = true;
-                box.letters = true;
+                box.dynamicsLine = true;
                 box.air = air;
                 group.add(box, dynamics, b, o);
             }
@@ -133,7 +133,7 @@ void addDynamicsGroups(std::vector<InkGroup>& groups, BandRecord* dynamics, Band
                 box.column = j;
                 box.floor = Floor::Dynamics;
                 box.ownColumn = true;
-                box.letters = true;
+                box.dynamicsLine = true;
                 box.air = air;
                 group.add(box, hairpins, b, o);
             }
@@ -293,7 +293,7 @@ KVScoreSystem::stackBands(int entry, int side,
                                   : *std::min_element(floor.begin(), floor.end()) + box.reach;
             }
             for (const InkBox& other : placed) {
-                if (box.letters && other.letters)
+                if (box.dynamicsLine && other.dynamicsLine)
                     continue;
                 if (other.left < box.right + beside && box.left < other.right + beside)
                     limit = below ? std::max(limit, other.bottom + gap)

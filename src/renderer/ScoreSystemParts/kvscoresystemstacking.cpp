@@ -447,7 +447,6 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
             const auto dynamicBand = bandsBelowMap.find(DynamicsBand);
             if (dynamicBand != bandsBelowMap.end() && letters &&
                 m_offsetSpacings.size() == columns.size()) {
-                const std::vector<int>& xs = columnXs;
                 const BandRecord& band = dynamicBand->second;
                 const auto hairpinBand = bandsBelowMap.find(CrescendoBand);
                 for (size_t i = 0; i < columns.size(); ++i) {
@@ -455,13 +454,13 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
                     if (!band.standsAt(bar, offset))
                         continue;
                     const auto [left, right] = letters->elementSpan(band.dataAt(bar, offset));
-                    const int from = xs[i] + left - space / 2;
-                    const int to = xs[i] + right + space / 2;
+                    const int from = columnXs[i] + left - space / 2;
+                    const int to = columnXs[i] + right + space / 2;
                     int floor = inkFloors[i];
                     for (size_t j = 0; j < columns.size(); ++j) {
                         const OffsetSpacing& spacing = m_offsetSpacings[j];
-                        const int inkLeft = xs[j] + spacing.left - spacing.lead;
-                        const int inkRight = xs[j] + spacing.left + spacing.width;
+                        const int inkLeft = columnXs[j] + spacing.left - spacing.lead;
+                        const int inkRight = columnXs[j] + spacing.left + spacing.width;
                         if (inkLeft < to && inkRight > from)
                             floor = std::max(floor, inkFloors[j]);
                     }
@@ -860,10 +859,9 @@ void KVScoreSystem::resetArcs(int firstBar)
     updatePositions();
 }
 
-int KVScoreSystem::inkHeight() const
+int KVScoreSystem::inkHeight(const InkOutline& outline) const
 {
-    // The slices' width does not change the lowest ink, only how fine the outline is.
-    return std::min(inkOutline(4).lowest() + 1, size().height());
+    return std::min(outline.lowest() + 1, size().height());
 }
 
 KVScoreSystem::InkOutline KVScoreSystem::inkOutline(int step) const
@@ -888,12 +886,14 @@ KVScoreSystem::InkOutline KVScoreSystem::inkOutline(int step) const
         }
     };
 
-    const int firstStaff = m_firstStaff + firstShownEntry();
-    const int lastStaff = m_firstStaff + lastShownEntry();
+    const int firstShown = firstShownEntry();
+    const int lastShown = lastShownEntry();
+    const int firstStaff = m_firstStaff + firstShown;
+    const int lastStaff = m_firstStaff + lastShown;
     const QRect firstLines = staffLinesRect(firstStaff);
     const QRect lastLines = staffLinesRect(lastStaff);
     outline.linesTop = firstLines.top();
-    outline.linesBottom = lastLines.top() + m_staffLayouts[size_t(lastShownEntry())].linesHeight;
+    outline.linesBottom = lastLines.top() + m_staffLayouts[size_t(lastShown)].linesHeight;
     mark(firstLines.left(), firstLines.right(), outline.linesTop, outline.linesBottom);
 
     // The reach of the outer staves, column by column. Each column's reach already takes its
@@ -908,8 +908,8 @@ KVScoreSystem::InkOutline KVScoreSystem::inkOutline(int step) const
         for (const utils::rational& offset : m_offsetSets[slot])
             xs.push_back(offsetX(bar, offset) - m_position.x());
     }
-    const StaffLayout& upper = m_staffLayouts[size_t(firstShownEntry())];
-    const StaffLayout& lower = m_staffLayouts[size_t(lastShownEntry())];
+    const StaffLayout& upper = m_staffLayouts[size_t(firstShown)];
+    const StaffLayout& lower = m_staffLayouts[size_t(lastShown)];
     if (xs.size() == upper.reachTop.size() && xs.size() == lower.reachBottom.size()) {
         for (size_t i = 0; i < xs.size(); ++i) {
             const int left = i == 0 ? 0 : (xs[i - 1] + xs[i]) / 2;
@@ -927,15 +927,15 @@ KVScoreSystem::InkOutline KVScoreSystem::inkOutline(int step) const
     // hooks further (as drawDecorations draws them).
     const int space = m_host->spaceSize();
     for (const auto& [first, last] : bracketRuns()) {
-        if (last > first && (first == firstShownEntry() || last == lastShownEntry())) {
+        if (last > first && (first == firstShown || last == lastShown)) {
             bool brace = true;
             for (int e = first; e <= last; ++e)
                 brace = brace && m_staves[e].staffIndex == e - first;
             const int reach =
                 3 * space / 2 +
                 (brace ? 0 : int(std::ceil(m_style.bracketCurveHeight * float(space))));
-            mark(0, headerStartX(), first == firstShownEntry() ? outline.linesTop - reach : INT_MAX,
-                 last == lastShownEntry() ? outline.linesBottom + reach : INT_MIN);
+            mark(0, headerStartX(), first == firstShown ? outline.linesTop - reach : INT_MAX,
+                 last == lastShown ? outline.linesBottom + reach : INT_MIN);
         }
     }
 

@@ -3,8 +3,6 @@
 // its x and above and below the staff.
 #include "renderer/staves/kvstandardnotationrenderer.h"
 
-#include <optional>
-
 #include "kv/bar.h"
 #include "kv/beat.h"
 #include "kv/diagramcollection.h"
@@ -27,6 +25,7 @@
 #include <bit>
 #include <cmath>
 #include <map>
+#include <optional>
 
 namespace {
 
