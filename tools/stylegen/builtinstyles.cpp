@@ -68,7 +68,9 @@ struct KeyRow
     QVariant jazz;
 };
 
-// The other keys in which either style differs from the catalogue.
+// The other keys in which either style differs from the catalogue. The spacing keys are not among
+// them: a score without a stylesheet of its own (an import, a new score) is shown with a built-in
+// style, and is set as densely as the catalogue sets it.
 QList<KeyRow> keyRows()
 {
     return {
@@ -81,7 +83,6 @@ QList<KeyRow> keyRows()
         {"Even/drawEvenCopyright2", true, true},
         {"Even/EvenFooterAlignment", 0, 0},
         {"Footer/drawCopyright2", true, true},
-        {"Global/stretchFactor", 1.0f, 1.0f},
         {"Global/showClefAtEachSystemStart", true, false},
         {"Global/backgroundColor", QColor(99, 104, 101, 255), QColor(99, 104, 101, 255)},
         {"Global/shadowColorBegin", QColor(0, 0, 0, 255), QColor(0, 0, 0, 255)},
@@ -96,10 +97,6 @@ QList<KeyRow> keyRows()
         {"System/drawChordInScore", false, false},
         {"System/inScoreChordSize", 13.2f, 13.0f},
         {"TablatureNotation/minimalInformationForHarmonic", true, true},
-        // The built-in styles keep the looser spacing they were made with.
-        {"System/insertSize", 2, 2},
-        {"System/marginMinimalBeforeFirstNote", 1.5f, 1.5f},
-        {"System/marginBeforeFirstNote", 3.0f, 3.0f},
     };
 }
 

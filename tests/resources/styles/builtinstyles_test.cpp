@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Both, BuiltinStyleTest,
                              return QString(info.param).section(' ', 0, 0).toStdString();
                          });
 
-TEST(BuiltinStylesTest, ClassicDiffersFromTheDefaultsIn59Keys)
+TEST(BuiltinStylesTest, ClassicDiffersFromTheDefaultsIn55Keys)
 {
     const auto classic = KVRendererStylesheet::load(":/styles/Classic Style.kvs");
     ASSERT_NE(classic, nullptr);
@@ -127,7 +127,7 @@ TEST(BuiltinStylesTest, ClassicDiffersFromTheDefaultsIn59Keys)
         if (!holds(*classic, entry, entry.value))
             ++differing;
     }
-    EXPECT_EQ(differing, 59);
+    EXPECT_EQ(differing, 55);
     EXPECT_EQ(classic->intValue("Global/firstSystemMarginMillimeter"), 20);
     EXPECT_TRUE(classic->boolValue("Global/Font/Artist/bold"));
     EXPECT_EQ(classic->floatValue("Global/Font/Title/size"), 36.0f);
