@@ -160,10 +160,10 @@ struct PageLayout
     int tallestPageOfSystems = 0;
 };
 
-PageLayout layOut(kv::Score& score)
+PageLayout layOut(kv::Score& score, const KVRendererStylesheet& given = KVRendererStylesheet())
 {
     PageLayout layout;
-    KVRendererStylesheet style;
+    KVRendererStylesheet style(given);
     ScorePages pages(score, &style, PageDisplay, 1.0f);
     KVRendererImpl* impl = RendererProbe::core(pages.renderer());
     layout.pages = impl->pageCount();
@@ -448,8 +448,14 @@ TEST(PageDensity, RealScoresTakeAtMostTwiceTheStandardEngravingsPages)
     const QStringList pictured = {"schubert_Lindenbaum.xml", "beethoven_opus18no1_movement2.mxl",
                                   "joplin_maple_leaf_rag.mxl", "johnson_j_r_lift_every_voice.mxl",
                                   "liliuokalani_aloha_oe.mxl"};
+    // render-score sets a score with the catalogue's values; the player shows a MusicXML score
+    // with its default style, the built-in Classic one, which sets it as densely.
+    const std::unique_ptr<KVRendererStylesheet> playersStyle =
+        KVRendererStylesheet::load(QStringLiteral(":/styles/Classic Style.kvs"));
+    ASSERT_TRUE(playersStyle);
     int ours = 0;
     int theirs = 0;
+    int inThePlayer = 0;
     bool failed = false;
     for (const auto& [name, count] : reference) {
         SCOPED_TRACE(name.toStdString());
@@ -457,17 +463,21 @@ TEST(PageDensity, RealScoresTakeAtMostTwiceTheStandardEngravingsPages)
         const std::unique_ptr<kv::Score> score = readScoreFile(dir + "/" + name, &error);
         ASSERT_TRUE(score) << error.toStdString();
         const PageLayout layout = layOut(*score);
-        std::printf("%-40s %3d pages (standard engraving %d)\n", qPrintable(name), layout.pages,
-                    count);
+        const int playersPages = layOut(*score, *playersStyle).pages;
+        std::printf("%-40s %3d pages, %3d in the player (standard engraving %d)\n",
+                    qPrintable(name), layout.pages, playersPages, count);
         ours += layout.pages;
+        inThePlayer += playersPages;
         theirs += count;
         EXPECT_LE(layout.pages, 2 * count);
         EXPECT_TRUE(layout.overlaps.isEmpty()) << layout.overlaps.join(", ").toStdString();
         failed = failed || layout.pages > 2 * count || !layout.overlaps.isEmpty();
     }
-    std::printf("total %d pages (standard engraving %d)\n", ours, theirs);
-    // In all, at most 1.3 times a standard engraving's pages.
+    std::printf("total %d pages, %d in the player (standard engraving %d)\n", ours, inThePlayer,
+                theirs);
+    // In all, at most 1.3 times a standard engraving's pages; the player's pages no more.
     EXPECT_LE(ours * 10, theirs * 13);
+    EXPECT_LE(inThePlayer, ours);
     failed = failed || ours * 10 > theirs * 13;
     if (failed) {
         const QString out = QDir::current().filePath(QStringLiteral("page-density-failure"));
