@@ -68,7 +68,9 @@ struct InkGroup
 
 // The dynamics and hairpins of a staff's beats (the columns where the staff has a beat), one
 // group for each run: a hairpin stands at one height with the dynamics at its ends, so that
-// "p < f" reads on one line.
+// "p < f" reads on one line. A hairpin and the run whose ink nearly meets its own ("< >" a beat
+// apart, a "p" a beat before a "<") stand on one line too, at the height the lower one needs;
+// dynamics alone each stand by their own notes.
 void addDynamicsGroups(std::vector<InkGroup>& groups, BandRecord* dynamics, BandRecord* hairpins,
                        const std::vector<std::pair<int, utils::rational>>& columns,
                        const std::vector<size_t>& beats, const std::vector<int>& xs,
@@ -78,6 +80,11 @@ void addDynamicsGroups(std::vector<InkGroup>& groups, BandRecord* dynamics, Band
     const auto has = [&columns](const BandRecord* band, size_t i) {
         return band && band->standsAt(columns[i].first, columns[i].second);
     };
+    // The group the last run joined, how far right its ink reaches, and whether it holds a
+    // hairpin.
+    size_t previous = SIZE_MAX;
+    int previousRight = INT_MIN;
+    bool previousHairpin = false;
     for (size_t k = 0; k < beats.size();) {
         if (!has(dynamics, beats[k]) && !has(hairpins, beats[k])) {
             ++k;
@@ -138,7 +145,26 @@ void addDynamicsGroups(std::vector<InkGroup>& groups, BandRecord* dynamics, Band
                 group.add(box, hairpins, b, o);
             }
         }
-        groups.push_back(std::move(group));
+        int right = INT_MIN;
+        for (const InkBox& box : group.boxes)
+            right = std::max(right, box.right);
+        bool hairpin = false;
+        for (const auto& element : group.elements)
+            hairpin = hairpin || std::get<0>(element) == hairpins;
+        if (previous < groups.size() && (hairpin || previousHairpin) &&
+            group.left <= previousRight + space) {
+            InkGroup& joined = groups[previous];
+            joined.boxes.insert(joined.boxes.end(), group.boxes.begin(), group.boxes.end());
+            joined.elements.insert(joined.elements.end(), group.elements.begin(),
+                                   group.elements.end());
+            previousRight = std::max(previousRight, right);
+            previousHairpin = true;
+        } else {
+            previous = groups.size();
+            previousRight = right;
+            previousHairpin = hairpin;
+            groups.push_back(std::move(group));
+        }
         k = last + 1;
     }
 }

@@ -702,22 +702,24 @@ TEST(ScoreSystemStacking, AHiddenBarWithNotesShowsItsStaff)
 
 TEST(ScoreSystemStacking, HairpinsEndToEndUnderTheStaffStandOnOneLine)
 {
-    // A crescendo to the fourth eighth and a diminuendo from the fifth, the notes inside the
-    // staff: the two close ends meet, and neither pushes the other down; "< >" reads on one
-    // line.
-    ScoreBuilder builder;
-    builder.bars(1).track("piano").at(0).beats("8@71 8@72 8@71 8@72 8@71 8@72 8@71 8@72");
-    auto score = builder.build();
-    kv::Voice* voice = score->track(0)->bar(0)->voice(0);
-    for (int i = 0; i < 8; ++i)
-        ASSERT_TRUE(voice->beat(i)->setHairpin(i < 3 ? 1 : i == 3 ? 0 : 2));
-    ShownSystem shown(std::move(score), {1});
-    auto system = shown.system(0, 0);
-    const BandRecord& hairpins = system->bandEntries(0, BandsBelow).at(CrescendoBand);
-    std::set<int> heights;
-    for (const auto& [bar, offsets] : hairpins.offsets) {
-        for (const utils::rational& offset : offsets)
-            heights.insert(hairpins.yAt(bar, offset));
+    // A crescendo to the third eighth and a diminuendo from the fifth: the two close ends meet,
+    // and neither pushes the other down; "< >" reads on one line, also where the notes under
+    // the diminuendo reach far under the staff.
+    for (const char* second : {"8@71 8@72 8@71 8@72", "8@55 8@53 8@55 8@53"}) {
+        ScoreBuilder builder;
+        builder.bars(1).track("piano").at(0).beats(std::string("8@71 8@72 8@71 8@72 ") + second);
+        auto score = builder.build();
+        kv::Voice* voice = score->track(0)->bar(0)->voice(0);
+        for (int i = 0; i < 8; ++i)
+            ASSERT_TRUE(voice->beat(i)->setHairpin(i < 3 ? 1 : i == 3 ? 0 : 2));
+        ShownSystem shown(std::move(score), {1});
+        auto system = shown.system(0, 0);
+        const BandRecord& hairpins = system->bandEntries(0, BandsBelow).at(CrescendoBand);
+        std::set<int> heights;
+        for (const auto& [bar, offsets] : hairpins.offsets) {
+            for (const utils::rational& offset : offsets)
+                heights.insert(hairpins.yAt(bar, offset));
+        }
+        EXPECT_EQ(heights.size(), 1u) << second;
     }
-    EXPECT_EQ(heights.size(), 1u);
 }
