@@ -62,6 +62,10 @@ KVScoreSystem* KVRendererImpl::barAt(int x, int y, int& bar, int& staffEntry) co
     int bestBar = -1;
     int bestStaff = -1;
     for (int i = 0; i < m_staffEntries.size(); ++i) {
+        // A staff the system hides takes no room: the point belongs to the staves shown.
+        if (i >= under->firstStaff() && i <= under->lastStaff() &&
+            under->isEntryHidden(i - under->firstStaff()))
+            continue;
         for (int j = under->firstBar(); j <= under->lastBar(); ++j) {
             const QRect r = barRect(j, i);
             if (r.isNull())

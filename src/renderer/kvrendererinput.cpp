@@ -255,7 +255,7 @@ void KVRendererImpl::barCountButtons(const QPoint& p)
         }
         return nullptr;
     };
-    const int staff = system->firstStaff();
+    const int staff = system->firstStaff() + system->firstShownEntry();
     auto hit = [&p](const QRect& button) { return button.adjusted(-1, -1, 1, 1).contains(p); };
     bool changed = false;
 

@@ -73,7 +73,8 @@ void KVRendererImpl::paintSelection(KVPainter* painter, const kv::ScoreCursor& c
         for (int s = system->firstStaff(); s <= system->lastStaff(); ++s) {
             if (s < 0 || s >= m_staffEntries.size() ||
                 m_staffEntries[s].trackIndex != cursor.trackIndex() ||
-                m_staffEntries[s].staffIndex != cursor.staffIndex())
+                m_staffEntries[s].staffIndex != cursor.staffIndex() ||
+                system->isEntryHidden(s - system->firstStaff()))
                 continue;
             int left = 0;
             if (firstBar < system->firstBar()) {

@@ -502,8 +502,9 @@ KVScoreSystem* KVRendererImpl::systemAt(int x, int y) const
         KVScoreSystem* system = m_systems[i];
         int distance = 0;
         if (!system->staffLayouts().empty()) {
-            const int top = r.top() + system->staffLinesRect(system->firstStaff()).top();
-            const int last = system->firstStaff() + int(system->staffLayouts().size()) - 1;
+            const int first = system->firstStaff() + system->firstShownEntry();
+            const int last = system->firstStaff() + system->lastShownEntry();
+            const int top = r.top() + system->staffLinesRect(first).top();
             const int bottom = r.top() + system->staffLinesRect(last).bottom();
             distance = point.y() < top ? top - point.y() : std::max(0, point.y() - bottom);
         }

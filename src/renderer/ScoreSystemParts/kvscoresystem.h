@@ -311,8 +311,8 @@ public:
     QRect staffRect(int staff) const override;
     QRect staffRectWithExtents(int staff) const;
     // The cursor's beat rectangle relative to the viewport; empty when the cursor has no
-    // renderer here, its bar is invalid or the renderer cannot place it. Moves position() to
-    // the system's place in the viewport.
+    // renderer here, its bar is invalid, its staff is hidden here or the renderer cannot place
+    // it. Moves position() to the system's place in the viewport.
     QRectF cursorRect(const kv::ScoreCursor* cursor);
     // The line of a note on a staff entry (strings from the top on tablature); 0 outside the
     // system or without an instrument.
@@ -349,7 +349,7 @@ public:
     }
 
     // --- Cursor (kvscoresystemcursor.cpp) ---
-    // Draws the score cursor on every staff entry showing the cursor's track and staff, through
+    // Draws the score cursor on every shown staff entry of the cursor's track and staff, through
     // the entry's staff renderer, in the colour of the cursor's voice (set in cursorColor()).
     // (dx, dy) is the system's drawing origin and becomes position(). A cursor bar hidden in a
     // multi-rest shows on the rest's first bar when the cursor has no beat, and not at all when

@@ -8,7 +8,8 @@
 #include "renderer/staves/kvstaffrenderer.h"
 
 // The score cursor of one system: where it stands on each staff that shows the cursor's track
-// and staff, in which colour, handed to the staff renderers that draw it.
+// and staff, in which colour, handed to the staff renderers that draw it. A staff the system
+// hides shows none.
 
 const std::array<QColor, 4>& voiceCursorColors()
 {
@@ -72,9 +73,11 @@ void KVScoreSystem::drawCursor(KVPainter* painter, const kv::ScoreCursor* cursor
         insertLeft = insert.left;
     }
 
+    // A staff this system hides shows no cursor: it would stand on the staff shown under it.
     for (int i = 0; i < m_staves.size(); ++i) {
         const StaffViewEntry& e = m_staves[i];
-        if (e.trackIndex != cursor->trackIndex() || e.staffIndex != cursor->staffIndex())
+        if (e.trackIndex != cursor->trackIndex() || e.staffIndex != cursor->staffIndex() ||
+            isEntryHidden(i))
             continue;
         KVStaffRenderer* r = staffRendererFor(cursorTrack->type(), e.trackViewType);
         if (!r)

@@ -251,10 +251,11 @@ void KVScoreSystem::drawEditButtons(KVPainter* painter, int bar)
 {
     if (!isEditMode() || bar != m_firstBar)
         return;
-    // At their natural pixel size, not zoomed.
-    painter->drawPixmap(moreBarsButtonRect(m_firstStaff).topLeft(), m_host->morePixmap());
-    painter->drawPixmap(fewerBarsButtonRect(m_firstStaff).topLeft(), m_host->lessPixmap());
-    painter->drawPixmap(resetWidthsButtonRect(m_firstStaff).topLeft(), m_host->zeroPixmap());
+    // At their natural pixel size, not zoomed, by the first staff shown.
+    const int staff = m_firstStaff + firstShownEntry();
+    painter->drawPixmap(moreBarsButtonRect(staff).topLeft(), m_host->morePixmap());
+    painter->drawPixmap(fewerBarsButtonRect(staff).topLeft(), m_host->lessPixmap());
+    painter->drawPixmap(resetWidthsButtonRect(staff).topLeft(), m_host->zeroPixmap());
 }
 
 void KVScoreSystem::drawBarNumber(KVPainter* painter, int bar, int x, int y)

@@ -116,6 +116,9 @@ int KVScoreSystem::handleAt(int x, int y) const
     const QPoint point(x, y);
     auto hit = [&point](const QRect& r) { return r.adjusted(-2, -2, 2, 2).contains(point); };
     for (int staff = m_firstStaff; staff <= m_lastStaff; ++staff) {
+        // A hidden staff draws no handles.
+        if (isEntryHidden(staffSlot(staff)))
+            continue;
         for (int bar = m_firstBar; bar <= lastResizableBar(); ++bar) {
             if (hit(resizeHandleRect(bar, staff)))
                 return bar;

@@ -208,7 +208,8 @@ QRectF KVScoreSystem::cursorRect(const kv::ScoreCursor* cursor)
     if (!staffRenderer || !cursor->isBarValid() || !m_host ||
         !m_host->cursorLocation(bar, trackView))
         return QRectF(0.0, 0.0, 0.0, 0.0);
-    if (staffSlot(trackView) < 0 || staffSlot(trackView) >= m_staves.size() || !containsBar(bar))
+    if (staffSlot(trackView) < 0 || staffSlot(trackView) >= m_staves.size() ||
+        isEntryHidden(staffSlot(trackView)) || !containsBar(bar))
         return QRectF(0.0, 0.0, 0.0, 0.0);
     const int index = m_host->systemIndex(m_host->systemOfBar(bar, trackView));
     const QRect scene = m_host->systemRect(index);

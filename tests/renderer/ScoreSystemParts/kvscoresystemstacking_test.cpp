@@ -8,6 +8,9 @@
 #include "kv/mastertrack.h"
 #include "kv/note.h"
 #include "kv/score.h"
+#include "kv/scorecursor.h"
+#include "kv/scoreview.h"
+#include "kv/scoreviewcollection.h"
 #include "kv/track.h"
 #include "kv/voice.h"
 #include "renderer/bands/kvbandrenderer.h"
@@ -685,6 +688,69 @@ TEST(ScoreSystemStacking, AStaffTheScoreHidesInEveryBarTakesNoRoomAndDrawsNothin
     const std::unique_ptr<KVScoreSystem> first = hidden.ShownSystem::system(0, 0);
     for (int s = 0; s < 3; ++s)
         EXPECT_FALSE(first->isEntryHidden(s)) << s;
+
+    // In the renderer's system of the second bar, the cursor on a hidden staff shows nowhere
+    // (it would stand on the staff shown under it); on the shown staff it does.
+    hidden.score->views().add(hidden.view.get());
+    hidden.score->views().setActiveView(hidden.view.get());
+    KVRendererImpl& impl = *hidden.impl;
+    impl.refreshScoreView();
+    const int index = impl.systemIndexOfBar(1, 2);
+    ASSERT_GE(index, 0);
+    KVScoreSystem& laid = *impl.systems()[size_t(index)];
+    ASSERT_TRUE(laid.isEntryHidden(0) && laid.isEntryHidden(1) && !laid.isEntryHidden(2));
+    const QRect placed = impl.systemRect(index);
+    const QPoint viewport = impl.viewportPosition();
+    kv::ScoreCursor* cursor = hidden.view->cursor();
+    const auto cursorFills = [&] {
+        hidden.device.clear();
+        {
+            QPainter qpainter(&hidden.device);
+            KVPainter painter(&qpainter, 1.0f, 96, false, false);
+            laid.drawCursor(&painter, cursor, placed.left() - viewport.x(),
+                            placed.top() - viewport.y());
+        }
+        const std::vector<RecordedCall> rects = hidden.calls(RecordedCall::Rects);
+        return std::count_if(rects.begin(), rects.end(), [](const RecordedCall& call) {
+            return call.brush.style() != Qt::NoBrush;
+        });
+    };
+    for (int t : {0, 1, 2}) {
+        cursor->moveToTrackAndBarIndex(t, 1);
+        ASSERT_TRUE(cursor->setBeatIndex(0)) << t;
+        const bool shown = t == 2;
+        EXPECT_EQ(cursorFills() > 0, shown) << t;
+        EXPECT_EQ(laid.cursorRect(cursor).isEmpty(), !shown) << t;
+    }
+
+    // A click anywhere in the system lands on the staff shown: over it, on its lines, under it
+    // and where the hidden staves would stand.
+    const QRect lines = laid.staffLinesRect(2).translated(placed.topLeft());
+    const int x = placed.left() + laid.barRect(1, 2).center().x();
+    for (const int y : {placed.top(), placed.top() + laid.staffLayout(0).originY,
+                        lines.center().y(), placed.bottom()}) {
+        int bar = -1;
+        int staff = -1;
+        EXPECT_EQ(impl.barAt(x - viewport.x(), y - viewport.y(), bar, staff), &laid) << y;
+        EXPECT_EQ(std::pair(bar, staff), std::pair(1, 2)) << y;
+    }
+
+    // A selection of the bar shows on the shown staff only.
+    for (int t : {0, 2}) {
+        cursor->selectBar(1, 0, t);
+        ASSERT_TRUE(cursor->isMultiSelection()) << t;
+        RecordingPaintDevice painted(hidden.renderer->size());
+        hidden.renderer->render(&painted);
+        const std::vector<RecordedCall> rects = painted.calls(RecordedCall::Rects);
+        const auto selection = std::count_if(rects.begin(), rects.end(), [](const auto& call) {
+            const QColor c = call.brush.color();
+            return c == QColor(0, 44, 255, 40) || c == QColor(128, 128, 128, 32);
+        });
+        EXPECT_EQ(selection, t == 2 ? 1 : 0) << t;
+        cursor->endMultiSelection();
+    }
+    hidden.renderer->setScoreView(nullptr);
+    hidden.score->views().remove(hidden.view.get());
 }
 
 TEST(ScoreSystemStacking, AHiddenBarWithNotesShowsItsStaff)
