@@ -371,6 +371,11 @@ public:
     const std::map<int, BandRecord>& bandEntries(int staff, int group) const override;
     int bandGroupHeight(int staff, int group) const;
     int bandGroupHeightAt(int staff, int group, int bar, const utils::rational& offset) const;
+    // Where a band element stands at natural widths: x is its column's natural x in the bar,
+    // span its ink; kept inside the system's natural width, after its bar's signatures, as the
+    // drawing keeps it inside the system (bandElementXInSystem). What stands clear of it here
+    // stands clear on the page.
+    int naturalBandElementX(int bar, int x, std::pair<int, int> span) const;
     // Rows, heights and stacking of one staff entry's bands.
     void layoutBands(int staff);
     // Puts the tempo band above staff entry 0 on every bar when the tempo changes around the

@@ -6,11 +6,10 @@
 #include "renderer/interfaces/bandkind.h"
 #include "renderer/interfaces/systemhost.h"
 
-#include <QFontMetricsF>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <tuple>
 
 namespace {
@@ -70,10 +69,12 @@ struct InkGroup
 // group for each run: a hairpin stands at one height with the dynamics at its ends, so that
 // "p < f" reads on one line. A hairpin and the run whose ink nearly meets its own ("< >" a beat
 // apart, a "p" a beat before a "<") stand on one line too, at the height the lower one needs;
-// dynamics alone each stand by their own notes.
+// dynamics alone each stand by their own notes. placed gives the x of a dynamic at a column with
+// its ink's span.
 void addDynamicsGroups(std::vector<InkGroup>& groups, BandRecord* dynamics, BandRecord* hairpins,
                        const std::vector<std::pair<int, utils::rational>>& columns,
                        const std::vector<size_t>& beats, const std::vector<int>& xs,
+                       const std::function<int(size_t, std::pair<int, int>)>& placed,
                        KVBandRenderer* letters, KVBandRenderer* pins, int space, int air)
 {
     const int dynamicsRow = dynamics ? dynamics->row : hairpins->row;
@@ -106,8 +107,9 @@ void addDynamicsGroups(std::vector<InkGroup>& groups, BandRecord* dynamics, Band
                     letters ? letters->elementSpan(data) : std::pair<int, int>{0, 0};
                 const int inkTop = letters ? letters->elementInkTop(data) : 0;
                 const int inkBottom = letters ? letters->elementInkBottom(data) : 0;
-                InkBox box{xs[j] + std::min(left, -space / 2),
-                           xs[j] + std::max(right, space / 2),
+                const int x = placed(j, {left, right});
+                InkBox box{x + std::min(left, -space / 2),
+                           x + std::max(right, space / 2),
                            inkTop,
                            inkBottom > inkTop ? inkBottom : dynamics->height,
                            0,
@@ -203,11 +205,11 @@ KVScoreSystem::stackBands(int entry, int side,
         return InkBox{layout.x, layout.x + layout.naturalWidth, 0, height};
     };
 
-    // A chord name centred on its beat, measured in the layout's font as every other text.
-    const QFontMetricsF chordMetrics(m_host->layoutFont(Chord, 1.0f));
+    // A chord name centred on its beat, typeset at the layout's size as every other text is
+    // measured (the drawing typesets it at the zoom).
     const auto chordSpan = [&](int data) {
-        const int half = int(
-            std::ceil(chordMetrics.horizontalAdvance(bandText(BandTextWord::textIndex(data))) / 2));
+        const int half = int(std::ceil(
+            m_host->chordNameLayoutRect(bandText(BandTextWord::textIndex(data))).width() / 2));
         return std::pair<int, int>{-half, half};
     };
 
@@ -247,8 +249,11 @@ KVScoreSystem::stackBands(int entry, int side,
                                                : renderer            ? renderer->elementSpan(data)
                                                                      : std::pair<int, int>{0, 0};
                     if (left != right) {
-                        box.left = x + left;
-                        box.right = x + right;
+                        // Where the drawing sets it: left of its beat when its ink would run
+                        // past the system's end.
+                        const int at = naturalBandElementX(bar, x, {left, right});
+                        box.left = at + left;
+                        box.right = at + right;
                     } else {
                         // Lines and runs reach on to the next beat.
                         box.left = x - 2 * space;
@@ -283,8 +288,12 @@ KVScoreSystem::stackBands(int entry, int side,
             if (b && !b->findBeatAtDrawingOffset(columns[i].second).empty())
                 beats.push_back(i);
         }
-        addDynamicsGroups(groups, dynamics, hairpins, columns, beats, xs, rendererOf(DynamicsBand),
-                          rendererOf(CrescendoBand), space, below ? gap : 0);
+        const auto placed = [&](size_t column, std::pair<int, int> span) {
+            return naturalBandElementX(columns[column].first, xs[column], span);
+        };
+        addDynamicsGroups(groups, dynamics, hairpins, columns, beats, xs, placed,
+                          rendererOf(DynamicsBand), rendererOf(CrescendoBand), space,
+                          below ? gap : 0);
     }
 
     // Nearest the notes first (over the staff the rows farther down, under it the rows farther
@@ -351,4 +360,10 @@ KVScoreSystem::stackBands(int entry, int side,
         }
     }
     return stacked;
+}
+
+int KVScoreSystem::naturalBandElementX(int bar, int x, std::pair<int, int> span) const
+{
+    const BarLayout& layout = barLayout(bar);
+    return bandElementXInside(x, span, layout.x + layout.signatureSpacing, m_naturalWidth);
 }

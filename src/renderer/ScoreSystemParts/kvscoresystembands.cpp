@@ -45,6 +45,13 @@ public:
         KVBandRenderer* r = rendererOf(kind);
         return r ? r->elementSpan(data) : std::pair<int, int>(0, 0);
     }
+    // Moved as far as the stacking moves it, at natural widths.
+    int elementX(int bar, const utils::rational& offset, std::pair<int, int> span) override
+    {
+        const int natural = m_system.barLayout(bar).x + m_system.offsetSpacing(bar, offset).x;
+        return m_system.offsetX(bar, offset) + m_system.naturalBandElementX(bar, natural, span) -
+               natural;
+    }
 
 private:
     KVBandRenderer* rendererOf(int kind) { return m_system.ownBandRenderers().bandRenderer(kind); }

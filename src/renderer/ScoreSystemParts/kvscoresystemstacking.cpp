@@ -454,8 +454,9 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
                     if (!band.standsAt(bar, offset))
                         continue;
                     const auto [left, right] = letters->elementSpan(band.dataAt(bar, offset));
-                    const int from = columnXs[i] + left - space / 2;
-                    const int to = columnXs[i] + right + space / 2;
+                    const int x = naturalBandElementX(bar, columnXs[i], {left, right});
+                    const int from = x + left - space / 2;
+                    const int to = x + right + space / 2;
                     int floor = inkFloors[i];
                     for (size_t j = 0; j < columns.size(); ++j) {
                         const OffsetSpacing& spacing = m_offsetSpacings[j];

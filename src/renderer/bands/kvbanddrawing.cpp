@@ -6,7 +6,7 @@
 
 KVBandDrawing::KVBandDrawing(SystemContext* system, KVPainter* painter, int staff,
                              const std::map<int, KVBandRenderer*>& renderers)
-    : m_painter(painter), m_staff(staff), m_renderers(renderers),
+    : m_system(system), m_painter(painter), m_staff(staff), m_renderers(renderers),
       m_above(system->bandEntries(staff, BandsAbove)),
       m_below(system->bandEntries(staff, BandsBelow))
 {
@@ -69,7 +69,8 @@ void KVBandDrawing::drawBeatElements(int bar, const utils::rational& offset, int
             if (KVBandRenderer* r = rendererOf(kind)) {
                 BandElement element;
                 element.painter = m_painter;
-                element.x = x;
+                element.data = band.dataAt(bar, offset);
+                element.x = bandElementXInSystem(*m_system, bar, x, r->elementSpan(element.data));
                 element.y = top + band.yAt(bar, offset);
                 element.width = spacingWidth;
                 element.height = band.height;
@@ -78,7 +79,6 @@ void KVBandDrawing::drawBeatElements(int bar, const utils::rational& offset, int
                 element.staff = m_staff;
                 element.group = group == &m_above ? BandsAbove : BandsBelow;
                 element.offset = offset;
-                element.data = band.dataAt(bar, offset);
                 r->renderBeatElement(element);
             }
         }

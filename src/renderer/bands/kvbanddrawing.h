@@ -36,7 +36,9 @@ public:
     // The bar-level elements of a bar over (barLeft, width).
     void drawBarElements(int bar, int barLeft, int width, const Lanes& lanes);
     // An offset that the drawing visits: every renderer's nextElement, then the beat-level
-    // elements there.
+    // elements there. x is the offset's x in the coordinates of the system's barX; an element
+    // whose ink would run past the system's right edge is handed a smaller x
+    // (bandElementXInSystem).
     void drawBeatElements(int bar, const utils::rational& offset, int x, int spacingWidth,
                           int spacingLeft, const Lanes& lanes);
     // End of the staff: every renderer's endBand (flushes the open runs).
@@ -49,6 +51,7 @@ private:
     void forEachRenderer(Call call);
     KVBandRenderer* rendererOf(int kind) const;
 
+    SystemContext* m_system;
     KVPainter* m_painter;
     int m_staff;
     const std::map<int, KVBandRenderer*>& m_renderers;

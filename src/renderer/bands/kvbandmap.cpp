@@ -259,8 +259,8 @@ void KVBandMap::splitOverlappingTexts(BandRecord& band, int group, Host& host)
         if (bar < host.firstBar() || bar > host.lastBar())
             continue;
         for (const utils::rational& offset : offsets) {
-            const int x = host.offsetX(bar, offset);
             const auto [left, right] = host.elementSpan(band.kind, band.dataAt(bar, offset));
+            const int x = host.elementX(bar, offset, {left, right});
             if (x + left >= innerEnd + gap || x + left < outerEnd + gap) {
                 innerEnd = std::max(innerEnd, x + right);
             } else {

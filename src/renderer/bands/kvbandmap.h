@@ -39,6 +39,12 @@ public:
         virtual int laneExtent(int kind) = 0;
         // How far an element's ink reaches left and right of its beat.
         virtual std::pair<int, int> elementSpan(int /*kind*/, int /*data*/) { return {0, 0}; }
+        // Where an element whose ink has that span stands: at its offset's x, or left of it
+        // when its ink would run past the system's right edge.
+        virtual int elementX(int bar, const utils::rational& offset, std::pair<int, int> /*span*/)
+        {
+            return offsetX(bar, offset);
+        }
     };
 
     // Empties every band, text, beat and volume ramp.

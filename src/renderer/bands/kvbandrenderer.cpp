@@ -6,8 +6,18 @@
 #include "kv/score.h"
 #include "kv/scoreview.h"
 #include "kv/track.h"
+#include "renderer/interfaces/bandrecord.h"
 #include "renderer/interfaces/rendercontext.h"
 #include "renderer/interfaces/systemcontext.h"
+
+int bandElementXInSystem(const SystemContext& system, int bar, int x, std::pair<int, int> span)
+{
+    if (span.first == span.second)
+        return x;
+    const int last = system.lastBar();
+    return bandElementXInside(x, span, system.barX(bar) + system.signatureSpacing(bar),
+                              system.barX(last) + system.barWidth(last));
+}
 
 RenderContext* KVBandRenderer::context() const
 {

@@ -47,12 +47,19 @@ struct BandRun
     bool drawable() const { return open && (x1 != x2 || y1 != y2); }
 };
 
+// x of an element of one of the system's bars set at x (in the coordinates of the system's barX)
+// whose ink reaches from x + span.first to x + span.second, kept inside the system: its ink ends
+// at the right edge of the system's last bar at the latest, and it begins after the clef, key and
+// time signature that open its bar (bandElementXInside).
+int bandElementXInSystem(const SystemContext& system, int bar, int x, std::pair<int, int> span);
+
 // One beat element handed to KVBandRenderer::renderBeatElement, in the system's drawing
 // coordinates.
 struct BandElement
 {
     KVPainter* painter = nullptr;
-    // x of the element's drawing offset and the top of its row.
+    // x of the element's drawing offset (left of it for an element whose ink would run past
+    // the system's end: bandElementXInSystem) and the top of its row.
     int x = 0;
     int y = 0;
     // Horizontal extent of the beats at the offset, and the row's height.

@@ -89,21 +89,29 @@ void KVCrescendoBandRenderer::drawRun(KVPainter* painter)
     const int s = space();
     int x1 = m_run.x1 - 2 * s;
     int x2 = m_run.x2 + 2 * s;
+    // Where a dynamic stands in the drawing, kept inside the system as the drawing keeps it.
+    // Offsets' x are the system's own, the elements' the drawing's.
+    const auto dynamicX = [this](const BandElement& from, int bar, const utils::rational& offset,
+                                 double left, double right) {
+        const int x = system()->offsetX(bar, offset);
+        return from.x - system()->offsetX(from.bar, from.offset) +
+               bandElementXInSystem(*system(), bar, x, {int(left), int(right)});
+    };
     // Clear of a dynamic where the hairpin starts and of one at the beat after its end, half a
     // space apart. A hairpin keeps a length of two spaces: it reaches on past its last beat
     // when nothing stops it there, and runs as it would without dynamics when both do.
     double left = 0.0;
     double right = 0.0;
-    if (dynamicAt(m_first.staff, m_first.group, m_first.bar, m_first.offset, &left, &right))
-        x1 = std::max(x1, int(std::ceil(m_first.x + right + s / 2.0)));
+    if (dynamicAt(m_first.staff, m_first.group, m_first.bar, m_first.offset, &left, &right)) {
+        const int at = dynamicX(m_first, m_first.bar, m_first.offset, left, right);
+        x1 = std::max(x1, int(std::ceil(at + right + s / 2.0)));
+    }
     bool endStopped = false;
     int bar = m_last.bar;
     utils::rational next = m_last.offset;
     if (system()->advanceDrawingOffset(bar, next) && bar <= system()->lastBar() &&
         dynamicAt(m_last.staff, m_last.group, bar, next, &left, &right)) {
-        // Offsets' x are the system's own; the elements' the drawing's.
-        const int nextX =
-            m_last.x + system()->offsetX(bar, next) - system()->offsetX(m_last.bar, m_last.offset);
+        const int nextX = dynamicX(m_last, bar, next, left, right);
         x2 = std::min(x2, int(std::floor(nextX + left - s / 2.0)));
         endStopped = true;
     }

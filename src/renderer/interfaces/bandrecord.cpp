@@ -1,5 +1,7 @@
 #include "renderer/interfaces/bandrecord.h"
 
+#include <algorithm>
+
 int BandRecord::dataAt(int bar, const utils::rational& offset) const
 {
     auto it = data.find({bar, offset});
@@ -24,4 +26,12 @@ const std::set<utils::rational>* BandRecord::offsetsIn(int bar) const
 {
     auto it = offsets.find(bar);
     return it == offsets.end() || it->second.empty() ? nullptr : &it->second;
+}
+
+int bandElementXInside(int x, std::pair<int, int> span, int barLeft, int systemRight)
+{
+    const int overflow = x + span.second - systemRight;
+    if (span.first == span.second || overflow <= 0)
+        return x;
+    return std::max(x - overflow, std::min(x, barLeft - span.first));
 }

@@ -45,3 +45,9 @@ struct BandRecord
 
 // The bands of one staff and group, by kind.
 using BandKindMap = std::map<int, BandRecord>;
+
+// Where an element set at x, whose ink reaches from x + span.first to x + span.second, stands in
+// its system: moved left by as much as its ink runs past systemRight (the system's right edge),
+// but never so far that its ink begins before barLeft (the start of its own bar's content), and
+// never moved right. An element without a span ({0, 0}) stays at x.
+int bandElementXInside(int x, std::pair<int, int> span, int barLeft, int systemRight);

@@ -23,6 +23,8 @@
 #include "renderer/staves/kvstaffrenderer.h"
 #include "support/scorebuilder.h"
 
+#include <QFontMetricsF>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -643,6 +645,53 @@ TEST(ScoreSystemStacking, ElementsBelowStandSideBySideOrOneUnderTheOtherByTheirI
         EXPECT_GE(groupTop + layout.bandsBelow, lowest - 1);
         EXPECT_LE(groupTop + layout.bandsBelow, lowest + ls);
     }
+}
+
+TEST(ScoreSystemStacking, ATextAtTheSystemsEndEndsAtItsRightEdge)
+{
+    // A long text under the last beat of each of two bars, and a dynamic under the third beat of
+    // the second. The first text runs on over the bar line and keeps its place, half a space
+    // before its beat; the one at the system's end moves left until its ink ends at the system's
+    // right edge, and stands clear of the dynamic and the other text it now reaches over.
+    const QString text = QStringLiteral("mezza voce e dolce");
+    ScoreBuilder builder;
+    builder.bars(2).track("piano").fill(0, 1, "4@71 4@72 4@71 4@72");
+    auto score = builder.build();
+    for (int bar = 0; bar < 2; ++bar) {
+        kv::Beat* last = score->track(0)->bar(bar)->voice(0)->beat(3);
+        last->setFreeText(text.toStdString());
+        ASSERT_TRUE(last->setTextPlacement(kv::Note::Below));
+    }
+    score->track(0)->bar(1)->voice(0)->beat(2)->setDynamic(7);
+    DrawnSystem d(std::move(score), {1});
+    d.draw();
+    const int ls = d.space();
+    std::vector<QRectF> texts;
+    std::vector<double> xs;
+    for (const RecordedCall& call : d.texts(text)) {
+        const QPointF at = call.points.value(0);
+        xs.push_back(at.x());
+        texts.push_back(QFontMetricsF(call.font).tightBoundingRect(text).translated(at));
+    }
+    ASSERT_EQ(texts.size(), 2u);
+    const utils::rational lastBeat(3);
+    ASSERT_GT(texts[0].right(), d.barRight(0)) << "the first text runs over its bar line";
+    EXPECT_EQ(xs[0], d.system->offsetX(0, lastBeat) - ls / 2) << "keeps its place";
+    EXPECT_LT(xs[1], d.system->offsetX(1, lastBeat) - ls / 2) << "moves left";
+    EXPECT_LE(texts[1].right(), d.barRight(1));
+    EXPECT_GE(texts[1].right(), d.barRight(1) - ls) << "ends at the system's edge";
+    EXPECT_GE(texts[1].left(), d.barLeft(1));
+    // Nothing else drawn (the glyphs' ink, the first text) meets the moved text.
+    std::vector<QRectF> ink{texts[0]};
+    for (const RecordedCall& call : d.calls(RecordedCall::Pixmap)) {
+        if (call.glyph >= 0)
+            ink.push_back(QRectF(call.rect.topLeft() - d.glyphShift(call.glyph, 1.0f),
+                                 d.impl->glyphInkRect(1.0f, unsigned(call.glyph)).size()));
+    }
+    ASSERT_GT(ink.size(), 9u);
+    for (const QRectF& other : ink)
+        EXPECT_FALSE(texts[1].intersects(other))
+            << other.x() << "," << other.y() << " " << other.width() << "x" << other.height();
 }
 
 TEST(ScoreSystemStacking, AStaffTheScoreHidesInEveryBarTakesNoRoomAndDrawsNothing)

@@ -385,3 +385,24 @@ TEST(BandRows, TextsThatWouldRunIntoEachOtherTakeASecondLine)
             EXPECT_EQ(band.yAt(0, rational(beat)) - band.y, c.lineOf[size_t(beat)]) << beat;
     }
 }
+
+TEST(BandRecord, AnElementRunningPastTheSystemsEndMovesLeftInsideIt)
+{
+    // A bar whose content starts at 100 in a system ending at 500.
+    const struct
+    {
+        const char* name;
+        int x;
+        std::pair<int, int> span;
+        int placed;
+    } cases[] = {
+        {"fits", 400, {-5, 90}, 400},
+        {"ends at the edge", 410, {-5, 90}, 410},
+        {"runs 30 past the edge", 440, {-5, 90}, 410},
+        {"wider than its bar's room: begins at the bar's content", 150, {-5, 600}, 105},
+        {"already begins before its bar's content: never moves right", 102, {-50, 450}, 102},
+        {"no span", 600, {0, 0}, 600},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(bandElementXInside(c.x, c.span, 100, 500), c.placed) << c.name;
+}

@@ -173,14 +173,18 @@ TEST(EngravedMarks, ChordNamesOfNeighbouringBeatsStandClear)
     ASSERT_EQ(boxes.size(), 4u);
     for (size_t i = 1; i < boxes.size(); ++i)
         EXPECT_LT(boxes[i - 1].second, boxes[i].first) << "names " << i << " and " << i + 1;
-    // And they are drawn, each root over its own beat, above the staff.
+    // And they are drawn, each root over its own beat, above the staff; a name that would run
+    // past the system's end moves left to end there.
     drawn.draw();
+    const double end = drawn.barRight(0) - drawn.origin.x();
     for (size_t i = 0; i < boxes.size(); ++i) {
         const std::vector<RecordedCall> roots = drawn.texts(QString::fromLatin1(names[i][0]));
+        const double shift = std::min(0.0, end - boxes[i].second);
         const bool over = std::any_of(roots.begin(), roots.end(), [&](const RecordedCall& root) {
             const QPointF at = root.points.value(0);
             const double x = at.x() - drawn.origin.x();
-            return x >= boxes[i].first - 1 && x <= boxes[i].second && at.y() < drawn.lineTop(0);
+            return x >= boxes[i].first + shift - 1 && x <= boxes[i].second + shift &&
+                   at.y() < drawn.lineTop(0);
         });
         EXPECT_TRUE(over) << "name " << i + 1 << " drawn over its beat";
     }
