@@ -210,7 +210,9 @@ void KVStandardNotationRenderer::placeAccidentalColumns(NotationBeatLayout& r) c
     // right (the head spacing, the accidentals or the other hand's column) with a small gap, so
     // that digits and letters never run into each other or into an accidental. The column is
     // as wide as its widest glyph, and minX moves past it so that accidentalsWidth reserves
-    // room for every glyph.
+    // room for every glyph. Down the column each stands by its head; where heads stand closer
+    // than the glyphs are tall (a second, a cluster), the glyphs spread apart, as far up as
+    // down.
     const int gap = std::max(1, ls / 3);
     auto placeHand = [&](const QHash<int, int>& fingerings, bool left,
                          QHash<int, QPointF>& positions) {
@@ -218,12 +220,30 @@ void KVStandardNotationRenderer::placeAccidentalColumns(NotationBeatLayout& r) c
             return;
         const int right = minX < 0 ? minX - gap : minX;
         int columnLeft = right;
+        struct Placed
+        {
+            int line;
+            int x;
+            double y;
+            double height;
+        };
+        std::vector<Placed> column;
         for (const auto& [line, value] : byLine(fingerings)) {
             const int glyph = left ? leftFingeringGlyph(value) : rightFingeringGlyph(value);
             const int x = qRound(-glyphBox(glyph).width()) + right;
-            positions.insert(line, QPointF(double(x), ls + (line * ls) / 2));
+            column.push_back({line, x, double(ls + (line * ls) / 2), glyphInkRect(glyph).height()});
             columnLeft = std::min(columnLeft, x);
         }
+        const double air = ls / 6.0;
+        const double lowest = column.back().y;
+        for (size_t i = 1; i < column.size(); ++i) {
+            const double least =
+                column[i - 1].y + (column[i - 1].height + column[i].height) / 2 + air;
+            column[i].y = std::max(column[i].y, least);
+        }
+        const double spread = column.back().y - lowest;
+        for (const Placed& p : column)
+            positions.insert(p.line, QPointF(double(p.x), p.y - spread / 2));
         minX = columnLeft;
     };
     if (m_style.leftFingeringPositionSN == 1)

@@ -682,6 +682,23 @@ void KVStandardNotationRenderer::beatVerticalExtent(const utils::rational& offse
                 u = std::max(u, int(std::ceil(p.y() + inkTop + inkHeight)));
             }
         }
+        // Fingerings stand by their heads, a space over where they are kept, spread apart where
+        // the heads stand closer than the digits are tall.
+        const auto fingerings = [&](const QHash<int, QPointF>& positions,
+                                    const QHash<int, int>& values, bool leftHand) {
+            for (auto it = positions.cbegin(); it != positions.cend(); ++it) {
+                const int finger = values.value(it.key());
+                const int glyph =
+                    leftHand ? leftFingeringGlyph(finger) : rightFingeringGlyph(finger);
+                const double half = glyphInkRect(glyph).height() / 2;
+                t = std::min(t, int(std::floor(it.value().y() - ls - half)));
+                u = std::max(u, int(std::ceil(it.value().y() - ls + half)));
+            }
+        };
+        if (m_style.leftFingeringPositionSN == 1)
+            fingerings(r.leftFingeringPositions, r.leftFingerings, true);
+        if (m_style.rightFingeringPositionSN == 1)
+            fingerings(r.rightFingeringPositions, r.rightFingerings, false);
     }
     // Room for the tuplet bracket, for rests on top of their own, and for an enclosing one.
     if (r.has(TupletFlag)) {

@@ -490,6 +490,48 @@ TEST(NotationBeats, BothHandsFingeringsStandApartFromEachOtherAndTheHead)
     }
 }
 
+TEST(NotationBeats, FingeringsOfAClusterSpreadApartAroundTheChord)
+{
+    // Four left-hand fingerings on a chord of seconds stand one over the other, clear of each
+    // other, in the order of their notes and centred on the chord; the room of the beat holds
+    // them. A fingering on a lone note stays by its head.
+    NotationStaff staff(8, "piano", {}, "4@69,71,72,74 4@69");
+    kv::Beat* cluster = staff.bar->voice(0)->beat(0);
+    ASSERT_EQ(cluster->noteCount(), 4);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(cluster->note(i)->setLeftHandFingering(1 + i));
+    ASSERT_TRUE(staff.bar->voice(0)->beat(1)->note(0)->setLeftHandFingering(1));
+    staff.notation->prepareNotes(staff.bar);
+    staff.place(2);
+
+    const NotationBeatLayout& r = staff.notation->layoutAt(staff.bar, 0, rational(0));
+    ASSERT_EQ(r.leftFingeringPositions.size(), 4);
+    std::vector<std::pair<int, QPointF>> column;
+    for (auto it = r.leftFingeringPositions.cbegin(); it != r.leftFingeringPositions.cend(); ++it)
+        column.emplace_back(it.key(), it.value());
+    std::sort(column.begin(), column.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    const double height = staff.notation->glyphInkRect(Glyph::Fingering_1).height();
+    for (size_t i = 1; i < column.size(); ++i)
+        EXPECT_GE(column[i].second.y() - column[i - 1].second.y(), height) << i;
+    // As far above the top note as below the bottom one.
+    const double top = staff.ls + column.front().first * staff.ls / 2.0;
+    const double bottom = staff.ls + column.back().first * staff.ls / 2.0;
+    EXPECT_NEAR(top - column.front().second.y(), column.back().second.y() - bottom, 1.0);
+    int a = 0;
+    int b = 0;
+    int highest = INT_MAX;
+    int lowest = INT_MIN;
+    staff.notation->beatVerticalExtent(rational(0), staff.bar, 0, &a, &b, &highest, &lowest);
+    EXPECT_LE(highest, int(column.front().second.y() - staff.ls - height / 2));
+    EXPECT_GE(lowest, int(column.back().second.y() - staff.ls + height / 2));
+
+    const NotationBeatLayout& lone = staff.notation->layoutAt(staff.bar, 0, rational(1));
+    ASSERT_EQ(lone.leftFingeringPositions.size(), 1);
+    const auto only = lone.leftFingeringPositions.cbegin();
+    EXPECT_EQ(only.value().y(), staff.ls + (only.key() * staff.ls) / 2);
+}
+
 TEST(NotationBeats, ValuesWithoutAGlyphOfTheirOwn)
 {
     NotationStaff staff;
