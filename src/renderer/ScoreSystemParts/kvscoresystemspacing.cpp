@@ -451,7 +451,10 @@ void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
                 if (isLast)
                     end = record.x + record.left + record.width + halfSpace;
             } else if (isLast) {
-                end = widths.pixels(lastDuration, space) + record.x;
+                // The last beat's duration, or as far as its ink reaches (a long chord name or
+                // syllable), so that nothing it holds runs over the bar's end.
+                end = std::max(widths.pixels(lastDuration, space) + record.x,
+                               record.x + record.left + record.width + beatPadding(space));
             }
             runningEnd = record.x;
             following = record.lead - record.left;
@@ -654,6 +657,10 @@ void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout&, int& x)
             previous = &record;
             previousOffset = offset;
         }
+        // As far as the last beat's ink reaches, when that is beyond its duration.
+        if (previous)
+            running = std::max(running,
+                               previous->x + previous->left + previous->width + beatPadding(space));
     }
     int end = running;
 

@@ -177,6 +177,7 @@ TEST(EngravedMarks, ChordNamesOfNeighbouringBeatsStandClear)
     // past the system's end moves left to end there.
     drawn.draw();
     const double end = drawn.barRight(0) - drawn.origin.x();
+    EXPECT_LE(boxes.back().second, end) << "the bar holds the name of its last beat";
     for (size_t i = 0; i < boxes.size(); ++i) {
         const std::vector<RecordedCall> roots = drawn.texts(QString::fromLatin1(names[i][0]));
         const double shift = std::min(0.0, end - boxes[i].second);
