@@ -504,27 +504,40 @@ TEST(NotationBeats, FingeringsOfAClusterSpreadApartAroundTheChord)
     staff.notation->prepareNotes(staff.bar);
     staff.place(2);
 
-    const NotationBeatLayout& r = staff.notation->layoutAt(staff.bar, 0, rational(0));
-    ASSERT_EQ(r.leftFingeringPositions.size(), 4);
-    std::vector<std::pair<int, QPointF>> column;
-    for (auto it = r.leftFingeringPositions.cbegin(); it != r.leftFingeringPositions.cend(); ++it)
-        column.emplace_back(it.key(), it.value());
-    std::sort(column.begin(), column.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    const double height = staff.notation->glyphInkRect(Glyph::Fingering_1).height();
-    for (size_t i = 1; i < column.size(); ++i)
-        EXPECT_GE(column[i].second.y() - column[i - 1].second.y(), height) << i;
-    // As far above the top note as below the bottom one.
-    const double top = staff.ls + column.front().first * staff.ls / 2.0;
-    const double bottom = staff.ls + column.back().first * staff.ls / 2.0;
-    EXPECT_NEAR(top - column.front().second.y(), column.back().second.y() - bottom, 1.0);
+    // The digits as drawn (the staff's top line at y 50), lowest note first.
+    auto drawn = drawOffset(staff, 0);
+    std::vector<QRectF> digits;
+    for (int finger = 0; finger < 4; ++finger) {
+        const auto found = glyphs(*drawn, staff.notation->leftFingeringGlyph(1 + finger));
+        ASSERT_EQ(found.size(), 1u) << finger + 1;
+        digits.push_back(found[0]->rect.translated(0, -50));
+    }
+    for (size_t i = 1; i < digits.size(); ++i)
+        EXPECT_LE(digits[i].bottom(), digits[i - 1].top()) << "finger " << i + 1 << " over " << i;
+    // As far above the chord as below it: the column's middle stands by the chord's middle as
+    // the lone note's digit stands by its head.
+    const auto middle = [](const std::vector<const RecordedCall*>& calls) {
+        double top = calls.at(0)->rect.top();
+        double bottom = calls.at(0)->rect.bottom();
+        for (const RecordedCall* call : calls) {
+            top = std::min(top, call->rect.top());
+            bottom = std::max(bottom, call->rect.bottom());
+        }
+        return (top + bottom) / 2 - 50;
+    };
+    auto loneDrawn = drawOffset(staff, 1);
+    const double loneShift = middle(glyphs(*loneDrawn, staff.notation->leftFingeringGlyph(1))) -
+                             middle(glyphs(*loneDrawn, Glyph::quarter));
+    EXPECT_NEAR((digits.back().top() + digits.front().bottom()) / 2,
+                middle(glyphs(*drawn, Glyph::quarter)) + loneShift, staff.ls / 2.0);
+    // The beat's room holds every digit.
     int a = 0;
     int b = 0;
     int highest = INT_MAX;
     int lowest = INT_MIN;
     staff.notation->beatVerticalExtent(rational(0), staff.bar, 0, &a, &b, &highest, &lowest);
-    EXPECT_LE(highest, int(column.front().second.y() - staff.ls - height / 2));
-    EXPECT_GE(lowest, int(column.back().second.y() - staff.ls + height / 2));
+    EXPECT_LE(highest, digits.back().top());
+    EXPECT_GE(lowest, digits.front().bottom());
 
     const NotationBeatLayout& lone = staff.notation->layoutAt(staff.bar, 0, rational(1));
     ASSERT_EQ(lone.leftFingeringPositions.size(), 1);
