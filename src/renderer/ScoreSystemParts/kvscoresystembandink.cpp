@@ -53,6 +53,7 @@ struct InkGroup
 {
     int row = 0;
     int left = INT_MAX;
+    int right = INT_MIN;
     std::vector<InkBox> boxes;
     // The elements set at the group's height; a bar element's band takes it as its row's y.
     std::vector<std::tuple<BandRecord*, int, utils::rational>> elements;
@@ -62,6 +63,15 @@ struct InkGroup
         boxes.push_back(box);
         elements.emplace_back(band, bar, offset);
         left = std::min(left, box.left);
+        right = std::max(right, box.right);
+    }
+    // The elements of another group stand at this one's height too.
+    void join(InkGroup&& other)
+    {
+        boxes.insert(boxes.end(), other.boxes.begin(), other.boxes.end());
+        elements.insert(elements.end(), other.elements.begin(), other.elements.end());
+        left = std::min(left, other.left);
+        right = std::max(right, other.right);
     }
 };
 
@@ -81,10 +91,8 @@ void addDynamicsGroups(std::vector<InkGroup>& groups, BandRecord* dynamics, Band
     const auto has = [&columns](const BandRecord* band, size_t i) {
         return band && band->standsAt(columns[i].first, columns[i].second);
     };
-    // The group the last run joined, how far right its ink reaches, and whether it holds a
-    // hairpin.
+    // The group the last run joined, and whether it holds a hairpin.
     size_t previous = SIZE_MAX;
-    int previousRight = INT_MIN;
     bool previousHairpin = false;
     for (size_t k = 0; k < beats.size();) {
         if (!has(dynamics, beats[k]) && !has(hairpins, beats[k])) {
@@ -97,6 +105,7 @@ void addDynamicsGroups(std::vector<InkGroup>& groups, BandRecord* dynamics, Band
             ++last;
         InkGroup group;
         group.row = std::max(dynamicsRow, hairpins ? hairpins->row : 0);
+        bool hairpin = false;
         size_t runStart = SIZE_MAX;
         for (size_t n = k; n <= last; ++n) {
             const size_t j = beats[n];
@@ -121,6 +130,7 @@ void addDynamicsGroups(std::vector<InkGroup>& groups, BandRecord* dynamics, Band
                 group.add(box, dynamics, b, o);
             }
             if (has(hairpins, j)) {
+                hairpin = true;
                 if (runStart == SIZE_MAX)
                     runStart = j;
                 const bool runEnds =
@@ -147,23 +157,12 @@ void addDynamicsGroups(std::vector<InkGroup>& groups, BandRecord* dynamics, Band
                 group.add(box, hairpins, b, o);
             }
         }
-        int right = INT_MIN;
-        for (const InkBox& box : group.boxes)
-            right = std::max(right, box.right);
-        bool hairpin = false;
-        for (const auto& element : group.elements)
-            hairpin = hairpin || std::get<0>(element) == hairpins;
         if (previous < groups.size() && (hairpin || previousHairpin) &&
-            group.left <= previousRight + space) {
-            InkGroup& joined = groups[previous];
-            joined.boxes.insert(joined.boxes.end(), group.boxes.begin(), group.boxes.end());
-            joined.elements.insert(joined.elements.end(), group.elements.begin(),
-                                   group.elements.end());
-            previousRight = std::max(previousRight, right);
+            group.left <= groups[previous].right + space) {
+            groups[previous].join(std::move(group));
             previousHairpin = true;
         } else {
             previous = groups.size();
-            previousRight = right;
             previousHairpin = hairpin;
             groups.push_back(std::move(group));
         }

@@ -53,6 +53,15 @@ int headMiddle(KVScoreSystem& system, const kv::Note* note)
     return staff->yOfLine(staff->lineOfNote(note)) + staff->lineZeroOffset();
 }
 
+// An element written on a beat of a one-bar test: its band kind, the beat (-1 for every beat)
+// and its text.
+struct Mark
+{
+    int kind;
+    int beat;
+    const char* text = "";
+};
+
 } // namespace
 
 TEST(ScoreSystemStacking, OneStaffSitsBetweenHalfInsertSizes)
@@ -466,12 +475,6 @@ TEST(ScoreSystemStacking, ElementsAboveStandSideBySideOrOneOverTheOtherByTheirIn
     // Texts and dynamics written above a bar of notes inside the staff. Elements that do not
     // overlap stand side by side, each near the lines; an element whose ink would run into one
     // nearer the notes stands over it. The room above the staff ends at the highest ink.
-    struct Mark
-    {
-        int kind;
-        int beat;
-        const char* text = "";
-    };
     const struct
     {
         const char* name;
@@ -575,12 +578,6 @@ TEST(ScoreSystemStacking, ElementsBelowStandSideBySideOrOneUnderTheOtherByTheirI
     // Dynamics, texts and lyrics under a bar of notes inside the staff. A text beside a dynamic
     // stands on the dynamic's line, not in a row of its own under it; a text whose ink would
     // run into the dynamic stands under it; a lyrics line under a dynamic stays straight.
-    struct Mark
-    {
-        int kind;
-        int beat;
-        const char* text = "";
-    };
     const struct
     {
         const char* name;
