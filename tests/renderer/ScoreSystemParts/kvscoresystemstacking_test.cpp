@@ -53,6 +53,14 @@ int headMiddle(KVScoreSystem& system, const kv::Note* note)
     return staff->yOfLine(staff->lineOfNote(note)) + staff->lineZeroOffset();
 }
 
+// One bar of four quarters of a piano, all inside the staff.
+std::unique_ptr<kv::Score> barOfQuartersInsideTheStaff()
+{
+    ScoreBuilder builder;
+    builder.bars(1).track("piano").at(0).beats("4@71 4@72 4@71 4@72");
+    return builder.build();
+}
+
 // An element written on a beat of a one-bar test: its band kind, the beat (-1 for every beat)
 // and its text.
 struct Mark
@@ -497,9 +505,7 @@ TEST(ScoreSystemStacking, ElementsAboveStandSideBySideOrOneOverTheOtherByTheirIn
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ScoreBuilder builder;
-        builder.bars(1).track("piano").at(0).beats("4@71 4@72 4@71 4@72");
-        auto score = builder.build();
+        auto score = barOfQuartersInsideTheStaff();
         kv::Voice* voice = score->track(0)->bar(0)->voice(0);
         for (const Mark& mark : {c.lower, c.upper}) {
             kv::Beat* beat = voice->beat(mark.beat);
@@ -591,9 +597,7 @@ TEST(ScoreSystemStacking, ElementsBelowStandSideBySideOrOneUnderTheOtherByTheirI
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ScoreBuilder builder;
-        builder.bars(1).track("piano").at(0).beats("4@71 4@72 4@71 4@72");
-        auto score = builder.build();
+        auto score = barOfQuartersInsideTheStaff();
         kv::Voice* voice = score->track(0)->bar(0)->voice(0);
         voice->beat(c.dynamic.beat)->setDynamic(7);
         if (c.other.kind == FreeTextBand) {
