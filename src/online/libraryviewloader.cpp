@@ -89,3 +89,7 @@ LibraryPane* LibraryViewLoader::makeView(LibraryHost* host, QWidget* parent, QSt
     // The module stays loaded for the rest of the run (QLibrary does not unload it here).
     return make(host, parent);
 }
+
+// Defined here rather than beside the class: the program links this file, and the view module
+// takes the pane's destructor (and so its virtual table) from the program.
+LibraryPane::~LibraryPane() = default;

@@ -1,3 +1,0 @@
-#include "online/librarypane.h"
-
-LibraryPane::~LibraryPane() = default;
