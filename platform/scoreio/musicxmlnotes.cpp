@@ -167,6 +167,8 @@ void MusicXmlReader::readNote(const pugi::xml_node& note, PartState& state, int 
             return;
         }
         beat->setOttavia(state.ottava[staff]);
+        if (rest && std::string_view(note.attribute("print-object").value()) == "no")
+            beat->setAttribute(attr::BeatHidden, utils::Variant(1));
         readLyrics(note, state, beat);
     } else {
         // Lyrics may hang on any note of a chord.
@@ -327,8 +329,11 @@ Beat* MusicXmlReader::placeInVoice(PartState& state, Bar* modelBar, int voice,
         if (end > master->theoricDuration())
             master->setFreeTime(true);
     }
-    for (const RhythmValue& r : gap)
-        v->appendBeat(r);
+    // The file writes nothing there: the rests keep the time and are not drawn.
+    for (const RhythmValue& r : gap) {
+        if (Beat* hidden = v->appendBeat(r))
+            hidden->setAttribute(attr::BeatHidden, utils::Variant(1));
+    }
     Beat* beat = v->appendBeat(rhythm);
     for (const RhythmValue& r : tail)
         v->appendBeat(r);

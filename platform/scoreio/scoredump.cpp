@@ -1,5 +1,6 @@
 #include "kv/scoredump.h"
 
+#include "kv/attributeids.h"
 #include "kv/automation.h"
 #include "kv/bar.h"
 #include "kv/beat.h"
@@ -91,6 +92,7 @@ void dumpBeat(std::ostream& out, const Beat& b)
             << (r.getPrimaryTupletRatio() >> 8);
     value(out, b.graceType(), "grace");
     flag(out, b.isRest(), "rest");
+    flag(out, b.attribute(attr::BeatHidden, utils::Variant(0)).getInt() == 1, "hidden");
     flag(out, b.isSlashed(), "slashed");
     flag(out, b.isStemlessSlash(), "stemless");
     flag(out, b.hasLegato(), "legato");

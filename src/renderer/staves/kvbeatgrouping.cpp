@@ -210,6 +210,12 @@ BeatLayoutRecord KVBeatGrouping::makeRecord(kv::Beat* beat)
     return r;
 }
 
+bool KVBeatGrouping::isHiddenRest(const kv::Beat* beat)
+{
+    return beat && beat->isRest() &&
+           beat->attribute(kv::attr::BeatHidden, utils::Variant(0)).getInt() == 1;
+}
+
 void KVBeatGrouping::buildBeatLayouts(const kv::Bar& bar, BeatLayoutVoices& voices,
                                       const RhythmicLayout& rhythmicLayout)
 {
@@ -226,6 +232,14 @@ void KVBeatGrouping::buildBeatLayouts(const kv::Bar& bar, BeatLayoutVoices& voic
             rhythmicLayout(bar, records);
         else
             barRhythmicLayout(bar, records);
+        for (size_t i = 0; i < records.size(); ++i) {
+            if (!isHiddenRest(records[i].beat))
+                continue;
+            if (i > 0)
+                breakBeam(records[i - 1], records[i]);
+            if (i + 1 < records.size())
+                breakBeam(records[i], records[i + 1]);
+        }
         groupTuplets(records);
         fitBeamsToTuplets(records);
         groupGraceNotes(records);

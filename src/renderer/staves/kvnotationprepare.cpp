@@ -148,8 +148,10 @@ void KVStandardNotationRenderer::prepareNotes(const kv::Bar* bar)
 
     for (int v = 0; v < 4; ++v) {
         const kv::Voice* voice = bar->voice(v);
-        for (kv::Beat* beat : voice ? voice->beats() : std::vector<kv::Beat*>())
-            entry.beatsByOffset[beat->drawingOffset()][v] = beat;
+        for (kv::Beat* beat : voice ? voice->beats() : std::vector<kv::Beat*>()) {
+            if (!KVBeatGrouping::isHiddenRest(beat))
+                entry.beatsByOffset[beat->drawingOffset()][v] = beat;
+        }
     }
 
     const bool silent = isSilentBar(*bar);
@@ -248,6 +250,10 @@ bool KVStandardNotationRenderer::isSilentBar(const kv::Bar& bar)
     for (int v = 0; v < 4; ++v) {
         const kv::Voice* voice = bar.voice(v);
         if (!voice || voice->beatCount() == 0)
+            continue;
+        // A voice the score leaves unwritten in this bar draws nothing.
+        const std::vector<kv::Beat*> beats = voice->beats();
+        if (std::all_of(beats.begin(), beats.end(), KVBeatGrouping::isHiddenRest))
             continue;
         const kv::Beat* beat = voice->beat(0);
         if (voice->beatCount() != 1 || !beat->isRest() || beat->isSlashed() ||

@@ -229,6 +229,52 @@ TEST(EngravedMarks, HookedRestsStandClearOfEachOther)
     }
 }
 
+// Time a voice leaves unwritten and rests written hidden draw nothing; the notes after them
+// keep their time, and a written rest is drawn.
+TEST(EngravedMarks, HiddenRestsAndForwardsDrawNothing)
+{
+    const std::string voice2 = "<voice>2</voice>";
+    const std::string upper =
+        pitched("C", 5, 8, "<voice>1</voice>") + "<backup><duration>8</duration></backup>";
+    const std::string halfRest = "<rest/><duration>4</duration><voice>2</voice><type>half</type>";
+    const struct
+    {
+        const char* name;
+        std::string voice2;
+        size_t rests;
+        size_t heads; // quarter heads of the lower voice
+    } cases[] = {
+        {"forward",
+         pitched("G", 4, 2, voice2) + "<forward><duration>4</duration></forward>" +
+             pitched("F", 4, 2, voice2),
+         0, 2},
+        {"voice starting late",
+         "<forward><duration>6</duration></forward>" + pitched("F", 4, 2, voice2), 0, 1},
+        {"rest written hidden",
+         pitched("G", 4, 2, voice2) + "<note print-object=\"no\">" + halfRest + "</note>" +
+             pitched("F", 4, 2, voice2),
+         0, 2},
+        {"rest written shown",
+         pitched("G", 4, 2, voice2) + "<note>" + halfRest + "</note>" + pitched("F", 4, 2, voice2),
+         1, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawnSystem drawn(musicXml({upper + c.voice2}), {1});
+        drawn.draw();
+        size_t rests = 0;
+        for (int glyph = Glyph::wholeRest; glyph <= Glyph::sixtyFourthRest; ++glyph)
+            rests += drawn.glyphsInBar(glyph, 0).size();
+        EXPECT_EQ(rests, c.rests);
+        // The last note of the lower voice stands where the bar's last quarter starts.
+        const kv::Bar* bar = drawn.score->track(0)->bar(0);
+        const kv::Voice* lower = bar->voice(1);
+        ASSERT_GT(lower->beatCount(), 0);
+        EXPECT_EQ(lower->beat(lower->beatCount() - 1)->soundingOffset(), utils::rational(3));
+        EXPECT_EQ(drawn.glyphsInBar(Glyph::quarter, 0).size(), c.heads);
+    }
+}
+
 // A rest of the lower voice under a half note of the upper voice that still sounds: it moves
 // down out of the head's way.
 TEST(EngravedMarks, SecondVoiceRestsClearTheFirstVoicesHeads)
