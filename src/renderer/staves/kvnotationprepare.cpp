@@ -505,6 +505,11 @@ void KVStandardNotationRenderer::prepareStems(NotationBarEntry& entry) const
     }
 }
 
+bool KVStandardNotationRenderer::isLowerVoice(int voice, size_t voiceCount)
+{
+    return voiceCount == 2 ? voice == 1 : voiceCount == 3 ? voice == 2 : voice == 2 || voice == 3;
+}
+
 void KVStandardNotationRenderer::placeRestsAmongVoices(NotationBarEntry& entry)
 {
     const int ls = lineSpacing();
@@ -517,11 +522,7 @@ void KVStandardNotationRenderer::placeRestsAmongVoices(NotationBarEntry& entry)
 
     // The voices whose stems point down, as prepareStems points them: their rests go down too.
     const size_t voiceCount = entry.voices.size();
-    const auto lowerVoice = [voiceCount](int voice) {
-        return voiceCount == 2   ? voice == 1
-               : voiceCount == 3 ? voice == 2
-                                 : voice == 2 || voice == 3;
-    };
+    const auto lowerVoice = [voiceCount](int voice) { return isLowerVoice(voice, voiceCount); };
 
     for (auto& [offset, records] : byOffset) {
         for (NotationBeatLayout* r : records)

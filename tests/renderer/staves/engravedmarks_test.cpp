@@ -317,6 +317,88 @@ TEST(EngravedMarks, SecondVoiceRestsClearTheFirstVoicesHeads)
     }
 }
 
+// A rest of one voice moves clear of what the other voice draws around it: heads, stems and
+// beams, upward in the upper voice and downward in the lower one, a whole space at a time.
+TEST(EngravedMarks, SecondVoiceRestsClearTheOtherVoicesInk)
+{
+    const std::string v1 = "<voice>1</voice>";
+    const std::string v2 = "<voice>2</voice>";
+    const auto rest = [](const std::string& voice) {
+        return "<note><rest/><duration>2</duration>" + voice + "<type>quarter</type></note>";
+    };
+    const std::string backup = "<backup><duration>8</duration></backup>";
+    const auto eighths = [](const std::string& voice, std::vector<std::pair<const char*, int>> ps) {
+        std::string out;
+        for (size_t i = 0; i < ps.size(); ++i) {
+            const char* beam = i == 0 ? "begin" : i + 1 == ps.size() ? "end" : "continue";
+            out += pitched(ps[i].first, ps[i].second, 1,
+                           voice + "<beam number=\"1\">" + beam + "</beam>");
+        }
+        return out;
+    };
+    const struct
+    {
+        const char* name;
+        std::string measure;
+        int restVoice;
+        bool down; // the rest stands under the other voice's ink
+    } cases[] = {
+        {"lower rest beside an upper chord",
+         pitched("G", 4, 4, v1) + pitched("B", 4, 4, "<chord/>" + v1) + pitched("C", 5, 4, v1) +
+             backup + rest(v2) + pitched("D", 4, 2, v2) + pitched("D", 4, 4, v2),
+         1, true},
+        {"lower rest under an upper beam",
+         eighths(v1, {{"C", 4}, {"D", 4}, {"E", 4}, {"F", 4}}) + pitched("C", 5, 4, v1) + backup +
+             rest(v2) + pitched("A", 3, 2, v2) + pitched("A", 3, 4, v2),
+         1, true},
+        {"upper rest over a lower beam",
+         rest(v1) + pitched("C", 6, 2, v1) + pitched("C", 6, 4, v1) + backup +
+             eighths(v2, {{"A", 5}, {"G", 5}, {"F", 5}, {"E", 5}}) + pitched("E", 5, 4, v2),
+         0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawnSystem drawn(musicXml({c.measure}), {1});
+        drawn.draw();
+        const std::vector<QPointF> rests = drawn.glyphsInBar(Glyph::quarterRest, 0);
+        ASSERT_EQ(rests.size(), 1u);
+        const QRectF restInk(rests.front(),
+                             drawn.impl->glyphInkRect(1.0f, Glyph::quarterRest).size());
+        // What the other voice draws over the rest's width: heads, stems and beams.
+        std::vector<QRectF> ink;
+        for (const int head : {Glyph::quarter, Glyph::half}) {
+            for (const QPointF& p : drawn.glyphsInBar(head, 0))
+                ink.emplace_back(p, drawn.impl->glyphInkRect(1.0f, head).size());
+        }
+        for (const RecordedCall& call : drawn.device.calls()) {
+            if (call.kind == RecordedCall::Polygon)
+                ink.push_back(call.points.boundingRect());
+            else if (call.kind == RecordedCall::Rects && call.rect.width() < drawn.space())
+                ink.push_back(call.rect); // a stem, not the page under the system
+            else if (call.kind == RecordedCall::Lines && call.points.size() >= 2 &&
+                     qAbs(call.points[0].x() - call.points[1].x()) < 0.01)
+                ink.push_back(
+                    QRectF(call.points[0], call.points[1]).normalized().adjusted(-0.5, 0, 0.5, 0));
+        }
+        double above = 1e9;
+        double below = -1e9;
+        for (const QRectF& box : ink) {
+            if (box.right() <= restInk.left() || box.left() >= restInk.right())
+                continue;
+            EXPECT_FALSE(box.intersects(restInk.adjusted(0.5, 0.5, -0.5, -0.5)))
+                << "ink at (" << box.x() << "," << box.y() << " " << box.width() << "x"
+                << box.height() << ") on the rest at (" << restInk.x() << "," << restInk.y() << ")";
+            above = std::min(above, box.top());
+            below = std::max(below, box.bottom());
+        }
+        // The rest stands on its voice's side of the other voice's ink.
+        if (c.down)
+            EXPECT_GE(restInk.top(), above);
+        else
+            EXPECT_LE(restInk.bottom(), below);
+    }
+}
+
 } // namespace
 
 // Levels beyond ppp and fff are the single-letter glyph written as often as the score writes
