@@ -78,6 +78,7 @@ void dumpNote(std::ostream& out, const Note& n)
             << Music::noteNameToString({n.spelling().step, n.spelling().accidental, 4});
     flag(out, n.spelling().shown, "accidental-shown");
     value(out, n.unpitchedLine(), "line", Note::NoLine);
+    value(out, n.writtenString(), "string");
     out << '\n';
 }
 

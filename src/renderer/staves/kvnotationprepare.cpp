@@ -342,15 +342,24 @@ void KVStandardNotationRenderer::prepareChord(const kv::Bar* bar, int v,
             r->frontNotes.insert(line, note);
             if (note->isDead())
                 (back ? r->backGlyphs : r->frontGlyphs).insert(line, Glyph::DeadNote);
-            // A harmonic written at its touching pitch has the diamond head; another harmonic
-            // the circle.
-            if (note->headShape() == kv::Note::DiamondHead) {
-                const int diamond =
-                    beat->rhythm().getNoteValue() > 3 ? Glyph::harmonic : Glyph::emptyHarmonic;
-                (back ? r->backGlyphs : r->frontGlyphs).insert(line, diamond);
+            // The touched note of a harmonic has the hollow diamond head; another harmonic the
+            // circle. A head written in another shape keeps it.
+            const int shape = note->headShape();
+            if (shape == kv::Note::DiamondHead && note->isHarmonic()) {
+                (back ? r->backGlyphs : r->frontGlyphs).insert(line, Glyph::emptyHarmonic);
+            } else if (shape != kv::Note::KitHead && shape != kv::Note::NormalHead) {
+                const int value = beat->rhythm().getNoteValue();
+                int head = value <= 2 && value >= 0 ? note->wholeFontId()
+                           : value == 3             ? note->halfFontId()
+                                                    : note->quarterFontId();
+                if (beat->isGraced() && head >= Glyph::cross && head <= Glyph::wholeMute)
+                    head += Glyph::crossGrace - Glyph::cross;
+                (back ? r->backGlyphs : r->frontGlyphs).insert(line, head);
             } else if (note->isHarmonic()) {
                 r->set(HarmonicCircleFlag, true);
             }
+            if (note->writtenString() > 0)
+                r->stringNumbers.insert(note->writtenString());
         } else {
             r = &noteLayout(bar, v, offset, line);
             r->frontNotes.insert(line, note);

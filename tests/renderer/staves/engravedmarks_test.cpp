@@ -144,6 +144,68 @@ TEST(EngravedMarks, DrumNotesDrawTheHeadTheyAreWrittenWith)
     }
 }
 
+// A pitched note keeps the head shape it is written with, filled or hollow by its value.
+TEST(EngravedMarks, PitchedNotesDrawTheHeadTheyAreWrittenWith)
+{
+    const struct
+    {
+        const char* head;
+        int duration; // 2 a quarter, 4 a half
+        int glyph;
+    } heads[] = {
+        {"x", 2, Glyph::cross},
+        {"circle-x", 2, Glyph::circleCross},
+        {"diamond", 2, Glyph::harmonic},
+        {"triangle", 2, Glyph::blackTriangle},
+        {"x", 4, Glyph::halfCross},
+        {"diamond", 4, Glyph::whiteDiamond},
+        {"triangle", 4, Glyph::whiteTriangle},
+        {"circle-x", 4, Glyph::circleCross},
+    };
+    std::string bars[3];
+    for (size_t i = 0; i < std::size(heads); ++i)
+        bars[i < 4   ? 0
+             : i < 6 ? 1
+                     : 2] += pitched("B", 4, heads[i].duration,
+                                     std::string("<notehead>") + heads[i].head + "</notehead>");
+    DrawnSystem drawn(musicXml({bars[0], bars[1], bars[2]}), {1});
+    drawn.draw();
+    for (size_t i = 0; i < std::size(heads); ++i) {
+        SCOPED_TRACE(std::string(heads[i].head) + (heads[i].duration == 2 ? " quarter" : " half"));
+        const int bar = i < 4 ? 0 : i < 6 ? 1 : 2;
+        EXPECT_EQ(drawn.glyphsInBar(heads[i].glyph, bar).size(), 1u);
+    }
+    for (int bar = 0; bar < 3; ++bar) {
+        EXPECT_TRUE(drawn.glyphsInBar(Glyph::quarter, bar).empty()) << bar;
+        EXPECT_TRUE(drawn.glyphsInBar(Glyph::half, bar).empty()) << bar;
+    }
+}
+
+// What a pitched part writes on its notes for the player's hands: the plucking finger as its
+// letter, a finger as its digit, the string to play on in a circle, and the touched note of a
+// harmonic as a hollow diamond.
+TEST(EngravedMarks, PluckLettersStringNumbersAndTouchedHarmonics)
+{
+    const auto technical = [](const std::string& marks) {
+        return "<notations><technical>" + marks + "</technical></notations>";
+    };
+    const std::string measure =
+        pitched("C", 5, 2, technical("<pluck>a</pluck>")) +
+        pitched("C", 5, 2, technical("<fingering>3</fingering>")) +
+        pitched("C", 5, 2, technical("<string>5</string>")) + pitched("G", 4, 2) +
+        pitched("C", 5, 2,
+                "<chord/>" + technical("<harmonic><natural/><touching-pitch/></harmonic>"));
+    DrawnSystem drawn(musicXml({measure}), {1});
+    drawn.draw();
+    EXPECT_EQ(drawn.glyphsInBar(Glyph::Fingering_a, 0).size(), 1u);
+    EXPECT_EQ(drawn.glyphsInBar(Glyph::Fingering_4, 0).size(), 0u);
+    EXPECT_EQ(drawn.glyphsInBar(Glyph::Fingering_3, 0).size(), 1u);
+    EXPECT_EQ(drawn.texts("5").size(), 1u);
+    EXPECT_EQ(drawn.calls(RecordedCall::Ellipse).size(), 1u);
+    EXPECT_EQ(drawn.glyphsInBar(Glyph::emptyHarmonic, 0).size(), 1u);
+    EXPECT_EQ(drawn.glyphsInBar(Glyph::harmonic, 0).size(), 0u);
+}
+
 // Chord names of a pitched track, as a lead sheet writes them over its notes.
 TEST(EngravedMarks, ChordNamesOfNeighbouringBeatsStandClear)
 {
