@@ -206,6 +206,30 @@ TEST(EngravedMarks, PluckLettersStringNumbersAndTouchedHarmonics)
     EXPECT_EQ(drawn.glyphsInBar(Glyph::harmonic, 0).size(), 0u);
 }
 
+// A triplet whose later notes the file writes with a multiple of its ratio (9:6) is one
+// triplet: one bracket and one number, no label over each of those notes.
+TEST(EngravedMarks, ATupletWrittenWithAMultipleOfItsRatioIsLabelledOnce)
+{
+    const auto eighth = [](const char* step, int actual, int normal) {
+        return std::string("<note><pitch><step>") + step +
+               "</step><octave>5</octave></pitch><duration>2</duration><type>eighth</type>"
+               "<time-modification><actual-notes>" +
+               std::to_string(actual) + "</actual-notes><normal-notes>" + std::to_string(normal) +
+               "</normal-notes></time-modification></note>";
+    };
+    const std::string rest = "<note><pitch><step>G</step><octave>4</octave></pitch><duration>18"
+                             "</duration><type>half</type><dot/></note>";
+    for (const std::string& measure :
+         {eighth("E", 3, 2) + eighth("D", 9, 6) + eighth("C", 9, 6) + rest,
+          eighth("E", 9, 6) + eighth("D", 9, 6) + eighth("C", 3, 2) + rest}) {
+        DrawnSystem drawn(musicXml({measure}, {}, 6), {1});
+        drawn.draw();
+        EXPECT_EQ(drawn.texts("3").size(), 1u);
+        EXPECT_TRUE(drawn.texts("9:6").empty());
+        EXPECT_TRUE(drawn.texts("9").empty());
+    }
+}
+
 // Chord names of a pitched track, as a lead sheet writes them over its notes.
 TEST(EngravedMarks, ChordNamesOfNeighbouringBeatsStandClear)
 {
