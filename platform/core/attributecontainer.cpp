@@ -66,6 +66,7 @@ bool AttributeContainer::isAcceptable(std::uint32_t id, const utils::Variant& va
         return value.isNumeric() && value.getInt() >= 2;
     case attr::BeatStemFlipped:
     case attr::BeatTupletBracket:
+    case attr::BeatHidden:
     case attr::BeatBeaming:
     case attr::BeatSecondaryBeamBreak:
         return value.isNumeric() && value.getInt() >= 0;

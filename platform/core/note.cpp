@@ -339,6 +339,11 @@ void Note::setShowStringNumber(bool on)
     changed();
 }
 
+bool Note::setWrittenString(int string)
+{
+    return setChoice(m_writtenString, string, 0, MaxWrittenString);
+}
+
 void Note::setHopoOrigin(bool on)
 {
     if (m_hopoOrigin == on)

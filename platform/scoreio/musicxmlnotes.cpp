@@ -167,6 +167,8 @@ void MusicXmlReader::readNote(const pugi::xml_node& note, PartState& state, int 
             return;
         }
         beat->setOttavia(state.ottava[staff]);
+        if (rest && std::string_view(note.attribute("print-object").value()) == "no")
+            beat->setAttribute(attr::BeatHidden, utils::Variant(1));
         readLyrics(note, state, beat);
     } else {
         // Lyrics may hang on any note of a chord.
@@ -327,8 +329,11 @@ Beat* MusicXmlReader::placeInVoice(PartState& state, Bar* modelBar, int voice,
         if (end > master->theoricDuration())
             master->setFreeTime(true);
     }
-    for (const RhythmValue& r : gap)
-        v->appendBeat(r);
+    // The file writes nothing there: the rests keep the time and are not drawn.
+    for (const RhythmValue& r : gap) {
+        if (Beat* hidden = v->appendBeat(r))
+            hidden->setAttribute(attr::BeatHidden, utils::Variant(1));
+    }
     Beat* beat = v->appendBeat(rhythm);
     for (const RhythmValue& r : tail)
         v->appendBeat(r);
@@ -591,14 +596,21 @@ void MusicXmlReader::readNotations(const pugi::xml_node& note, PartState& state,
             n->setTieDestination(true);
     }
     const std::string head = childText(note, "notehead");
+    static const std::pair<const char*, int> shapes[] = {
+        {"normal", Note::NormalHead},        {"x", Note::CrossHead},
+        {"circle-x", Note::CircleCrossHead}, {"diamond", Note::DiamondHead},
+        {"triangle", Note::TriangleHead},    {"slash", Note::SlashHead},
+    };
     if (head == "x" && state.track->isStringed())
         n->setDead(true);
+    if (!state.track->isStringed() && !state.track->isNonPitched()) {
+        // A pitched note keeps the head it is written with (its slashes are rhythm slashes).
+        for (const auto& [name, shape] : shapes) {
+            if (head == name && shape != Note::SlashHead && shape != Note::NormalHead)
+                n->setHeadShape(shape);
+        }
+    }
     if (state.track->isNonPitched()) {
-        static const std::pair<const char*, int> shapes[] = {
-            {"normal", Note::NormalHead},        {"x", Note::CrossHead},
-            {"circle-x", Note::CircleCrossHead}, {"diamond", Note::DiamondHead},
-            {"triangle", Note::TriangleHead},    {"slash", Note::SlashHead},
-        };
         for (const auto& [name, shape] : shapes) {
             if (head == name)
                 n->setHeadShape(shape);
@@ -727,6 +739,8 @@ void MusicXmlReader::readNotations(const pugi::xml_node& note, PartState& state,
             const std::string type = t.attribute("type").value();
             if ((name == "hammer-on" || name == "pull-off") && type == "start")
                 n->setHopoOrigin(true);
+            else if (name == "string" && !state.track->isStringed() && !state.track->isNonPitched())
+                n->setWrittenString(childInt(t, nullptr, 0, 0, Note::MaxWrittenString));
             else if (name == "up-bow" || name == "down-bow") {
                 // A bow or pick stroke: up is the open V, down the bracket.
                 beat->setPickStroke(name == "up-bow" ? 1 : 2);

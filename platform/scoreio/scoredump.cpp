@@ -1,5 +1,6 @@
 #include "kv/scoredump.h"
 
+#include "kv/attributeids.h"
 #include "kv/automation.h"
 #include "kv/bar.h"
 #include "kv/beat.h"
@@ -77,6 +78,7 @@ void dumpNote(std::ostream& out, const Note& n)
             << Music::noteNameToString({n.spelling().step, n.spelling().accidental, 4});
     flag(out, n.spelling().shown, "accidental-shown");
     value(out, n.unpitchedLine(), "line", Note::NoLine);
+    value(out, n.writtenString(), "string");
     out << '\n';
 }
 
@@ -91,6 +93,7 @@ void dumpBeat(std::ostream& out, const Beat& b)
             << (r.getPrimaryTupletRatio() >> 8);
     value(out, b.graceType(), "grace");
     flag(out, b.isRest(), "rest");
+    flag(out, b.attribute(attr::BeatHidden, utils::Variant(0)).getInt() == 1, "hidden");
     flag(out, b.isSlashed(), "slashed");
     flag(out, b.isStemlessSlash(), "stemless");
     flag(out, b.hasLegato(), "legato");

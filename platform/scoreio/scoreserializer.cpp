@@ -200,6 +200,7 @@ void writeNote(pugi::xml_node n, const Note& note)
     put(n, "tapped", note.isTapped(), false);
     put(n, "left-tapped", note.isLeftHandTapped(), false);
     put(n, "show-string", note.showStringNumber(), false);
+    put(n, "written-string", note.writtenString(), 0);
     put(n, "hopo", note.isHopoOrigin(), false);
     put(n, "spelled-step", note.spelling().step, -1);
     if (note.spelling().step >= 0)
@@ -251,6 +252,7 @@ void readNote(const pugi::xml_node& n, Beat& beat)
     note->setTapped(get(n, "tapped", false));
     note->setLeftHandTapped(get(n, "left-tapped", false));
     note->setShowStringNumber(get(n, "show-string", false));
+    note->setWrittenString(get(n, "written-string", 0));
     note->setHopoOrigin(get(n, "hopo", false));
     // Files without a spelling spell their notes by the key.
     note->setSpelling({get(n, "spelled-step", -1), get(n, "spelled-accidental", int(Natural)),

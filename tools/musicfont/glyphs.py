@@ -281,12 +281,31 @@ class GlyphSet:
             c = (b[0] + b[2]) / 2
             return pt.thick_line((c, b[1] - 0.35), (c, b[3] + 0.35), 0.1)
 
+        # The font's diamond heads lean like a slash; harmonics and diamond heads are drawn
+        # upright, in the box of its harmonic head.
+        hollow_diamond = H("noteheads.s0harmonic")
+        db = pt.bounds(hollow_diamond)
+        dx, dy = (db[0] + db[2]) / 2, (db[1] + db[3]) / 2
+        filled_diamond = pt.polygon([(db[0], dy), (dx, db[1]), (db[2], dy), (dx, db[3])])
+        # Triangle heads point up, in the boxes of the font's own triangle heads; the hollow
+        # one is an outline of about a tenth of a space.
+        def triangle(box, inset=0.0):
+            x = (box[0] + box[2]) / 2
+            if inset == 0.0:
+                return [(box[0], box[3]), (x, box[1]), (box[2], box[3])]
+            return [(box[0] + inset * 1.8, box[3] - inset), (box[2] - inset * 1.8, box[3] - inset),
+                    (x, box[1] + inset * 2.2)]
+
+        filled_triangle = pt.polygon(triangle(pt.bounds(H("noteheads.s2triangle"))))
+        wb = pt.bounds(H("noteheads.s1triangle"))
+        hollow_triangle = pt.polygon(triangle(wb)) + pt.polygon(triangle(wb, 0.12))
+
         cross = H("noteheads.s2cross")
         cb = pt.bounds(cross)
         cx, cy = (cb[0] + cb[2]) / 2, (cb[1] + cb[3]) / 2
         table = [
             ("DeadNote", [cross]),
-            ("harmonic", [H("noteheads.s2diamond")]),
+            ("harmonic", [filled_diamond]),
             ("emptyHarmonic", [H("noteheads.s0harmonic")]),
             ("cross", [cross]),
             ("strongCross", [H("noteheads.s0cross")]),
@@ -294,9 +313,9 @@ class GlyphSet:
             ("halfCross", [H("noteheads.s1cross")]),
             ("circleCross", [H("noteheads.s2xcircle")]),
             ("edgeCross", [cross, pt.thick_line((cx, cb[1] - 0.3), (cx, cb[3] + 0.3), 0.1)]),
-            ("whiteDiamond", [H("noteheads.s1diamond")]),
-            ("whiteTriangle", [H("noteheads.s1triangle")]),
-            ("blackTriangle", [H("noteheads.s2triangle")]),
+            ("whiteDiamond", [hollow_diamond]),
+            ("whiteTriangle", [hollow_triangle]),
+            ("blackTriangle", [filled_triangle]),
             ("quarterHit", [s2, stroke_through(s2)]),
             ("halfHit", [s1, stroke_through(s1)]),
             ("wholeHit", [s0, stroke_through(s0)]),

@@ -32,5 +32,8 @@ inline constexpr std::uint32_t BeatTupletGroup = 0x43020004;
 inline constexpr std::uint32_t BeatSecondaryBeamBreak = 0x43020008;
 // Beat: 0 = the tuplet starting on this beat shows its number alone, without a bracket.
 inline constexpr std::uint32_t BeatTupletBracket = 0x43020010;
+// Beat: 1 = a rest the score does not print (a gap in its voice, a rest written hidden): it
+// keeps its time and draws nothing.
+inline constexpr std::uint32_t BeatHidden = 0x43020020;
 
 } // namespace kv::attr

@@ -171,6 +171,12 @@ public:
     void setLeftHandTapped(bool on);
     bool showStringNumber() const { return m_showString; }
     void setShowStringNumber(bool on);
+    // The string a note of an instrument without frets (a violin, a piano part written for
+    // one) is marked to be played on, 1 the highest, drawn as a number in a circle; 0 = none.
+    // Refuses values outside 0..MaxWrittenString.
+    static constexpr int MaxWrittenString = 12;
+    int writtenString() const { return m_writtenString; }
+    bool setWrittenString(int string);
     // Hammer-on or pull-off to the same string of the next beat.
     bool isHopoOrigin() const { return m_hopoOrigin; }
     void setHopoOrigin(bool on);
@@ -250,6 +256,7 @@ private:
     bool m_tapped = false;
     bool m_leftTapped = false;
     bool m_showString = false;
+    int m_writtenString = 0;
     bool m_hopoOrigin = false;
     Spelling m_spelling;
     int m_unpitchedLine = NoLine;

@@ -210,6 +210,12 @@ BeatLayoutRecord KVBeatGrouping::makeRecord(kv::Beat* beat)
     return r;
 }
 
+bool KVBeatGrouping::isHiddenRest(const kv::Beat* beat)
+{
+    return beat && beat->isRest() &&
+           beat->attribute(kv::attr::BeatHidden, utils::Variant(0)).getInt() == 1;
+}
+
 void KVBeatGrouping::buildBeatLayouts(const kv::Bar& bar, BeatLayoutVoices& voices,
                                       const RhythmicLayout& rhythmicLayout)
 {
@@ -226,6 +232,14 @@ void KVBeatGrouping::buildBeatLayouts(const kv::Bar& bar, BeatLayoutVoices& voic
             rhythmicLayout(bar, records);
         else
             barRhythmicLayout(bar, records);
+        for (size_t i = 0; i < records.size(); ++i) {
+            if (!isHiddenRest(records[i].beat))
+                continue;
+            if (i > 0)
+                breakBeam(records[i - 1], records[i]);
+            if (i + 1 < records.size())
+                breakBeam(records[i], records[i + 1]);
+        }
         groupTuplets(records);
         fitBeamsToTuplets(records);
         groupGraceNotes(records);
@@ -373,8 +387,20 @@ void KVBeatGrouping::splitNestedTuplets(BeatLayoutRecords& records)
         const int m = r.tupletTimes;
         if (r.hasInnerTuplet || isSimpleDuration(writtenTotal(records, first, last, n, m), n))
             continue;
+        // Gives the run's beats another ratio (a written ratio that is a multiple of it).
+        const auto retag = [&](int enters, int times) {
+            for (size_t i = first; i <= last; ++i) {
+                if (!isGrace(records[i].beat)) {
+                    records[i].tupletEnters = enters;
+                    records[i].tupletTimes = times;
+                }
+            }
+        };
         // A run that is no group of its own under its ratio, next to a run whose ratio divides
-        // it, is a tuplet nested in that one: n:m is the product of both ratios.
+        // it, is a tuplet nested in that one: n:m is the product of both ratios. When both
+        // divide by the same number (9:6 next to 3:2) it is that tuplet written with a multiple
+        // of its ratio.
+        bool placed = false;
         for (const size_t j : {k - 1, k + 1}) {
             if (j >= runs.size())
                 continue;
@@ -392,8 +418,14 @@ void KVBeatGrouping::splitNestedTuplets(BeatLayoutRecords& records)
                 continue;
             const int a = n / p;
             const int b = m / q;
-            if (a < 2 || a == b || !isSimpleDuration(writtenTotal(records, first, last, n, m), a))
+            if (a == b) {
+                retag(p, q);
+                placed = true;
+                break;
+            }
+            if (a < 2 || !isSimpleDuration(writtenTotal(records, first, last, n, m), a))
                 continue;
+            placed = true;
             for (size_t i = first; i <= last; ++i) {
                 BeatLayoutRecord& x = records[i];
                 if (isGrace(x.beat))
@@ -406,6 +438,10 @@ void KVBeatGrouping::splitNestedTuplets(BeatLayoutRecords& records)
             }
             break;
         }
+        // Alone, a run written with a multiple of a ratio under which it is a group takes it.
+        const int g = std::gcd(n, m);
+        if (!placed && g > 1 && isSimpleDuration(writtenTotal(records, first, last, n, m), n / g))
+            retag(n / g, m / g);
     }
 }
 

@@ -6,6 +6,7 @@
 
 namespace kv {
 class Bar;
+class Beat;
 class MasterBar;
 class RhythmValue;
 } // namespace kv
@@ -55,6 +56,9 @@ public:
     // a long (a ratio of 2:3, 4:7 or 8:15 left over becomes dots, a common tuplet ratio stays
     // and is labelled). Any other rhythm is shown as it is stored.
     static ShownRhythm shownRhythm(const kv::RhythmValue& rhythm);
+
+    // A rest the score does not print: it keeps its time, draws nothing and cuts beams.
+    static bool isHiddenRest(const kv::Beat* beat);
 
     // A record of beat with every grouping flag false.
     static BeatLayoutRecord makeRecord(kv::Beat* beat);

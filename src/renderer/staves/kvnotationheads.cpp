@@ -63,6 +63,8 @@ void KVStandardNotationRenderer::placeBeat(const kv::Bar* bar, const utils::rati
                 m_style.alignNotes && !displaced ? float(down ? -w / 2.0 : w / 2.0) : 0.0f;
 
             if (r.isRest()) {
+                r.restOffsetY -= r.restClearance;
+                r.restClearance = 0;
                 const int n = restLine(r);
                 const double ry = double(n * ls + r.restOffsetY + offset0 + y);
                 double left = x - head.left.x();

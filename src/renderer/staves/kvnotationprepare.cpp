@@ -148,8 +148,10 @@ void KVStandardNotationRenderer::prepareNotes(const kv::Bar* bar)
 
     for (int v = 0; v < 4; ++v) {
         const kv::Voice* voice = bar->voice(v);
-        for (kv::Beat* beat : voice ? voice->beats() : std::vector<kv::Beat*>())
-            entry.beatsByOffset[beat->drawingOffset()][v] = beat;
+        for (kv::Beat* beat : voice ? voice->beats() : std::vector<kv::Beat*>()) {
+            if (!KVBeatGrouping::isHiddenRest(beat))
+                entry.beatsByOffset[beat->drawingOffset()][v] = beat;
+        }
     }
 
     const bool silent = isSilentBar(*bar);
@@ -249,6 +251,10 @@ bool KVStandardNotationRenderer::isSilentBar(const kv::Bar& bar)
         const kv::Voice* voice = bar.voice(v);
         if (!voice || voice->beatCount() == 0)
             continue;
+        // A voice the score leaves unwritten in this bar draws nothing.
+        const std::vector<kv::Beat*> beats = voice->beats();
+        if (std::all_of(beats.begin(), beats.end(), KVBeatGrouping::isHiddenRest))
+            continue;
         const kv::Beat* beat = voice->beat(0);
         if (voice->beatCount() != 1 || !beat->isRest() || beat->isSlashed() ||
             beat->rhythm().hasPrimaryTuplet() || beat->drawingLength() != master->theoricDuration())
@@ -336,15 +342,24 @@ void KVStandardNotationRenderer::prepareChord(const kv::Bar* bar, int v,
             r->frontNotes.insert(line, note);
             if (note->isDead())
                 (back ? r->backGlyphs : r->frontGlyphs).insert(line, Glyph::DeadNote);
-            // A harmonic written at its touching pitch has the diamond head; another harmonic
-            // the circle.
-            if (note->headShape() == kv::Note::DiamondHead) {
-                const int diamond =
-                    beat->rhythm().getNoteValue() > 3 ? Glyph::harmonic : Glyph::emptyHarmonic;
-                (back ? r->backGlyphs : r->frontGlyphs).insert(line, diamond);
+            // The touched note of a harmonic has the hollow diamond head; another harmonic the
+            // circle. A head written in another shape keeps it.
+            const int shape = note->headShape();
+            if (shape == kv::Note::DiamondHead && note->isHarmonic()) {
+                (back ? r->backGlyphs : r->frontGlyphs).insert(line, Glyph::emptyHarmonic);
+            } else if (shape != kv::Note::KitHead && shape != kv::Note::NormalHead) {
+                const int value = beat->rhythm().getNoteValue();
+                int head = value <= 2 && value >= 0 ? note->wholeFontId()
+                           : value == 3             ? note->halfFontId()
+                                                    : note->quarterFontId();
+                if (beat->isGraced() && head >= Glyph::cross && head <= Glyph::wholeMute)
+                    head += Glyph::crossGrace - Glyph::cross;
+                (back ? r->backGlyphs : r->frontGlyphs).insert(line, head);
             } else if (note->isHarmonic()) {
                 r->set(HarmonicCircleFlag, true);
             }
+            if (note->writtenString() > 0)
+                r->stringNumbers.insert(note->writtenString());
         } else {
             r = &noteLayout(bar, v, offset, line);
             r->frontNotes.insert(line, note);
@@ -499,6 +514,11 @@ void KVStandardNotationRenderer::prepareStems(NotationBarEntry& entry) const
     }
 }
 
+bool KVStandardNotationRenderer::isLowerVoice(int voice, size_t voiceCount)
+{
+    return voiceCount == 2 ? voice == 1 : voiceCount == 3 ? voice == 2 : voice == 2 || voice == 3;
+}
+
 void KVStandardNotationRenderer::placeRestsAmongVoices(NotationBarEntry& entry)
 {
     const int ls = lineSpacing();
@@ -511,11 +531,7 @@ void KVStandardNotationRenderer::placeRestsAmongVoices(NotationBarEntry& entry)
 
     // The voices whose stems point down, as prepareStems points them: their rests go down too.
     const size_t voiceCount = entry.voices.size();
-    const auto lowerVoice = [voiceCount](int voice) {
-        return voiceCount == 2   ? voice == 1
-               : voiceCount == 3 ? voice == 2
-                                 : voice == 2 || voice == 3;
-    };
+    const auto lowerVoice = [voiceCount](int voice) { return isLowerVoice(voice, voiceCount); };
 
     for (auto& [offset, records] : byOffset) {
         for (NotationBeatLayout* r : records)

@@ -14,6 +14,7 @@
 #include "renderer/interfaces/kvpainter.h"
 
 #include <QPointF>
+#include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
@@ -381,7 +382,137 @@ void KVStandardNotationRenderer::endPlacement()
     for (const auto& entry : m_barEntries) {
         computeStems(*entry, true);
         computeStems(*entry, false);
+        // A rest that moved inside a beam of its own voice: that beam clears it again.
+        if (entry->voices.size() > 1 && clearRestsOfOtherVoices(*entry))
+            computeStems(*entry, false);
     }
+}
+
+bool KVStandardNotationRenderer::clearRestsOfOtherVoices(NotationBarEntry& entry)
+{
+    const int ls = lineSpacing();
+    if (ls <= 0)
+        return false;
+    const double flagWidth = glyphInkRect(Glyph::flag).width();
+    const double beamWidth = double(m_style.beamLineWidth) * ls;
+    const double beamStep = double(m_style.stemSecondariesSpace) * ls;
+
+    // The ink of one voice in staff coordinates (y from the staff's top line), given the y of
+    // the staff's top line in the coordinates of the head rectangles.
+    struct Ink
+    {
+        int voice;
+        QRectF box;
+    };
+    const auto inkOf = [&](const NotationVoiceEntry& voice, double staffY) {
+        std::vector<Ink> ink;
+        const Records& records = voice.layouts;
+        for (size_t i = 0; i < records.size(); ++i) {
+            const NotationBeatLayout& r = *records[i];
+            if (r.isRest() || r.lines.empty())
+                continue;
+            for (const LineMap<QRectF>* heads : {&r.frontHeadRects, &r.backHeadRects}) {
+                for (const QRectF& head : *heads)
+                    ink.push_back({voice.voice, head.translated(0.0, -staffY)});
+            }
+            if (r.noteValue < 3 || r.graceType != 0)
+                continue;
+            const double from = double(stemAttachY(r));
+            const double to = double(r.stemY) + double(r.stemDirection * r.stemLength);
+            const bool flagged = !r.has(BeamedFlag) && r.noteValue >= 5;
+            ink.push_back({voice.voice, QRectF(QPointF(r.stemX - 1.0, std::min(from, to)),
+                                               QPointF(r.stemX + (flagged ? flagWidth : 1.0),
+                                                       std::max(from, to)))
+                                            .normalized()});
+            if (!r.has(BeamStartFlag) || r.has(BeamEndFlag))
+                continue;
+            // The beams of the group, as one band from the first stem's end to the last's.
+            size_t last = i;
+            int levels = 0;
+            while (last + 1 < records.size() && !records[last]->has(BeamEndFlag))
+                ++last;
+            for (size_t j = i; j <= last; ++j)
+                levels = std::max(levels, records[j]->secondaryBeams);
+            const NotationBeatLayout& l = *records[last];
+            const double e1 = to;
+            const double e2 = double(l.stemY) + double(l.stemDirection * l.stemLength);
+            const double depth = beamWidth + levels * beamStep;
+            const double inward = -double(r.stemDirection);
+            QPolygonF band;
+            band << QPointF(r.stemX, e1) << QPointF(l.stemX, e2)
+                 << QPointF(l.stemX, e2 + inward * depth) << QPointF(r.stemX, e1 + inward * depth);
+            ink.push_back({voice.voice, band.boundingRect()});
+            // A sloped band is taken piece by piece, so that a rest under its low end is not
+            // held off by its high end.
+            const int pieces = std::max(1, int((l.stemX - r.stemX) / ls));
+            if (pieces > 1) {
+                ink.pop_back();
+                for (int k = 0; k < pieces; ++k) {
+                    const double a = double(k) / pieces;
+                    const double b = double(k + 1) / pieces;
+                    const double xa = r.stemX + (l.stemX - r.stemX) * a;
+                    const double xb = r.stemX + (l.stemX - r.stemX) * b;
+                    const double ya = e1 + (e2 - e1) * a;
+                    const double yb = e1 + (e2 - e1) * b;
+                    QPolygonF piece;
+                    piece << QPointF(xa, ya) << QPointF(xb, yb) << QPointF(xb, yb + inward * depth)
+                          << QPointF(xa, ya + inward * depth);
+                    ink.push_back({voice.voice, piece.boundingRect()});
+                }
+            }
+        }
+        return ink;
+    };
+
+    bool movedInOwnBeam = false;
+    const size_t voiceCount = entry.voices.size();
+    std::vector<Ink> ink;
+    bool collected = false;
+    for (const auto& voice : entry.voices) {
+        for (const auto& record : voice->layouts) {
+            NotationBeatLayout& rest = *record;
+            if (!rest.isRest() || rest.has(MergedRestFlag) || rest.frontHeadRects.isEmpty())
+                continue;
+            const QRectF placed = rest.frontHeadRects.begin().value();
+            const double staffY = placed.top() - double(rest.topLineY);
+            if (!collected) {
+                for (const auto& other : entry.voices) {
+                    const std::vector<Ink> more = inkOf(*other, staffY);
+                    ink.insert(ink.end(), more.begin(), more.end());
+                }
+                collected = true;
+            }
+            // A little air around the rest, as between any two marks.
+            const double air = ls / 4.0;
+            QRectF box(placed.left() - air, double(rest.topLineY) - air, placed.width() + 2 * air,
+                       double(rest.bottomLineY - rest.topLineY) + 2 * air);
+            // The rest stands wholly on its voice's side of the other voices' ink over its
+            // width: under it in a lower voice, over it in an upper one.
+            const bool lower = isLowerVoice(rest.voice, voiceCount);
+            const auto blocked = [&](const QRectF& b) {
+                return std::any_of(ink.begin(), ink.end(), [&](const Ink& i) {
+                    return i.voice != rest.voice && i.box.left() < b.right() &&
+                           b.left() < i.box.right() &&
+                           (lower ? i.box.bottom() > b.top() : i.box.top() < b.bottom());
+                });
+            };
+            const int step = lower ? ls : -ls;
+            int shift = 0;
+            // A rest that finds no place within a few spaces past the staff stays where it is.
+            for (int k = 0; k < 12 && blocked(box.translated(0.0, shift)); ++k)
+                shift += step;
+            if (shift == 0 || blocked(box.translated(0.0, shift)))
+                continue;
+            rest.restOffsetY += shift;
+            rest.restClearance += shift;
+            for (QRectF& r : rest.frontHeadRects)
+                r.translate(0.0, shift);
+            rest.topLineY += float(shift);
+            rest.bottomLineY += float(shift);
+            movedInOwnBeam = movedInOwnBeam || rest.has(BeamedFlag);
+        }
+    }
+    return movedInOwnBeam;
 }
 
 void KVStandardNotationRenderer::computeStems(NotationBarEntry& entry, bool gracePass)

@@ -40,5 +40,5 @@ int KVPitchedStaffRenderer::leftFingeringGlyph(int finger) const
 
 int KVPitchedStaffRenderer::rightFingeringGlyph(int finger) const
 {
-    return leftFingeringGlyph(finger);
+    return KVStaffRenderer::rightFingeringGlyph(finger);
 }

@@ -434,6 +434,12 @@ protected:
 
     // Stem geometry of one bar entry, for grace records or for the others.
     void computeStems(NotationBarEntry& entry, bool gracePass);
+    // Once stems and beams are placed: a rest still on the heads, stems, flags or beams of
+    // another voice moves a staff space at a time, up in an upper voice and down in a lower
+    // one, until it is clear. Returns whether a rest inside a beam of its own voice moved.
+    bool clearRestsOfOtherVoices(NotationBarEntry& entry);
+    // Whether a voice's stems and rests go down when voiceCount voices share the bar.
+    static bool isLowerVoice(int voice, size_t voiceCount);
     // The drawing steps of drawBarMarks.
     void drawStemsAndBeams(KVPainter* painter, NotationBarEntry& entry, int y0, bool greyedPass,
                            bool gracePass);

@@ -2,6 +2,7 @@
 
 #include "renderer/interfaces/rendercontext.h"
 #include "renderer/interfaces/systemcontext.h"
+#include "renderer/staves/kvbeatgrouping.h"
 #include "renderer/staves/kvstandardnotationrenderer.h"
 
 #include "kv/bar.h"
@@ -628,6 +629,8 @@ void KVStringedTablatureRenderer::drawTablatureBeat(KVPainter* painter,
 void KVStringedTablatureRenderer::drawRest(KVPainter* painter, const kv::Beat* beat, int x, int y,
                                            bool reduced)
 {
+    if (KVBeatGrouping::isHiddenRest(beat))
+        return;
     const int s = lineSpacing();
     const int value = beat->rhythm().getNoteValue();
     const int glyph = restGlyph(value);

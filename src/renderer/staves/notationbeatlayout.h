@@ -77,6 +77,9 @@ struct NotationBeatLayout
     float voiceShift = 0.0f;
     int dots = 0;
     int restOffsetY = 0;
+    // The part of restOffsetY that clears the stems and beams of other voices once they are
+    // placed (clearRestsOfOtherVoices); placement takes it back before it places the rest again.
+    int restClearance = 0;
     utils::rational offset;
     utils::rational length;
     int noteValue = 0;

@@ -564,6 +564,57 @@ TEST_F(MusicXmlNotation, FingeringsKeepTheirDigitsAndLetters)
     }
 }
 
+// Time a voice does not write (a forward, the start of a voice after a backup) and rests
+// written hidden keep their time as rests that are not drawn; written rests stay shown.
+TEST_F(MusicXmlNotation, UnwrittenTimeAndHiddenRestsAreHiddenRests)
+{
+    const std::string voice2 = "<voice>2</voice>";
+    const std::string upper = note("C5", 4, "<voice>1</voice>") + "<backup><duration>4</duration>"
+                                                                  "</backup>";
+    const struct
+    {
+        const char* name;
+        std::string voice2;
+        // Per beat of voice 2: whether it is a rest, whether it is hidden, where it starts.
+        std::vector<std::array<int, 3>> beats;
+    } cases[] = {
+        {"forward between notes",
+         note("G4", 1, voice2) + "<forward><duration>2</duration></forward>" +
+             note("F4", 1, voice2),
+         {{0, 0, 0}, {1, 1, 1}, {0, 0, 3}}},
+        {"voice starting late after a backup",
+         "<forward><duration>1</duration></forward>" + note("G4", 1, voice2) +
+             note("F4", 2, voice2),
+         {{1, 1, 0}, {0, 0, 1}, {0, 0, 2}}},
+        {"rest written hidden",
+         note("G4", 1, voice2) +
+             "<note print-object=\"no\"><rest/><duration>2</duration><voice>2</voice>"
+             "<type>half</type></note>" +
+             note("F4", 1, voice2),
+         {{0, 0, 0}, {1, 1, 1}, {0, 0, 3}}},
+        {"rest written shown",
+         note("G4", 1, voice2) +
+             "<note><rest/><duration>2</duration><voice>2</voice><type>half</type></note>" +
+             note("F4", 1, voice2),
+         {{0, 0, 0}, {1, 0, 1}, {0, 0, 3}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = load(score({{"", {upper + c.voice2}}}));
+        const kv::Voice* v = s->track(0)->bar(0)->voice(1);
+        ASSERT_EQ(v->beatCount(), int(c.beats.size()));
+        for (int i = 0; i < v->beatCount(); ++i) {
+            SCOPED_TRACE(i);
+            const kv::Beat* b = v->beat(i);
+            EXPECT_EQ(b->isRest(), c.beats[size_t(i)][0] == 1);
+            EXPECT_EQ(b->attribute(kv::attr::BeatHidden, utils::Variant(0)).getInt(),
+                      c.beats[size_t(i)][1]);
+            EXPECT_EQ(b->soundingOffset(), utils::rational(c.beats[size_t(i)][2]));
+        }
+        EXPECT_EQ(v->totalLength(), utils::rational(4));
+    }
+}
+
 // Each slur keeps its own two ends: a chain (one ending where the next starts, in either order
 // on that note) and a nest stay apart.
 TEST_F(MusicXmlNotation, SlursKeepTheirOwnEnds)

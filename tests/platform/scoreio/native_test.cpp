@@ -81,6 +81,7 @@ std::unique_ptr<kv::Score> richScore()
     n->setTechnicalPlacement(kv::Note::Below);
     n->setSlideFlags(kv::Note::LegatoSlide);
     n->setSpelling({2, kv::Natural, true});
+    n->setWrittenString(2);
     lead->bar(1)->setWrittenKey(kv::KeySignature(5, true));
     lead->bar(2)->setClef(kv::Bar::Soprano);
     lead->bar(2)->setClefChanges({{utils::rational(1, 2), kv::Bar::Bass}});
@@ -167,6 +168,7 @@ TEST_F(Native, SaveThenLoadGivesAnEqualModel)
     EXPECT_EQ(copied->articulationPlacement(), kv::Note::Below);
     EXPECT_EQ(copied->ornamentPlacement(), kv::Note::Above);
     EXPECT_EQ(copied->technicalPlacement(), kv::Note::Below);
+    EXPECT_EQ(copied->writtenString(), 2);
     EXPECT_EQ(copied->parentBeat()->dynamicPlacement(), kv::Note::Above);
     EXPECT_EQ(copied->parentBeat()->hairpinPlacement(), kv::Note::Below);
     EXPECT_EQ(copied->parentBeat()->textPlacement(), kv::Note::Below);

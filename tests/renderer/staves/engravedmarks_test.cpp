@@ -144,6 +144,92 @@ TEST(EngravedMarks, DrumNotesDrawTheHeadTheyAreWrittenWith)
     }
 }
 
+// A pitched note keeps the head shape it is written with, filled or hollow by its value.
+TEST(EngravedMarks, PitchedNotesDrawTheHeadTheyAreWrittenWith)
+{
+    const struct
+    {
+        const char* head;
+        int duration; // 2 a quarter, 4 a half
+        int glyph;
+    } heads[] = {
+        {"x", 2, Glyph::cross},
+        {"circle-x", 2, Glyph::circleCross},
+        {"diamond", 2, Glyph::harmonic},
+        {"triangle", 2, Glyph::blackTriangle},
+        {"x", 4, Glyph::halfCross},
+        {"diamond", 4, Glyph::whiteDiamond},
+        {"triangle", 4, Glyph::whiteTriangle},
+        {"circle-x", 4, Glyph::circleCross},
+    };
+    std::string bars[3];
+    for (size_t i = 0; i < std::size(heads); ++i)
+        bars[i < 4   ? 0
+             : i < 6 ? 1
+                     : 2] += pitched("B", 4, heads[i].duration,
+                                     std::string("<notehead>") + heads[i].head + "</notehead>");
+    DrawnSystem drawn(musicXml({bars[0], bars[1], bars[2]}), {1});
+    drawn.draw();
+    for (size_t i = 0; i < std::size(heads); ++i) {
+        SCOPED_TRACE(std::string(heads[i].head) + (heads[i].duration == 2 ? " quarter" : " half"));
+        const int bar = i < 4 ? 0 : i < 6 ? 1 : 2;
+        EXPECT_EQ(drawn.glyphsInBar(heads[i].glyph, bar).size(), 1u);
+    }
+    for (int bar = 0; bar < 3; ++bar) {
+        EXPECT_TRUE(drawn.glyphsInBar(Glyph::quarter, bar).empty()) << bar;
+        EXPECT_TRUE(drawn.glyphsInBar(Glyph::half, bar).empty()) << bar;
+    }
+}
+
+// What a pitched part writes on its notes for the player's hands: the plucking finger as its
+// letter, a finger as its digit, the string to play on in a circle, and the touched note of a
+// harmonic as a hollow diamond.
+TEST(EngravedMarks, PluckLettersStringNumbersAndTouchedHarmonics)
+{
+    const auto technical = [](const std::string& marks) {
+        return "<notations><technical>" + marks + "</technical></notations>";
+    };
+    const std::string measure =
+        pitched("C", 5, 2, technical("<pluck>a</pluck>")) +
+        pitched("C", 5, 2, technical("<fingering>3</fingering>")) +
+        pitched("C", 5, 2, technical("<string>5</string>")) + pitched("G", 4, 2) +
+        pitched("C", 5, 2,
+                "<chord/>" + technical("<harmonic><natural/><touching-pitch/></harmonic>"));
+    DrawnSystem drawn(musicXml({measure}), {1});
+    drawn.draw();
+    EXPECT_EQ(drawn.glyphsInBar(Glyph::Fingering_a, 0).size(), 1u);
+    EXPECT_EQ(drawn.glyphsInBar(Glyph::Fingering_4, 0).size(), 0u);
+    EXPECT_EQ(drawn.glyphsInBar(Glyph::Fingering_3, 0).size(), 1u);
+    EXPECT_EQ(drawn.texts("5").size(), 1u);
+    EXPECT_EQ(drawn.calls(RecordedCall::Ellipse).size(), 1u);
+    EXPECT_EQ(drawn.glyphsInBar(Glyph::emptyHarmonic, 0).size(), 1u);
+    EXPECT_EQ(drawn.glyphsInBar(Glyph::harmonic, 0).size(), 0u);
+}
+
+// A triplet whose later notes the file writes with a multiple of its ratio (9:6) is one
+// triplet: one bracket and one number, no label over each of those notes.
+TEST(EngravedMarks, ATupletWrittenWithAMultipleOfItsRatioIsLabelledOnce)
+{
+    const auto eighth = [](const char* step, int actual, int normal) {
+        return std::string("<note><pitch><step>") + step +
+               "</step><octave>5</octave></pitch><duration>2</duration><type>eighth</type>"
+               "<time-modification><actual-notes>" +
+               std::to_string(actual) + "</actual-notes><normal-notes>" + std::to_string(normal) +
+               "</normal-notes></time-modification></note>";
+    };
+    const std::string rest = "<note><pitch><step>G</step><octave>4</octave></pitch><duration>18"
+                             "</duration><type>half</type><dot/></note>";
+    for (const std::string& measure :
+         {eighth("E", 3, 2) + eighth("D", 9, 6) + eighth("C", 9, 6) + rest,
+          eighth("E", 9, 6) + eighth("D", 9, 6) + eighth("C", 3, 2) + rest}) {
+        DrawnSystem drawn(musicXml({measure}, {}, 6), {1});
+        drawn.draw();
+        EXPECT_EQ(drawn.texts("3").size(), 1u);
+        EXPECT_TRUE(drawn.texts("9:6").empty());
+        EXPECT_TRUE(drawn.texts("9").empty());
+    }
+}
+
 // Chord names of a pitched track, as a lead sheet writes them over its notes.
 TEST(EngravedMarks, ChordNamesOfNeighbouringBeatsStandClear)
 {
@@ -229,6 +315,52 @@ TEST(EngravedMarks, HookedRestsStandClearOfEachOther)
     }
 }
 
+// Time a voice leaves unwritten and rests written hidden draw nothing; the notes after them
+// keep their time, and a written rest is drawn.
+TEST(EngravedMarks, HiddenRestsAndForwardsDrawNothing)
+{
+    const std::string voice2 = "<voice>2</voice>";
+    const std::string upper =
+        pitched("C", 5, 8, "<voice>1</voice>") + "<backup><duration>8</duration></backup>";
+    const std::string halfRest = "<rest/><duration>4</duration><voice>2</voice><type>half</type>";
+    const struct
+    {
+        const char* name;
+        std::string voice2;
+        size_t rests;
+        size_t heads; // quarter heads of the lower voice
+    } cases[] = {
+        {"forward",
+         pitched("G", 4, 2, voice2) + "<forward><duration>4</duration></forward>" +
+             pitched("F", 4, 2, voice2),
+         0, 2},
+        {"voice starting late",
+         "<forward><duration>6</duration></forward>" + pitched("F", 4, 2, voice2), 0, 1},
+        {"rest written hidden",
+         pitched("G", 4, 2, voice2) + "<note print-object=\"no\">" + halfRest + "</note>" +
+             pitched("F", 4, 2, voice2),
+         0, 2},
+        {"rest written shown",
+         pitched("G", 4, 2, voice2) + "<note>" + halfRest + "</note>" + pitched("F", 4, 2, voice2),
+         1, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawnSystem drawn(musicXml({upper + c.voice2}), {1});
+        drawn.draw();
+        size_t rests = 0;
+        for (int glyph = Glyph::wholeRest; glyph <= Glyph::sixtyFourthRest; ++glyph)
+            rests += drawn.glyphsInBar(glyph, 0).size();
+        EXPECT_EQ(rests, c.rests);
+        // The last note of the lower voice stands where the bar's last quarter starts.
+        const kv::Bar* bar = drawn.score->track(0)->bar(0);
+        const kv::Voice* lower = bar->voice(1);
+        ASSERT_GT(lower->beatCount(), 0);
+        EXPECT_EQ(lower->beat(lower->beatCount() - 1)->soundingOffset(), utils::rational(3));
+        EXPECT_EQ(drawn.glyphsInBar(Glyph::quarter, 0).size(), c.heads);
+    }
+}
+
 // A rest of the lower voice under a half note of the upper voice that still sounds: it moves
 // down out of the head's way.
 TEST(EngravedMarks, SecondVoiceRestsClearTheFirstVoicesHeads)
@@ -268,6 +400,88 @@ TEST(EngravedMarks, SecondVoiceRestsClearTheFirstVoicesHeads)
         ASSERT_FALSE(upper.isRest());
         for (auto it = upper.frontHeadRects.cbegin(); it != upper.frontHeadRects.cend(); ++it)
             EXPECT_GE(restBox.top(), it.value().bottom()) << "head on line " << it.key();
+    }
+}
+
+// A rest of one voice moves clear of what the other voice draws around it: heads, stems and
+// beams, upward in the upper voice and downward in the lower one, a whole space at a time.
+TEST(EngravedMarks, SecondVoiceRestsClearTheOtherVoicesInk)
+{
+    const std::string v1 = "<voice>1</voice>";
+    const std::string v2 = "<voice>2</voice>";
+    const auto rest = [](const std::string& voice) {
+        return "<note><rest/><duration>2</duration>" + voice + "<type>quarter</type></note>";
+    };
+    const std::string backup = "<backup><duration>8</duration></backup>";
+    const auto eighths = [](const std::string& voice, std::vector<std::pair<const char*, int>> ps) {
+        std::string out;
+        for (size_t i = 0; i < ps.size(); ++i) {
+            const char* beam = i == 0 ? "begin" : i + 1 == ps.size() ? "end" : "continue";
+            out += pitched(ps[i].first, ps[i].second, 1,
+                           voice + "<beam number=\"1\">" + beam + "</beam>");
+        }
+        return out;
+    };
+    const struct
+    {
+        const char* name;
+        std::string measure;
+        int restVoice;
+        bool down; // the rest stands under the other voice's ink
+    } cases[] = {
+        {"lower rest beside an upper chord",
+         pitched("G", 4, 4, v1) + pitched("B", 4, 4, "<chord/>" + v1) + pitched("C", 5, 4, v1) +
+             backup + rest(v2) + pitched("D", 4, 2, v2) + pitched("D", 4, 4, v2),
+         1, true},
+        {"lower rest under an upper beam",
+         eighths(v1, {{"C", 4}, {"D", 4}, {"E", 4}, {"F", 4}}) + pitched("C", 5, 4, v1) + backup +
+             rest(v2) + pitched("A", 3, 2, v2) + pitched("A", 3, 4, v2),
+         1, true},
+        {"upper rest over a lower beam",
+         rest(v1) + pitched("C", 6, 2, v1) + pitched("C", 6, 4, v1) + backup +
+             eighths(v2, {{"A", 5}, {"G", 5}, {"F", 5}, {"E", 5}}) + pitched("E", 5, 4, v2),
+         0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawnSystem drawn(musicXml({c.measure}), {1});
+        drawn.draw();
+        const std::vector<QPointF> rests = drawn.glyphsInBar(Glyph::quarterRest, 0);
+        ASSERT_EQ(rests.size(), 1u);
+        const QRectF restInk(rests.front(),
+                             drawn.impl->glyphInkRect(1.0f, Glyph::quarterRest).size());
+        // What the other voice draws over the rest's width: heads, stems and beams.
+        std::vector<QRectF> ink;
+        for (const int head : {Glyph::quarter, Glyph::half}) {
+            for (const QPointF& p : drawn.glyphsInBar(head, 0))
+                ink.emplace_back(p, drawn.impl->glyphInkRect(1.0f, head).size());
+        }
+        for (const RecordedCall& call : drawn.device.calls()) {
+            if (call.kind == RecordedCall::Polygon)
+                ink.push_back(call.points.boundingRect());
+            else if (call.kind == RecordedCall::Rects && call.rect.width() < drawn.space())
+                ink.push_back(call.rect); // a stem, not the page under the system
+            else if (call.kind == RecordedCall::Lines && call.points.size() >= 2 &&
+                     qAbs(call.points[0].x() - call.points[1].x()) < 0.01)
+                ink.push_back(
+                    QRectF(call.points[0], call.points[1]).normalized().adjusted(-0.5, 0, 0.5, 0));
+        }
+        double above = 1e9;
+        double below = -1e9;
+        for (const QRectF& box : ink) {
+            if (box.right() <= restInk.left() || box.left() >= restInk.right())
+                continue;
+            EXPECT_FALSE(box.intersects(restInk.adjusted(0.5, 0.5, -0.5, -0.5)))
+                << "ink at (" << box.x() << "," << box.y() << " " << box.width() << "x"
+                << box.height() << ") on the rest at (" << restInk.x() << "," << restInk.y() << ")";
+            above = std::min(above, box.top());
+            below = std::max(below, box.bottom());
+        }
+        // The rest stands on its voice's side of the other voice's ink.
+        if (c.down)
+            EXPECT_GE(restInk.top(), above);
+        else
+            EXPECT_LE(restInk.bottom(), below);
     }
 }
 

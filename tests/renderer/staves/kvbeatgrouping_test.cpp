@@ -299,6 +299,28 @@ TEST(BeatGrouping, NestedTupletsStoredAsOneRatioAreOneBracketedGroup)
         EXPECT_EQ(beams(records), c.beams) << c.rhythm;
     }
 
+    // A run stored with a multiple of its neighbour's ratio (9:6 next to 3:2) is of that tuplet:
+    // one bracket and one number over both, and no nested label. Alone, it is labelled as the
+    // group its reduced ratio makes.
+    const struct
+    {
+        const char* rhythm;
+        const char* brackets;
+    } scaled[] = {
+        {"8t3@60 8t9:6@60 8t9:6@60 4@60", "<->-"},
+        {"8t9:6@60 8t9:6@60 8t3@60 4@60", "<->-"},
+        {"8t9:6@60 8t9:6@60 8t9:6@60 4@60", "<->-"},
+    };
+    for (const auto& c : scaled) {
+        const BeatLayoutRecords records = bar(2, 4, c.rhythm).layout();
+        EXPECT_EQ(brackets(records), c.brackets) << c.rhythm;
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_FALSE(records[i].hasInnerTuplet) << c.rhythm << " " << i;
+            EXPECT_EQ(records[i].tupletEnters, 3) << c.rhythm << " " << i;
+            EXPECT_EQ(records[i].tupletTimes, 2) << c.rhythm << " " << i;
+        }
+    }
+
     // Without a neighbour to nest in, an incomplete run keeps a bracket per record.
     const BeatLayoutRecords alone =
         bar(4, 4, "16t15@60 16t15@60 16t15@60 16t15@60 16t15@60 2@60").layout();

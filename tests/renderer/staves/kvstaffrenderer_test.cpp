@@ -348,12 +348,14 @@ TEST(StandardNotation, LineMappingExtentsAndGlyphTables)
     for (int value = 0; value <= 13; ++value)
         EXPECT_EQ(KVStandardNotationRenderer::extraFlagCount(value), flags[value]) << value;
 
-    // Pitched staves draw fingerings as digits, the same for both hands.
+    // Pitched staves draw the fingers as digits and the plucking fingers as their letters.
     const int digits[] = {missing,     Fingering_1, Fingering_2, Fingering_3,
                           Fingering_4, Fingering_5, Fingering_0, missing};
+    const int letters[] = {missing,     Fingering_p, Fingering_i, Fingering_m,
+                           Fingering_a, Fingering_c, missing,     missing};
     for (int finger = 0; finger <= 7; ++finger) {
         EXPECT_EQ(pitched->leftFingeringGlyph(finger), digits[finger]) << finger;
-        EXPECT_EQ(pitched->rightFingeringGlyph(finger), digits[finger]) << finger;
+        EXPECT_EQ(pitched->rightFingeringGlyph(finger), letters[finger]) << finger;
     }
 }
 
