@@ -131,8 +131,8 @@ void MusicXmlReader::readNote(const pugi::xml_node& note, PartState& state, int 
     if (note.child("cue"))
         return;
     const int xmlStaff = childInt(note, "staff", 1, 1, 16);
-    if (state.kind.tabStaff > 0 && state.kind.staves > 1 && xmlStaff != state.kind.tabStaff)
-        return; // the notation staff repeats the tablature's notes
+    if (!readsStaff(xmlStaff, state.kind))
+        return;
     const int staff = modelStaff(xmlStaff, state);
     Bar* modelBar = state.track->bar(bar, staff);
     if (!modelBar)

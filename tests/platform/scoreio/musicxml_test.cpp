@@ -107,7 +107,7 @@ TEST_F(MusicXml, APartsInstrumentComesFromItsSoundProgramNameAndLyrics)
     } cases[] = {
         {"Bass Guitar", "", "", false, "e-bass4"},
         {"Electric Bass", "", "", false, "e-bass4"},
-        {"Bass", "", "", false, "e-bass4"},
+        {"Bass", "", "", false, nullptr},
         {"Bassoon", "", "", false, nullptr},
         {"Contrabassoon", "", "", false, nullptr},
         {"Bass Clarinet", "", "", false, nullptr},
@@ -144,6 +144,49 @@ TEST_F(MusicXml, APartsInstrumentComesFromItsSoundProgramNameAndLyrics)
             EXPECT_EQ(id, c.id);
         else
             EXPECT_FALSE(score->track(0)->isStringed()) << id;
+    }
+}
+
+TEST_F(MusicXml, OnlyAFileThatSaysSoMakesAPartABassGuitar)
+{
+    // D3 written in the bass clef: a singer or a keyboard keeps it there; a bass guitar writes an
+    // octave above its sound and draws it as D4.
+    const std::string fretted = "<notations><technical><string>1</string><fret>7</fret>"
+                                "</technical></notations>";
+    const struct
+    {
+        const char* name;
+        const char* program; // 1-based, "" for none
+        std::string extra;   // inside the note
+        bool bassGuitar;
+    } cases[] = {
+        {"Bass", "1", "", false},        {"Bass", "53", "", false},
+        {"Bass", "", "", false},         {"Tenor", "1", "", false},
+        {"Tenor Bass", "1", "", false},  {"Bass Guitar", "1", "", true},
+        {"Electric Bass", "", "", true}, {"Bass", "34", "", true},
+        {"Bass", "1", fretted, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.program + " " + c.extra);
+        std::string list = std::string("<score-part id=\"P1\"><part-name>") + c.name +
+                           "</part-name><score-instrument id=\"P1-I1\"><instrument-name>" + c.name +
+                           "</instrument-name></score-instrument>";
+        if (*c.program)
+            list += std::string("<midi-instrument id=\"P1-I1\"><midi-program>") + c.program +
+                    "</midi-program></midi-instrument>";
+        list += "</score-part>";
+        auto score = load(part("<divisions>1</divisions><clef><sign>F</sign><line>4</line></clef>",
+                               note("D3", 4, "whole", c.extra) + "</measure>", list));
+        const kv::Track* track = score->track(0);
+        EXPECT_EQ(track->isStringed(), c.bassGuitar) << track->instrument()->id();
+        EXPECT_EQ(track->hasTablature(), false);
+        const kv::Bar* bar = track->bar(0);
+        EXPECT_EQ(bar->clef(), kv::Bar::Bass);
+        const kv::Note* n = bar->voice(0)->beat(0)->note(0);
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(n->pitch(), 50);
+        // The middle line of the bass clef is D3; an octave up is seven steps higher.
+        EXPECT_EQ(n->displayedStaffLine(), c.bassGuitar ? -3 : 4);
     }
 }
 
