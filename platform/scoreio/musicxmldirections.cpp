@@ -271,13 +271,23 @@ void MusicXmlReader::readDirection(const pugi::xml_node& direction, PartState& s
                 // pitches of the file are the sounding ones: the shift moves the heads only.
                 const std::string t = item.attribute("type").value();
                 const int octaves = item.attribute("size").as_int(8) == 15 ? 2 : 1;
-                int& ottava = state.ottava[std::size_t(mark.staff)];
-                if (t == "down")
-                    ottava = -octaves;
-                else if (t == "up")
-                    ottava = octaves;
-                else if (t == "stop")
-                    ottava = 0;
+                const std::size_t staff = std::size_t(mark.staff);
+                int& ottava = state.ottava[staff];
+                PartState::OttavaStop& stop = state.ottavaStop[staff];
+                if (t == "down" || t == "up") {
+                    ottava = t == "down" ? -octaves : octaves;
+                    stop.pending = false;
+                    state.ottavaBeats[staff] = 0;
+                } else if (t == "stop") {
+                    // A stop written where the line's last note starts (some writers' way, and
+                    // the only reading of a stop before any note of its line) ends the line
+                    // after that note.
+                    if (ottava != 0 &&
+                        (m_ottavaStopsBeforeLastNote || state.ottavaBeats[staff] == 0))
+                        stop = {true, bar, position};
+                    else
+                        ottava = 0;
+                }
             } else if (name == "wedge") {
                 const std::string t = item.attribute("type").value();
                 if (t == "crescendo")

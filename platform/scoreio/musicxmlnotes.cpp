@@ -166,7 +166,14 @@ void MusicXmlReader::readNote(const pugi::xml_node& note, PartState& state, int 
                 ++m_losses.noVoice;
             return;
         }
+        PartState::OttavaStop& stop = state.ottavaStop[staff];
+        if (stop.pending && !(stop.bar == bar && stop.at == position)) {
+            stop.pending = false;
+            state.ottava[staff] = 0;
+        }
         beat->setOttavia(state.ottava[staff]);
+        if (state.ottava[staff] != 0)
+            ++state.ottavaBeats[staff];
         readLyrics(note, state, beat);
     } else {
         // Lyrics may hang on any note of a chord.

@@ -259,6 +259,11 @@ void MusicXmlReader::read()
                  " bars");
 
     readHeader();
+    for (pugi::xml_node software :
+         m_root.child("identification").child("encoding").children("software")) {
+        if (contains(lowerCase(software.child_value()), "finale"))
+            m_ottavaStopsBeforeLastNote = true;
+    }
     placeMeasures(parts[0]);
     readMasterBars(parts, measures);
     // The master key is the concert key: a part that does not transpose gives it, else the

@@ -175,6 +175,17 @@ private:
         std::map<std::string, OpenSlur> earlySlurStops;
         // Ottava of each staff from an octave shift (Beat::ottavia values).
         int ottava[Track::MaxStaves] = {};
+        // Beats placed under each staff's octave line since it started.
+        int ottavaBeats[Track::MaxStaves] = {};
+        // An octave line's stop written before the line's last note: the line ends after the
+        // beats that start in that bar at the stop's place.
+        struct OttavaStop
+        {
+            bool pending = false;
+            int bar = 0;
+            utils::rational at;
+        };
+        OttavaStop ottavaStop[Track::MaxStaves];
         // Staves in slash notation (measure-style) until it stops.
         bool slashStyle[Track::MaxStaves] = {};
         // The length of one slash where the slashes have no stems (use-stems "no"), else 0.
@@ -341,6 +352,8 @@ private:
     Losses m_losses;
     LayoutBudget m_budget{"The MusicXML file"};
     int m_sectionCount = 0;
+    // The file's writer puts an octave line's stop before the line's last note.
+    bool m_ottavaStopsBeforeLastNote = false;
     std::map<std::string, int> m_unpitchedKeys; // of the part being read
 };
 

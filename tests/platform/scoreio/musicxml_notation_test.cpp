@@ -15,6 +15,7 @@
 #include "kv/track.h"
 #include "kv/voice.h"
 
+#include <QFile>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -1496,6 +1497,75 @@ TEST_F(MusicXmlNotation, AnOctaveShiftMovesTheHeadsAndKeepsTheSound)
         EXPECT_EQ(after->ottavia(), 0);
         EXPECT_EQ(after->note(0)->pitch(), 77);
         EXPECT_EQ(after->note(0)->displayedStaffLine(), 0);
+    }
+}
+
+TEST_F(MusicXmlNotation, AnOctaveLineKeepsItsLastNoteWhereverItsStopIsWritten)
+{
+    // Quarters of a 4/4 bar and the first of the next; "+" starts a line (8va, or 15ma with
+    // "++"), "-" stops it. Some writers put the stop before the line's last note, at its start;
+    // a stop before any note of its line can only mean that.
+    const auto build = [](const std::string& marks, const std::string& software) {
+        std::string bar;
+        char pitch = 'C';
+        int notes = 0;
+        for (const char m : marks) {
+            if (m == 'n') {
+                if (notes++ == 4)
+                    bar += "</measure><measure number=\"2\">";
+                bar += note(std::string(1, pitch++) + "6");
+                continue;
+            }
+            const bool fifteen = m == '*';
+            bar += std::string("<direction><direction-type><octave-shift type=\"") +
+                   (m == '-' ? "stop" : "down") + "\" size=\"" + (fifteen ? "15" : "8") +
+                   "\"/></direction-type></direction>";
+        }
+        const std::string header = software.empty()
+                                       ? ""
+                                       : "<identification><encoding><software>" + software +
+                                             "</software></encoding></identification>";
+        return score({{"", {bar}}}, header);
+    };
+    const struct
+    {
+        const char* name;
+        const char* marks;
+        const char* software;
+        std::vector<int> ottavas; // of the five notes
+    } cases[] = {
+        {"stop after the last note", "+nn-nnn", "", {-1, -1, 0, 0, 0}},
+        {"stop before the last note", "+n-nnnn", "Finale v27.0 for Mac", {-1, -1, 0, 0, 0}},
+        {"stop before it, another writer", "+n-nnnn", "MuseScore 4", {-1, 0, 0, 0, 0}},
+        {"one note, stop written first", "n*-nnnn", "", {0, -2, 0, 0, 0}},
+        {"one note, stop after it", "n*n-nnn", "", {0, -2, 0, 0, 0}},
+        {"a stop at the bar's end", "nn+nn-n", "Finale 2014", {0, 0, -1, -1, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = load(build(c.marks, c.software));
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(beat(*s, i / 4, i % 4)->ottavia(), c.ottavas[std::size_t(i)]);
+        }
+    }
+    // The suite's file with the stops before the notes, beside the one with them after.
+    const QString corpus = qEnvironmentVariable("PLENORA_CORPUS_DIR");
+    for (const char* name :
+         {"33da-Spanners-OctaveShifts-before.xml", "33db-Spanners-OctaveShifts-after.xml"}) {
+        QFile file(corpus + "/musicxml-testsuite/" + name);
+        if (corpus.isEmpty() || !file.open(QIODevice::ReadOnly))
+            continue;
+        SCOPED_TRACE(name);
+        auto s = load(file.readAll());
+        // 15ma on the third eighth, 15mb on the fourth and fifth, 8va on the sixth and seventh,
+        // 8vb on the last two sixteenths; the next bar has none.
+        const int expected[] = {0, 0, -2, 2, 2, -1, -1, 1, 1};
+        for (int i = 0; i < 9; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(beat(*s, 0, i)->ottavia(), expected[i]);
+        }
+        EXPECT_EQ(beat(*s, 1, 0)->ottavia(), 0);
     }
 }
 
