@@ -287,8 +287,11 @@ void MusicXmlReader::read()
             if (candidate.id == id)
                 info = candidate;
         }
-        if (info.name.empty())
+        // A part the file does not name is named for the player's lists, not on the page.
+        if (info.name.empty()) {
             info.name = "Part " + std::to_string(i + 1);
+            info.nameHidden = true;
+        }
         infos.push_back(info);
     }
     const std::vector<int> folded = foldedParts(parts, kinds, infos);

@@ -190,6 +190,33 @@ TEST_F(MusicXml, OnlyAFileThatSaysSoMakesAPartABassGuitar)
     }
 }
 
+TEST_F(MusicXml, APartsNameIsPrintedOnlyWhereTheFileWritesIt)
+{
+    const struct
+    {
+        const char* names; // inside <score-part>
+        const char* name;
+        const char* shortName;
+        bool hidden;
+    } cases[] = {
+        {"<part-name>Piano</part-name>", "Piano", "", false},
+        {"<part-name>Piano</part-name><part-abbreviation>Pno.</part-abbreviation>", "Piano", "Pno.",
+         false},
+        {"<part-name print-object=\"no\">Bass</part-name>", "Bass", "", true},
+        // A name made up for the player's lists is not printed.
+        {"<part-name></part-name>", "Part 1", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.names);
+        auto score = load(part("<divisions>1</divisions>", note("C4", 4, "whole") + "</measure>",
+                               std::string("<score-part id=\"P1\">") + c.names + "</score-part>"));
+        const kv::Track* track = score->track(0);
+        EXPECT_EQ(track->name(), c.name);
+        EXPECT_EQ(track->shortName(), c.shortName);
+        EXPECT_EQ(track->isNameHidden(), c.hidden);
+    }
+}
+
 TEST_F(MusicXml, TablatureTechniquesLandOnStringsAndFrets)
 {
     const std::string measure =
