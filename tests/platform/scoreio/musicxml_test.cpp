@@ -409,6 +409,140 @@ TEST_F(MusicXml, TimewiseFilesAreRegrouped)
     EXPECT_EQ(score->track(1)->bar(0)->voice(0)->beat(0)->note(0)->pitch(), 64);
 }
 
+quint32 crc32Of(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// How a writer fills an entry's local header when it streams the entry and writes the real
+// checksum and sizes in a data descriptor after the data.
+enum class LocalSizes
+{
+    Known,        // no data descriptor: the local header holds the real values
+    Zero,         // descriptor; the local header holds zeros
+    Uncompressed, // descriptor; the local header holds the uncompressed size for both sizes
+    Other,        // descriptor; the local header holds values that match nothing
+};
+
+// A compressed MusicXML file (deflated entries) built byte by byte, as another writer makes it.
+QByteArray mxlArchive(const std::vector<std::pair<std::string, QByteArray>>& entries,
+                      LocalSizes local)
+{
+    QByteArray out;
+    QByteArray central;
+    const auto u16 = [](QByteArray& b, quint16 v) {
+        b.append(char(v & 0xFF)).append(char(v >> 8));
+    };
+    const auto u32 = [&](QByteArray& b, quint32 v) {
+        u16(b, quint16(v & 0xFFFF));
+        u16(b, quint16(v >> 16));
+    };
+    const bool descriptor = local != LocalSizes::Known;
+    for (const auto& [name, data] : entries) {
+        // qCompress: a 4-byte size, the 2-byte zlib header, raw deflate, the 4-byte Adler sum.
+        const QByteArray zlib = qCompress(data);
+        const QByteArray deflated = zlib.mid(6, zlib.size() - 10);
+        const quint32 crc = crc32Of(data);
+        const quint32 offset = quint32(out.size());
+        const quint16 flags = descriptor ? 0x0008 : 0;
+        quint32 localCrc = crc, localCompressed = quint32(deflated.size()),
+                localSize = quint32(data.size());
+        if (local == LocalSizes::Zero)
+            localCrc = localCompressed = localSize = 0;
+        else if (local == LocalSizes::Uncompressed)
+            localCompressed = localSize;
+        else if (local == LocalSizes::Other)
+            localCompressed = localSize = 0xFFFFFFFFu;
+        u32(out, 0x04034b50);
+        u16(out, 20);
+        u16(out, flags);
+        u16(out, 8);
+        u16(out, 0);
+        u16(out, 0x21);
+        u32(out, localCrc);
+        u32(out, localCompressed);
+        u32(out, localSize);
+        u16(out, quint16(name.size()));
+        u16(out, 0);
+        out.append(name.data(), qsizetype(name.size()));
+        out.append(deflated);
+        if (descriptor) {
+            u32(out, 0x08074b50);
+            u32(out, crc);
+            u32(out, quint32(deflated.size()));
+            u32(out, quint32(data.size()));
+        }
+        u32(central, 0x02014b50);
+        u16(central, 20);
+        u16(central, 20);
+        u16(central, flags);
+        u16(central, 8);
+        u16(central, 0);
+        u16(central, 0x21);
+        u32(central, crc);
+        u32(central, quint32(deflated.size()));
+        u32(central, quint32(data.size()));
+        u16(central, quint16(name.size()));
+        u16(central, 0);
+        u16(central, 0);
+        u16(central, 0);
+        u16(central, 0);
+        u32(central, 0);
+        u32(central, offset);
+        central.append(name.data(), qsizetype(name.size()));
+    }
+    const quint32 centralOffset = quint32(out.size());
+    out.append(central);
+    u32(out, 0x06054b50);
+    u16(out, 0);
+    u16(out, 0);
+    u16(out, quint16(entries.size()));
+    u16(out, quint16(entries.size()));
+    u32(out, quint32(central.size()));
+    u32(out, centralOffset);
+    u16(out, 0);
+    return out;
+}
+
+TEST_F(MusicXml, CompressedFilesOpenWhateverTheirLocalHeadersSay)
+{
+    const QByteArray manifest = "<?xml version=\"1.0\"?><container><rootfiles><rootfile "
+                                "full-path=\"score.xml\"/></rootfiles></container>";
+    const QByteArray xml = QByteArray::fromStdString(
+        part("<divisions>1</divisions>", note("E4", 4, "whole") + "</measure>"));
+    for (const LocalSizes local :
+         {LocalSizes::Known, LocalSizes::Zero, LocalSizes::Uncompressed, LocalSizes::Other}) {
+        SCOPED_TRACE(int(local));
+        const QByteArray mxl =
+            mxlArchive({{"META-INF/container.xml", manifest}, {"score.xml", xml}}, local);
+        std::unique_ptr<kv::Score> score;
+        try {
+            score = load(mxl);
+        } catch (const kv::CoreException& e) {
+            FAIL() << e.what();
+        }
+        EXPECT_EQ(score->track(0)->bar(0)->voice(0)->beat(0)->note(0)->pitch(), 64);
+    }
+    // What cannot be read is still refused: data cut short, a wrong checksum.
+    QByteArray cut =
+        mxlArchive({{"META-INF/container.xml", manifest}, {"score.xml", xml}}, LocalSizes::Zero);
+    // The score's data: after the second local header (30 bytes) and its name.
+    const qsizetype data = cut.indexOf(QByteArray("PK\x03\x04", 4), 4) + 30 + 9;
+    ASSERT_GT(data, 39);
+    cut.remove(data, 20);
+    QByteArray damaged = mxlArchive({{"META-INF/container.xml", manifest}, {"score.xml", xml}},
+                                    LocalSizes::Uncompressed);
+    damaged[data + 5] = char(damaged[data + 5] ^ 0x55);
+    for (const QByteArray& bytes : {cut, damaged})
+        EXPECT_THROW(load(bytes), kv::CoreException);
+}
+
 TEST_F(MusicXml, BadInputRaisesReadableErrors)
 {
     const struct
