@@ -165,6 +165,11 @@ std::string pitchedInstrumentId(int program, const std::string& name, const std:
         if (contains(n, word))
             return "voice";
     }
+    // A bowed bass sounds nearest the cello.
+    for (const char* word : {"contrabass", "double bass", "string bass", "upright bass"}) {
+        if (contains(n, word))
+            return "cello";
+    }
     for (const char* id : {"violin", "cello", "trumpet", "flute", "organ"}) {
         if (contains(n, id))
             return id;

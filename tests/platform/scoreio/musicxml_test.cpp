@@ -113,6 +113,7 @@ TEST_F(MusicXml, APartsInstrumentComesFromItsSoundProgramNameAndLyrics)
         {"Bass Clarinet", "", "", false, nullptr},
         {"Bass Trombone", "", "", false, nullptr},
         {"Bass Drum", "", "", false, nullptr},
+        {"Contrabass", "", "", false, "cello"},
         {"Bass Voice", "", "", false, "voice"},
         {"Bass",
          "<instrument-name>ARIA Player</instrument-name>"
