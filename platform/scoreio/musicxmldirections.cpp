@@ -215,6 +215,9 @@ void MusicXmlReader::readDirection(const pugi::xml_node& direction, PartState& s
     // A span written for one staff stays on it; one written for no staff holds for the part.
     const int slot = direction.child("staff") ? mark.staff + 1 : 0;
     const int placement = placementOf(direction, Note::UsualSide);
+    // A part read as two tracks gives each the marks written for its own staves.
+    const bool ownStaff = state.kind.side == PartKind::BothSides || !direction.child("staff") ||
+                          readsStaff(childInt(direction, "staff", 1, 1, 16), state.kind);
     int spanWords = -1; // the span that dashes or a bracket in this direction continue
     bool hasMark = false;
     bool metronome = false;
@@ -266,7 +269,7 @@ void MusicXmlReader::readDirection(const pugi::xml_node& direction, PartState& s
                     mark.dynamicText = written.text;
                     hasMark = hasMark || mark.dynamic != 0 || !mark.dynamicText.empty();
                 }
-            } else if (name == "octave-shift") {
+            } else if (name == "octave-shift" && ownStaff) {
                 // "down" writes the notes lower than they sound (8va); 15 is two octaves. The
                 // pitches of the file are the sounding ones: the shift moves the heads only.
                 const std::string t = item.attribute("type").value();
@@ -288,7 +291,7 @@ void MusicXmlReader::readDirection(const pugi::xml_node& direction, PartState& s
                     else
                         ottava = 0;
                 }
-            } else if (name == "wedge") {
+            } else if (name == "wedge" && ownStaff) {
                 const std::string t = item.attribute("type").value();
                 if (t == "crescendo")
                     openSpan(state, WedgeSpan, slot, at, 1, placement);
@@ -311,7 +314,7 @@ void MusicXmlReader::readDirection(const pugi::xml_node& direction, PartState& s
                     setTempo(bar, soundAt, perMinute, u, true);
                     metronome = true;
                 }
-            } else if (name == "dashes" || name == "bracket") {
+            } else if ((name == "dashes" || name == "bracket") && ownStaff) {
                 const std::string t = item.attribute("type").value();
                 if (t == "start" && spanWords >= 0) {
                     openSpan(state, spanWords, slot, at, 0);
@@ -328,7 +331,7 @@ void MusicXmlReader::readDirection(const pugi::xml_node& direction, PartState& s
     }
     if (pugi::xml_node sound = direction.child("sound"))
         readSound(sound, bar, soundAt, !metronome);
-    if (hasMark)
+    if (hasMark && ownStaff)
         marks.push_back(mark);
 }
 

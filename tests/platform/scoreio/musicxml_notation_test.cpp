@@ -624,6 +624,16 @@ TEST_F(MusicXmlNotation, ANotationAndATablatureOfDifferentNotesKeepEveryNote)
         EXPECT_EQ(first->fret(), 0);
         EXPECT_TRUE(s->loadWarnings().empty());
     }
+    // Words written for one staff stand on that staff's track.
+    const auto words = [](const char* text, int staff) {
+        return std::string("<direction><direction-type><words>") + text +
+               "</words></direction-type><staff>" + std::to_string(staff) + "</staff></direction>";
+    };
+    auto s =
+        load(guitarStaves(words("let it sound", 1) + fourQuarters, words("open G", 2) + oneWhole));
+    ASSERT_EQ(s->trackCount(), 2);
+    EXPECT_EQ(beat(*s, 0, 0, 0, 0)->freeText(), "let it sound");
+    EXPECT_EQ(beat(*s, 0, 0, 0, 1)->freeText(), "open G");
 }
 
 TEST_F(MusicXmlNotation, ATablatureStaffStaysTablatureWhateverClefIsWritten)
