@@ -1070,9 +1070,14 @@ void MusicXmlReader::readAttributes(const pugi::xml_node& attributes, PartState&
     if (pugi::xml_node transpose = attributes.child("transpose"))
         state.transpose = childInt(transpose, "chromatic", 0, -48, 48) +
                           12 * childInt(transpose, "octave-change", 0, -4, 4);
+    // A part read as two tracks leaves to each the attributes of the other's staves.
+    const auto otherSide = [&state](const pugi::xml_node& element, const char* numberName) {
+        const pugi::xml_attribute number = element.attribute(numberName);
+        return state.kind.side != PartKind::BothSides && number &&
+               !readsStaff(number.as_int(1), state.kind);
+    };
     for (pugi::xml_node details : attributes.children("staff-details")) {
-        if (details.attribute("number") &&
-            !readsStaff(details.attribute("number").as_int(1), state.kind))
+        if (otherSide(details, "number"))
             continue;
         const int staff = modelStaff(details.attribute("number").as_int(1), state);
         if (details.child("staff-lines") && state.kind.tabStaff == 0)
@@ -1095,7 +1100,7 @@ void MusicXmlReader::readAttributes(const pugi::xml_node& attributes, PartState&
             continue;
         const KeySignature key(childInt(k, "fifths", 0, -7, 7), childText(k, "mode") == "minor");
         const int number = k.attribute("number").as_int(0);
-        if (number != 0 && !readsStaff(number, state.kind))
+        if (otherSide(k, "number"))
             continue;
         for (int staff = state.firstStaff; staff < state.firstStaff + state.ownStaves; ++staff) {
             if (number == 0 || modelStaff(number, state) == staff)
@@ -1104,7 +1109,7 @@ void MusicXmlReader::readAttributes(const pugi::xml_node& attributes, PartState&
     }
     for (pugi::xml_node style : attributes.children("measure-style")) {
         if (pugi::xml_node slash = style.child("slash")) {
-            if (!readsStaff(style.attribute("number").as_int(1), state.kind))
+            if (otherSide(style, "number"))
                 continue;
             const int staff = modelStaff(style.attribute("number").as_int(1), state);
             const bool on = std::string(slash.attribute("type").value()) == "start";
