@@ -191,10 +191,12 @@ std::string frettedInstrumentId(int program, const std::string& name, const std:
     const bool bassOfAnotherFamily =
         std::any_of(std::begin(nonStringedBasses), std::end(nonStringedBasses),
                     [&](const char* word) { return contains(n, word); });
-    if (strings <= 4 &&
-        ((program >= 32 && program <= 39) || (contains(n, "bass") && !bassOfAnotherFamily)))
-        return contains(n, "acoustic") ? "a-bass4" : "e-bass4";
-    return stringedInstrumentId(6, name);
+    if ((program >= 32 && program <= 39) || (contains(n, "bass") && !bassOfAnotherFamily)) {
+        if (strings <= 4)
+            return contains(n, "acoustic") ? "a-bass4" : "e-bass4";
+        return strings == 5 ? "e-bass5" : "e-bass6";
+    }
+    return stringedInstrumentId(strings == 7 || strings == 8 ? strings : 6, name);
 }
 
 // The model clef of a sign on a line (0 = the sign's usual line) with an octave change.
