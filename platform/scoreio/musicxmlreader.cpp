@@ -167,7 +167,7 @@ std::string pitchedInstrumentId(int program, const std::string& name, const std:
     }
     // A bowed bass sounds nearest the cello.
     for (const char* word : {"contrabass", "double bass", "string bass", "upright bass"}) {
-        if (contains(n, word))
+        if (contains(n, word) && !contains(n, "bassoon"))
             return "cello";
     }
     for (const char* id : {"violin", "cello", "trumpet", "flute", "organ"}) {

@@ -109,7 +109,7 @@ TEST_F(MusicXml, APartsInstrumentComesFromItsSoundProgramNameAndLyrics)
         {"Electric Bass", "", "", false, "e-bass4"},
         {"Bass", "", "", false, nullptr},
         {"Bassoon", "", "", false, nullptr},
-        {"Contrabassoon", "", "", false, nullptr},
+        {"Contrabassoon", "", "", false, "piano"},
         {"Bass Clarinet", "", "", false, nullptr},
         {"Bass Trombone", "", "", false, nullptr},
         {"Bass Drum", "", "", false, nullptr},
