@@ -91,7 +91,10 @@ ContainerArchive::ContainerArchive(const QByteArray& bytes, bool withHeader) : m
         zip_source_buffer_create(m_bytes.constData() + offset, zip_uint64_t(length), 0, &error));
     if (!source)
         reject(QStringLiteral("the archive cannot be read: %1").arg(zipErrorText(&error)));
-    zip_t* archive = zip_open_from_source(source.get(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    // The central directory is what counts: writers that stream an entry put zeros or other
+    // values in its local header and the real ones after the data, which every reader accepts.
+    // Each entry's sizes and checksum are verified when it is unpacked.
+    zip_t* archive = zip_open_from_source(source.get(), ZIP_RDONLY, &error);
     if (!archive) {
         const QString reason = zipErrorText(&error);
         zip_error_fini(&error);

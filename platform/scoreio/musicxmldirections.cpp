@@ -215,6 +215,9 @@ void MusicXmlReader::readDirection(const pugi::xml_node& direction, PartState& s
     // A span written for one staff stays on it; one written for no staff holds for the part.
     const int slot = direction.child("staff") ? mark.staff + 1 : 0;
     const int placement = placementOf(direction, Note::UsualSide);
+    // A part read as two tracks gives each the marks written for its own staves.
+    const bool ownStaff = state.kind.side == PartKind::BothSides || !direction.child("staff") ||
+                          readsStaff(childInt(direction, "staff", 1, 1, 16), state.kind);
     int spanWords = -1; // the span that dashes or a bracket in this direction continue
     bool hasMark = false;
     bool metronome = false;
@@ -266,19 +269,29 @@ void MusicXmlReader::readDirection(const pugi::xml_node& direction, PartState& s
                     mark.dynamicText = written.text;
                     hasMark = hasMark || mark.dynamic != 0 || !mark.dynamicText.empty();
                 }
-            } else if (name == "octave-shift") {
+            } else if (name == "octave-shift" && ownStaff) {
                 // "down" writes the notes lower than they sound (8va); 15 is two octaves. The
                 // pitches of the file are the sounding ones: the shift moves the heads only.
                 const std::string t = item.attribute("type").value();
                 const int octaves = item.attribute("size").as_int(8) == 15 ? 2 : 1;
-                int& ottava = state.ottava[std::size_t(mark.staff)];
-                if (t == "down")
-                    ottava = -octaves;
-                else if (t == "up")
-                    ottava = octaves;
-                else if (t == "stop")
-                    ottava = 0;
-            } else if (name == "wedge") {
+                const std::size_t staff = std::size_t(mark.staff);
+                int& ottava = state.ottava[staff];
+                PartState::OttavaStop& stop = state.ottavaStop[staff];
+                if (t == "down" || t == "up") {
+                    ottava = t == "down" ? -octaves : octaves;
+                    stop.pending = false;
+                    state.ottavaBeats[staff] = 0;
+                } else if (t == "stop") {
+                    // A stop written where the line's last note starts (some writers' way, and
+                    // the only reading of a stop before any note of its line) ends the line
+                    // after that note.
+                    if (ottava != 0 &&
+                        (m_ottavaStopsBeforeLastNote || state.ottavaBeats[staff] == 0))
+                        stop = {true, bar, position};
+                    else
+                        ottava = 0;
+                }
+            } else if (name == "wedge" && ownStaff) {
                 const std::string t = item.attribute("type").value();
                 if (t == "crescendo")
                     openSpan(state, WedgeSpan, slot, at, 1, placement);
@@ -301,7 +314,7 @@ void MusicXmlReader::readDirection(const pugi::xml_node& direction, PartState& s
                     setTempo(bar, soundAt, perMinute, u, true);
                     metronome = true;
                 }
-            } else if (name == "dashes" || name == "bracket") {
+            } else if ((name == "dashes" || name == "bracket") && ownStaff) {
                 const std::string t = item.attribute("type").value();
                 if (t == "start" && spanWords >= 0) {
                     openSpan(state, spanWords, slot, at, 0);
@@ -318,7 +331,7 @@ void MusicXmlReader::readDirection(const pugi::xml_node& direction, PartState& s
     }
     if (pugi::xml_node sound = direction.child("sound"))
         readSound(sound, bar, soundAt, !metronome);
-    if (hasMark)
+    if (hasMark && ownStaff)
         marks.push_back(mark);
 }
 

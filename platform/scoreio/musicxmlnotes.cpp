@@ -131,8 +131,8 @@ void MusicXmlReader::readNote(const pugi::xml_node& note, PartState& state, int 
     if (note.child("cue"))
         return;
     const int xmlStaff = childInt(note, "staff", 1, 1, 16);
-    if (state.kind.tabStaff > 0 && state.kind.staves > 1 && xmlStaff != state.kind.tabStaff)
-        return; // the notation staff repeats the tablature's notes
+    if (!readsStaff(xmlStaff, state.kind))
+        return;
     const int staff = modelStaff(xmlStaff, state);
     Bar* modelBar = state.track->bar(bar, staff);
     if (!modelBar)
@@ -166,9 +166,16 @@ void MusicXmlReader::readNote(const pugi::xml_node& note, PartState& state, int 
                 ++m_losses.noVoice;
             return;
         }
+        PartState::OttavaStop& stop = state.ottavaStop[staff];
+        if (stop.pending && !(stop.bar == bar && stop.at == position)) {
+            stop.pending = false;
+            state.ottava[staff] = 0;
+        }
         beat->setOttavia(state.ottava[staff]);
         if (rest && std::string_view(note.attribute("print-object").value()) == "no")
             beat->setAttribute(attr::BeatHidden, utils::Variant(1));
+        if (state.ottava[staff] != 0)
+            ++state.ottavaBeats[staff];
         readLyrics(note, state, beat);
     } else {
         // Lyrics may hang on any note of a chord.

@@ -116,8 +116,20 @@ std::string soundInstrumentId(const std::string& sound)
     return {};
 }
 
+// Whether a part's name (lower case) says bass guitar: "bass" alone also names the low member
+// of many families and a choir's lowest voice, which are written where they sound.
+bool namesBassGuitar(const std::string& n)
+{
+    for (const char* words : {"bass guitar", "electric bass", "e-bass", "bass gtr", "fretless"}) {
+        if (contains(n, words))
+            return true;
+    }
+    return false;
+}
+
 // Catalogue instrument for a part without tablature, from the sound the file names, its
-// General-MIDI program, its name and whether it is sung.
+// General-MIDI program, its name and whether it is sung. Only a sound, a program or a name that
+// says guitar or bass guitar makes a stringed instrument.
 std::string pitchedInstrumentId(int program, const std::string& name, const std::string& sound,
                                 bool sung)
 {
@@ -125,15 +137,13 @@ std::string pitchedInstrumentId(int program, const std::string& name, const std:
     if (!fromSound.empty())
         return fromSound;
     const std::string n = lowerCase(name);
-    // "bass" also names the low member of many non-stringed families, and the lowest voice of a
-    // choir: a part with lyrics or a sung program is a voice.
-    const bool bassOfAnotherFamily =
-        std::any_of(std::begin(nonStringedBasses), std::end(nonStringedBasses),
-                    [&](const char* word) { return contains(n, word); });
-    if (contains(n, "bass") && !bassOfAnotherFamily)
-        return sung || (program >= 52 && program <= 54) ? "voice" : "e-bass4";
+    if (namesBassGuitar(n))
+        return contains(n, "acoustic") ? "a-bass4" : "e-bass4";
     if (contains(n, "guitar"))
         return contains(n, "classical") ? "n-gtr6" : contains(n, "acoustic") ? "s-gtr6" : "e-gtr6";
+    // A sung bass is a singer, whatever its program.
+    if (sung && contains(n, "bass"))
+        return "voice";
     if (program >= 24 && program <= 31)
         return program <= 24 ? "n-gtr6" : program == 25 ? "s-gtr6" : "e-gtr6";
     if (program >= 32 && program <= 39)
@@ -155,6 +165,11 @@ std::string pitchedInstrumentId(int program, const std::string& name, const std:
         if (contains(n, word))
             return "voice";
     }
+    // A bowed bass sounds nearest the cello.
+    for (const char* word : {"contrabass", "double bass", "string bass", "upright bass"}) {
+        if (contains(n, word) && !contains(n, "bassoon"))
+            return "cello";
+    }
     for (const char* id : {"violin", "cello", "trumpet", "flute", "organ"}) {
         if (contains(n, id))
             return id;
@@ -162,6 +177,26 @@ std::string pitchedInstrumentId(int program, const std::string& name, const std:
     if (contains(n, "sax"))
         return "saxophone";
     return "piano";
+}
+
+// Catalogue instrument for a part whose notes name strings and frets but whose file gives no
+// tuning (strings: the highest string number written): a bass guitar where the sound, the
+// program or the name says bass, else a guitar; either in its standard tuning.
+std::string frettedInstrumentId(int program, const std::string& name, const std::string& sound,
+                                int strings)
+{
+    if (sound.rfind("pluck.", 0) == 0 && !soundInstrumentId(sound).empty())
+        return soundInstrumentId(sound);
+    const std::string n = lowerCase(name);
+    const bool bassOfAnotherFamily =
+        std::any_of(std::begin(nonStringedBasses), std::end(nonStringedBasses),
+                    [&](const char* word) { return contains(n, word); });
+    if ((program >= 32 && program <= 39) || (contains(n, "bass") && !bassOfAnotherFamily)) {
+        if (strings <= 4)
+            return contains(n, "acoustic") ? "a-bass4" : "e-bass4";
+        return strings == 5 ? "e-bass5" : "e-bass6";
+    }
+    return stringedInstrumentId(strings == 7 || strings == 8 ? strings : 6, name);
 }
 
 // The model clef of a sign on a line (0 = the sign's usual line) with an octave change.
@@ -212,10 +247,17 @@ void MusicXmlReader::read()
     // Each part becomes a track with a bar per measure on each of its staves: the whole is
     // bounded before any of it is built.
     std::vector<PartKind> kinds;
+    std::vector<bool> split;
     int staves = 0;
     for (const pugi::xml_node& part : parts) {
         kinds.push_back(scanPart(part));
+        split.push_back(tablatureDiffers(part, kinds.back()));
         staves += staffCount(kinds.back());
+        if (split.back()) {
+            PartKind notation = kinds.back();
+            notation.side = PartKind::NotationSide;
+            staves += staffCount(notation);
+        }
     }
     const int measures = measureCount(parts);
     if (qint64(measures) * staves > MaxStaffBars)
@@ -224,6 +266,11 @@ void MusicXmlReader::read()
                  " bars");
 
     readHeader();
+    for (pugi::xml_node software :
+         m_root.child("identification").child("encoding").children("software")) {
+        if (contains(lowerCase(software.child_value()), "finale"))
+            m_ottavaStopsBeforeLastNote = true;
+    }
     placeMeasures(parts[0]);
     readMasterBars(parts, measures);
     // The master key is the concert key: a part that does not transpose gives it, else the
@@ -247,8 +294,11 @@ void MusicXmlReader::read()
             if (candidate.id == id)
                 info = candidate;
         }
-        if (info.name.empty())
+        // A part the file does not name is named for the player's lists, not on the page.
+        if (info.name.empty()) {
             info.name = "Part " + std::to_string(i + 1);
+            info.nameHidden = true;
+        }
         infos.push_back(info);
     }
     const std::vector<int> folded = foldedParts(parts, kinds, infos);
@@ -268,6 +318,20 @@ void MusicXmlReader::read()
             continue;
         }
         trackOf[i] = int(tracks.size());
+        if (split[i]) {
+            // Each side keeps what its staves write, in the order of the file's staves; the
+            // part's master marks are read again with the second side, in the same places.
+            PartKind first = kinds[i];
+            PartKind second = kinds[i];
+            const bool tablatureFirst = kinds[i].tabStaff == 1;
+            first.side = tablatureFirst ? PartKind::TablatureSide : PartKind::NotationSide;
+            second.side = tablatureFirst ? PartKind::NotationSide : PartKind::TablatureSide;
+            const int sections = m_sectionCount;
+            tracks.push_back(readPart(parts[i], infos[i], first));
+            m_sectionCount = sections;
+            tracks.push_back(readPart(parts[i], infos[i], second));
+            continue;
+        }
         tracks.push_back(readPart(parts[i], infos[i], kinds[i]));
     }
     // A notation part folded into its tablature part: the tablature's track shows both staves
@@ -467,19 +531,26 @@ MusicXmlReader::PartKind MusicXmlReader::scanPart(const pugi::xml_node& part) co
 {
     PartKind kind;
     int tuningLines = 0;
+    std::set<int> clefed;      // staves whose first clef was read
+    bool tabFromStart = false; // the TAB staff's first clef is the TAB clef
     for (pugi::xml_node measure : part.children("measure")) {
         for (pugi::xml_node attributes : measure.children("attributes")) {
             kind.staves = std::max(kind.staves, childInt(attributes, "staves", 1, 1, 16));
             for (pugi::xml_node clef : attributes.children("clef")) {
                 const std::string sign = childText(clef, "sign");
+                const int number = clef.attribute("number").as_int(1);
                 // A percussion clef alone marks a staff, not a drum part: pitched notes under
                 // it stay pitched.
                 if (sign == "TAB" && kind.tabStaff == 0) {
-                    kind.tabStaff = clef.attribute("number").as_int(1);
+                    kind.tabStaff = number;
                     kind.tabClef = true;
+                    tabFromStart = clefed.count(number) == 0;
                 }
+                clefed.insert(number);
             }
             for (pugi::xml_node details : attributes.children("staff-details")) {
+                if (details.child("staff-lines") && kind.tabLines == 0)
+                    kind.tabLines = childInt(details, "staff-lines", 0, 0, 12);
                 if (!details.child("staff-tuning") || !kind.tuning.empty())
                     continue;
                 const int lines = childInt(details, "staff-lines", 6, 1, 12);
@@ -506,13 +577,19 @@ MusicXmlReader::PartKind MusicXmlReader::scanPart(const pugi::xml_node& part) co
         for (pugi::xml_node note : measure.children("note")) {
             kind.drums = kind.drums || note.child("unpitched");
             kind.sung = kind.sung || note.child("lyric");
+            const pugi::xml_node technical = note.child("notations").child("technical");
+            if (technical.child("string") && technical.child("fret"))
+                kind.frettedStrings =
+                    std::max(kind.frettedStrings, childInt(technical, "string", 0, 0, 12));
         }
         for (pugi::xml_node transpose : measure.child("attributes").children("transpose")) {
             if (!kind.transposed)
                 kind.transposed = childInt(transpose, "chromatic", 0, -48, 48) % 12 != 0;
         }
     }
-    kind.stringed = !kind.drums && tuningLines > 0;
+    // A staff written in TAB from its start without a tuning is played on the standard
+    // strings of the instrument; a TAB clef among other clefs marks no instrument.
+    kind.stringed = !kind.drums && (tuningLines > 0 || (kind.tabClef && tabFromStart));
     if (!kind.stringed)
         kind.tabStaff = 0;
     return kind;
@@ -538,6 +615,8 @@ int MusicXmlReader::measureCount(const std::vector<pugi::xml_node>& parts)
 
 int MusicXmlReader::staffCount(const PartKind& kind)
 {
+    if (kind.side == PartKind::NotationSide)
+        return std::clamp(kind.staves - 1, 1, Track::MaxStaves);
     return kind.tabStaff > 0 ? 1 : std::min(kind.staves, Track::MaxStaves);
 }
 
@@ -770,23 +849,28 @@ Track* MusicXmlReader::createTrack(const PartInfo& info, const PartKind& kind)
     std::string id;
     if (kind.drums)
         id = "drums";
-    else if (kind.stringed)
+    else if (kind.stringed && !kind.tuning.empty())
         id = stringedInstrumentId(int(kind.tuning.size()), naming);
+    else if (kind.stringed || kind.frettedStrings > 0)
+        id = frettedInstrumentId(info.midiProgram, naming, info.instrumentSound,
+                                 kind.frettedStrings > 0 ? kind.frettedStrings
+                                 : kind.tabLines > 0     ? kind.tabLines
+                                                         : 6);
     if (id.empty())
         id = pitchedInstrumentId(info.midiProgram, naming, info.instrumentSound, kind.sung);
     Track* track = m_score.addTrack(id, info.name);
     if (!track)
         KV_THROW("Cannot create a track for part \"" + info.name + "\"");
     track->setShortName(info.shortName);
-    if (kind.stringed && track->isStringed()) {
+    if (kind.stringed && !kind.tuning.empty() && track->isStringed()) {
         track->setTuning(GuitarTuning(kind.tuning));
         track->setCapoFret(kind.capo);
     }
     // A part shows the staves it writes: a staff with the TAB clef alone shows tablature
     // alone; a part that gives no strings (its frets would be made up) notation alone.
-    if (!track->isStringed() || !kind.stringed)
+    if (!track->isStringed() || !kind.stringed || kind.side == PartKind::NotationSide)
         track->setTablature(false);
-    else if (kind.tabClef && kind.staves == 1)
+    else if (kind.tabClef && (kind.staves == 1 || kind.side == PartKind::TablatureSide))
         track->setStandardNotation(false);
     track->setNameHidden(info.nameHidden);
     track->setStaffCount(staffCount(kind));
@@ -794,28 +878,102 @@ Track* MusicXmlReader::createTrack(const PartInfo& info, const PartKind& kind)
     return track;
 }
 
-std::vector<int> MusicXmlReader::soundingPitches(const pugi::xml_node& part)
+bool MusicXmlReader::WrittenNote::operator<(const WrittenNote& other) const
 {
-    std::vector<int> pitches;
+    if (measure != other.measure)
+        return measure < other.measure;
+    if (start != other.start)
+        return start < other.start;
+    if (pitch != other.pitch)
+        return pitch < other.pitch;
+    return length < other.length;
+}
+
+std::vector<MusicXmlReader::WrittenNote> MusicXmlReader::writtenNotes(const pugi::xml_node& part,
+                                                                      int staff)
+{
+    std::vector<WrittenNote> notes;
     int transpose = 0;
-    for (pugi::xml_node measure : part.children("measure")) {
+    int divisions = 1;
+    int index = 0;
+    for (pugi::xml_node measure = part.child("measure"); measure;
+         measure = measure.next_sibling("measure"), ++index) {
+        utils::rational position;
+        utils::rational lastStart;
         for (pugi::xml_node child : measure.children()) {
             const std::string name = child.name();
+            const auto length = [&] {
+                return utils::rational(childInt(child, "duration", 0, 0, 1 << 20), divisions);
+            };
+            // Exact while the sum has a denominator of a real file, else on the divisions.
+            const auto sum = [&](const utils::rational& a, const utils::rational& b) {
+                const long long x = a.denominator();
+                const long long y = b.denominator();
+                if (x / std::gcd(x, y) * y <= (1LL << 20))
+                    return std::clamp(a + b, utils::rational(0), utils::rational(MaxBarLength));
+                return utils::rational(
+                    int(std::clamp(std::llround((a.toDouble() + b.toDouble()) * divisions), 0LL,
+                                   (long long)MaxBarLength * divisions)),
+                    divisions);
+            };
             if (name == "attributes") {
+                if (child.child("divisions"))
+                    divisions = childInt(child, "divisions", divisions, 1, 1 << 16);
                 if (pugi::xml_node t = child.child("transpose"))
                     transpose = childInt(t, "chromatic", 0, -48, 48) +
                                 12 * childInt(t, "octave-change", 0, -4, 4);
+            } else if (name == "backup") {
+                position = sum(position, -length());
+            } else if (name == "forward") {
+                position = sum(position, length());
             } else if (name == "note" && !child.child("grace")) {
+                const bool chord = bool(child.child("chord"));
+                const utils::rational start = chord ? lastStart : position;
+                if (!chord) {
+                    lastStart = position;
+                    position = sum(position, length());
+                }
+                const int on = childInt(child, "staff", 1, 1, 16);
+                if ((staff > 0 && on != staff) || (staff < 0 && on == -staff) || child.child("cue"))
+                    continue;
                 const pugi::xml_node pitch = child.child("pitch");
                 const int step = stepSemitone(childText(pitch, "step"));
                 if (pitch && step >= 0)
-                    pitches.push_back((childInt(pitch, "octave", 4, 0, 9) + 1) * 12 + step +
-                                      int(std::lround(childDouble(pitch, "alter", 0.0))) +
-                                      transpose);
+                    notes.push_back({index, start, length(),
+                                     (childInt(pitch, "octave", 4, 0, 9) + 1) * 12 + step +
+                                         int(std::lround(childDouble(pitch, "alter", 0.0))) +
+                                         transpose});
             }
         }
     }
-    return pitches;
+    std::sort(notes.begin(), notes.end());
+    return notes;
+}
+
+bool MusicXmlReader::sameNotes(const std::vector<WrittenNote>& a, const std::vector<WrittenNote>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    if (a.empty())
+        return true;
+    const int shift = b[0].pitch - a[0].pitch;
+    if (shift % 12 != 0)
+        return false;
+    for (std::size_t n = 0; n < a.size(); ++n) {
+        if (a[n].measure != b[n].measure || a[n].start != b[n].start ||
+            a[n].length != b[n].length || b[n].pitch - a[n].pitch != shift)
+            return false;
+    }
+    return true;
+}
+
+bool MusicXmlReader::tablatureDiffers(const pugi::xml_node& part, const PartKind& kind)
+{
+    if (kind.tabStaff == 0 || kind.staves < 2)
+        return false;
+    // A notation staff that writes no note at all loses nothing when the tablature shows it.
+    const std::vector<WrittenNote> notation = writtenNotes(part, -kind.tabStaff);
+    return !notation.empty() && !sameNotes(notation, writtenNotes(part, kind.tabStaff));
 }
 
 std::vector<int> MusicXmlReader::foldedParts(const std::vector<pugi::xml_node>& parts,
@@ -834,16 +992,9 @@ std::vector<int> MusicXmlReader::foldedParts(const std::vector<pugi::xml_node>& 
         if (std::none_of(a.begin(), a.end(),
                          [&](int g) { return std::find(b.begin(), b.end(), g) != b.end(); }))
             continue;
-        // The same notes, written in the same or another octave throughout.
-        const std::vector<int> written = soundingPitches(parts[i]);
-        const std::vector<int> played = soundingPitches(parts[i + 1]);
-        if (written.empty() || written.size() != played.size())
-            continue;
-        const int shift = played[0] - written[0];
-        bool same = shift % 12 == 0;
-        for (std::size_t n = 1; same && n < written.size(); ++n)
-            same = played[n] - written[n] == shift;
-        if (same)
+        // The same notes in the same rhythm, written in the same or another octave throughout.
+        const std::vector<WrittenNote> written = writtenNotes(parts[i], 0);
+        if (!written.empty() && sameNotes(written, writtenNotes(parts[i + 1], 0)))
             folded[i] = int(i + 1);
     }
     return folded;
@@ -896,9 +1047,21 @@ utils::rational MusicXmlReader::advance(const utils::rational& position,
 
 int MusicXmlReader::modelStaff(int xmlStaff, const PartState& state) const
 {
-    if (state.kind.tabStaff > 0)
+    const PartKind& kind = state.kind;
+    if (kind.tabStaff > 0 && kind.side != PartKind::NotationSide)
         return state.firstStaff;
-    return state.firstStaff + std::clamp(xmlStaff - 1, 0, state.ownStaves - 1);
+    // The notation side of a part has no staff for the tablature.
+    const int staff =
+        kind.side == PartKind::NotationSide && xmlStaff > kind.tabStaff ? xmlStaff - 1 : xmlStaff;
+    return state.firstStaff + std::clamp(staff - 1, 0, state.ownStaves - 1);
+}
+
+bool MusicXmlReader::readsStaff(int xmlStaff, const PartKind& kind)
+{
+    if (kind.tabStaff == 0 || kind.staves < 2)
+        return true;
+    // A notation staff read with its tablature repeats the tablature's notes.
+    return (xmlStaff == kind.tabStaff) != (kind.side == PartKind::NotationSide);
 }
 
 void MusicXmlReader::readAttributes(const pugi::xml_node& attributes, PartState& state, int bar,
@@ -909,7 +1072,15 @@ void MusicXmlReader::readAttributes(const pugi::xml_node& attributes, PartState&
     if (pugi::xml_node transpose = attributes.child("transpose"))
         state.transpose = childInt(transpose, "chromatic", 0, -48, 48) +
                           12 * childInt(transpose, "octave-change", 0, -4, 4);
+    // A part read as two tracks leaves to each the attributes of the other's staves.
+    const auto otherSide = [&state](const pugi::xml_node& element, const char* numberName) {
+        const pugi::xml_attribute number = element.attribute(numberName);
+        return state.kind.side != PartKind::BothSides && number &&
+               !readsStaff(number.as_int(1), state.kind);
+    };
     for (pugi::xml_node details : attributes.children("staff-details")) {
+        if (otherSide(details, "number"))
+            continue;
         const int staff = modelStaff(details.attribute("number").as_int(1), state);
         if (details.child("staff-lines") && state.kind.tabStaff == 0)
             state.lineChanges[staff][bar] = childInt(details, "staff-lines", 5, 1, 5);
@@ -931,6 +1102,8 @@ void MusicXmlReader::readAttributes(const pugi::xml_node& attributes, PartState&
             continue;
         const KeySignature key(childInt(k, "fifths", 0, -7, 7), childText(k, "mode") == "minor");
         const int number = k.attribute("number").as_int(0);
+        if (otherSide(k, "number"))
+            continue;
         for (int staff = state.firstStaff; staff < state.firstStaff + state.ownStaves; ++staff) {
             if (number == 0 || modelStaff(number, state) == staff)
                 state.keyChanges[staff][keyBar] = key;
@@ -938,6 +1111,8 @@ void MusicXmlReader::readAttributes(const pugi::xml_node& attributes, PartState&
     }
     for (pugi::xml_node style : attributes.children("measure-style")) {
         if (pugi::xml_node slash = style.child("slash")) {
+            if (otherSide(style, "number"))
+                continue;
             const int staff = modelStaff(style.attribute("number").as_int(1), state);
             const bool on = std::string(slash.attribute("type").value()) == "start";
             state.slashStyle[staff] = on;
@@ -958,8 +1133,11 @@ void MusicXmlReader::readAttributes(const pugi::xml_node& attributes, PartState&
     for (pugi::xml_node clef : attributes.children("clef")) {
         const int number = clef.attribute("number").as_int(1);
         const std::string sign = childText(clef, "sign");
-        // A tablature staff is drawn from the track's strings; its clef says nothing more.
-        if (sign == "TAB" && state.kind.tabStaff > 0)
+        // A tablature staff is drawn from the track's strings: a clef written for it changes
+        // nothing, and a track of the tablature alone takes no clef of the notation's.
+        const PartKind& kind = state.kind;
+        if ((sign == "TAB" && kind.tabStaff > 0) || (kind.tabClef && number == kind.tabStaff) ||
+            kind.side == PartKind::TablatureSide)
             continue;
         int octave = childInt(clef, "clef-octave-change", 0, -2, 2);
         // An instrument written an octave above its sound (a guitar) writes that octave

@@ -80,6 +80,18 @@ private:
         int capo = 0;
         bool transposed = false; // written in another key than it sounds
         bool sung = false;       // a note carries lyrics
+        // A part whose notation staff and tablature staff write different notes is read twice,
+        // once for each side, into a track of its own; a part read once keeps both.
+        enum Side
+        {
+            BothSides,
+            NotationSide,
+            TablatureSide
+        };
+        Side side = BothSides;
+        // The highest string number of notes written with a string and a fret, 0 for none.
+        int frettedStrings = 0;
+        int tabLines = 0; // the first staff-lines the part writes, 0 for none
     };
 
     // A mark that lasts over beats: palm mute, let ring, a hairpin.
@@ -163,6 +175,17 @@ private:
         std::map<std::string, OpenSlur> earlySlurStops;
         // Ottava of each staff from an octave shift (Beat::ottavia values).
         int ottava[Track::MaxStaves] = {};
+        // Beats placed under each staff's octave line since it started.
+        int ottavaBeats[Track::MaxStaves] = {};
+        // An octave line's stop written before the line's last note: the line ends after the
+        // beats that start in that bar at the stop's place.
+        struct OttavaStop
+        {
+            bool pending = false;
+            int bar = 0;
+            utils::rational at;
+        };
+        OttavaStop ottavaStop[Track::MaxStaves];
         // Staves in slash notation (measure-style) until it stops.
         bool slashStyle[Track::MaxStaves] = {};
         // The length of one slash where the slashes have no stems (use-stems "no"), else 0.
@@ -216,8 +239,25 @@ private:
     static std::vector<int> foldedParts(const std::vector<pugi::xml_node>& parts,
                                         const std::vector<PartKind>& kinds,
                                         const std::vector<PartInfo>& infos);
-    // The sounding pitches of a part's notes in order, chords included, graces left out.
-    static std::vector<int> soundingPitches(const pugi::xml_node& part);
+    // A sounding note of the file: its measure, where it starts there, how long it lasts.
+    struct WrittenNote
+    {
+        int measure = 0;
+        utils::rational start;
+        utils::rational length;
+        int pitch = 0;
+        bool operator<(const WrittenNote& other) const;
+    };
+    // The notes of a part in time order, chords included, grace and cue notes left out: those
+    // of file staff `staff` alone when it is positive, of every staff but -staff when it is
+    // negative, of every staff when it is 0.
+    static std::vector<WrittenNote> writtenNotes(const pugi::xml_node& part, int staff);
+    // Whether two lists of notes are the same notes (pitch and rhythm), the second possibly
+    // written a whole number of octaves away from the first throughout.
+    static bool sameNotes(const std::vector<WrittenNote>& a, const std::vector<WrittenNote>& b);
+    // Whether a part of a notation staff and a tablature staff writes notes on its notation
+    // staff that differ from its tablature's: it is then read as two tracks.
+    static bool tablatureDiffers(const pugi::xml_node& part, const PartKind& kind);
     // For each part, the part before it whose track it joins as a second staff: two parts of
     // one staff each that alone make a brace group (a piano written as two parts), neither
     // drums nor strings, written in the same transposition. -1 for the others.
@@ -237,6 +277,8 @@ private:
     utils::rational advance(const utils::rational& position, const utils::rational& delta,
                             const PartState& state) const;
     int modelStaff(int xmlStaff, const PartState& state) const;
+    // Whether the notes and staff attributes of a file staff are read into the part's track.
+    static bool readsStaff(int xmlStaff, const PartKind& kind);
     void applyMarks(PartState& state, int bar, std::vector<PendingMark>& marks);
     void applySpans(PartState& state, int bar);
     // Carries clefs, line counts and written keys from each change to the next.
@@ -310,6 +352,8 @@ private:
     Losses m_losses;
     LayoutBudget m_budget{"The MusicXML file"};
     int m_sectionCount = 0;
+    // The file's writer puts an octave line's stop before the line's last note.
+    bool m_ottavaStopsBeforeLastNote = false;
     std::map<std::string, int> m_unpitchedKeys; // of the part being read
 };
 

@@ -293,7 +293,7 @@ void KVRendererImpl::drawTuningBlock(KVPainter* painter, const QRect& pageRect,
     for (const kv::Track* track : g.tracks) {
         const int cellLeft = block.left() + g.marginPx + cell * g.spacingPx;
         painter->setFont(tuningFont);
-        if (m_severalTracksShown)
+        if (m_severalTracksShown && !track->isNameHidden())
             painter->drawText(QPoint(cellLeft, rowY), QString::fromUtf8(track->name().c_str()));
         const kv::GuitarTuning& tuning = track->tuning();
         QString tuningName = QString::fromUtf8(tuning.name().c_str());

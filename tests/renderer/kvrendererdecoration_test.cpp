@@ -413,6 +413,11 @@ TEST_F(DecorationTest, TuningBlockListsStringsWithTheirNotes)
     EXPECT_EQ(texts(paint()),
               QStringList({"Lead", "Drop D", "6", "=", "D", "Bass", "Standard tuning"}));
 
+    // A name the score hides is not written in the block either.
+    bass->setNameHidden(true);
+    EXPECT_EQ(texts(paint()), QStringList({"Lead", "Drop D", "6", "=", "D", "Standard tuning"}));
+    bass->setNameHidden(false);
+
     // Mode bit 1: no block at all.
     style().setIntValue(QStringLiteral("Global/TuningMode"), 1);
     impl->layoutPages();

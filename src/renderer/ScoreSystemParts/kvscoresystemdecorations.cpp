@@ -155,7 +155,9 @@ KVScoreSystem::TrackNameText KVScoreSystem::trackNameText(int first, bool firstS
     const bool shortName =
         placed ? m_style.shortTrackNameOnFirstSystem : m_style.shortTrackNameOnOtherSystems;
     TrackNameText text;
-    text.name = QString::fromStdString(shortName ? t->shortName() : t->name());
+    // A track without a short name is named in full rather than left unnamed.
+    text.name =
+        QString::fromStdString(shortName && !t->shortName().empty() ? t->shortName() : t->name());
     text.shown = !t->isNameHidden() &&
                  (multi ? m_style.showTrackNameMulti : m_style.showTrackNameSingle) &&
                  (mode == 2 || ((mode == 0 || mode == 1) && placed));

@@ -15,6 +15,7 @@
 #include "kv/track.h"
 #include "kv/voice.h"
 
+#include <QFile>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -506,7 +507,15 @@ TEST_F(MusicXmlNotation, PartsShowTheStavesTheyWrite)
                                    "<duration>4</duration><type>whole</type><notations>"
                                    "<technical><string>4</string><fret>0</fret></technical>"
                                    "</notations></note>";
-    for (const std::string& xml : {guitarParts(false), guitarParts(true, otherNotes)}) {
+    // The same pitches in another rhythm: a quarter and a dotted half against two halves.
+    const std::string otherRhythm =
+        "<note><pitch><step>A</step><octave>2</octave></pitch><duration>1</duration><type>"
+        "quarter</type><notations><technical><string>5</string><fret>0</fret></technical>"
+        "</notations></note><note><pitch><step>E</step><octave>3</octave></pitch><duration>3"
+        "</duration><type>half</type><dot/><notations><technical><string>5</string><fret>7"
+        "</fret></technical></notations></note>";
+    for (const std::string& xml :
+         {guitarParts(false), guitarParts(true, otherNotes), guitarParts(true, otherRhythm)}) {
         auto s = load(xml);
         ASSERT_EQ(s->trackCount(), 2);
         const kv::Track* notation = s->track(0);
@@ -518,6 +527,182 @@ TEST_F(MusicXmlNotation, PartsShowTheStavesTheyWrite)
         EXPECT_TRUE(tab->hasTablature());
         EXPECT_TRUE(tab->isNameHidden());
         EXPECT_EQ(tab->name(), "TAB");
+    }
+}
+
+// A guitar as one part of two staves: the notation staff, then the tablature staff.
+std::string guitarStaves(const std::string& notation, const std::string& tab)
+{
+    const std::string tuning =
+        "<staff-details number=\"2\"><staff-lines>6</staff-lines>"
+        "<staff-tuning line=\"1\"><tuning-step>E</tuning-step><tuning-octave>2</tuning-octave>"
+        "</staff-tuning><staff-tuning line=\"2\"><tuning-step>A</tuning-step><tuning-octave>2"
+        "</tuning-octave></staff-tuning><staff-tuning line=\"3\"><tuning-step>D</tuning-step>"
+        "<tuning-octave>3</tuning-octave></staff-tuning><staff-tuning line=\"4\"><tuning-step>G"
+        "</tuning-step><tuning-octave>3</tuning-octave></staff-tuning><staff-tuning line=\"5\">"
+        "<tuning-step>B</tuning-step><tuning-octave>3</tuning-octave></staff-tuning>"
+        "<staff-tuning line=\"6\"><tuning-step>E</tuning-step><tuning-octave>4</tuning-octave>"
+        "</staff-tuning></staff-details>";
+    return "<?xml version=\"1.0\"?><score-partwise version=\"4.0\"><part-list><score-part "
+           "id=\"P1\"><part-name>Guitar</part-name></score-part></part-list><part id=\"P1\">"
+           "<measure number=\"1\"><attributes><divisions>1</divisions><time><beats>4</beats>"
+           "<beat-type>4</beat-type></time><staves>2</staves><clef number=\"1\"><sign>G"
+           "</sign><line>2</line></clef><clef number=\"2\"><sign>TAB</sign><line>5</line>"
+           "</clef>" +
+           tuning + "</attributes>" + notation + "<backup><duration>4</duration></backup>" + tab +
+           "</measure></part></score-partwise>";
+}
+
+// A note of one staff, with the string and fret of a tablature staff.
+std::string staffNote(const std::string& pitch, int duration, int staff, int string = 0,
+                      int fret = 0)
+{
+    std::string extra = "<staff>" + std::to_string(staff) + "</staff>";
+    if (string > 0)
+        extra += "<notations><technical><string>" + std::to_string(string) + "</string><fret>" +
+                 std::to_string(fret) + "</fret></technical></notations>";
+    return note(pitch, duration, extra);
+}
+
+TEST_F(MusicXmlNotation, ANotationAndATablatureOfDifferentNotesKeepEveryNote)
+{
+    // The same notes make one track that shows both; other pitches or another rhythm keep each
+    // staff's notes in a track of its own.
+    const std::string fourQuarters = staffNote("G3", 1, 1) + staffNote("A3", 1, 1) +
+                                     staffNote("B3", 1, 1) + staffNote("C4", 1, 1);
+    const std::string sameTab = staffNote("G3", 1, 2, 3, 0) + staffNote("A3", 1, 2, 3, 2) +
+                                staffNote("B3", 1, 2, 2, 0) + staffNote("C4", 1, 2, 2, 1);
+    const std::string oneWhole = staffNote("G3", 4, 2, 3, 0);
+    const std::string otherRhythm =
+        staffNote("G3", 1, 2, 3, 0) + staffNote("A3", 2, 2, 3, 2) + staffNote("B3", 1, 2, 2, 0);
+    const std::string otherRhythmNotation =
+        staffNote("G3", 2, 1) + staffNote("A3", 1, 1) + staffNote("B3", 1, 1);
+    const std::string sameRhythm = staffNote("G3", 1, 2, 3, 0) + staffNote("A3", 1, 2, 3, 2) +
+                                   staffNote("B3", 1, 2, 2, 0) +
+                                   "<forward><duration>1</duration>"
+                                   "</forward>";
+    const struct
+    {
+        const char* name;
+        std::string notation, tab;
+        std::vector<int> beats; // notes of each track's first bar
+    } cases[] = {
+        {"the same notes", fourQuarters, sameTab, {4}},
+        {"four quarters over one whole note", fourQuarters, oneWhole, {4, 1}},
+        {"the same pitches in another rhythm", otherRhythmNotation, otherRhythm, {3, 3}},
+        {"one note fewer", fourQuarters, sameRhythm, {4, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = load(guitarStaves(c.notation, c.tab));
+        ASSERT_EQ(s->trackCount(), int(c.beats.size()));
+        int notes = 0;
+        for (int t = 0; t < s->trackCount(); ++t) {
+            const kv::Track* track = s->track(t);
+            EXPECT_EQ(track->name(), "Guitar");
+            EXPECT_EQ(track->staffCount(), 1);
+            const kv::Voice* v = track->bar(0)->voice(0);
+            int inBar = 0;
+            for (int b = 0; b < v->beatCount(); ++b)
+                inBar += v->beat(b)->noteCount();
+            EXPECT_EQ(inBar, c.beats[std::size_t(t)]) << t;
+            notes += inBar;
+        }
+        if (c.beats.size() == 1) {
+            EXPECT_TRUE(s->track(0)->hasStandardNotation());
+            EXPECT_TRUE(s->track(0)->hasTablature());
+            continue;
+        }
+        // The notation staff's track shows notation, the tablature's the frets it writes.
+        EXPECT_TRUE(s->track(0)->hasStandardNotation());
+        EXPECT_FALSE(s->track(0)->hasTablature());
+        EXPECT_EQ(s->track(0)->bar(0)->clef(), kv::Bar::Treble);
+        EXPECT_FALSE(s->track(1)->hasStandardNotation());
+        EXPECT_TRUE(s->track(1)->hasTablature());
+        const kv::Note* first = beat(*s, 0, 0, 0, 1)->note(0);
+        EXPECT_EQ(first->string(), 3);
+        EXPECT_EQ(first->fret(), 0);
+        EXPECT_TRUE(s->loadWarnings().empty());
+    }
+    // Words written for one staff stand on that staff's track.
+    const auto words = [](const char* text, int staff) {
+        return std::string("<direction><direction-type><words>") + text +
+               "</words></direction-type><staff>" + std::to_string(staff) + "</staff></direction>";
+    };
+    auto s =
+        load(guitarStaves(words("let it sound", 1) + fourQuarters, words("open G", 2) + oneWhole));
+    ASSERT_EQ(s->trackCount(), 2);
+    EXPECT_EQ(beat(*s, 0, 0, 0, 0)->freeText(), "let it sound");
+    EXPECT_EQ(beat(*s, 0, 0, 0, 1)->freeText(), "open G");
+}
+
+TEST_F(MusicXmlNotation, ATablatureStaffStaysTablatureWhateverClefIsWritten)
+{
+    // A bass in tablature alone, or a guitar's notation and tablature staves of the same notes;
+    // the second measure restates a clef for the tablature staff. A TAB staff without a tuning
+    // is played on the standard strings.
+    const std::string bassTuning =
+        "<staff-details><staff-lines>4</staff-lines><staff-tuning line=\"1\"><tuning-step>E"
+        "</tuning-step><tuning-octave>1</tuning-octave></staff-tuning><staff-tuning line=\"2\">"
+        "<tuning-step>A</tuning-step><tuning-octave>1</tuning-octave></staff-tuning>"
+        "<staff-tuning line=\"3\"><tuning-step>D</tuning-step><tuning-octave>2</tuning-octave>"
+        "</staff-tuning><staff-tuning line=\"4\"><tuning-step>G</tuning-step><tuning-octave>2"
+        "</tuning-octave></staff-tuning></staff-details>";
+    const auto bass = [&](const std::string& tuning, const std::string& restated) {
+        const std::string n = "<note><pitch><step>A</step><octave>1</octave></pitch><duration>4"
+                              "</duration><type>whole</type><notations><technical><string>3"
+                              "</string><fret>0</fret></technical></notations></note>";
+        return "<?xml version=\"1.0\"?><score-partwise version=\"4.0\"><part-list>"
+               "<score-part id=\"P1\"><part-name>Bass</part-name></score-part></part-list>"
+               "<part id=\"P1\"><measure number=\"1\"><attributes><divisions>1</divisions>"
+               "<key><fifths>2</fifths></key><time><beats>4</beats><beat-type>4</beat-type>"
+               "</time><clef><sign>TAB</sign><line>5</line></clef>" +
+               tuning + "</attributes>" + n + "</measure><measure number=\"2\"><attributes>" +
+               restated + "</attributes>" + n + "</measure></part></score-partwise>";
+    };
+    const std::string notation = staffNote("G3", 4, 1);
+    const std::string tab = staffNote("G3", 4, 2, 3, 0);
+    std::string pair = guitarStaves(notation, tab);
+    pair.insert(pair.find("</part>"), "<measure number=\"2\"><attributes><clef number=\"2\">"
+                                      "<sign>F</sign><line>4</line></clef></attributes>" +
+                                          notation + "<backup><duration>4</duration></backup>" +
+                                          tab + "</measure>");
+    const struct
+    {
+        const char* name;
+        std::string xml;
+        bool notation;
+        int clef; // of the track's bars
+    } cases[] = {
+        {"TAB restated", bass(bassTuning, "<clef><sign>TAB</sign><line>5</line></clef>"), false,
+         kv::Bar::Bass},
+        {"bass clef written", bass(bassTuning, "<clef><sign>F</sign><line>4</line></clef>"), false,
+         kv::Bar::Bass},
+        {"treble clef written", bass(bassTuning, "<clef><sign>G</sign><line>2</line></clef>"),
+         false, kv::Bar::Bass},
+        {"no tuning",
+         bass("<staff-details><staff-lines>4</staff-lines></staff-details>",
+              "<clef><sign>F</sign><line>4</line></clef>"),
+         false, kv::Bar::Bass},
+        {"a clef for the pair's tablature", pair, true, kv::Bar::Treble},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = load(c.xml);
+        ASSERT_EQ(s->trackCount(), 1);
+        const kv::Track* t = s->track(0);
+        EXPECT_TRUE(t->isStringed());
+        EXPECT_TRUE(t->hasTablature());
+        EXPECT_EQ(t->hasStandardNotation(), c.notation);
+        ASSERT_EQ(t->barCount(), 2);
+        for (int bar = 0; bar < 2; ++bar) {
+            SCOPED_TRACE(bar);
+            EXPECT_EQ(t->bar(bar)->clef(), c.clef);
+            const kv::Note* n = t->bar(bar)->voice(0)->beat(0)->note(0);
+            ASSERT_NE(n, nullptr);
+            EXPECT_EQ(n->string(), c.notation ? 3 : 1);
+            EXPECT_EQ(n->fret(), 0);
+        }
     }
 }
 
@@ -1373,6 +1558,75 @@ TEST_F(MusicXmlNotation, AnOctaveShiftMovesTheHeadsAndKeepsTheSound)
         EXPECT_EQ(after->ottavia(), 0);
         EXPECT_EQ(after->note(0)->pitch(), 77);
         EXPECT_EQ(after->note(0)->displayedStaffLine(), 0);
+    }
+}
+
+TEST_F(MusicXmlNotation, AnOctaveLineKeepsItsLastNoteWhereverItsStopIsWritten)
+{
+    // Quarters of a 4/4 bar and the first of the next; "+" starts a line (8va, or 15ma with
+    // "++"), "-" stops it. Some writers put the stop before the line's last note, at its start;
+    // a stop before any note of its line can only mean that.
+    const auto build = [](const std::string& marks, const std::string& software) {
+        std::string bar;
+        char pitch = 'C';
+        int notes = 0;
+        for (const char m : marks) {
+            if (m == 'n') {
+                if (notes++ == 4)
+                    bar += "</measure><measure number=\"2\">";
+                bar += note(std::string(1, pitch++) + "6");
+                continue;
+            }
+            const bool fifteen = m == '*';
+            bar += std::string("<direction><direction-type><octave-shift type=\"") +
+                   (m == '-' ? "stop" : "down") + "\" size=\"" + (fifteen ? "15" : "8") +
+                   "\"/></direction-type></direction>";
+        }
+        const std::string header = software.empty()
+                                       ? ""
+                                       : "<identification><encoding><software>" + software +
+                                             "</software></encoding></identification>";
+        return score({{"", {bar}}}, header);
+    };
+    const struct
+    {
+        const char* name;
+        const char* marks;
+        const char* software;
+        std::vector<int> ottavas; // of the five notes
+    } cases[] = {
+        {"stop after the last note", "+nn-nnn", "", {-1, -1, 0, 0, 0}},
+        {"stop before the last note", "+n-nnnn", "Finale v27.0 for Mac", {-1, -1, 0, 0, 0}},
+        {"stop before it, another writer", "+n-nnnn", "MuseScore 4", {-1, 0, 0, 0, 0}},
+        {"one note, stop written first", "n*-nnnn", "", {0, -2, 0, 0, 0}},
+        {"one note, stop after it", "n*n-nnn", "", {0, -2, 0, 0, 0}},
+        {"a stop at the bar's end", "nn+nn-n", "Finale 2014", {0, 0, -1, -1, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = load(build(c.marks, c.software));
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(beat(*s, i / 4, i % 4)->ottavia(), c.ottavas[std::size_t(i)]);
+        }
+    }
+    // The suite's file with the stops before the notes, beside the one with them after.
+    const QString corpus = qEnvironmentVariable("PLENORA_CORPUS_DIR");
+    for (const char* name :
+         {"33da-Spanners-OctaveShifts-before.xml", "33db-Spanners-OctaveShifts-after.xml"}) {
+        QFile file(corpus + "/musicxml-testsuite/" + name);
+        if (corpus.isEmpty() || !file.open(QIODevice::ReadOnly))
+            continue;
+        SCOPED_TRACE(name);
+        auto s = load(file.readAll());
+        // 15ma on the third eighth, 15mb on the fourth and fifth, 8va on the sixth and seventh,
+        // 8vb on the last two sixteenths; the next bar has none.
+        const int expected[] = {0, 0, -2, 2, 2, -1, -1, 1, 1};
+        for (int i = 0; i < 9; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(beat(*s, 0, i)->ottavia(), expected[i]);
+        }
+        EXPECT_EQ(beat(*s, 1, 0)->ottavia(), 0);
     }
 }
 

@@ -107,12 +107,13 @@ TEST_F(MusicXml, APartsInstrumentComesFromItsSoundProgramNameAndLyrics)
     } cases[] = {
         {"Bass Guitar", "", "", false, "e-bass4"},
         {"Electric Bass", "", "", false, "e-bass4"},
-        {"Bass", "", "", false, "e-bass4"},
+        {"Bass", "", "", false, nullptr},
         {"Bassoon", "", "", false, nullptr},
-        {"Contrabassoon", "", "", false, nullptr},
+        {"Contrabassoon", "", "", false, "piano"},
         {"Bass Clarinet", "", "", false, nullptr},
         {"Bass Trombone", "", "", false, nullptr},
         {"Bass Drum", "", "", false, nullptr},
+        {"Contrabass", "", "", false, "cello"},
         {"Bass Voice", "", "", false, "voice"},
         {"Bass",
          "<instrument-name>ARIA Player</instrument-name>"
@@ -144,6 +145,76 @@ TEST_F(MusicXml, APartsInstrumentComesFromItsSoundProgramNameAndLyrics)
             EXPECT_EQ(id, c.id);
         else
             EXPECT_FALSE(score->track(0)->isStringed()) << id;
+    }
+}
+
+TEST_F(MusicXml, OnlyAFileThatSaysSoMakesAPartABassGuitar)
+{
+    // D3 written in the bass clef: a singer or a keyboard keeps it there; a bass guitar writes an
+    // octave above its sound and draws it as D4.
+    const std::string fretted = "<notations><technical><string>1</string><fret>7</fret>"
+                                "</technical></notations>";
+    const struct
+    {
+        const char* name;
+        const char* program; // 1-based, "" for none
+        std::string extra;   // inside the note
+        bool bassGuitar;
+    } cases[] = {
+        {"Bass", "1", "", false},        {"Bass", "53", "", false},
+        {"Bass", "", "", false},         {"Tenor", "1", "", false},
+        {"Tenor Bass", "1", "", false},  {"Bass Guitar", "1", "", true},
+        {"Electric Bass", "", "", true}, {"Bass", "34", "", true},
+        {"Bass", "1", fretted, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.program + " " + c.extra);
+        std::string list = std::string("<score-part id=\"P1\"><part-name>") + c.name +
+                           "</part-name><score-instrument id=\"P1-I1\"><instrument-name>" + c.name +
+                           "</instrument-name></score-instrument>";
+        if (*c.program)
+            list += std::string("<midi-instrument id=\"P1-I1\"><midi-program>") + c.program +
+                    "</midi-program></midi-instrument>";
+        list += "</score-part>";
+        auto score = load(part("<divisions>1</divisions><clef><sign>F</sign><line>4</line></clef>",
+                               note("D3", 4, "whole", c.extra) + "</measure>", list));
+        const kv::Track* track = score->track(0);
+        EXPECT_EQ(track->isStringed(), c.bassGuitar) << track->instrument()->id();
+        EXPECT_EQ(track->hasTablature(), false);
+        const kv::Bar* bar = track->bar(0);
+        EXPECT_EQ(bar->clef(), kv::Bar::Bass);
+        const kv::Note* n = bar->voice(0)->beat(0)->note(0);
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(n->pitch(), 50);
+        // The middle line of the bass clef is D3; an octave up is seven steps higher.
+        EXPECT_EQ(n->displayedStaffLine(), c.bassGuitar ? -3 : 4);
+    }
+}
+
+TEST_F(MusicXml, APartsNameIsPrintedOnlyWhereTheFileWritesIt)
+{
+    const struct
+    {
+        const char* names; // inside <score-part>
+        const char* name;
+        const char* shortName;
+        bool hidden;
+    } cases[] = {
+        {"<part-name>Piano</part-name>", "Piano", "", false},
+        {"<part-name>Piano</part-name><part-abbreviation>Pno.</part-abbreviation>", "Piano", "Pno.",
+         false},
+        {"<part-name print-object=\"no\">Bass</part-name>", "Bass", "", true},
+        // A name made up for the player's lists is not printed.
+        {"<part-name></part-name>", "Part 1", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.names);
+        auto score = load(part("<divisions>1</divisions>", note("C4", 4, "whole") + "</measure>",
+                               std::string("<score-part id=\"P1\">") + c.names + "</score-part>"));
+        const kv::Track* track = score->track(0);
+        EXPECT_EQ(track->name(), c.name);
+        EXPECT_EQ(track->shortName(), c.shortName);
+        EXPECT_EQ(track->isNameHidden(), c.hidden);
     }
 }
 
@@ -337,6 +408,140 @@ TEST_F(MusicXml, TimewiseFilesAreRegrouped)
     ASSERT_EQ(score->trackCount(), 2);
     EXPECT_EQ(score->track(1)->name(), "Two");
     EXPECT_EQ(score->track(1)->bar(0)->voice(0)->beat(0)->note(0)->pitch(), 64);
+}
+
+quint32 crc32Of(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// How a writer fills an entry's local header when it streams the entry and writes the real
+// checksum and sizes in a data descriptor after the data.
+enum class LocalSizes
+{
+    Known,        // no data descriptor: the local header holds the real values
+    Zero,         // descriptor; the local header holds zeros
+    Uncompressed, // descriptor; the local header holds the uncompressed size for both sizes
+    Other,        // descriptor; the local header holds values that match nothing
+};
+
+// A compressed MusicXML file (deflated entries) built byte by byte, as another writer makes it.
+QByteArray mxlArchive(const std::vector<std::pair<std::string, QByteArray>>& entries,
+                      LocalSizes local)
+{
+    QByteArray out;
+    QByteArray central;
+    const auto u16 = [](QByteArray& b, quint16 v) {
+        b.append(char(v & 0xFF)).append(char(v >> 8));
+    };
+    const auto u32 = [&](QByteArray& b, quint32 v) {
+        u16(b, quint16(v & 0xFFFF));
+        u16(b, quint16(v >> 16));
+    };
+    const bool descriptor = local != LocalSizes::Known;
+    for (const auto& [name, data] : entries) {
+        // qCompress: a 4-byte size, the 2-byte zlib header, raw deflate, the 4-byte Adler sum.
+        const QByteArray zlib = qCompress(data);
+        const QByteArray deflated = zlib.mid(6, zlib.size() - 10);
+        const quint32 crc = crc32Of(data);
+        const quint32 offset = quint32(out.size());
+        const quint16 flags = descriptor ? 0x0008 : 0;
+        quint32 localCrc = crc, localCompressed = quint32(deflated.size()),
+                localSize = quint32(data.size());
+        if (local == LocalSizes::Zero)
+            localCrc = localCompressed = localSize = 0;
+        else if (local == LocalSizes::Uncompressed)
+            localCompressed = localSize;
+        else if (local == LocalSizes::Other)
+            localCompressed = localSize = 0xFFFFFFFFu;
+        u32(out, 0x04034b50);
+        u16(out, 20);
+        u16(out, flags);
+        u16(out, 8);
+        u16(out, 0);
+        u16(out, 0x21);
+        u32(out, localCrc);
+        u32(out, localCompressed);
+        u32(out, localSize);
+        u16(out, quint16(name.size()));
+        u16(out, 0);
+        out.append(name.data(), qsizetype(name.size()));
+        out.append(deflated);
+        if (descriptor) {
+            u32(out, 0x08074b50);
+            u32(out, crc);
+            u32(out, quint32(deflated.size()));
+            u32(out, quint32(data.size()));
+        }
+        u32(central, 0x02014b50);
+        u16(central, 20);
+        u16(central, 20);
+        u16(central, flags);
+        u16(central, 8);
+        u16(central, 0);
+        u16(central, 0x21);
+        u32(central, crc);
+        u32(central, quint32(deflated.size()));
+        u32(central, quint32(data.size()));
+        u16(central, quint16(name.size()));
+        u16(central, 0);
+        u16(central, 0);
+        u16(central, 0);
+        u16(central, 0);
+        u32(central, 0);
+        u32(central, offset);
+        central.append(name.data(), qsizetype(name.size()));
+    }
+    const quint32 centralOffset = quint32(out.size());
+    out.append(central);
+    u32(out, 0x06054b50);
+    u16(out, 0);
+    u16(out, 0);
+    u16(out, quint16(entries.size()));
+    u16(out, quint16(entries.size()));
+    u32(out, quint32(central.size()));
+    u32(out, centralOffset);
+    u16(out, 0);
+    return out;
+}
+
+TEST_F(MusicXml, CompressedFilesOpenWhateverTheirLocalHeadersSay)
+{
+    const QByteArray manifest = "<?xml version=\"1.0\"?><container><rootfiles><rootfile "
+                                "full-path=\"score.xml\"/></rootfiles></container>";
+    const QByteArray xml = QByteArray::fromStdString(
+        part("<divisions>1</divisions>", note("E4", 4, "whole") + "</measure>"));
+    for (const LocalSizes local :
+         {LocalSizes::Known, LocalSizes::Zero, LocalSizes::Uncompressed, LocalSizes::Other}) {
+        SCOPED_TRACE(int(local));
+        const QByteArray mxl =
+            mxlArchive({{"META-INF/container.xml", manifest}, {"score.xml", xml}}, local);
+        std::unique_ptr<kv::Score> score;
+        try {
+            score = load(mxl);
+        } catch (const kv::CoreException& e) {
+            FAIL() << e.what();
+        }
+        EXPECT_EQ(score->track(0)->bar(0)->voice(0)->beat(0)->note(0)->pitch(), 64);
+    }
+    // What cannot be read is still refused: data cut short, a wrong checksum.
+    QByteArray cut =
+        mxlArchive({{"META-INF/container.xml", manifest}, {"score.xml", xml}}, LocalSizes::Zero);
+    // The score's data: after the second local header (30 bytes) and its name.
+    const qsizetype data = cut.indexOf(QByteArray("PK\x03\x04", 4), 4) + 30 + 9;
+    ASSERT_GT(data, 39);
+    cut.remove(data, 20);
+    QByteArray damaged = mxlArchive({{"META-INF/container.xml", manifest}, {"score.xml", xml}},
+                                    LocalSizes::Uncompressed);
+    damaged[data + 5] = char(damaged[data + 5] ^ 0x55);
+    for (const QByteArray& bytes : {cut, damaged})
+        EXPECT_THROW(load(bytes), kv::CoreException);
 }
 
 TEST_F(MusicXml, BadInputRaisesReadableErrors)

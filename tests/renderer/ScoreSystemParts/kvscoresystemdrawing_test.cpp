@@ -557,6 +557,47 @@ TEST(SystemDrawing, TrackNamesWiderThanTheFirstSystemMarginEndInDots)
     }
 }
 
+TEST(SystemDrawing, ATrackWithoutAShortNameIsNamedInFull)
+{
+    // A style that writes short names: a track without one shows its full name; a hidden
+    // name shows nothing.
+    struct Case
+    {
+        const char* shortName;
+        bool hidden;
+        QString drawn; // empty: no name drawn
+    } cases[] = {
+        {"Pno.", false, QStringLiteral("Pno.")},
+        {"", false, QStringLiteral("Piano")},
+        {"", true, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "\"" << c.shortName << "\"" << (c.hidden ? " hidden" : ""));
+        ScoreBuilder builder;
+        builder.bars(2).track("piano", "Piano");
+        std::unique_ptr<kv::Score> score = builder.build();
+        score->track(0)->setShortName(c.shortName);
+        score->track(0)->setNameHidden(c.hidden);
+        DrawnSystem d(std::move(score), {1}, [&](KVRendererStylesheet& s) {
+            style()(s);
+            s.setIntValue("Global/TuningMode", -1);
+            s.setBoolValue("System/showTrackNameSingle", true);
+            s.setIntValue("System/trackNameModeSingle", 2);
+            s.setBoolValue("System/shortTrackNameOnFirstSystem", true);
+            s.setBoolValue("System/shortTrackNameOnOtherSystems", true);
+        });
+        d.draw();
+        QString drawn;
+        for (const QString& text : d.device.texts()) {
+            if (text == QStringLiteral("Piano") || text == QStringLiteral("Pno."))
+                drawn = text;
+        }
+        EXPECT_EQ(drawn, c.drawn);
+        EXPECT_EQ(d.system->staffLayout(0).nameRect.isEmpty(), c.drawn.isEmpty());
+    }
+}
+
 TEST(SystemDrawing, AFittedFirstSystemIndentationHoldsTheNamesItWrites)
 {
     const std::string longName = "A lead guitar with a name far wider than any indentation, "
