@@ -310,6 +310,21 @@ bool Korvalin::openLocalFile(const QString& path)
     return files->openScoreFile(path) != nullptr;
 }
 
+void Korvalin::openRequest(const QString& request)
+{
+    if (isLibraryLink(request))
+        openLink(request);
+    else
+        openLocalFile(request);
+}
+
+bool Korvalin::isLoadingDocument() const
+{
+    auto* window = qobject_cast<KorvalinWindow*>(mainWindow());
+    const OpenFileFeature* files = window ? window->feature<OpenFileFeature>() : nullptr;
+    return files && files->isLoading();
+}
+
 bool Korvalin::registerFileTypes()
 {
     QStringList types;

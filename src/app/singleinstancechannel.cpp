@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <cerrno>
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -34,6 +36,20 @@ bool peerIsSameUser(QLocalSocket* socket)
     return credentials.uid == ::geteuid();
 }
 
+// True while the sender at the other end still waits for its answer: connected, and its end not
+// closed (it closes it when it gives up).
+bool senderIsWaiting(QLocalSocket* socket)
+{
+    if (!socket || socket->state() != QLocalSocket::ConnectedState)
+        return false;
+    const int fd = int(socket->socketDescriptor());
+    if (fd < 0)
+        return false;
+    char byte = 0;
+    const ssize_t peeked = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return peeked > 0 || (peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+}
+
 bool pathFitsSocket(const QString& path)
 {
     return QFile::encodeName(path).size() < int(sizeof(sockaddr_un::sun_path));
@@ -55,9 +71,12 @@ SingleInstanceChannel::SingleInstanceChannel(const QString& socketPath, QObject*
         return;
     }
     // Two instances starting together must not both decide that they are the first one.
+    // The lock is held until this one listens, so a later instance waiting for it finds a
+    // listening peer.
     QLockFile lock(m_path + QStringLiteral(".lock"));
     lock.setStaleLockTime(0);
-    if (!lock.tryLock(5000))
+    const bool locked = lock.tryLock(5000);
+    if (!locked)
         qWarning("Single instance: start-up lock not taken, deciding without it");
 
     QLocalSocket probe;
@@ -67,7 +86,9 @@ SingleInstanceChannel::SingleInstanceChannel(const QString& socketPath, QObject*
         probe.disconnectFromServer();
         return;
     }
-    listen();
+    // Without the lock, a socket that did not answer may belong to an instance that is just
+    // starting: it is left alone, and this one runs on its own.
+    listen(locked);
 }
 
 SingleInstanceChannel::~SingleInstanceChannel() = default;
@@ -83,10 +104,11 @@ bool SingleInstanceChannel::isListening() const
     return m_server && m_server->isListening();
 }
 
-void SingleInstanceChannel::listen()
+void SingleInstanceChannel::listen(bool replaceDeadSocket)
 {
     // Nobody answered: what is left at the path is the socket of a crashed instance.
-    QLocalServer::removeServer(m_path);
+    if (replaceDeadSocket)
+        QLocalServer::removeServer(m_path);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_path)) {
@@ -133,10 +155,41 @@ void SingleInstanceChannel::readFrom(QLocalSocket* socket)
     const QString message = QString::fromUtf8(socket->read(size));
     // One message per connection: further bytes are ignored.
     disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
-    socket->write(&Acknowledgement, 1);
-    socket->flush();
-    socket->disconnectFromServer();
+    if (m_held)
+        m_waiting.push_back({socket, message});
+    else
+        deliver(socket, message);
+}
+
+void SingleInstanceChannel::deliver(QLocalSocket* socket, const QString& message)
+{
+    if (!senderIsWaiting(socket)) {
+        qWarning("Single instance: a message whose sender stopped waiting is dropped");
+        return;
+    }
+    QPointer<QLocalSocket> answerTo(socket);
     emit messageReceived(message);
+    if (!answerTo)
+        return;
+    answerTo->write(&Acknowledgement, 1);
+    answerTo->flush();
+    answerTo->disconnectFromServer();
+}
+
+void SingleInstanceChannel::setMessagesHeld(bool held)
+{
+    m_held = held;
+    if (held)
+        return;
+    std::vector<Waiting> waiting;
+    waiting.swap(m_waiting);
+    for (const Waiting& message : waiting)
+        deliver(message.socket, message.message);
+}
+
+bool SingleInstanceChannel::fitsMessage(const QString& message)
+{
+    return message.toUtf8().size() <= MaxMessageBytes;
 }
 
 bool SingleInstanceChannel::sendMessage(const QString& message, int timeoutMs) const

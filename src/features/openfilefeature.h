@@ -44,6 +44,8 @@ public:
     // Opens a score file of the disk in a tab named after the file, every voice in full colour
     // (the multi-voice edition flag on); null as loadDocument.
     Document* openScoreFile(const QString& path);
+    // True while a document is being loaded: a further load is refused meanwhile.
+    bool isLoading() const { return m_loading; }
 
     // Opens each dropped score file in a tab of its own while the limit of open documents
     // allows; files of no score format are left out, and a score name that is no regular file

@@ -30,6 +30,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <zip.h>
 
@@ -160,6 +162,39 @@ TEST_F(WindowOpenTest, FilesNamedOnTheCommandLineOpenInATab)
     app->onMessageFromNewInstance(QStringLiteral("relative/file.kvx"));
     EXPECT_EQ(window->documentViewCount(), 2);
     EXPECT_TRUE(presenter.shown().isEmpty());
+}
+
+// Files handed over by later instances while a score loads (the load runs the event loop), and a
+// file handed over while the window loads one of its own accord, wait their turn: every one of
+// them opens, in the order it came.
+TEST_F(WindowOpenTest, FilesHandedOverDuringALoadAllOpenInTurn)
+{
+    ScriptedMessagePresenter& presenter = freshAppMessages();
+    Korvalin* app = Korvalin::instance();
+    const QString files[] = {examplePath("ember-road.kvx"), examplePath("backbeat-groove.kvx"),
+                             examplePath("study-in-a-minor.musicxml"),
+                             examplePath("harbour-lights.musicxml")};
+    for (int i = 1; i < 3; ++i)
+        QTimer::singleShot(0, app, [app, path = files[i]] { app->onMessageFromNewInstance(path); });
+    app->onMessageFromNewInstance(files[0]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->documentViewCount() == 3; }, 20000))
+        << window->documentViewCount() << " open";
+
+    OpenFileFeature* loader = window->feature<OpenFileFeature>();
+    QTimer::singleShot(0, app, [&] {
+        EXPECT_TRUE(loader->isLoading());
+        app->onMessageFromNewInstance(files[3]);
+    });
+    ASSERT_NE(loader->openScoreFile(examplePath("ember-road.kvx")), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->documentViewCount() == 5; }, 20000))
+        << window->documentViewCount() << " open";
+
+    const QStringList expected{"ember-road.kvx", "backbeat-groove.kvx", "study-in-a-minor.musicxml",
+                               "ember-road.kvx", "harbour-lights.musicxml"};
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(tabText(i), expected.at(i)) << i;
+    EXPECT_TRUE(presenter.shown().isEmpty());
+    EXPECT_TRUE(app->pendingOpenRequests().isEmpty());
 }
 
 TEST_F(WindowOpenTest, DroppedScoresOpenInTabsUpToTheLimit)
