@@ -65,6 +65,9 @@ public:
     static QStringList fileDialogFilters();
     // True for a sound-bank package name (".kvbank", any letter case).
     static bool isSoundBankFile(const QString& path);
+    // The notice for a path named from outside (a drop, a later instance) that names no regular
+    // file: it is missing, or it is something else (a named pipe, a device, a folder).
+    static QString notARegularFileText(const QString& path);
     // The stylesheet a newly opened score is shown with: the user's default style for the
     // older native format, and for the native container when `defaultStyleForNative` is set;
     // otherwise a native container's own stylesheet (its music font kept from `host`'s user data

@@ -35,6 +35,8 @@
 
 #include <zip.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 QString examplePath(const char* name)
@@ -195,6 +197,48 @@ TEST_F(WindowOpenTest, FilesHandedOverDuringALoadAllOpenInTurn)
         EXPECT_EQ(tabText(i), expected.at(i)) << i;
     EXPECT_TRUE(presenter.shown().isEmpty());
     EXPECT_TRUE(app->pendingOpenRequests().isEmpty());
+}
+
+// A score name that is there but is no regular file (a named pipe, a device, a folder) is not
+// reported as missing: the notice says what it is, whether it was handed over or dropped.
+TEST_F(WindowOpenTest, ANameThatIsNoRegularFileIsToldApartFromAMissingOne)
+{
+    ScriptedMessagePresenter& presenter = freshAppMessages();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString pipe = folder.filePath(QStringLiteral("pipe.kvx"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString device = folder.filePath(QStringLiteral("device.kvx"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), device));
+    const QString subfolder = folder.filePath(QStringLiteral("folder.kvx"));
+    ASSERT_TRUE(QDir().mkpath(subfolder));
+    const QString missing = folder.filePath(QStringLiteral("missing.kvx"));
+    const QString notRegular = QStringLiteral("%1 is not a regular file: it cannot be opened.");
+    const QString notFound = QStringLiteral("The file %1 cannot be found.");
+    // A dropped folder is looked into for scores instead.
+    const struct
+    {
+        QString path;
+        QString text;
+        bool dropped;
+    } cases[] = {
+        {pipe, notRegular.arg(pipe), true},
+        {device, notRegular.arg(device), true},
+        {subfolder, notRegular.arg(subfolder), false},
+        {missing, notFound.arg(missing), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        presenter.clear();
+        EXPECT_FALSE(Korvalin::instance()->openLocalFile(c.path));
+        if (c.dropped)
+            window->handleDroppedUrls({QUrl::fromLocalFile(c.path)});
+        ASSERT_EQ(presenter.shown().size(), c.dropped ? 2 : 1);
+        EXPECT_EQ(presenter.shown().at(0).text, c.text) << "handed over";
+        if (c.dropped)
+            EXPECT_EQ(presenter.shown().at(1).text, c.text) << "dropped";
+        EXPECT_EQ(window->documentViewCount(), 0);
+    }
 }
 
 TEST_F(WindowOpenTest, DroppedScoresOpenInTabsUpToTheLimit)
