@@ -19,6 +19,10 @@
 namespace {
 
 constexpr char Acknowledgement = '\x06';
+// Sent at once for a message that is held: the answer comes when the program can act on it.
+constexpr char Held = '\x16';
+// How long a sender told that its message is held waits for the answer at least.
+constexpr int HeldAnswerMs = 60000;
 constexpr int HeaderBytes = 4;
 // A later instance that connects but stalls is dropped after this time.
 constexpr int StalledPeerMs = 10000;
@@ -132,7 +136,11 @@ void SingleInstanceChannel::acceptConnections()
         }
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
-        QTimer::singleShot(StalledPeerMs, socket, [socket] { socket->abort(); });
+        auto* stalled = new QTimer(socket);
+        stalled->setObjectName(QStringLiteral("stalled"));
+        stalled->setSingleShot(true);
+        connect(stalled, &QTimer::timeout, socket, &QLocalSocket::abort);
+        stalled->start(StalledPeerMs);
         readFrom(socket);
     }
 }
@@ -155,10 +163,15 @@ void SingleInstanceChannel::readFrom(QLocalSocket* socket)
     const QString message = QString::fromUtf8(socket->read(size));
     // One message per connection: further bytes are ignored.
     disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
-    if (m_held)
+    if (auto* stalled = socket->findChild<QTimer*>(QStringLiteral("stalled")))
+        stalled->stop();
+    if (m_held) {
         m_waiting.push_back({socket, message});
-    else
+        socket->write(&Held, 1);
+        socket->flush();
+    } else {
         deliver(socket, message);
+    }
 }
 
 void SingleInstanceChannel::deliver(QLocalSocket* socket, const QString& message)
@@ -214,11 +227,17 @@ bool SingleInstanceChannel::sendMessage(const QString& message, int timeoutMs) c
         if (deadline.hasExpired() || !socket.waitForBytesWritten(int(deadline.remainingTime())))
             return false;
     }
-    while (socket.bytesAvailable() < 1) {
-        if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime())))
-            return false;
+    for (;;) {
+        while (socket.bytesAvailable() < 1) {
+            if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime())))
+                return false;
+        }
+        char answer = 0;
+        socket.getChar(&answer);
+        if (answer != Held)
+            return answer == Acknowledgement;
+        // The running instance is starting: it answers once its window can take the message.
+        if (deadline.remainingTime() < HeldAnswerMs)
+            deadline.setRemainingTime(HeldAnswerMs);
     }
-    char answer = 0;
-    socket.getChar(&answer);
-    return answer == Acknowledgement;
 }

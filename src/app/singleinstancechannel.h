@@ -17,8 +17,9 @@ class QLocalSocket;
 // Wire format of one message: a 32-bit big-endian byte count, then that many bytes of UTF-8.
 // The receiver answers with one acknowledgement byte once the receivers of messageReceived have
 // taken the message; a sender that has stopped waiting by then has its message dropped (it
-// deals with it itself). Longer messages than MaxMessageBytes, and connections from processes
-// of other users, are refused.
+// deals with it itself). A message that is held is first answered with a "held" byte, on which
+// the sender waits up to a minute for the acknowledgement, whatever its own time-out. Longer
+// messages than MaxMessageBytes, and connections from processes of other users, are refused.
 class SingleInstanceChannel : public QObject
 {
     Q_OBJECT
@@ -46,7 +47,8 @@ public:
     static bool fitsMessage(const QString& message);
 
     // Delivers `message` to the running instance; true once the peer has taken it within
-    // `timeoutMs`. False when no peer runs or answers in time, or the message is too long.
+    // `timeoutMs` (a minute at least when the peer holds it). False when no peer runs or answers
+    // in time, or the message is too long.
     bool sendMessage(const QString& message, int timeoutMs) const;
 
     // While held, messages that arrive wait unanswered, their senders waiting too; releasing

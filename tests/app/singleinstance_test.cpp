@@ -263,43 +263,41 @@ TEST_F(ChannelTest, LaterPlayerThatCannotHandItsArgumentOverSaysSo)
 }
 
 // A later instance handing over while the first one is not ready (its window is being made):
-// the message waits, its sender too; released, the messages are delivered in the order they came
-// and answered. A sender that gave up meanwhile has its message dropped, as it deals with it
-// itself.
+// the message waits, its sender too, longer than its own time-out; released, the messages are
+// delivered in the order they came and answered. A sender that went away meanwhile has its
+// message dropped, as it deals with it itself.
 TEST_F(ChannelTest, HeldMessagesWaitWithTheirSenders)
 {
     SingleInstanceChannel channel;
     ASSERT_TRUE(channel.isListening());
     channel.setMessagesHeld(true);
     QSignalSpy spy(&channel, &SingleInstanceChannel::messageReceived);
-    struct Sender
-    {
-        const char* message;
-        const char* timeoutMs;
-        int exitCode;
-    };
-    const Sender senders[] = {{"first", "8000", 0}, {"gives up", "300", 1}, {"third", "8000", 0}};
-    std::vector<std::unique_ptr<QProcess>> processes;
-    for (const Sender& sender : senders) {
-        processes.push_back(std::make_unique<QProcess>());
-        processes.back()->setProcessEnvironment(env.environment());
-        processes.back()->start(Helper, {QStringLiteral("send"),
-                                         QString::fromLatin1(QByteArray(sender.message).toHex()),
-                                         QString::fromLatin1(sender.timeoutMs)});
-        const int count = int(processes.size());
+    const char* messages[] = {"first", "goes away", "third"};
+    std::vector<std::unique_ptr<QProcess>> senders;
+    for (const char* message : messages) {
+        senders.push_back(std::make_unique<QProcess>());
+        senders.back()->setProcessEnvironment(env.environment());
+        // Each would give up after 300 ms if it were not told that its message is held.
+        senders.back()->start(Helper, {QStringLiteral("send"),
+                                       QString::fromLatin1(QByteArray(message).toHex()),
+                                       QStringLiteral("300")});
+        const int count = int(senders.size());
         ASSERT_TRUE(spinUntil([&] { return channel.heldMessageCount() == count; }));
     }
-    ASSERT_TRUE(spinUntil([&] { return processes[1]->state() == QProcess::NotRunning; }));
+    senders[1]->kill();
+    ASSERT_TRUE(senders[1]->waitForFinished(5000));
+    // Held past the senders' own time-out.
+    spinUntil([] { return false; }, 700);
     EXPECT_EQ(spy.count(), 0);
-    EXPECT_EQ(processes[0]->state(), QProcess::Running) << "the sender waits for its answer";
+    EXPECT_EQ(senders[0]->state(), QProcess::Running) << "the sender waits for its answer";
 
     channel.setMessagesHeld(false);
     ASSERT_TRUE(spinUntil([&] {
-        return std::all_of(processes.begin(), processes.end(),
-                           [](const auto& p) { return p->state() == QProcess::NotRunning; });
+        return senders[0]->state() == QProcess::NotRunning &&
+               senders[2]->state() == QProcess::NotRunning;
     }));
-    for (std::size_t i = 0; i < processes.size(); ++i)
-        EXPECT_EQ(processes[i]->exitCode(), senders[i].exitCode) << senders[i].message;
+    EXPECT_EQ(senders[0]->exitCode(), 0);
+    EXPECT_EQ(senders[2]->exitCode(), 0);
     ASSERT_EQ(spy.count(), 2);
     EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("first"));
     EXPECT_EQ(spy.at(1).at(0).toString(), QStringLiteral("third"));

@@ -381,13 +381,12 @@ TEST(StartupTest, LinksHandedOverWhileTheWindowStartsAreAllOpened)
     for (const char* link : {"Plenora:Score:2", "Plenora:Score:3"}) {
         later.push_back(std::make_unique<QProcess>());
         later.back()->setProcessEnvironment(env.environment());
-        // A slow start on a busy machine must not make them give up.
-        later.back()->start(Helper,
-                            {QStringLiteral("send"), QString::fromLatin1(QByteArray(link).toHex()),
-                             QStringLiteral("30000")});
+        // Told that their links are held, they wait for the start however slow it is.
+        later.back()->start(
+            Helper, {QStringLiteral("send"), QString::fromLatin1(QByteArray(link).toHex())});
     }
     for (auto& process : later) {
-        ASSERT_TRUE(process->waitForFinished(40000));
+        ASSERT_TRUE(process->waitForFinished(70000));
         EXPECT_EQ(process->exitCode(), 0) << "the running instance took the link";
     }
     const StartRun run = finish(first);
