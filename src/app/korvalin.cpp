@@ -1,6 +1,7 @@
 #include "app/korvalin.h"
 
 #include "app/kvtranslator.h"
+#include "app/openrequestqueue.h"
 #include "filesystem/filesystemunion.h"
 #include "os/datafolders.h"
 #include "os/privatefolders.h"
@@ -49,6 +50,9 @@ bool isNavigationKey(int key)
 Korvalin::Korvalin(int& argc, char** argv, MessagePresenter& messages, const QString& socketPath)
     : SingleApplication(argc, argv, socketPath), m_messages(messages)
 {
+    // Made here, once every member is there: a new child is an event that notify() looks at.
+    m_openRequests = new OpenRequestQueue([this](const QString& request) { openRequest(request); },
+                                          [this] { return isLoadingDocument(); }, this);
     setObjectName(QStringLiteral("Korvalin"));
     initDataDirectories(ApplicationName);
     setOrganizationName(OrganisationName);
@@ -252,12 +256,22 @@ bool Korvalin::isFirstRun() const
     return userSettings().value(QStringLiteral("MainWindow/Position"), unset).toPoint() == unset;
 }
 
+bool Korvalin::isOpenRequest(const QString& text)
+{
+    return isLibraryLink(text) || QFileInfo(text).isAbsolute();
+}
+
 void Korvalin::onMessageFromNewInstance(const QString& message)
 {
-    if (isLibraryLink(message))
-        openLink(message);
-    else if (QFileInfo(message).isAbsolute())
-        openLocalFile(message);
+    if (!isOpenRequest(message))
+        return;
+    m_openRequests->enqueue(message);
+    m_openRequests->openPending();
+}
+
+QStringList Korvalin::pendingOpenRequests() const
+{
+    return m_openRequests->pending();
 }
 
 void Korvalin::alertErrorMessage(const QString& title, const QString& text)

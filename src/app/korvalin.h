@@ -16,6 +16,7 @@ class AudioLayer;
 class AudioLayerPrivateInterface;
 class KVTranslator;
 class MessagePresenter;
+class OpenRequestQueue;
 
 namespace filesystem {
 class FileSystemUnion;
@@ -98,6 +99,9 @@ public:
     // later instance. Only absolute paths of regular files are taken; anything else gets a
     // message. False when nothing was opened.
     bool openLocalFile(const QString& path);
+    // The library links and files handed over (command line, later instances) that wait to be
+    // opened.
+    QStringList pendingOpenRequests() const;
 
     // True when `text` begins with the library-link prefix, letter case ignored.
     static bool isLibraryLink(const QString& text);
@@ -205,6 +209,9 @@ public:
 public slots:
     // Shows one critical box per run; later calls do nothing.
     void alertErrorMessage(const QString& title, const QString& text);
+    // A library link or an absolute file path of a later instance: opened after those handed
+    // over before it, at once when nothing else is being opened or loaded. Other texts are not
+    // acted on.
     void onMessageFromNewInstance(const QString& message);
 
 signals:
@@ -214,6 +221,12 @@ signals:
 
 private:
     void watchWindowEvent(QEvent* event);
+    // What a later instance or the command line hands over: a library link or an absolute path.
+    static bool isOpenRequest(const QString& text);
+    // Opens one handed-over link or file (korvalinlinks.cpp).
+    void openRequest(const QString& request);
+    // True while the window loads a document and cannot take another one.
+    bool isLoadingDocument() const;
     bool templateExists(const QString& name) const;
 
     MessagePresenter& m_messages;
@@ -231,6 +244,7 @@ private:
     QStringList m_recentFiles;
     QString m_linkToOpen;
     QString m_fileToOpen;
+    OpenRequestQueue* m_openRequests = nullptr;
     // Held as a QObject: reading a QPointer<QMainWindow> casts down to a type the window no longer
     // has once its own destructor has run.
     QPointer<QObject> m_mainWindow;

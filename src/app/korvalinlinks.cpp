@@ -7,6 +7,7 @@
 #include "features/openfilefeature.h"
 #include "features/plenorafeature.h"
 #include "online/librarylink.h"
+#include "os/regularfile.h"
 #include "widgets/messagepresenter.h"
 
 #include <QDir>
@@ -290,11 +291,13 @@ bool Korvalin::openLocalFile(const QString& path)
     if (!files)
         return false;
     const QFileInfo info(path);
-    if (!info.isAbsolute() || !info.isFile()) {
+    if (!info.isAbsolute() || !isRegularFile(path)) {
         m_messages.warning(
             mainWindow(), QCoreApplication::translate("QMessageBox", "Open document"),
-            QCoreApplication::translate("QMessageBox", "The file %1 cannot be found.")
-                .arg(QDir::toNativeSeparators(path)));
+            info.isAbsolute()
+                ? OpenFileFeature::notARegularFileText(path)
+                : QCoreApplication::translate("QMessageBox", "The file %1 cannot be found.")
+                      .arg(QDir::toNativeSeparators(path)));
         return false;
     }
     if (info.suffix().compare(QStringLiteral("kvbank"), Qt::CaseInsensitive) == 0) {
@@ -308,6 +311,21 @@ bool Korvalin::openLocalFile(const QString& path)
         return false;
     }
     return files->openScoreFile(path) != nullptr;
+}
+
+void Korvalin::openRequest(const QString& request)
+{
+    if (isLibraryLink(request))
+        openLink(request);
+    else
+        openLocalFile(request);
+}
+
+bool Korvalin::isLoadingDocument() const
+{
+    auto* window = qobject_cast<KorvalinWindow*>(mainWindow());
+    const OpenFileFeature* files = window ? window->feature<OpenFileFeature>() : nullptr;
+    return files && files->isLoading();
 }
 
 bool Korvalin::registerFileTypes()

@@ -1,6 +1,7 @@
 // The start-up sequence of the application object and its steps.
 #include "app/korvalin.h"
 #include "app/korvalinwindow.h"
+#include "app/openrequestqueue.h"
 #include "audio/audiolayer.h"
 #include "audio/audiolayerprivateinterface.h"
 #include "featurekit/featurecontext.h"
@@ -357,13 +358,24 @@ bool Korvalin::start()
 
     if (offerUpdate())
         return false;
-    if (isLibraryLink(m_linkToOpen))
-        openLink(m_linkToOpen);
-    else if (!m_fileToOpen.isEmpty())
-        openLocalFile(m_fileToOpen);
 
+    // What this run was started with opens first, then what later instances handed over while
+    // the window was being made (they have waited for their answer), in the order they came;
+    // all from the event loop. Whatever comes while these load waits its turn.
+    if (isLibraryLink(m_linkToOpen))
+        m_openRequests->enqueue(m_linkToOpen);
+    else if (!m_fileToOpen.isEmpty())
+        m_openRequests->enqueue(m_fileToOpen);
     setActivationWindow(mainWindow(), true);
-    connect(this, &SingleApplication::messageReceived, this, &Korvalin::onMessageFromNewInstance);
+    // A later instance is answered once its request is queued, not once it is opened.
+    connect(this, &SingleApplication::messageReceived, this, [this](const QString& message) {
+        if (!isOpenRequest(message))
+            return;
+        m_openRequests->enqueue(message);
+        m_openRequests->openPendingLater();
+    });
+    setMessagesHeld(false);
+    m_openRequests->openPendingLater();
     return true;
 }
 

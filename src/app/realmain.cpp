@@ -1,6 +1,7 @@
 #include "app/realmain.h"
 
 #include "app/korvalin.h"
+#include "app/singleinstancechannel.h"
 #include "os/processutils.h"
 #include "os/usersettings.h"
 #include "widgets/messagepresenter.h"
@@ -67,6 +68,8 @@ int realMain(int& argc, char** argv, MessagePresenter& messages, const StartSequ
                      "start afresh.\n",
                      QFile::encodeName(damagedSettings).constData());
     Korvalin app(argc, argv, messages);
+    // Later instances wait for their answer until the window can take what they hand over.
+    app.setMessagesHeld(true);
 
     // A file named on the command line is relative to the folder we were started in, which is
     // left just below: make it absolute first (a later instance hands it on in that form too).
@@ -91,13 +94,25 @@ int realMain(int& argc, char** argv, MessagePresenter& messages, const StartSequ
     warnAboutQtVersion(messages);
 
     if (app.isRunning()) {
-        if (arguments.size() >= 2 && !app.sendMessage(arguments.at(1), 5000)) {
-            // The running instance never got the link: say so instead of ending as if it had.
-            fprintf(stderr, "plenora-player: could not hand \"%s\" to the running instance\n",
-                    qPrintable(arguments.at(1).left(200)));
+        if (arguments.size() < 2)
+            return 0;
+        const QString handed = arguments.at(1);
+        if (!SingleInstanceChannel::fitsMessage(handed)) {
+            // The running instance never got it: say so instead of ending as if it had.
+            fprintf(stderr,
+                    "plenora-player: could not hand \"%s\" to the running instance: the "
+                    "argument is too long\n",
+                    qPrintable(handed.left(200)));
             return 2;
         }
-        return 0;
+        if (app.sendMessage(handed, 5000))
+            return 0;
+        // The running instance did not take it in time (it drops it when it comes to it): this
+        // one opens it in a window of its own.
+        fprintf(stderr,
+                "plenora-player: could not hand \"%s\" to the running instance, which did not "
+                "answer; opening it in a window of its own\n",
+                qPrintable(handed.left(200)));
     }
     if (arguments.size() >= 2)
         app.setLinkToOpen(arguments.at(1));

@@ -23,6 +23,11 @@ bool SingleApplication::sendMessage(const QString& message, int timeoutMs) const
     return m_channel->sendMessage(message, timeoutMs);
 }
 
+void SingleApplication::setMessagesHeld(bool held)
+{
+    m_channel->setMessagesHeld(held);
+}
+
 void SingleApplication::setActivationWindow(QWidget* window, bool activateOnMessage)
 {
     m_window = window;

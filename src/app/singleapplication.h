@@ -21,6 +21,9 @@ public:
     bool isRunning() const;
     // See SingleInstanceChannel::sendMessage.
     bool sendMessage(const QString& message, int timeoutMs = 5000) const;
+    // See SingleInstanceChannel::setMessagesHeld: the messages of later instances wait,
+    // unanswered, until the program can act on them.
+    void setMessagesHeld(bool held);
 
     void setActivationWindow(QWidget* window, bool activateOnMessage = true);
     QWidget* activationWindow() const { return m_window; }

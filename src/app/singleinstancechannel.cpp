@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <cerrno>
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -17,6 +19,10 @@
 namespace {
 
 constexpr char Acknowledgement = '\x06';
+// Sent at once for a message that is held: the answer comes when the program can act on it.
+constexpr char Held = '\x16';
+// How long a sender told that its message is held waits for the answer at least.
+constexpr int HeldAnswerMs = 60000;
 constexpr int HeaderBytes = 4;
 // A later instance that connects but stalls is dropped after this time.
 constexpr int StalledPeerMs = 10000;
@@ -32,6 +38,20 @@ bool peerIsSameUser(QLocalSocket* socket)
     if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
         return false;
     return credentials.uid == ::geteuid();
+}
+
+// True while the sender at the other end still waits for its answer: connected, and its end not
+// closed (it closes it when it gives up).
+bool senderIsWaiting(QLocalSocket* socket)
+{
+    if (!socket || socket->state() != QLocalSocket::ConnectedState)
+        return false;
+    const int fd = int(socket->socketDescriptor());
+    if (fd < 0)
+        return false;
+    char byte = 0;
+    const ssize_t peeked = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return peeked > 0 || (peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
 }
 
 bool pathFitsSocket(const QString& path)
@@ -55,9 +75,12 @@ SingleInstanceChannel::SingleInstanceChannel(const QString& socketPath, QObject*
         return;
     }
     // Two instances starting together must not both decide that they are the first one.
+    // The lock is held until this one listens, so a later instance waiting for it finds a
+    // listening peer.
     QLockFile lock(m_path + QStringLiteral(".lock"));
     lock.setStaleLockTime(0);
-    if (!lock.tryLock(5000))
+    const bool locked = lock.tryLock(5000);
+    if (!locked)
         qWarning("Single instance: start-up lock not taken, deciding without it");
 
     QLocalSocket probe;
@@ -67,7 +90,9 @@ SingleInstanceChannel::SingleInstanceChannel(const QString& socketPath, QObject*
         probe.disconnectFromServer();
         return;
     }
-    listen();
+    // Without the lock, a socket that did not answer may belong to an instance that is just
+    // starting: it is left alone, and this one runs on its own.
+    listen(locked);
 }
 
 SingleInstanceChannel::~SingleInstanceChannel() = default;
@@ -83,10 +108,11 @@ bool SingleInstanceChannel::isListening() const
     return m_server && m_server->isListening();
 }
 
-void SingleInstanceChannel::listen()
+void SingleInstanceChannel::listen(bool replaceDeadSocket)
 {
     // Nobody answered: what is left at the path is the socket of a crashed instance.
-    QLocalServer::removeServer(m_path);
+    if (replaceDeadSocket)
+        QLocalServer::removeServer(m_path);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_path)) {
@@ -110,7 +136,11 @@ void SingleInstanceChannel::acceptConnections()
         }
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
-        QTimer::singleShot(StalledPeerMs, socket, [socket] { socket->abort(); });
+        auto* stalled = new QTimer(socket);
+        stalled->setObjectName(QStringLiteral("stalled"));
+        stalled->setSingleShot(true);
+        connect(stalled, &QTimer::timeout, socket, &QLocalSocket::abort);
+        stalled->start(StalledPeerMs);
         readFrom(socket);
     }
 }
@@ -133,10 +163,46 @@ void SingleInstanceChannel::readFrom(QLocalSocket* socket)
     const QString message = QString::fromUtf8(socket->read(size));
     // One message per connection: further bytes are ignored.
     disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
-    socket->write(&Acknowledgement, 1);
-    socket->flush();
-    socket->disconnectFromServer();
+    if (auto* stalled = socket->findChild<QTimer*>(QStringLiteral("stalled")))
+        stalled->stop();
+    if (m_held) {
+        m_waiting.push_back({socket, message});
+        socket->write(&Held, 1);
+        socket->flush();
+    } else {
+        deliver(socket, message);
+    }
+}
+
+void SingleInstanceChannel::deliver(QLocalSocket* socket, const QString& message)
+{
+    if (!senderIsWaiting(socket)) {
+        qWarning("Single instance: a message whose sender stopped waiting is dropped");
+        return;
+    }
+    QPointer<QLocalSocket> answerTo(socket);
     emit messageReceived(message);
+    if (!answerTo)
+        return;
+    answerTo->write(&Acknowledgement, 1);
+    answerTo->flush();
+    answerTo->disconnectFromServer();
+}
+
+void SingleInstanceChannel::setMessagesHeld(bool held)
+{
+    m_held = held;
+    if (held)
+        return;
+    std::vector<Waiting> waiting;
+    waiting.swap(m_waiting);
+    for (const Waiting& message : waiting)
+        deliver(message.socket, message.message);
+}
+
+bool SingleInstanceChannel::fitsMessage(const QString& message)
+{
+    return message.toUtf8().size() <= MaxMessageBytes;
 }
 
 bool SingleInstanceChannel::sendMessage(const QString& message, int timeoutMs) const
@@ -161,11 +227,17 @@ bool SingleInstanceChannel::sendMessage(const QString& message, int timeoutMs) c
         if (deadline.hasExpired() || !socket.waitForBytesWritten(int(deadline.remainingTime())))
             return false;
     }
-    while (socket.bytesAvailable() < 1) {
-        if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime())))
-            return false;
+    for (;;) {
+        while (socket.bytesAvailable() < 1) {
+            if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime())))
+                return false;
+        }
+        char answer = 0;
+        socket.getChar(&answer);
+        if (answer != Held)
+            return answer == Acknowledgement;
+        // The running instance is starting: it answers once its window can take the message.
+        if (deadline.remainingTime() < HeldAnswerMs)
+            deadline.setRemainingTime(HeldAnswerMs);
     }
-    char answer = 0;
-    socket.getChar(&answer);
-    return answer == Acknowledgement;
 }

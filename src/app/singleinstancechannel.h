@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+
+#include <vector>
 
 class QLocalServer;
 class QLocalSocket;
@@ -12,8 +15,11 @@ class QLocalSocket;
 // found dead and replaced.
 //
 // Wire format of one message: a 32-bit big-endian byte count, then that many bytes of UTF-8.
-// The receiver answers with one acknowledgement byte. Longer messages than MaxMessageBytes,
-// and connections from processes of other users, are refused.
+// The receiver answers with one acknowledgement byte once the receivers of messageReceived have
+// taken the message; a sender that has stopped waiting by then has its message dropped (it
+// deals with it itself). A message that is held is first answered with a "held" byte, on which
+// the sender waits up to a minute for the acknowledgement, whatever its own time-out. Longer
+// messages than MaxMessageBytes, and connections from processes of other users, are refused.
 class SingleInstanceChannel : public QObject
 {
     Q_OBJECT
@@ -37,20 +43,39 @@ public:
     // Why the channel neither listens nor found a peer; empty otherwise.
     QString errorString() const { return m_error; }
 
-    // Delivers `message` to the running instance; true once the peer has acknowledged it
-    // within `timeoutMs`. False when no peer runs or the message is too long.
+    // True when `message` is short enough to be sent.
+    static bool fitsMessage(const QString& message);
+
+    // Delivers `message` to the running instance; true once the peer has taken it within
+    // `timeoutMs` (a minute at least when the peer holds it). False when no peer runs or answers
+    // in time, or the message is too long.
     bool sendMessage(const QString& message, int timeoutMs) const;
+
+    // While held, messages that arrive wait unanswered, their senders waiting too; releasing
+    // delivers them in the order they came. A program holds them until it can act on them.
+    void setMessagesHeld(bool held);
+    bool messagesHeld() const { return m_held; }
+    int heldMessageCount() const { return int(m_waiting.size()); }
 
 signals:
     void messageReceived(const QString& message);
 
 private:
-    void listen();
+    void listen(bool replaceDeadSocket);
     void acceptConnections();
     void readFrom(QLocalSocket* socket);
+    void deliver(QLocalSocket* socket, const QString& message);
+
+    struct Waiting
+    {
+        QPointer<QLocalSocket> socket;
+        QString message;
+    };
 
     QString m_path;
     QString m_error;
     bool m_peerRunning = false;
     QLocalServer* m_server = nullptr;
+    bool m_held = false;
+    std::vector<Waiting> m_waiting;
 };

@@ -240,6 +240,17 @@ bool OpenFileFeature::isSoundBankFile(const QString& path)
     return path.endsWith(QLatin1String(".kvbank"), Qt::CaseInsensitive);
 }
 
+QString OpenFileFeature::notARegularFileText(const QString& path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!QFileInfo::exists(path))
+        return QCoreApplication::translate("QMessageBox", "The file %1 cannot be found.")
+            .arg(shown);
+    return QCoreApplication::translate("QMessageBox",
+                                       "%1 is not a regular file: it cannot be opened.")
+        .arg(shown);
+}
+
 void OpenFileFeature::openDocument()
 {
     if (isMaxOpenedDocumentsReached()) {
@@ -290,10 +301,8 @@ void OpenFileFeature::openDroppedFiles(const QStringList& paths)
         // A dropped pipe, device or folder named like a score is refused as the other ways of
         // opening a file refuse it: reading it would block the window or never end.
         if (!isRegularFile(path)) {
-            messages().warning(
-                dialogParent(services().documents), tr("Open document"),
-                QCoreApplication::translate("QMessageBox", "The file %1 cannot be found.")
-                    .arg(QDir::toNativeSeparators(path)));
+            messages().warning(dialogParent(services().documents), tr("Open document"),
+                               notARegularFileText(path));
             continue;
         }
         if (isMaxOpenedDocumentsReached()) {

@@ -44,6 +44,8 @@ public:
     // Opens a score file of the disk in a tab named after the file, every voice in full colour
     // (the multi-voice edition flag on); null as loadDocument.
     Document* openScoreFile(const QString& path);
+    // True while a document is being loaded: a further load is refused meanwhile.
+    bool isLoading() const { return m_loading; }
 
     // Opens each dropped score file in a tab of its own while the limit of open documents
     // allows; files of no score format are left out, and a score name that is no regular file
@@ -63,6 +65,9 @@ public:
     static QStringList fileDialogFilters();
     // True for a sound-bank package name (".kvbank", any letter case).
     static bool isSoundBankFile(const QString& path);
+    // The notice for a path named from outside (a drop, a later instance) that names no regular
+    // file: it is missing, or it is something else (a named pipe, a device, a folder).
+    static QString notARegularFileText(const QString& path);
     // The stylesheet a newly opened score is shown with: the user's default style for the
     // older native format, and for the native container when `defaultStyleForNative` is set;
     // otherwise a native container's own stylesheet (its music font kept from `host`'s user data

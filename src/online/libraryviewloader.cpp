@@ -60,8 +60,13 @@ LibraryPane* LibraryViewLoader::makeView(LibraryHost* host, QWidget* parent, QSt
     QString ignored;
     if (!error)
         error = &ignored;
-    if (g_factory)
-        return g_factory(host, parent);
+    if (g_factory) {
+        LibraryPane* view = g_factory(host, parent);
+        if (!view)
+            *error = QCoreApplication::translate("LibraryViewLoader",
+                                                 "The library view's maker returned nothing.");
+        return view;
+    }
     if (g_moduleFile.isEmpty()) {
         *error = QCoreApplication::translate("LibraryViewLoader",
                                              "The online library is not part of this program.");
@@ -80,14 +85,28 @@ LibraryPane* LibraryViewLoader::makeView(LibraryHost* host, QWidget* parent, QSt
     // the loader's message, and not later in the middle of a page.
     QLibrary module(g_moduleFile);
     module.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    const QString shown = QDir::toNativeSeparators(g_moduleFile);
     const auto make = reinterpret_cast<Factory>(module.resolve(ModuleEntry));
     if (!make) {
-        *error = module.errorString();
+        // A module that loads but lacks the entry point leaves the loader no message of its own.
+        *error = module.isLoaded()
+                     ? QCoreApplication::translate("LibraryViewLoader",
+                                                   "The module \"%1\" has no entry point %2.")
+                           .arg(shown, QLatin1String(ModuleEntry))
+                     : module.errorString();
         qWarning("LibraryViewLoader: %s", qUtf8Printable(*error));
         return nullptr;
     }
     // The module stays loaded for the rest of the run (QLibrary does not unload it here).
-    return make(host, parent);
+    LibraryPane* view = make(host, parent);
+    if (!view) {
+        *error = QCoreApplication::translate("LibraryViewLoader",
+                                             "The entry point %1 of the module \"%2\" returned "
+                                             "nothing.")
+                     .arg(QLatin1String(ModuleEntry), shown);
+        qWarning("LibraryViewLoader: %s", qUtf8Printable(*error));
+    }
+    return view;
 }
 
 // Defined here rather than beside the class: the program links this file, and the view module

@@ -58,7 +58,9 @@ int send(int argc, char** argv)
     SingleInstanceChannel channel;
     if (!channel.isRunning())
         return 2;
-    return channel.sendMessage(QString::fromUtf8(QByteArray::fromHex(argv[2])), 5000) ? 0 : 1;
+    // An optional third argument: how long to wait for the answer, in ms.
+    const int timeoutMs = argc > 3 ? int(std::strtoul(argv[3], nullptr, 10)) : 5000;
+    return channel.sendMessage(QString::fromUtf8(QByteArray::fromHex(argv[2])), timeoutMs) ? 0 : 1;
 }
 
 // Writes a frame by hand: declared size, then the payload. Exit 4 when the connection is
@@ -108,12 +110,13 @@ int runRealMain(int& argc, char** argv)
 }
 
 // Runs the real main with the whole start-up sequence, the given link (if any) as the first
-// argument; message boxes are answered from PLENORA_TEST_ANSWERS ("yes", "abort"). The event loop
-// ends at once, or, with PLENORA_TEST_WAIT_FOR_LINK set, when a library link has been handed on
-// ("opened:" and the score id on standard output).
+// argument; message boxes are answered from PLENORA_TEST_ANSWERS ("yes", "abort"). Every library
+// link handed to the library page is reported ("opened:" and the score id on standard output).
+// The event loop ends once the links waiting at the end of the start are opened, or, with
+// PLENORA_TEST_WAIT_FOR_LINK set to a number, when that many links have been handed on.
 int runStart(int& argc, char** argv)
 {
-    const bool wait = qEnvironmentVariableIsSet("PLENORA_TEST_WAIT_FOR_LINK");
+    const int wait = qEnvironmentVariableIntValue("PLENORA_TEST_WAIT_FOR_LINK");
     ScriptedMessagePresenter boxes;
     for (const QByteArray& answer : qgetenv("PLENORA_TEST_ANSWERS").split(',')) {
         if (answer == "yes")
@@ -123,20 +126,19 @@ int runStart(int& argc, char** argv)
     }
     const int code = realMain(argc, argv, boxes, [wait](Korvalin& app) {
         const bool started = app.start();
-        // A link from the command line has reached the library page during start().
         auto* window = qobject_cast<KorvalinWindow*>(app.mainWindow());
         PlenoraFeature* library = window ? window->feature<PlenoraFeature>() : nullptr;
-        if (library && !library->lastWeblink().isEmpty())
-            say("opened:" + library->lastWeblink().toUtf8());
-        say(started ? "started" : "failed");
-        if (library && wait) {
+        if (library) {
             QObject::connect(library, &PlenoraFeature::weblinkOpened, &app,
-                             [&app](const QString& id) {
+                             [&app, wait, count = 0](const QString& id) mutable {
                                  say("opened:" + id.toUtf8());
-                                 QTimer::singleShot(0, &app, &QCoreApplication::quit);
+                                 if (++count == wait)
+                                     QTimer::singleShot(0, &app, &QCoreApplication::quit);
                              });
         }
-        if (!wait)
+        say(started ? "started" : "failed");
+        // The start has the waiting links opened from the event loop, before this.
+        if (wait <= 0 || !library)
             QTimer::singleShot(0, &app, &QCoreApplication::quit);
         return started;
     });
@@ -170,7 +172,7 @@ int main(int argc, char** argv)
         static int count = argc - 1;
         return runStart(count, argv + 1);
     }
-    std::fputs("usage: apptesthelper sleep MS | serve | send HEX | rawsend PATH HEX SIZE | "
+    std::fputs("usage: apptesthelper sleep MS | serve | send HEX [MS] | rawsend PATH HEX SIZE | "
                "realmain | start [LINK]\n",
                stderr);
     return 64;

@@ -5,11 +5,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -206,31 +208,122 @@ TEST_F(ChannelTest, SecondChannelFindsTheFirst)
     EXPECT_FALSE(first.sendMessage(QStringLiteral("x"), 100)) << "the owner has nobody to send to";
 }
 
-// A later player that cannot hand its argument over says so and fails instead of ending as if the
-// running instance had got it. This process owns the channel but never runs its event loop
-// meanwhile, so it does not answer.
-TEST_F(ChannelTest, LaterPlayerThatCannotHandItsArgumentOverFails)
+// A later player that cannot hand its argument over says so instead of ending as if the running
+// instance had got it: one too long for the channel fails; one the running instance does not
+// take in time is opened in a window of its own. This process owns the channel but never runs
+// its event loop meanwhile, so it does not answer.
+TEST_F(ChannelTest, LaterPlayerThatCannotHandItsArgumentOverSaysSo)
 {
     SingleInstanceChannel first;
     ASSERT_TRUE(first.isListening());
+    {
+        // No jingle and no splash for the start below.
+        QSettings stored(env.settingsFile(), QSettings::IniFormat);
+        stored.setValue(QStringLiteral("Dialogs/Preferences/JingleActivated"), false);
+        stored.setValue(QStringLiteral("Dialogs/Preferences/SplashVisibility"), false);
+    }
     const struct
     {
         const char* name;
-        QString argument;
+        QString program;
+        QStringList arguments;
+        bool startsItsOwn;
+        const char* reason;
     } cases[] = {
-        {"argument over 64 KiB", QString(SingleInstanceChannel::MaxMessageBytes + 1, 'x')},
-        {"running instance not answering", QStringLiteral("Plenora:Score:9")},
+        {"argument over 64 KiB",
+         Player,
+         {QString(SingleInstanceChannel::MaxMessageBytes + 1, 'x')},
+         false,
+         "too long"},
+        {"running instance not answering",
+         Helper,
+         {QStringLiteral("start"), QStringLiteral("Plenora:Score:9")},
+         true,
+         "window of its own"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QProcess later;
         later.setProcessEnvironment(env.environment());
-        later.start(Player, {c.argument});
-        ASSERT_TRUE(later.waitForFinished(20000));
+        later.start(c.program, c.arguments);
+        ASSERT_TRUE(later.waitForFinished(60000));
         EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
-        EXPECT_NE(later.exitCode(), 0);
-        EXPECT_TRUE(later.readAllStandardError().contains("could not hand"));
+        const QByteArray out = later.readAllStandardOutput();
+        const QByteArray err = later.readAllStandardError();
+        EXPECT_TRUE(err.contains("could not hand")) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.reason)) << err.toStdString();
+        if (c.startsItsOwn) {
+            EXPECT_EQ(later.exitCode(), 0);
+            EXPECT_TRUE(out.contains("started\n")) << out.toStdString();
+            EXPECT_TRUE(out.contains("opened:9\n")) << out.toStdString();
+        } else {
+            EXPECT_NE(later.exitCode(), 0);
+        }
     }
+}
+
+// A later instance handing over while the first one is not ready (its window is being made):
+// the message waits, its sender too, longer than its own time-out; released, the messages are
+// delivered in the order they came and answered. A sender that went away meanwhile has its
+// message dropped, as it deals with it itself.
+TEST_F(ChannelTest, HeldMessagesWaitWithTheirSenders)
+{
+    SingleInstanceChannel channel;
+    ASSERT_TRUE(channel.isListening());
+    channel.setMessagesHeld(true);
+    QSignalSpy spy(&channel, &SingleInstanceChannel::messageReceived);
+    const char* messages[] = {"first", "goes away", "third"};
+    std::vector<std::unique_ptr<QProcess>> senders;
+    for (const char* message : messages) {
+        senders.push_back(std::make_unique<QProcess>());
+        senders.back()->setProcessEnvironment(env.environment());
+        // Each would give up after 300 ms if it were not told that its message is held.
+        senders.back()->start(Helper, {QStringLiteral("send"),
+                                       QString::fromLatin1(QByteArray(message).toHex()),
+                                       QStringLiteral("300")});
+        const int count = int(senders.size());
+        ASSERT_TRUE(spinUntil([&] { return channel.heldMessageCount() == count; }));
+    }
+    senders[1]->kill();
+    ASSERT_TRUE(senders[1]->waitForFinished(5000));
+    // Held past the senders' own time-out.
+    spinUntil([] { return false; }, 700);
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(senders[0]->state(), QProcess::Running) << "the sender waits for its answer";
+
+    channel.setMessagesHeld(false);
+    ASSERT_TRUE(spinUntil([&] {
+        return senders[0]->state() == QProcess::NotRunning &&
+               senders[2]->state() == QProcess::NotRunning;
+    }));
+    EXPECT_EQ(senders[0]->exitCode(), 0);
+    EXPECT_EQ(senders[2]->exitCode(), 0);
+    ASSERT_EQ(spy.count(), 2);
+    EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("first"));
+    EXPECT_EQ(spy.at(1).at(0).toString(), QStringLiteral("third"));
+}
+
+// The answer tells the sender that its message was taken: it comes after the receivers of the
+// message have run, never before.
+TEST_F(ChannelTest, TheAnswerComesAfterTheReceiversTookTheMessage)
+{
+    SingleInstanceChannel channel;
+    ASSERT_TRUE(channel.isListening());
+    QLocalSocket sender;
+    sender.connectToServer(socketPath);
+    ASSERT_TRUE(sender.waitForConnected(2000));
+    bool answeredBeforeTaken = true;
+    bool taken = false;
+    QObject::connect(&channel, &SingleInstanceChannel::messageReceived, [&](const QString&) {
+        answeredBeforeTaken = sender.waitForReadyRead(300) || sender.bytesAvailable() > 0;
+        taken = true;
+    });
+    sender.write(QByteArray("\0\0\0\x02hi", 6));
+    ASSERT_TRUE(sender.waitForBytesWritten(2000));
+    ASSERT_TRUE(spinUntil([&] { return taken; }));
+    EXPECT_FALSE(answeredBeforeTaken);
+    ASSERT_TRUE(sender.waitForReadyRead(2000));
+    EXPECT_EQ(sender.read(1), QByteArray(1, '\x06'));
 }
 
 // Exit code of the hand-written frame sender, run by `uid` when not 0.

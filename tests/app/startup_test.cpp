@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <memory>
+#include <vector>
+
 #include <unistd.h>
 
 namespace {
@@ -36,12 +39,13 @@ QProcessEnvironment quietEnvironment(const IsolatedEnvironment& env)
     return env.environment();
 }
 
+// With `waitForLinks`, the helper runs until that many library links have been handed on.
 void startHelper(QProcess& process, const IsolatedEnvironment& env, const QStringList& link,
-                 bool waitForLink = false)
+                 int waitForLinks = 0)
 {
     QProcessEnvironment vars = quietEnvironment(env);
-    if (waitForLink)
-        vars.insert(QStringLiteral("PLENORA_TEST_WAIT_FOR_LINK"), QStringLiteral("1"));
+    if (waitForLinks > 0)
+        vars.insert(QStringLiteral("PLENORA_TEST_WAIT_FOR_LINK"), QString::number(waitForLinks));
     process.setProcessEnvironment(vars);
     process.start(Helper, QStringList{QStringLiteral("start")} + link);
 }
@@ -342,7 +346,7 @@ TEST(StartupTest, ALaterInstanceHandsItsLinkToTheRunningOne)
 {
     IsolatedEnvironment env;
     QProcess first;
-    startHelper(first, env, {}, true);
+    startHelper(first, env, {}, 1);
     ASSERT_TRUE(first.waitForStarted());
     QByteArray out;
     while (!out.contains("started\n") && first.waitForReadyRead(60000))
@@ -357,6 +361,45 @@ TEST(StartupTest, ALaterInstanceHandsItsLinkToTheRunningOne)
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE((QString::fromUtf8(out).split(QLatin1Char('\n')) + run.out)
                     .contains(QStringLiteral("opened:99")));
+}
+
+// Later instances started together with the first one (as a file manager starts one per file)
+// hand their links over while its window is still being made: each waits for its answer, and
+// every link is opened after the first one's own.
+TEST(StartupTest, LinksHandedOverWhileTheWindowStartsAreAllOpened)
+{
+    IsolatedEnvironment env;
+    QProcess first;
+    startHelper(first, env, {QStringLiteral("Plenora:Score:1")}, 3);
+    ASSERT_TRUE(first.waitForStarted());
+    const QString socket = env.path("run") + QStringLiteral("/plenora-player/instance");
+    for (int i = 0; i < 2000 && !QFile::exists(socket); ++i)
+        QThread::msleep(5);
+    ASSERT_TRUE(QFile::exists(socket));
+
+    std::vector<std::unique_ptr<QProcess>> later;
+    for (const char* link : {"Plenora:Score:2", "Plenora:Score:3"}) {
+        later.push_back(std::make_unique<QProcess>());
+        later.back()->setProcessEnvironment(env.environment());
+        // Told that their links are held, they wait for the start however slow it is.
+        later.back()->start(
+            Helper, {QStringLiteral("send"), QString::fromLatin1(QByteArray(link).toHex())});
+    }
+    for (auto& process : later) {
+        ASSERT_TRUE(process->waitForFinished(70000));
+        EXPECT_EQ(process->exitCode(), 0) << "the running instance took the link";
+    }
+    const StartRun run = finish(first);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QStringList opened;
+    for (const QString& line : run.out) {
+        if (line.startsWith(QStringLiteral("opened:")))
+            opened << line;
+    }
+    ASSERT_EQ(opened.size(), 3) << run.out.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(opened.at(0), QStringLiteral("opened:1")) << "the command line's own link first";
+    EXPECT_TRUE(opened.contains(QStringLiteral("opened:2")));
+    EXPECT_TRUE(opened.contains(QStringLiteral("opened:3")));
 }
 
 } // namespace

@@ -30,8 +30,12 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <zip.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -160,6 +164,81 @@ TEST_F(WindowOpenTest, FilesNamedOnTheCommandLineOpenInATab)
     app->onMessageFromNewInstance(QStringLiteral("relative/file.kvx"));
     EXPECT_EQ(window->documentViewCount(), 2);
     EXPECT_TRUE(presenter.shown().isEmpty());
+}
+
+// Files handed over by later instances while a score loads (the load runs the event loop), and a
+// file handed over while the window loads one of its own accord, wait their turn: every one of
+// them opens, in the order it came.
+TEST_F(WindowOpenTest, FilesHandedOverDuringALoadAllOpenInTurn)
+{
+    ScriptedMessagePresenter& presenter = freshAppMessages();
+    Korvalin* app = Korvalin::instance();
+    const QString files[] = {examplePath("ember-road.kvx"), examplePath("backbeat-groove.kvx"),
+                             examplePath("study-in-a-minor.musicxml"),
+                             examplePath("harbour-lights.musicxml")};
+    for (int i = 1; i < 3; ++i)
+        QTimer::singleShot(0, app, [app, path = files[i]] { app->onMessageFromNewInstance(path); });
+    app->onMessageFromNewInstance(files[0]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->documentViewCount() == 3; }, 20000))
+        << window->documentViewCount() << " open";
+
+    OpenFileFeature* loader = window->feature<OpenFileFeature>();
+    QTimer::singleShot(0, app, [&] {
+        EXPECT_TRUE(loader->isLoading());
+        app->onMessageFromNewInstance(files[3]);
+    });
+    ASSERT_NE(loader->openScoreFile(examplePath("ember-road.kvx")), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->documentViewCount() == 5; }, 20000))
+        << window->documentViewCount() << " open";
+
+    const QStringList expected{"ember-road.kvx", "backbeat-groove.kvx", "study-in-a-minor.musicxml",
+                               "ember-road.kvx", "harbour-lights.musicxml"};
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(tabText(i), expected.at(i)) << i;
+    EXPECT_TRUE(presenter.shown().isEmpty());
+    EXPECT_TRUE(app->pendingOpenRequests().isEmpty());
+}
+
+// A score name that is there but is no regular file (a named pipe, a device, a folder) is not
+// reported as missing: the notice says what it is, whether it was handed over or dropped.
+TEST_F(WindowOpenTest, ANameThatIsNoRegularFileIsToldApartFromAMissingOne)
+{
+    ScriptedMessagePresenter& presenter = freshAppMessages();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString pipe = folder.filePath(QStringLiteral("pipe.kvx"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString device = folder.filePath(QStringLiteral("device.kvx"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), device));
+    const QString subfolder = folder.filePath(QStringLiteral("folder.kvx"));
+    ASSERT_TRUE(QDir().mkpath(subfolder));
+    const QString missing = folder.filePath(QStringLiteral("missing.kvx"));
+    const QString notRegular = QStringLiteral("%1 is not a regular file: it cannot be opened.");
+    const QString notFound = QStringLiteral("The file %1 cannot be found.");
+    // A dropped folder is looked into for scores instead.
+    const struct
+    {
+        QString path;
+        QString text;
+        bool dropped;
+    } cases[] = {
+        {pipe, notRegular.arg(pipe), true},
+        {device, notRegular.arg(device), true},
+        {subfolder, notRegular.arg(subfolder), false},
+        {missing, notFound.arg(missing), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        presenter.clear();
+        EXPECT_FALSE(Korvalin::instance()->openLocalFile(c.path));
+        if (c.dropped)
+            window->handleDroppedUrls({QUrl::fromLocalFile(c.path)});
+        ASSERT_EQ(presenter.shown().size(), c.dropped ? 2 : 1);
+        EXPECT_EQ(presenter.shown().at(0).text, c.text) << "handed over";
+        if (c.dropped)
+            EXPECT_EQ(presenter.shown().at(1).text, c.text) << "dropped";
+        EXPECT_EQ(window->documentViewCount(), 0);
+    }
 }
 
 TEST_F(WindowOpenTest, DroppedScoresOpenInTabsUpToTheLimit)

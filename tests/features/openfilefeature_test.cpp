@@ -241,8 +241,9 @@ TEST_F(OpenFileFeatureTest, OpensAScoreFileNamedAfterIt)
     EXPECT_EQ(host.views.size(), 1);
 }
 
-// A dropped pipe or device named like a score is refused with one message and never read: a
-// pipe without writer would block the window for good, /dev/zero would fill the memory.
+// A dropped pipe or device named like a score is refused with one message, which says it is no
+// regular file, and never read: a pipe without writer would block the window for good, /dev/zero
+// would fill the memory.
 TEST_F(OpenFileFeatureTest, DroppedPipesDevicesAndFoldersAreRefusedUnread)
 {
     QTemporaryDir dir;
@@ -259,11 +260,12 @@ TEST_F(OpenFileFeatureTest, DroppedPipesDevicesAndFoldersAreRefusedUnread)
     EXPECT_TRUE(host.calls.isEmpty()) << host.calls.join(", ").toStdString();
     ASSERT_EQ(presenter.shown().size(), 3);
     for (const QString& path : {pipe, zero, folder})
-        EXPECT_TRUE(std::any_of(presenter.shown().begin(), presenter.shown().end(),
-                                [&](const auto& shown) {
-                                    return shown.text ==
-                                           QStringLiteral("The file %1 cannot be found.").arg(path);
-                                }))
+        EXPECT_TRUE(std::any_of(
+            presenter.shown().begin(), presenter.shown().end(),
+            [&](const auto& shown) {
+                return shown.text ==
+                       QStringLiteral("%1 is not a regular file: it cannot be opened.").arg(path);
+            }))
             << path.toStdString();
 
     // Opened by name all the same, they load as nothing instead of blocking or growing.

@@ -13,6 +13,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -303,6 +304,13 @@ TEST(LibraryServerFiles, ServesNoFileThroughALink)
     EXPECT_FALSE(exchange(server, "GET /previews/1.ogg HTTP/1.1\r\n\r\n").contains("root:"));
 }
 
+// The loopback address 127.0.0.(1 + n): clients bound to different ones count as different
+// addresses.
+QHostAddress loopback(int n)
+{
+    return QHostAddress(QHostAddress(QHostAddress::LocalHost).toIPv4Address() + quint32(n));
+}
+
 TEST(LibraryServerConnections, IdleConnectionsAreDroppedAndTheirNumberIsCapped)
 {
     LibraryServer server;
@@ -311,6 +319,8 @@ TEST(LibraryServerConnections, IdleConnectionsAreDroppedAndTheirNumberIsCapped)
     std::vector<std::unique_ptr<QTcpSocket>> sockets;
     for (int i = 0; i <= LibraryServer::MaxConnections; ++i) {
         sockets.push_back(std::make_unique<QTcpSocket>());
+        // From as many loopback addresses as the cap per address needs.
+        ASSERT_TRUE(sockets.back()->bind(loopback(i / LibraryServer::MaxConnectionsPerAddress)));
         sockets.back()->connectToHost(QHostAddress::LocalHost, server.port());
         ASSERT_TRUE(sockets.back()->waitForConnected(5000));
         sockets.back()->write("GET / HTTP/1.1\r\n"); // a head that never ends
@@ -332,7 +342,7 @@ TEST(LibraryServerConnections, AHeadTricklingInPastItsDeadlineIsRefused)
 {
     LibraryServer server;
     server.setIdleTimeout(3000);
-    server.setHeadTimeout(1000);
+    server.setRequestTimeout(1000);
     ASSERT_TRUE(server.listen());
     QTcpSocket slow;
     slow.connectToHost(QHostAddress::LocalHost, server.port());
@@ -360,6 +370,156 @@ TEST(LibraryServerConnections, AHeadTricklingInPastItsDeadlineIsRefused)
     quick.write("Connection: close\r\n\r\n");
     QTRY_VERIFY_WITH_TIMEOUT(quick.bytesAvailable() > 0, 5000);
     EXPECT_TRUE(quick.readAll().startsWith("HTTP/1.1 404"));
+}
+
+// A client that holds a connection the slow way: the head of a large POST at once and then its
+// body a byte at a time, or the head itself a byte at a time. With `reconnect` it connects again
+// as soon as it is dropped or refused.
+class Trickler : public QObject
+{
+public:
+    enum Kind
+    {
+        Body,
+        Head
+    };
+    Trickler(quint16 port, Kind kind, bool reconnect, int intervalMs)
+        : m_port(port), m_kind(kind), m_reconnect(reconnect)
+    {
+        m_drip.setInterval(intervalMs);
+        connect(&m_drip, &QTimer::timeout, this, &Trickler::drip);
+        m_drip.start();
+        open();
+    }
+    void stop()
+    {
+        m_reconnect = false;
+        m_drip.stop();
+        if (m_socket)
+            m_socket->abort();
+    }
+    // The status lines the server answered with, one per connection it answered.
+    QList<QByteArray> answers;
+    int connections = 0;
+
+private:
+    void open()
+    {
+        ++connections;
+        m_sent = 0;
+        m_answer.clear();
+        m_socket = std::make_unique<QTcpSocket>();
+        QTcpSocket* socket = m_socket.get();
+        connect(socket, &QTcpSocket::readyRead, this,
+                [this, socket] { m_answer += socket->readAll(); });
+        connect(socket, &QTcpSocket::disconnected, this, [this] { dropped(); });
+        connect(socket, &QTcpSocket::errorOccurred, this, [this] { dropped(); });
+        socket->connectToHost(QHostAddress::LocalHost, m_port);
+        if (m_kind == Body) {
+            socket->write("POST /contactbeta.php HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n"
+                          "\r\n");
+        }
+    }
+    void dropped()
+    {
+        if (!m_socket)
+            return;
+        m_answer += m_socket->readAll();
+        if (!m_answer.isEmpty())
+            answers << m_answer.left(m_answer.indexOf("\r\n"));
+        m_socket.release()->deleteLater();
+        // Soon, not in a tight loop: every refused connection leaves a socket in TIME_WAIT on
+        // this machine.
+        if (m_reconnect)
+            QTimer::singleShot(ReconnectMs, this, [this] {
+                if (m_reconnect && !m_socket)
+                    open();
+            });
+    }
+    void drip()
+    {
+        static const QByteArray head =
+            "GET / HTTP/1.1\r\nHost: x\r\nX-Pad: aaaaaaaaaaaaaaaaaaaa\r\n";
+        if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        m_socket->write(m_kind == Body ? QByteArray("a") : head.mid(m_sent++ % head.size(), 1));
+    }
+
+    static constexpr int ReconnectMs = 200;
+    quint16 m_port;
+    Kind m_kind;
+    bool m_reconnect;
+    QTimer m_drip;
+    std::unique_ptr<QTcpSocket> m_socket;
+    QByteArray m_answer;
+    qsizetype m_sent = 0;
+};
+
+// The deadline covers the whole request: a body that trickles in a byte at a time (each byte
+// keeping the idle timer from firing) is refused once it is due, like a trickled head.
+TEST(LibraryServerConnections, ABodyTricklingInPastTheRequestsDeadlineIsRefused)
+{
+    LibraryServer server;
+    server.setIdleTimeout(3000);
+    server.setRequestTimeout(1000);
+    ASSERT_TRUE(server.listen());
+    Trickler slow(server.port(), Trickler::Body, false, 100);
+    QTRY_COMPARE_WITH_TIMEOUT(slow.answers.size(), 1, 5000);
+    EXPECT_EQ(slow.answers.at(0), QByteArray("HTTP/1.1 408 Request Timeout"));
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 5000);
+}
+
+// As many clients from one address as the server has slots, that trickle their requests (heads
+// and bodies) and connect again soon after they are dropped: each is dropped at its request's
+// deadline, and together they hold no more than one address's share of the connections, so a client
+// from another address keeps getting its pages.
+TEST(LibraryServerConnections, TricklingAndReconnectingClientsLeaveRoomForOthers)
+{
+    LibraryServer server;
+    server.setIdleTimeout(3000);
+    server.setRequestTimeout(700);
+    ASSERT_TRUE(server.listen());
+    std::vector<std::unique_ptr<Trickler>> tricklers;
+    for (int i = 0; i < LibraryServer::MaxConnections; ++i)
+        tricklers.push_back(std::make_unique<Trickler>(
+            server.port(), i % 2 ? Trickler::Head : Trickler::Body, true, 150));
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), LibraryServer::MaxConnectionsPerAddress,
+                              5000);
+
+    // A reader from another loopback address asks for the home page again and again for 2.5 s.
+    int asked = 0;
+    int served = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 2500) {
+        QTcpSocket reader;
+        ASSERT_TRUE(reader.bind(loopback(1)));
+        reader.connectToHost(QHostAddress::LocalHost, server.port());
+        reader.write("GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        ++asked;
+        QByteArray answer;
+        QObject::connect(&reader, &QTcpSocket::readyRead, [&] { answer += reader.readAll(); });
+        QTRY_VERIFY_WITH_TIMEOUT(reader.state() == QAbstractSocket::UnconnectedState, 5000);
+        answer += reader.readAll();
+        if (answer.startsWith("HTTP/1.1 200") && answer.contains("</html>"))
+            ++served;
+    }
+    EXPECT_LE(server.openConnections(), LibraryServer::MaxConnectionsPerAddress + 1);
+    for (const auto& trickler : tricklers)
+        trickler->stop();
+
+    EXPECT_EQ(served, asked) << served << " of " << asked << " pages served";
+    EXPECT_GE(asked, 5);
+    // The slow ones were dropped at their deadline and came back.
+    int timedOut = 0;
+    int reconnected = 0;
+    for (const auto& trickler : tricklers) {
+        timedOut += int(trickler->answers.count("HTTP/1.1 408 Request Timeout"));
+        reconnected += trickler->connections - 1;
+    }
+    EXPECT_GE(timedOut, LibraryServer::MaxConnectionsPerAddress);
+    EXPECT_GT(reconnected, int(tricklers.size()));
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 5000);
 }
 
 // Resident memory of this process in MB.

@@ -5,11 +5,17 @@
 #include "online/librarypane.h"
 #include "online/libraryviewloader.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QOpenGLContext>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+// QtGui's global share context (see libraryviewloader.cpp).
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
 
 namespace {
 
@@ -86,6 +92,46 @@ TEST_F(LibraryViewLoaderTest, WithoutAViewEachFailureSaysWhy)
         }
         EXPECT_TRUE(parent.children().isEmpty());
     }
+}
+
+// A module that loads but gives no view says which of the two went wrong, never an empty or
+// "unknown" reason; so does a factory that makes none.
+TEST_F(LibraryViewLoaderTest, AModuleThatMakesNoViewSaysWhy)
+{
+    // Headless there is no OpenGL: a context that is never made stands in for the shared one,
+    // which the loader only looks for.
+    if (!qt_gl_global_share_context())
+        qt_gl_set_global_share_context(new QOpenGLContext(qApp));
+    struct Case
+    {
+        const char* name;
+        QString moduleFile;
+        QString error;
+    };
+    const QString noEntry = QStringLiteral(PLENORA_STUB_NO_ENTRY);
+    const QString nullEntry = QStringLiteral(PLENORA_STUB_NULL_ENTRY);
+    const Case cases[] = {
+        {"no entry point", noEntry,
+         QStringLiteral("The module \"%1\" has no entry point plenoraMakeLibraryView.")
+             .arg(noEntry)},
+        {"entry point returns nothing", nullEntry,
+         QStringLiteral("The entry point plenoraMakeLibraryView of the module \"%1\" returned "
+                        "nothing.")
+             .arg(nullEntry)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LibraryViewLoader::setModuleFile(c.moduleFile);
+        QWidget parent;
+        QString error;
+        EXPECT_EQ(LibraryViewLoader::makeView(nullptr, &parent, &error), nullptr);
+        EXPECT_EQ(error, c.error);
+    }
+
+    LibraryViewLoader::setFactory([](LibraryHost*, QWidget*) -> LibraryPane* { return nullptr; });
+    QString error;
+    EXPECT_EQ(LibraryViewLoader::makeView(nullptr, nullptr, &error), nullptr);
+    EXPECT_EQ(error, QStringLiteral("The library view's maker returned nothing."));
 }
 
 } // namespace

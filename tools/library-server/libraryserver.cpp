@@ -131,8 +131,8 @@ struct LibraryServer::Connection
 {
     QTcpSocket* socket = nullptr;
     QTimer* idle = nullptr;
-    // Runs from the first byte of a request until its head is complete.
-    QTimer* head = nullptr;
+    // Runs from the first byte of a request until the request is complete, body included.
+    QTimer* deadline = nullptr;
     QByteArray buffer;
     // Bytes the request at the front needs in all, once its head has been read; 0 otherwise.
     qsizetype needed = 0;
@@ -244,12 +244,20 @@ void LibraryServer::accept()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        if (m_connections >= MaxConnections) {
+        // One client address never holds every slot: the others still get in.
+        const QHostAddress peer = socket->peerAddress();
+        if (m_connections >= MaxConnections ||
+            m_connectionsFrom.value(peer) >= MaxConnectionsPerAddress) {
             refuse(socket, 503);
             continue;
         }
         ++m_connections;
-        connect(socket, &QObject::destroyed, this, [this] { --m_connections; });
+        ++m_connectionsFrom[peer];
+        connect(socket, &QObject::destroyed, this, [this, peer] {
+            --m_connections;
+            if (--m_connectionsFrom[peer] <= 0)
+                m_connectionsFrom.remove(peer);
+        });
         auto connection = std::make_shared<Connection>();
         connection->socket = socket;
         connection->idle = new QTimer(socket);
@@ -257,10 +265,11 @@ void LibraryServer::accept()
         connect(connection->idle, &QTimer::timeout, socket,
                 [socket] { socket->disconnectFromHost(); });
         connection->idle->start(m_idleTimeout);
-        connection->head = new QTimer(socket);
-        connection->head->setSingleShot(true);
-        connection->head->setInterval(m_headTimeout);
-        connect(connection->head, &QTimer::timeout, this, [this, socket] { refuse(socket, 408); });
+        connection->deadline = new QTimer(socket);
+        connection->deadline->setSingleShot(true);
+        connection->deadline->setInterval(m_requestTimeout);
+        connect(connection->deadline, &QTimer::timeout, this,
+                [this, socket] { refuse(socket, 408); });
         connect(socket, &QTcpSocket::readyRead, this, [this, connection] { readFrom(connection); });
     }
 }
@@ -277,15 +286,15 @@ void LibraryServer::readFrom(const std::shared_ptr<Connection>& connection)
     QTcpSocket* socket = connection->socket;
     connection->idle->start(m_idleTimeout);
     connection->buffer += socket->readAll();
-    // The head deadline follows the request at the front of the buffer: it starts with the
-    // request's first byte and ends once its head is complete.
-    const auto followHead = qScopeGuard([connection] {
-        const bool inHead = connection->needed == 0 && !connection->buffer.isEmpty() &&
-                            connection->socket->state() == QAbstractSocket::ConnectedState;
-        if (!inHead)
-            connection->head->stop();
-        else if (!connection->head->isActive())
-            connection->head->start();
+    // The deadline follows the request at the front of the buffer: it starts with the request's
+    // first byte and ends once the whole request, head and body, is read.
+    const auto followRequest = qScopeGuard([connection] {
+        const bool inRequest = !connection->buffer.isEmpty() &&
+                               connection->socket->state() == QAbstractSocket::ConnectedState;
+        if (!inRequest)
+            connection->deadline->stop();
+        else if (!connection->deadline->isActive())
+            connection->deadline->start();
     });
     for (;;) {
         // A body still arriving: its head has been read, nothing to look at until it is whole.
@@ -312,7 +321,7 @@ void LibraryServer::readFrom(const std::shared_ptr<Connection>& connection)
             connection->buffer.squeeze();
         const QByteArray connectionHeader = request.header("Connection").toLower();
         answer(socket, request, connectionHeader == "close");
-        connection->head->stop(); // the next request's head has a deadline of its own
+        connection->deadline->stop(); // the next request has a deadline of its own
         if (socket->state() != QAbstractSocket::ConnectedState)
             return;
     }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QMap>
@@ -24,7 +25,8 @@ class QFile;
 // also have the requests kept so that they can look at what the player sent. Outside bytes are
 // held to limits: a bad or oversized Content-Length is refused (400/413), query text never
 // reaches a header, only regular files inside the catalogue's folders are served, idle
-// connections are closed and the number of connections is capped.
+// connections are closed, a request must be whole within its deadline, and the number of
+// connections is capped, also per client address.
 class LibraryServer : public QObject
 {
     Q_OBJECT
@@ -70,6 +72,8 @@ public:
     static constexpr qsizetype MaxHead = 64 << 10;
     static constexpr std::size_t MaxParts = 256;
     static constexpr int MaxConnections = 64;
+    // The player itself keeps up to about a dozen connections open to the library.
+    static constexpr int MaxConnectionsPerAddress = 16;
 
     // Reads the request at the front of buffer (the parser of every connection; tests and the
     // fuzzer call it directly). When the head is read but the body is not whole yet, `needed`
@@ -115,9 +119,9 @@ public:
     }
     // A connection that sends nothing for this long is closed (default 5 s).
     void setIdleTimeout(int milliseconds) { m_idleTimeout = milliseconds; }
-    // A request whose head is not complete this long after its first byte is answered 408 and
-    // its connection closed (default 10 s), however steadily it trickles in.
-    void setHeadTimeout(int milliseconds) { m_headTimeout = milliseconds; }
+    // A request that is not complete, head and body, this long after its first byte is answered
+    // 408 and its connection closed (default 10 s), however steadily it trickles in.
+    void setRequestTimeout(int milliseconds) { m_requestTimeout = milliseconds; }
     int openConnections() const { return m_connections; }
 
     const std::vector<Request>& requests() const { return m_requests; }
@@ -136,6 +140,9 @@ private:
     void answer(QTcpSocket* socket, const Request& request, bool close);
     void log(const Request& request, int status);
 
+    // Open connections by client address (before the server, whose sockets count down here
+    // when they go).
+    QHash<QHostAddress, int> m_connectionsFrom;
     QTcpServer m_server;
     std::vector<Score> m_scores;
     std::vector<Request> m_requests;
@@ -155,7 +162,7 @@ private:
     QByteArray m_entryLocation;
     Static m_entryAnswer;
     int m_idleTimeout = 5000;
-    int m_headTimeout = 10000;
+    int m_requestTimeout = 10000;
     int m_connections = 0;
     std::unique_ptr<QFile> m_log;
 };

@@ -1170,6 +1170,18 @@ Voulez-vous continuer&#xa0;?</translation>
         <source>The file &quot;%1&quot; is missing.</source>
         <translation>Le fichier «&#xa0;%1&#xa0;» est manquant.</translation>
     </message>
+    <message>
+        <source>The library view&apos;s maker returned nothing.</source>
+        <translation>Le créateur de la vue de la bibliothèque n&apos;a rien renvoyé.</translation>
+    </message>
+    <message>
+        <source>The module &quot;%1&quot; has no entry point %2.</source>
+        <translation>Le module «&#xa0;%1&#xa0;» n&apos;a pas de point d&apos;entrée %2.</translation>
+    </message>
+    <message>
+        <source>The entry point %1 of the module &quot;%2&quot; returned nothing.</source>
+        <translation>Le point d&apos;entrée %1 du module «&#xa0;%2&#xa0;» n&apos;a rien renvoyé.</translation>
+    </message>
 </context>
 <context>
     <name>LicenceAgreementDialog</name>
@@ -1540,6 +1552,10 @@ pour utiliser les banques nouvellement installées.</translation>
     <message>
         <source>Can&apos;t open document %1</source>
         <translation>Impossible d&apos;ouvrir le document %1</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file: it cannot be opened.</source>
+        <translation>%1 n&apos;est pas un fichier ordinaire&#xa0;: il ne peut pas être ouvert.</translation>
     </message>
 </context>
 <context>
