@@ -211,7 +211,8 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
     const int lastShown = lastShownEntry();
     const StackColumns columns = stackColumns(firstBar, lastBar);
     const bool repeatCount = playsARepeatMoreThanTwice(firstBar, lastBar);
-    StaffOutline previous;
+    // The last staff shown above, and the y under its room.
+    const StaffLayout* previous = nullptr;
     int previousBottom = 0;
 
     for (int s = 0; s < count; ++s) {
@@ -243,19 +244,20 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
         std::vector<int> beatsTop = completeOutline(staff, layout, belowEdges, aboveEdges,
                                                     repeatCount ? -repeatRoom * space : INT_MAX);
 
-        // A staff nests under the one above it: it stands as far down as the content of the
-        // two needs column by column, never lower than their whole rooms one under the other.
-        if (s > firstShown && !columns.empty()) {
+        // A staff nests under the one shown above it (a hidden staff between them has no
+        // room): it stands as far down as the content of the two needs column by column, never
+        // lower than their whole rooms one under the other.
+        if (previous && !columns.empty()) {
             const int gap = y - previousBottom;
-            layout.originY = std::min(layout.originY, m_staffLayouts[size_t(s - 1)].originY +
-                                                          staff.outline.tuckUnder(previous) + gap);
+            layout.originY = std::min(
+                layout.originY, previous->originY + staff.outline.tuckUnder(previous->reach) + gap);
         }
         if (s == firstShown)
             layout.originY += placeBarNumbersOver(s, columns, staff, beatsTop, layout);
 
         y = layout.originY + layout.top + layout.height + layout.bandsBelow;
         layout.reach = std::move(staff.outline);
-        previous = layout.reach;
+        previous = &layout;
         previousBottom = y;
         if (s < lastShown)
             y += space * (m_staves[s + 1].trackIndex == m_staves[s].trackIndex
