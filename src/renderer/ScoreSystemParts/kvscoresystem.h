@@ -634,12 +634,17 @@ private:
     void drawVoiceBoxes(KVPainter* painter, KVStaffRenderer* r, const kv::Bar* bar,
                         const utils::rational& offset, int x, int y);
     // The system line, brackets, track names and tuning letters (kvscoresystemdecorations.cpp).
-    // Entries are 0-based inside the system; top and bottom are staff lines and x the right
-    // edge of the names, in the painter's coordinates.
+    // Entries are 0-based inside the system; top, bottom (staff lines) and x are in the
+    // painter's coordinates.
     void drawDecorations(KVPainter* painter);
     int staffLinesBottom(int entry);
     void drawBracket(KVPainter* painter, int first, int last, int top, int bottom, int h);
-    void drawTrackName(KVPainter* painter, int first, int last, int top, int bottom, int x);
+    // headerX is the header start in the painter's coordinates.
+    void drawTrackName(KVPainter* painter, int first, int last, int top, int bottom, int headerX);
+    // How far before the header start a track name stands: the right edge of a horizontal name,
+    // the middle of a vertical one; the tuning letters move it further left. Where the names
+    // are drawn and the room the first system's indentation keeps for them.
+    int trackNameInset(bool horizontal) const;
     struct TrackNameText
     {
         QString name;
