@@ -1,5 +1,6 @@
 #include "renderer/kvrendererimpl.h"
 
+#include "kv/attributeids.h"
 #include "kv/automation.h"
 #include "kv/bar.h"
 #include "kv/masterbar.h"
@@ -270,15 +271,18 @@ void KVRendererImpl::layoutPages()
                         if (m_scoreView->isMultiTrack()) {
                             if (const kv::MasterBar* master =
                                     model->masterTrack()->masterBar(system->lastBar()))
-                                fraction =
-                                    master->attribute(0x43000201, utils::Variant(0.0)).getDouble();
+                                fraction = master
+                                               ->attribute(kv::attr::MasterBarLastSystemWidth,
+                                                           utils::Variant(0.0))
+                                               .getDouble();
                         } else if (!m_staffEntries.isEmpty()) {
                             const kv::Track* track =
                                 model->track(m_staffEntries.first().trackIndex);
                             if (const kv::Bar* bar =
                                     track ? track->bar(system->lastBar(), 0) : nullptr)
-                                fraction =
-                                    bar->attribute(0x43010201, utils::Variant(0.0)).getDouble();
+                                fraction = bar->attribute(kv::attr::BarLastSystemWidth,
+                                                          utils::Variant(0.0))
+                                               .getDouble();
                         }
                         if (fraction != 0.0)
                             system->setRequestedWidth(int(fraction * available));

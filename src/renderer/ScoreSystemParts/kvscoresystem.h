@@ -444,15 +444,16 @@ private:
     bool readBarLayout(int bar, const QVector<int>& cache, int start, int& contentWidth);
 
     // Vertical stacking (kvscoresystemstacking.cpp).
-    // The beats' vertical extent at one drawing offset of a staff, relative to its top line:
-    // content tops a and c (c is what the bands above must clear) and bottom d.
+    // The beats' vertical extent at one drawing offset of a staff, relative to its top line: the
+    // top of the staff's frame there (its top line, or a lane over it that the beats use), and
+    // how high and how low the beats' ink reaches (what the bands above and below must clear).
     struct OffsetExtent
     {
         int bar = 0;
         utils::rational offset;
-        int a = 0;
-        int c = 0;
-        int d = 0;
+        int frameTop = 0;
+        int inkTop = 0;
+        int inkBottom = 0;
     };
     // The band elements of an entry over a bar range, and the vertical extents of its beats.
     void collectStaffBands(int entry, int firstBar, int lastBar,
@@ -496,10 +497,10 @@ private:
         int bottom = 0;
         int lastTop = 0;
         int lastBottom = 0;
-        // The content over all columns (OffsetExtent).
-        int contentTopA = 0;
-        int contentTopC = 0;
-        int contentBottom = 0;
+        // The frame and ink of all columns (OffsetExtent).
+        int frameTop = 0;
+        int inkTop = 0;
+        int inkBottom = 0;
         // The heights of the band groups over and under the staff.
         int above = 0;
         int below = 0;
@@ -555,9 +556,9 @@ private:
     // vertical extent; the sentinels stay where the offset has no notes.
     struct NoteExtent
     {
-        int a = INT_MAX;
-        int c = INT_MAX;
-        int d = INT_MIN;
+        int frameTop = INT_MAX;
+        int inkTop = INT_MAX;
+        int inkBottom = INT_MIN;
     };
     NoteExtent noteExtentAt(KVStaffRenderer* r, const kv::Bar* bar,
                             const utils::rational& offset) const;

@@ -180,16 +180,15 @@ void KVScoreSystem::collectStaffBands(int entry, int firstBar, int lastBar,
         }
         r->endPlacement();
         for (const utils::rational& offset : offsets) {
-            int a = INT_MAX, unused = 0, c = INT_MAX, d = INT_MIN;
+            // The staff's frame at the beats (the stacking reads its top only) and their ink.
+            int frameTop = INT_MAX, frameBottom = 0, inkTop = INT_MAX, inkBottom = INT_MIN;
             for (int v = 0; v < 4; ++v)
-                r->beatVerticalExtent(offset, b, v, &a, &unused, &c, &d);
-            if (a == INT_MAX && c == INT_MAX && d == INT_MIN) {
-                const NoteExtent notes = noteExtentAt(r, b, offset);
-                a = notes.a;
-                c = notes.c;
-                d = notes.d;
-            }
-            extents.push_back({bar, offset, std::min(a, 0), std::min(c, 0), std::max(d, 0)});
+                r->beatVerticalExtent(offset, b, v, &frameTop, &frameBottom, &inkTop, &inkBottom);
+            NoteExtent extent{frameTop, inkTop, inkBottom};
+            if (frameTop == INT_MAX && inkTop == INT_MAX && inkBottom == INT_MIN)
+                extent = noteExtentAt(r, b, offset);
+            extents.push_back({bar, offset, std::min(extent.frameTop, 0),
+                               std::min(extent.inkTop, 0), std::max(extent.inkBottom, 0)});
         }
     }
 }
@@ -236,7 +235,7 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
         // others.
         const int repeatRoom = repeatCount ? 2 : (s == firstShown ? 1 : 0);
         fitStaffRoom(s, columns, repeatRoom, staff);
-        placeBandsAbove(s, staff.clearOfSlurs, staff.contentTopA, staff.top, staff.lastTop,
+        placeBandsAbove(s, staff.clearOfSlurs, staff.frameTop, staff.top, staff.lastTop,
                         staff.above);
         recordStaffRoom(layout, staff, y);
         const std::vector<int> belowEdges = stackBandsUnderStaff(s, columns, staff, layout);
@@ -356,17 +355,17 @@ KVScoreSystem::StaffMeasure KVScoreSystem::measureStaff(int entry, int firstBar,
         }
     }
     for (const OffsetExtent& o : extents) {
-        m.contentTopA = std::min(m.contentTopA, o.a);
-        m.contentTopC = std::min(m.contentTopC, o.c);
-        m.contentBottom = std::max(m.contentBottom, o.d);
+        m.frameTop = std::min(m.frameTop, o.frameTop);
+        m.inkTop = std::min(m.inkTop, o.inkTop);
+        m.inkBottom = std::max(m.inkBottom, o.inkBottom);
         const auto column = columns.indexOf.find({o.bar, o.offset});
         if (column == columns.indexOf.end())
             continue;
         const size_t i = column->second;
-        m.outline.reach(i, std::min(o.a, o.c), o.d);
-        m.clearance.reach(i, std::min(o.a, o.c) - space, o.d + space);
-        m.inkFloors[i] = std::max(m.inkFloors[i], o.d + space / 2);
-        m.laneFloors[i] = std::max(m.laneFloors[i], o.d + space / 2);
+        m.outline.reach(i, std::min(o.frameTop, o.inkTop), o.inkBottom);
+        m.clearance.reach(i, std::min(o.frameTop, o.inkTop) - space, o.inkBottom + space);
+        m.inkFloors[i] = std::max(m.inkFloors[i], o.inkBottom + space / 2);
+        m.laneFloors[i] = std::max(m.laneFloors[i], o.inkBottom + space / 2);
     }
     return m;
 }
@@ -383,8 +382,8 @@ void KVScoreSystem::fitStaffRoom(int entry, const StackColumns& columns, int rep
                                  StaffMeasure& m)
 {
     const int space = m_host->spaceSize();
-    m.contentTopA = std::min(m.contentTopA, -repeatRoom * space);
-    m.contentTopC = std::min(m.contentTopC, -repeatRoom * space);
+    m.frameTop = std::min(m.frameTop, -repeatRoom * space);
+    m.inkTop = std::min(m.inkTop, -repeatRoom * space);
     m.above = bandGroupHeight(entry, BandsAbove);
     m.below = bandGroupHeight(entry, BandsBelow);
 
@@ -397,15 +396,15 @@ void KVScoreSystem::fitStaffRoom(int entry, const StackColumns& columns, int rep
         const auto column = columns.indexOf.find({o.bar, o.offset});
         if (column != columns.indexOf.end() && m.slursAbove[column->second] != INT_MAX &&
             bandGroupHeightAt(entry, BandsAbove, o.bar, o.offset) > 0)
-            o.c = std::min(o.c, m.slursAbove[column->second]);
+            o.inkTop = std::min(o.inkTop, m.slursAbove[column->second]);
     }
 
     // The staff's top: its content, or what the bands above leave of it.
-    int limit = -m.contentTopA;
+    int limit = -m.frameTop;
     for (const OffsetExtent& o : m.clearOfSlurs)
-        limit =
-            std::min(limit, o.c + m.above - bandGroupHeightAt(entry, BandsAbove, o.bar, o.offset));
-    limit = std::min(limit, m.contentTopC + m.above);
+        limit = std::min(limit, o.inkTop + m.above -
+                                    bandGroupHeightAt(entry, BandsAbove, o.bar, o.offset));
+    limit = std::min(limit, m.inkTop + m.above);
     m.top = std::min({m.top, limit, m.lastTop});
     // A staff of fewer than five lines centres its time signature on them, up to two spaces
     // above its extent: its room holds it.
@@ -415,7 +414,7 @@ void KVScoreSystem::fitStaffRoom(int entry, const StackColumns& columns, int rep
         m.top = std::min(m.top, std::min(m.outline.ceilings[0], m.clefTop) - 2 * space);
     // The staff's extent carries its own room under the lines; notes below it get half a
     // space, as in every bar whose bands below rise to its own content.
-    m.bottom = std::max({m.bottom, m.contentBottom + space / 2, m.lastBottom});
+    m.bottom = std::max({m.bottom, m.inkBottom + space / 2, m.lastBottom});
 }
 
 void KVScoreSystem::recordStaffRoom(StaffLayout& layout, const StaffMeasure& m, int y) const
@@ -425,7 +424,7 @@ void KVScoreSystem::recordStaffRoom(StaffLayout& layout, const StaffMeasure& m, 
     layout.linesHeight = std::max(layout.linesHeight, m.lastBottom - m.lastTop);
     layout.top = std::min(layout.top, m.top);
     layout.height = std::max(layout.height, m.bottom - m.top);
-    layout.contentTop = std::min({layout.contentTop, m.contentTopC, m.contentTopA, m.top});
+    layout.contentTop = std::min({layout.contentTop, m.inkTop, m.frameTop, m.top});
     layout.originY = layout.bandsAbove + y - layout.top;
 }
 
@@ -536,7 +535,7 @@ std::vector<int> KVScoreSystem::stackBandsOverStaff(int entry, const StackColumn
     if (stacked.farthest == INT_MAX)
         return edges;
     // The room keeps what it needs for the notes, the clef and everything else over the lines.
-    int roof = std::min({m.contentTopA, m.contentTopC, m.clefTop});
+    int roof = std::min({m.frameTop, m.inkTop, m.clefTop});
     for (const int t : m.outline.ceilings)
         roof = std::min(roof, t);
     const int spare = std::min(layout.bandsAbove, roof - (layout.top - layout.bandsAbove));
@@ -688,9 +687,9 @@ KVScoreSystem::NoteExtent KVScoreSystem::noteExtentAt(KVStaffRenderer* r, const 
     for (const kv::Beat* beat : bar->findBeatAtDrawingOffset(offset)) {
         for (const kv::Note* note : beat->notes()) {
             const int ny = r->yOfLine(r->lineOfNote(note)) + r->lineZeroOffset();
-            extent.a = std::min(extent.a, ny - space);
-            extent.c = std::min(extent.c, ny - space);
-            extent.d = std::max(extent.d, ny + space);
+            extent.frameTop = std::min(extent.frameTop, ny - space);
+            extent.inkTop = std::min(extent.inkTop, ny - space);
+            extent.inkBottom = std::max(extent.inkBottom, ny + space);
         }
     }
     return extent;
@@ -725,8 +724,8 @@ void KVScoreSystem::placeBandsAbove(int entry, const std::vector<OffsetExtent>& 
             if (oldY[size_t(row)] >= occupied)
                 continue;
             const int edge = heights[size_t(row)] - above + newY[size_t(row)] + top;
-            if (edge > o.c) {
-                largest = std::max(largest, edge - o.c);
+            if (edge > o.inkTop) {
+                largest = std::max(largest, edge - o.inkTop);
                 lastRow = std::max(lastRow, row);
             }
         }
