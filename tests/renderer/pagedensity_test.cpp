@@ -319,7 +319,7 @@ TEST(PageDensity, GeneratedScoresHoldTheBarsAndSystemsOfAStandardEngraving)
           {2, 8, false, false, "la", false, false, "Piano"}},
          24,
          4,
-         1,
+         2,
          4},
     };
     for (const DensityCase& c : cases) {
