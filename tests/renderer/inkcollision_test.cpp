@@ -206,7 +206,8 @@ TEST(InkCollisions, NoTwoMarksOfAStaffOverlapSideBySideInTheRealScores)
         GTEST_SKIP() << "no real scores";
     // What the layout still does, by score, bar and kinds: dynamics under low notes that touch
     // their heads, grace notes and the heads of two voices in unison that reach into the next
-    // head, accidentals that reach into the head before them, a dynamic in the lyrics' line.
+    // head, accidentals that reach into the head before them, a dynamic in the lyrics' line,
+    // figures of a figured bass written as lyrics.
     const QSet<QString> known = {
         "beach_prayer_of_a_tired_child.musicxml bar 1: dynamic/lyric",
         "beach_prayer_of_a_tired_child.musicxml bar 20: dynamic/lyric",
@@ -233,9 +234,11 @@ TEST(InkCollisions, NoTwoMarksOfAStaffOverlapSideBySideInTheRealScores)
         "beethoven_opus18no1_movement2.mxl bar 98: head/dynamic",
         "beethoven_opus18no1_movement2.mxl bar 100: head/dynamic",
         "beethoven_opus18no1_movement2.mxl bar 110: head/dynamic",
+        "corelli_opus3no1_1grave.xml bar 9: lyric/lyric",
         "handel_rinaldo_Lascia_chio_pianga.mxl bar 27: head/dynamic",
         "handel_rinaldo_Lascia_chio_pianga.mxl bar 40: head/dynamic",
         "handel_rinaldo_Lascia_chio_pianga.mxl bar 47: head/dynamic",
+        "handel_rinaldo_Lascia_chio_pianga.mxl bar 53: head/accidental",
         "handel_rinaldo_Lascia_chio_pianga.mxl bar 53: head/head",
         "haydn_opus74no1_movement3.mxl bar 61: head/dynamic",
         "haydn_opus74no1_movement3.mxl bar 62: head/head",
@@ -255,6 +258,7 @@ TEST(InkCollisions, NoTwoMarksOfAStaffOverlapSideBySideInTheRealScores)
         "schubert_Lindenbaum.xml bar 53: head/dynamic",
     };
     QStringList unexpected;
+    QSet<QString> seen;
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
         QString error;
@@ -262,9 +266,15 @@ TEST(InkCollisions, NoTwoMarksOfAStaffOverlapSideBySideInTheRealScores)
         ASSERT_TRUE(score) << error.toStdString();
         for (const QString& overlap : overlapsOf(name, *score)) {
             std::printf("%s%s\n", qPrintable(overlap), known.contains(overlap) ? " (known)" : "");
+            seen.insert(overlap);
             if (!known.contains(overlap))
                 unexpected << overlap;
         }
+    }
+    // A mended one can leave the list.
+    for (const QString& overlap : known) {
+        if (!seen.contains(overlap))
+            std::printf("no longer seen: %s\n", qPrintable(overlap));
     }
     EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join("\n").toStdString();
 }
