@@ -727,13 +727,13 @@ void MusicXmlReader::readNotations(const pugi::xml_node& note, PartState& state,
                      !o.parent().child("trill-mark"))
                 n->setVibrato(1); // the wavy line of a trill is the trill's own, not a vibrato
             else if (name == "turn")
-                n->setOrnament(1);
+                n->setOrnament(Note::Turn);
             else if (name == "inverted-turn")
-                n->setOrnament(2);
+                n->setOrnament(Note::InvertedTurn);
             else if (name == "mordent")
-                n->setOrnament(3);
+                n->setOrnament(Note::Mordent);
             else if (name == "inverted-mordent")
-                n->setOrnament(4);
+                n->setOrnament(Note::InvertedMordent);
             else if (name == "tremolo") {
                 const int strokes = childInt(o, nullptr, 0, 0, 8);
                 if (strokes >= 1 && strokes <= 3)
@@ -750,7 +750,7 @@ void MusicXmlReader::readNotations(const pugi::xml_node& note, PartState& state,
                 n->setWrittenString(childInt(t, nullptr, 0, 0, Note::MaxWrittenString));
             else if (name == "up-bow" || name == "down-bow") {
                 // A bow or pick stroke: up is the open V, down the bracket.
-                beat->setPickStroke(name == "up-bow" ? 1 : 2);
+                beat->setPickStroke(name == "up-bow" ? Beat::PickStrokeUp : Beat::PickStrokeDown);
                 technicalSide(t);
             } else if (name == "bend")
                 bends.push_back(t);
@@ -780,9 +780,9 @@ void MusicXmlReader::readNotations(const pugi::xml_node& note, PartState& state,
                 if (letter != std::string::npos) {
                     n->setRightHandFingering(int(letter) + 1);
                 } else if (f == "0") {
-                    n->setLeftHandFingering(6);
+                    n->setLeftHandFingering(Note::OpenStringFinger);
                 } else if (f == "t" && stringed) {
-                    n->setLeftHandFingering(1);
+                    n->setLeftHandFingering(Note::ThumbFinger);
                 } else if (f.size() == 1 && f[0] >= '1' && f[0] <= (stringed ? '4' : '5')) {
                     n->setLeftHandFingering(f[0] - '0' + (stringed ? 1 : 0));
                 } else {
@@ -803,21 +803,20 @@ void MusicXmlReader::readNotations(const pugi::xml_node& note, PartState& state,
                 return std::clamp(int(std::lround(childDouble(b, "bend-alter", 0.0) * 50)), -400,
                                   400);
             };
-            // Bend kinds: 1 bend, 2 pre-bend, 4 release, 5 bend and release, 7 pre-bend and
-            // release.
             Note::Bend bend;
             const pugi::xml_node first = bends.front();
             const int a = std::abs(amount(first));
             const bool preBend = first.child("pre-bend");
             if (preBend) {
-                bend = {2, a, a, a, false};
+                bend = {Note::PreBend, a, a, a, false};
             } else if (first.child("release")) {
-                bend = {4, a, a, 0, false};
+                bend = {Note::BendRelease, a, a, 0, false};
             } else {
-                bend = {1, 0, a, a, false};
+                bend = {Note::BendUp, 0, a, a, false};
             }
             if (bends.size() > 1 && bends[1].child("release"))
-                bend = {preBend ? 7 : 5, bend.origin, a, 0, false};
+                bend = {preBend ? Note::PreBendAndRelease : Note::BendUpAndRelease, bend.origin, a,
+                        0, false};
             n->setBend(bend);
         }
     }

@@ -409,13 +409,19 @@ void MusicXmlReader::readCredits()
 {
     // Texts printed on the first page fill what the header left empty: typed credits by their
     // type, untyped centred ones as title and subtitle, the largest first.
-    struct Untyped
+    struct Credit
     {
-        double size;
+        double fontSize;
         std::string text;
     };
-    std::vector<Untyped> centred;
-    std::optional<Untyped> composer; // its size is its height on the page
+    std::vector<Credit> centred;
+    // The uppermost text on the right; y is its height on the page.
+    struct RightCredit
+    {
+        double y;
+        std::string text;
+    };
+    std::optional<RightCredit> composer;
     for (pugi::xml_node credit : m_root.children("credit")) {
         if (credit.attribute("page").as_int(1) != 1)
             continue;
@@ -447,8 +453,8 @@ void MusicXmlReader::readCredits()
                 centred.push_back({size, text});
             // The composer stands on the right, the uppermost text there (not a page number).
             else if (right && text.find_first_not_of("0123456789 ") != std::string::npos &&
-                     (!composer || y > composer->size))
-                composer = Untyped{y, text};
+                     (!composer || y > composer->y))
+                composer = RightCredit{y, text};
         } else if (kind == "title") {
             fill(Title);
         } else if (kind == "subtitle") {
@@ -466,8 +472,8 @@ void MusicXmlReader::readCredits()
     if (composer && m_score.property(Music).empty())
         m_score.setProperty(Music, composer->text);
     std::stable_sort(centred.begin(), centred.end(),
-                     [](const Untyped& a, const Untyped& b) { return a.size > b.size; });
-    for (const Untyped& u : centred) {
+                     [](const Credit& a, const Credit& b) { return a.fontSize > b.fontSize; });
+    for (const Credit& u : centred) {
         if (m_score.property(Title).empty())
             m_score.setProperty(Title, u.text);
         else if (m_score.property(Subtitle).empty() && u.text != m_score.property(Title))

@@ -1,5 +1,6 @@
 #include "renderer/kvrendererimpl.h"
 
+#include "kv/attributeids.h"
 #include "kv/automation.h"
 #include "kv/bar.h"
 #include "kv/masterbar.h"
@@ -33,6 +34,24 @@ int mmToPixelsF(double mm, int dpi)
 int mmToPixels(double mm, int dpi)
 {
     return int(mm * dpi / 25.4);
+}
+
+// The width the score stores for its last system, as a fraction of the width the system may
+// take, on the master bar of its last bar (a multi-track view) or on the first staff's bar;
+// 0 when it stores none.
+double storedLastSystemWidth(const kv::ScoreModel& model, bool multiTrack,
+                             const QVector<StaffViewEntry>& entries, int lastBar)
+{
+    if (multiTrack) {
+        const kv::MasterBar* master = model.masterTrack()->masterBar(lastBar);
+        return master ? master->attribute(kv::attr::MasterBarLastSystemWidth, utils::Variant(0.0))
+                            .getDouble()
+                      : 0.0;
+    }
+    const kv::Track* track = entries.isEmpty() ? nullptr : model.track(entries.first().trackIndex);
+    const kv::Bar* bar = track ? track->bar(lastBar, 0) : nullptr;
+    return bar ? bar->attribute(kv::attr::BarLastSystemWidth, utils::Variant(0.0)).getDouble()
+               : 0.0;
 }
 
 kv::ScoreModel* modelOf(const kv::ScoreView* view)
@@ -266,20 +285,8 @@ void KVRendererImpl::layoutPages()
                     system->setRequestedSize(0, 0);
                     if (pageLike && !(m_renderFlags & RenderNaturalBarWidths) && model) {
                         system->setSoftHorizontalResize(false);
-                        double fraction = 0.0;
-                        if (m_scoreView->isMultiTrack()) {
-                            if (const kv::MasterBar* master =
-                                    model->masterTrack()->masterBar(system->lastBar()))
-                                fraction =
-                                    master->attribute(0x43000201, utils::Variant(0.0)).getDouble();
-                        } else if (!m_staffEntries.isEmpty()) {
-                            const kv::Track* track =
-                                model->track(m_staffEntries.first().trackIndex);
-                            if (const kv::Bar* bar =
-                                    track ? track->bar(system->lastBar(), 0) : nullptr)
-                                fraction =
-                                    bar->attribute(0x43010201, utils::Variant(0.0)).getDouble();
-                        }
+                        const double fraction = storedLastSystemWidth(
+                            *model, m_scoreView->isMultiTrack(), m_staffEntries, system->lastBar());
                         if (fraction != 0.0)
                             system->setRequestedWidth(int(fraction * available));
                     }

@@ -197,12 +197,13 @@ PageLayout layOut(kv::Score& score, const KVRendererStylesheet& given = KVRender
             const StaffLayout& lower = system.staffLayout(next);
             const int upperLines = system.staffLinesRect(s).top();
             const int lowerLines = system.staffLinesRect(next).top();
-            const size_t columns = upper.reachBottom.size();
-            bool overlap = columns == 0 || lower.reachTop.size() != columns ||
+            const size_t columns = upper.reach.columnCount();
+            bool overlap = columns == 0 || lower.reach.columnCount() != columns ||
                            upperLines + upper.linesHeight >= lowerLines;
             for (size_t c = 0; c < columns && !overlap; ++c)
-                overlap = upper.reachBottom[c] < upper.linesHeight || lower.reachTop[c] > 0 ||
-                          upperLines + upper.reachBottom[c] >= lowerLines + lower.reachTop[c];
+                overlap =
+                    upper.reach.floors[c] < upper.linesHeight || lower.reach.ceilings[c] > 0 ||
+                    upperLines + upper.reach.floors[c] >= lowerLines + lower.reach.ceilings[c];
             if (overlap)
                 layout.overlaps
                     << QStringLiteral("system %1 staves %2/%3").arg(i + 1).arg(s + 1).arg(next + 1);
@@ -318,7 +319,7 @@ TEST(PageDensity, GeneratedScoresHoldTheBarsAndSystemsOfAStandardEngraving)
           {2, 8, false, false, "la", false, false, "Piano"}},
          24,
          4,
-         1,
+         2,
          4},
     };
     for (const DensityCase& c : cases) {

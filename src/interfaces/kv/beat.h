@@ -246,6 +246,8 @@ public:
     void setBank(const std::string& bankId);
 
     // Stringed technique. The pick or bow stroke: 0 none, 1 up, 2 down.
+    static constexpr int PickStrokeUp = 1;
+    static constexpr int PickStrokeDown = 2;
     int pickStroke() const { return m_pickStroke; }
     bool setPickStroke(int direction);
     bool hasRasgueado() const { return m_rasgueado; }

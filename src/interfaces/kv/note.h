@@ -40,9 +40,33 @@ public:
     static constexpr int NoString = -1;
     static constexpr int NoLine = -1000;
 
+    // Bend kinds (Bend::type) among 1 to 7.
+    enum BendType : int
+    {
+        NoBend = 0,
+        BendUp = 1,
+        PreBend = 2,
+        BendRelease = 4,
+        BendUpAndRelease = 5,
+        PreBendAndRelease = 7
+    };
+    // Ornaments (ornament()).
+    enum Ornament : int
+    {
+        NoOrnament = 0,
+        Turn = 1,
+        InvertedTurn = 2,
+        Mordent = 3,
+        InvertedMordent = 4
+    };
+    // Left-hand fingerings (leftHandFingering()): the thumb, then the fingers to 5, and an open
+    // string.
+    static constexpr int ThumbFinger = 1;
+    static constexpr int OpenStringFinger = 6;
+
     struct Bend
     {
-        int type = 0; // 0 none, 1..7
+        int type = 0; // BendType: 0 none, 1..7
         // Hundredths of a tone (100 = full).
         int origin = 0;
         int middle = 0;

@@ -444,28 +444,121 @@ private:
     bool readBarLayout(int bar, const QVector<int>& cache, int start, int& contentWidth);
 
     // Vertical stacking (kvscoresystemstacking.cpp).
-    // The beats' vertical extent at one drawing offset of a staff, relative to its top line:
-    // content tops a and c (c is what the bands above must clear) and bottom d.
+    // The beats' vertical extent at one drawing offset of a staff, relative to its top line: the
+    // top of the staff's frame there (its top line, or a lane over it that the beats use), and
+    // how high and how low the beats' ink reaches (what the bands above and below must clear).
     struct OffsetExtent
     {
         int bar = 0;
         utils::rational offset;
-        int a = 0;
-        int c = 0;
-        int d = 0;
+        int frameTop = 0;
+        int inkTop = 0;
+        int inkBottom = 0;
     };
     // The band elements of an entry over a bar range, and the vertical extents of its beats.
     void collectStaffBands(int entry, int firstBar, int lastBar,
                            std::vector<OffsetExtent>& extents);
-    // Returns the y below the last staff.
+    // Stacks the staves from y down, each with its bands above and below it; returns the y below
+    // the last staff. The steps below run in this order for each staff shown.
     int stackStaves(int y, int firstBar, int lastBar);
+    // The columns of the staves' outlines: every drawing offset of the bars, in bar and offset
+    // order, with the column's natural x in the system, which stretching the system only
+    // spreads: what stands clear here stands clear on the page, at every zoom.
+    struct StackColumns
+    {
+        std::vector<std::pair<int, utils::rational>> positions;
+        std::map<std::pair<int, utils::rational>, size_t> indexOf;
+        // The first column of each bar, by bar slot, and one past the last column.
+        std::vector<size_t> firstOfBar;
+        std::vector<int> xs;
+        size_t size() const { return positions.size(); }
+        bool empty() const { return positions.empty(); }
+    };
+    StackColumns stackColumns(int firstBar, int lastBar) const;
+    // A bar of the range ends a repeat played more than twice: its count needs room over every
+    // staff.
+    bool playsARepeatMoreThanTwice(int firstBar, int lastBar) const;
+    // Whether an entry opens or closes a run of entries of one track (a grand staff), which
+    // takes room for the bracket's curve.
+    struct TrackGroupEdges
+    {
+        bool opens = false;
+        bool closes = false;
+    };
+    TrackGroupEdges trackGroupEdges(int entry) const;
+    // One staff as the stacking measures it, in pixels from its top line.
+    struct StaffMeasure
+    {
+        KVStaffRenderer* renderer = nullptr;
+        int clefTop = 0;
+        int clefBottom = 0;
+        // The staff's room, and the extent of its last bar.
+        int top = 0;
+        int bottom = 0;
+        int lastTop = 0;
+        int lastBottom = 0;
+        // The frame and ink of all columns (OffsetExtent).
+        int frameTop = 0;
+        int inkTop = 0;
+        int inkBottom = 0;
+        // The heights of the band groups over and under the staff.
+        int above = 0;
+        int below = 0;
+        // The staff has fewer than five lines: its room holds the time signature.
+        bool fewLines = false;
+        std::vector<OffsetExtent> extents;
+        // The extents with the slurs over the notes where bands above stand.
+        std::vector<OffsetExtent> clearOfSlurs;
+        // The staff's lines, clef changes and content, then what its bands add.
+        StaffOutline outline;
+        // A space over and under the lines or the notes of each column, whichever reaches
+        // farther: where the ink of a band may end over the staff and begin under it (an
+        // accidental or a slur reaches a little past the heads).
+        StaffOutline clearance;
+        // Half a space under the lines or under the ink of each column, whichever is lower:
+        // where the ink of a dynamic under the staff may begin.
+        std::vector<int> inkFloors;
+        // The staff's room under its lines, or half a space under its notes: where a row under
+        // the staff may begin.
+        std::vector<int> laneFloors;
+        // How high the slurs over the notes reach (slurReach), where bands above stand.
+        std::vector<int> slursAbove;
+        // The top of the lines or notes of each column.
+        std::vector<int> notesTops(int space) const;
+    };
+    StaffMeasure measureStaff(int entry, int firstBar, int lastBar, const StackColumns& columns,
+                              const std::vector<OffsetExtent>& extents);
+    // Fits the staff's room to its content, the repeat count's row (in spaces over the lines)
+    // and the bands over it, which stand over the slurs too.
+    void fitStaffRoom(int entry, const StackColumns& columns, int repeatRoom, StaffMeasure& m);
+    // The staff's room in its record, with its top line where y puts the top of its bands.
+    void recordStaffRoom(StaffLayout& layout, const StaffMeasure& m, int y) const;
+    // Sets the bands under (over) the staff element by element by their ink and sizes the room
+    // they take; returns the edge of their ink per column, from the top of the group (INT_MIN
+    // (INT_MAX) where none stands).
+    std::vector<int> stackBandsUnderStaff(int entry, const StackColumns& columns,
+                                          const StaffMeasure& m, StaffLayout& layout);
+    std::vector<int> stackBandsOverStaff(int entry, const StackColumns& columns,
+                                         const StaffMeasure& m, StaffLayout& layout, int y);
+    // Where the ink of a dynamic under the staff may begin, per column.
+    std::vector<int> dynamicFloors(int entry, const StackColumns& columns,
+                                   const std::vector<int>& inkFloors);
+    // Completes the staff's outline with the ink of its bands, the repeat count's row (INT_MAX
+    // for none) and its clef; returns what stands over each column but the clef.
+    std::vector<int> completeOutline(StaffMeasure& m, const StaffLayout& layout,
+                                     const std::vector<int>& belowEdges,
+                                     const std::vector<int>& aboveEdges, int repeatRow) const;
+    // Places the bar numbers over the first staff shown; returns how far the staff moves down
+    // for them.
+    int placeBarNumbersOver(int entry, const StackColumns& columns, const StaffMeasure& m,
+                            std::vector<int> beatsTop, const StaffLayout& layout);
     // Stand-in extents from the notes' staff positions, for a renderer that reports no beat
     // vertical extent; the sentinels stay where the offset has no notes.
     struct NoteExtent
     {
-        int a = INT_MAX;
-        int c = INT_MAX;
-        int d = INT_MIN;
+        int frameTop = INT_MAX;
+        int inkTop = INT_MAX;
+        int inkBottom = INT_MIN;
     };
     NoteExtent noteExtentAt(KVStaffRenderer* r, const kv::Bar* bar,
                             const utils::rational& offset) const;
@@ -508,10 +601,8 @@ private:
     // dynamics at its ends; every other band, whose elements join into lines and runs, at one
     // height. The columns come with their index by position and their natural x, at which what
     // stands clear stands clear on the page.
-    StackedBands stackBands(int entry, int side,
-                            const std::vector<std::pair<int, utils::rational>>& columns,
-                            const std::map<std::pair<int, utils::rational>, size_t>& columnOf,
-                            const std::vector<int>& xs, const BandFloors& floors);
+    StackedBands stackBands(int entry, int side, const StackColumns& columns,
+                            const BandFloors& floors);
     // Places the bar numbers over the first staff's outline (its highest point at each drawing
     // offset, relative to its top line) and under roomTop, the top of the room above the staff;
     // returns the top of the room the numbers need.
@@ -544,12 +635,17 @@ private:
     void drawVoiceBoxes(KVPainter* painter, KVStaffRenderer* r, const kv::Bar* bar,
                         const utils::rational& offset, int x, int y);
     // The system line, brackets, track names and tuning letters (kvscoresystemdecorations.cpp).
-    // Entries are 0-based inside the system; top and bottom are staff lines and x the right
-    // edge of the names, in the painter's coordinates.
+    // Entries are 0-based inside the system; top, bottom (staff lines) and x are in the
+    // painter's coordinates.
     void drawDecorations(KVPainter* painter);
     int staffLinesBottom(int entry);
     void drawBracket(KVPainter* painter, int first, int last, int top, int bottom, int h);
-    void drawTrackName(KVPainter* painter, int first, int last, int top, int bottom, int x);
+    // headerX is the header start in the painter's coordinates.
+    void drawTrackName(KVPainter* painter, int first, int last, int top, int bottom, int headerX);
+    // How far before the header start a track name stands: the right edge of a horizontal name,
+    // the middle of a vertical one; the tuning letters move it further left. Where the names
+    // are drawn and the room the first system's indentation keeps for them.
+    int trackNameInset(bool horizontal) const;
     struct TrackNameText
     {
         QString name;

@@ -7,6 +7,7 @@
 #include "renderer/interfaces/systemhost.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <functional>
@@ -170,14 +171,84 @@ void addDynamicsGroups(std::vector<InkGroup>& groups, BandRecord* dynamics, Band
     }
 }
 
+// Sets the groups one after the other (nearest the notes first), each at the height where all
+// its boxes clear the floors of the columns by them and the boxes set before; returns, per
+// column, the edge of the ink farthest from the staff (INT_MIN under it, INT_MAX over it where
+// none stands) and the farthest edge of all. floors are the lanes', the texts' and the
+// dynamics' (Floor).
+std::pair<std::vector<int>, int> setGroups(std::vector<InkGroup>& groups,
+                                           std::array<const std::vector<int>*, 3> floors,
+                                           const std::vector<int>& xs, bool below, int space)
+{
+    // Air between two elements one over the other, and beside each other.
+    const int gap = std::max(1, space / 3);
+    const int beside = std::max(1, space / 2);
+    std::vector<int> edges(xs.size(), below ? INT_MIN : INT_MAX);
+    int farthest = below ? INT_MIN : INT_MAX;
+    std::vector<InkBox> placed;
+    for (InkGroup& group : groups) {
+        if (group.boxes.empty())
+            continue;
+        int y = below ? INT_MIN : INT_MAX;
+        for (const InkBox& box : group.boxes) {
+            const std::vector<int>& floor = *floors[size_t(box.floor)];
+            int limit = below ? INT_MIN : INT_MAX;
+            if (below && box.ownColumn && box.column < floor.size()) {
+                limit = floor[box.column];
+            } else {
+                // The notes by the ink, and a notehead's width beside it; where no beat stands
+                // by it, beyond every note of the staff.
+                for (size_t i = 0; i < xs.size(); ++i) {
+                    if (xs[i] >= box.left - space && xs[i] <= box.right + space)
+                        limit = below ? std::max(limit, floor[i])
+                                      : std::min(limit, floor[i] + box.reach);
+                }
+                if (limit == (below ? INT_MIN : INT_MAX))
+                    limit = below ? *std::max_element(floor.begin(), floor.end())
+                                  : *std::min_element(floor.begin(), floor.end()) + box.reach;
+            }
+            for (const InkBox& other : placed) {
+                if (box.dynamicsLine && other.dynamicsLine)
+                    continue;
+                if (other.left < box.right + beside && box.left < other.right + beside)
+                    limit = below ? std::max(limit, other.bottom + gap)
+                                  : std::min(limit, other.top - gap);
+            }
+            y = below ? std::max(y, limit - box.top) : std::min(y, limit - box.bottom);
+        }
+        for (const InkBox& box : group.boxes) {
+            InkBox set = box;
+            set.top += y;
+            set.bottom += y;
+            placed.push_back(set);
+            const int edge = below ? set.bottom + set.air : set.top;
+            farthest = below ? std::max(farthest, edge) : std::min(farthest, edge);
+            // The columns well by the ink and the element's own: the outline of the next staff
+            // takes its neighbours' reach, which covers the ends.
+            for (size_t i = 0; i < xs.size(); ++i) {
+                if (i == box.column || (xs[i] >= set.left + space && xs[i] <= set.right - space))
+                    edges[i] = below ? std::max(edges[i], edge) : std::min(edges[i], edge);
+            }
+        }
+        for (const auto& [band, bar, offset] : group.elements) {
+            if (band->barLevel)
+                band->y = y;
+            else
+                band->raisedY[{bar, offset}] = y;
+        }
+    }
+    return {edges, farthest};
+}
+
 } // namespace
 
-KVScoreSystem::StackedBands
-KVScoreSystem::stackBands(int entry, int side,
-                          const std::vector<std::pair<int, utils::rational>>& columns,
-                          const std::map<std::pair<int, utils::rational>, size_t>& columnOf,
-                          const std::vector<int>& xs, const BandFloors& floors)
+KVScoreSystem::StackedBands KVScoreSystem::stackBands(int entry, int side,
+                                                      const StackColumns& stackColumns,
+                                                      const BandFloors& floors)
 {
+    const std::vector<std::pair<int, utils::rational>>& columns = stackColumns.positions;
+    const std::map<std::pair<int, utils::rational>, size_t>& columnOf = stackColumns.indexOf;
+    const std::vector<int>& xs = stackColumns.xs;
     const bool below = side == BandsBelow;
     StackedBands stacked;
     stacked.edges.assign(columns.size(), below ? INT_MIN : INT_MAX);
@@ -190,9 +261,8 @@ KVScoreSystem::stackBands(int entry, int side,
             return stacked;
     }
     const int space = m_host->spaceSize();
-    // Air between two elements one over the other, and beside each other.
+    // Air between two elements one over the other (as setGroups keeps it).
     const int gap = std::max(1, space / 3);
-    const int beside = std::max(1, space / 2);
 
     const auto& renderers = bandRenderers();
     const auto rendererOf = [&renderers](int kind) -> KVBandRenderer* {
@@ -302,62 +372,10 @@ KVScoreSystem::stackBands(int entry, int side,
             return below ? a.row < b.row : a.row > b.row;
         return a.left < b.left;
     });
-    std::vector<InkBox> placed;
-    for (InkGroup& group : groups) {
-        if (group.boxes.empty())
-            continue;
-        int y = below ? INT_MIN : INT_MAX;
-        for (const InkBox& box : group.boxes) {
-            const std::vector<int>& floor = box.floor == Floor::Dynamics ? floors.dynamics
-                                            : box.floor == Floor::Texts  ? floors.texts
-                                                                         : floors.lanes;
-            int limit = below ? INT_MIN : INT_MAX;
-            if (below && box.ownColumn && box.column < floor.size()) {
-                limit = floor[box.column];
-            } else {
-                // The notes by the ink, and a notehead's width beside it; where no beat stands
-                // by it, beyond every note of the staff.
-                for (size_t i = 0; i < xs.size(); ++i) {
-                    if (xs[i] >= box.left - space && xs[i] <= box.right + space)
-                        limit = below ? std::max(limit, floor[i])
-                                      : std::min(limit, floor[i] + box.reach);
-                }
-                if (limit == (below ? INT_MIN : INT_MAX))
-                    limit = below ? *std::max_element(floor.begin(), floor.end())
-                                  : *std::min_element(floor.begin(), floor.end()) + box.reach;
-            }
-            for (const InkBox& other : placed) {
-                if (box.dynamicsLine && other.dynamicsLine)
-                    continue;
-                if (other.left < box.right + beside && box.left < other.right + beside)
-                    limit = below ? std::max(limit, other.bottom + gap)
-                                  : std::min(limit, other.top - gap);
-            }
-            y = below ? std::max(y, limit - box.top) : std::min(y, limit - box.bottom);
-        }
-        for (const InkBox& box : group.boxes) {
-            InkBox set = box;
-            set.top += y;
-            set.bottom += y;
-            placed.push_back(set);
-            const int edge = below ? set.bottom + set.air : set.top;
-            stacked.farthest =
-                below ? std::max(stacked.farthest, edge) : std::min(stacked.farthest, edge);
-            // The columns well by the ink and the element's own: the outline of the next staff
-            // takes its neighbours' reach, which covers the ends.
-            for (size_t i = 0; i < xs.size(); ++i) {
-                if (i == box.column || (xs[i] >= set.left + space && xs[i] <= set.right - space))
-                    stacked.edges[i] =
-                        below ? std::max(stacked.edges[i], edge) : std::min(stacked.edges[i], edge);
-            }
-        }
-        for (const auto& [band, bar, offset] : group.elements) {
-            if (band->barLevel)
-                band->y = y;
-            else
-                band->raisedY[{bar, offset}] = y;
-        }
-    }
+    auto [edges, farthest] =
+        setGroups(groups, {&floors.lanes, &floors.texts, &floors.dynamics}, xs, below, space);
+    stacked.edges = std::move(edges);
+    stacked.farthest = farthest;
     return stacked;
 }
 

@@ -91,7 +91,7 @@ void KVScoreSystem::drawDecorations(KVPainter* painter)
             ++last;
         if (const auto shown = shownEntriesOf(first, last))
             drawTrackName(painter, shown->first, shown->second, topLine(shown->first),
-                          bottomLine(shown->second), x0 - sp);
+                          bottomLine(shown->second), x0);
         first = last + 1;
     }
 }
@@ -179,6 +179,12 @@ int KVScoreSystem::tuningLettersOffset() const
                                                 "Global/TuningSpaceInFrontOfStaff")));
 }
 
+int KVScoreSystem::trackNameInset(bool horizontal) const
+{
+    const int sp = m_host->spaceSize();
+    return horizontal ? 5 * sp : 9 * sp / 4;
+}
+
 int KVScoreSystem::firstSystemMaximumIndent() const
 {
     if (!m_host)
@@ -194,9 +200,7 @@ int KVScoreSystem::firstSystemNamesIndent() const
     const int sp = m_host->spaceSize();
     const int minimum = MinimumIndentSpaces * sp;
     const int maximum = std::max(minimum, firstSystemMaximumIndent());
-    // As drawTrackName writes them: a horizontal name ends five spaces before the header start,
-    // a vertical one is centred nine quarters of a space before it; the tuning letters move
-    // both further left.
+    // Where drawTrackName writes them; the tuning letters move them further left.
     const bool horizontal = m_style.horizontalTrackNameOnFirstSystem;
     const TextFontRole role = horizontal ? HorizontalTrackName : VerticalTrackName;
     int reach = 0;
@@ -208,8 +212,8 @@ int KVScoreSystem::firstSystemNamesIndent() const
         const TrackNameText text = trackNameText(first, true, true);
         if (text.shown && !text.name.isEmpty()) {
             const QRectF r = m_host->textRect(role, 1.0f, text.name);
-            reach = std::max(reach, horizontal ? int(std::ceil(r.width())) + 5 * sp
-                                               : int(std::ceil(r.height() / 2)) + 9 * sp / 4);
+            reach = std::max(reach, trackNameInset(horizontal) +
+                                        int(std::ceil(horizontal ? r.width() : r.height() / 2)));
         }
         first = last + 1;
     }
@@ -218,12 +222,14 @@ int KVScoreSystem::firstSystemNamesIndent() const
 }
 
 void KVScoreSystem::drawTrackName(KVPainter* painter, int first, int last, int top, int bottom,
-                                  int x)
+                                  int headerX)
 {
     const kv::Track* t = track(m_staves[first].trackIndex);
     if (!t)
         return;
     const int sp = m_host->spaceSize();
+    // The bracket's line, a space before the header.
+    const int x = headerX - sp;
     const bool firstSystem = m_firstBar == 0;
     const int page = m_host->pageOfSystem(this);
     const int index = m_host->systemIndex(this);
@@ -260,9 +266,10 @@ void KVScoreSystem::drawTrackName(KVPainter* painter, int first, int last, int t
         const int mode = tuningMode();
         const bool letters = mode != -1 && (mode & 1) != 0;
         const int tuningOffset = tuningLettersOffset();
-        // A fitted margin holds the whole name with its dots, from the page margin to five
-        // spaces before the header start; a stored one is as wide as the name may be.
-        const int room = fitted ? firstSystemMarginPixels() + headerStartX() - 5 * sp - tuningOffset
+        // A fitted margin holds the whole name with its dots, from the page margin to where a
+        // horizontal name ends; a stored one is as wide as the name may be.
+        const int room = fitted ? firstSystemMarginPixels() + headerStartX() -
+                                      trackNameInset(true) - tuningOffset
                                 : m_host->millimetersToPixels(marginMM, 0.0).width();
         const QString dots = QStringLiteral("...");
         bool cut = false;
@@ -276,11 +283,12 @@ void KVScoreSystem::drawTrackName(KVPainter* painter, int first, int last, int t
         if (shown) {
             if (horizontal) {
                 const QRectF r = m_host->textRect(role, 1.0f, name);
-                const QPointF at(x - r.right() - 4 * sp - tuningOffset, mid + r.height() / 2);
+                const QPointF at(headerX - trackNameInset(true) - tuningOffset - r.right(),
+                                 mid + r.height() / 2);
                 m_host->drawText(painter, at, name);
                 nameRect = r.translated(at).translated(-origin);
             } else {
-                drawVertical(x - 5 * sp / 4 - tuningOffset);
+                drawVertical(headerX - trackNameInset(false) - tuningOffset);
             }
         }
         painter->restore();
@@ -290,7 +298,7 @@ void KVScoreSystem::drawTrackName(KVPainter* painter, int first, int last, int t
         painter->save();
         painter->setRenderHint(QPainter::TextAntialiasing, true);
         m_host->applyFont(role, painter, 1.0f);
-        drawVertical(x - 5 * sp / 4);
+        drawVertical(headerX - trackNameInset(false));
         painter->restore();
     }
     for (int e = first; e <= last; ++e)

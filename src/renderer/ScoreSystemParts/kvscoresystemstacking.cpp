@@ -180,46 +180,18 @@ void KVScoreSystem::collectStaffBands(int entry, int firstBar, int lastBar,
         }
         r->endPlacement();
         for (const utils::rational& offset : offsets) {
-            int a = INT_MAX, unused = 0, c = INT_MAX, d = INT_MIN;
+            // The staff's frame at the beats (the stacking reads its top only) and their ink.
+            int frameTop = INT_MAX, frameBottom = 0, inkTop = INT_MAX, inkBottom = INT_MIN;
             for (int v = 0; v < 4; ++v)
-                r->beatVerticalExtent(offset, b, v, &a, &unused, &c, &d);
-            if (a == INT_MAX && c == INT_MAX && d == INT_MIN) {
-                const NoteExtent notes = noteExtentAt(r, b, offset);
-                a = notes.a;
-                c = notes.c;
-                d = notes.d;
-            }
-            extents.push_back({bar, offset, std::min(a, 0), std::min(c, 0), std::max(d, 0)});
+                r->beatVerticalExtent(offset, b, v, &frameTop, &frameBottom, &inkTop, &inkBottom);
+            NoteExtent extent{frameTop, inkTop, inkBottom};
+            if (frameTop == INT_MAX && inkTop == INT_MAX && inkBottom == INT_MIN)
+                extent = noteExtentAt(r, b, offset);
+            extents.push_back({bar, offset, std::min(extent.frameTop, 0),
+                               std::min(extent.inkTop, 0), std::max(extent.inkBottom, 0)});
         }
     }
 }
-
-namespace {
-
-// The outline of one staff along the system, one value per drawing offset of its bars in bar
-// and offset order, relative to the staff's top line: how high its content and its bands above
-// reach, and how low its content and its bands below reach.
-struct StaffOutline
-{
-    std::vector<int> top;
-    std::vector<int> bottom;
-};
-
-// A beat's ink is wider than its own column (a syllable, a beam, an accidental before it): each
-// column takes the reach of its neighbours too.
-std::vector<int> widened(const std::vector<int>& values, bool lowest)
-{
-    std::vector<int> out = values;
-    for (size_t i = 0; i < values.size(); ++i) {
-        for (size_t j : {i - 1, i + 1}) {
-            if (j < values.size())
-                out[i] = lowest ? std::min(out[i], values[j]) : std::max(out[i], values[j]);
-        }
-    }
-    return out;
-}
-
-} // namespace
 
 int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
 {
@@ -236,365 +208,401 @@ int KVScoreSystem::stackStaves(int y, int firstBar, int lastBar)
     }
     const int firstShown = firstShownEntry();
     const int lastShown = lastShownEntry();
-
-    // Room for a repeat count above every staff when a repeat is played more than twice;
-    // otherwise a space above the first staff for the bar numbers, and none above the others.
-    bool repeatCount = false;
-    for (int bar = firstBar; bar <= lastBar; ++bar) {
-        const kv::MasterBar* master = masterBar(bar);
-        if (master && master->hasRepeatEnd() && master->repeatCount() > 2)
-            repeatCount = true;
-    }
-
-    // The columns of the outlines: every drawing offset of the bars, in order.
-    std::vector<std::pair<int, utils::rational>> columns;
-    std::map<std::pair<int, utils::rational>, size_t> columnOf;
-    std::vector<size_t> firstColumnOfBar;
-    for (int bar = firstBar; bar <= lastBar; ++bar) {
-        firstColumnOfBar.push_back(columns.size());
-        const size_t slot = size_t(barSlot(bar));
-        if (slot < m_offsetSets.size()) {
-            for (const utils::rational& offset : m_offsetSets[slot]) {
-                columnOf[{bar, offset}] = columns.size();
-                columns.emplace_back(bar, offset);
-            }
-        }
-    }
-    firstColumnOfBar.push_back(columns.size());
-    // The columns' natural x in the system, which stretching the system only spreads: what stands
-    // clear here stands clear on the page, at every zoom.
-    std::vector<int> columnXs(columns.size());
-    for (size_t i = 0; i < columns.size(); ++i) {
-        const auto& [bar, offset] = columns[i];
-        columnXs[i] = barLayout(bar).x + offsetSpacing(bar, offset).x;
-    }
-    StaffOutline previous;
+    const StackColumns columns = stackColumns(firstBar, lastBar);
+    const bool repeatCount = playsARepeatMoreThanTwice(firstBar, lastBar);
+    // The last staff shown above, and the y under its room.
+    const StaffLayout* previous = nullptr;
     int previousBottom = 0;
 
     for (int s = 0; s < count; ++s) {
+        StaffLayout& layout = m_staffLayouts[size_t(s)];
         if (isEntryHidden(s)) {
             // In its place, without room: its neighbours stand as if it were not there.
-            StaffLayout& layout = m_staffLayouts[size_t(s)];
             layout.originY = y;
-            layout.reachTop.assign(columns.size(), 0);
-            layout.reachBottom.assign(columns.size(), 0);
+            layout.reach = StaffOutline(columns.size(), 0, 0);
             continue;
         }
         setCurrentStaff(s);
-        const int staff = m_firstStaff + s;
-        const StaffViewEntry& entry = m_staves[s];
-        const bool opens = count >= 2 && s < count - 1 &&
-                           m_staves[s + 1].trackIndex == entry.trackIndex &&
-                           (s == 0 || m_staves[s - 1].trackIndex != entry.trackIndex);
-        const bool closes = count >= 2 && s > 0 && m_staves[s - 1].trackIndex == entry.trackIndex &&
-                            (s == count - 1 || m_staves[s + 1].trackIndex != entry.trackIndex);
-        KVStaffRenderer* r = staffRendererOfEntry(staff);
-        const VerticalExtent clef = r ? r->clefHeight(barOf(staff, m_firstBar)) : VerticalExtent();
-        int top = clef.top;
-        int bottom = clef.bottom;
-        if (opens)
+        const TrackGroupEdges edges = trackGroupEdges(s);
+        if (edges.opens)
             y += int(m_style.bracketCurveHeight * float(space));
 
-        StaffOutline outline;
-        outline.top.assign(columns.size(), 0);
-        outline.bottom.assign(columns.size(), 0);
-        // A space under the lines or under the notes of each column, whichever is lower: where a
-        // dynamic's ink may begin (an accidental or a slur reaches a little under the heads).
-        // Over the staff, a space over the lines or the notes: where a dynamic's ink may end.
-        std::vector<int> columnFloors(columns.size(), 0);
-        std::vector<int> columnCeilings(columns.size(), 0);
-        // Half a space under the lines or under the ink of each column, whichever is lower:
-        // where the ink of a dynamic under the staff may begin.
-        std::vector<int> inkFloors(columns.size(), 0);
-        // The staff's room under its lines, or half a space under its notes: where a row under
-        // the staff may begin.
-        std::vector<int> laneFloors(columns.size(), 0);
-        int lastTop = 0;
-        int lastBottom = 0;
-        int contentTopA = 0;
-        int contentTopC = 0;
-        int contentBottom = 0;
-        for (int bar = firstBar; bar <= lastBar && r; ++bar) {
-            const VerticalExtent extent = r->staffExtent(barOf(staff, bar));
-            const int barTop = extent.top;
-            const int barBottom = extent.bottom;
-            top = std::min(top, barTop);
-            bottom = std::max(bottom, barBottom);
-            lastTop = barTop;
-            lastBottom = barBottom;
-            const size_t slot = size_t(barSlot(bar));
-            for (size_t i = firstColumnOfBar[slot]; i < firstColumnOfBar[slot + 1]; ++i) {
-                outline.top[i] = barTop;
-                outline.bottom[i] = barBottom;
-            }
-            const VerticalExtent lines = r->linesExtent(barOf(staff, bar));
-            for (size_t i = firstColumnOfBar[slot]; i < firstColumnOfBar[slot + 1]; ++i) {
-                columnFloors[i] = lines.bottom + space;
-                columnCeilings[i] = lines.top - space;
-                inkFloors[i] = lines.bottom + space / 2;
-                laneFloors[i] = barBottom;
-            }
-            // A clef change stands at the start of its bar.
-            const kv::Bar* b = barOf(staff, bar);
-            const kv::Bar* before = bar > firstBar ? barOf(staff, bar - 1) : nullptr;
-            const size_t first = firstColumnOfBar[slot];
-            if (b && before && first < firstColumnOfBar[slot + 1] &&
-                (b->clef() != before->lastClef() || b->ottavia() != before->ottavia())) {
-                const VerticalExtent change = r->clefHeight(b);
-                outline.top[first] = std::min(outline.top[first], change.top);
-                outline.bottom[first] = std::max(outline.bottom[first], change.bottom);
-            }
-        }
-        const std::vector<OffsetExtent>& offsetTops = extents[size_t(s)];
-        for (const OffsetExtent& o : offsetTops) {
-            contentTopA = std::min(contentTopA, o.a);
-            contentTopC = std::min(contentTopC, o.c);
-            contentBottom = std::max(contentBottom, o.d);
-            const auto column = columnOf.find({o.bar, o.offset});
-            if (column != columnOf.end()) {
-                int& columnTop = outline.top[column->second];
-                columnTop = std::min({columnTop, o.a, o.c});
-                int& columnBottom = outline.bottom[column->second];
-                columnBottom = std::max(columnBottom, o.d);
-            }
-            if (column != columnOf.end()) {
-                int& floor = columnFloors[column->second];
-                floor = std::max(floor, o.d + space);
-                int& inkFloor = inkFloors[column->second];
-                inkFloor = std::max(inkFloor, o.d + space / 2);
-                int& laneFloor = laneFloors[column->second];
-                laneFloor = std::max(laneFloor, o.d + space / 2);
-                int& ceiling = columnCeilings[column->second];
-                ceiling = std::min(ceiling, std::min(o.a, o.c) - space);
-            }
-        }
-
+        StaffMeasure staff = measureStaff(s, firstBar, lastBar, columns, extents[size_t(s)]);
         collectTempoAutomations();
         layoutBands(s);
-
+        // Room for a repeat count above every staff when a repeat is played more than twice;
+        // otherwise a space above the first staff for the bar numbers, and none above the
+        // others.
         const int repeatRoom = repeatCount ? 2 : (s == firstShown ? 1 : 0);
-        contentTopA = std::min(contentTopA, -repeatRoom * space);
-        contentTopC = std::min(contentTopC, -repeatRoom * space);
-        const int above = bandGroupHeight(s, BandsAbove);
-        const int below = bandGroupHeight(s, BandsBelow);
+        fitStaffRoom(s, columns, repeatRoom, staff);
+        placeBandsAbove(s, staff.clearOfSlurs, staff.frameTop, staff.top, staff.lastTop,
+                        staff.above);
+        recordStaffRoom(layout, staff, y);
+        const std::vector<int> belowEdges = stackBandsUnderStaff(s, columns, staff, layout);
+        const std::vector<int> aboveEdges = stackBandsOverStaff(s, columns, staff, layout, y);
+        std::vector<int> beatsTop = completeOutline(staff, layout, belowEdges, aboveEdges,
+                                                    repeatCount ? -repeatRoom * space : INT_MAX);
 
-        // The slurs over the notes: where bands above stand, they stand over the slurs too.
-        std::vector<int> contentTops = columnCeilings;
-        for (int& t : contentTops)
-            t += space;
-        const std::vector<int> slurs = bandEntries(s, BandsAbove).empty()
-                                           ? std::vector<int>(columns.size(), INT_MAX)
-                                           : slurReach(s, columnOf, contentTops, false);
-        std::vector<OffsetExtent> clearOfSlurs = offsetTops;
-        for (OffsetExtent& o : clearOfSlurs) {
-            const auto column = columnOf.find({o.bar, o.offset});
-            if (column != columnOf.end() && slurs[column->second] != INT_MAX &&
-                bandGroupHeightAt(s, BandsAbove, o.bar, o.offset) > 0)
-                o.c = std::min(o.c, slurs[column->second]);
-        }
-
-        // The staff's top: its content, or what the bands above leave of it.
-        int limit = -contentTopA;
-        for (const OffsetExtent& o : clearOfSlurs)
-            limit =
-                std::min(limit, o.c + above - bandGroupHeightAt(s, BandsAbove, o.bar, o.offset));
-        limit = std::min(limit, contentTopC + above);
-        top = std::min({top, limit, lastTop});
-        // A staff of fewer than five lines centres its time signature on them, up to two spaces
-        // above its extent: its room holds it.
-        const bool fewLines = !columns.empty() && r && r->lineCount(barOf(staff, m_firstBar)) < 5;
-        if (fewLines)
-            top = std::min(top, std::min(outline.top[0], clef.top) - 2 * space);
-        // The staff's extent carries its own room under the lines; notes below it get half a
-        // space, as in every bar whose bands below rise to its own content.
-        bottom = std::max({bottom, contentBottom + space / 2, lastBottom});
-        // Dynamics, hairpins and texts under the staff stand under a slur under the notes.
-        // (The lyrics keep their place: a slur over a syllable is shallow.)
-        std::vector<int> contentBottoms = columnFloors;
-        for (int& b : contentBottoms)
-            b -= space;
-        const BandKindMap& underStaff = bandEntries(s, BandsBelow);
-        const std::vector<int> slursBelow = underStaff.count(DynamicsBand) ||
-                                                    underStaff.count(CrescendoBand) ||
-                                                    underStaff.count(FreeTextBand)
-                                                ? slurReach(s, columnOf, contentBottoms, true)
-                                                : std::vector<int>(columns.size(), INT_MIN);
-        placeBandsAbove(s, clearOfSlurs, contentTopA, top, lastTop, above);
-
-        StaffLayout& layout = m_staffLayouts[size_t(s)];
-        layout.bandsBelow = below;
-        layout.bandsAbove = std::max(layout.bandsAbove, above);
-        layout.linesHeight = std::max(layout.linesHeight, lastBottom - lastTop);
-        layout.top = std::min(layout.top, top);
-        layout.height = std::max(layout.height, bottom - top);
-        layout.contentTop = std::min({layout.contentTop, contentTopC, contentTopA, top});
-        layout.originY = layout.bandsAbove + y - layout.top;
-
-        // The bands below stand element by element under the notes and one another; the room
-        // under the staff is what they take.
-        const BandKindMap& bandsBelowMap = bandEntries(s, BandsBelow);
-        std::vector<int> belowBottoms(columns.size(), INT_MIN);
-        if (!bandsBelowMap.empty()) {
-            BandFloors floors;
-            floors.lanes = laneFloors;
-            floors.texts = laneFloors;
-            // A hairpin reaches over its columns to the next one: it stays clear of the ink of
-            // its neighbours. A dynamic stays clear of the ink of the columns its own ink spans.
-            floors.dynamics = widened(inkFloors, false);
-            const auto renderer = bandRenderers().find(DynamicsBand);
-            KVBandRenderer* letters =
-                renderer != bandRenderers().end() ? renderer->second : nullptr;
-            const auto dynamicBand = bandsBelowMap.find(DynamicsBand);
-            if (dynamicBand != bandsBelowMap.end() && letters &&
-                m_offsetSpacings.size() == columns.size()) {
-                const BandRecord& band = dynamicBand->second;
-                const auto hairpinBand = bandsBelowMap.find(CrescendoBand);
-                for (size_t i = 0; i < columns.size(); ++i) {
-                    const auto& [bar, offset] = columns[i];
-                    if (!band.standsAt(bar, offset))
-                        continue;
-                    const auto [left, right] = letters->elementSpan(band.dataAt(bar, offset));
-                    const int x = naturalBandElementX(bar, columnXs[i], {left, right});
-                    const int from = x + left - space / 2;
-                    const int to = x + right + space / 2;
-                    int floor = inkFloors[i];
-                    for (size_t j = 0; j < columns.size(); ++j) {
-                        const OffsetSpacing& spacing = m_offsetSpacings[j];
-                        const int inkLeft = columnXs[j] + spacing.left - spacing.lead;
-                        const int inkRight = columnXs[j] + spacing.left + spacing.width;
-                        if (inkLeft < to && inkRight > from)
-                            floor = std::max(floor, inkFloors[j]);
-                    }
-                    const bool hairpin = hairpinBand != bandsBelowMap.end() &&
-                                         hairpinBand->second.standsAt(bar, offset);
-                    floors.dynamics[i] = hairpin ? std::max(floors.dynamics[i], floor) : floor;
-                }
-            }
-            // The ink of a dynamic stands half a space under a slur under the notes, as over
-            // one above them; a text's row under the slur.
-            for (size_t i = 0; i < columns.size(); ++i) {
-                if (slursBelow[i] == INT_MIN)
-                    continue;
-                floors.dynamics[i] = std::max(floors.dynamics[i], slursBelow[i] + space / 2);
-                floors.texts[i] = std::max(floors.texts[i], slursBelow[i]);
-            }
-            // From the top of the group: the bottom of the staff's room.
-            const int groupTop = layout.top + layout.height;
-            for (std::vector<int>* f : {&floors.lanes, &floors.texts, &floors.dynamics}) {
-                for (int& v : *f)
-                    v -= groupTop;
-            }
-            StackedBands stacked = stackBands(s, BandsBelow, columns, columnOf, columnXs, floors);
-            if (stacked.farthest != INT_MIN) {
-                layout.bandsBelow = std::max(0, stacked.farthest);
-                belowBottoms = std::move(stacked.edges);
-            }
-        }
-
-        // The bands above stand element by element over the notes and one another; the room
-        // above the staff is what they take.
-        std::vector<int> aboveTops(columns.size(), INT_MAX);
-        if (BandKindMap* above = m_bandMap->bandEntriesToPlace(s, BandsAbove)) {
-            // A space over the notes, half a space over the top of a slur.
-            std::vector<int> ceilings = columnCeilings;
-            for (size_t i = 0; i < ceilings.size(); ++i) {
-                if (slurs[i] != INT_MAX)
-                    ceilings[i] = std::min(ceilings[i], slurs[i] - space / 2);
-                ceilings[i] -= layout.top - layout.bandsAbove;
-            }
-            const BandFloors floors{ceilings, ceilings, ceilings};
-            StackedBands stacked = stackBands(s, BandsAbove, columns, columnOf, columnXs, floors);
-            if (stacked.farthest != INT_MAX) {
-                // The room keeps what it needs for the notes, the clef and everything else
-                // over the lines.
-                int roof = std::min({contentTopA, contentTopC, clef.top});
-                for (const int t : outline.top)
-                    roof = std::min(roof, t);
-                const int spare =
-                    std::min(layout.bandsAbove, roof - (layout.top - layout.bandsAbove));
-                const int shift = std::min(stacked.farthest, std::max(0, spare));
-                for (auto& [kind, band] : *above) {
-                    band.y -= shift;
-                    for (auto& [position, raised] : band.raisedY)
-                        raised -= shift;
-                }
-                for (int& t : stacked.edges) {
-                    if (t != INT_MAX)
-                        t -= shift;
-                }
-                layout.bandsAbove -= shift;
-                layout.originY = layout.bandsAbove + y - layout.top;
-                aboveTops = std::move(stacked.edges);
-            }
-        }
-
-        // The elements below in the outline where their ink stands; the outline takes the reach
-        // of its neighbours, which covers their ends, so the staff under them keeps clear of
-        // everything they hold too.
-        for (size_t i = 0; i < columns.size(); ++i) {
-            if (belowBottoms[i] != INT_MIN)
-                outline.bottom[i] =
-                    std::max(outline.bottom[i], layout.top + layout.height + belowBottoms[i]);
-            if (repeatCount)
-                outline.top[i] = std::min(outline.top[i], -repeatRoom * space);
-        }
-        // What stands over each column but the clef at the system's start: the bar numbers
-        // stand beside the clef, over the beats.
-        std::vector<int> beatsTop = outline.top;
-        if (!columns.empty()) {
-            outline.top[0] = std::min(outline.top[0], clef.top);
-            outline.bottom[0] = std::max(outline.bottom[0], clef.bottom);
-        }
-        outline.top = widened(outline.top, true);
-        outline.bottom = widened(outline.bottom, false);
-        // The elements above where their ink stands: their columns are those under the ink,
-        // and the outline of the staff above already reaches across its neighbours.
-        for (size_t i = 0; i < columns.size(); ++i) {
-            if (aboveTops[i] == INT_MAX)
-                continue;
-            const int inkTop = layout.top - layout.bandsAbove + aboveTops[i];
-            outline.top[i] = std::min(outline.top[i], inkTop);
-            beatsTop[i] = std::min(beatsTop[i], inkTop);
-        }
-        // The system's first column holds the clef, key and time signature.
-        if (fewLines)
-            outline.top[0] -= 2 * space;
-
-        // A staff nests under the one above it: it stands as far down as the content of the
-        // two needs column by column, never lower than their whole rooms one under the other.
-        if (s > firstShown && !columns.empty()) {
-            int reach = INT_MIN;
-            for (size_t i = 0; i < columns.size(); ++i)
-                reach = std::max(reach, previous.bottom[i] - outline.top[i]);
+        // A staff nests under the one shown above it (a hidden staff between them has no
+        // room): it stands as far down as the content of the two needs column by column, never
+        // lower than their whole rooms one under the other.
+        if (previous && !columns.empty()) {
             const int gap = y - previousBottom;
-            layout.originY =
-                std::min(layout.originY, m_staffLayouts[size_t(s - 1)].originY + reach + gap);
+            layout.originY = std::min(
+                layout.originY, previous->originY + staff.outline.tuckUnder(previous->reach) + gap);
         }
-
-        // The bar numbers stand over the first staff, inside the system's room, and over a slur
-        // that passes the bar line.
-        if (s == firstShown) {
-            const std::vector<int> numberSlurs =
-                slurReach(s, columnOf, contentTops, false, columnXs);
-            for (size_t i = 0; i < beatsTop.size() && i < numberSlurs.size(); ++i)
-                beatsTop[i] = std::min(beatsTop[i], numberSlurs[i]);
-            const int roomTop = layout.top - layout.bandsAbove;
-            layout.originY += roomTop - placeBarNumbers(beatsTop, roomTop);
-        }
+        if (s == firstShown)
+            layout.originY += placeBarNumbersOver(s, columns, staff, beatsTop, layout);
 
         y = layout.originY + layout.top + layout.height + layout.bandsBelow;
-        layout.reachTop = outline.top;
-        layout.reachBottom = outline.bottom;
-        previous = std::move(outline);
+        layout.reach = std::move(staff.outline);
+        previous = &layout;
         previousBottom = y;
         if (s < lastShown)
-            y += space * (m_staves[s + 1].trackIndex == entry.trackIndex
+            y += space * (m_staves[s + 1].trackIndex == m_staves[s].trackIndex
                               ? m_style.insertSizeSameTrack
                               : m_style.insertSize);
-        if (closes)
+        if (edges.closes)
             y += int(m_style.bracketCurveHeight * float(space));
     }
     return y;
+}
+
+KVScoreSystem::StackColumns KVScoreSystem::stackColumns(int firstBar, int lastBar) const
+{
+    StackColumns columns;
+    for (int bar = firstBar; bar <= lastBar; ++bar) {
+        columns.firstOfBar.push_back(columns.positions.size());
+        const size_t slot = size_t(barSlot(bar));
+        if (slot < m_offsetSets.size()) {
+            for (const utils::rational& offset : m_offsetSets[slot]) {
+                columns.indexOf[{bar, offset}] = columns.positions.size();
+                columns.positions.emplace_back(bar, offset);
+            }
+        }
+    }
+    columns.firstOfBar.push_back(columns.positions.size());
+    for (const auto& [bar, offset] : columns.positions)
+        columns.xs.push_back(barLayout(bar).x + offsetSpacing(bar, offset).x);
+    return columns;
+}
+
+bool KVScoreSystem::playsARepeatMoreThanTwice(int firstBar, int lastBar) const
+{
+    for (int bar = firstBar; bar <= lastBar; ++bar) {
+        const kv::MasterBar* master = masterBar(bar);
+        if (master && master->hasRepeatEnd() && master->repeatCount() > 2)
+            return true;
+    }
+    return false;
+}
+
+KVScoreSystem::TrackGroupEdges KVScoreSystem::trackGroupEdges(int entry) const
+{
+    const int count = int(m_staves.size());
+    const int track = m_staves[entry].trackIndex;
+    TrackGroupEdges edges;
+    edges.opens = count >= 2 && entry < count - 1 && m_staves[entry + 1].trackIndex == track &&
+                  (entry == 0 || m_staves[entry - 1].trackIndex != track);
+    edges.closes = count >= 2 && entry > 0 && m_staves[entry - 1].trackIndex == track &&
+                   (entry == count - 1 || m_staves[entry + 1].trackIndex != track);
+    return edges;
+}
+
+KVScoreSystem::StaffMeasure KVScoreSystem::measureStaff(int entry, int firstBar, int lastBar,
+                                                        const StackColumns& columns,
+                                                        const std::vector<OffsetExtent>& extents)
+{
+    const int space = m_host->spaceSize();
+    const int staff = m_firstStaff + entry;
+    StaffMeasure m;
+    m.extents = extents;
+    m.renderer = staffRendererOfEntry(staff);
+    KVStaffRenderer* r = m.renderer;
+    const VerticalExtent clef = r ? r->clefHeight(barOf(staff, m_firstBar)) : VerticalExtent();
+    m.clefTop = clef.top;
+    m.clefBottom = clef.bottom;
+    m.top = clef.top;
+    m.bottom = clef.bottom;
+    m.outline = StaffOutline(columns.size(), 0, 0);
+    m.clearance = StaffOutline(columns.size(), 0, 0);
+    m.inkFloors.assign(columns.size(), 0);
+    m.laneFloors.assign(columns.size(), 0);
+    for (int bar = firstBar; bar <= lastBar && r; ++bar) {
+        const VerticalExtent extent = r->staffExtent(barOf(staff, bar));
+        m.top = std::min(m.top, extent.top);
+        m.bottom = std::max(m.bottom, extent.bottom);
+        m.lastTop = extent.top;
+        m.lastBottom = extent.bottom;
+        const VerticalExtent lines = r->linesExtent(barOf(staff, bar));
+        const size_t slot = size_t(barSlot(bar));
+        for (size_t i = columns.firstOfBar[slot]; i < columns.firstOfBar[slot + 1]; ++i) {
+            m.outline.ceilings[i] = extent.top;
+            m.outline.floors[i] = extent.bottom;
+            m.clearance.ceilings[i] = lines.top - space;
+            m.clearance.floors[i] = lines.bottom + space;
+            m.inkFloors[i] = lines.bottom + space / 2;
+            m.laneFloors[i] = extent.bottom;
+        }
+        // A clef change stands at the start of its bar.
+        const kv::Bar* b = barOf(staff, bar);
+        const kv::Bar* before = bar > firstBar ? barOf(staff, bar - 1) : nullptr;
+        const size_t first = columns.firstOfBar[slot];
+        if (b && before && first < columns.firstOfBar[slot + 1] &&
+            (b->clef() != before->lastClef() || b->ottavia() != before->ottavia())) {
+            const VerticalExtent change = r->clefHeight(b);
+            m.outline.reach(first, change.top, change.bottom);
+        }
+    }
+    for (const OffsetExtent& o : extents) {
+        m.frameTop = std::min(m.frameTop, o.frameTop);
+        m.inkTop = std::min(m.inkTop, o.inkTop);
+        m.inkBottom = std::max(m.inkBottom, o.inkBottom);
+        const auto column = columns.indexOf.find({o.bar, o.offset});
+        if (column == columns.indexOf.end())
+            continue;
+        const size_t i = column->second;
+        m.outline.reach(i, std::min(o.frameTop, o.inkTop), o.inkBottom);
+        m.clearance.reach(i, std::min(o.frameTop, o.inkTop) - space, o.inkBottom + space);
+        m.inkFloors[i] = std::max(m.inkFloors[i], o.inkBottom + space / 2);
+        m.laneFloors[i] = std::max(m.laneFloors[i], o.inkBottom + space / 2);
+    }
+    return m;
+}
+
+std::vector<int> KVScoreSystem::StaffMeasure::notesTops(int space) const
+{
+    std::vector<int> tops = clearance.ceilings;
+    for (int& t : tops)
+        t += space;
+    return tops;
+}
+
+void KVScoreSystem::fitStaffRoom(int entry, const StackColumns& columns, int repeatRoom,
+                                 StaffMeasure& m)
+{
+    const int space = m_host->spaceSize();
+    m.frameTop = std::min(m.frameTop, -repeatRoom * space);
+    m.inkTop = std::min(m.inkTop, -repeatRoom * space);
+    m.above = bandGroupHeight(entry, BandsAbove);
+    m.below = bandGroupHeight(entry, BandsBelow);
+
+    // The slurs over the notes: where bands above stand, they stand over the slurs too.
+    m.slursAbove = bandEntries(entry, BandsAbove).empty()
+                       ? std::vector<int>(columns.size(), INT_MAX)
+                       : slurReach(entry, columns.indexOf, m.notesTops(space), false);
+    m.clearOfSlurs = m.extents;
+    for (OffsetExtent& o : m.clearOfSlurs) {
+        const auto column = columns.indexOf.find({o.bar, o.offset});
+        if (column != columns.indexOf.end() && m.slursAbove[column->second] != INT_MAX &&
+            bandGroupHeightAt(entry, BandsAbove, o.bar, o.offset) > 0)
+            o.inkTop = std::min(o.inkTop, m.slursAbove[column->second]);
+    }
+
+    // The staff's top: its content, or what the bands above leave of it.
+    int limit = -m.frameTop;
+    for (const OffsetExtent& o : m.clearOfSlurs)
+        limit = std::min(limit, o.inkTop + m.above -
+                                    bandGroupHeightAt(entry, BandsAbove, o.bar, o.offset));
+    limit = std::min(limit, m.inkTop + m.above);
+    m.top = std::min({m.top, limit, m.lastTop});
+    // A staff of fewer than five lines centres its time signature on them, up to two spaces
+    // above its extent: its room holds it.
+    m.fewLines = !columns.empty() && m.renderer &&
+                 m.renderer->lineCount(barOf(m_firstStaff + entry, m_firstBar)) < 5;
+    if (m.fewLines)
+        m.top = std::min(m.top, std::min(m.outline.ceilings[0], m.clefTop) - 2 * space);
+    // The staff's extent carries its own room under the lines; notes below it get half a
+    // space, as in every bar whose bands below rise to its own content.
+    m.bottom = std::max({m.bottom, m.inkBottom + space / 2, m.lastBottom});
+}
+
+void KVScoreSystem::recordStaffRoom(StaffLayout& layout, const StaffMeasure& m, int y) const
+{
+    layout.bandsBelow = m.below;
+    layout.bandsAbove = std::max(layout.bandsAbove, m.above);
+    layout.linesHeight = std::max(layout.linesHeight, m.lastBottom - m.lastTop);
+    layout.top = std::min(layout.top, m.top);
+    layout.height = std::max(layout.height, m.bottom - m.top);
+    layout.contentTop = std::min({layout.contentTop, m.inkTop, m.frameTop, m.top});
+    layout.originY = layout.bandsAbove + y - layout.top;
+}
+
+std::vector<int> KVScoreSystem::dynamicFloors(int entry, const StackColumns& columns,
+                                              const std::vector<int>& inkFloors)
+{
+    // A hairpin reaches over its columns to the next one: it stays clear of the ink of its
+    // neighbours. A dynamic stays clear of the ink of the columns its own ink spans.
+    std::vector<int> floors = StaffOutline::widenedFloors(inkFloors);
+    const BandKindMap& bandsBelow = bandEntries(entry, BandsBelow);
+    const auto renderer = bandRenderers().find(DynamicsBand);
+    KVBandRenderer* letters = renderer != bandRenderers().end() ? renderer->second : nullptr;
+    const auto dynamicBand = bandsBelow.find(DynamicsBand);
+    if (dynamicBand == bandsBelow.end() || !letters || m_offsetSpacings.size() != columns.size())
+        return floors;
+    const int space = m_host->spaceSize();
+    const BandRecord& band = dynamicBand->second;
+    const auto hairpinBand = bandsBelow.find(CrescendoBand);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const auto& [bar, offset] = columns.positions[i];
+        if (!band.standsAt(bar, offset))
+            continue;
+        const auto [left, right] = letters->elementSpan(band.dataAt(bar, offset));
+        const int x = naturalBandElementX(bar, columns.xs[i], {left, right});
+        const int from = x + left - space / 2;
+        const int to = x + right + space / 2;
+        int floor = inkFloors[i];
+        for (size_t j = 0; j < columns.size(); ++j) {
+            const OffsetSpacing& spacing = m_offsetSpacings[j];
+            const int inkLeft = columns.xs[j] + spacing.left - spacing.lead;
+            const int inkRight = columns.xs[j] + spacing.left + spacing.width;
+            if (inkLeft < to && inkRight > from)
+                floor = std::max(floor, inkFloors[j]);
+        }
+        const bool hairpin =
+            hairpinBand != bandsBelow.end() && hairpinBand->second.standsAt(bar, offset);
+        floors[i] = hairpin ? std::max(floors[i], floor) : floor;
+    }
+    return floors;
+}
+
+std::vector<int> KVScoreSystem::stackBandsUnderStaff(int entry, const StackColumns& columns,
+                                                     const StaffMeasure& m, StaffLayout& layout)
+{
+    // The bands below stand element by element under the notes and one another; the room under
+    // the staff is what they take.
+    std::vector<int> edges(columns.size(), INT_MIN);
+    const BandKindMap& bandsBelow = bandEntries(entry, BandsBelow);
+    if (bandsBelow.empty())
+        return edges;
+    const int space = m_host->spaceSize();
+    // Dynamics, hairpins and texts under the staff stand under a slur under the notes.
+    // (The lyrics keep their place: a slur over a syllable is shallow.)
+    std::vector<int> contentBottoms = m.clearance.floors;
+    for (int& b : contentBottoms)
+        b -= space;
+    const std::vector<int> slurs = bandsBelow.count(DynamicsBand) ||
+                                           bandsBelow.count(CrescendoBand) ||
+                                           bandsBelow.count(FreeTextBand)
+                                       ? slurReach(entry, columns.indexOf, contentBottoms, true)
+                                       : std::vector<int>(columns.size(), INT_MIN);
+    BandFloors floors;
+    floors.lanes = m.laneFloors;
+    floors.texts = m.laneFloors;
+    floors.dynamics = dynamicFloors(entry, columns, m.inkFloors);
+    // The ink of a dynamic stands half a space under a slur under the notes, as over one above
+    // them; a text's row under the slur.
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (slurs[i] == INT_MIN)
+            continue;
+        floors.dynamics[i] = std::max(floors.dynamics[i], slurs[i] + space / 2);
+        floors.texts[i] = std::max(floors.texts[i], slurs[i]);
+    }
+    // From the top of the group: the bottom of the staff's room.
+    const int groupTop = layout.top + layout.height;
+    for (std::vector<int>* f : {&floors.lanes, &floors.texts, &floors.dynamics}) {
+        for (int& v : *f)
+            v -= groupTop;
+    }
+    StackedBands stacked = stackBands(entry, BandsBelow, columns, floors);
+    if (stacked.farthest != INT_MIN) {
+        layout.bandsBelow = std::max(0, stacked.farthest);
+        edges = std::move(stacked.edges);
+    }
+    return edges;
+}
+
+std::vector<int> KVScoreSystem::stackBandsOverStaff(int entry, const StackColumns& columns,
+                                                    const StaffMeasure& m, StaffLayout& layout,
+                                                    int y)
+{
+    // The bands above stand element by element over the notes and one another; the room above
+    // the staff is what they take.
+    std::vector<int> edges(columns.size(), INT_MAX);
+    BandKindMap* above = m_bandMap->bandEntriesToPlace(entry, BandsAbove);
+    if (!above)
+        return edges;
+    const int space = m_host->spaceSize();
+    // A space over the notes, half a space over the top of a slur.
+    std::vector<int> ceilings = m.clearance.ceilings;
+    for (size_t i = 0; i < ceilings.size(); ++i) {
+        if (m.slursAbove[i] != INT_MAX)
+            ceilings[i] = std::min(ceilings[i], m.slursAbove[i] - space / 2);
+        ceilings[i] -= layout.top - layout.bandsAbove;
+    }
+    const BandFloors floors{ceilings, ceilings, ceilings};
+    StackedBands stacked = stackBands(entry, BandsAbove, columns, floors);
+    if (stacked.farthest == INT_MAX)
+        return edges;
+    // The room keeps what it needs for the notes, the clef and everything else over the lines.
+    int roof = std::min({m.frameTop, m.inkTop, m.clefTop});
+    for (const int t : m.outline.ceilings)
+        roof = std::min(roof, t);
+    const int spare = std::min(layout.bandsAbove, roof - (layout.top - layout.bandsAbove));
+    const int shift = std::min(stacked.farthest, std::max(0, spare));
+    for (auto& [kind, band] : *above) {
+        band.y -= shift;
+        for (auto& [position, raised] : band.raisedY)
+            raised -= shift;
+    }
+    for (int& t : stacked.edges) {
+        if (t != INT_MAX)
+            t -= shift;
+    }
+    layout.bandsAbove -= shift;
+    layout.originY = layout.bandsAbove + y - layout.top;
+    return std::move(stacked.edges);
+}
+
+std::vector<int> KVScoreSystem::completeOutline(StaffMeasure& m, const StaffLayout& layout,
+                                                const std::vector<int>& belowEdges,
+                                                const std::vector<int>& aboveEdges,
+                                                int repeatRow) const
+{
+    const int space = m_host->spaceSize();
+    StaffOutline& outline = m.outline;
+    // The elements below in the outline where their ink stands; the outline takes the reach of
+    // its neighbours, which covers their ends, so the staff under them keeps clear of
+    // everything they hold too.
+    for (size_t i = 0; i < outline.columnCount(); ++i) {
+        if (belowEdges[i] != INT_MIN)
+            outline.reach(i, INT_MAX, layout.top + layout.height + belowEdges[i]);
+    }
+    if (repeatRow != INT_MAX)
+        outline.reserveRowAbove(repeatRow);
+    // What stands over each column but the clef at the system's start: the bar numbers stand
+    // beside the clef, over the beats.
+    std::vector<int> beatsTop = outline.ceilings;
+    if (!outline.empty())
+        outline.reach(0, m.clefTop, m.clefBottom);
+    outline = outline.widened();
+    // The elements above where their ink stands: their columns are those under the ink, and
+    // the outline of the staff above already reaches across its neighbours.
+    for (size_t i = 0; i < outline.columnCount(); ++i) {
+        if (aboveEdges[i] == INT_MAX)
+            continue;
+        const int inkTop = layout.top - layout.bandsAbove + aboveEdges[i];
+        outline.reach(i, inkTop, INT_MIN);
+        beatsTop[i] = std::min(beatsTop[i], inkTop);
+    }
+    // The system's first column holds the clef, key and time signature.
+    if (m.fewLines)
+        outline.ceilings[0] -= 2 * space;
+    return beatsTop;
+}
+
+int KVScoreSystem::placeBarNumbersOver(int entry, const StackColumns& columns,
+                                       const StaffMeasure& m, std::vector<int> beatsTop,
+                                       const StaffLayout& layout)
+{
+    // The bar numbers stand over the first staff, inside the system's room, and over a slur
+    // that passes the bar line.
+    const std::vector<int> slurs =
+        slurReach(entry, columns.indexOf, m.notesTops(m_host->spaceSize()), false, columns.xs);
+    for (size_t i = 0; i < beatsTop.size() && i < slurs.size(); ++i)
+        beatsTop[i] = std::min(beatsTop[i], slurs[i]);
+    const int roomTop = layout.top - layout.bandsAbove;
+    return roomTop - placeBarNumbers(beatsTop, roomTop);
 }
 
 std::vector<int> KVScoreSystem::slurReach(
@@ -679,9 +687,9 @@ KVScoreSystem::NoteExtent KVScoreSystem::noteExtentAt(KVStaffRenderer* r, const 
     for (const kv::Beat* beat : bar->findBeatAtDrawingOffset(offset)) {
         for (const kv::Note* note : beat->notes()) {
             const int ny = r->yOfLine(r->lineOfNote(note)) + r->lineZeroOffset();
-            extent.a = std::min(extent.a, ny - space);
-            extent.c = std::min(extent.c, ny - space);
-            extent.d = std::max(extent.d, ny + space);
+            extent.frameTop = std::min(extent.frameTop, ny - space);
+            extent.inkTop = std::min(extent.inkTop, ny - space);
+            extent.inkBottom = std::max(extent.inkBottom, ny + space);
         }
     }
     return extent;
@@ -716,8 +724,8 @@ void KVScoreSystem::placeBandsAbove(int entry, const std::vector<OffsetExtent>& 
             if (oldY[size_t(row)] >= occupied)
                 continue;
             const int edge = heights[size_t(row)] - above + newY[size_t(row)] + top;
-            if (edge > o.c) {
-                largest = std::max(largest, edge - o.c);
+            if (edge > o.inkTop) {
+                largest = std::max(largest, edge - o.inkTop);
                 lastRow = std::max(lastRow, row);
             }
         }
@@ -911,12 +919,12 @@ KVScoreSystem::InkOutline KVScoreSystem::inkOutline(int step) const
     }
     const StaffLayout& upper = m_staffLayouts[size_t(firstShown)];
     const StaffLayout& lower = m_staffLayouts[size_t(lastShown)];
-    if (xs.size() == upper.reachTop.size() && xs.size() == lower.reachBottom.size()) {
+    if (xs.size() == upper.reach.columnCount() && xs.size() == lower.reach.columnCount()) {
         for (size_t i = 0; i < xs.size(); ++i) {
             const int left = i == 0 ? 0 : (xs[i - 1] + xs[i]) / 2;
             const int right = i + 1 == xs.size() ? width : (xs[i] + xs[i + 1]) / 2;
-            mark(left, right, outline.linesTop + upper.reachTop[i],
-                 outline.linesBottom - lower.linesHeight + lower.reachBottom[i]);
+            mark(left, right, outline.linesTop + upper.reach.ceilings[i],
+                 outline.linesBottom - lower.linesHeight + lower.reach.floors[i]);
         }
     } else {
         // No columns to follow: the whole rooms of the outer staves.

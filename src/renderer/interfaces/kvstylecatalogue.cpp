@@ -101,6 +101,10 @@ constexpr Row kRows[] = {
     B("Global/debugger", false),
     B("Global/hideGlobalTempo", false),
     I("Global/spaceSizePixel", 6),
+    // The spacing defaults (this stretch, "System/insertSize" and the margins before the first
+    // note) are tighter than the classic values (1.3, 2, 1.5 and 3), which spread a score over
+    // more pages than a standard engraving of it: these set it about as densely, as the page
+    // density tests check (tests/renderer/pagedensity_test.cpp).
     F("Global/stretchFactor", 0.8f),
     F("Global/rhythmPower", 0.5f),
     I("Global/chordMode", 0),

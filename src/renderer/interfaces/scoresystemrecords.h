@@ -1,5 +1,7 @@
 #pragma once
 
+#include "renderer/interfaces/staffoutline.h"
+
 #include <QRectF>
 
 #include <vector>
@@ -61,11 +63,9 @@ struct StaffLayout
     // leave room, so its y in the group may be negative.
     int bandsAbove = 0;
     int bandsBelow = 0;
-    // How high and how low the staff's content and bands reach relative to originY, one value
-    // for each drawing offset of the system's bars in bar and offset order: the next staff
-    // stands under the lowest of these, not under the whole system's lowest point.
-    std::vector<int> reachTop;
-    std::vector<int> reachBottom;
+    // How high and how low the staff's content and bands reach relative to originY, column by
+    // column (StaffOutline); the next staff tucks under it.
+    StaffOutline reach;
     // The track name drawn for the staff, in system coordinates; empty when none.
     QRectF nameRect;
 

@@ -839,3 +839,51 @@ TEST(ScoreSystemStacking, HairpinsEndToEndUnderTheStaffStandOnOneLine)
         EXPECT_EQ(heights.size(), 1u) << second;
     }
 }
+
+TEST(ScoreSystemStacking, AHiddenStaffFirstBetweenOrLastLeavesTheOthersWhereTheyStandAlone)
+{
+    // Two staves that nest (a low note in the upper one's first bar, a high note in the lower
+    // one's second) and an empty staff the score hides in both bars, before, between or after
+    // them: the two stand where a system of the two alone puts them, the lower one tucked under
+    // the upper one, not under the hidden staff's place.
+    const auto score = [](int hidden) {
+        ScoreBuilder builder;
+        builder.bars(2);
+        for (int entry = 0, shown = 0; entry < (hidden < 0 ? 2 : 3); ++entry) {
+            builder.track("piano");
+            if (entry == hidden)
+                builder.fill(0, 1, "1");
+            else if (shown++ == 0)
+                builder.at(0).beats("1@45").at(1).beats("1@71");
+            else
+                builder.at(0).beats("1@64").at(1).beats("1@93");
+        }
+        auto built = builder.build();
+        for (int bar : {0, 1}) {
+            if (hidden >= 0)
+                built->track(hidden)->bar(bar, 0)->setAttribute(kv::attr::BarStaffHidden,
+                                                                utils::Variant(1));
+        }
+        return built;
+    };
+    ShownSystem alone(score(-1), {1, 1});
+    const auto expected = alone.system(0, 1);
+    const StaffLayout& upper = expected->staffLayout(0);
+    const StaffLayout& lower = expected->staffLayout(1);
+    ASSERT_LT(lower.originY - upper.originY,
+              upper.top + upper.height + upper.bandsBelow + alone.impl->spaceSize() - lower.top)
+        << "the staves nest";
+    for (const int hidden : {0, 1, 2}) {
+        SCOPED_TRACE(hidden == 0 ? "first hidden" : hidden == 1 ? "middle hidden" : "last hidden");
+        ShownSystem shown(score(hidden), {1, 1, 1});
+        const auto system = shown.system(0, 1);
+        ASSERT_TRUE(system->isEntryHidden(hidden));
+        std::vector<int> origins;
+        for (int s = 0; s < 3; ++s) {
+            if (s != hidden)
+                origins.push_back(system->staffLayout(s).originY);
+        }
+        EXPECT_EQ(origins, (std::vector<int>{upper.originY, lower.originY}));
+        EXPECT_EQ(system->naturalHeight(), expected->naturalHeight());
+    }
+}

@@ -118,16 +118,21 @@ INSTANTIATE_TEST_SUITE_P(Both, BuiltinStyleTest,
                              return QString(info.param).section(' ', 0, 0).toStdString();
                          });
 
-TEST(BuiltinStylesTest, ClassicDiffersFromTheDefaultsIn55Keys)
+TEST(BuiltinStylesTest, ClassicSetsScoresAsDenselyAsTheCatalogueInItsOwnLook)
 {
     const auto classic = KVRendererStylesheet::load(":/styles/Classic Style.kvs");
     ASSERT_NE(classic, nullptr);
-    int differing = 0;
-    for (const KVStyleDefault& entry : KVStyleCatalogue::defaults()) {
-        if (!holds(*classic, entry, entry.value))
-            ++differing;
-    }
-    EXPECT_EQ(differing, 55);
+    // The spacing: a score the player shows in its default style takes no more room than the
+    // catalogue gives it.
+    EXPECT_EQ(classic->floatValue("Global/stretchFactor"), 0.8f);
+    EXPECT_EQ(classic->intValue("System/insertSize"), 1);
+    EXPECT_EQ(classic->intValue("System/insertSizeSameTrack"), 1);
+    EXPECT_EQ(classic->floatValue("System/marginMinimalBeforeFirstNote"), 1.0f);
+    EXPECT_EQ(classic->floatValue("System/marginBeforeFirstNote"), 1.5f);
+    EXPECT_EQ(classic->floatValue("System/marginAfterLastNote"), 0.0f);
+    EXPECT_EQ(classic->intValue("Global/spaceSizePixel"), 6);
+    EXPECT_EQ(classic->floatValue("Global/rhythmPower"), 0.5f);
+    // Its own look.
     EXPECT_EQ(classic->intValue("Global/firstSystemMarginMillimeter"), 20);
     EXPECT_TRUE(classic->boolValue("Global/Font/Artist/bold"));
     EXPECT_EQ(classic->floatValue("Global/Font/Title/size"), 36.0f);

@@ -1,0 +1,280 @@
+// Beside the vertical check of the page density tests (no staff reaches into the next one): on
+// the pages of the real scores of the shared corpus (PLENORA_CORPUS_DIR/real-scores, skipped
+// without it), no two marks of one staff overlap side by side: the ink boxes of its note heads,
+// accidentals, dots, dynamics, fingerings, chord names and lyrics stay apart. The overlaps the
+// layout still makes are listed by score, bar and kinds; any other fails the test.
+
+#include "kv/score.h"
+#include "renderer/ScoreSystemParts/kvscoresystem.h"
+#include "renderer/interfaces/glyphid.h"
+#include "renderer/interfaces/kvpainter.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
+#include "renderer/kvrenderer.h"
+#include "renderer/kvrendererimpl.h"
+#include "renderer/recordingpaintdevice.h"
+#include "scorefile.h"
+#include "scorepages.h"
+#include "support/rendererprobe.h"
+
+#include <QDir>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPainter>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace {
+
+enum class Mark
+{
+    Head,
+    Accidental,
+    Dot,
+    Dynamic,
+    Fingering,
+    ChordName,
+    Lyric,
+};
+
+const char* markName(Mark mark)
+{
+    switch (mark) {
+    case Mark::Head:
+        return "head";
+    case Mark::Accidental:
+        return "accidental";
+    case Mark::Dot:
+        return "dot";
+    case Mark::Dynamic:
+        return "dynamic";
+    case Mark::Fingering:
+        return "fingering";
+    case Mark::ChordName:
+        return "chord name";
+    case Mark::Lyric:
+        return "lyric";
+    }
+    return "?";
+}
+
+std::optional<Mark> markOfGlyph(int id)
+{
+    using namespace Glyph;
+    if ((id >= DeadNote && id <= invalidQuarter) || (id >= quarterGrace && id <= wholeGrace) ||
+        (id >= crossGrace && id <= wholeMuteGrace) || (id >= slashHead && id <= SlashDeadNote))
+        return Mark::Head;
+    if ((id >= neutral && id <= natural) || (id >= sharpGrace && id <= naturalGrace))
+        return Mark::Accidental;
+    if (id == augmentationDot)
+        return Mark::Dot;
+    if (id >= ppp && id <= fff)
+        return Mark::Dynamic;
+    if (id >= Fingering_p && id <= Fingering_0)
+        return Mark::Fingering;
+    return std::nullopt;
+}
+
+struct InkBox
+{
+    Mark mark;
+    QRectF box;
+};
+
+bool sameFont(const QFont& a, const QFont& b)
+{
+    return a.family() == b.family() && a.pointSizeF() == b.pointSizeF() && a.bold() == b.bold() &&
+           a.italic() == b.italic();
+}
+
+// The ink boxes of the marks drawn on a page, in page coordinates.
+std::vector<InkBox> inkOfPage(ScorePages& pages, KVRendererImpl& impl, int page)
+{
+    RecordingPaintDevice device(pages.pageSize(page).expandedTo(QSize(1, 1)));
+    device.nameGlyphPixmaps(&impl, 1.0f);
+    pages.paintPage(page, &device);
+    // Where a glyph's pixmap stands from the point it is drawn at.
+    static QHash<int, QPointF> shifts;
+    const auto shiftOf = [&impl](int id) {
+        if (!shifts.contains(id)) {
+            RecordingPaintDevice probe;
+            probe.nameGlyphPixmaps(&impl, 1.0f);
+            {
+                QPainter qpainter(&probe);
+                KVPainter painter(&qpainter, 1.0f, 96, false, false);
+                impl.drawGlyph(&painter, 1.0f, 0.0, 0.0, id, false);
+            }
+            shifts.insert(id,
+                          probe.calls().empty() ? QPointF() : probe.calls().front().rect.topLeft());
+        }
+        return shifts.value(id);
+    };
+    const QFont lyric = impl.font(Lyric, 1.0f);
+    const QFont chord = impl.font(Chord, 1.0f);
+    const QFont chordSmall = impl.font(Chord, 0.9f);
+    std::vector<InkBox> boxes;
+    for (const RecordedCall& call : device.calls()) {
+        if (call.kind == RecordedCall::Pixmap && call.glyph >= 0) {
+            const std::optional<Mark> mark = markOfGlyph(call.glyph);
+            const QRectF ink = impl.glyphInkRect(1.0f, unsigned(call.glyph));
+            if (mark && !ink.isEmpty())
+                boxes.push_back(
+                    {*mark, QRectF(call.rect.topLeft() - shiftOf(call.glyph), ink.size())});
+        } else if (call.kind == RecordedCall::Text && !call.text.trimmed().isEmpty()) {
+            const bool isLyric = sameFont(call.font, lyric);
+            if (isLyric || sameFont(call.font, chord) || sameFont(call.font, chordSmall))
+                boxes.push_back({isLyric ? Mark::Lyric : Mark::ChordName,
+                                 QFontMetricsF(call.font).tightBoundingRect(call.text).translated(
+                                     call.points.value(0))});
+        }
+    }
+    return boxes;
+}
+
+// "score bar N: kind/kind" for every pair of marks of one staff whose ink boxes overlap by more
+// than two pixels (a third of a space) each way: the boxes are rectangles, and the heads of a
+// second meet at their stem. The same mark drawn twice at one place (a head two voices share)
+// is one mark.
+QStringList overlapsOf(const QString& name, kv::Score& score)
+{
+    QStringList found;
+    KVRendererStylesheet stylesheet;
+    ScorePages pages(score, &stylesheet, PageDisplay, 1.0f);
+    KVRendererImpl& impl = *RendererProbe::core(pages.renderer());
+    impl.setSystemImagesEnabled(false);
+    for (int page = 0; page < pages.pageCount(); ++page) {
+        const std::vector<InkBox> boxes = inkOfPage(pages, impl, page);
+        const PageEntry& entry = impl.pages()[size_t(page)];
+        for (int i = entry.firstSystem; i <= entry.lastSystem; ++i) {
+            const KVScoreSystem& system = *impl.systems()[size_t(i)];
+            const QPoint origin = impl.systemRectInPage(i).topLeft();
+            for (int staff = system.firstStaff(); staff <= system.lastStaff(); ++staff) {
+                const QRect room = system.staffRectWithExtents(staff).translated(origin);
+                std::vector<const InkBox*> own;
+                for (const InkBox& b : boxes) {
+                    if (room.contains(b.box.center().toPoint()))
+                        own.push_back(&b);
+                }
+                std::sort(own.begin(), own.end(), [](const InkBox* a, const InkBox* b) {
+                    return a->box.left() < b->box.left();
+                });
+                for (size_t a = 0; a < own.size(); ++a) {
+                    for (size_t b = a + 1;
+                         b < own.size() && own[b]->box.left() < own[a]->box.right() - 1; ++b) {
+                        const QRectF& p = own[a]->box;
+                        const QRectF& q = own[b]->box;
+                        if (own[a]->mark == own[b]->mark && p == q)
+                            continue;
+                        const QRectF common = p.intersected(q);
+                        if (common.width() <= 2 || common.height() <= 2)
+                            continue;
+                        int bar = system.firstBar();
+                        for (int n = system.firstBar(); n <= system.lastBar(); ++n) {
+                            if (common.center().x() >= system.barRect(n, staff).left() + origin.x())
+                                bar = n;
+                        }
+                        Mark first = std::min(own[a]->mark, own[b]->mark);
+                        Mark second = std::max(own[a]->mark, own[b]->mark);
+                        const QString what = QStringLiteral("%1 bar %2: %3/%4")
+                                                 .arg(name)
+                                                 .arg(bar + 1)
+                                                 .arg(markName(first), markName(second));
+                        if (!found.contains(what))
+                            found << what;
+                    }
+                }
+            }
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+TEST(InkCollisions, NoTwoMarksOfAStaffOverlapSideBySideInTheRealScores)
+{
+    const QDir dir(qEnvironmentVariable("PLENORA_CORPUS_DIR") + "/real-scores");
+    const QStringList names =
+        dir.entryList({"*.xml", "*.mxl", "*.musicxml"}, QDir::Files, QDir::Name);
+    if (names.isEmpty())
+        GTEST_SKIP() << "no real scores";
+    // What the layout still does, by score, bar and kinds: dynamics under low notes that touch
+    // their heads, grace notes and the heads of two voices in unison that reach into the next
+    // head, accidentals that reach into the head before them, a dynamic in the lyrics' line,
+    // figures of a figured bass written as lyrics.
+    const QSet<QString> known = {
+        "beach_prayer_of_a_tired_child.musicxml bar 1: dynamic/lyric",
+        "beach_prayer_of_a_tired_child.musicxml bar 20: dynamic/lyric",
+        "beach_prayer_of_a_tired_child.musicxml bar 26: head/head",
+        "beethoven_opus18no1_movement2.mxl bar 9: head/dynamic",
+        "beethoven_opus18no1_movement2.mxl bar 11: head/dynamic",
+        "beethoven_opus18no1_movement2.mxl bar 13: head/dynamic",
+        "beethoven_opus18no1_movement2.mxl bar 14: head/dynamic",
+        "beethoven_opus18no1_movement2.mxl bar 16: head/dynamic",
+        "beethoven_opus18no1_movement2.mxl bar 26: head/dynamic",
+        "beethoven_opus18no1_movement2.mxl bar 44: head/dynamic",
+        "beethoven_opus18no1_movement2.mxl bar 45: head/dynamic",
+        "beethoven_opus18no1_movement2.mxl bar 60: head/dynamic",
+        "beethoven_opus18no1_movement2.mxl bar 62: accidental/dynamic",
+        "beethoven_opus18no1_movement2.mxl bar 62: head/dynamic",
+        "beethoven_opus18no1_movement2.mxl bar 66: head/dynamic",
+        "beethoven_opus18no1_movement2.mxl bar 68: head/dynamic",
+        "beethoven_opus18no1_movement2.mxl bar 70: head/dynamic",
+        "beethoven_opus18no1_movement2.mxl bar 84: head/dynamic",
+        "beethoven_opus18no1_movement2.mxl bar 88: head/dynamic",
+        "beethoven_opus18no1_movement2.mxl bar 92: head/dynamic",
+        "beethoven_opus18no1_movement2.mxl bar 95: head/dynamic",
+        "beethoven_opus18no1_movement2.mxl bar 96: head/dynamic",
+        "beethoven_opus18no1_movement2.mxl bar 98: head/dynamic",
+        "beethoven_opus18no1_movement2.mxl bar 100: head/dynamic",
+        "beethoven_opus18no1_movement2.mxl bar 110: head/dynamic",
+        "corelli_opus3no1_1grave.xml bar 9: lyric/lyric",
+        "handel_rinaldo_Lascia_chio_pianga.mxl bar 27: head/dynamic",
+        "handel_rinaldo_Lascia_chio_pianga.mxl bar 40: head/dynamic",
+        "handel_rinaldo_Lascia_chio_pianga.mxl bar 47: head/dynamic",
+        "handel_rinaldo_Lascia_chio_pianga.mxl bar 53: head/accidental",
+        "handel_rinaldo_Lascia_chio_pianga.mxl bar 53: head/head",
+        "haydn_opus74no1_movement3.mxl bar 61: head/dynamic",
+        "haydn_opus74no1_movement3.mxl bar 62: head/head",
+        "haydn_opus74no1_movement3.mxl bar 66: head/head",
+        "haydn_opus74no1_movement3.mxl bar 77: head/accidental",
+        "haydn_opus74no1_movement3.mxl bar 99: head/head",
+        "haydn_opus74no1_movement3.mxl bar 105: head/head",
+        "haydn_opus74no1_movement3.mxl bar 107: head/head",
+        "joplin_maple_leaf_rag.mxl bar 56: head/head",
+        "joplin_maple_leaf_rag.mxl bar 57: head/head",
+        "liliuokalani_aloha_oe.mxl bar 15: head/dynamic",
+        "mozart_k155_movement2.mxl bar 17: head/dynamic",
+        "schubert_Lindenbaum.xml bar 6: head/accidental",
+        "schubert_Lindenbaum.xml bar 8: head/dynamic",
+        "schubert_Lindenbaum.xml bar 46: head/dynamic",
+        "schubert_Lindenbaum.xml bar 48: head/dynamic",
+        "schubert_Lindenbaum.xml bar 53: head/dynamic",
+    };
+    QStringList unexpected;
+    QSet<QString> seen;
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        QString error;
+        const std::unique_ptr<kv::Score> score = readScoreFile(dir.filePath(name), &error);
+        ASSERT_TRUE(score) << error.toStdString();
+        for (const QString& overlap : overlapsOf(name, *score)) {
+            std::printf("%s%s\n", qPrintable(overlap), known.contains(overlap) ? " (known)" : "");
+            seen.insert(overlap);
+            if (!known.contains(overlap))
+                unexpected << overlap;
+        }
+    }
+    // A mended one can leave the list.
+    for (const QString& overlap : known) {
+        if (!seen.contains(overlap))
+            std::printf("no longer seen: %s\n", qPrintable(overlap));
+    }
+    EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join("\n").toStdString();
+}
