@@ -1237,8 +1237,8 @@ Voulez-vous continuer&#xa0;?</translation>
         <translation>Les mesures sélectionnées sont jouées en boucle.</translation>
     </message>
     <message>
-        <source>A loop needs a selected range of bars: without one the score plays once. Select bars (Shift + arrow keys or drag with the mouse), then play.</source>
-        <translation>Une boucle demande une plage de mesures sélectionnée&#xa0;: sans elle, la partition est jouée une fois. Sélectionnez des mesures (Maj + flèches ou glisser avec la souris), puis lancez la lecture.</translation>
+        <source>A loop needs a selected range of bars: without one the score plays once. Select bars (click the first one and Shift + click the last, or drag with the mouse), then play.</source>
+        <translation>Une boucle demande une plage de mesures sélectionnée&#xa0;: sans elle, la partition est jouée une fois. Sélectionnez des mesures (cliquez sur la première puis Maj + clic sur la dernière, ou glissez avec la souris), puis lancez la lecture.</translation>
     </message>
 </context>
 <context>
