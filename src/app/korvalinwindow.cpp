@@ -787,18 +787,25 @@ void KorvalinWindow::leaveFullScreenLayout()
 void KorvalinWindow::dragEnterEvent(QDragEnterEvent* event)
 {
     // Only the URLs are looked at here: walking dropped folders waits for the drop.
-    if (carriesLocalFiles(event->mimeData()))
-        event->acceptProposedAction();
-    else
+    const Qt::DropAction action = fileDropAction(event->possibleActions());
+    if (action != Qt::IgnoreAction && carriesLocalFiles(event->mimeData())) {
+        event->setDropAction(action);
+        event->accept();
+    } else {
         event->ignore();
+    }
 }
 
 void KorvalinWindow::dropEvent(QDropEvent* event)
 {
-    if (!feature<OpenFileFeature>() || !event->mimeData())
+    const Qt::DropAction action = fileDropAction(event->possibleActions());
+    if (!feature<OpenFileFeature>() || !event->mimeData() || action == Qt::IgnoreAction) {
+        event->ignore();
         return;
+    }
+    event->setDropAction(action);
+    event->accept();
     handleDroppedUrls(event->mimeData()->urls());
-    event->acceptProposedAction();
 }
 
 void KorvalinWindow::handleDroppedUrls(const QList<QUrl>& urls)
