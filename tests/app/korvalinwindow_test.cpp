@@ -316,6 +316,18 @@ TEST_F(KorvalinWindowTest, TabsNameTheWindowAndCloseTowardsTheRight)
     EXPECT_TRUE(frame().widget_documentToolbar->isHidden());
 }
 
+TEST_F(KorvalinWindowTest, TheTitleNamesNoScoreWhileTheLibraryPageIsShown)
+{
+    window->addDocumentView(makeDocument("a.kvx"), nullptr);
+    PlenoraFeature* library = window->feature<PlenoraFeature>();
+    library->setPlnViewVisible(true);
+    ASSERT_EQ(window->currentPage(), library->libraryPage());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Plenora Player"));
+    library->setPlnViewVisible(false);
+    ASSERT_EQ(window->currentPage(), window->documentsPage());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Plenora Player - a.kvx[*]"));
+}
+
 TEST_F(KorvalinWindowTest, CloseButtonClosesItsOwnTabAfterTabsWereMoved)
 {
     DocumentView* a = window->addDocumentView(makeDocument("a.kvx"), nullptr);
