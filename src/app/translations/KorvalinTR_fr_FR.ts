@@ -329,10 +329,6 @@ Joignez le fichier sur lequel vous travailliez au moment du plantage.</translati
         <source>Keyboard</source>
         <translation>Clavier</translation>
     </message>
-    <message>
-        <source>Type variation number.</source>
-        <translation>Tapez le numéro de la variante.</translation>
-    </message>
 </context>
 <context>
     <name>KorvalinMainFrame</name>
