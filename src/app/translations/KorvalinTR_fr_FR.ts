@@ -83,6 +83,10 @@
         <source>Liberation fonts, SIL Open Font License</source>
         <translation>Polices Liberation, licence SIL Open Font License</translation>
     </message>
+    <message>
+        <source>by Velmora Music</source>
+        <translation>par Velmora Music</translation>
+    </message>
 </context>
 <context>
     <name>AudioConfigurationDialog</name>
