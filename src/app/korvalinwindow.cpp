@@ -686,8 +686,10 @@ void KorvalinWindow::frameMayHaveChanged()
     const QRect client = geometry();
     const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
                            frame.right() - client.right(), frame.bottom() - client.bottom());
-    if (!margins.isNull())
-        m_frameMargins = margins;
+    // Without a frame from a window manager there is nothing to fit: the window was placed whole.
+    if (margins.isNull())
+        return;
+    m_frameMargins = margins;
     if (m_fitFrameUntil.hasExpired())
         return;
     const QScreen* screen = QGuiApplication::screenAt(frame.center());
@@ -696,8 +698,12 @@ void KorvalinWindow::frameMayHaveChanged()
     if (!screen)
         return;
     const QRect fitted = fitFrameIntoArea(frame, screen->availableGeometry());
-    if (fitted != frame)
-        setGeometry(fitted.marginsRemoved(margins));
+    if (fitted == frame) {
+        // Framed and in place: later sizes are the user's (or the program's) own.
+        m_fitFrameUntil = QDeadlineTimer(0);
+        return;
+    }
+    setGeometry(fitted.marginsRemoved(margins));
 }
 
 void KorvalinWindow::showEvent(QShowEvent* event)

@@ -278,9 +278,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    // How long after the window is shown or placed its frame is kept inside the screen's free
-    // area: the window manager adds the frame a little later. A move the user makes afterwards
-    // is left alone.
+    // How long after the window is shown or placed its frame may still be brought inside the
+    // screen's free area: the window manager adds the frame a little later. Once the frame is
+    // seen inside, or afterwards, moves and sizes are left alone.
     static constexpr int FrameFitMs = 3000;
 
     // Places the window's frame at `frameTopLeft` with a client area of `size`, and keeps the
