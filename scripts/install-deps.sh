@@ -8,8 +8,9 @@ PACKAGES=(
     cmake ninja-build pkg-config ccache g++ clang-format
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
-    # a window manager on the test X server, for full-screen windows
-    matchbox-window-manager
+    # window managers on the test X server: for full-screen windows, and one that draws title
+    # bars and keeps a panel (the window's frame on the screen); xprop and xwininfo read them
+    matchbox-window-manager jwm x11-utils
     # the end-to-end test drives the real window: keys and clicks, screenshots (xwd, netpbm),
     # and its driver script
     xdotool x11-apps netpbm python3

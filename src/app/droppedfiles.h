@@ -3,6 +3,7 @@
 #include <QList>
 #include <QStringList>
 #include <QUrl>
+#include <Qt>
 
 class QMimeData;
 
@@ -27,6 +28,10 @@ struct DropWalkLimits
 
 // Files of dropped folders come in name order; non-local URLs are ignored.
 DroppedFiles collectDroppedFiles(const QList<QUrl>& urls, const DropWalkLimits& limits = {});
+
+// How the window takes a drop of files: as a copy, else as a link; never as a move, after which
+// the source (a file manager) may delete the files. IgnoreAction when the drag offers neither.
+Qt::DropAction fileDropAction(Qt::DropActions possible);
 
 // True when the dragged data carries a URL list with at least one local file or folder.
 // Looks at the URLs only; nothing is read from disk.

@@ -136,10 +136,13 @@ bool Korvalin::loadTranslators(const QString& lang)
             removeTranslator(m_appTranslator.get());
         m_appTranslator = std::move(appTranslator);
         installTranslator(m_appTranslator.get());
+        // Numbers are written as the language writes them.
+        QLocale::setDefault(QLocale(lang));
         userSettings().setValue(QStringLiteral("lang"), lang);
         return true;
     }
     if (lang == QLatin1String("C")) {
+        QLocale::setDefault(QLocale::c());
         if (m_appTranslator)
             removeTranslator(m_appTranslator.get());
         if (m_qtTranslator)

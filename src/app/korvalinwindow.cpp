@@ -39,9 +39,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMoveEvent>
 #include <QProcess>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSettings>
+#include <QShowEvent>
 #include <QStackedLayout>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -635,10 +638,12 @@ void KorvalinWindow::restoreWindowGeometry()
         size = QSize(800, 600); // not a size: stored by hand or damaged
     QScreen* primary = QGuiApplication::primaryScreen();
     const QRect available = primary ? primary->availableGeometry() : QRect();
-    // The first start has no placement of its own: the window takes the screen's free area.
+    // The first start has no placement of its own: the window, frame included, takes the
+    // screen's free area.
     if (!available.isEmpty() && !settings.contains(QStringLiteral("MainWindow/Position")) &&
         !settings.contains(QStringLiteral("MainWindow/Size"))) {
-        setGeometry(available);
+        placeFrame(available.topLeft(),
+                   available.size().shrunkBy(m_frameMargins).expandedTo(QSize(1, 1)));
         return;
     }
     if (!available.isEmpty() &&
@@ -649,8 +654,83 @@ void KorvalinWindow::restoreWindowGeometry()
     QList<QRect> screens;
     for (QScreen* screen : QGuiApplication::screens())
         screens.append(screen->availableGeometry());
-    move(placeOnScreens(position, size, screens, available));
+    placeFrame(placeOnScreens(position, size, screens, available), size);
+}
+
+void KorvalinWindow::placeFrame(const QPoint& frameTopLeft, const QSize& size)
+{
+    fitFrameSoon();
+    // A shown window may be between states (just out of full screen, its frame not back yet):
+    // its client area is placed by the frame it has in the normal state.
+    if (isVisible() && !m_frameMargins.isNull()) {
+        setGeometry(
+            QRect(frameTopLeft + QPoint(m_frameMargins.left(), m_frameMargins.top()), size));
+        return;
+    }
+    // Before the window is shown, move places the frame (the window manager adds it around).
+    move(frameTopLeft);
     resize(size);
+}
+
+void KorvalinWindow::fitFrameSoon()
+{
+    m_fitFrameUntil = QDeadlineTimer(FrameFitMs);
+}
+
+void KorvalinWindow::frameMayHaveChanged()
+{
+    if (!isVisible() ||
+        (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                           frame.right() - client.right(), frame.bottom() - client.bottom());
+    // Without a frame from a window manager there is nothing to fit: the window was placed whole.
+    if (margins.isNull())
+        return;
+    m_frameMargins = margins;
+    if (m_fitFrameUntil.hasExpired())
+        return;
+    const QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect fitted = fitFrameIntoArea(frame, screen->availableGeometry());
+    if (fitted == frame) {
+        // Framed and in place: later sizes are the user's (or the program's) own.
+        m_fitFrameUntil = QDeadlineTimer(0);
+        return;
+    }
+    setGeometry(fitted.marginsRemoved(margins));
+}
+
+void KorvalinWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        fitFrameSoon();
+    frameMayHaveChanged();
+}
+
+void KorvalinWindow::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    frameMayHaveChanged();
+}
+
+void KorvalinWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    frameMayHaveChanged();
+}
+
+void KorvalinWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        frameMayHaveChanged();
 }
 
 void KorvalinWindow::saveWindowGeometry()
@@ -713,18 +793,25 @@ void KorvalinWindow::leaveFullScreenLayout()
 void KorvalinWindow::dragEnterEvent(QDragEnterEvent* event)
 {
     // Only the URLs are looked at here: walking dropped folders waits for the drop.
-    if (carriesLocalFiles(event->mimeData()))
-        event->acceptProposedAction();
-    else
+    const Qt::DropAction action = fileDropAction(event->possibleActions());
+    if (action != Qt::IgnoreAction && carriesLocalFiles(event->mimeData())) {
+        event->setDropAction(action);
+        event->accept();
+    } else {
         event->ignore();
+    }
 }
 
 void KorvalinWindow::dropEvent(QDropEvent* event)
 {
-    if (!feature<OpenFileFeature>() || !event->mimeData())
+    const Qt::DropAction action = fileDropAction(event->possibleActions());
+    if (!feature<OpenFileFeature>() || !event->mimeData() || action == Qt::IgnoreAction) {
+        event->ignore();
         return;
+    }
+    event->setDropAction(action);
+    event->accept();
     handleDroppedUrls(event->mimeData()->urls());
-    event->acceptProposedAction();
 }
 
 void KorvalinWindow::handleDroppedUrls(const QList<QUrl>& urls)

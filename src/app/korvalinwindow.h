@@ -8,8 +8,10 @@
 #include "widgets/dockablewidgetcontainer.h"
 #include "widgets/widgetshost.h"
 
+#include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QMainWindow>
+#include <QMargins>
 #include <QPointer>
 #include <QVector>
 
@@ -270,8 +272,24 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // How long after the window is shown or placed its frame may still be brought inside the
+    // screen's free area: the window manager adds the frame a little later. Once the frame is
+    // seen inside, or afterwards, moves and sizes are left alone.
+    static constexpr int FrameFitMs = 3000;
+
+    // Places the window's frame at `frameTopLeft` with a client area of `size`, and keeps the
+    // frame inside the screen's free area once the window manager has framed it.
+    void placeFrame(const QPoint& frameTopLeft, const QSize& size);
+    void fitFrameSoon();
+    // Notes the frame of the normal window; within the fitting time, moves and shrinks the
+    // window until its frame lies inside the free area of its screen.
+    void frameMayHaveChanged();
     void buildLanguageMenu();
     void buildCentralArea();
     void wireActions();
@@ -325,4 +343,8 @@ private:
     bool m_closing = false;
     bool m_closeWithoutSaving = false;
     QProcess* m_assistantProcess = nullptr;
+    // The frame around the client area in the normal state, as last seen (none until the
+    // window manager has framed the window).
+    QMargins m_frameMargins;
+    QDeadlineTimer m_fitFrameUntil{0};
 };

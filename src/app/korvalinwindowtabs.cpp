@@ -60,6 +60,8 @@ void KorvalinWindow::setCurrentPage(QWidget* page)
     if (m_pages->indexOf(page) < 0)
         m_pages->addWidget(page);
     m_pages->setCurrentWidget(page);
+    // The title names the score only while its tab is shown.
+    updateWindowTitle(page == m_documentsPage ? m_activeView : nullptr);
     if (page == m_documentsPage)
         setContext(DocumentActive);
 }

@@ -26,3 +26,14 @@ QPoint placeOnScreens(QPoint position, QSize size, const QList<QRect>& screens, 
                              std::max(primary.top(), primary.bottom() + 1 - size.height()));
     return {x, y};
 }
+
+QRect fitFrameIntoArea(QRect frame, QRect area)
+{
+    if (area.isEmpty())
+        return frame;
+    frame.setWidth(std::min(frame.width(), area.width()));
+    frame.setHeight(std::min(frame.height(), area.height()));
+    frame.moveTo(std::clamp(frame.x(), area.left(), area.right() + 1 - frame.width()),
+                 std::clamp(frame.y(), area.top(), area.bottom() + 1 - frame.height()));
+    return frame;
+}

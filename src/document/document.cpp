@@ -4,6 +4,7 @@
 #include "document/documenthost.h"
 #include "document/documentnaming.h"
 #include "document/documentview.h"
+#include "document/loaderrorreason.h"
 #include "document/miscentry.h"
 #include "document/viewcontainerentries.h"
 #include "filesystem/containerfilesystem.h"
@@ -81,10 +82,12 @@ bool Document::load(filesystem::FileHandle* handle, const QString& fileName)
         buildConductor();
         loaded = true;
     } catch (const utils::Exception& e) {
-        // Our own reasons are translated; an importer's come in its own words.
+        // Our own reasons are in this context; the readers' are looked up by their texts.
         reason = tr(e.message().c_str());
+        if (reason == QString::fromUtf8(e.message().c_str()))
+            reason = translatedLoadErrorReason(reason);
     } catch (const std::exception& e) {
-        reason = QString::fromLocal8Bit(e.what());
+        reason = translatedLoadErrorReason(QString::fromLocal8Bit(e.what()));
     } catch (...) {
         reason = tr("Unknown error");
     }

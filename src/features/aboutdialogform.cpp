@@ -9,6 +9,8 @@ namespace {
 const char* const TitleStyle =
     "QLabel { font-family: \"Arial\"; font-size: 11px; font-weight: bold; color: #777777; }";
 const char* const NameStyle = "QLabel { font-family: \"Arial\"; font-size: 11px; color: #ffffff; }";
+const char* const MakerStyle =
+    "QLabel { font-family: \"Liberation Sans\"; font-size: 13px; color: #7fd6f7; }";
 const char* const AddressStyle =
     "QLabel { font-family: \"Arial\"; font-size: 11px; color: #f00000; }";
 const char* const LinkStyle = "QPushButton\n{\n\tborder-style: none;\n}\n\nQPushButton:default, "
@@ -52,6 +54,9 @@ void AboutDialogForm::setupUi(QDialog* dialog)
     dialog->setFixedSize(821, 540);
     dialog->setStyleSheet(QStringLiteral(
         "QDialog\n{\n\tbackground-image: url(:/images/images/aboutPLN.png);\n\n}\n"));
+
+    // The maker's line under the program's name in the background picture.
+    label(dialog, tr("by Velmora Music"), MakerStyle, QRect(100, 54, 400, 20));
 
     dateAndNumberVersion = new QLabel(tr("Version %1 (%2)"), dialog);
     dateAndNumberVersion->setObjectName(QStringLiteral("dateAndNumberVersion"));

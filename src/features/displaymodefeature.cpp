@@ -46,10 +46,16 @@ const QString DisplayModeButtonStyle =
                    "background-image: url(%1mode_aff_clicked.png); }")
         .arg(ButtonImages);
 
+// The change-track button's picture has its arrow at the right end: the name stays left of it.
+constexpr int ChangeTrackTextLeft = 6;
+constexpr int ChangeTrackArrowWidth = 14;
 const QString ChangeTrackButtonStyle =
     QStringLiteral("QPushButton { border: none; color: rgb(60,60,60); "
-                   "background-image: url(%1bg_piste.png); }")
-        .arg(ButtonImages);
+                   "background-image: url(%1bg_piste.png); padding-left: %2px; "
+                   "padding-right: %3px; }")
+        .arg(ButtonImages)
+        .arg(ChangeTrackTextLeft)
+        .arg(ChangeTrackArrowWidth);
 
 QWidget* hostTransportBar(const DisplayHost* host)
 {
@@ -379,8 +385,14 @@ void DisplayModeFeature::setEnabled(bool on)
 
 void DisplayModeFeature::setTrackButtonText(const QString& text)
 {
-    if (m_changeTrackButton)
-        m_changeTrackButton->setText(text);
+    if (!m_changeTrackButton)
+        return;
+    // A name longer than the button is shortened; the tool tip gives it whole.
+    const int room =
+        m_changeTrackButton->maximumWidth() - ChangeTrackTextLeft - ChangeTrackArrowWidth;
+    m_changeTrackButton->setText(
+        m_changeTrackButton->fontMetrics().elidedText(text, Qt::ElideRight, room));
+    m_changeTrackButton->setToolTip(text);
 }
 
 void DisplayModeFeature::updateChangeTrackButton()
@@ -400,7 +412,7 @@ void DisplayModeFeature::updateChangeTrackButton()
         m_changeTrackButton->setEnabled(true);
     } else {
         m_changeTrackButton->setEnabled(false);
-        m_changeTrackButton->setText(QString());
+        setTrackButtonText(QString());
     }
 }
 

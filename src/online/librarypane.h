@@ -22,7 +22,8 @@ public:
     virtual void openScorePage(const QString& id) = 0;
     // Opens the library score `id`: makes its tab current when it is open already, otherwise
     // fetches it and opens it. True when it was open or its fetch is started; false for an id
-    // that is not positive. scoreFetchFinished tells the outcome.
+    // that is not positive, and when the limit of open documents refuses it (the host tells the
+    // user). scoreFetchFinished tells the outcome.
     virtual bool fetchLibraryScore(int id) = 0;
 
 signals:
@@ -31,6 +32,9 @@ signals:
     void loadFinished(bool ok);
     // A fetch ended: the score opened in a tab (or was open already), or not.
     void scoreFetchFinished(int id, bool opened);
+    // A fetch waiting behind another was dropped: the limit of open documents was reached
+    // meanwhile, and the host has told the user.
+    void scoreFetchRefused(int id);
 
 public slots:
     // The library's search page for `text`; an empty text does nothing.

@@ -142,6 +142,7 @@ PlenoraView::PlenoraView(LibraryHost* host, const WebView::Settings& settings, Q
                           QMessageBox::tr("Can't open document %1").arg(id));
     });
     connect(this, &PlenoraView::scoreFetchFinished, m_bridge.get(), &PlnWebAPI::scoreFetchFinished);
+    connect(this, &PlenoraView::scoreFetchRefused, m_bridge.get(), &PlnWebAPI::scoreFetchRefused);
 
     QFile loading(PageResources::loadingPagePath());
     if (loading.open(QIODevice::ReadOnly))
@@ -319,9 +320,9 @@ void PlenoraView::startNextFetch()
         // Scores asked for before the limit was reached are refused together, with one notice.
         if (m_host->refusesAnotherDocument()) {
             const QList<int> refused = std::exchange(m_fetchQueue, {});
-            emit scoreFetchFinished(id, false);
+            emit scoreFetchRefused(id);
             for (int other : refused)
-                emit scoreFetchFinished(other, false);
+                emit scoreFetchRefused(other);
             return;
         }
         m_fetchId = id;

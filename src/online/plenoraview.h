@@ -98,7 +98,8 @@ public:
     // Opens the library score `id`: makes its tab current when it is open already, otherwise
     // fetches it and hands it to the document loader. True when it was open or its fetch is
     // started (or queued behind the running one); scoreFetchFinished tells the outcome of a
-    // fetch. False for an id that is not positive.
+    // fetch. False for an id that is not positive, and when the limit of open documents
+    // refuses it (the host tells the user).
     bool fetchLibraryScore(int id) override;
     bool isFetching() const { return m_fetchId != 0; }
     QUrl pageUrl() const override;

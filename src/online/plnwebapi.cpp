@@ -64,8 +64,8 @@ bool PlnWebAPI::openKVX(const QVariant& id)
     m_requested.insert(score);
     if (m_host->openLibraryScore(score))
         return true;
+    // Refused (the limit of open documents): the host has told the user why.
     m_requested.remove(score);
-    QTimer::singleShot(0, this, [this, score] { emit openFailed(score); });
     return false;
 }
 
@@ -73,6 +73,11 @@ void PlnWebAPI::scoreFetchFinished(int id, bool opened)
 {
     if (m_requested.remove(id) && !opened)
         emit openFailed(id);
+}
+
+void PlnWebAPI::scoreFetchRefused(int id)
+{
+    m_requested.remove(id);
 }
 
 void PlnWebAPI::showPlnView()

@@ -29,11 +29,14 @@ public:
     // The view's report that the fetch of score `id` ended: a fetch the page asked for that
     // opened nothing is reported by openFailed. (Not published to the pages.)
     void scoreFetchFinished(int id, bool opened);
+    // The fetch of score `id` was not started after all (the limit of open documents): the user
+    // has been told, nothing more is said.
+    void scoreFetchRefused(int id);
 
 signals:
     void stopAudioPlaybackRequested();
     void dontDisplayAgainRequested();
-    // openKVX refused the id or the fetch it started failed: tells the user.
+    // A fetch that openKVX started failed: tells the user.
     void openFailed(int id);
 
 public slots:
@@ -41,7 +44,8 @@ public slots:
     void dontDisplayAgain();
     // Offers the updater when updates are known (the user confirms).
     void launchUpdater();
-    // Opens the library score `id`: true when it is open already or its fetch has started.
+    // Opens the library score `id`: true when it is open already or its fetch has started;
+    // false for an id that names no score and when the host refused (and said why).
     bool openKVX(const QVariant& id);
     void showPlnView();
     void hidePlnView();

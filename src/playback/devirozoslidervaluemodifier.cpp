@@ -7,6 +7,7 @@
 #include <QAbstractSlider>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QLocale>
 #include <QPainter>
 #include <QTimerEvent>
 #include <QToolTip>
@@ -118,8 +119,16 @@ QString DevirozoSliderValueModifier::toolTipText() const
 {
     if (!m_effect)
         return {};
+    // The effects library writes its values in the C locale ("-6.0 dB").
+    QString value = QString::fromLocal8Bit(m_effect->getParameterText(m_parameter));
+    const QString point = QLocale().decimalPoint();
+    for (qsizetype i = 1; i + 1 < value.size(); ++i) {
+        if (value.at(i) == QLatin1Char('.') && value.at(i - 1).isDigit() &&
+            value.at(i + 1).isDigit())
+            value.replace(i, 1, point);
+    }
     return QString::fromLocal8Bit(m_effect->getParameterName(m_parameter)) + QLatin1Char(' ') +
-           QString::fromLocal8Bit(m_effect->getParameterText(m_parameter));
+           value;
 }
 
 float DevirozoSliderValueModifier::meterScale(float level)

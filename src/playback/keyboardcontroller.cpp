@@ -190,13 +190,16 @@ void KeyboardController::setControls(Controls controls)
 {
     const bool unpitched = controls == Controls::Unpitched;
     const bool fretboard = controls == Controls::Fretboard;
-    m_hintText = unpitched ? tr("Type variation number.") : QString();
+    // The player edits no score: there is no variation number to type. A list of percussion
+    // shows no beat, bar or scale choice either.
+    m_hintText.clear();
     m_hintLabel->setText(m_hintText);
     m_leftHandedCheck->setEnabled(fretboard);
     m_leftHandedCheck->setVisible(fretboard);
     m_scalesButton->setEnabled(!unpitched);
     m_scalesButton->setVisible(!unpitched);
     m_modeCombo->setEnabled(!unpitched);
+    m_modeCombo->setVisible(!unpitched);
     m_typeCombo->setEnabled(!unpitched);
     m_typeCombo->setVisible(!unpitched);
 }

@@ -523,7 +523,12 @@ void KVRendererImpl::drawGlobalTempo(KVPainter* painter, const QRect& pageRect,
         right = std::max(right, cursor + glyphInkRect(1.0f, unsigned(head)).right());
         const QPointF stemBottom(cursor + a.x(), y0 + a.y());
         const QPointF stemTop(stemBottom.x(), stemBottom.y() - 2 * space);
-        if (m_zoom <= 1.0f) {
+        if (m_printing) {
+            // A print preview shows the page scaled down, where a filled rectangle thinner than
+            // a pixel vanishes: the stem is drawn as the notes' stems are.
+            painter->setPen(QPen(Qt::black, 0));
+            painter->drawVerticalStroke(QLineF(stemTop, stemBottom), float(space));
+        } else if (m_zoom <= 1.0f) {
             painter->setPen(QPen(Qt::black, 0));
             painter->drawLine(QPointF(stemTop.x() - 0.5, stemTop.y()),
                               QPointF(stemBottom.x() - 0.5, stemBottom.y()));

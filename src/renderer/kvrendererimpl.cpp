@@ -319,7 +319,11 @@ void KVRendererImpl::setRenderFlags(RenderFlags flags)
 
 void KVRendererImpl::setMiniBrowserEnabled(bool enabled)
 {
+    const bool changed = enabled != m_miniBrowserEnabled;
     m_miniBrowserEnabled = enabled;
+    // The vertical screen's systems make room for the box.
+    if (changed && m_displayMode == VerticalScreenDisplay && m_scoreView)
+        updateAll();
     scheduleRepaint();
 }
 

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QList>
+#include <QMargins>
 #include <QObject>
 #include <QPixmap>
 #include <QPoint>
@@ -263,6 +264,9 @@ public:
     int pageColumnCount() const { return m_pageColumnCount; }
     void setPageColumnCount(int count);
     void computeContentAreas();
+    // What the vertical screen's systems leave free for the mini browser, in scene pixels beyond
+    // the page margins: nothing in the other modes or with the box switched off.
+    QMargins miniBrowserRoom() const;
     // Page decoration of the page and parchment modes (kvrendererdecoration.cpp,
     // kvrendererblocks.cpp). Header and footer heights, the reserved blocks and the content
     // rectangles from them.
@@ -471,6 +475,8 @@ public:
     // The overview box: its widget rectangle, the offset of the scene inside it, the scale, and
     // whether it shows only the area around the viewport.
     void miniBrowserGeometry(QRect& box, QPoint& offset, float& scale, bool& clipped) const;
+    // Widget pixels from the edge that the mini browser covers: its box and a gap on each side.
+    static constexpr int MiniBrowserStrip = 5 + 120 + 5;
     void drawMiniBrowser(KVPainter* painter, const QRect& clip);
     void setPlayingBar(int bar);
     int playingBar() const { return m_playingBar; }

@@ -120,6 +120,8 @@ void KVRendererImpl::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Up:
     case Qt::Key_Down:
         cursorLineKey(event);
+        // The cursor line is the view's own: no score event repaints it.
+        scheduleRepaint();
         break;
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:

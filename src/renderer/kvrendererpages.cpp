@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -229,14 +230,31 @@ void KVRendererImpl::computeContentAreas()
     const int w = std::max(0, m_pageSize.width() - (m_leftMargin + m_rightMargin));
     const int h = std::max(0, m_pageSize.height() - (m_topMargin + m_bottomMargin));
     if (m_displayMode == HorizontalScreenDisplay || m_displayMode == VerticalScreenDisplay) {
-        const QRect area(QPoint(m_leftMargin, m_topMargin + m_tempoReserve),
-                         QPoint(m_leftMargin + w - 1, m_topMargin + h - 1));
+        // The vertical screen's systems span the widget: they keep clear of the mini browser's
+        // strip along the widget's edge.
+        const QMargins room = miniBrowserRoom();
+        const QRect area(QPoint(m_leftMargin + room.left(), m_topMargin + m_tempoReserve),
+                         QPoint(m_leftMargin + w - 1 - room.right(), m_topMargin + h - 1));
         m_firstPageContentRect = m_oddPageContentRect = m_evenPageContentRect = area;
         return;
     }
     m_chordDiagramsReserve = chordDiagramsBlockHeight();
     m_tuningReserve = tuningBlockHeight();
     placePageContentRects();
+}
+
+QMargins KVRendererImpl::miniBrowserRoom() const
+{
+    if (m_displayMode != VerticalScreenDisplay || !m_miniBrowserEnabled || m_zoom <= 0.0f)
+        return {};
+    const int strip = int(std::ceil(float(MiniBrowserStrip) / m_zoom));
+    const bool onTheRight = m_miniBrowserPosition == 1 || m_miniBrowserPosition == 2;
+    const int extra = std::max(0, strip - (onTheRight ? m_rightMargin : m_leftMargin));
+    const int width = m_pageSize.width() - (m_leftMargin + m_rightMargin);
+    // A widget too narrow for both keeps the score.
+    if (extra >= width)
+        return {};
+    return onTheRight ? QMargins(0, 0, extra, 0) : QMargins(extra, 0, 0, 0);
 }
 
 void KVRendererImpl::placePageContentRects()
@@ -361,9 +379,11 @@ void KVRendererImpl::layoutPages()
                 m_systemTops[size_t(i)] = m_systemTops[size_t(i - 1)] + distance(i);
             height = std::max(height, m_systemTops[size_t(i)] + size.height());
         }
-        m_firstPageContentRect = QRect(QPoint(m_leftMargin, m_topMargin),
-                                       QPoint(m_leftMargin + width - 1, m_topMargin + height - 1));
-        int pageWidth = width + m_leftMargin + m_rightMargin;
+        const QMargins room = miniBrowserRoom();
+        const int left = m_leftMargin + room.left();
+        m_firstPageContentRect =
+            QRect(QPoint(left, m_topMargin), QPoint(left + width - 1, m_topMargin + height - 1));
+        int pageWidth = width + left + m_rightMargin + room.right();
         int pageHeight = height + m_topMargin + m_bottomMargin;
         if (m_displayMode == ParchmentDisplay)
             pageWidth = std::max(pageWidth, m_pageSize.width());
@@ -374,8 +394,8 @@ void KVRendererImpl::layoutPages()
                 ? m_firstHeaderHeight + m_chordDiagramsReserve + m_tempoReserve + m_tuningReserve
                 : m_tempoReserve;
         m_firstPageContentRect =
-            QRect(QPoint(m_leftMargin, m_topMargin),
-                  QPoint(pageWidth - m_rightMargin - 1, pageHeight - m_bottomMargin - 1))
+            QRect(QPoint(left, m_topMargin), QPoint(pageWidth - m_rightMargin - room.right() - 1,
+                                                    pageHeight - m_bottomMargin - 1))
                 .translated(0, shift);
         pageHeight += m_displayMode == ParchmentDisplay ? shift + m_firstFooterHeight : shift;
         m_pageRectSize = m_pageSize = QSize(pageWidth, pageHeight);

@@ -93,8 +93,9 @@ void LoopDialog::setRangeSelected(bool selected)
 {
     m_rangeHint->setText(selected ? tr("The selected bars are played in a loop.")
                                   : tr("A loop needs a selected range of bars: without one the "
-                                       "score plays once. Select bars (Shift + arrow keys or "
-                                       "drag with the mouse), then play."));
+                                       "score plays once. Select bars (click the first one and "
+                                       "Shift + click the last, or drag with the mouse), then "
+                                       "play."));
 }
 
 void LoopDialog::buildForm()

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
@@ -150,6 +151,7 @@ TEST(KorvalinTest, LanguagesAndTranslators)
     EXPECT_EQ(app().language(), QStringLiteral("fr_FR"));
     EXPECT_EQ(stored().value(QStringLiteral("lang")).toString(), QStringLiteral("fr_FR"));
     EXPECT_EQ(QObject::tr(source), QStringLiteral("%1 est en cours d'exécution"));
+    EXPECT_EQ(QLocale().toString(0.5, 'f', 1), QStringLiteral("0,5")) << "numbers as in French";
 
     EXPECT_FALSE(app().loadTranslators(QStringLiteral("xx")));
     EXPECT_EQ(QObject::tr(source), QStringLiteral("%1 est en cours d'exécution"))
@@ -158,6 +160,7 @@ TEST(KorvalinTest, LanguagesAndTranslators)
 
     EXPECT_TRUE(app().loadTranslators(QStringLiteral("C")));
     EXPECT_EQ(QObject::tr(source), QString::fromLatin1(source)) << "C installs no translator";
+    EXPECT_EQ(QLocale().toString(0.5, 'f', 1), QStringLiteral("0.5"));
     EXPECT_EQ(stored().value(QStringLiteral("lang")).toString(), QStringLiteral("fr_FR"));
 }
 

@@ -30,6 +30,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
@@ -315,6 +316,18 @@ TEST_F(KorvalinWindowTest, TabsNameTheWindowAndCloseTowardsTheRight)
     EXPECT_TRUE(frame().widget_documentToolbar->isHidden());
 }
 
+TEST_F(KorvalinWindowTest, TheTitleNamesNoScoreWhileTheLibraryPageIsShown)
+{
+    window->addDocumentView(makeDocument("a.kvx"), nullptr);
+    PlenoraFeature* library = window->feature<PlenoraFeature>();
+    library->setPlnViewVisible(true);
+    ASSERT_EQ(window->currentPage(), library->libraryPage());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Plenora Player"));
+    library->setPlnViewVisible(false);
+    ASSERT_EQ(window->currentPage(), window->documentsPage());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Plenora Player - a.kvx[*]"));
+}
+
 TEST_F(KorvalinWindowTest, CloseButtonClosesItsOwnTabAfterTabsWereMoved)
 {
     DocumentView* a = window->addDocumentView(makeDocument("a.kvx"), nullptr);
@@ -460,6 +473,51 @@ TEST_F(KorvalinWindowTest, DropsInstallBanksOnlyWhenNothingElseIsDropped)
     EXPECT_EQ(install.count(), 1);
     EXPECT_TRUE(presenter.shown().isEmpty());
     EXPECT_EQ(window->documentViewCount(), 2);
+}
+
+TEST_F(KorvalinWindowTest, DroppedFilesAreTakenAsACopyNeverAsAMove)
+{
+    QTemporaryDir dir;
+    const QString bank = dir.path() + "/a.kvbank";
+    QFile(bank).open(QIODevice::WriteOnly);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(bank)});
+    QSignalSpy install(window->feature<OpenFileFeature>(),
+                       &OpenFileFeature::soundBankInstallRequested);
+    freshAppMessages();
+
+    // The file manager proposes a move; the window answers with a copy, or else a link.
+    struct Case
+    {
+        Qt::DropActions possible;
+        Qt::DropAction answered;
+    };
+    const Case cases[] = {
+        {Qt::CopyAction | Qt::MoveAction, Qt::CopyAction},
+        {Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction},
+        {Qt::LinkAction | Qt::MoveAction, Qt::LinkAction},
+        {Qt::MoveAction, Qt::IgnoreAction},
+    };
+    int installs = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.possible));
+        const bool taken = c.answered != Qt::IgnoreAction;
+        QDragEnterEvent enter(QPoint(10, 10), c.possible, &data, Qt::LeftButton, {});
+        enter.setDropAction(Qt::MoveAction);
+        QCoreApplication::sendEvent(window.get(), &enter);
+        EXPECT_EQ(enter.isAccepted(), taken);
+        if (taken)
+            EXPECT_EQ(enter.dropAction(), c.answered);
+
+        QDropEvent drop(QPointF(10, 10), c.possible, &data, Qt::LeftButton, {});
+        drop.setDropAction(Qt::MoveAction);
+        QCoreApplication::sendEvent(window.get(), &drop);
+        EXPECT_EQ(drop.isAccepted(), taken);
+        if (taken)
+            EXPECT_EQ(drop.dropAction(), c.answered);
+        installs += taken ? 1 : 0;
+        EXPECT_EQ(install.count(), installs);
+    }
 }
 
 TEST_F(KorvalinWindowTest, TransportShortcutsAreSwallowedWithoutADocument)

@@ -477,9 +477,15 @@ TEST(FrenchWindow, EveryTextOfTheWindowItsMenusAndDialogsIsTranslated)
             fprintf(stderr, "%s: %s\n", qPrintable(item.where), qPrintable(item.text));
     QStringList untranslated;
     QSet<QString> reported;
+    // A name of the score shortened to the room of its button ("Acoustic G…") is data too.
+    const auto shortenedData = [&data](const QString& text) {
+        const QString stem = text.endsWith(QChar(0x2026)) ? text.chopped(1) : QString();
+        return !stem.isEmpty() && std::any_of(data.cbegin(), data.cend(),
+                                              [&](const QString& d) { return d.startsWith(stem); });
+    };
     for (const Shown& item : std::as_const(shown)) {
         const QString rest = untranslatedPart(item.text, data);
-        if (rest.isEmpty() || reported.contains(item.text))
+        if (rest.isEmpty() || reported.contains(item.text) || shortenedData(item.text))
             continue;
         reported.insert(item.text);
         const QString context = marking->missedContext(item.text);

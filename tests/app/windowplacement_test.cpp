@@ -30,4 +30,28 @@ TEST(WindowPlacementTest, KeepsReachableWindowsAndMovesLostOnesOntoThePrimaryScr
     }
 }
 
+TEST(WindowPlacementTest, FramesAreFittedIntoTheFreeArea)
+{
+    // A screen of 1600 x 1000 with a 25-pixel panel at the bottom.
+    const QRect area(0, 0, 1600, 975);
+    struct Case
+    {
+        const char* name;
+        QRect frame;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"inside stays", {50, 40, 808, 631}, {50, 40, 808, 631}},
+        {"title bar above the screen", {-4, -27, 1608, 1006}, {0, 0, 1600, 975}},
+        {"over the panel", {100, 500, 800, 600}, {100, 375, 800, 600}},
+        {"off to the right", {1200, 100, 800, 600}, {800, 100, 800, 600}},
+        {"wider than the area", {-50, 10, 1700, 400}, {0, 10, 1600, 400}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fitFrameIntoArea(c.frame, area), c.expected);
+    }
+    EXPECT_EQ(fitFrameIntoArea(QRect(-4, -27, 10, 10), QRect()), QRect(-4, -27, 10, 10));
+}
+
 } // namespace

@@ -16,8 +16,10 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +171,54 @@ TEST_F(DocumentTest, UnreadableFilesGiveLoadErrorAndLeaveNothingModified)
         EXPECT_EQ(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         EXPECT_EQ(box.defaultButton, QMessageBox::NoButton);
         EXPECT_EQ(document.conductor(), nullptr);
+    }
+}
+
+// Marks every text looked up in the readers' context, so that the test sees what was translated.
+class MarkingReasons : public QTranslator
+{
+public:
+    QString translate(const char* context, const char* source, const char* = nullptr,
+                      int = -1) const override
+    {
+        if (qstrcmp(context, "LoadErrorReason") != 0)
+            return {};
+        return QStringLiteral("<%1>").arg(QString::fromUtf8(source));
+    }
+};
+
+TEST_F(DocumentTest, TheReadersReasonsAreTranslatedWithTheirDetails)
+{
+    const QByteArray container = exampleBytes("ember-road.kvx");
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+        const char* reason; // each text marked where it was translated
+    } cases[] = {
+        {"XML that breaks off",
+         "<?xml version=\"1.0\"?><score-partwise><part-list></score-partwise>",
+         "<The file is not valid XML: <Start-end tags mismatch> at byte 50>"},
+        {"damaged container", container.left(container.size() / 2),
+         "<Can't access the bundle (stream): <the archive is damaged: <Not a zip archive>>>"},
+        {"MusicXML without parts", "<?xml version=\"1.0\"?><score-partwise/>",
+         "<The MusicXML file holds no part>"},
+        // The program's own reason, not one of the readers'.
+        {"no importer", "just some text",
+         "The file is empty or is not a score in a format that can be opened."},
+    };
+    MarkingReasons marking;
+    QCoreApplication::installTranslator(&marking);
+    const auto removeMarks = qScopeGuard([&] { QCoreApplication::removeTranslator(&marking); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        presenter.clear();
+        filesystem::MemoryStream stream(c.bytes, false);
+        Document document(&host);
+        EXPECT_FALSE(document.load(&stream));
+        ASSERT_EQ(presenter.shown().size(), 1);
+        EXPECT_EQ(presenter.shown().first().text.section(QLatin1Char('\n'), -1),
+                  QString::fromUtf8(c.reason));
     }
 }
 

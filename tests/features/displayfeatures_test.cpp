@@ -300,6 +300,11 @@ TEST_F(DisplayFeaturesTest, ChangeTrackButtonOnlyInFullScreen)
     // A track without a short name shows its name.
     view->document()->score()->setTrackShortName(2, "");
     EXPECT_EQ(button->text(), QStringLiteral("Keys guitar"));
+    // A name longer than the room left of the arrow is shortened; the tool tip gives it whole.
+    view->document()->score()->setTrackShortName(2, "Classical Guitar and Strings");
+    EXPECT_TRUE(button->text().endsWith(QChar(0x2026))) << button->text().toStdString();
+    EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), 100 - 6 - 14);
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Classical Guitar and Strings"));
 
     ui().actionFull_Screen->trigger();
     EXPECT_FALSE(window->isFullScreen());

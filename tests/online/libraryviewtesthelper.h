@@ -65,6 +65,8 @@ public:
         if (!full)
             return false;
         ++refusals;
+        presenter.warning(nullptr, QStringLiteral("Open document"),
+                          QStringLiteral("The maximum number of opened files has been reached."));
         return true;
     }
 

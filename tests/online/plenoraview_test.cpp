@@ -427,6 +427,38 @@ TEST_F(PlenoraViewTest, AtTheLimitOfOpenDocumentsAScoreIsRefusedUnfetchedButAnOp
     EXPECT_EQ(m_host.loaded.size(), 1u);
 }
 
+TEST_F(PlenoraViewTest, AtTheLimitThePagesOpenIsRefusedWithOneNotice)
+{
+    const QByteArray score = fileBytes(QStringLiteral(PLENORA_EXAMPLES_DIR "/ember-road.kvx"));
+    m_server.addStatic(QStringLiteral("/scores/42.kvx"), "application/octet-stream", score);
+    auto view = makeView();
+    open(*view, serverUrl(QStringLiteral("/t/links")));
+    QWebEnginePage* page = view->webView()->page();
+
+    // Refused at once: the limit is reached already.
+    m_host.full = true;
+    evaluate(page, QStringLiteral("window.PlnWebAPI.openKVX(43); true"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_host.refusals == 1; }, WaitMs));
+    QTest::qWait(200);
+    ASSERT_EQ(m_presenter.shown().size(), 1);
+    EXPECT_EQ(m_presenter.shown()[0].text,
+              QStringLiteral("The maximum number of opened files has been reached."));
+
+    // Refused while waiting behind a fetch that takes the last place.
+    m_host.full = false;
+    m_presenter.clear();
+    QObject::connect(view.get(), &PlenoraView::loadStarted, view.get(),
+                     [&] { m_host.full = view->isFetching(); });
+    evaluate(page, QStringLiteral("window.PlnWebAPI.openKVX(42); window.PlnWebAPI.openKVX(44); "
+                                  "true"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_host.refusals == 2; }, WaitMs));
+    QTest::qWait(200);
+    EXPECT_EQ(m_host.documents.size(), 1u);
+    ASSERT_EQ(m_presenter.shown().size(), 1);
+    EXPECT_EQ(m_presenter.shown()[0].title, QStringLiteral("Open document"));
+    EXPECT_TRUE(m_server.requestsTo(QStringLiteral("/scores/44.kvx")).empty());
+}
+
 TEST_F(PlenoraViewTest, AFailedFetchShowsTheNetworkErrorPage)
 {
     auto view = makeView();

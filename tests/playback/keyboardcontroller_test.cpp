@@ -9,7 +9,13 @@
 #include "playback/fretboardsetup.h"
 #include "support/scorebuilder.h"
 
+#include <QComboBox>
+#include <QLabel>
 #include <QLayout>
+#include <QPushButton>
+
+#include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -181,7 +187,7 @@ TEST_F(KeyboardControllerWindow, ControlsFollowThePicture)
 
     panel->showUnpitchedInstrument(*score->track(2)->instrument());
     EXPECT_EQ(panel->keyboard().kind(), Keyboard::KindUnpitchedInstrument);
-    EXPECT_EQ(panel->hintText(), QStringLiteral("Type variation number."));
+    EXPECT_TRUE(panel->hintText().isEmpty());
     panel->showPiano();
     EXPECT_EQ(panel->keyboard().kind(), Keyboard::KindPiano);
     EXPECT_TRUE(panel->hintText().isEmpty());
@@ -195,6 +201,49 @@ TEST_F(KeyboardControllerWindow, ControlsFollowThePicture)
     panel->layout()->setGeometry(panel->rect()); // as a resize of the shown panel does
     EXPECT_EQ(panel->keyboard().width(), larger.width());
     EXPECT_GT(panel->keyboard().height(), panel->keyboard().sizeHint().height());
+}
+
+TEST_F(KeyboardControllerWindow, PercussionShowsNoChoiceThatMeansNothingForIt)
+{
+    const auto score = testsupport::ScoreBuilder()
+                           .bars(1)
+                           .track("e-gtr6")
+                           .track("piano")
+                           .track("cowbell")
+                           .track("drums")
+                           .build();
+    const auto controls = panel->findChildren<QComboBox*>();
+    const auto mode = std::find_if(controls.begin(), controls.end(), [](const QComboBox* combo) {
+        return combo->itemText(0) == QStringLiteral("Show [Beat]");
+    });
+    ASSERT_NE(mode, controls.end());
+    const auto* label = panel->findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+
+    struct Case
+    {
+        const char* picture;
+        std::function<void()> show;
+        bool choices;
+    };
+    const kv::Track& guitar = *score->track(0);
+    const Case cases[] = {
+        {"fretboard", [&] { panel->showGuitar(&guitar, guitar.tuning(), 0, 0, 0); }, true},
+        {"piano", [&] { panel->showPiano(); }, true},
+        {"cowbell", [&] { panel->showUnpitchedInstrument(*score->track(2)->instrument()); }, false},
+        {"drum kit", [&] { panel->showDrumKit(*score->track(3)->instrument()); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        c.show();
+        EXPECT_TRUE(panel->hintText().isEmpty());
+        EXPECT_TRUE(label->text().isEmpty());
+        EXPECT_EQ((*mode)->isVisibleTo(panel), c.choices);
+        EXPECT_EQ((*mode)->isEnabled(), c.choices);
+        for (const QPushButton* button : panel->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Scales"))
+                EXPECT_EQ(button->isVisibleTo(panel), c.choices);
+    }
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSlider>
 
@@ -83,6 +85,24 @@ TEST_F(EffectControlTest, TheSliderSetsTheParameterAndTheEditorMovesTheSliderOnl
     EXPECT_FALSE(control.toolTipText().isEmpty());
     control.setEffect(nullptr, 0);
     EXPECT_TRUE(control.toolTipText().isEmpty());
+}
+
+TEST_F(EffectControlTest, TheToolTipWritesTheValueAsTheLocaleDoes)
+{
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+    control.setEffect(effect, 0);
+    effect->setParameter(0, 0.5f);
+    const struct
+    {
+        QLocale locale;
+        QString text;
+    } cases[] = {{QLocale::c(), QStringLiteral("Volume 0.0 dB")},
+                 {QLocale(QLocale::French, QLocale::France), QStringLiteral("Volume 0,0 dB")},
+                 {QLocale(QLocale::German, QLocale::Germany), QStringLiteral("Volume 0,0 dB")}};
+    for (const auto& c : cases) {
+        QLocale::setDefault(c.locale);
+        EXPECT_EQ(control.toolTipText(), c.text) << c.locale.name().toStdString();
+    }
 }
 
 TEST_F(EffectControlTest, AnAutomatedParameterDisablesTheSliderAndItsButtonEmitsOnARealClick)

@@ -344,6 +344,7 @@ TEST_F(RendererTest, DisplayModesGiveTheirPageAreas)
         height += system->size().height();
     EXPECT_EQ(impl->pageSize().height(), height + 40 + impl->globalTempoHeight());
 
+    renderer->setMiniBrowserEnabled(false);
     renderer->setVerticalScreenMode();
     EXPECT_EQ(impl->firstPageContentRect().width(), 1000 - 60);
 
@@ -353,6 +354,32 @@ TEST_F(RendererTest, DisplayModesGiveTheirPageAreas)
     EXPECT_EQ(impl->systems()[0]->size().width(), 50);
     renderer->setRenderFlags(renderer->renderFlags() | RenderNaturalBarWidths);
     EXPECT_NE(impl->systems()[0]->size().width(), 50);
+}
+
+// In the vertical screen the systems span the widget: they start right of the mini browser's box
+// in the bottom-left corner, and take the room back when the box is switched off.
+TEST_F(RendererTest, VerticalScreenSystemsKeepClearOfTheMiniBrowser)
+{
+    showView();
+    renderer->setVerticalScreenMode();
+    const struct
+    {
+        bool miniBrowser;
+        float zoom;
+        int left; // scene pixels
+    } cases[] = {{true, 1.0f, 130}, {true, 2.0f, 65}, {false, 1.0f, 30}, {true, 0.5f, 260}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.miniBrowser << " at zoom " << c.zoom);
+        renderer->setMiniBrowserEnabled(c.miniBrowser);
+        renderer->setZoom(c.zoom);
+        impl->processEvents();
+        EXPECT_EQ(impl->firstPageContentRect().left(), c.left);
+        EXPECT_EQ(impl->firstPageContentRect().right(), int(1000 / c.zoom) - 30 - 1);
+        // The box covers widget x 5 to 124; the first bar starts right of it.
+        const int firstBarX = impl->mapFromScene(impl->barRect(0, 0)).left();
+        if (c.miniBrowser)
+            EXPECT_GE(firstBarX, 125);
+    }
 }
 
 // The staff entry nearest to a point between two staves wins; at equal distance the upper one.

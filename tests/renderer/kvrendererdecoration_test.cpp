@@ -477,4 +477,34 @@ TEST_F(DecorationTest, GlobalTempoMarkIsDrawnAndClickable)
     EXPECT_EQ(int(impl->rendererHitZones().size()), zones);
 }
 
+TEST_F(DecorationTest, PrintedTempoNoteKeepsItsStemWhenThePageIsShownSmall)
+{
+    ASSERT_TRUE(score->masterTrack()->setTempo(96, kv::Automation::QuarterUnit, ""));
+    impl->layoutPages();
+    const QRect page = impl->pageRect(0).translated(-impl->viewportPosition());
+    const QRect content = impl->firstPageContentRect();
+    // As the printing does: the printer's resolution, black and white.
+    const float zoom = 1200.0f / 96.0f;
+    impl->setPrinting(true);
+    impl->setZoom(zoom);
+    RecordingPaintDevice device(QSize(20000, 30000), 1200);
+    {
+        QPainter qp(&device);
+        KVPainter painter(&qp, zoom, 1200, false, true);
+        impl->drawGlobalTempo(&painter, page, content, page);
+    }
+    impl->setPrinting(false);
+    // A stroke (which a scaled-down preview keeps), not a rectangle thinner than the note.
+    const double stem = 2.0 * impl->spaceSize() * zoom;
+    int strokes = 0;
+    for (const RecordedCall& call : device.calls(RecordedCall::Lines)) {
+        for (int i = 0; i + 1 < call.points.size(); i += 2) {
+            const QLineF line(call.points[i], call.points[i + 1]);
+            strokes += line.dx() == 0 && std::abs(std::abs(line.dy()) - stem) < zoom ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(strokes, 1);
+    EXPECT_TRUE(device.calls(RecordedCall::Rects).empty());
+}
+
 } // namespace

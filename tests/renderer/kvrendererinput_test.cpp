@@ -346,6 +346,26 @@ TEST_F(InputTest, UpAndDownMoveTheCursorLineAndWrapOnTablature)
     EXPECT_FALSE(cursor()->isMultiSelection());
 }
 
+TEST_F(InputTest, EveryCursorLineMoveIsPaintedAtOnce)
+{
+    show(4);
+    cursor()->moveToTrackAndBarIndex(0, 1);
+    cursor()->setTrackViewType(2);
+    const struct
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int line;
+    } keys[] = {{Qt::Key_Down, {}, 1}, {Qt::Key_Up, {}, 0}, {Qt::Key_Down, Qt::ShiftModifier, 1}};
+    for (const auto& k : keys) {
+        renderer->grab();
+        ASSERT_FALSE(impl->isRepaintPending());
+        QTest::keyClick(renderer, k.key, k.modifiers);
+        EXPECT_EQ(impl->cursorLine(), k.line);
+        EXPECT_TRUE(impl->isRepaintPending()) << "key " << k.key << " line " << k.line;
+    }
+}
+
 TEST_F(InputTest, MessagesOpenOnlyWebLinks)
 {
     show(4);

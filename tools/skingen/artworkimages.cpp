@@ -130,12 +130,11 @@ QImage aboutBackground()
     QPainter p(&image);
     SkinShapes::prepare(p);
     backdrop(p, QRectF(0, 0, w, h), 1);
-    // Header: logo and name; the version label sits at (20, 86)-(309, 125).
+    // Header: logo and name; the version label sits at (20, 86)-(309, 125). The maker's line
+    // below the name is a label of the dialog, so that it is translated.
     logo(p, QRectF(22, 14, 62, 62));
     SkinShapes::drawText(p, QRectF(98, 14, 400, 42), Qt::AlignLeft | Qt::AlignVCenter,
                          QStringLiteral("Plenora Player"), 34, true, glyphBright);
-    SkinShapes::drawText(p, QRectF(100, 54, 400, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                         QStringLiteral("by Velmora Music"), 13, false, accentLight);
     // Close box area at the top right (the dialog puts its button on (799, 5)-(814, 20)).
     p.setPen(QPen(SkinShapes::withAlpha(Qt::white, 60), 1));
     p.setBrush(SkinShapes::withAlpha(Qt::black, 60));

@@ -83,6 +83,10 @@
         <source>Liberation fonts, SIL Open Font License</source>
         <translation>Polices Liberation, licence SIL Open Font License</translation>
     </message>
+    <message>
+        <source>by Velmora Music</source>
+        <translation>par Velmora Music</translation>
+    </message>
 </context>
 <context>
     <name>AudioConfigurationDialog</name>
@@ -328,10 +332,6 @@ Joignez le fichier sur lequel vous travailliez au moment du plantage.</translati
     <message>
         <source>Keyboard</source>
         <translation>Clavier</translation>
-    </message>
-    <message>
-        <source>Type variation number.</source>
-        <translation>Tapez le numéro de la variante.</translation>
     </message>
 </context>
 <context>
@@ -1199,6 +1199,237 @@ Voulez-vous continuer&#xa0;?</translation>
     </message>
 </context>
 <context>
+    <name>LoadErrorReason</name>
+    <message>
+        <source>The file is not valid XML: %1 at byte %2</source>
+        <translation>Le fichier n&apos;est pas un XML valide&#xa0;: %1 à l&apos;octet %2</translation>
+    </message>
+    <message>
+        <source>The file is not a MusicXML score (no score-partwise or score-timewise element)</source>
+        <translation>Le fichier n&apos;est pas une partition MusicXML (aucun élément score-partwise ou score-timewise)</translation>
+    </message>
+    <message>
+        <source>The MusicXML file could not be read completely</source>
+        <translation>Le fichier MusicXML n&apos;a pas pu être lu entièrement</translation>
+    </message>
+    <message>
+        <source>The MusicXML file holds no part</source>
+        <translation>Le fichier MusicXML ne contient aucune partie</translation>
+    </message>
+    <message>
+        <source>The MusicXML file holds no measure</source>
+        <translation>Le fichier MusicXML ne contient aucune mesure</translation>
+    </message>
+    <message>
+        <source>The MusicXML file is larger than %1 MB</source>
+        <translation>Le fichier MusicXML dépasse %1 Mo</translation>
+    </message>
+    <message>
+        <source>The MusicXML score is larger than %1 MB</source>
+        <translation>La partition MusicXML dépasse %1 Mo</translation>
+    </message>
+    <message>
+        <source>The compressed MusicXML file cannot be opened: %1</source>
+        <translation>Le fichier MusicXML compressé ne peut pas être ouvert&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>The compressed MusicXML file has no entry &quot;%1&quot;</source>
+        <translation>Le fichier MusicXML compressé n&apos;a pas d&apos;entrée «&#xa0;%1&#xa0;»</translation>
+    </message>
+    <message>
+        <source>The compressed MusicXML file has an unreadable META-INF/container.xml</source>
+        <translation>Le fichier MusicXML compressé a un META-INF/container.xml illisible</translation>
+    </message>
+    <message>
+        <source>The compressed MusicXML file names no score in META-INF/container.xml</source>
+        <translation>Le fichier MusicXML compressé ne nomme aucune partition dans META-INF/container.xml</translation>
+    </message>
+    <message>
+        <source>The compressed MusicXML file has an oversized META-INF/container.xml</source>
+        <translation>Le fichier MusicXML compressé a un META-INF/container.xml trop grand</translation>
+    </message>
+    <message>
+        <source>The score file cannot be opened: %1</source>
+        <translation>Le fichier de partition ne peut pas être ouvert&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>The score entry is not valid XML: %1</source>
+        <translation>L&apos;entrée de la partition n&apos;est pas un XML valide&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>The score file holds no score</source>
+        <translation>Le fichier ne contient aucune partition</translation>
+    </message>
+    <message>
+        <source>The score file is too large</source>
+        <translation>Le fichier de partition est trop grand</translation>
+    </message>
+    <message>
+        <source>Can&apos;t access the bundle %1: %2</source>
+        <translation>Impossible d&apos;accéder au conteneur %1&#xa0;: %2</translation>
+    </message>
+    <message>
+        <source>the archive is damaged: %1</source>
+        <translation>l&apos;archive est endommagée&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>the archive cannot be read: %1</source>
+        <translation>l&apos;archive ne peut pas être lue&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>the archive is missing</source>
+        <translation>l&apos;archive est absente</translation>
+    </message>
+    <message>
+        <source>not a native container (no &quot;BCF&quot; signature)</source>
+        <translation>ce n&apos;est pas un conteneur natif (pas de signature «&#xa0;BCF&#xa0;»)</translation>
+    </message>
+    <message>
+        <source>unsupported container version %1</source>
+        <translation>version de conteneur non prise en charge&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>the archive has more than %1 entries</source>
+        <translation>l&apos;archive a plus de %1 entrées</translation>
+    </message>
+    <message>
+        <source>the entries hold more than %1 bytes</source>
+        <translation>les entrées dépassent %1 octets</translation>
+    </message>
+    <message>
+        <source>the container is larger than %1 bytes</source>
+        <translation>le conteneur dépasse %1 octets</translation>
+    </message>
+    <message>
+        <source>entry &quot;%1&quot; is encrypted</source>
+        <translation>l&apos;entrée «&#xa0;%1&#xa0;» est chiffrée</translation>
+    </message>
+    <message>
+        <source>entry &quot;%1&quot; has an invalid name</source>
+        <translation>l&apos;entrée «&#xa0;%1&#xa0;» a un nom invalide</translation>
+    </message>
+    <message>
+        <source>entry &quot;%1&quot; appears twice</source>
+        <translation>l&apos;entrée «&#xa0;%1&#xa0;» apparaît deux fois</translation>
+    </message>
+    <message>
+        <source>entry &quot;%1&quot; is shorter than announced</source>
+        <translation>l&apos;entrée «&#xa0;%1&#xa0;» est plus courte qu&apos;annoncé</translation>
+    </message>
+    <message>
+        <source>entry &quot;%1&quot; is longer than announced</source>
+        <translation>l&apos;entrée «&#xa0;%1&#xa0;» est plus longue qu&apos;annoncé</translation>
+    </message>
+    <message>
+        <source>entry %1 cannot be read</source>
+        <translation>l&apos;entrée %1 ne peut pas être lue</translation>
+    </message>
+    <message>
+        <source>entry &quot;%1&quot;: %2</source>
+        <translation>entrée «&#xa0;%1&#xa0;»&#xa0;: %2</translation>
+    </message>
+    <message>
+        <source>Could not allocate memory</source>
+        <translation>Mémoire insuffisante</translation>
+    </message>
+    <message>
+        <source>Internal error occurred</source>
+        <translation>Erreur interne</translation>
+    </message>
+    <message>
+        <source>Could not determine tag type</source>
+        <translation>Type de balise indéterminé</translation>
+    </message>
+    <message>
+        <source>Error parsing document declaration/processing instruction</source>
+        <translation>Erreur dans la déclaration du document ou une instruction de traitement</translation>
+    </message>
+    <message>
+        <source>Error parsing comment</source>
+        <translation>Erreur dans un commentaire</translation>
+    </message>
+    <message>
+        <source>Error parsing CDATA section</source>
+        <translation>Erreur dans une section CDATA</translation>
+    </message>
+    <message>
+        <source>Error parsing document type declaration</source>
+        <translation>Erreur dans la déclaration de type de document</translation>
+    </message>
+    <message>
+        <source>Error parsing PCDATA section</source>
+        <translation>Erreur dans une section PCDATA</translation>
+    </message>
+    <message>
+        <source>Error parsing start element tag</source>
+        <translation>Erreur dans une balise ouvrante</translation>
+    </message>
+    <message>
+        <source>Error parsing element attribute</source>
+        <translation>Erreur dans un attribut d&apos;élément</translation>
+    </message>
+    <message>
+        <source>Error parsing end element tag</source>
+        <translation>Erreur dans une balise fermante</translation>
+    </message>
+    <message>
+        <source>Start-end tags mismatch</source>
+        <translation>Balises ouvrante et fermante différentes</translation>
+    </message>
+    <message>
+        <source>No document element found</source>
+        <translation>Aucun élément racine trouvé</translation>
+    </message>
+    <message>
+        <source>Not a zip archive</source>
+        <translation>Ce n&apos;est pas une archive zip</translation>
+    </message>
+    <message>
+        <source>Zip archive inconsistent</source>
+        <translation>Archive zip incohérente</translation>
+    </message>
+    <message>
+        <source>Premature end of file</source>
+        <translation>Fin de fichier prématurée</translation>
+    </message>
+    <message>
+        <source>CRC error</source>
+        <translation>Erreur de somme de contrôle (CRC)</translation>
+    </message>
+    <message>
+        <source>Compressed data invalid</source>
+        <translation>Données compressées invalides</translation>
+    </message>
+    <message>
+        <source>Compression method not supported</source>
+        <translation>Méthode de compression non prise en charge</translation>
+    </message>
+    <message>
+        <source>Encryption method not supported</source>
+        <translation>Méthode de chiffrement non prise en charge</translation>
+    </message>
+    <message>
+        <source>Multi-disk zip archives not supported</source>
+        <translation>Archives zip sur plusieurs disques non prises en charge</translation>
+    </message>
+    <message>
+        <source>Malloc failure</source>
+        <translation>Mémoire insuffisante</translation>
+    </message>
+    <message>
+        <source>Read error: %1</source>
+        <translation>Erreur de lecture&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>Seek error: %1</source>
+        <translation>Erreur de positionnement&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>Zlib error: %1</source>
+        <translation>Erreur de décompression (zlib)&#xa0;: %1</translation>
+    </message>
+</context>
+<context>
     <name>LoopDialog</name>
     <message>
         <source>Repeat</source>
@@ -1249,8 +1480,8 @@ Voulez-vous continuer&#xa0;?</translation>
         <translation>Les mesures sélectionnées sont jouées en boucle.</translation>
     </message>
     <message>
-        <source>A loop needs a selected range of bars: without one the score plays once. Select bars (Shift + arrow keys or drag with the mouse), then play.</source>
-        <translation>Une boucle demande une plage de mesures sélectionnée&#xa0;: sans elle, la partition est jouée une fois. Sélectionnez des mesures (Maj + flèches ou glisser avec la souris), puis lancez la lecture.</translation>
+        <source>A loop needs a selected range of bars: without one the score plays once. Select bars (click the first one and Shift + click the last, or drag with the mouse), then play.</source>
+        <translation>Une boucle demande une plage de mesures sélectionnée&#xa0;: sans elle, la partition est jouée une fois. Sélectionnez des mesures (cliquez sur la première puis Maj + clic sur la dernière, ou glissez avec la souris), puis lancez la lecture.</translation>
     </message>
 </context>
 <context>

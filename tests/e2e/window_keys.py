@@ -1,0 +1,242 @@
+#!/usr/bin/env python3
+"""The main window's place on the screen and the keys of the score view, in a real window.
+
+    window_keys.py PLAYER LIBRARY_SERVER OUT_DIR EXAMPLES_DIR
+
+Xvfb with a window manager that draws a title bar and keeps a panel at the bottom of the screen
+(so the free area is smaller than the screen), the library server, and the player started for
+the first time (nothing stored) with a score on its command line. Then, as a user:
+
+- the window, title bar and borders included, lies inside the screen's free area on the first
+  start, and again after full screen (F11) and back (Escape), in the place it had before;
+- Down and Up move the edit cursor from string to string, Ctrl+Right to the next bar, and the
+  view shows each move at once;
+- a click on a bar and a Shift+click on a later bar select the bars between them, as the loop
+  dialog tells.
+
+Screenshots (NN-step.png), the logs and summary.txt stay in OUT_DIR.
+Exit status: 0 passed, 1 failed, 77 skipped (a needed program is not installed).
+"""
+
+import os
+import re
+import shutil
+import sys
+import time
+
+# The shared set-up is imported from beside this script; no bytecode is left in the sources.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import library_play as base  # noqa: E402
+
+from library_play import check, log, wait_for  # noqa: E402
+
+WINDOW_MANAGER = "jwm"
+PANEL_HEIGHT = 25
+SCORE = "ember-road.kvx"
+# How soon after a key its effect must be on the screen. The view paints every 20 ms.
+SHOWN_WITHIN = 0.4
+# The selected bars' tint in the score view.
+SELECTION = (0xCF, 0xD6, 0xF7)
+
+JWM_CONFIG = f"""<?xml version="1.0"?>
+<JWM>
+    <Tray x="0" y="-1" height="{PANEL_HEIGHT}" autohide="off"><TaskList/></Tray>
+    <WindowStyle><Width>4</Width><Height>22</Height></WindowStyle>
+    <FocusModel>click</FocusModel>
+</JWM>
+"""
+
+
+def start_window_manager(run):
+    with open(os.path.join(run.env["HOME"], ".jwmrc"), "w") as file:
+        file.write(JWM_CONFIG)
+    run.start("wm", [WINDOW_MANAGER])
+
+    def panel_reserved():
+        run.alive("wm")
+        return free_area(run)[3] == base.SCREEN_H - PANEL_HEIGHT - 1
+
+    wait_for("the window manager and its panel", panel_reserved, 30)
+
+
+def numbers(text):
+    return [int(n) for n in re.findall(r"-?\d+", text.split("=", 1)[-1])]
+
+
+def free_area(run):
+    """The screen's free area (x0, y0, x1, y1; inclusive) as the window manager publishes it."""
+    text = run.run(["xprop", "-root", "_NET_WORKAREA"], check=False).stdout.decode()
+    values = numbers(text) if "=" in text else []
+    if len(values) < 4:
+        return (0, 0, base.SCREEN_W - 1, base.SCREEN_H - 1)
+    x, y, w, h = values[:4]
+    return (x, y, x + w - 1, y + h - 1)
+
+
+def state(run, window):
+    return run.run(["xprop", "-id", window, "_NET_WM_STATE"], check=False).stdout.decode()
+
+
+def frame(run):
+    """The main window's box with its title bar and borders, or None while it is not framed."""
+    window = run.window()
+    if not window:
+        return None
+    text = run.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"], check=False).stdout.decode()
+    extents = numbers(text) if "=" in text else []
+    if len(extents) != 4:
+        return None
+    left, right, top, bottom = extents
+    x0, y0, x1, y1 = client(run, window)
+    return (x0 - left, y0 - top, x1 + right, y1 + bottom)
+
+
+def client(run, window):
+    """The window's client area on the screen. (xdotool counts the frame's offset twice.)"""
+    text = run.run(["xwininfo", "-id", window], check=False).stdout.decode()
+    values = {}
+    for name, label in (("x", "Absolute upper-left X"), ("y", "Absolute upper-left Y"),
+                        ("w", "Width"), ("h", "Height")):
+        match = re.search(label + r":\s+(-?\d+)", text)
+        if not match:
+            raise base.Failure(f"xwininfo gave no {label} for {window}")
+        values[name] = int(match.group(1))
+    return (values["x"], values["y"], values["x"] + values["w"] - 1,
+            values["y"] + values["h"] - 1)
+
+
+def settled_frame(run):
+    """The frame once it has stayed the same for a second."""
+    first = frame(run)
+    time.sleep(1.0)
+    return first if first and first == frame(run) else None
+
+
+def focus(run):
+    window = wait_for("the player's window", run.window, 30)
+    run.run(["xdotool", "windowactivate", "--sync", window], check=False)
+    run.run(["xdotool", "windowfocus", "--sync", window], check=False)
+
+
+def key(run, name):
+    run.run(["xdotool", "key", "--clearmodifiers", name])
+
+
+def still(run):
+    first = run.grab()[1]
+    time.sleep(0.7)
+    second = run.grab()[1]
+    return second if first.data == second.data else None
+
+
+def placement(run):
+    area = free_area(run)
+    box = wait_for("the window's frame to hold still", lambda: settled_frame(run), 30)
+    run.shot("first-start")
+    run.summary.append(f"free area {area}; frame on the first start {box}")
+    check(base.inside(box, area),
+          f"on the first start the frame {box} lies inside the free area {area}", run)
+    check(box[1] == area[1] and box[3] >= area[3] - 30,
+          f"on the first start the window takes the free area's height ({box})", run)
+
+    focus(run)
+    key(run, "F11")
+    wait_for("full screen", lambda: "FULLSCREEN" in state(run, run.window()), 30)
+    wait_for("the full-screen window to hold still", lambda: still(run), 30)
+    run.shot("full-screen")
+    key(run, "Escape")
+    wait_for("the end of full screen", lambda: "FULLSCREEN" not in state(run, run.window()), 30)
+    back = wait_for("the frame after full screen", lambda: settled_frame(run), 30)
+    shot = run.shot("after-full-screen")
+    run.summary.append(f"frame after full screen and back {back}")
+    check(back == box, f"after full screen the window is back where it was ({back})", run)
+    # Nothing of the screen is left black between the window and the panel.
+    below = (area[0], back[3] + 1, area[2], area[3])
+    black = sum(1 for y in range(below[1], below[3] + 1) for x in range(below[0], below[2] + 1, 8)
+                if pixel(shot, x, y) == (0, 0, 0)) if below[1] <= below[3] else 0
+    check(black == 0, f"no black strip below the window after full screen ({black})", run)
+
+
+def pixel(image, x, y):
+    i = (y * image.width + x) * 3
+    return tuple(image.data[i:i + 3])
+
+
+def cursor_moves(run, box):
+    """Down and Up move the cursor from string to string; each move is drawn at once."""
+    focus(run)
+    start = wait_for("the edit cursor", lambda: base.cursor(run.grab()[1], box), 30)
+    positions = [start]
+    for name in ("Down", "Down", "Up", "ctrl+Right"):
+        key(run, name)
+        time.sleep(SHOWN_WITHIN)
+        now = base.cursor(run.grab()[1], box)
+        log(f"{name}: cursor at {now}")
+        positions.append(now)
+    run.shot("cursor-moved")
+    run.summary.append("cursor at the start and after Down, Down, Up, Ctrl+Right: " +
+                       ", ".join(map(str, positions)))
+    down_1, down_2, up, next_bar = positions[1:]
+    check(None not in positions and start[1] < down_1[1] < down_2[1] and up == down_1,
+          f"each Down and Up is drawn within {SHOWN_WITHIN} s ({positions})", run)
+    check(next_bar[0] > up[0] + 50,
+          f"Ctrl+Right to the next bar is drawn within {SHOWN_WITHIN} s ({next_bar})", run)
+
+
+def selection(run, box):
+    """A click on the first bar and a Shift+click on the third select the bars between."""
+    # The first bar of the guitar's tablature, where the cursor is, and two bars to its right.
+    cursor = wait_for("the edit cursor", lambda: base.cursor(run.grab()[1], box), 30)
+    x, y = cursor[2] + 10, (cursor[1] + cursor[3]) // 2
+    run.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"])
+    time.sleep(0.5)
+    before = run.grab()[1]
+    run.run(["xdotool", "mousemove", "--sync", str(x + 250), str(y)])
+    run.run(["xdotool", "keydown", "shift", "click", "1", "keyup", "shift"])
+    time.sleep(SHOWN_WITHIN)
+    after = run.shot("selected")
+    tinted = [b for b in after.boxes(SELECTION, min_run=20) if base.inside(b, box)]
+    span = (min(b[0] for b in tinted), max(b[2] for b in tinted)) if tinted else None
+    run.summary.append(f"selection after Shift+click from x {x} to {x + 250}: {span}")
+    check(not [b for b in before.boxes(SELECTION, min_run=20) if base.inside(b, box)],
+          "nothing is selected after a plain click", run)
+    check(span and span[0] <= x and span[1] >= x + 200,
+          f"Shift+click selects the bars from the first click to the second ({span})", run)
+
+
+def main_job(run, examples):
+    run.set_up_home()
+    run.start_x()
+    start_window_manager(run)
+    run.start_server()
+    score = os.path.join(run.env["HOME"], SCORE)
+    shutil.copyfile(os.path.join(examples, SCORE), score)
+    run.start("player", [run.player, score])
+    wait_for("the player's window", run.window, 90, interval=0.5)
+    wait_for("the window title to name the score", lambda: SCORE in run.title(), 60)
+    wait_for("the score to be drawn and still", lambda: still(run), 60, interval=0.5)
+
+    placement(run)
+    box = frame(run)
+    cursor_moves(run, box)
+    selection(run, box)
+    base.passed("the window stays on the screen and the score view answers its keys", run)
+
+
+def main():
+    if len(sys.argv) != 5:
+        print(__doc__, file=sys.stderr)
+        return 2
+    tools = ["Xvfb", "xdotool", "xwd", "xwdtopnm", "pnmtopng", "xprop", "xwininfo", WINDOW_MANAGER]
+    missing = [tool for tool in tools if not shutil.which(tool)]
+    if missing:
+        print("SKIP: not installed: " + " ".join(missing) + " (scripts/install-deps.sh)")
+        return base.SKIP
+    player, server, out, examples = sys.argv[1:]
+    return base.run_job(player, server, out, lambda run: main_job(run, examples),
+                        ("player", "wm", "library-server", "xvfb"))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
