@@ -58,6 +58,8 @@ void AudioLayer::attachBackend()
             Qt::DirectConnection);
     connect(m_backend.get(), &AudioLayerPrivateInterface::feederEnded, this,
             &AudioLayer::proxy_notifyStop, Qt::DirectConnection);
+    connect(m_backend.get(), &AudioLayerPrivateInterface::outputLost, this,
+            &AudioLayer::relayOutputLost, Qt::DirectConnection);
 }
 
 void AudioLayer::relayNotify()
@@ -70,11 +72,34 @@ void AudioLayer::relayNotify()
     m_wakeup->wake();
 }
 
+void AudioLayer::relayOutputLost()
+{
+    m_lossPending = true;
+    if (onGuiThread())
+        QMetaObject::invokeMethod(this, &AudioLayer::takeReports, Qt::QueuedConnection);
+    else
+        m_wakeup->wake();
+}
+
 void AudioLayer::takeReports()
 {
+    // The loss before the ends it caused: the feeder's target learns why it ended first.
+    if (m_lossPending.exchange(false))
+        handleOutputLost();
     if (m_notifyPending.exchange(false))
         emit notify();
     passOnEnds();
+}
+
+void AudioLayer::handleOutputLost()
+{
+    // A play() since has opened the device again: that loss is over.
+    if (!m_backend->isOutputLost())
+        return;
+    m_backend->closeStream();
+    kv::Core::instance().writeToLog(
+        QStringLiteral("[AudioLayer] The audio output device was lost; playback stopped"));
+    emit outputLost();
 }
 
 void AudioLayer::selectStoredDevice()
@@ -114,9 +139,9 @@ void AudioLayer::play()
         entry.reportsBefore = m_reports.load();
         entry.endPassed = false;
     }
+    // A device that could not be opened may be back for the next play(): the layer keeps
+    // its back end.
     m_backend->resume();
-    if (m_backend->openFailed())
-        fallBackToNullBackend();
 }
 
 void AudioLayer::stop(bool wait)
