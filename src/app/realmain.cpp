@@ -61,6 +61,9 @@ int realMain(int& argc, char** argv, MessagePresenter& messages, const StartSequ
     // The settings are read whole when they are first opened, just below: a damaged store file
     // (a huge one, a device) would stall the start or fill the memory. It is kept aside.
     const QString damagedSettings = setAsideDamagedUserSettings();
+    // A lock left by a run that crashed while it wrote the settings would hold up their first
+    // write.
+    removeStaleUserSettingsLock();
     if (!damagedSettings.isEmpty())
         std::fprintf(stderr,
                      "The settings file was damaged and has been moved to \"%s\"; the settings "
