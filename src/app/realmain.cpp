@@ -1,4 +1,5 @@
 #include "app/realmain.h"
+#include "os/tracelog.h"
 
 #include "app/korvalin.h"
 #include "os/processutils.h"
@@ -79,10 +80,10 @@ int realMain(int& argc, char** argv, MessagePresenter& messages, const StartSequ
         QFileInfo(arguments.at(1)).isFile())
         arguments[1] = QFileInfo(arguments.at(1)).absoluteFilePath();
 
-    qDebug() << "app dir path: " << QCoreApplication::applicationDirPath();
-    qDebug() << "current: " << QDir::current();
+    qCDebug(plenoraTrace) << "app dir path: " << QCoreApplication::applicationDirPath();
+    qCDebug(plenoraTrace) << "current: " << QDir::current();
     QDir::setCurrent(QCoreApplication::applicationDirPath());
-    qDebug() << "current: " << QDir::current();
+    qCDebug(plenoraTrace) << "current: " << QDir::current();
 
     if (!waitForInstaller(messages))
         return -1;

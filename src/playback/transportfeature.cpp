@@ -1,4 +1,5 @@
 #include "playback/transportfeature.h"
+#include "os/tracelog.h"
 
 #include "audio/audiolayer.h"
 #include "document/document.h"
@@ -537,7 +538,7 @@ void TransportFeature::onPlaybackWhileEditing(bool on)
 
 void TransportFeature::openBrowserForDownload()
 {
-    qDebug() << "openBrowser";
+    qCDebug(plenoraTrace) << "openBrowser";
     QDesktopServices::openUrl(QUrl(soundBankDownloadPage()));
 }
 
