@@ -83,9 +83,6 @@ void AudioLayer::relayOutputLost()
 
 void AudioLayer::takeReports()
 {
-    // The loss before the ends it caused: the feeder's target learns why it ended first.
-    if (m_lossPending.exchange(false))
-        handleOutputLost();
     if (m_notifyPending.exchange(false))
         emit notify();
     passOnEnds();
@@ -217,6 +214,10 @@ void AudioLayer::proxy_notifyStop(wyn::AudioFeeder* feeder)
 
 void AudioLayer::passOnEnds()
 {
+    // A loss before the ends it caused (the back end reports it first): the feeder's target
+    // learns why it ended before it hears of the end.
+    if (m_lossPending.exchange(false))
+        handleOutputLost();
     std::array<ReportedEnd, MaxReportedEnds> ends;
     int count = 0;
     {
