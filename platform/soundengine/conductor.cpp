@@ -154,6 +154,7 @@ void Conductor::flushSample()
     m_renderer = std::make_unique<ConductorRenderer>(m_timeline, m_musicians, *m_metronome);
     m_tempoManager->setTempoMap(&m_renderer->tempo);
     m_rangeSet.store(false);
+    m_rangeFirstPlayed = m_rangeLastPlayed = -1;
     m_rangeStart.store(0);
     m_rangeEnd.store(m_renderer->lengthFrames);
     m_position.store(0);
@@ -299,7 +300,15 @@ int Conductor::renderBlock(fluid_synth_t* synth, float** channels, int channelCo
     int done = 0;
     bool ended = false;
     while (done < frames) {
-        const double end = static_cast<double>(std::min(m_rangeEnd.load(), r.lengthFrames));
+        std::int64_t jump = -1;
+        const double end =
+            std::min(stretchEnd(r.position, jump),
+                     static_cast<double>(std::min(m_rangeEnd.load(), r.lengthFrames)));
+        if (!r.countingIn() && jump >= 0) {
+            // Between two stretches of the range: on with the next one.
+            r.seek(synth, m_timeline, jump, false);
+            continue;
+        }
         if (!r.countingIn() && r.position + 1e-6 >= end) {
             if (!(m_loop.load() && m_rangeSet.load())) {
                 ended = true;
@@ -359,6 +368,23 @@ int Conductor::renderBlock(fluid_synth_t* synth, float** channels, int channelCo
         m_playing.store(false);
     }
     return done;
+}
+
+double Conductor::stretchEnd(double position, std::int64_t& jump) const
+{
+    jump = -1;
+    const int count = m_rangeSet.load() ? m_stretchCount.load() : 0;
+    for (int i = 0; i + 1 < count; ++i) {
+        const std::int64_t end = m_stretches[2 * i + 1].load();
+        if (position + 1e-6 < static_cast<double>(end))
+            return static_cast<double>(end);
+        const std::int64_t next = m_stretches[2 * i + 2].load();
+        if (position + 1e-6 < static_cast<double>(next)) {
+            jump = next;
+            return static_cast<double>(next);
+        }
+    }
+    return static_cast<double>(m_rangeEnd.load());
 }
 
 float Conductor::trainerFactor(int lap) const
@@ -490,6 +516,20 @@ std::int64_t Conductor::firstOccurrence(int bar) const
     return -1;
 }
 
+std::int64_t Conductor::occurrenceOf(int bar) const
+{
+    if (m_renderer && m_rangeSet.load() && m_rangeFirstPlayed >= 0) {
+        const std::vector<int>& order = m_renderer->playedBars;
+        const std::int64_t last =
+            std::min<std::int64_t>(m_rangeLastPlayed, static_cast<std::int64_t>(order.size()) - 1);
+        for (std::int64_t k = m_rangeFirstPlayed; k <= last; ++k) {
+            if (order[static_cast<std::size_t>(k)] == bar)
+                return k;
+        }
+    }
+    return firstOccurrence(bar);
+}
+
 bool Conductor::seekToTick(std::int64_t tick)
 {
     if (!m_renderer)
@@ -503,7 +543,7 @@ bool Conductor::seekToTick(std::int64_t tick)
 
 bool Conductor::seekTo(int bar, utils::rational offset)
 {
-    const std::int64_t k = firstOccurrence(bar);
+    const std::int64_t k = occurrenceOf(bar);
     if (k < 0)
         return false;
     const std::int64_t start = m_renderer->playedBarStart[k];
@@ -522,22 +562,36 @@ bool Conductor::setBarRange(int firstBar, int lastBar, utils::rational from, uti
         return false;
     if (firstBar == -1 && lastBar == -1) {
         m_rangeSet.store(false);
+        m_rangeFirstPlayed = m_rangeLastPlayed = -1;
         m_rangeStart.store(0);
         m_rangeEnd.store(m_renderer->lengthFrames);
         return seekToTick(0);
     }
-    const std::int64_t kFirst = firstOccurrence(firstBar);
-    if (kFirst < 0 || lastBar < 0 || lastBar >= static_cast<int>(m_timeline.barTicks.size()))
+    if (firstBar < 0 || firstBar > lastBar ||
+        lastBar >= static_cast<int>(m_timeline.barTicks.size()))
         return false;
+    // Each pass from a place of firstBar to the next place of lastBar; the one with the fewest
+    // bars outside the range wins, the earliest of equals.
     const std::vector<int>& order = m_renderer->playedBars;
-    std::int64_t kLast = -1;
-    for (std::size_t k = static_cast<std::size_t>(kFirst); k < order.size(); ++k) {
-        if (order[k] == lastBar) {
-            kLast = static_cast<std::int64_t>(k);
+    std::int64_t kFirst = -1, kLast = -1, fewestOutside = 0;
+    for (std::size_t a = 0; a < order.size(); ++a) {
+        if (order[a] != firstBar)
+            continue;
+        std::int64_t outside = 0;
+        for (std::size_t b = a; b < order.size(); ++b) {
+            if (order[b] < firstBar || order[b] > lastBar)
+                ++outside;
+            if (order[b] != lastBar)
+                continue;
+            if (kFirst < 0 || outside < fewestOutside) {
+                kFirst = static_cast<std::int64_t>(a);
+                kLast = static_cast<std::int64_t>(b);
+                fewestOutside = outside;
+            }
             break;
         }
     }
-    if (kLast < 0)
+    if (kFirst < 0)
         return false;
     const auto& starts = m_renderer->playedBarStart;
     const std::int64_t startTick =
@@ -548,9 +602,33 @@ bool Conductor::setBarRange(int firstBar, int lastBar, utils::rational from, uti
     const std::int64_t endTick = starts[kLast] + toTicks;
     if (endTick <= startTick)
         return false;
+    const auto frameOf = [&](std::int64_t tick) {
+        return std::llround(m_renderer->tempo.frameAt(static_cast<double>(tick)));
+    };
+    // The stretches: runs of the pass's bars that lie within the range.
+    std::vector<std::int64_t> stretches;
+    for (std::int64_t k = kFirst; k <= kLast; ++k) {
+        const int bar = order[static_cast<std::size_t>(k)];
+        if (bar < firstBar || bar > lastBar)
+            continue;
+        const std::int64_t from = k == kFirst ? startTick : starts[k];
+        const std::int64_t to = k == kLast ? endTick : starts[k + 1];
+        if (!stretches.empty() && stretches.back() == frameOf(from))
+            stretches.back() = frameOf(to);
+        else
+            stretches.insert(stretches.end(), {frameOf(from), frameOf(to)});
+    }
+    if (stretches.size() > 2 * kMaxRangeStretches)
+        stretches = {frameOf(startTick), frameOf(endTick)};
+    m_stretchCount.store(0);
+    for (std::size_t i = 0; i < stretches.size(); ++i)
+        m_stretches[i].store(stretches[i]);
+    m_stretchCount.store(static_cast<int>(stretches.size() / 2));
     m_rangeSet.store(true);
-    m_rangeStart.store(std::llround(m_renderer->tempo.frameAt(static_cast<double>(startTick))));
-    m_rangeEnd.store(std::llround(m_renderer->tempo.frameAt(static_cast<double>(endTick))));
+    m_rangeFirstPlayed = kFirst;
+    m_rangeLastPlayed = kLast;
+    m_rangeStart.store(frameOf(startTick));
+    m_rangeEnd.store(frameOf(endTick));
     return seekToTick(startTick);
 }
 

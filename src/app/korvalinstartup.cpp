@@ -18,6 +18,7 @@
 #include "online/packageregistry.h"
 #include "online/updaterlauncher.h"
 #include "os/datafolders.h"
+#include "os/tracelog.h"
 #include "playback/pianokeyboardfeature.h"
 #include "utils/properties/register.h"
 #include "utils/timer.h"
@@ -312,8 +313,8 @@ bool Korvalin::start()
     QCoreApplication::processEvents();
     const auto trace = [&timer](const char* step) {
         timer.stop();
-        qDebug("Korvalin: Time for \"%s\": %ums.", step,
-               unsigned(timer.interval(utils::Timer::Milliseconds)));
+        qCDebug(plenoraTrace, "Korvalin: Time for \"%s\": %ums.", step,
+                unsigned(timer.interval(utils::Timer::Milliseconds)));
         // Each line gives its own step's time, counted from the previous line.
         timer.start();
     };

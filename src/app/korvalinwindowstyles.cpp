@@ -7,6 +7,7 @@
 #include "filesystem/filesystemunion.h"
 #include "kv/score.h"
 #include "kv/scoreview.h"
+#include "os/tracelog.h"
 #include "renderer/kvrenderer.h"
 #include "utils/properties/register.h"
 #include "widgets/messagepresenter.h"
@@ -94,7 +95,7 @@ bool KorvalinWindow::loadStyle(const QString& name, filesystem::FileSystem* file
                      filesystem::FileSystem::Read) ||
         !handle)
         return false;
-    printLine(QStringLiteral("loading ") + name);
+    qCDebug(plenoraTrace).noquote() << "loading" << name;
     QString error;
     const std::unique_ptr<XmlStyle> style = XmlStyle::read(handle, fontsFolder(), &error);
     files->close(handle);

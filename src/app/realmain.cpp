@@ -1,4 +1,5 @@
 #include "app/realmain.h"
+#include "os/tracelog.h"
 
 #include "app/korvalin.h"
 #include "app/singleinstancechannel.h"
@@ -62,6 +63,9 @@ int realMain(int& argc, char** argv, MessagePresenter& messages, const StartSequ
     // The settings are read whole when they are first opened, just below: a damaged store file
     // (a huge one, a device) would stall the start or fill the memory. It is kept aside.
     const QString damagedSettings = setAsideDamagedUserSettings();
+    // A lock left by a run that crashed while it wrote the settings would hold up their first
+    // write.
+    removeStaleUserSettingsLock();
     if (!damagedSettings.isEmpty())
         std::fprintf(stderr,
                      "The settings file was damaged and has been moved to \"%s\"; the settings "
@@ -79,10 +83,10 @@ int realMain(int& argc, char** argv, MessagePresenter& messages, const StartSequ
         QFileInfo(arguments.at(1)).isFile())
         arguments[1] = QFileInfo(arguments.at(1)).absoluteFilePath();
 
-    qDebug() << "app dir path: " << QCoreApplication::applicationDirPath();
-    qDebug() << "current: " << QDir::current();
+    qCDebug(plenoraTrace) << "app dir path: " << QCoreApplication::applicationDirPath();
+    qCDebug(plenoraTrace) << "current: " << QDir::current();
     QDir::setCurrent(QCoreApplication::applicationDirPath());
-    qDebug() << "current: " << QDir::current();
+    qCDebug(plenoraTrace) << "current: " << QDir::current();
 
     if (!waitForInstaller(messages))
         return -1;

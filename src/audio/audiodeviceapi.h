@@ -36,11 +36,17 @@ public:
     // Fills frames frames of signed 16-bit interleaved stereo; answers AudioDeviceApi::Continue
     // or AudioDeviceApi::Abort. Called on the device's audio thread.
     virtual int render(std::int16_t* output, unsigned frames) = 0;
+    // The device stopped taking buffers (its sound server went away, it was unplugged): the
+    // stream is dead, render() is not called again, and only closing and opening the stream
+    // anew can bring the sound back. Called at most once per opened stream, on the device's
+    // audio thread, never from inside render().
+    virtual void streamLost() {}
 };
 
 // The sound system as the output back end uses it: devices, and one 16-bit stereo output stream
-// at a time. Every operation except the client's render runs on the GUI thread; failures throw
-// AudioDeviceError.
+// at a time. Every operation except the client's render and streamLost runs on the GUI thread;
+// failures throw AudioDeviceError there and never on the audio thread, where a failing device
+// is reported to the client as a lost stream.
 class AudioDeviceApi
 {
 public:

@@ -58,6 +58,8 @@ void AudioLayer::attachBackend()
             Qt::DirectConnection);
     connect(m_backend.get(), &AudioLayerPrivateInterface::feederEnded, this,
             &AudioLayer::proxy_notifyStop, Qt::DirectConnection);
+    connect(m_backend.get(), &AudioLayerPrivateInterface::outputLost, this,
+            &AudioLayer::relayOutputLost, Qt::DirectConnection);
 }
 
 void AudioLayer::relayNotify()
@@ -70,11 +72,31 @@ void AudioLayer::relayNotify()
     m_wakeup->wake();
 }
 
+void AudioLayer::relayOutputLost()
+{
+    m_lossPending = true;
+    if (onGuiThread())
+        QMetaObject::invokeMethod(this, &AudioLayer::takeReports, Qt::QueuedConnection);
+    else
+        m_wakeup->wake();
+}
+
 void AudioLayer::takeReports()
 {
     if (m_notifyPending.exchange(false))
         emit notify();
     passOnEnds();
+}
+
+void AudioLayer::handleOutputLost()
+{
+    // A play() since has opened the device again: that loss is over.
+    if (!m_backend->isOutputLost())
+        return;
+    m_backend->closeStream();
+    kv::Core::instance().writeToLog(
+        QStringLiteral("[AudioLayer] The audio output device was lost; playback stopped"));
+    emit outputLost();
 }
 
 void AudioLayer::selectStoredDevice()
@@ -114,9 +136,9 @@ void AudioLayer::play()
         entry.reportsBefore = m_reports.load();
         entry.endPassed = false;
     }
+    // A device that could not be opened may be back for the next play(): the layer keeps
+    // its back end.
     m_backend->resume();
-    if (m_backend->openFailed())
-        fallBackToNullBackend();
 }
 
 void AudioLayer::stop(bool wait)
@@ -192,6 +214,10 @@ void AudioLayer::proxy_notifyStop(wyn::AudioFeeder* feeder)
 
 void AudioLayer::passOnEnds()
 {
+    // A loss before the ends it caused (the back end reports it first): the feeder's target
+    // learns why it ended before it hears of the end.
+    if (m_lossPending.exchange(false))
+        handleOutputLost();
     std::array<ReportedEnd, MaxReportedEnds> ends;
     int count = 0;
     {

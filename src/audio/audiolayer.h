@@ -53,7 +53,7 @@ public:
     void setFeeder(QObject* target, wyn::AudioFeeder* feeder);
     // Opens the stream when needed, tells the current feeder to play and starts the stream; a
     // feeder that has ended plays again from where it stands. When no device can be opened the
-    // layer goes on without sound (one log line).
+    // layer goes on without sound (one log line), and the next play() tries the device again.
     void play();
     // Tells the current feeder to stop; with wait, blocks until the audio thread has ended it,
     // at most a few device buffers (at least MinStopWaitMs), after which the stream is aborted.
@@ -75,6 +75,10 @@ signals:
     // After about every 50 ms of audio; emitted on the GUI thread.
     void notify();
     void notifyStop();
+    // The output device went away while it played (its sound server stopped, it was unplugged):
+    // the feeder that played has ended, and its end follows. The next play() opens the device
+    // again. Emitted on the GUI thread.
+    void outputLost();
 
 public slots:
     // The jingle's end: deletes it. GUI thread.
@@ -95,6 +99,11 @@ private:
 
     // The back end's notify(), on whichever thread it comes: notify() follows on the GUI thread.
     void relayNotify();
+    // The back end's outputLost(), on whichever thread it comes: the loss is handled on the GUI
+    // thread.
+    void relayOutputLost();
+    // GUI thread: closes the dead stream and emits outputLost(), unless a stream opened since.
+    void handleOutputLost();
     // GUI thread: emits a pending notify() and passes on the reported ends.
     void takeReports();
     void passOnEnds();
@@ -125,6 +134,7 @@ private:
     const std::thread::id m_guiThread;
     GuiThreadWakeup* m_wakeup = nullptr;
     std::atomic<bool> m_notifyPending{false};
+    std::atomic<bool> m_lossPending{false};
     // Held only to add or take a reported end.
     std::mutex m_endsLock;
     std::array<ReportedEnd, MaxReportedEnds> m_ends;

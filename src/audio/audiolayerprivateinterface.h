@@ -59,6 +59,8 @@ public:
     virtual bool openFailed() const { return false; }
     // Length of one device buffer in milliseconds; 0 while no stream is open.
     virtual int bufferPeriodMs() const { return 0; }
+    // True from the loss of the stream (outputLost) until a stream opens again.
+    virtual bool isOutputLost() const { return false; }
 
 signals:
     // After about every 50 ms of audio. Emitted on the audio thread.
@@ -67,6 +69,11 @@ signals:
     // before setFeeder() or resume() can take over; never for a feeder abandoned with
     // abandonFeeder(), which answers it instead. Receivers must not call back into the back end.
     void feederEnded(wyn::AudioFeeder* feeder);
+    // The device stopped taking buffers (its sound server went away, it was unplugged): the
+    // stream is dead and the next resume() opens it anew. Emitted once per loss on the audio
+    // thread, just before the end of the feeder that was playing (feederEnded). Receivers must
+    // not call back into the back end.
+    void outputLost();
 
 protected:
     int m_currentDevice = -1;

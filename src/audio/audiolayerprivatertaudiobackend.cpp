@@ -122,6 +122,9 @@ void AudioLayerPrivateRtAudioBackend::suspend()
 
 void AudioLayerPrivateRtAudioBackend::resume()
 {
+    // A lost stream is dead: it is opened anew, on the device as it is now.
+    if (m_lost.load())
+        closeStream();
     // Opened outside the mutex: no callback runs while the stream is closed, and the opening
     // hands the new rate and stage over under the mutex itself.
     m_openFailed = !m_api->isStreamOpen() && !openCurrentDevice();
@@ -251,6 +254,7 @@ bool AudioLayerPrivateRtAudioBackend::openCurrentDevice()
             m_stage.reset();
             m_streamRate = granted;
             m_stage.setDeviceRate(granted);
+            m_lost = false;
         } catch (const AudioDeviceError&) {
             writeLog(QStringLiteral("[AudioEngine]Can't open STREAM"));
             throw;
@@ -331,6 +335,20 @@ int AudioLayerPrivateRtAudioBackend::bufferPeriodMs() const
 {
     const unsigned rate = m_streamRate.load();
     return rate ? int(1000u * m_bufferFrames.load() / rate) : 0;
+}
+
+void AudioLayerPrivateRtAudioBackend::streamLost()
+{
+    // Outside render(), and the stream is dead: waiting for the GUI thread's brief hand-overs
+    // costs no sound.
+    std::lock_guard lock(m_mutex);
+    m_lost = true;
+    m_ended = true;
+    wyn::AudioFeeder* feeder = m_feeder.exchange(nullptr);
+    // The loss first, so that whoever hears of the feeder's end knows why it ended.
+    emit outputLost();
+    if (feeder)
+        emit feederEnded(feeder);
 }
 
 int AudioLayerPrivateRtAudioBackend::render(std::int16_t* output, unsigned frames)

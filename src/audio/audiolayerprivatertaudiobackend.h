@@ -11,7 +11,8 @@
 // The output back end over the sound system: lists and names the devices, opens one 16-bit stereo
 // stream on the chosen device at the best of 44100, 48000 and 96000 Hz, and on the audio thread
 // pulls the feeder's 44100 Hz frames through the resampling stage into the stream. Failures are
-// written to the core log, never shown.
+// written to the core log, never shown. A stream whose device goes away ends its feeder and is
+// reported lost (outputLost); the next resume() closes it and opens the device again.
 //
 // Threads: every operation runs on the GUI thread except render(), which runs on the device's
 // audio thread. The mutex guards the feeder's hand-over, its end and the stage; the audio thread
@@ -47,6 +48,7 @@ public:
     wyn::AudioFeeder* abandonFeeder() override;
     int bufferPeriodMs() const override;
     bool openFailed() const override { return m_openFailed; }
+    bool isOutputLost() const override { return m_lost.load(); }
     bool noDeviceFound() override { return deviceList().isEmpty(); }
 
     // The stream's rate on a device: the first of 44100, 48000, 96000 it supports, or 0.
@@ -59,10 +61,13 @@ public:
 
 private:
     int render(std::int16_t* output, unsigned frames) override;
+    void streamLost() override;
     void logError(const char* operation, const AudioDeviceError& error) const;
     bool isRunning() const;
 
     std::atomic<bool> m_ended{false};
+    // Set by the audio thread when the device went away; cleared by the next opening.
+    std::atomic<bool> m_lost{false};
     bool m_openFailed = false;
     std::atomic<unsigned> m_bufferFrames{0};
     std::atomic<wyn::AudioFeeder*> m_feeder{nullptr};

@@ -1,4 +1,5 @@
 #include "audio/midioutbackendprivate.h"
+#include "os/tracelog.h"
 
 #include <algorithm>
 #include <chrono>
@@ -22,9 +23,9 @@ void dump(const MidiMessage& message)
     const int type = message.status & 0xF0;
     if (message.hasDataBlock || (type != 0x90 && type != 0x80))
         return;
-    std::printf("MidiMessage port[%d] %d %d ms // %s %d %d %d Canal %d\n", message.port,
-                message.tick, message.time, type == 0x90 ? " NOTE_ON " : " NOTE_OFF ",
-                message.status, message.data1, message.data2, message.status & 0x0F);
+    qCDebug(plenoraTrace, "MidiMessage port[%d] %d %d ms // %s %d %d %d Canal %d", message.port,
+            message.tick, message.time, type == 0x90 ? " NOTE_ON " : " NOTE_OFF ", message.status,
+            message.data1, message.data2, message.status & 0x0F);
 }
 
 } // namespace

@@ -2,22 +2,71 @@
 
 #include <rtaudio/RtAudio.h>
 
+#include <algorithm>
+#include <type_traits>
+
 namespace {
+
+// An error that RtAudio reported through the error callback during a call of this thread.
+struct CallError
+{
+    bool failed = false;
+    std::string message;
+};
+
+// Set while a guarded call runs on this thread.
+thread_local CallError* t_callError = nullptr;
+// Set on a stream's audio thread by its first buffer.
+thread_local RtAudioDeviceApi* t_streamApi = nullptr;
 
 int streamCallback(void* output, void*, unsigned frames, double, RtAudioStreamStatus, void* user)
 {
-    return static_cast<AudioStreamClient*>(user)->render(static_cast<std::int16_t*>(output),
-                                                         frames);
+    auto* api = static_cast<RtAudioDeviceApi*>(user);
+    t_streamApi = api;
+    return api->serve(static_cast<std::int16_t*>(output), frames);
 }
 
-// Runs an RtAudio call, turning its error into AudioDeviceError.
+// Any thread: RtAudio's error or warning, once a stream has been opened with this callback.
+void errorCallback(RtAudioError::Type type, const std::string& message)
+{
+    if (CallError* call = t_callError) {
+        // Warnings (a device that cannot be probed) are left out, as before.
+        if (type != RtAudioError::WARNING && !call->failed) {
+            call->failed = true;
+            call->message = message;
+        }
+        return;
+    }
+    if (RtAudioDeviceApi* api = t_streamApi)
+        api->streamError(type == RtAudioError::WARNING);
+}
+
+// Runs an RtAudio call of the GUI thread, turning its error into AudioDeviceError, whether
+// RtAudio raises it or hands it to the error callback.
 template <typename Call>
 auto guarded(Call call) -> decltype(call())
 {
+    CallError error;
+    CallError* const outer = t_callError;
+    t_callError = &error;
+    struct Restore
+    {
+        CallError* outer;
+        ~Restore() { t_callError = outer; }
+    } restore{outer};
     try {
-        return call();
-    } catch (const RtAudioError& error) {
-        throw AudioDeviceError(error.getMessage());
+        if constexpr (std::is_void_v<decltype(call())>) {
+            call();
+            if (error.failed)
+                throw AudioDeviceError(error.message);
+        } else {
+            auto result = call();
+            if (error.failed)
+                throw AudioDeviceError(error.message);
+            return result;
+        }
+    } catch (const RtAudioError& raised) {
+        throw AudioDeviceError(raised.getMessage());
     }
 }
 
@@ -87,9 +136,50 @@ void RtAudioDeviceApi::openStream(unsigned device, unsigned rate, unsigned* fram
         options.flags = flags;
         options.numberOfBuffers = 0;
         options.priority = 0;
-        audio().openStream(&output, nullptr, RTAUDIO_SINT16, rate, frames, &streamCallback, client,
-                           &options);
+        // The audio thread may start as the stream opens.
+        m_client = client;
+        m_lost = false;
+        m_writeFailed = false;
+        m_failedWrites = 0;
+        audio().openStream(&output, nullptr, RTAUDIO_SINT16, rate, frames, &streamCallback, this,
+                           &options, &errorCallback);
     });
+}
+
+int RtAudioDeviceApi::serve(std::int16_t* output, unsigned frames)
+{
+    const auto silence = [&] {
+        std::fill(output, output + std::size_t(frames) * 2, std::int16_t(0));
+    };
+    if (m_lost.load()) {
+        silence();
+        return Abort;
+    }
+    if (m_writeFailed.exchange(false)) {
+        // The buffer before was refused: no music goes out until the device takes buffers
+        // again, and a device that keeps refusing them is gone.
+        silence();
+        if (m_failedWrites.fetch_add(1) + 1 < LostAfterFailedWrites)
+            return Continue;
+        lose();
+        return Abort;
+    }
+    m_failedWrites = 0;
+    return m_client->render(output, frames);
+}
+
+void RtAudioDeviceApi::streamError(bool warning)
+{
+    if (warning)
+        m_writeFailed = true;
+    else
+        lose();
+}
+
+void RtAudioDeviceApi::lose()
+{
+    if (!m_lost.exchange(true) && m_client)
+        m_client->streamLost();
 }
 
 void RtAudioDeviceApi::closeStream()

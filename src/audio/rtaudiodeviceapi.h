@@ -2,12 +2,20 @@
 
 #include "audio/audiodeviceapi.h"
 
+#include <atomic>
 #include <memory>
 
 class RtAudio;
 
 // AudioDeviceApi over RtAudio (ALSA, PulseAudio, JACK): translates its errors into
 // AudioDeviceError and keeps its warnings off the standard error.
+//
+// An open stream reports its errors through RtAudio's error callback instead of exceptions,
+// which RtAudio would otherwise raise on its own audio thread (from a failed write, or from the
+// abort that follows a callback's Abort) where nothing can catch them. The callback tells the
+// calls of the GUI thread, which still throw AudioDeviceError, from the audio thread's reports:
+// an error there, or a write refused for LostAfterFailedWrites buffers in a row (a single
+// refusal is an underrun), loses the stream, which the client hears of once (streamLost).
 class RtAudioDeviceApi : public AudioDeviceApi
 {
 public:
@@ -29,9 +37,23 @@ public:
     bool isStreamRunning() const override;
     unsigned streamSampleRate() override;
 
+    static constexpr int LostAfterFailedWrites = 8;
+
+    // Audio thread: one buffer of the stream for the client.
+    int serve(std::int16_t* output, unsigned frames);
+    // Audio thread: an error or warning of the running stream.
+    void streamError(bool warning);
+
 private:
     RtAudio& audio();
+    // Audio thread: tells the client once that the stream is dead.
+    void lose();
 
     std::unique_ptr<RtAudio> m_audio;
     std::string m_failure; // why RtAudio could not be created
+    AudioStreamClient* m_client = nullptr;
+    // The stream's state as the audio thread saw it; reset by each opening.
+    std::atomic<bool> m_lost{false};
+    std::atomic<bool> m_writeFailed{false};
+    std::atomic<int> m_failedWrites{0};
 };

@@ -1,4 +1,5 @@
 #include "document/document.h"
+#include "os/tracelog.h"
 
 #include "audio/audiolayer.h"
 #include "document/documenthost.h"
@@ -39,8 +40,7 @@ namespace {
 
 void writeInterval(const utils::Timer& timer)
 {
-    std::printf("%llu ms\n", static_cast<unsigned long long>(timer.interval()));
-    std::fflush(stdout);
+    qCDebug(plenoraTrace, "%llu ms", static_cast<unsigned long long>(timer.interval()));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "features/aboutdialogfeature.h"
+#include "os/tracelog.h"
 
 #include "featurekit/korvalinwindowform.h"
 #include "features/aboutdialogform.h"
@@ -57,7 +58,7 @@ void AboutDialogFeature::showAboutDialog()
 {
     if (m_dialog)
         return;
-    std::fputs("AboutDialogFeature::showAboutDialog\n", stdout);
+    qCDebug(plenoraTrace, "AboutDialogFeature::showAboutDialog");
     std::fflush(stdout);
 
     QDialog dialog(qobject_cast<QWidget*>(parent()), Qt::FramelessWindowHint);

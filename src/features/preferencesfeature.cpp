@@ -1,5 +1,6 @@
 #include "features/preferencesfeature.h"
 #include "featurekit/korvalinwindowform.h"
+#include "os/tracelog.h"
 #include "os/usersettings.h"
 
 #include "document/document.h"
@@ -106,7 +107,7 @@ void PreferencesFeature::loadSettings()
 
 void PreferencesFeature::setEnabled(bool on)
 {
-    qDebug() << "PreferencesFeature::setEnabled" << on;
+    qCDebug(plenoraTrace) << "PreferencesFeature::setEnabled" << on;
     QAction* action = preferencesAction();
     if (!action)
         return;

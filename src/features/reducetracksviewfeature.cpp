@@ -1,4 +1,5 @@
 #include "features/reducetracksviewfeature.h"
+#include "os/tracelog.h"
 
 #include "featurekit/featurewindow.h"
 #include "featurekit/korvalinwindowform.h"
@@ -24,7 +25,7 @@ ReduceTracksViewFeature::~ReduceTracksViewFeature() = default;
 
 void ReduceTracksViewFeature::toggleReduceTracksView()
 {
-    std::fputs("ReduceTracksViewFeature::toggleReduceTracksView\n", stdout);
+    qCDebug(plenoraTrace, "ReduceTracksViewFeature::toggleReduceTracksView");
     std::fflush(stdout);
     if (DisplayHost* host = services().display)
         host->applyReduceTracksView();

@@ -1,4 +1,5 @@
 #include "online/launchupdaterfeature.h"
+#include "os/tracelog.h"
 
 #include "featurekit/featurewindow.h"
 #include "featurekit/korvalinwindowform.h"
@@ -40,7 +41,7 @@ LaunchUpdaterFeature::LaunchUpdaterFeature(const FeatureServices& services,
     m_nextCheck = settings.value(QStringLiteral("updater/nextcheck"), now).toDateTime();
     if (!m_nextCheck.isValid())
         m_nextCheck = now;
-    qDebug() << "Updater Working Dir:" << m_programFolder.absolutePath();
+    qCDebug(plenoraTrace) << "Updater Working Dir:" << m_programFolder.absolutePath();
 
     m_installedPackages.scan(QDir(m_programFolder.absolutePath() + QStringLiteral("/updater")));
 
@@ -179,7 +180,7 @@ void LaunchUpdaterFeature::reportCheck()
 
 void LaunchUpdaterFeature::launchZEDirizod()
 {
-    qDebug() << "updater working dir:" << m_programFolder.absolutePath();
+    qCDebug(plenoraTrace) << "updater working dir:" << m_programFolder.absolutePath();
     const QString title = tr("Korvalin Updater");
     const UpdaterLauncher::Command command = UpdaterLauncher::configuredCommand(m_programFolder);
     if (!command.isValid()) {
@@ -198,7 +199,7 @@ void LaunchUpdaterFeature::launchZEDirizod()
     FeatureWindow* window = this->window();
     if (window && !window->askToSaveModifiedDocuments())
         return;
-    qDebug() << "Starting " << command.program << command.arguments;
+    qCDebug(plenoraTrace) << "Starting " << command.program << command.arguments;
     QString error;
     if (!m_launcher->start(command, error)) {
         m_launcher->inform(title, tr("Failed to start Korvalin Updater.\n\n You have to start %2 "
@@ -222,7 +223,7 @@ void LaunchUpdaterFeature::finishCheck(const QByteArray& answer, bool networkErr
         m_checkState = CheckFailed;
         return;
     }
-    qDebug() << "There are " << count << " packages to install";
+    qCDebug(plenoraTrace) << "There are " << count << " packages to install";
     m_checkState = count > 0 ? UpdatesAvailable : UpToDate;
     QSettings().setValue(QStringLiteral("updater/updatesFound"), count > 0);
 }

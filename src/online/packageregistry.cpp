@@ -1,4 +1,5 @@
 #include "online/packageregistry.h"
+#include "os/tracelog.h"
 
 #include "utils/xmldocument.h"
 
@@ -60,7 +61,7 @@ std::optional<InstalledPackageRecord> PackageRegistry::parsePackage(const QByteA
     const utils::XMLElement version = root.firstChild("Version");
     const utils::XMLElement name = root.firstChild("Name");
     if (id.isNull() || footprint.isNull() || version.isNull() || name.isNull()) {
-        qDebug() << fileName << "is not a valid kvpack";
+        qCDebug(plenoraTrace) << fileName << "is not a valid kvpack";
         return std::nullopt;
     }
 
@@ -88,7 +89,7 @@ void PackageRegistry::scan(const QDir& folder)
         if (!record)
             continue;
         if (name.chopped(packageSuffix.size()) != record->id) {
-            qDebug() << "Filename does not correspond to package id";
+            qCDebug(plenoraTrace) << "Filename does not correspond to package id";
             continue;
         }
         m_records.insert(record->id, *record);

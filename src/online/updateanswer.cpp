@@ -1,4 +1,5 @@
 #include "online/updateanswer.h"
+#include "os/tracelog.h"
 
 #include "utils/xmldocument.h"
 
@@ -87,17 +88,18 @@ bool isPackageToInstall(const utils::XMLElement& package, const PackageRegistry&
             const QString dependency = QString::fromStdString(pack.attribute("id").value());
             const int revision = QString::fromStdString(pack.attribute("rev").value()).toInt();
             if (!installed.isInstalledAtRevision(dependency, revision)) {
-                qDebug() << "Pack " << id << " needs package " << dependency << " at revision "
-                         << revision;
+                qCDebug(plenoraTrace) << "Pack " << id << " needs package " << dependency
+                                      << " at revision " << revision;
                 return false;
             }
         }
     }
     if (installed.isInstalledWithFootprint(id, footprint)) {
-        qDebug() << "Package" << id << "with footprint " << footprint << "is already installed";
+        qCDebug(plenoraTrace) << "Package" << id << "with footprint " << footprint
+                              << "is already installed";
         return false;
     }
-    qDebug() << "Pack to install:" << id << "(" << footprint << ")";
+    qCDebug(plenoraTrace) << "Pack to install:" << id << "(" << footprint << ")";
     return true;
 }
 

@@ -2,10 +2,16 @@
 
 #include "os/regularfile.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QStandardPaths>
+#include <QSysInfo>
+
+#include <cstdlib>
 
 const QString OrganisationName = QStringLiteral("Velmora Music");
 const QString ApplicationName = QStringLiteral("Plenora Player");
@@ -38,4 +44,31 @@ QString setAsideDamagedUserSettings()
     if (!QFile::rename(file, aside))
         return {};
     return aside;
+}
+
+bool removeStaleUserSettingsLock()
+{
+    const QString path = userSettingsFile() + QStringLiteral(".lock");
+    const QFileInfo info(path);
+    if (!info.exists())
+        return false;
+    QLockFile lock(path);
+    lock.setStaleLockTime(StaleUserSettingsLockMs);
+    if (lock.tryLock(0)) {
+        // Its process had ended, or it named none and was old: the lock is ours now, and
+        // unlocking removes it.
+        lock.unlock();
+        return true;
+    }
+    // The lock's own age: a process that seems to run keeps it for good otherwise.
+    const qint64 age = info.lastModified().msecsTo(QDateTime::currentDateTime());
+    qint64 pid = 0;
+    QString host, application;
+    const bool ours = lock.getLockInfo(&pid, &host, &application) &&
+                      pid == QCoreApplication::applicationPid() &&
+                      (host.isEmpty() || host == QSysInfo::machineHostName());
+    if (!ours && std::abs(age) <= StaleUserSettingsLockMs)
+        return false;
+    // Removed as a file: a process that seems to run may still hold its native lock.
+    return QFile::remove(path);
 }

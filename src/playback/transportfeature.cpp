@@ -1,4 +1,5 @@
 #include "playback/transportfeature.h"
+#include "os/tracelog.h"
 
 #include "audio/audiolayer.h"
 #include "document/document.h"
@@ -232,6 +233,8 @@ void TransportFeature::startPlayback()
     applyPlaybackSettings();
     hintLoopWithoutRange();
     connectNotification(view);
+    connect(audio, &AudioLayer::outputLost, this, &TransportFeature::onAudioOutputLost,
+            Qt::UniqueConnection);
     audio->play();
     if (!audio->isPlaying()) {
         // No output could be opened: rather than a transport that says it plays and stands
@@ -247,6 +250,19 @@ void TransportFeature::startPlayback()
         if (view && view->renderer())
             view->renderer()->showMessage(noAudioOutputMessage(), NoAudioOutputMessageMs);
     }
+}
+
+void TransportFeature::onAudioOutputLost()
+{
+    const wyn::Conductor* conductor = activeConductor();
+    const AudioLayer* audio = audioOutput(services().documents);
+    // Only a playback of ours: a preview or the jingle simply ends.
+    if (!conductor || !audio || audio->currentFeeder() != conductor)
+        return;
+    stopPlayback();
+    DocumentView* view = documentView();
+    if (view && view->renderer())
+        view->renderer()->showMessage(noAudioOutputMessage(), NoAudioOutputMessageMs);
 }
 
 QString TransportFeature::noAudioOutputMessage()
@@ -522,7 +538,7 @@ void TransportFeature::onPlaybackWhileEditing(bool on)
 
 void TransportFeature::openBrowserForDownload()
 {
-    qDebug() << "openBrowser";
+    qCDebug(plenoraTrace) << "openBrowser";
     QDesktopServices::openUrl(QUrl(soundBankDownloadPage()));
 }
 

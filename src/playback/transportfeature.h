@@ -135,6 +135,9 @@ public slots:
     void openBrowserForDownload();
     // The audio output's report that `feeder` played to its end.
     void feederNotifyTerminate(wyn::AudioFeeder* feeder);
+    // The audio output's device went away: playback of the document stops as with Stop, and the
+    // view says that no output could be opened. The next play opens the device again.
+    void onAudioOutputLost();
     // Sounds the cursor's beat alone, in place of whatever plays (a running playback stops).
     // Without `force` only while playback while editing is on. A multiple selection, or a cursor
     // on no beat before anything was ever previewed, sounds nothing; a cursor on no beat later

@@ -1,3 +1,4 @@
+#include "os/tracelog.h"
 #include "renderer/kvrendererimpl.h"
 
 #include "kv/bar.h"
@@ -758,8 +759,7 @@ void KVRendererImpl::updateAll()
     timer.start();
     rebuildStaffEntries();
     rebuildSystems(true);
-    std::printf("[RENDERER] UpdateAll : %lldms\n", static_cast<long long>(timer.elapsed()));
-    std::fflush(stdout);
+    qCDebug(plenoraTrace, "[RENDERER] UpdateAll : %lldms", static_cast<long long>(timer.elapsed()));
 }
 
 void KVRendererImpl::updateAllUnlessBlocked()

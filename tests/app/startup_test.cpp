@@ -30,20 +30,27 @@ struct StartRun
     QString err;
 };
 
-QProcessEnvironment quietEnvironment(const IsolatedEnvironment& env)
+// The debugging lines that a run writes only when asked to (the timed steps among them).
+const QString TraceRule = QStringLiteral("plenora.trace.debug=true");
+
+QProcessEnvironment quietEnvironment(const IsolatedEnvironment& env, bool traced = true)
 {
     // No jingle and no splash: a test makes no sound and shows nothing.
     QSettings stored(env.settingsFile(), QSettings::IniFormat);
     stored.setValue(QStringLiteral("Dialogs/Preferences/JingleActivated"), false);
     stored.setValue(QStringLiteral("Dialogs/Preferences/SplashVisibility"), false);
-    return env.environment();
+    QProcessEnvironment vars = env.environment();
+    vars.remove(QStringLiteral("QT_LOGGING_RULES"));
+    if (traced)
+        vars.insert(QStringLiteral("QT_LOGGING_RULES"), TraceRule);
+    return vars;
 }
 
 // With `waitForLinks`, the helper runs until that many library links have been handed on.
 void startHelper(QProcess& process, const IsolatedEnvironment& env, const QStringList& link,
-                 int waitForLinks = 0)
+                 int waitForLinks = 0, bool traced = true)
 {
-    QProcessEnvironment vars = quietEnvironment(env);
+    QProcessEnvironment vars = quietEnvironment(env, traced);
     if (waitForLinks > 0)
         vars.insert(QStringLiteral("PLENORA_TEST_WAIT_FOR_LINK"), QString::number(waitForLinks));
     process.setProcessEnvironment(vars);
@@ -62,10 +69,10 @@ StartRun finish(QProcess& process)
     return run;
 }
 
-StartRun runStart(const IsolatedEnvironment& env, const QStringList& link = {})
+StartRun runStart(const IsolatedEnvironment& env, const QStringList& link = {}, bool traced = true)
 {
     QProcess process;
-    startHelper(process, env, link);
+    startHelper(process, env, link, 0, traced);
     return finish(process);
 }
 
@@ -117,7 +124,7 @@ TEST(StartupTest, RunsTheTimedStepsInOrderAndWritesTheRegisterDefaults)
                                "Initializing Fonts",         "Initializing Styles",
                                "Initializing User Settings", "Initializing User Interface"};
     static const QRegularExpression trace(
-        QStringLiteral("^Korvalin: Time for \"([^\"]+)\": (\\d+)ms\\.$"),
+        QStringLiteral("^(?:plenora\\.trace: )?Korvalin: Time for \"([^\"]+)\": (\\d+)ms\\.$"),
         QRegularExpression::MultilineOption);
     QStringList traced;
     for (auto it = trace.globalMatch(run.err); it.hasNext();)
@@ -184,6 +191,24 @@ TEST(StartupTest, RunsTheTimedStepsInOrderAndWritesTheRegisterDefaults)
     EXPECT_TRUE(QFileInfo(userFolder + QStringLiteral("/My Styles")).isDir());
     logLines = readText(commandLog).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     EXPECT_EQ(logLines.size(), 50) << "the second run appends its own lines";
+}
+
+// Without the trace rule a start writes its timings and traces nowhere: the standard error is
+// for warnings and errors.
+TEST(StartupTest, ANormalStartWritesNoDebuggingLines)
+{
+    IsolatedEnvironment env;
+    const StartRun run = runStart(env, {}, false);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("started")));
+    static const QRegularExpression debugging(
+        QStringLiteral("Time for|^current: |^app dir path|PreferencesFeature::setEnabled|"
+                       "UpdateAll|^\\d+ ms$|^loading "),
+        QRegularExpression::MultilineOption);
+    const QString output = run.err + QLatin1Char('\n') + run.out.join(QLatin1Char('\n'));
+    const QRegularExpressionMatch found = debugging.match(output);
+    EXPECT_FALSE(found.hasMatch()) << found.captured().toStdString() << "\n"
+                                   << output.toStdString();
 }
 
 TEST(StartupTest, LogsTheInstalledPackagesOfTheProgramFolder)

@@ -302,14 +302,19 @@ TEST(AudioLayerTest, WhenNoDeviceOpensTheLayerGoesOnSilently)
     {
         const char* name;
         std::function<void(FakeAudioDevice&)> setUp;
-        QStringList log; // the lines beginning with "[Audio"
+        bool nullBackend; // no device at all: the layer works on without one
+        QStringList log;  // the lines beginning with "[Audio"
     } cases[] = {
-        {"no device", [](FakeAudioDevice& device) { device.devices.clear(); }, {fallBack}},
+        {"no device", [](FakeAudioDevice& device) { device.devices.clear(); }, true, {fallBack}},
+        // Tried for the jingle, and again for the play.
         {"stream refused",
          [](FakeAudioDevice& device) { device.failures["openStream"] = "no server"; },
+         false,
          {"[AudioEngine]Can't open STREAM",
           "[AudioEngine] Error in AudioLayerPrivateRtAudioBackend::openCurrentDevice : no server",
-          "[AudioLayer] Failed to resume stream", fallBack}},
+          "[AudioLayer] Failed to resume stream", "[AudioEngine]Can't open STREAM",
+          "[AudioEngine] Error in AudioLayerPrivateRtAudioBackend::openCurrentDevice : no server",
+          "[AudioLayer] Failed to resume stream"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -317,13 +322,85 @@ TEST(AudioLayerTest, WhenNoDeviceOpensTheLayerGoesOnSilently)
         Target target;
         CoreLogCapture log;
         Rig rig(c.setUp);
-        EXPECT_NE(dynamic_cast<AudioLayerNullBackend*>(rig.layer->backend()), nullptr);
+        EXPECT_EQ(dynamic_cast<AudioLayerNullBackend*>(rig.layer->backend()) != nullptr,
+                  c.nullBackend);
         rig.layer->setFeeder(&target, &feeder);
         rig.layer->play();
         EXPECT_FALSE(rig.layer->isPlaying());
         rig.layer->stop(true);
         EXPECT_EQ(log.linesStartingWith(QStringLiteral("[Audio")), c.log);
     }
+}
+
+// A device that refused the stream is asked again by the next play: a sound server that was
+// down may be back.
+TEST(AudioLayerTest, TheNextPlayTriesARefusingDeviceAgain)
+{
+    setJingle(false);
+    TestFeeder feeder;
+    Target target;
+    Rig rig([](FakeAudioDevice& device) { device.failures["openStream"] = "no server"; });
+    rig.layer->setFeeder(&target, &feeder);
+    rig.layer->play();
+    EXPECT_FALSE(rig.layer->isPlaying());
+    rig.device->failures.clear();
+    rig.layer->play();
+    EXPECT_TRUE(rig.layer->isPlaying());
+    EXPECT_EQ(rig.device->opens, 1);
+    ASSERT_TRUE(processEventsUntil([&] { return feeder.requests > 0; }));
+    rig.layer->stop(true);
+}
+
+// The device goes away while a feeder plays, then while the stream stands open with nothing
+// playing: each time the layer says so once on the GUI thread, the feeder's target hears of its
+// end, nothing plays, and the next play opens the device anew and plays.
+TEST(AudioLayerTest, ALostDeviceEndsThePlayAndTheNextPlayOpensItAgain)
+{
+    setJingle(false);
+    Rig rig;
+    int losses = 0;
+    bool lostOnGuiThread = true;
+    QObject::connect(rig.layer.get(), &AudioLayer::outputLost, rig.layer.get(), [&] {
+        lostOnGuiThread = lostOnGuiThread && QThread::currentThread() == qApp->thread();
+        ++losses;
+    });
+    CoreLogCapture log;
+    for (const bool whilePlaying : {true, false}) {
+        SCOPED_TRACE(whilePlaying ? "while playing" : "while idle");
+        const int lossesBefore = losses;
+        TestFeeder feeder(whilePlaying ? -1 : 100);
+        Target target;
+        rig.layer->setFeeder(&target, &feeder);
+        rig.layer->play();
+        ASSERT_TRUE(processEventsUntil([&] { return feeder.requests > 0; }));
+        if (!whilePlaying) {
+            ASSERT_TRUE(processEventsUntil([&] { return !target.ends.empty(); }));
+        }
+        target.ends.clear();
+
+        rig.device->loseStream();
+        ASSERT_TRUE(processEventsUntil([&] { return losses > lossesBefore; }));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_EQ(losses, lossesBefore + 1);
+        EXPECT_FALSE(rig.layer->isPlaying());
+        EXPECT_EQ(target.ends, whilePlaying ? std::vector<wyn::AudioFeeder*>{&feeder}
+                                            : std::vector<wyn::AudioFeeder*>{});
+        EXPECT_FALSE(rig.device->isStreamOpen()) << "the dead stream is closed";
+
+        const int opensBefore = rig.device->opens;
+        TestFeeder next;
+        rig.layer->setFeeder(&target, &next);
+        rig.layer->play();
+        EXPECT_TRUE(rig.layer->isPlaying());
+        EXPECT_EQ(rig.device->opens, opensBefore + 1);
+        ASSERT_TRUE(processEventsUntil([&] { return next.requests > 0; }));
+        rig.layer->stop(true);
+        rig.layer->setFeeder(nullptr, nullptr);
+    }
+    EXPECT_TRUE(lostOnGuiThread);
+    EXPECT_EQ(log.linesStartingWith(QStringLiteral("[AudioLayer] The audio output device was lost"))
+                  .size(),
+              2);
 }
 
 TEST(AudioLayerTest, NotificationsFromTheAudioThreadArriveOnTheGuiThread)

@@ -117,6 +117,15 @@ public:
     bool isStreamRunning() const override { return m_running; }
     unsigned streamSampleRate() override { return openedRate; }
 
+    // The device goes away, as a sound server that stops: the stream stops for good (it stays
+    // open until closed) and its client hears of the loss, on the calling thread.
+    void loseStream()
+    {
+        m_running = false;
+        joinThread();
+        m_client->streamLost();
+    }
+
     // One buffer of the running stream; answers the client's answer (-1 when not running).
     int pull(std::vector<std::int16_t>& buffer, unsigned frames)
     {

@@ -18,8 +18,13 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -140,6 +145,115 @@ TEST(PulseAudioPlaybackTest, ASinePlayedThroughTheNullSinkIsRecordedIntact)
     RecordProperty("rms", std::to_string(rms));
     EXPECT_NEAR(frequency, 1000.0, 2.0);
     EXPECT_NEAR(rms, 0.5 / std::sqrt(2.0), 0.05);
+}
+
+// A private PulseAudio server with a null sink, which a test stops and starts again as a user's
+// sound server restarts.
+class PrivatePulse
+{
+public:
+    PrivatePulse() : m_program(QStandardPaths::findExecutable(QStringLiteral("pulseaudio")))
+    {
+        const QString runtime = m_dir.filePath(QStringLiteral("run"));
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ExeOwner);
+        m_socket = runtime + QStringLiteral("/pulse/native");
+        qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+        qputenv("HOME", m_dir.path().toLocal8Bit());
+        qputenv("PULSE_SERVER", ("unix:" + m_socket).toLocal8Bit());
+    }
+
+    bool start()
+    {
+        QFile::remove(m_socket);
+        m_server = std::make_unique<ChildProcess>();
+        return !m_program.isEmpty() &&
+               m_server->start(m_program,
+                               {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+                                QStringLiteral("--exit-idle-time=-1"),
+                                QStringLiteral("--load=module-native-protocol-unix"),
+                                QStringLiteral("--load=module-null-sink sink_name=test_sink "
+                                               "rate=48000")}) &&
+               waitFor([&] { return QFile::exists(m_socket); }, 5000);
+    }
+    void stop() { m_server.reset(); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_program;
+    QString m_socket;
+    std::unique_ptr<ChildProcess> m_server;
+};
+
+// The sound server goes away while a feeder plays, and while the stream stands open with nothing
+// playing: the stream is reported lost once, the feeder that played ends, nothing is thrown
+// from the audio thread (which would end the process), and once the server is back the next
+// resume() plays again.
+TEST(PulseAudioPlaybackTest, ALostServerEndsThePlayAndTheNextResumeOpensItAgain)
+{
+    PrivatePulse pulse;
+    if (!pulse.start())
+        GTEST_SKIP() << "PulseAudio is not installed or cannot start here";
+    CoreLogCapture log;
+    AudioLayerPrivateRtAudioBackend backend(
+        std::make_unique<RtAudioDeviceApi>(QStringLiteral("pulse")));
+    std::atomic<int> losses{0};
+    std::vector<wyn::AudioFeeder*> ends;
+    std::mutex endsLock;
+    QObject::connect(&backend, &AudioLayerPrivateInterface::outputLost, [&] { ++losses; });
+    QObject::connect(&backend, &AudioLayerPrivateInterface::feederEnded,
+                     [&](wyn::AudioFeeder* feeder) {
+                         std::lock_guard lock(endsLock);
+                         ends.push_back(feeder);
+                     });
+    const auto playing = [&] { return backend.state() == AudioLayerPrivateInterface::Playing; };
+    const auto endsSoFar = [&] {
+        std::lock_guard lock(endsLock);
+        return ends;
+    };
+
+    for (const bool whilePlaying : {true, false}) {
+        SCOPED_TRACE(whilePlaying ? "while playing" : "while idle");
+        const int lossesBefore = losses;
+        SineFeeder before(440.0, 0.3f, whilePlaying ? 44100 * 60 : 4410);
+        backend.setFeeder(&before);
+        backend.resume();
+        ASSERT_FALSE(backend.openFailed()) << log.lines().join(QLatin1Char('\n')).toStdString();
+        if (!whilePlaying) {
+            // A short play leaves the stream open and stopped.
+            ASSERT_TRUE(waitFor([&] { return !playing(); }, 5000));
+        }
+        QThread::msleep(300);
+        pulse.stop();
+
+        SineFeeder after(440.0, 0.3f, 44100 * 60);
+        if (!whilePlaying) {
+            // The next play starts the stream on the dead connection.
+            backend.setFeeder(&after);
+            backend.resume();
+        }
+        EXPECT_TRUE(waitFor([&] { return losses > lossesBefore; }, 5000));
+        QThread::msleep(200);
+        EXPECT_EQ(losses, lossesBefore + 1);
+        EXPECT_TRUE(backend.isOutputLost());
+        EXPECT_FALSE(playing());
+        wyn::AudioFeeder* const cut = whilePlaying ? &before : &after;
+        const std::vector<wyn::AudioFeeder*> ended = endsSoFar();
+        EXPECT_EQ(std::count(ended.begin(), ended.end(), cut), 1);
+        if (whilePlaying)
+            EXPECT_FALSE(before.songEnded()) << "the feeder was not pulled to its end";
+
+        ASSERT_TRUE(pulse.start());
+        SineFeeder again(440.0, 0.3f, 44100 * 60);
+        backend.setFeeder(&again);
+        backend.resume();
+        EXPECT_FALSE(backend.openFailed());
+        EXPECT_FALSE(backend.isOutputLost());
+        EXPECT_TRUE(waitFor([&] { return again.currentPosInSample() > 44100 / 10; }, 5000));
+        EXPECT_TRUE(playing());
+        backend.setFeeder(nullptr);
+    }
 }
 
 } // namespace

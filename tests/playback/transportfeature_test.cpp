@@ -172,6 +172,42 @@ TEST_F(TransportFeatureTest, PlayWithoutAnAudioOutputStopsAndSaysWhy)
     EXPECT_EQ(shown, 1);
 }
 
+// The output's device goes away while the score plays (its sound server stopped): the transport
+// stops as with Stop and says that no output could be opened; the next play opens the device
+// again and plays.
+TEST_F(TransportFeatureTest, ALostOutputStopsPlaybackAndSaysWhy)
+{
+    const auto banners = [&] {
+        int shown = 0;
+        for (const auto& message : RendererProbe::core(*view->renderer())->messages())
+            shown += message->text == TransportFeature::noAudioOutputMessage();
+        return shown;
+    };
+    const int entered = host.playbackModeEntries;
+    const int left = host.playbackModeExits;
+    transport.switchPlayPause(true);
+    host.pull();
+    ASSERT_TRUE(host.audio->isPlaying());
+
+    host.device->loseStream();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(host.audio->isPlaying());
+    EXPECT_EQ(transport.notifiedView(), nullptr);
+    EXPECT_EQ(host.audio->currentFeeder(), nullptr);
+    EXPECT_FALSE(view->renderer()->renderFlags() & RenderPlaying);
+    EXPECT_EQ(host.playbackModeExits - left, host.playbackModeEntries - entered);
+    EXPECT_EQ(banners(), 1);
+
+    transport.switchPlayPause(true);
+    host.pull();
+    EXPECT_TRUE(host.audio->isPlaying());
+    EXPECT_EQ(host.device->opens, 2);
+    EXPECT_TRUE(notified());
+    transport.switchPlayPause(false);
+    EXPECT_EQ(banners(), 1);
+}
+
 TEST_F(TransportFeatureTest, NothingPlaysWithoutAFilledConductor)
 {
     view->document()->conductor()->destroy();

@@ -170,11 +170,13 @@ QByteArray JingleSynth::render()
     soften(left);
     soften(right);
 
-    // Normalise to -3 dBFS and fade the last half second.
-    double peak = 1e-9;
+    // As loud as a score playing (whose RMS measures 0.02 to 0.05): an RMS of 0.026 over the
+    // whole jingle, about 0.04 over its busy first seconds. Then fade the last half second.
+    double energy = 0.0;
     for (int i = 0; i < frameCount; ++i)
-        peak = std::max({peak, std::abs(left[i]), std::abs(right[i])});
-    const double scale = 0.708 / peak;
+        energy += left[i] * left[i] + right[i] * right[i];
+    const double rms = std::sqrt(energy / (2.0 * frameCount));
+    const double scale = TargetRms / std::max(rms, 1e-9);
     const int fade = sampleRate / 2;
 
     QByteArray out;

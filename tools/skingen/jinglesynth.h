@@ -9,6 +9,8 @@ class JingleSynth
 public:
     static constexpr int sampleRate = 44100;
     static constexpr int frameCount = 293312;
+    // The loudness of the whole jingle, as the RMS of its samples (full scale 1).
+    static constexpr double TargetRms = 0.026;
 
     static QByteArray render();
 };

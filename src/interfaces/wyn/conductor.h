@@ -92,7 +92,11 @@ public:
     // The same, for following the cursor while stopped; may be called often.
     virtual bool asynchSeekTo(int bar, utils::rational offset);
     // Plays from offset `from` in firstBar to offset `to` in lastBar (to <= 0: the bar's end);
-    // (-1, -1, 0, 0) plays the whole score. Moves the position to the range's start.
+    // (-1, -1, 0, 0) plays the whole score. Moves the position to the range's start. When the
+    // score's repeats play these bars more than once, the range is the pass from firstBar to
+    // lastBar that leaves them least, and whatever that pass plays outside them (the bars a
+    // repeat goes back to) is skipped: a range plays its own bars only, in their order. While a
+    // range is set, seekTo() places a bar within it.
     virtual bool setBarRange(int firstBar, int lastBar, utils::rational from, utils::rational to);
     // Score bar and tick within it of the current position. Any thread.
     virtual void getCurrentPos(int& bar, int& tick) const;
@@ -164,6 +168,12 @@ signals:
 private:
     bool seekToTick(std::int64_t tick);
     std::int64_t firstOccurrence(int bar) const;
+    // The place of a bar in the played order: within the range while one is set, else its first.
+    std::int64_t occurrenceOf(int bar) const;
+    // Audio thread: where the stretch of the range that plays at `position` ends, in frames;
+    // `jump` gets the frame to go on from when `position` lies between two stretches (-1 when
+    // it does not).
+    double stretchEnd(double position, std::int64_t& jump) const;
     // The playing speed for a lap: the tempo coefficient times the trainer's factor.
     double speedFor(int lap) const;
     float trainerFactor(int lap) const;
@@ -194,6 +204,14 @@ private:
     // Set by play(), taken up by the audio thread: reset the synth and send the programs.
     std::atomic<bool> m_needsSetUp{false};
     std::atomic<bool> m_rangeSet{false}; // a bar range, not the whole score
+    // The range's first and last places in the played order. GUI thread.
+    std::int64_t m_rangeFirstPlayed = -1;
+    std::int64_t m_rangeLastPlayed = -1;
+    // The stretches of the range that play, as frame pairs (start, end) in playing order; a
+    // range that would need more plays as one stretch.
+    static constexpr int kMaxRangeStretches = 32;
+    std::atomic<std::int64_t> m_stretches[2 * kMaxRangeStretches] = {};
+    std::atomic<int> m_stretchCount{0};
 
     std::atomic<bool> m_loop{false};
     std::atomic<bool> m_trainer{false};

@@ -159,6 +159,56 @@ TEST(Conductor, SeekAndBarRangeStartAndStopWhereAsked)
     EXPECT_EQ(static_cast<std::int64_t>(r.left.size()), 2 * kFramesPerBar - kFramesPerBar * 3 / 8);
 }
 
+// A loop over a range of bars in a score whose repeats play bars more than once: the loop plays
+// the range's bars in order and nothing outside them, also when the transport then places the
+// start on the range's first bar (as it does before playing). Each case lists the bars of one lap.
+TEST(Conductor, ALoopOverRepeatsPlaysTheRangesBarsInOrder)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> playOrder;
+        int first, last;
+        std::vector<int> lap;
+    };
+    const Case cases[] = {
+        // Bars 1-2 repeated; the loop over bars 2-4 begins after the repeat's jump back.
+        {"after a repeat sign", {0, 1, 0, 1, 2, 3}, 1, 3, {1, 2, 3}},
+        // Bar 2 a first ending that goes back to bar 1, bar 3 the second ending: bar 1 is
+        // skipped, as there is no pass from bar 2 to bar 4 without it.
+        {"over a first ending", {0, 1, 0, 2, 3}, 1, 3, {1, 2, 3}},
+        {"around a whole repeat", {0, 1, 0, 1, 2, 3}, 0, 3, {0, 1, 0, 1, 2, 3}},
+        // A jump back to bar 2 after bar 3 (a segno): bars 3-4 loop without going back.
+        {"after a jump back", {0, 1, 2, 1, 2, 3}, 2, 3, {2, 3}},
+        {"without repeats", {}, 1, 2, {1, 2}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Timeline t = twoTrackFixture();
+        t.playOrder = k.playOrder;
+        for (TimelineTrack& track : t.tracks)
+            track.notes.clear();
+        Conductor c("Document");
+        prepare(c, t);
+        c.enableLoop(true);
+        ASSERT_TRUE(c.setBarRange(k.first, k.last, 0, 0));
+        ASSERT_TRUE(c.seekTo(k.first, 0));
+        c.play();
+        // Two laps, bar by bar: the score bar at the middle of each played bar.
+        std::vector<int> heard;
+        const std::int64_t bars = 2 * static_cast<std::int64_t>(k.lap.size());
+        for (std::int64_t i = 0; i < bars; ++i) {
+            pull(c, {1024}, i == 0 ? kFramesPerBar / 2 : kFramesPerBar);
+            int bar = -1, tick = -1;
+            c.getCurrentPos(bar, tick);
+            heard.push_back(bar);
+        }
+        std::vector<int> expected = k.lap;
+        expected.insert(expected.end(), k.lap.begin(), k.lap.end());
+        EXPECT_EQ(heard, expected);
+    }
+}
+
 TEST(Conductor, PlayOrderRepeatsBars)
 {
     Timeline t = twoTrackFixture();

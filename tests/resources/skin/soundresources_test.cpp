@@ -31,6 +31,8 @@ private slots:
         QCOMPARE(qFromLittleEndian<quint32>(d + 40), quint32(1173248)); // 293312 frames
     }
 
+    // As loud as a score playing, whose RMS measures 0.02 to 0.05 of full scale: over the whole
+    // jingle and over any second of it.
     void jingleSoundsAndEndsQuietly()
     {
         QFile file(SoundResources::jinglePath());
@@ -44,8 +46,18 @@ private slots:
             peak = std::max(peak, std::abs(int(s[i])));
             sum += double(s[i]) * s[i];
         }
-        QVERIFY2(peak < 32767 && peak > 16000, qPrintable(QString::number(peak)));
-        QVERIFY(std::sqrt(sum / samples) > 1000); // clearly audible
+        QVERIFY2(peak < 16000 && peak > 3000, qPrintable(QString::number(peak)));
+        const double rms = std::sqrt(sum / samples);
+        QVERIFY2(rms > 0.02 * 32768 && rms < 0.035 * 32768, qPrintable(QString::number(rms)));
+        const qsizetype second = 2 * 44100;
+        double loudest = 0;
+        for (qsizetype from = 0; from + second <= samples; from += second / 4) {
+            double part = 0;
+            for (qsizetype i = from; i < from + second; ++i)
+                part += double(s[i]) * s[i];
+            loudest = std::max(loudest, std::sqrt(part / second));
+        }
+        QVERIFY2(loudest < 0.05 * 32768, qPrintable(QString::number(loudest)));
         int tail = 0;
         for (qsizetype i = samples - 200; i < samples; ++i)
             tail = std::max(tail, std::abs(int(s[i])));

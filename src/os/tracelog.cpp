@@ -1,0 +1,3 @@
+#include "os/tracelog.h"
+
+Q_LOGGING_CATEGORY(plenoraTrace, "plenora.trace", QtInfoMsg)

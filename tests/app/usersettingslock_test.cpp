@@ -1,0 +1,145 @@
+// The lock of the settings store that a crashed run leaves behind: removed at start when its
+// process is gone (also a zombie not yet reaped), its id is this process's, or it is older than
+// a write takes (it names no process, or its process still seems to run, as while its core is
+// written); a fresh lock of a running process is kept. Once removed, the store is written at
+// once.
+#include "isolatedenvironment.h"
+#include "os/usersettings.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSettings>
+
+#include <csignal>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+QString lockPath()
+{
+    return userSettingsFile() + QStringLiteral(".lock");
+}
+
+// A child process that takes the store's lock and, as a crash would, never releases it; it
+// then ends, or waits until it is killed. Answers its id.
+pid_t lockingChild(bool staysAlive)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ready[0]);
+        QLockFile lock(lockPath());
+        const char locked = lock.lock() ? 'y' : 'n';
+        (void)!::write(ready[1], &locked, 1);
+        if (staysAlive)
+            ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char locked = 'n';
+    (void)!::read(ready[0], &locked, 1);
+    ::close(ready[0]);
+    return locked == 'y' ? pid : -1;
+}
+
+TEST(UserSettingsLockTest, ALockOfAProcessThatIsGoneIsRemovedAndOneThatRunsIsKept)
+{
+    IsolatedEnvironment env;
+    env.apply();
+    QDir().mkpath(QFileInfo(userSettingsFile()).path());
+
+    struct Case
+    {
+        const char* name;
+        // Leaves a lock behind; answers a child to end at the end, or -1.
+        std::function<pid_t()> leaveLock;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"crashed and reaped",
+         [] {
+             const pid_t pid = lockingChild(false);
+             ::waitpid(pid, nullptr, 0);
+             return pid_t(-1);
+         },
+         true},
+        // Its parent has not reaped it yet: the process id still answers.
+        {"crashed, not yet reaped",
+         [] {
+             const pid_t pid = lockingChild(false);
+             // Until it has ended, it is no zombie.
+             siginfo_t info{};
+             ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT);
+             return pid;
+         },
+         true},
+        // The crashed run had the id this process has now.
+        {"this process's id",
+         [] {
+             QLockFile own(lockPath());
+             own.lock();
+             QFile file(lockPath());
+             file.open(QIODevice::ReadOnly);
+             const QByteArray content = file.readAll();
+             file.close();
+             own.unlock();
+             QFile again(lockPath());
+             again.open(QIODevice::WriteOnly);
+             again.write(content);
+             return pid_t(-1);
+         },
+         true},
+        {"its process still seems to run",
+         [] {
+             const pid_t pid = lockingChild(true);
+             QFile lock(lockPath());
+             lock.open(QIODevice::ReadWrite);
+             lock.setFileTime(QDateTime::currentDateTime().addSecs(-10),
+                              QFileDevice::FileModificationTime);
+             return pid;
+         },
+         true},
+        // The crash came as the lock was made: it names no process.
+        {"empty",
+         [] {
+             QFile lock(lockPath());
+             lock.open(QIODevice::WriteOnly);
+             lock.setFileTime(QDateTime::currentDateTime().addSecs(-10),
+                              QFileDevice::FileModificationTime);
+             return pid_t(-1);
+         },
+         true},
+        {"a write going on", [] { return lockingChild(true); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pid_t child = c.leaveLock();
+        ASSERT_TRUE(QFile::exists(lockPath()));
+        EXPECT_EQ(removeStaleUserSettingsLock(), c.removed);
+        EXPECT_EQ(QFile::exists(lockPath()), !c.removed);
+        if (c.removed && !QFile::exists(lockPath())) {
+            // The store is written without waiting for the lock to age.
+            QSettings settings = userSettings();
+            settings.setValue(QStringLiteral("Default style"), QStringLiteral("x"));
+            settings.sync();
+            EXPECT_EQ(settings.status(), QSettings::NoError);
+            EXPECT_FALSE(QFile::exists(lockPath()));
+        }
+        if (child > 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+        QFile::remove(lockPath());
+    }
+}
+
+} // namespace
