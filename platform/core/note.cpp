@@ -244,6 +244,27 @@ bool Note::setRightHandFingering(int finger)
     return setChoice(m_rightFinger, finger, 0, 5);
 }
 
+bool Note::addFurtherFingering(const FurtherFingering& fingering)
+{
+    const int highest = fingering.rightHand ? 5 : 6;
+    if (fingering.finger < 1 || fingering.finger > highest || fingering.placement < UsualSide ||
+        fingering.placement > Below || fingering.joint < FurtherFingering::Stacked ||
+        fingering.joint > FurtherFingering::Alternate ||
+        m_furtherFingerings.size() >= MaxFurtherFingerings)
+        return false;
+    m_furtherFingerings.push_back(fingering);
+    changed();
+    return true;
+}
+
+void Note::clearFurtherFingerings()
+{
+    if (m_furtherFingerings.empty())
+        return;
+    m_furtherFingerings.clear();
+    changed();
+}
+
 bool Note::setOrnament(int value)
 {
     return setChoice(m_ornament, value, 0, 4);
