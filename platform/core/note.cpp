@@ -132,13 +132,14 @@ constexpr ShapeHeads ShapeGlyphs[] = {
     {19, 19, 11},    // diamond, black for quarters and shorter
     {20, 20, 21},    // triangle, likewise
     {151, 151, 150}, // slash
+    {192, 192, 191}, // square, black for quarters and shorter
 };
 
 } // namespace
 
 bool Note::setHeadShape(int shape)
 {
-    return setChoice(m_headShape, shape, KitHead, SlashHead);
+    return setChoice(m_headShape, shape, KitHead, SquareHead);
 }
 
 int Note::wholeFontId() const

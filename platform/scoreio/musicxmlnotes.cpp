@@ -600,6 +600,7 @@ void MusicXmlReader::readNotations(const pugi::xml_node& note, PartState& state,
         {"normal", Note::NormalHead},        {"x", Note::CrossHead},
         {"circle-x", Note::CircleCrossHead}, {"diamond", Note::DiamondHead},
         {"triangle", Note::TriangleHead},    {"slash", Note::SlashHead},
+        {"square", Note::SquareHead},
     };
     if (head == "x" && state.track->isStringed())
         n->setDead(true);

@@ -101,7 +101,8 @@ public:
         CircleCrossHead,
         DiamondHead,
         TriangleHead,
-        SlashHead
+        SlashHead,
+        SquareHead
     };
     int headShape() const { return m_headShape; }
     bool setHeadShape(int shape);

@@ -1058,13 +1058,10 @@ TEST_F(MusicXmlNotation, DrumNotesKeepTheirWrittenHeads)
         int shape;
         int quarterGlyph;
     } cases[] = {
-        {"x", kv::Note::CrossHead, 13},
-        {"circle-x", kv::Note::CircleCrossHead, 17},
-        {"diamond", kv::Note::DiamondHead, 11},
-        {"triangle", kv::Note::TriangleHead, 21},
-        {"slash", kv::Note::SlashHead, 150},
-        {"normal", kv::Note::KitHead, 33},
-        {"", kv::Note::KitHead, 33},
+        {"x", kv::Note::CrossHead, 13},         {"circle-x", kv::Note::CircleCrossHead, 17},
+        {"diamond", kv::Note::DiamondHead, 11}, {"triangle", kv::Note::TriangleHead, 21},
+        {"slash", kv::Note::SlashHead, 150},    {"square", kv::Note::SquareHead, 191},
+        {"normal", kv::Note::KitHead, 33},      {"", kv::Note::KitHead, 33},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.head);

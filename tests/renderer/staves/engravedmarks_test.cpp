@@ -161,21 +161,22 @@ TEST(EngravedMarks, PitchedNotesDrawTheHeadTheyAreWrittenWith)
         {"diamond", 4, Glyph::whiteDiamond},
         {"triangle", 4, Glyph::whiteTriangle},
         {"circle-x", 4, Glyph::circleCross},
+        {"square", 4, Glyph::whiteSquare},
+        {"square", 2, Glyph::blackSquare},
+        {"x", 2, Glyph::cross},
     };
-    std::string bars[3];
+    const auto barOf = [](size_t i) { return i < 4 ? 0 : i < 6 ? 1 : i < 8 ? 2 : 3; };
+    std::string bars[4];
     for (size_t i = 0; i < std::size(heads); ++i)
-        bars[i < 4   ? 0
-             : i < 6 ? 1
-                     : 2] += pitched("B", 4, heads[i].duration,
-                                     std::string("<notehead>") + heads[i].head + "</notehead>");
-    DrawnSystem drawn(musicXml({bars[0], bars[1], bars[2]}), {1});
+        bars[barOf(i)] += pitched("B", 4, heads[i].duration,
+                                  std::string("<notehead>") + heads[i].head + "</notehead>");
+    DrawnSystem drawn(musicXml({bars[0], bars[1], bars[2], bars[3]}), {1});
     drawn.draw();
     for (size_t i = 0; i < std::size(heads); ++i) {
         SCOPED_TRACE(std::string(heads[i].head) + (heads[i].duration == 2 ? " quarter" : " half"));
-        const int bar = i < 4 ? 0 : i < 6 ? 1 : 2;
-        EXPECT_EQ(drawn.glyphsInBar(heads[i].glyph, bar).size(), 1u);
+        EXPECT_EQ(drawn.glyphsInBar(heads[i].glyph, barOf(i)).size(), 1u);
     }
-    for (int bar = 0; bar < 3; ++bar) {
+    for (int bar = 0; bar < 4; ++bar) {
         EXPECT_TRUE(drawn.glyphsInBar(Glyph::quarter, bar).empty()) << bar;
         EXPECT_TRUE(drawn.glyphsInBar(Glyph::half, bar).empty()) << bar;
     }
