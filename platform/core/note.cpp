@@ -132,13 +132,14 @@ constexpr ShapeHeads ShapeGlyphs[] = {
     {19, 19, 11},    // diamond, black for quarters and shorter
     {20, 20, 21},    // triangle, likewise
     {151, 151, 150}, // slash
+    {192, 192, 191}, // square, black for quarters and shorter
 };
 
 } // namespace
 
 bool Note::setHeadShape(int shape)
 {
-    return setChoice(m_headShape, shape, KitHead, SlashHead);
+    return setChoice(m_headShape, shape, KitHead, SquareHead);
 }
 
 int Note::wholeFontId() const
@@ -242,6 +243,27 @@ bool Note::setLeftHandFingering(int finger)
 bool Note::setRightHandFingering(int finger)
 {
     return setChoice(m_rightFinger, finger, 0, 5);
+}
+
+bool Note::addFurtherFingering(const FurtherFingering& fingering)
+{
+    const int highest = fingering.rightHand ? 5 : 6;
+    if (fingering.finger < 1 || fingering.finger > highest || fingering.placement < UsualSide ||
+        fingering.placement > Below || fingering.joint < FurtherFingering::Stacked ||
+        fingering.joint > FurtherFingering::Alternate ||
+        m_furtherFingerings.size() >= MaxFurtherFingerings)
+        return false;
+    m_furtherFingerings.push_back(fingering);
+    changed();
+    return true;
+}
+
+void Note::clearFurtherFingerings()
+{
+    if (m_furtherFingerings.empty())
+        return;
+    m_furtherFingerings.clear();
+    changed();
 }
 
 bool Note::setOrnament(int value)

@@ -607,6 +607,7 @@ void MusicXmlReader::readNotations(const pugi::xml_node& note, PartState& state,
         {"normal", Note::NormalHead},        {"x", Note::CrossHead},
         {"circle-x", Note::CircleCrossHead}, {"diamond", Note::DiamondHead},
         {"triangle", Note::TriangleHead},    {"slash", Note::SlashHead},
+        {"square", Note::SquareHead},
     };
     if (head == "x" && state.track->isStringed())
         n->setDead(true);
@@ -775,21 +776,36 @@ void MusicXmlReader::readNotations(const pugi::xml_node& note, PartState& state,
                 static const std::string letters = "pimac";
                 const std::string f = lowerCase(childText(t, nullptr));
                 const auto letter = f.size() == 1 ? letters.find(f[0]) : std::string::npos;
+                // The first finger of each hand is the note's own; the others the file writes
+                // (a stack, a substitution, an alternative) stand beside it.
                 const bool stringed = state.track->isStringed();
-                bool kept = true;
-                if (letter != std::string::npos) {
-                    n->setRightHandFingering(int(letter) + 1);
+                int finger = 0;
+                const bool rightHand = letter != std::string::npos;
+                if (rightHand) {
+                    finger = int(letter) + 1;
                 } else if (f == "0") {
-                    n->setLeftHandFingering(Note::OpenStringFinger);
+                    finger = Note::OpenStringFinger;
                 } else if (f == "t" && stringed) {
-                    n->setLeftHandFingering(Note::ThumbFinger);
+                    finger = Note::ThumbFinger;
                 } else if (f.size() == 1 && f[0] >= '1' && f[0] <= (stringed ? '4' : '5')) {
-                    n->setLeftHandFingering(f[0] - '0' + (stringed ? 1 : 0));
-                } else {
-                    kept = false;
+                    finger = f[0] - '0' + (stringed ? 1 : 0);
                 }
-                if (kept)
+                const int first = rightHand ? n->rightHandFingering() : n->leftHandFingering();
+                if (finger != 0 && first == 0) {
+                    if (rightHand)
+                        n->setRightHandFingering(finger);
+                    else
+                        n->setLeftHandFingering(finger);
                     technicalSide(t);
+                } else if (finger != 0) {
+                    Note::FurtherFingering further{finger, rightHand,
+                                                   placementOf(t, Note::UsualSide)};
+                    if (std::string(t.attribute("substitution").value()) == "yes")
+                        further.joint = Note::FurtherFingering::Substitution;
+                    else if (std::string(t.attribute("alternate").value()) == "yes")
+                        further.joint = Note::FurtherFingering::Alternate;
+                    n->addFurtherFingering(further);
+                }
             } else if (name == "tap") {
                 if (std::string(t.attribute("hand").value()) == "left")
                     n->setLeftHandTapped(true);

@@ -79,6 +79,11 @@ void dumpNote(std::ostream& out, const Note& n)
     flag(out, n.spelling().shown, "accidental-shown");
     value(out, n.unpitchedLine(), "line", Note::NoLine);
     value(out, n.writtenString(), "string");
+    for (const Note::FurtherFingering& f : n.furtherFingerings()) {
+        static const char* const joints[] = {"", "subst", "alt"};
+        out << ' ' << (f.rightHand ? "rh+" : "lh+") << joints[f.joint] << f.finger;
+        side(f.placement, "side");
+    }
     out << '\n';
 }
 

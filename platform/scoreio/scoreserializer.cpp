@@ -216,6 +216,13 @@ void writeNote(pugi::xml_node n, const Note& note)
         put(bend, "destination", b.destination, -1000);
         put(bend, "stopper", b.stopper, false);
     }
+    for (const Note::FurtherFingering& f : note.furtherFingerings()) {
+        pugi::xml_node x = n.append_child("fingering");
+        put(x, "finger", f.finger, 0);
+        put(x, "right", f.rightHand, false);
+        put(x, "side", f.placement, int(Note::UsualSide));
+        put(x, "joint", f.joint, int(Note::FurtherFingering::Stacked));
+    }
     if (note.isHarmonic()) {
         pugi::xml_node h = n.append_child("harmonic");
         put(h, "type", note.harmonic().type, -2);
@@ -258,6 +265,11 @@ void readNote(const pugi::xml_node& n, Beat& beat)
     note->setSpelling({get(n, "spelled-step", -1), get(n, "spelled-accidental", int(Natural)),
                        get(n, "accidental-shown", false)});
     note->setUnpitchedLine(get(n, "unpitched-line", Note::NoLine));
+    // A fingering this version cannot hold is left out.
+    for (pugi::xml_node f : n.children("fingering"))
+        note->addFurtherFingering({get(f, "finger", 0), get(f, "right", false),
+                                   get(f, "side", int(Note::UsualSide)),
+                                   get(f, "joint", int(Note::FurtherFingering::Stacked))});
     if (pugi::xml_node b = n.child("bend"))
         note->setBend({get(b, "type", 0), get(b, "origin", 0), get(b, "middle", 0),
                        get(b, "destination", 0), get(b, "stopper", false)});

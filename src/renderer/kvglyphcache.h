@@ -19,7 +19,7 @@ class KVRenderContext;
 class QPixmap;
 class QThread;
 
-// The music-font glyph cache. It turns a glyph id (0 to 190, see MusicFontGlyphs) and a staff
+// The music-font glyph cache. It turns a glyph id (0 to 192, see MusicFontGlyphs) and a staff
 // scale into the glyph's geometry (ink rectangle, logical box, four anchors) and into pixmaps
 // rendered at the view's zoom, loads each (scale, id) on first use and keeps it until
 // clearCaches(). In vector mode it draws glyphs as vector pictures recorded from the font.
@@ -74,13 +74,13 @@ public:
     // Drops every glyph and pixmap; element names stay.
     void clearCaches();
 
-    // Loads (scale, id) unless it is cached; the id is taken modulo 191.
+    // Loads (scale, id) unless it is cached; the id is taken modulo 193.
     void ensureGlyph(float scale, int id);
     // The element name resolved for id when it was last loaded; empty for mirrored ids.
     const QString& glyphName(int id) const;
 
     // Geometry; the shared empty rectangle or zero point without a usable font or for an id
-    // outside 0..190.
+    // outside 0..192.
     const QRectF& glyphInkRect(float scale, unsigned id);
     const QRectF& glyphBox(float scale, unsigned id) override;
     const QPointF& glyphLeftAnchor(float scale, unsigned id) override;
@@ -140,6 +140,6 @@ private:
     double m_referenceHeight = 0.0;
     QSvgRenderer m_svg;
     bool m_vectorMode = false;
-    std::array<QString, 191> m_glyphNames;
+    std::array<QString, 193> m_glyphNames; // one per glyph id
     std::unordered_map<Key, Glyph, KeyHash> m_glyphs;
 };

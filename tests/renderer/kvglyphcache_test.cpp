@@ -159,7 +159,7 @@ TEST_F(GlyphCacheTest, InkWidthFollowsNameResolutionKindAndFactor)
 
 TEST_F(GlyphCacheTest, InvalidIdsHaveNoGeometryAndDrawNothing)
 {
-    for (int id : {191, 500, -1, -200}) {
+    for (int id : {193, 500, -1, -200}) {
         EXPECT_TRUE(cache.glyphBox(1.0f, unsigned(id)).isNull()) << id;
         EXPECT_TRUE(cache.glyphInkRect(1.0f, unsigned(id)).isNull()) << id;
         EXPECT_EQ(cache.glyphLeftAnchor(1.0f, unsigned(id)), QPointF()) << id;
@@ -427,7 +427,7 @@ TEST(GlyphCacheFont, BuiltInFontsLoadEveryGlyph)
         ASSERT_TRUE(cache.isFontLoaded()) << path.toStdString();
         EXPECT_EQ(cache.svgFontPath(), path);
         EXPECT_TRUE(cache.svgFontData().startsWith(QLatin1String("<"))) << path.toStdString();
-        for (int id = 0; id <= 190; ++id) {
+        for (int id = 0; id <= 192; ++id) {
             const QRectF ink = cache.glyphInkRect(1.0f, unsigned(id));
             EXPECT_GE(ink.width(), 1.0) << id;
             EXPECT_NE(cache.glyphPixmap(1.0f, id, false), nullptr) << id;

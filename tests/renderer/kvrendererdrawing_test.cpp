@@ -68,7 +68,7 @@ TEST(RendererDrawing, GlyphInkComesFromTheCacheAndInvalidIdsHaveNone)
     // A quarter head is one staff space and one unit high.
     EXPECT_NEAR(ink.height(), 7.0, 0.01);
     EXPECT_EQ(&impl->glyphInkRect(1.0f, 33), &impl->glyphCache().glyphInkRect(1.0f, 33));
-    EXPECT_TRUE(impl->glyphInkRect(1.0f, 191).isEmpty());
+    EXPECT_TRUE(impl->glyphInkRect(1.0f, 193).isEmpty());
     EXPECT_TRUE(impl->glyphInkRect(1.0f, unsigned(-1)).isEmpty());
 }
 

@@ -216,7 +216,7 @@ QStringList RecordingPaintDevice::log() const
 
 void RecordingPaintDevice::nameGlyphPixmaps(KVGlyphSource* source, float scale)
 {
-    for (int id = 0; id <= 190; ++id) {
+    for (int id = 0; id <= 192; ++id) {
         for (bool grayed : {false, true}) {
             if (const QPixmap* pixmap = source->glyphPixmap(scale, id, grayed))
                 m_engine->glyphPixmaps.insert(pixmap->cacheKey(), {id, grayed});

@@ -23,7 +23,7 @@ public:
 private:
     int m_spaceSize;
     int m_first = 0;
-    int m_last = 190;
+    int m_last = 192;
     QStringList m_fonts;
     QString m_error;
 };

@@ -37,6 +37,8 @@ ELEMENT_NAMES = [
     "oSlash", "triangle", "rasgueado", "slide", "systemSeparator", "BarMute",
     "tripletFeel8th", "tripletFeel16th", "tripletDotted8th", "tripletDotted16th", "tripletScottish8th",
     "tripletScottish16th", "noTriplet",
+    # Added after the first table, so that no earlier id moves.
+    "blackSquare", "whiteSquare",
 ]
 
 # Room around the line band of texts, for the jazz pen and its wobble (spaces).
@@ -300,6 +302,16 @@ class GlyphSet:
         wb = pt.bounds(H("noteheads.s1triangle"))
         hollow_triangle = pt.polygon(triangle(wb)) + pt.polygon(triangle(wb, 0.12))
 
+        # Square heads stand in the box of the quarter head; the hollow one is an outline of
+        # about a tenth of a space, like the hollow triangle.
+        qb = pt.bounds(s2)
+        def square(box, inset=0.0):
+            return [(box[0] + inset, box[1] + inset), (box[2] - inset, box[1] + inset),
+                    (box[2] - inset, box[3] - inset), (box[0] + inset, box[3] - inset)]
+
+        black_square = pt.polygon(square(qb))
+        white_square = pt.polygon(square(qb)) + pt.polygon(square(qb, 0.12)[::-1])
+
         cross = H("noteheads.s2cross")
         cb = pt.bounds(cross)
         cx, cy = (cb[0] + cb[2]) / 2, (cb[1] + cb[3]) / 2
@@ -331,6 +343,8 @@ class GlyphSet:
             ("invalidWhole", [s0, strike(s0)]),
             ("invalidHalf", [s1, strike(s1)]),
             ("invalidQuarter", [s2, strike(s2)]),
+            ("blackSquare", [black_square]),
+            ("whiteSquare", [white_square]),
         ]
         for name, parts in table:
             add(Glyph(name, parts, anchors=head_anchors(), head=True))

@@ -5,6 +5,7 @@
 #include "kv/notename.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace kv {
 
@@ -124,7 +125,8 @@ public:
         CircleCrossHead,
         DiamondHead,
         TriangleHead,
-        SlashHead
+        SlashHead,
+        SquareHead
     };
     int headShape() const { return m_headShape; }
     bool setHeadShape(int shape);
@@ -170,6 +172,37 @@ public:
     bool setLeftHandFingering(int finger);
     int rightHandFingering() const { return m_rightFinger; }
     bool setRightHandFingering(int finger);
+    // A fingering written on the note after the first one of its hand: one more finger of a
+    // stack, a finger that takes over the held note from the one before it (substitution), or
+    // an alternative to the one before it. Playback and tablature read the first ones only.
+    struct FurtherFingering
+    {
+        enum Joint : int
+        {
+            Stacked = 0,
+            Substitution = 1,
+            Alternate = 2
+        };
+        int finger = 0; // leftHandFingering or rightHandFingering values
+        bool rightHand = false;
+        int placement = UsualSide;
+        int joint = Stacked;
+        bool operator==(const FurtherFingering&) const = default;
+    };
+    static constexpr size_t MaxFurtherFingerings = 9;
+    const std::vector<FurtherFingering>& furtherFingerings() const { return m_furtherFingerings; }
+    bool hasFurtherFingering(bool rightHand) const
+    {
+        for (const FurtherFingering& f : m_furtherFingerings) {
+            if (f.rightHand == rightHand)
+                return true;
+        }
+        return false;
+    }
+    // Refuses a finger out of its hand's range, an unknown placement or joint, and more than
+    // MaxFurtherFingerings.
+    bool addFurtherFingering(const FurtherFingering& fingering);
+    void clearFurtherFingerings();
     int ornament() const { return m_ornament; }
     bool setOrnament(int value);
     int vibrato() const { return m_vibrato; }
@@ -281,6 +314,7 @@ private:
     bool m_leftTapped = false;
     bool m_showString = false;
     int m_writtenString = 0;
+    std::vector<FurtherFingering> m_furtherFingerings;
     bool m_hopoOrigin = false;
     Spelling m_spelling;
     int m_unpitchedLine = NoLine;

@@ -8,6 +8,7 @@
 #include "renderer/bands/kvdynamicsbandrenderer.h"
 #include "renderer/bands/kvfadeinbandrenderer.h"
 #include "renderer/bands/kvfermatabandrenderer.h"
+#include "renderer/bands/kvfingeringbandrenderer.h"
 #include "renderer/bands/kvfontelementbandrenderer.h"
 #include "renderer/bands/kvhopobandrenderer.h"
 #include "renderer/bands/kvpickupbandrenderer.h"
@@ -44,13 +45,13 @@ std::unique_ptr<KVBandRenderer> makeRenderer(SystemContext* system, int kind)
     };
 
     if (kind >= FingeringRight1Band && kind <= 10)
-        return glyphElement(Glyph::Fingering_p);
+        return std::make_unique<KVFingeringBandRenderer>(system, Glyph::Fingering_p);
     if (kind >= HopoString0Band && kind <= 18)
         return std::make_unique<KVHOPOBandRenderer>(system, kind - HopoString0Band);
     if (kind >= LyricsLine4Band && kind <= LyricsLine0Band)
         return text(Lyric);
     if (kind >= FingeringLeft1Band && kind <= 73)
-        return glyphElement(Glyph::Fingering_t);
+        return std::make_unique<KVFingeringBandRenderer>(system, Glyph::Fingering_t);
     switch (kind) {
     case SlideBand:
         return glyphElement(Glyph::slide, BandBetweenBeatsMode);

@@ -96,6 +96,34 @@ constexpr bool framed(int word)
 }
 } // namespace BandTextWord
 
+// The data word of a fingering lane: a finger's glyph, or two fingers' glyphs joined as a
+// substitution (the second takes over the held note) or an alternative (the second in
+// parentheses). A word without a joint is the glyph id itself.
+namespace FingeringWord {
+enum Joint : int
+{
+    Single = 0,
+    Substitution = 1,
+    Alternate = 2,
+};
+constexpr int make(int glyph, int secondGlyph = 0, int joint = Single)
+{
+    return (glyph & 0x3ff) | ((secondGlyph & 0x3ff) << 10) | ((joint & 0x3) << 20);
+}
+constexpr int glyph(int word)
+{
+    return word & 0x3ff;
+}
+constexpr int secondGlyph(int word)
+{
+    return (word >> 10) & 0x3ff;
+}
+constexpr int joint(int word)
+{
+    return (word >> 20) & 0x3;
+}
+} // namespace FingeringWord
+
 // Glyph elements placed between their beat and the next one carry this in their top bits.
 constexpr int BandBetweenBeatsMode = 0x10000000;
 

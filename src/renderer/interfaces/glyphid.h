@@ -1,6 +1,6 @@
 #pragma once
 
-// The glyph ids of the music font (0 to 190) under the element names they draw. Grace ids, the
+// The glyph ids of the music font (0 to 192) under the element names they draw. Grace ids, the
 // grace-size copies, end in "Grace"; mirrored ids, the upside-down copies, in "Mirrored". Names
 // that begin with a digit are spelled out ("8va" is ottava8va, "16thRest" sixteenthRest).
 namespace Glyph {
@@ -47,11 +47,11 @@ enum Id : int
     portamento = 176, degree = 177, oSlash = 178, triangle = 179, rasgueado = 180, slide = 181,
     systemSeparator = 182, BarMute = 183, tripletFeel8th = 184, tripletFeel16th = 185,
     tripletDotted8th = 186, tripletDotted16th = 187, tripletScottish8th = 188,
-    tripletScottish16th = 189, noTriplet = 190,
+    tripletScottish16th = 189, noTriplet = 190, blackSquare = 191, whiteSquare = 192,
 };
 // clang-format on
 
 // Ids above this have no metrics and are not drawn.
-constexpr int LastId = 190;
+constexpr int LastId = 192;
 
 } // namespace Glyph

@@ -19,7 +19,7 @@ enum GlyphAnchor : int
 // What KVPainter needs of the music-font glyph cache: glyph geometry, the cached pixmap and the
 // drawing used when the painter draws no pixmap (none made, or black-and-white output). Where a
 // glyph goes on the device is decided by KVPainter alone. The renderer implements it; geometry is
-// in scene units at the given staff scale, glyph ids run 0 to 190. Called on the GUI thread only.
+// in scene units at the given staff scale, glyph ids run 0 to 192. Called on the GUI thread only.
 class KVGlyphSource
 {
 public:

@@ -142,10 +142,13 @@ void KVStandardNotationRenderer::prepareFingerings(NotationBarEntry& entry) cons
                 continue;
             r.leftFingerings.clear();
             r.rightFingerings.clear();
+            // A hand with several fingers written on the note stacks them in the lanes instead.
             for (auto it = r.frontNotes.cbegin(); it != r.frontNotes.cend(); ++it) {
-                if (const int left = it.value()->leftHandFingering())
+                const int left = it.value()->leftHandFingering();
+                if (left && !it.value()->hasFurtherFingering(false))
                     r.leftFingerings.insert(it.key(), left);
-                if (const int right = it.value()->rightHandFingering())
+                const int right = it.value()->rightHandFingering();
+                if (right && !it.value()->hasFurtherFingering(true))
                     r.rightFingerings.insert(it.key(), right);
             }
         }

@@ -329,35 +329,69 @@ void KVStandardNotationRenderer::collectBandElements(int staff, const utils::rat
     }
     carryDynamics(bar, offset);
 
-    // Fingering lanes, highest pitch first: finger and the side the score writes it on.
-    std::map<int, std::pair<int, int>> left;
-    std::map<int, std::pair<int, int>> right;
+    // Fingering lanes, highest pitch first and the fingers of one note in the order written:
+    // the lane's data word and the side the score writes it on. A hand with several fingers
+    // written on a note takes the lanes even where the style puts fingerings beside the heads.
+    struct Lane
+    {
+        int word;
+        int side;
+    };
+    std::map<int, std::vector<Lane>> left;
+    std::map<int, std::vector<Lane>> right;
     for (const kv::Beat* beat : beats) {
         for (const kv::Note* note : beat->notes()) {
-            if (note->leftHandFingering())
-                left[-note->soundingPitch()] = {note->leftHandFingering(),
-                                                note->technicalPlacement()};
-            if (note->rightHandFingering())
-                right[-note->soundingPitch()] = {note->rightHandFingering(),
-                                                 note->technicalPlacement()};
+            for (const bool rightHand : {false, true}) {
+                const int first =
+                    rightHand ? note->rightHandFingering() : note->leftHandFingering();
+                const int mode =
+                    rightHand ? m_style.rightFingeringPositionSN : m_style.leftFingeringPositionSN;
+                const bool stacked = note->hasFurtherFingering(rightHand);
+                if (!first || (mode == 1 && !stacked))
+                    continue;
+                const auto glyph = [&](int finger) {
+                    return rightHand ? rightFingeringGlyph(finger) : leftFingeringGlyph(finger);
+                };
+                std::vector<Lane> fingers{{glyph(first), note->technicalPlacement()}};
+                for (const kv::Note::FurtherFingering& f : note->furtherFingerings()) {
+                    if (f.rightHand != rightHand)
+                        continue;
+                    if (f.joint == kv::Note::FurtherFingering::Stacked ||
+                        FingeringWord::joint(fingers.back().word) != FingeringWord::Single)
+                        fingers.push_back({glyph(f.finger), f.placement});
+                    else
+                        fingers.back().word =
+                            FingeringWord::make(fingers.back().word, glyph(f.finger),
+                                                f.joint == kv::Note::FurtherFingering::Substitution
+                                                    ? FingeringWord::Substitution
+                                                    : FingeringWord::Alternate);
+                }
+                (rightHand ? right : left)[-note->soundingPitch()] = std::move(fingers);
+            }
         }
     }
-    auto lanes = [&](const std::map<int, std::pair<int, int>>& fingerings, int mode, int firstKind,
-                     bool isLeft) {
-        if (mode == 1)
-            return;
+    // Five lanes, past them the lowest one; up to ten when a note stacks its fingers.
+    auto lanes = [&](const std::map<int, std::vector<Lane>>& fingerings, int mode, int firstKind) {
+        size_t count = 0;
+        bool stack = false;
+        for (const auto& entry : fingerings) {
+            count += entry.second.size();
+            stack = stack || entry.second.size() > 1;
+        }
+        const int top = stack ? std::clamp(int(count) - 1, 4, 9) : 4;
         int i = 0;
-        for (const auto& [pitch, fingering] : fingerings) {
-            const auto [finger, side] = fingering;
-            const int kind = i < 5 ? firstKind + 4 - i : firstKind;
-            const bool below = side != kv::Note::UsualSide ? side == kv::Note::Below : mode != 0;
-            add(kind, below ? BandsBelow : BandsAbove,
-                isLeft ? leftFingeringGlyph(finger) : rightFingeringGlyph(finger));
-            ++i;
+        for (const auto& entry : fingerings) {
+            for (const Lane& lane : entry.second) {
+                const int kind = i <= top ? firstKind + top - i : firstKind;
+                const bool below =
+                    lane.side != kv::Note::UsualSide ? lane.side == kv::Note::Below : mode != 0;
+                add(kind, below ? BandsBelow : BandsAbove, lane.word);
+                ++i;
+            }
         }
     };
-    lanes(left, m_style.leftFingeringPositionSN, FingeringLeft1Band, true);
-    lanes(right, m_style.rightFingeringPositionSN, FingeringRight1Band, false);
+    lanes(left, m_style.leftFingeringPositionSN, FingeringLeft1Band);
+    lanes(right, m_style.rightFingeringPositionSN, FingeringRight1Band);
 
     for (int v = 0; v < 4; ++v) {
         const kv::Beat* x = bar->findBeatAtDrawingOffset(offset, v);

@@ -69,7 +69,7 @@ constexpr std::array<Entry, MusicFontGlyphs::count> table{{
     {"systemSeparator", P, 182}, {"BarMute", P, 183},
     {"tripletFeel8th", P, 184}, {"tripletFeel16th", P, 185}, {"tripletDotted8th", P, 186},
     {"tripletDotted16th", P, 187}, {"tripletScottish8th", P, 188}, {"tripletScottish16th", P, 189},
-    {"noTriplet", P, 190},
+    {"noTriplet", P, 190}, {"blackSquare", P, 191}, {"whiteSquare", P, 192},
 }};
 // clang-format on
 

@@ -5,7 +5,7 @@
 class QSvgRenderer;
 
 // The glyph ids of the music font and the element names they are drawn from.
-// Ids run from 0 to 190. A plain id draws its element at the normal size, a grace id draws
+// Ids run from 0 to 192. A plain id draws its element at the normal size, a grace id draws
 // the element of another id scaled by the grace-note factor, and a mirrored id is the
 // upside-down copy of its base id.
 class MusicFontGlyphs
@@ -18,9 +18,9 @@ public:
         Mirrored
     };
 
-    static constexpr int count = 191;
+    static constexpr int count = 193;
 
-    // False for ids outside 0..190.
+    // False for ids outside 0..192.
     static bool isValid(int id);
     static Kind kind(int id);
     // The element name of a plain or grace id; empty for a mirrored or invalid id.

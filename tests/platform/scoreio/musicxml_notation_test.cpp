@@ -749,6 +749,67 @@ TEST_F(MusicXmlNotation, FingeringsKeepTheirDigitsAndLetters)
     }
 }
 
+// Every finger written on a note is kept: the first of each hand is the note's own (playback
+// and tablature read it), the others follow with their hand, side and joint.
+TEST_F(MusicXmlNotation, SeveralFingeringsOnOneNoteAreAllKept)
+{
+    using F = kv::Note::FurtherFingering;
+    constexpr int Above = kv::Note::Above;
+    constexpr int Below = kv::Note::Below;
+    const struct
+    {
+        std::string marks;
+        int left, right, side;
+        std::vector<F> further;
+    } cases[] = {
+        {"<fingering placement=\"above\">0</fingering><fingering placement=\"above\">1"
+         "</fingering><fingering placement=\"above\">2</fingering><fingering placement=\"below"
+         "\">3</fingering><fingering placement=\"below\">4</fingering><fingering placement=\""
+         "below\">5</fingering>",
+         6,
+         0,
+         Above,
+         {{1, false, Above},
+          {2, false, Above},
+          {3, false, Below},
+          {4, false, Below},
+          {5, false, Below}}},
+        {"<fingering>2</fingering><fingering substitution=\"yes\">3</fingering>",
+         2,
+         0,
+         kv::Note::UsualSide,
+         {{3, false, kv::Note::UsualSide, F::Substitution}}},
+        {"<fingering>2</fingering><fingering alternate=\"yes\">3</fingering>",
+         2,
+         0,
+         kv::Note::UsualSide,
+         {{3, false, kv::Note::UsualSide, F::Alternate}}},
+        {"<pluck placement=\"below\">a</pluck><pluck placement=\"below\">m</pluck>"
+         "<pluck placement=\"below\">i</pluck>",
+         0,
+         4,
+         Below,
+         {{3, true, Below}, {2, true, Below}}},
+        // Each hand keeps its own first finger; an unknown finger is left out.
+        {"<pluck>p</pluck><fingering>x</fingering><fingering>4</fingering><pluck>i</pluck>",
+         4,
+         1,
+         kv::Note::UsualSide,
+         {{2, true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.marks);
+        auto s = load(score(
+            {{"",
+              {note("C5", 4, "<notations><technical>" + c.marks + "</technical></notations>")}}}));
+        const kv::Note* n = beat(*s, 0, 0)->note(0);
+        EXPECT_EQ(n->leftHandFingering(), c.left);
+        EXPECT_EQ(n->rightHandFingering(), c.right);
+        EXPECT_EQ(n->technicalPlacement(), c.side);
+        EXPECT_EQ(n->furtherFingerings(), c.further);
+    }
+}
+
 // Time a voice does not write (a forward, the start of a voice after a backup) and rests
 // written hidden keep their time as rests that are not drawn; written rests stay shown.
 TEST_F(MusicXmlNotation, UnwrittenTimeAndHiddenRestsAreHiddenRests)
@@ -1182,13 +1243,10 @@ TEST_F(MusicXmlNotation, DrumNotesKeepTheirWrittenHeads)
         int shape;
         int quarterGlyph;
     } cases[] = {
-        {"x", kv::Note::CrossHead, 13},
-        {"circle-x", kv::Note::CircleCrossHead, 17},
-        {"diamond", kv::Note::DiamondHead, 11},
-        {"triangle", kv::Note::TriangleHead, 21},
-        {"slash", kv::Note::SlashHead, 150},
-        {"normal", kv::Note::KitHead, 33},
-        {"", kv::Note::KitHead, 33},
+        {"x", kv::Note::CrossHead, 13},         {"circle-x", kv::Note::CircleCrossHead, 17},
+        {"diamond", kv::Note::DiamondHead, 11}, {"triangle", kv::Note::TriangleHead, 21},
+        {"slash", kv::Note::SlashHead, 150},    {"square", kv::Note::SquareHead, 191},
+        {"normal", kv::Note::KitHead, 33},      {"", kv::Note::KitHead, 33},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.head);

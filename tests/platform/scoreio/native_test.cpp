@@ -82,6 +82,8 @@ std::unique_ptr<kv::Score> richScore()
     n->setSlideFlags(kv::Note::LegatoSlide);
     n->setSpelling({2, kv::Natural, true});
     n->setWrittenString(2);
+    n->addFurtherFingering({3, false, kv::Note::Below, kv::Note::FurtherFingering::Substitution});
+    n->addFurtherFingering({2, true, kv::Note::Above});
     lead->bar(1)->setWrittenKey(kv::KeySignature(5, true));
     lead->bar(2)->setClef(kv::Bar::Soprano);
     lead->bar(2)->setClefChanges({{utils::rational(1, 2), kv::Bar::Bass}});
@@ -169,6 +171,10 @@ TEST_F(Native, SaveThenLoadGivesAnEqualModel)
     EXPECT_EQ(copied->ornamentPlacement(), kv::Note::Above);
     EXPECT_EQ(copied->technicalPlacement(), kv::Note::Below);
     EXPECT_EQ(copied->writtenString(), 2);
+    EXPECT_EQ(copied->furtherFingerings(),
+              (std::vector<kv::Note::FurtherFingering>{
+                  {3, false, kv::Note::Below, kv::Note::FurtherFingering::Substitution},
+                  {2, true, kv::Note::Above}}));
     EXPECT_EQ(copied->parentBeat()->dynamicPlacement(), kv::Note::Above);
     EXPECT_EQ(copied->parentBeat()->hairpinPlacement(), kv::Note::Below);
     EXPECT_EQ(copied->parentBeat()->textPlacement(), kv::Note::Below);

@@ -16,6 +16,7 @@
 #include "renderer/bands/kvdynamicsbandrenderer.h"
 #include "renderer/bands/kvfadeinbandrenderer.h"
 #include "renderer/bands/kvfermatabandrenderer.h"
+#include "renderer/bands/kvfingeringbandrenderer.h"
 #include "renderer/bands/kvfontelementbandrenderer.h"
 #include "renderer/bands/kvhopobandrenderer.h"
 #include "renderer/bands/kvpickupbandrenderer.h"
@@ -150,7 +151,8 @@ TEST(BandRenderers, KindsGetTheirClassesAndParameters)
         const std::type_info& type;
     };
     const std::vector<Case> cases = {
-        {{0, 1, 10, 19, 22, 34, 39, 48, 64, 73}, typeid(KVFontElementBandRenderer)},
+        {{0, 19, 22, 34, 39, 48}, typeid(KVFontElementBandRenderer)},
+        {{1, 10, 64, 73}, typeid(KVFingeringBandRenderer)},
         {{74}, typeid(KVDynamicsBandRenderer)},
         {{11, 18}, typeid(KVHOPOBandRenderer)},
         {{20, 21, 28, 29, 30, 31, 36}, typeid(KVTextAndLineBandRenderer)},

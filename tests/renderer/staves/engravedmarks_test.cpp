@@ -161,21 +161,22 @@ TEST(EngravedMarks, PitchedNotesDrawTheHeadTheyAreWrittenWith)
         {"diamond", 4, Glyph::whiteDiamond},
         {"triangle", 4, Glyph::whiteTriangle},
         {"circle-x", 4, Glyph::circleCross},
+        {"square", 4, Glyph::whiteSquare},
+        {"square", 2, Glyph::blackSquare},
+        {"x", 2, Glyph::cross},
     };
-    std::string bars[3];
+    const auto barOf = [](size_t i) { return i < 4 ? 0 : i < 6 ? 1 : i < 8 ? 2 : 3; };
+    std::string bars[4];
     for (size_t i = 0; i < std::size(heads); ++i)
-        bars[i < 4   ? 0
-             : i < 6 ? 1
-                     : 2] += pitched("B", 4, heads[i].duration,
-                                     std::string("<notehead>") + heads[i].head + "</notehead>");
-    DrawnSystem drawn(musicXml({bars[0], bars[1], bars[2]}), {1});
+        bars[barOf(i)] += pitched("B", 4, heads[i].duration,
+                                  std::string("<notehead>") + heads[i].head + "</notehead>");
+    DrawnSystem drawn(musicXml({bars[0], bars[1], bars[2], bars[3]}), {1});
     drawn.draw();
     for (size_t i = 0; i < std::size(heads); ++i) {
         SCOPED_TRACE(std::string(heads[i].head) + (heads[i].duration == 2 ? " quarter" : " half"));
-        const int bar = i < 4 ? 0 : i < 6 ? 1 : 2;
-        EXPECT_EQ(drawn.glyphsInBar(heads[i].glyph, bar).size(), 1u);
+        EXPECT_EQ(drawn.glyphsInBar(heads[i].glyph, barOf(i)).size(), 1u);
     }
-    for (int bar = 0; bar < 3; ++bar) {
+    for (int bar = 0; bar < 4; ++bar) {
         EXPECT_TRUE(drawn.glyphsInBar(Glyph::quarter, bar).empty()) << bar;
         EXPECT_TRUE(drawn.glyphsInBar(Glyph::half, bar).empty()) << bar;
     }
@@ -204,6 +205,110 @@ TEST(EngravedMarks, PluckLettersStringNumbersAndTouchedHarmonics)
     EXPECT_EQ(drawn.calls(RecordedCall::Ellipse).size(), 1u);
     EXPECT_EQ(drawn.glyphsInBar(Glyph::emptyHarmonic, 0).size(), 1u);
     EXPECT_EQ(drawn.glyphsInBar(Glyph::harmonic, 0).size(), 0u);
+}
+
+// Several fingers written on one note are all drawn: a stack on each side it is placed on,
+// reading from the note outwards in the order written, a substitution as two digits joined by
+// a dash and an alternative in parentheses after the first.
+TEST(EngravedMarks, EveryFingerWrittenOnANoteIsDrawn)
+{
+    const auto placed = [](const char* element, const char* side, const char* text) {
+        return std::string("<") + element + " placement=\"" + side + "\">" + text + "</" + element +
+               ">";
+    };
+    const struct
+    {
+        std::string marks;
+        std::vector<int> above; // from the staff up
+        std::vector<int> below; // from the staff down
+    } cases[] = {
+        {placed("fingering", "above", "0") + placed("fingering", "above", "1") +
+             placed("fingering", "above", "2") + placed("fingering", "below", "3") +
+             placed("fingering", "below", "4") + placed("fingering", "below", "5"),
+         {Glyph::Fingering_0, Glyph::Fingering_1, Glyph::Fingering_2},
+         {Glyph::Fingering_3, Glyph::Fingering_4, Glyph::Fingering_5}},
+        {placed("pluck", "below", "a") + placed("pluck", "below", "m") +
+             placed("pluck", "below", "i"),
+         {},
+         {Glyph::Fingering_a, Glyph::Fingering_m, Glyph::Fingering_i}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.marks);
+        DrawnSystem drawn(
+            musicXml({pitched("C", 5, 8,
+                              "<notations><technical>" + c.marks + "</technical></notations>")}),
+            {1});
+        drawn.draw();
+        const double staffTop = drawn.lineTop(0);
+        const double staffBottom = staffTop + 4 * drawn.space();
+        std::vector<double> above;
+        std::vector<double> below;
+        for (const int glyph : c.above) {
+            const auto at = drawn.glyphsInBar(glyph, 0);
+            ASSERT_EQ(at.size(), 1u) << glyph;
+            above.push_back(at[0].y());
+        }
+        for (const int glyph : c.below) {
+            const auto at = drawn.glyphsInBar(glyph, 0);
+            ASSERT_EQ(at.size(), 1u) << glyph;
+            below.push_back(at[0].y());
+        }
+        // Each one a row of its own, clear of the staff and of the one before.
+        for (size_t i = 0; i < above.size(); ++i) {
+            EXPECT_LT(above[i], staffTop);
+            if (i > 0)
+                EXPECT_LE(above[i], above[i - 1] - drawn.space());
+        }
+        for (size_t i = 0; i < below.size(); ++i) {
+            EXPECT_GT(below[i], staffBottom);
+            if (i > 0)
+                EXPECT_GE(below[i], below[i - 1] + drawn.space());
+        }
+    }
+
+    // Two fingers joined on one row: the second right of the first, a dash between them for a
+    // substitution, parentheses around the second for an alternative.
+    for (const bool substitution : {true, false}) {
+        SCOPED_TRACE(substitution ? "substitution" : "alternate");
+        const std::string joint = substitution ? "substitution" : "alternate";
+        DrawnSystem drawn(
+            musicXml({pitched("C", 5, 8,
+                              "<notations><technical><fingering>2</fingering>"
+                              "<fingering " +
+                                  joint + "=\"yes\">3</fingering></technical></notations>")}),
+            {1});
+        drawn.draw();
+        const auto two = drawn.glyphsInBar(Glyph::Fingering_2, 0);
+        const auto three = drawn.glyphsInBar(Glyph::Fingering_3, 0);
+        ASSERT_EQ(two.size(), 1u);
+        ASSERT_EQ(three.size(), 1u);
+        EXPECT_NEAR(two[0].y(), three[0].y(), 1.0);
+        EXPECT_GT(three[0].x(), two[0].x() + drawn.space() / 2.0);
+        int dashes = 0;
+        for (const RecordedCall& call : drawn.calls(RecordedCall::Lines)) {
+            const QPointF a = call.points.value(0);
+            const QPointF b = call.points.value(1);
+            if (qAbs(a.y() - b.y()) < 0.01 && std::min(a.x(), b.x()) > two[0].x() &&
+                std::max(a.x(), b.x()) < three[0].x())
+                ++dashes;
+        }
+        // The parentheses, drawn to the digits' size: glyphs on the row left and right of "3".
+        int before = 0;
+        int after = 0;
+        for (const RecordedCall& call : drawn.calls(RecordedCall::Pixmap)) {
+            const QRectF ink = call.rect;
+            if (call.glyph == Glyph::Fingering_2 || call.glyph == Glyph::Fingering_3 ||
+                qAbs(ink.center().y() - (three[0].y() + drawn.space() / 2.0)) > drawn.space())
+                continue;
+            if (ink.left() > two[0].x() && ink.right() <= three[0].x() + 1)
+                ++before;
+            else if (ink.left() > three[0].x() && ink.left() < three[0].x() + 2 * drawn.space())
+                ++after;
+        }
+        EXPECT_EQ(dashes, substitution ? 1 : 0);
+        EXPECT_EQ(before, substitution ? 0 : 1);
+        EXPECT_EQ(after, substitution ? 0 : 1);
+    }
 }
 
 // A triplet whose later notes the file writes with a multiple of its ratio (9:6) is one

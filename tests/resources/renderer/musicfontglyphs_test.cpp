@@ -77,7 +77,7 @@ TEST(MusicFontGlyphs, TableHasTheThreeKindsWithTheirBases)
             break;
         }
     }
-    EXPECT_EQ(plain, 159);
+    EXPECT_EQ(plain, 161);
     EXPECT_EQ(grace, 27);
     EXPECT_EQ(mirrored, 5);
 
@@ -91,11 +91,13 @@ TEST(MusicFontGlyphs, TableHasTheThreeKindsWithTheirBases)
     EXPECT_EQ(MusicFontGlyphs::elementName(40), MusicFontGlyphs::elementName(54));
     EXPECT_EQ(MusicFontGlyphs::elementName(73), MusicFontGlyphs::elementName(30));
     EXPECT_EQ(MusicFontGlyphs::elementName(190), "noTriplet");
+    EXPECT_EQ(MusicFontGlyphs::elementName(191), "blackSquare");
+    EXPECT_EQ(MusicFontGlyphs::elementName(192), "whiteSquare");
 }
 
 TEST(MusicFontGlyphs, OutOfRangeIdsAreInvalid)
 {
-    for (int id : {-1, -191, 191, 1000}) {
+    for (int id : {-1, -191, 193, 1000}) {
         EXPECT_FALSE(MusicFontGlyphs::isValid(id)) << id;
         EXPECT_TRUE(MusicFontGlyphs::elementName(id).isEmpty()) << id;
         EXPECT_EQ(MusicFontGlyphs::baseId(id), -1) << id;
