@@ -237,6 +237,8 @@ private:
     utils::rational advance(const utils::rational& position, const utils::rational& delta,
                             const PartState& state) const;
     int modelStaff(int xmlStaff, const PartState& state) const;
+    // Puts the marks on the beats of a bar; leaves in marks those written after its last beat,
+    // for the start of the next bar.
     void applyMarks(PartState& state, int bar, std::vector<PendingMark>& marks);
     void applySpans(PartState& state, int bar);
     // Carries clefs, line counts and written keys from each change to the next.

@@ -1,0 +1,110 @@
+// Marks a MusicXML file writes in the bands, drawn where it writes them: every dynamic, also one
+// that repeats the level in force or stands over a rest or a gap in the voice.
+#include "filesystem/memorystream.h"
+#include "kv/score.h"
+#include "kv/scoreio.h"
+#include "renderer/drawnsystem.h"
+#include "renderer/interfaces/bandkind.h"
+#include "renderer/interfaces/glyphid.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+// A one-part score of the given 4/4 measures, one division to the quarter.
+std::unique_ptr<kv::Score> musicXml(const std::vector<std::string>& measures)
+{
+    kv::registerScoreImporters();
+    std::string body;
+    for (size_t m = 0; m < measures.size(); ++m) {
+        body += "<measure number=\"" + std::to_string(m + 1) + "\">";
+        if (m == 0)
+            body += "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4"
+                    "</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>";
+        body += measures[m] + "</measure>";
+    }
+    const std::string text =
+        "<?xml version=\"1.0\"?><score-partwise version=\"4.0\"><part-list><score-part id=\"P1\">"
+        "<part-name>P1</part-name></score-part></part-list><part id=\"P1\">" +
+        body + "</part></score-partwise>";
+    auto score = std::make_unique<kv::Score>();
+    filesystem::MemoryStream stream(QByteArray::fromStdString(text), false);
+    score->load(stream);
+    return score;
+}
+
+std::string quarter(const char* step = "C")
+{
+    return std::string("<note><pitch><step>") + step +
+           "</step><octave>5</octave></pitch><duration>1</duration><type>quarter</type></note>";
+}
+
+std::string quarters(int count)
+{
+    std::string notes;
+    for (int i = 0; i < count; ++i)
+        notes += quarter(i % 2 ? "E" : "C");
+    return notes;
+}
+
+std::string dynamic(const char* level)
+{
+    return std::string("<direction><direction-type><dynamics><") + level +
+           "/></dynamics></direction-type></direction>";
+}
+
+// (bar, offset in quarters, data word) of every dynamics element of the first staff.
+std::vector<std::tuple<int, double, int>> dynamicsOf(const KVScoreSystem& system)
+{
+    std::vector<std::tuple<int, double, int>> found;
+    for (const int group : {int(BandsAbove), int(BandsBelow)}) {
+        const auto& bands = system.bandEntries(0, group);
+        const auto band = bands.find(DynamicsBand);
+        if (band == bands.end())
+            continue;
+        for (const auto& [bar, offsets] : band->second.offsets) {
+            for (const utils::rational& offset : offsets)
+                found.emplace_back(bar, offset.toDouble(), band->second.dataAt(bar, offset));
+        }
+    }
+    return found;
+}
+
+TEST(WrittenMarks, EveryWrittenDynamicIsDrawnWhereItIsWritten)
+{
+    const std::string wholeRest = "<note><rest/><duration>4</duration><type>whole</type></note>";
+    const std::string wholeNote = "<note><pitch><step>C</step><octave>5</octave></pitch>"
+                                  "<duration>4</duration><type>whole</type></note>";
+    DrawnSystem drawn(
+        musicXml({
+            dynamic("p") + quarters(4),
+            // The level already in force, written again.
+            dynamic("p") + quarters(4),
+            // Over a rest that notes follow.
+            dynamic("f") + "<note><rest/><duration>1</duration><type>quarter</type></note>" +
+                quarters(3),
+            // Over a gap in the voice.
+            dynamic("mf") + "<forward><duration>1</duration></forward>" + quarters(3),
+            // After the bar's last note: it stands at the start of the next bar.
+            wholeNote + dynamic("pp"),
+            quarters(4),
+            // Over a bar of rest.
+            dynamic("ff") + wholeRest,
+        }),
+        {1});
+    drawn.draw();
+    const std::vector<std::tuple<int, double, int>> expected = {
+        {0, 0.0, Glyph::p},  {1, 0.0, Glyph::p},  {2, 0.0, Glyph::f},
+        {3, 0.0, Glyph::mf}, {5, 0.0, Glyph::pp}, {6, 0.0, Glyph::ff}};
+    EXPECT_EQ(dynamicsOf(*drawn.system), expected);
+    // Each is drawn too, once.
+    for (const auto& [glyph, count] :
+         {std::pair{Glyph::p, 2}, {Glyph::f, 1}, {Glyph::mf, 1}, {Glyph::pp, 1}, {Glyph::ff, 1}})
+        EXPECT_EQ(drawn.glyphs(glyph).size(), size_t(count)) << "glyph " << glyph;
+}
+
+} // namespace
