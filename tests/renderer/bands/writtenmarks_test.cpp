@@ -1,11 +1,18 @@
 // Marks a MusicXML file writes in the bands, drawn where it writes them: every dynamic, also one
 // that repeats the level in force or stands over a rest or a gap in the voice.
 #include "filesystem/memorystream.h"
+#include "kv/bar.h"
+#include "kv/beat.h"
+#include "kv/chorddiagram.h"
 #include "kv/score.h"
 #include "kv/scoreio.h"
+#include "kv/scoremodel.h"
+#include "kv/track.h"
+#include "kv/voice.h"
 #include "renderer/drawnsystem.h"
 #include "renderer/interfaces/bandkind.h"
 #include "renderer/interfaces/glyphid.h"
+#include "support/scorebuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -108,3 +115,63 @@ TEST(WrittenMarks, EveryWrittenDynamicIsDrawnWhereItIsWritten)
 }
 
 } // namespace
+
+TEST(WrittenMarks, ChordNamesStandOverATrackShownInTablatureOnly)
+{
+    // Chord names the track knows without a diagram (as a file's chord symbols come), on a
+    // guitar shown in tablature only, in notation only, and in both.
+    const struct
+    {
+        const char* name;
+        int types;
+        int namedStaff; // the staff entry that carries the names
+    } cases[] = {
+        {"tablature only", 2, 0}, {"notation only", 1, 0}, {"notation and tablature", 3, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScoreBuilder builder;
+        builder.bars(2)
+            .track("e-gtr6", "Gtr")
+            .at(0)
+            .beats("4@1:0 4@2:2 4@3:2 4@4:0")
+            .at(1)
+            .beats("1@1:0");
+        auto score = builder.build();
+        kv::Track* track = score->modelPrivate()->track(0);
+        ASSERT_TRUE(track->addChord("Am7"));
+        ASSERT_TRUE(track->addChord("E"));
+        track->bar(0)->voice(0)->beat(0)->setChord("Am7");
+        track->bar(1)->voice(0)->beat(0)->setChord("E");
+        DrawnSystem drawn(std::move(score), {c.types});
+        drawn.draw();
+        const int staves = c.types == 3 ? 2 : 1;
+        for (int s = 0; s < staves; ++s) {
+            const auto& bands = drawn.system->bandEntries(s, BandsAbove);
+            const auto band = bands.find(ChordNameBand);
+            std::vector<std::pair<int, double>> names;
+            if (band != bands.end()) {
+                for (const auto& [bar, offsets] : band->second.offsets) {
+                    for (const utils::rational& offset : offsets)
+                        names.emplace_back(bar, offset.toDouble());
+                }
+            }
+            EXPECT_EQ(names,
+                      (s == c.namedStaff ? std::vector<std::pair<int, double>>{{0, 0.0}, {1, 0.0}}
+                                         : std::vector<std::pair<int, double>>{}))
+                << "staff " << s;
+        }
+        // Drawn over the top line of the staff that carries them, in their bars.
+        for (int bar : {0, 1}) {
+            int inBar = 0;
+            for (const RecordedCall& call : drawn.calls(RecordedCall::Text)) {
+                const QPointF at = call.points.value(0);
+                if (at.x() >= drawn.barLeft(bar, c.namedStaff) &&
+                    at.x() < drawn.barRight(bar, c.namedStaff) &&
+                    at.y() < drawn.lineTop(bar, c.namedStaff) && !call.text.trimmed().isEmpty() &&
+                    !call.text.at(0).isDigit())
+                    ++inBar;
+            }
+            EXPECT_GT(inBar, 0) << "no name drawn over bar " << bar;
+        }
+    }
+}
