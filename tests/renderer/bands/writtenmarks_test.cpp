@@ -14,8 +14,11 @@
 #include "renderer/interfaces/glyphid.h"
 #include "support/scorebuilder.h"
 
+#include <QFontMetricsF>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -173,5 +176,72 @@ TEST(WrittenMarks, ChordNamesStandOverATrackShownInTablatureOnly)
             }
             EXPECT_GT(inBar, 0) << "no name drawn over bar " << bar;
         }
+    }
+}
+
+// A name that takes more room than a quarter, with a flat and a sharp raised over its letters.
+std::string longChordName()
+{
+    const auto degree = [](int value, int alter) {
+        return "<degree><degree-value>" + std::to_string(value) + "</degree-value><degree-alter>" +
+               std::to_string(alter) + "</degree-alter><degree-type>add</degree-type></degree>";
+    };
+    return "<harmony><root><root-step>C</root-step></root><kind>dominant</kind>" + degree(9, -1) +
+           degree(11, 1) + "</harmony>";
+}
+
+TEST(WrittenMarks, BarNumbersAndLongChordNamesKeepClear)
+{
+    const std::string name = longChordName();
+    const std::string shortName =
+        "<harmony><root><root-step>G</root-step></root><kind>minor</kind></harmony>";
+    // A long name on the first beat after the signatures, on the first beat of later bars, and
+    // on the second beat, whose name reaches back over the bar's start.
+    DrawnSystem drawn(musicXml({name + quarters(4), shortName + quarters(4), name + quarters(4),
+                                quarter() + name + quarters(3)}),
+                      {1});
+    drawn.draw();
+    const int lineTop = drawn.lineTop(0);
+    // The ink over the staff: the bar numbers apart, the rest grouped into names.
+    std::vector<QRectF> numbers;
+    std::vector<QRectF> ink;
+    for (const RecordedCall& call : drawn.device.calls()) {
+        QRectF box;
+        if (call.kind == RecordedCall::Text && !call.text.trimmed().isEmpty())
+            box = QFontMetricsF(call.font).tightBoundingRect(call.text).translated(
+                call.points.value(0));
+        else if (call.kind == RecordedCall::Pixmap && call.glyph < 0)
+            box = call.rect; // the sharps and flats of a name
+        if (box.isEmpty() || box.bottom() >= lineTop)
+            continue;
+        // The numbers are grey on screen.
+        if (call.kind == RecordedCall::Text && call.pen.color() == QColor(Qt::darkGray))
+            numbers.push_back(box);
+        else
+            ink.push_back(box);
+    }
+    std::sort(ink.begin(), ink.end(),
+              [](const QRectF& a, const QRectF& b) { return a.left() < b.left(); });
+    // A name's words stand less than a space apart.
+    std::vector<QRectF> names;
+    for (const QRectF& box : ink) {
+        if (!names.empty() && box.left() < names.back().right() + drawn.space())
+            names.back() = names.back().united(box);
+        else
+            names.push_back(box);
+    }
+    ASSERT_EQ(numbers.size(), 4u);
+    ASSERT_EQ(names.size(), 4u);
+    for (size_t n = 0; n < names.size(); ++n) {
+        const int bar = int(n);
+        SCOPED_TRACE("bar " + std::to_string(bar));
+        // After its bar line, and after the clef, key and time signature that open the bar.
+        const int start = drawn.barLeft(bar) + drawn.system->barLayout(bar).signatureSpacing;
+        EXPECT_GE(names[n].left(), start);
+        EXPECT_LT(names[n].right(), drawn.barRight(bar));
+        for (const QRectF& number : numbers)
+            EXPECT_FALSE(number.intersects(names[n]))
+                << "number at " << number.left() << "," << number.top() << " name from "
+                << names[n].left() << "," << names[n].top();
     }
 }
