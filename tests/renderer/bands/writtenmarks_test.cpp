@@ -245,3 +245,40 @@ TEST(WrittenMarks, BarNumbersAndLongChordNamesKeepClear)
                 << names[n].left() << "," << names[n].top();
     }
 }
+
+TEST(WrittenMarks, TimeSignaturesOfASystemStandAtOneX)
+{
+    // Transposing parts whose written keys of one concert key differ (none, two sharps, three
+    // sharps, three flats): the time signature stands after the widest key on every staff.
+    kv::registerScoreImporters();
+    const int transpositions[] = {0, -2, -9, -3};
+    const int fifths[] = {0, 2, 3, -3};
+    std::string list;
+    std::string parts;
+    for (int p = 0; p < 4; ++p) {
+        const std::string id = "P" + std::to_string(p + 1);
+        list += "<score-part id=\"" + id + "\"><part-name>" + id + "</part-name></score-part>";
+        parts +=
+            "<part id=\"" + id + "\"><measure number=\"1\"><attributes><divisions>1" +
+            "</divisions><key><fifths>" + std::to_string(fifths[p]) +
+            "</fifths></key><time><beats>3</beats><beat-type>4" +
+            "</beat-type></time><clef><sign>G</sign><line>2</line></clef>" +
+            (transpositions[p] != 0 ? "<transpose><chromatic>" + std::to_string(transpositions[p]) +
+                                          "</chromatic></transpose>"
+                                    : std::string()) +
+            "</attributes>" + quarters(3) + "</measure></part>";
+    }
+    const std::string text = "<?xml version=\"1.0\"?><score-partwise version=\"4.0\"><part-list>" +
+                             list + "</part-list>" + parts + "</score-partwise>";
+    auto score = std::make_unique<kv::Score>();
+    filesystem::MemoryStream stream(QByteArray::fromStdString(text), false);
+    score->load(stream);
+    DrawnSystem drawn(std::move(score), {1, 1, 1, 1});
+    drawn.draw();
+    for (const int digit : {Glyph::digit_0 + 3, Glyph::digit_0 + 4}) {
+        const std::vector<QPointF> at = drawn.glyphs(digit);
+        ASSERT_EQ(at.size(), 4u) << "digit glyph " << digit;
+        for (const QPointF& p : at)
+            EXPECT_EQ(p.x(), at.front().x()) << "digit glyph " << digit << " at y " << p.y();
+    }
+}
