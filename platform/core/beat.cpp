@@ -391,6 +391,14 @@ void Beat::setDynamicText(const std::string& text)
     changed();
 }
 
+void Beat::setDynamicWritten(bool written)
+{
+    if (m_dynamicWritten == written)
+        return;
+    m_dynamicWritten = written;
+    changed();
+}
+
 void Beat::setFreeText(const std::string& text)
 {
     if (freeText() == text)

@@ -109,6 +109,7 @@ void SerializedScore::copy(const Score& score, const ScoreModelRange& range)
                 bd.dynamic = beat->dynamic();
                 bd.dynamicMark = beat->dynamicMark();
                 bd.dynamicPlacement = beat->dynamicPlacement();
+                bd.dynamicWritten = beat->isDynamicWritten();
                 for (const Note* n : beat->notes())
                     bd.notes.push_back(copyNote(*n));
                 data.voices[std::size_t(v)].push_back(std::move(bd));
@@ -145,6 +146,7 @@ bool SerializedScore::unserialize(Score& target) const
                 beat->setDynamic(bd.dynamic);
                 beat->setDynamicMark(bd.dynamicMark);
                 beat->setDynamicPlacement(bd.dynamicPlacement);
+                beat->setDynamicWritten(bd.dynamicWritten);
                 for (const NoteData& nd : bd.notes)
                     restoreNote(*beat, nd);
             }

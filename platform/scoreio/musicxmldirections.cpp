@@ -164,6 +164,27 @@ Beat* firstNoteFrom(Bar& bar, const utils::rational& offset)
     return found;
 }
 
+// Where a dynamic written at an offset of a bar stands: the earliest beat at or after it in any
+// voice, a note rather than a rest at the same offset; null past the bar's last beat.
+Beat* dynamicBeatFrom(Bar& bar, const utils::rational& offset)
+{
+    Beat* found = nullptr;
+    for (int v = 0; v < Bar::VoiceCount; ++v) {
+        Voice* voice = bar.voice(v);
+        for (int i = 0; i < voice->beatCount(); ++i) {
+            Beat* beat = voice->beat(i);
+            if (beat->isGraced() || beat->soundingOffset() < offset)
+                continue;
+            if (!found || beat->soundingOffset() < found->soundingOffset() ||
+                (beat->soundingOffset() == found->soundingOffset() && found->isRest() &&
+                 !beat->isRest()))
+                found = beat;
+            break;
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 void MusicXmlReader::openSpan(PartState& state, int kind, int slot, const utils::rational& at,
@@ -482,6 +503,8 @@ void MusicXmlReader::readHarmony(const pugi::xml_node& harmony, PartState& state
 
 void MusicXmlReader::applyMarks(PartState& state, int bar, std::vector<PendingMark>& marks)
 {
+    // A mark written at the bar's end, after its last beat, stands at the start of the next.
+    std::vector<PendingMark> atNextBar;
     for (const PendingMark& mark : marks) {
         Bar* b = state.track->bar(bar, mark.staff);
         if (!b)
@@ -498,16 +521,32 @@ void MusicXmlReader::applyMarks(PartState& state, int bar, std::vector<PendingMa
         }
         if (!beat)
             beat = b->findBeatAtSoundingOffset(mark.offset, 0);
-        if (!beat)
+        if (!beat) {
+            bool pastEnd = mark.offset > 0;
+            for (int v = 0; v < Bar::VoiceCount; ++v)
+                pastEnd = pastEnd && !(mark.offset < b->voice(v)->totalLength());
+            if (pastEnd) {
+                atNextBar.push_back(mark);
+                atNextBar.back().offset = 0;
+            }
             continue;
-        // A dynamic over a rest is written for the notes that follow it: the first one in the
-        // bar carries it (a rest's level is never drawn).
-        Beat* dynamicBeat = beat->isRest() ? firstNoteFrom(*b, beat->soundingOffset()) : beat;
+        }
+        // A dynamic stands where it is written, over a rest too; it is drawn as written even
+        // where it repeats the level in force.
+        Beat* dynamicBeat = dynamicBeatFrom(*b, mark.offset);
         if (!dynamicBeat)
             dynamicBeat = beat;
         if (mark.dynamic != 0) {
             dynamicBeat->setDynamic(mark.dynamic);
             dynamicBeat->setDynamicMark(mark.dynamicMark);
+            dynamicBeat->setDynamicWritten(true);
+            // Over a rest, the level is also the first note's after it in the bar, which plays
+            // at it (the mark stays on the rest: drawn once).
+            if (dynamicBeat->isRest()) {
+                if (Beat* played = firstNoteFrom(*b, dynamicBeat->soundingOffset());
+                    played && played->dynamic() == 0)
+                    played->setDynamic(mark.dynamic);
+            }
         }
         if (!mark.dynamicText.empty())
             dynamicBeat->setDynamicText(mark.dynamicText);
@@ -530,6 +569,7 @@ void MusicXmlReader::applyMarks(PartState& state, int bar, std::vector<PendingMa
                 n->setLetRing(true);
         }
     }
+    marks = std::move(atNextBar);
 }
 
 void MusicXmlReader::applySpans(PartState& state, int bar)

@@ -680,6 +680,7 @@ void MusicXmlReader::readNotations(const pugi::xml_node& note, PartState& state,
                 }
                 beat->setDynamic(written.value);
                 beat->setDynamicMark(written.mark);
+                beat->setDynamicWritten(written.value != 0);
             }
         }
         for (pugi::xml_node a : notations.child("articulations").children()) {

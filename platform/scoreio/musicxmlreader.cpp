@@ -1270,9 +1270,9 @@ Track* MusicXmlReader::readPart(const pugi::xml_node& part, const PartInfo& info
          measure = measure.next_sibling("measure"), ++index) {
         const bool continues = continuesBar(index);
         if (!continues && bar >= 0) {
+            // What stands after the bar's last beat is left for the next bar.
             applyMarks(state, bar, marks);
             applySpans(state, bar);
-            marks.clear();
         }
         bar = barOfMeasure(index);
         if (!continues) {

@@ -279,6 +279,8 @@ private:
     int modelStaff(int xmlStaff, const PartState& state) const;
     // Whether the notes and staff attributes of a file staff are read into the part's track.
     static bool readsStaff(int xmlStaff, const PartKind& kind);
+    // Puts the marks on the beats of a bar; leaves in marks those written after its last beat,
+    // for the start of the next bar.
     void applyMarks(PartState& state, int bar, std::vector<PendingMark>& marks);
     void applySpans(PartState& state, int bar);
     // Carries clefs, line counts and written keys from each change to the next.

@@ -120,6 +120,8 @@ void dumpBeat(std::ostream& out, const Beat& b)
         out << " dynamic-mark=" << Beat::dynamicMarkName(b.dynamicMark());
     if (!b.dynamicText().empty())
         out << " dynamic-text=\"" << b.dynamicText() << '"';
+    if (b.isDynamicWritten())
+        out << " dynamic-written";
     value(out, b.hairpin(), "hairpin");
     for (const auto& [placement, name] : {std::pair{b.dynamicPlacement(), "dynamic-side"},
                                           std::pair{b.hairpinPlacement(), "hairpin-side"},

@@ -329,6 +329,7 @@ void writeBeat(pugi::xml_node n, const Beat& beat)
     put(n, "dynamic", beat.dynamic(), 0);
     put(n, "dynamic-mark", std::string(Beat::dynamicMarkName(beat.dynamicMark())));
     put(n, "dynamic-text", beat.dynamicText());
+    put(n, "dynamic-written", beat.isDynamicWritten(), false);
     put(n, "hairpin", beat.hairpin(), 0);
     put(n, "dynamic-side", beat.dynamicPlacement(), int(Note::UsualSide));
     put(n, "hairpin-side", beat.hairpinPlacement(), int(Note::UsualSide));
@@ -403,6 +404,7 @@ void readBeat(const pugi::xml_node& n, Voice& voice)
     beat.setDynamic(get(n, "dynamic", 0));
     beat.setDynamicMark(Beat::dynamicMarkFromName(get(n, "dynamic-mark", std::string())));
     beat.setDynamicText(get(n, "dynamic-text", std::string()));
+    beat.setDynamicWritten(get(n, "dynamic-written", false));
     beat.setHairpin(get(n, "hairpin", 0));
     // Older files and a side this version does not know keep the usual side.
     beat.setDynamicPlacement(get(n, "dynamic-side", int(Note::UsualSide)));

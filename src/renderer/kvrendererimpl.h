@@ -670,7 +670,11 @@ private:
     {
         SystemRange range;
         int height = 0;
+        // Pages begun before the cut (their parity picks the height of the pages it fills).
+        int pagesBefore = 0;
         QVector<SystemRange> pieces;
+        // Room left under the last piece on its page.
+        int remaining = 0;
     };
     std::vector<TallCut> m_tallCuts;
     int m_tallCutsBarCount = 0;

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <map>
 #include <memory>
 
 namespace {
@@ -326,7 +327,29 @@ QVector<SystemRange> KVRendererImpl::splitTallRanges(const QVector<SystemRange>&
         avail = pages % 2 == 1 ? m_evenPageContentRect.height() : m_oddPageContentRect.height();
         onPage = 0;
     };
+    const auto pageHeight = [&](int page) {
+        return page == 0       ? m_firstPageContentRect.height()
+               : page % 2 == 1 ? m_evenPageContentRect.height()
+                               : m_oddPageContentRect.height();
+    };
+    // A measuring system of a range's bars over some of its staves.
+    const auto probe = [&](const SystemRange& range, int first, int last) {
+        auto system = std::make_unique<KVScoreSystem>(this, m_scoreView, m_staffEntries, false,
+                                                      range.firstBar, range.lastBar, first, last);
+        system->compute(measuredBars({range.firstBar, range.lastBar, first, last}));
+        return system;
+    };
     for (const SystemRange& range : ranges) {
+        // Probes of this range made for a cut that starts again on the next page.
+        std::map<std::pair<int, int>, std::unique_ptr<KVScoreSystem>> spare;
+        const auto probeOf = [&](int first, int last) {
+            const auto found = spare.find({first, last});
+            if (found == spare.end())
+                return probe(range, first, last);
+            std::unique_ptr<KVScoreSystem> kept = std::move(found->second);
+            spare.erase(found);
+            return kept;
+        };
         for (;;) {
             int h = 0;
             for (int bar = range.firstBar; bar <= range.lastBar && bar < m_barMeasures.size();
@@ -340,13 +363,17 @@ QVector<SystemRange> KVRendererImpl::splitTallRanges(const QVector<SystemRange>&
                 avail -= h;
                 break;
             }
-            if (onPage > 0) {
+            // A system that fits an empty page starts the next one; a taller one is cut
+            // anyway, and its first staves follow on the room left here, so that pages fill in
+            // reading order.
+            if (onPage > 0 &&
+                h - (m_useSystemSignSeparator ? separator : 0) < pageHeight(pages + 1)) {
                 newPage();
                 continue;
             }
             const auto kept =
                 std::find_if(m_tallCuts.begin(), m_tallCuts.end(), [&](const TallCut& c) {
-                    return c.range == range && c.height == avail;
+                    return c.range == range && c.height == avail && c.pagesBefore % 2 == pages % 2;
                 });
             if (kept != m_tallCuts.end()) {
                 for (int i = 0; i < kept->pieces.size(); ++i) {
@@ -354,45 +381,72 @@ QVector<SystemRange> KVRendererImpl::splitTallRanges(const QVector<SystemRange>&
                     if (i + 1 < kept->pieces.size())
                         newPage();
                 }
+                onPage = 1;
+                avail = kept->remaining;
                 break;
             }
             const int cutFrom = int(result.size());
             const int cutHeight = avail;
-            // Taller than an empty page: cut between tracks, never inside a track's staves.
-            // The probe of the staves gathered so far is kept for the live system of the piece.
+            const int cutPages = pages;
+            // Cut between tracks, never inside a track's staves. The probe of the staves
+            // gathered so far is kept for the live system of the piece.
             int accFirst = range.firstStaff;
             int accLast = -1;
             std::unique_ptr<KVScoreSystem> fitting;
             int s = range.firstStaff;
+            bool restart = false;
+            // A piece in the room left under other systems takes two tracks at least: one
+            // staff alone at a page's foot would read as a system of its own.
+            const bool underOthers = onPage > 0;
+            int tracks = 0;
             while (s <= range.lastStaff) {
                 int groupLast = s;
                 while (groupLast + 1 <= range.lastStaff &&
                        m_staffEntries[groupLast + 1].trackIndex == m_staffEntries[s].trackIndex)
                     ++groupLast;
-                if (accLast >= accFirst) {
-                    auto probe = std::make_unique<KVScoreSystem>(
-                        this, m_scoreView, m_staffEntries, false, range.firstBar, range.lastBar,
-                        accFirst, groupLast);
-                    probe->compute(
-                        measuredBars({range.firstBar, range.lastBar, accFirst, groupLast}));
-                    if (probe->size().height() >= avail) {
+                if (accLast >= accFirst || onPage > 0) {
+                    auto measured = probeOf(accFirst, groupLast);
+                    const int needed = measured->size().height() +
+                                       (onPage > 0 && m_useSystemSignSeparator ? separator : 0);
+                    if (needed >= avail) {
+                        if (accLast < accFirst ||
+                            (underOthers && result.size() == cutFrom && tracks < 2)) {
+                            // Too little fits in the room left: the cut starts on the next
+                            // page.
+                            spare[{accFirst, groupLast}] = std::move(measured);
+                            if (fitting)
+                                spare[{accFirst, accLast}] = std::move(fitting);
+                            restart = true;
+                            break;
+                        }
                         result.append({range.firstBar, range.lastBar, accFirst, accLast});
                         if (fitting)
                             m_splitProbes.push_back(std::move(fitting));
                         newPage();
                         accFirst = s;
                         accLast = -1;
+                        tracks = 0;
                         continue;
                     }
-                    fitting = std::move(probe);
+                    fitting = std::move(measured);
                 }
                 accLast = groupLast;
                 s = groupLast + 1;
+                ++tracks;
+            }
+            if (restart) {
+                newPage();
+                continue;
             }
             result.append({range.firstBar, range.lastBar, accFirst, range.lastStaff});
-            if (fitting)
-                m_splitProbes.push_back(std::move(fitting));
-            m_tallCuts.push_back({range, cutHeight, result.mid(cutFrom)});
+            // What the last piece leaves of its page for the next system.
+            if (!fitting)
+                fitting = probeOf(accFirst, range.lastStaff);
+            avail -=
+                fitting->size().height() + (onPage > 0 && m_useSystemSignSeparator ? separator : 0);
+            onPage = 1;
+            m_splitProbes.push_back(std::move(fitting));
+            m_tallCuts.push_back({range, cutHeight, cutPages, result.mid(cutFrom), avail});
             break;
         }
     }

@@ -605,8 +605,9 @@ TEST(TallSystems, PiecesCutBetweenTracksAreLaidOutOnceAndAsAFreshLiveSystem)
     impl->ensureLayout();
 
     // Each bar's system measures one probe per track after its first (a run of staves grown
-    // by that track), and only pieces of a single track are laid out afresh: a piece of several
-    // tracks is its last probe, made live.
+    // by that track) and, after the first system, one of its first track, which tells whether
+    // it begins in the room the system before left on its page; only pieces of a single track
+    // are laid out afresh: a piece of several tracks is its last probe, made live.
     ASSERT_GT(impl->systems().size(), 6u);
     int single = 0;
     for (const KVScoreSystem* system : impl->systems())
@@ -614,16 +615,17 @@ TEST(TallSystems, PiecesCutBetweenTracksAreLaidOutOnceAndAsAFreshLiveSystem)
     ASSERT_LT(single, int(impl->systems().size())) << "no piece of several tracks";
     const long long before = impl->fullSystemComputations();
     impl->relayoutSystems();
-    EXPECT_EQ(impl->fullSystemComputations() - before, 6 * 4 + single);
+    EXPECT_EQ(impl->fullSystemComputations() - before, 6 * 4 + 5 + single);
 
-    // An edit cuts only the systems of the bars it changed again; the others keep their cut.
+    // An edit cuts the systems of the bars it changed again, and those after them, whose room
+    // on the page it may change; the others keep their cut.
     const long long beforeEdit = impl->fullSystemComputations();
     score->modelPrivate()->track(1)->bar(3, 0)->voice(0)->beat(0)->setDynamic(8);
     impl->ensureLayout();
-    int piecesOfBar3 = 0;
+    int piecesFromBar3 = 0;
     for (const KVScoreSystem* system : impl->systems())
-        piecesOfBar3 += system->firstBar() == 3 ? 1 : 0;
-    EXPECT_LE(impl->fullSystemComputations() - beforeEdit, 4 + piecesOfBar3);
+        piecesFromBar3 += system->firstBar() >= 3 ? 1 : 0;
+    EXPECT_LE(impl->fullSystemComputations() - beforeEdit, (4 + 1) * 3 + piecesFromBar3);
 
     // Each piece has the records and draws the calls a live system of its range computes.
     for (KVScoreSystem* system : impl->systems()) {

@@ -232,6 +232,11 @@ public:
     // ("ffz", "sfmp" ...): drawn as written, with no sound of its own; empty when none.
     const std::string& dynamicText() const;
     void setDynamicText(const std::string& text);
+    // Whether the score writes the dynamic on this beat as a mark of its own (imported notation):
+    // it is drawn even where it repeats the level in force, and on a rest. Otherwise only a
+    // change of level is drawn.
+    bool isDynamicWritten() const { return m_dynamicWritten; }
+    void setDynamicWritten(bool written);
     // 1 crescendo, 2 decrescendo, 3 both.
     int hairpin() const { return m_hairpin; }
     bool setHairpin(int value);
@@ -330,6 +335,7 @@ private:
     int m_dynamicMark = PlainDynamic;
     int m_hairpin = 0;
     int m_dynamicPlacement = 0;
+    bool m_dynamicWritten = false;
     int m_hairpinPlacement = 0;
     int m_textPlacement = 0;
     int m_pickStroke = NoDirection;

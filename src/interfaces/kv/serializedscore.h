@@ -49,6 +49,7 @@ public:
         int dynamic = 0;
         int dynamicMark = 0;
         int dynamicPlacement = Note::UsualSide;
+        bool dynamicWritten = false;
         std::vector<NoteData> notes;
     };
     struct BarData

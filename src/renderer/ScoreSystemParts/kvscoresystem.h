@@ -611,6 +611,14 @@ private:
     // in the bar before `bar` reaches past x (from `bar`'s left edge); INT_MAX when none does.
     // firstColumnBefore is the spacing column of that bar's first drawing offset.
     int bandRowReachingInto(int bar, size_t firstColumnBefore, int x);
+    // The top (from the top of the first staff's bands above) of the highest element of `bar`
+    // whose ink begins left of x (from the bar's left edge); INT_MAX when none does. firstColumn
+    // is the spacing column of the bar's first drawing offset.
+    int bandInkTopLeftOf(int bar, size_t firstColumn, int x);
+    // Where the ink of a chord name begins from the top of its row, as the chord band draws it
+    // on the bottom of a row of rowHeight: above the row (negative) when its sharps and flats or
+    // its raised figures stand higher than the row's letters.
+    int chordNameInkTop(int data, int rowHeight) const;
     // The number a bar shows and where it starts, from the bar's left edge; an empty text when
     // it shows none.
     QString barNumberText(int bar) const;

@@ -317,6 +317,8 @@ KVScoreSystem::StackedBands KVScoreSystem::stackBands(int entry, int side,
                     const auto [left, right] = kind == ChordNameBand ? chordSpan(data)
                                                : renderer            ? renderer->elementSpan(data)
                                                                      : std::pair<int, int>{0, 0};
+                    if (kind == ChordNameBand)
+                        box.top = chordNameInkTop(data, band.height);
                     if (left != right) {
                         // Where the drawing sets it: left of its beat when its ink would run
                         // past the system's end.
@@ -377,6 +379,16 @@ KVScoreSystem::StackedBands KVScoreSystem::stackBands(int entry, int side,
     stacked.edges = std::move(edges);
     stacked.farthest = farthest;
     return stacked;
+}
+
+int KVScoreSystem::chordNameInkTop(int data, int rowHeight) const
+{
+    const QRectF rect = m_host->chordNameLayoutRect(bandText(BandTextWord::textIndex(data)));
+    const int space = m_host->spaceSize();
+    // As KVTextBandRenderer draws it: the name's bottom half a space above the row's bottom.
+    const int top = int(std::floor(rect.top())) -
+                    int(double(space) * 0.5 + double(int(rect.bottom())) - rowHeight + 1);
+    return std::min(0, top);
 }
 
 int KVScoreSystem::naturalBandElementX(int bar, int x, std::pair<int, int> span) const

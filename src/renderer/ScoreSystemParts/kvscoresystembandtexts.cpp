@@ -105,6 +105,8 @@ void KVScoreSystem::collectBeatTexts(int staff, const utils::rational& offset, c
     auto add = [&](int kind, int group, int data) {
         addBeatBandElement(staff, b, kind, group, offset, data, false);
     };
+    const bool opensTrack = staff <= 0 || staff >= m_staves.size() ||
+                            m_staves[staff - 1].trackIndex != m_staves[staff].trackIndex;
     for (const kv::Beat* beat : bar.findBeatAtDrawingOffset(offset)) {
         if (beat->hasFreeText())
             add(FreeTextBand, beat->textPlacement() == kv::Note::Below ? BandsBelow : BandsAbove,
@@ -149,6 +151,11 @@ void KVScoreSystem::collectBeatTexts(int staff, const utils::rational& offset, c
             add(ChordNameBand, BandsAbove, internBandText(utf8(beat->chord())));
             if (m_style.drawChordInScore)
                 add(ChordDiagramBand, BandsAbove, registerBandBeat(*beat));
+        } else if (beat->hasChord() && track && !m_showsNotation && opensTrack &&
+                   track->chordCollection().find(beat->chord())) {
+            // A name without a diagram stands over the notation staff; a track shown without
+            // one has it over its first staff.
+            add(ChordNameBand, BandsAbove, internBandText(utf8(beat->chord())));
         }
         if (beat->hasWahWah())
             add(WahWahBand, BandsAbove, beat->wahWah());

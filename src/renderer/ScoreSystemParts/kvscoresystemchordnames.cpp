@@ -46,9 +46,8 @@ void KVScoreSystem::reserveChordNames(int bar, std::map<utils::rational, OffsetS
                     int(std::ceil((r->chordNameLayoutRect(name).width() + double(space)) / 2.0));
                 OffsetSpacing& record = it->second;
                 const int right = std::max(record.left + record.width, half);
-                // The bar's first beat keeps its place at the bar's start.
-                if (it != records.begin())
-                    record.left = std::min(record.left, -half);
+                // The bar's first beat too: its name begins after the bar line.
+                record.left = std::min(record.left, -half);
                 record.width = right - record.left;
             }
         }

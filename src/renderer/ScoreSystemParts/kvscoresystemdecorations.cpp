@@ -151,7 +151,11 @@ KVScoreSystem::TrackNameText KVScoreSystem::trackNameText(int first, bool firstS
         return {};
     const bool multi = m_scoreView && m_scoreView->isMultiTrack();
     const int mode = multi ? m_style.trackNameModeMulti : m_style.trackNameModeSingle;
-    const bool placed = mode == 1 ? firstOnPage : firstSystem;
+    // A system cut between its staves names them on every piece: a piece on a page of its own
+    // would leave its staves unnamed.
+    const bool piece =
+        m_host && (m_firstStaff > 0 || m_lastStaff < int(m_host->staffEntries().size()) - 1);
+    const bool placed = (mode == 1 ? firstOnPage : firstSystem) || piece;
     const bool shortName =
         placed ? m_style.shortTrackNameOnFirstSystem : m_style.shortTrackNameOnOtherSystems;
     TrackNameText text;

@@ -199,7 +199,8 @@ void KVScoreSystem::drawStaffEntry(KVPainter* painter, const QRect& clip, int en
                    {.staffLines = true,
                     .clef = showClef,
                     .keySignature = showKey,
-                    .timeSignature = showTime});
+                    .timeSignature = showTime,
+                    .timeColumn = record.timeSignatureColumn});
         if (entry == firstShownEntry()) {
             drawEditButtons(painter, b);
             drawBarNumber(painter, b, barLeft + barNumberX(b), lineTop + record.numberBaseline);

@@ -79,6 +79,7 @@ void KVScoreSystem::layoutBar(int bar, BarLayout& record, const QVector<int>* ca
     int clefWidth = 0;
     int keyWidth = 0;
     int timeWidth = 0;
+    int timeColumn = INT_MIN;
     for (int s = 0; s < m_staves.size(); ++s) {
         const int staff = m_firstStaff + s;
         KVStaffRenderer* r = staffRendererOfEntry(staff);
@@ -105,9 +106,14 @@ void KVScoreSystem::layoutBar(int bar, BarLayout& record, const QVector<int>* ca
                 width += m_host->glyphInkRect(1.0f, Glyph::OpenParenthesisFreeTime).width() +
                          m_host->glyphInkRect(1.0f, Glyph::CloseParenthesisFreeTime).width();
             timeWidth = std::max(timeWidth, int(width));
+            timeColumn = std::max(timeColumn,
+                                  r->timeSignatureColumn(b, {.clef = showClef,
+                                                             .keySignature = showClef || keyChanged,
+                                                             .timeSignature = true}));
         }
     }
     record.signatureSpacing = clefWidth + keyWidth + timeWidth;
+    record.timeSignatureColumn = timeColumn;
 
     int x = contentStart(bar, record.signatureSpacing);
     if (cache) {

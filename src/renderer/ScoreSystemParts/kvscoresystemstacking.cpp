@@ -799,6 +799,9 @@ int KVScoreSystem::placeBarNumbers(const std::vector<int>& outlineTop, int roomT
             top = std::min(top, outlineTop[first + i] - (lead > 0 ? space : 0));
             ++i;
         }
+        // A text of the bar (a chord name of a later beat) whose ink begins under the number.
+        if (const int own = bandInkTopLeftOf(bar, first, right + space / 2); own != INT_MAX)
+            top = std::min(top, roomTop + own);
         // A text over the end of the bar before (a direction, a chord name) whose ink runs on
         // past the bar line to the number.
         if (bar > m_firstBar) {
@@ -840,11 +843,44 @@ int KVScoreSystem::bandRowReachingInto(int bar, size_t firstColumnBefore, int x)
         for (const utils::rational& offset : m_offsetSets[size_t(slot)]) {
             if (i >= m_offsetSpacings.size())
                 break;
+            const int data = band.dataAt(bar - 1, offset);
             if (offsets->count(offset) &&
-                m_offsetSpacings[i].x +
-                        renderer->second->elementSpan(band.dataAt(bar - 1, offset)).second >
-                    reach)
-                top = std::min(top, band.yAt(bar - 1, offset));
+                m_offsetSpacings[i].x + renderer->second->elementSpan(data).second > reach)
+                top = std::min(
+                    top, band.yAt(bar - 1, offset) +
+                             (kind == ChordNameBand ? chordNameInkTop(data, band.height) : 0));
+            ++i;
+        }
+    }
+    return top;
+}
+
+int KVScoreSystem::bandInkTopLeftOf(int bar, size_t firstColumn, int x)
+{
+    const int slot = barSlot(bar);
+    if (slot < 0 || size_t(slot) >= m_offsetSets.size())
+        return INT_MAX;
+    const int barX = m_bars[size_t(slot)].x;
+    int top = INT_MAX;
+    const auto& renderers = bandRenderers();
+    for (const auto& [kind, band] : bandEntries(0, BandsAbove)) {
+        const auto renderer = renderers.find(kind);
+        const std::set<utils::rational>* offsets = band.offsetsIn(bar);
+        if (band.barLevel || !offsets || renderer == renderers.end() || !renderer->second)
+            continue;
+        size_t i = firstColumn;
+        for (const utils::rational& offset : m_offsetSets[size_t(slot)]) {
+            if (i >= m_offsetSpacings.size())
+                break;
+            if (offsets->count(offset)) {
+                const int data = band.dataAt(bar, offset);
+                const std::pair<int, int> span = renderer->second->elementSpan(data);
+                const int at = naturalBandElementX(bar, barX + m_offsetSpacings[i].x, span);
+                if (span.first != span.second && at + span.first - barX < x)
+                    top = std::min(
+                        top, band.yAt(bar, offset) +
+                                 (kind == ChordNameBand ? chordNameInkTop(data, band.height) : 0));
+            }
             ++i;
         }
     }

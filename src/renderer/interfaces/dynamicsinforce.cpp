@@ -7,11 +7,16 @@
 
 #include <algorithm>
 
+bool DynamicsInForce::setsLevel(const kv::Beat* beat)
+{
+    return beat && !beat->isGraced() && (!beat->isRest() || beat->isDynamicWritten());
+}
+
 int DynamicsInForce::greatestAt(const kv::Bar* bar, const utils::rational& offset)
 {
     int greatest = 0;
     for (const kv::Beat* beat : bar->findBeatAtDrawingOffset(offset)) {
-        if (!beat->isRest() && !beat->isGraced())
+        if (setsLevel(beat))
             greatest = std::max(greatest, beat->dynamic());
     }
     return greatest;

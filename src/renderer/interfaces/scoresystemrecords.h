@@ -4,6 +4,8 @@
 
 #include <QRectF>
 
+#include <climits>
+
 #include <vector>
 
 // The plain layout records of a KVScoreSystem. Widths and positions are pixels of the unscaled
@@ -18,6 +20,9 @@ struct BarLayout
     int naturalWidth = 0;
     // Width of the bar's signature part (clef, key and time signature changes).
     int signatureSpacing = 0;
+    // x of the time signature's centre from the bar's left edge, the same on every staff: after
+    // the widest clef and key; INT_MIN when the bar shows no time signature.
+    int timeSignatureColumn = INT_MIN;
     // Width imposed when every bar of the system has the same size; 0 when none.
     int forcedWidth = 0;
     // Base line of the bar's number relative to the first staff's top line: above what the

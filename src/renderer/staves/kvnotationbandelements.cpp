@@ -281,17 +281,21 @@ void KVStandardNotationRenderer::collectBandElements(int staff, const utils::rat
     if (entry && entry->beatsByOffset.count(offset)) {
         const int value = greatestDynamic(bar, offset);
         const kv::Beat* last = nullptr;
-        // An accented dynamic ("sfz", "fp") is written as it stands, even at the level in force.
+        // An accented dynamic ("sfz", "fp") is written as it stands, even at the level in force,
+        // and so is a dynamic the score writes as a mark of its own.
         int mark = kv::Beat::PlainDynamic;
+        bool written = false;
         for (const kv::Beat* beat : entry->beatsByOffset.at(offset)) {
-            if (beat && !beat->isRest() && !beat->isGraced()) {
+            if (DynamicsInForce::setsLevel(beat)) {
                 last = beat;
                 if (beat->dynamic() == value && beat->dynamicMark() != kv::Beat::PlainDynamic)
                     mark = beat->dynamicMark();
+                written = written || (beat->dynamic() == value && beat->isDynamicWritten());
             }
         }
         const int previous = last ? previousDynamic(last) : 0;
-        bool show = value != 0 && (value != previous || mark != kv::Beat::PlainDynamic) &&
+        bool show = value != 0 &&
+                    (value != previous || mark != kv::Beat::PlainDynamic || written) &&
                     !m_style.hideDynamics;
         const kv::Bar* before = bar->previousBar();
         if (show && b != 0 && before && before->isSimileBar() &&

@@ -232,10 +232,7 @@ void KVStaffRenderer::drawBar(KVPainter* painter, const kv::Bar* bar, int x, int
         system->addHitZone(ClefZone,
                            QRect((at - QPointF(system->position())).toPoint(), ink.size().toSize()),
                            system->currentStaffEntry(), 0);
-        c = int(ink.width()) + (key ? ls : 7 * ls / 2);
-        // The key starts where the clef's reserved room ends, not after it.
-        if (key)
-            c = std::min(c, clefWidth(bar).right);
+        c = clefAdvance(bar, key);
 
         // The bar's ottava, else the clef's own octave, is marked by an 8 or 15 at the clef. An
         // instrument written an octave above its sound (a guitar) writes that octave itself:
@@ -273,7 +270,7 @@ void KVStaffRenderer::drawBar(KVPainter* painter, const kv::Bar* bar, int x, int
 
     if (time)
         c = drawTimeSignatureAt(painter, bar, x, y, c, drawClef || key,
-                                system->signatureSpacing(index));
+                                system->signatureSpacing(index), parts.timeColumn);
 
     const int barHeight = lineBottom - y;
     const int dotWidth = int(glyphInkRect(Glyph::augmentationDot).width());
@@ -336,6 +333,38 @@ void KVStaffRenderer::drawBar(KVPainter* painter, const kv::Bar* bar, int x, int
     painter->setPen(framePen(black, 1.0));
 }
 
+int KVStaffRenderer::clefAdvance(const kv::Bar* bar, bool keyFollows)
+{
+    RenderContext* impl = context();
+    if (!impl || !bar)
+        return 0;
+    const int ls = lineSpacing();
+    const int n = lineCount(bar);
+    float size = m_scale;
+    if (staffKind() == TablatureStaff && n < 6)
+        size = m_scale * float(n) / 6.0f;
+    const QRectF ink = impl->glyphInkRect(size, unsigned(clefGlyph(bar)));
+    const int c = int(ink.width()) + (keyFollows ? ls : 7 * ls / 2);
+    // The key starts where the clef's reserved room ends, not after it.
+    return keyFollows ? std::min(c, clefWidth(bar).right) : c;
+}
+
+int KVStaffRenderer::timeSignatureColumn(const kv::Bar* bar, BarFrameParts parts)
+{
+    RenderContext* impl = context();
+    if (!impl || !bar || !m_system || !bar->masterBar() || !parts.timeSignature ||
+        (staffKind() == TablatureStaff && m_system->currentTrackShowsNotation()))
+        return INT_MIN;
+    // As drawBar advances: past the clef and the key, or two spaces into a bar without them.
+    const bool key = parts.keySignature && staffKind() != DrumStaff;
+    int c = parts.clef ? clefAdvance(bar, key) : 0;
+    if (key)
+        c = drawKeySignatureAt(nullptr, bar, 0, 0, c, true);
+    if (!parts.clef && !key)
+        c += 2 * impl->spaceSize();
+    return c;
+}
+
 void KVStaffRenderer::drawResizeHandle(KVPainter* painter, const kv::Bar* bar)
 {
     SystemContext* system = m_system;
@@ -375,7 +404,7 @@ int KVStaffRenderer::drawKeySignatureAt(KVPainter* painter, const kv::Bar* bar, 
 
     // Accidental i of a key at column `column` (in line spacings from c).
     auto draw = [&](const kv::KeySignature& of, int i, int column, int glyph) {
-        if (!drawn)
+        if (!drawn || !painter)
             return;
         const QPointF anchor = impl->glyphLeftAnchor(1.0f, unsigned(glyph));
         const int line = of.getStaffLineForAccidental(i, clef);
@@ -461,7 +490,7 @@ int KVStaffRenderer::timeSignatureHalfWidth(const kv::Bar* bar)
 }
 
 int KVStaffRenderer::drawTimeSignatureAt(KVPainter* painter, const kv::Bar* bar, int x, int y,
-                                         int c, bool afterSignature, int reservedEnd)
+                                         int c, bool afterSignature, int reservedEnd, int column)
 {
     RenderContext* impl = context();
     const kv::MasterBar* master = bar->masterBar();
@@ -469,6 +498,8 @@ int KVStaffRenderer::drawTimeSignatureAt(KVPainter* painter, const kv::Bar* bar,
     const int n = lineCount(bar);
     if (!afterSignature)
         c += 2 * impl->spaceSize();
+    // In line with the time signatures of the other staves, after the widest clef and key.
+    c = std::max(c, column);
     const kv::TimeSignature& ts = master->timeSignature();
     const int num = ts.numerator();
     const int den = ts.denominator();

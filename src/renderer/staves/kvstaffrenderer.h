@@ -1,5 +1,7 @@
 #pragma once
 
+#include <climits>
+
 #include "events/rational.h"
 #include "renderer/interfaces/textfontrole.h"
 #include "renderer/staves/arcrecord.h"
@@ -59,6 +61,10 @@ struct BarFrameParts
     bool clef = false;
     bool keySignature = false;
     bool timeSignature = false;
+    // Where the time signature's centre stands, from the bar's left edge, on every staff of the
+    // system (timeSignatureColumn over its staves); INT_MIN leaves it after this staff's own
+    // clef and key.
+    int timeColumn = INT_MIN;
 };
 
 namespace kv {
@@ -173,6 +179,9 @@ public:
     // kvnotationframes.cpp.
     virtual void drawBar(KVPainter* painter, const kv::Bar* bar, int x, int y, int width,
                          BarFrameParts parts);
+    // Where drawBar with these parts would centre the bar's time signature, from the bar's left
+    // edge, after the clef and key it draws; INT_MIN when it draws none (kvnotationframes.cpp).
+    virtual int timeSignatureColumn(const kv::Bar* bar, BarFrameParts parts);
     // The marks that span the bar's beats.
     virtual void drawBarMarks(KVPainter* painter, const kv::Bar* bar, int x0, int y0,
                               bool greyedPass);
@@ -263,10 +272,13 @@ protected:
     int drawKeySignatureAt(KVPainter* painter, const kv::Bar* bar, int x, int y, int c,
                            bool timeFollows);
     int drawTimeSignatureAt(KVPainter* painter, const kv::Bar* bar, int x, int y, int c,
-                            bool afterSignature, int reservedEnd);
+                            bool afterSignature, int reservedEnd, int column = INT_MIN);
     // How far the time signature's ink reaches right of the x its rows are centred on
     // (kvnotationframes.cpp).
     int timeSignatureHalfWidth(const kv::Bar* bar);
+    // x from the bar's left edge after the clef drawn at its start, where the key begins (the
+    // key follows) or the time signature's centre (kvnotationframes.cpp).
+    int clefAdvance(const kv::Bar* bar, bool keyFollows);
     // The glyph a time signature is drawn with instead of its digits (common or cut time), 0 for
     // digits.
     int timeSignatureSymbol(const kv::TimeSignature& ts) const;

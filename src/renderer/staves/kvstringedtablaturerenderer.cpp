@@ -323,7 +323,21 @@ void KVStringedTablatureRenderer::drawBar(KVPainter* painter, const kv::Bar* bar
     }
     const bool alone = m_system && m_system->isCurrentTrackAlone();
     KVStaffRenderer::drawBar(painter, bar, x, y, width,
-                             {.staffLines = false, .timeSignature = parts.timeSignature && alone});
+                             {.staffLines = false,
+                              .timeSignature = parts.timeSignature && alone,
+                              .timeColumn = parts.timeColumn});
+}
+
+int KVStringedTablatureRenderer::timeSignatureColumn(const kv::Bar* bar, BarFrameParts parts)
+{
+    // The parts drawBar draws.
+    if (!isSlashStaff()) {
+        parts.clef = drawsClefAt(bar);
+        return KVStaffRenderer::timeSignatureColumn(bar, parts);
+    }
+    const bool alone = m_system && m_system->isCurrentTrackAlone();
+    return KVStaffRenderer::timeSignatureColumn(
+        bar, {.staffLines = false, .timeSignature = parts.timeSignature && alone});
 }
 
 // Fret numbers ------------------------------------------------------------------------------

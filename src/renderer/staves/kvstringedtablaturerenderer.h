@@ -94,6 +94,7 @@ public:
     // the system's first bar; a slash staff gets a grey middle line and no clef or key.
     void drawBar(KVPainter* painter, const kv::Bar* bar, int x, int y, int width,
                  BarFrameParts parts) override;
+    int timeSignatureColumn(const kv::Bar* bar, BarFrameParts parts) override;
     // The tablature beat, or the slash beat on a slash staff and for slashed beats.
     void drawBeat(KVPainter* painter, const kv::ScoreCursor* cursor, int isCursorStaff,
                   const utils::rational& offset, const kv::Bar* bar, int x, int y,

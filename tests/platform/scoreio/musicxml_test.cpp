@@ -380,9 +380,10 @@ TEST_F(MusicXml, WordsDynamicsLyricsAndChordNames)
     EXPECT_FALSE(v->beat(2)->note(0)->hasPalmMute());
 }
 
-TEST_F(MusicXml, ADynamicOverARestGoesToTheNotesAfterIt)
+TEST_F(MusicXml, ADynamicOverARestStaysThereAndSetsTheNotesAfterIt)
 {
-    // A part that enters after a rest: the "pp" written at the bar's start is for its first note.
+    // A part that enters after a rest: the "pp" written at the bar's start stands on the rest,
+    // as the file writes it, and its first note plays at it.
     const std::string measures =
         "<direction><direction-type><dynamics><pp/></dynamics></direction-type></direction>"
         "<note><rest/><duration>1</duration><type>quarter</type></note>" +
@@ -390,8 +391,10 @@ TEST_F(MusicXml, ADynamicOverARestGoesToTheNotesAfterIt)
     auto score = load(part("<divisions>1</divisions>", measures));
     kv::Voice* v = score->track(0)->bar(0)->voice(0);
     ASSERT_EQ(v->beatCount(), 3);
-    EXPECT_EQ(v->beat(0)->dynamic(), 0);
+    EXPECT_EQ(v->beat(0)->dynamic(), 6);
+    EXPECT_TRUE(v->beat(0)->isDynamicWritten());
     EXPECT_EQ(v->beat(1)->dynamic(), 6);
+    EXPECT_FALSE(v->beat(1)->isDynamicWritten());
     EXPECT_EQ(v->beat(2)->dynamic(), 0);
 }
 
