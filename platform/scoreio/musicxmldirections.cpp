@@ -1,5 +1,6 @@
 #include "scoreio/musicxmlreader.h"
 
+#include "kv/attributeids.h"
 #include "kv/automation.h"
 #include "kv/bar.h"
 #include "kv/beat.h"
@@ -164,17 +165,30 @@ Beat* firstNoteFrom(Bar& bar, const utils::rational& offset)
     return found;
 }
 
-// Where a dynamic written at an offset of a bar stands: the earliest beat at or after it in any
-// voice, a note rather than a rest at the same offset; null past the bar's last beat.
+bool isHiddenRest(const Beat& beat)
+{
+    return beat.isRest() && beat.attribute(attr::BeatHidden, utils::Variant(0)).getInt() == 1;
+}
+
+// Where a dynamic written at an offset of a bar stands: the earliest drawn beat at or after it in
+// any voice, a note rather than a rest at the same offset. Time the file leaves unwritten is a
+// hidden rest, which draws nothing: a dynamic written there stands on the next beat drawn, and on
+// the hidden rest only when nothing is drawn after it. Null past the bar's last beat.
 Beat* dynamicBeatFrom(Bar& bar, const utils::rational& offset)
 {
     Beat* found = nullptr;
+    Beat* hidden = nullptr;
     for (int v = 0; v < Bar::VoiceCount; ++v) {
         Voice* voice = bar.voice(v);
         for (int i = 0; i < voice->beatCount(); ++i) {
             Beat* beat = voice->beat(i);
             if (beat->isGraced() || beat->soundingOffset() < offset)
                 continue;
+            if (isHiddenRest(*beat)) {
+                if (!hidden)
+                    hidden = beat;
+                continue;
+            }
             if (!found || beat->soundingOffset() < found->soundingOffset() ||
                 (beat->soundingOffset() == found->soundingOffset() && found->isRest() &&
                  !beat->isRest()))
@@ -182,7 +196,7 @@ Beat* dynamicBeatFrom(Bar& bar, const utils::rational& offset)
             break;
         }
     }
-    return found;
+    return found ? found : hidden;
 }
 
 } // namespace

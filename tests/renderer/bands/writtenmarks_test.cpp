@@ -97,7 +97,7 @@ TEST(WrittenMarks, EveryWrittenDynamicIsDrawnWhereItIsWritten)
             // Over a rest that notes follow.
             dynamic("f") + "<note><rest/><duration>1</duration><type>quarter</type></note>" +
                 quarters(3),
-            // Over a gap in the voice.
+            // Over time the voice leaves unwritten (nothing is drawn there): at the next note.
             dynamic("mf") + "<forward><duration>1</duration></forward>" + quarters(3),
             // After the bar's last note: it stands at the start of the next bar.
             wholeNote + dynamic("pp"),
@@ -109,7 +109,7 @@ TEST(WrittenMarks, EveryWrittenDynamicIsDrawnWhereItIsWritten)
     drawn.draw();
     const std::vector<std::tuple<int, double, int>> expected = {
         {0, 0.0, Glyph::p},  {1, 0.0, Glyph::p},  {2, 0.0, Glyph::f},
-        {3, 0.0, Glyph::mf}, {5, 0.0, Glyph::pp}, {6, 0.0, Glyph::ff}};
+        {3, 1.0, Glyph::mf}, {5, 0.0, Glyph::pp}, {6, 0.0, Glyph::ff}};
     EXPECT_EQ(dynamicsOf(*drawn.system), expected);
     // Each is drawn too, once.
     for (const auto& [glyph, count] :
