@@ -19,6 +19,20 @@
 #   Stops the configuration when a folder below one of the roots has a CMakeLists.txt that no
 #   plenora_add_folders() call listed (a new folder left out of its parent's list).
 
+# plenora_web_engine_tests(<tests...>)
+#   Tests whose processes run the web engine. Under PLENORA_SANITIZE they alone get the two
+#   settings that faults inside the engine need, so that every other test keeps the checks:
+#   AddressSanitizer's new/delete size check is off (the engine's own WebContentsAdapter
+#   destructor frees an object with another size than its type's, see
+#   scripts/sanitize-asan.supp), and the libraries they load stay loaded until exit
+#   (plenora_keep_libraries_loaded).
+#
+# plenora_keep_libraries_loaded(<tests...>)
+#   Under PLENORA_SANITIZE, the tests' processes preload sanitize_keep_loaded
+#   (scripts/sanitize-keep-loaded.cpp), which makes dlclose() a no-op: the OpenGL driver that the
+#   web engine and an X server's windows load is closed before the leak check, which would then
+#   report the driver's allocations as leaks of an unknown module. For those tests only.
+
 function(plenora_add_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
     if(NOT ARG_SOURCES)
@@ -98,4 +112,23 @@ function(plenora_add_test name)
         endif()
         add_dependencies(tsan-tests ${exe})
     endif()
+endfunction()
+
+function(plenora_keep_libraries_loaded)
+    if(NOT PLENORA_SANITIZE)
+        return()
+    endif()
+    # The sanitizer runtime is then no longer the first library, which is intended.
+    set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT_MODIFICATION
+        "LD_PRELOAD=path_list_prepend:$<TARGET_FILE:sanitize_keep_loaded>"
+        "ASAN_OPTIONS=string_append::verify_asan_link_order=0")
+endfunction()
+
+function(plenora_web_engine_tests)
+    if(NOT PLENORA_SANITIZE)
+        return()
+    endif()
+    set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT_MODIFICATION
+        "ASAN_OPTIONS=string_append::new_delete_type_mismatch=0")
+    plenora_keep_libraries_loaded(${ARGN})
 endfunction()

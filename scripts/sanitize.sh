@@ -44,17 +44,11 @@ with_build_env() { # <command...>
     )
 }
 
-# Every process of the run keeps the libraries it loads until it exits (see the source); the
-# sanitizer runtime is then no longer the first library, which is intended.
-KEEP_LOADED="$ROOT/build/sanitize-keep-loaded.so"
-if [ ! "$KEEP_LOADED" -nt "$ROOT/scripts/sanitize-keep-loaded.cpp" ]; then
-    c++ -shared -fPIC -O2 -o "$KEEP_LOADED" "$ROOT/scripts/sanitize-keep-loaded.cpp"
-fi
-export LD_PRELOAD="$KEEP_LOADED${LD_PRELOAD:+:$LD_PRELOAD}"
-
 # Leaks inside system libraries (fontconfig, D-Bus, ...) are theirs, listed in the leak
-# suppressions; the other reports inside system libraries in the AddressSanitizer ones.
-export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=0:strict_string_checks=1:verify_asan_link_order=0:new_delete_type_mismatch=0:suppressions=$ROOT/scripts/sanitize-asan.supp"
+# suppressions; the other reports inside system libraries in the AddressSanitizer ones. The tests
+# that run the web engine or draw with OpenGL on an X server add their own settings
+# (plenora_web_engine_tests and plenora_keep_libraries_loaded in cmake/PlenoraTargets.cmake).
+export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=0:strict_string_checks=1:suppressions=$ROOT/scripts/sanitize-asan.supp"
 export LSAN_OPTIONS="suppressions=$ROOT/scripts/sanitize-leaks.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
@@ -73,6 +67,6 @@ with_build_env cmake -S "$ROOT" -B "$O2" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebI
 mapfile -t WINDOW_TARGETS < <(ctest --test-dir "$O2" -N -V -R "$WINDOW_TESTS" |
     grep -o '/bin/test_[A-Za-z0-9_]*' | sed 's|^/bin/||' | sort -u)
 with_build_env cmake --build "$O2" --parallel "${PLENORA_JOBS:-$(nproc)}" \
-    --target "${WINDOW_TARGETS[@]}"
+    --target "${WINDOW_TARGETS[@]}" sanitize_keep_loaded
 (plenora_run_tests "$O2" -R "$WINDOW_TESTS" "$@") || status=1
 exit $status

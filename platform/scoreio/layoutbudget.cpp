@@ -1,5 +1,7 @@
 #include "scoreio/layoutbudget.h"
 
+#include "kv/automation.h"
+#include "kv/automationcontainer.h"
 #include "kv/bar.h"
 #include "kv/barsection.h"
 #include "kv/beat.h"
@@ -140,6 +142,15 @@ void LayoutBudget::chargeBeats(const Track& track, long long beats)
     charge(track, beats);
 }
 
+void LayoutBudget::chargeTempoMarks(const MasterTrack& master)
+{
+    const AutomationContainer& automations = master.automations();
+    const bool starting = automations.automation(Automation::Tempo, 0, 0.0) != nullptr;
+    m_weight += automations.count(Automation::Tempo) - (starting ? 1 : 0);
+    if (m_weight > MaxWeight)
+        throwTooLarge();
+}
+
 void LayoutBudget::charge(const Track& track, long long weight)
 {
     m_weight += track.isStringed() ? 2 * weight : weight;
@@ -150,7 +161,7 @@ void LayoutBudget::charge(const Track& track, long long weight)
 void LayoutBudget::throwTooLarge() const
 {
     KV_THROW(m_source + " is too large to show: it holds more than " + grouped(MaxWeight) +
-             " beats (each bar of a staff counts as three beats, every " +
+             " beats (each bar of a staff counts as three beats, every tempo mark as one, every " +
              std::to_string(TextPerBeat) + " bytes of text as one, every chord name as " +
              std::to_string(ChordWeight) + " and every chord diagram as " +
              std::to_string(DiagramWeight) +

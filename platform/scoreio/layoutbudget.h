@@ -4,6 +4,7 @@
 
 namespace kv {
 
+class MasterTrack;
 class Score;
 class Track;
 
@@ -11,7 +12,8 @@ class Track;
 // Both readers charge what they build to one budget and refuse a score that passes it, so that
 // any score that opens is shown within a few seconds: every beat of a voice (rests and grace
 // beats too) weighs one, every bar of a staff three, and a stringed track twice, for its
-// tablature is laid out beside its notation.
+// tablature is laid out beside its notation. Every tempo mark after the score's start weighs one
+// beat too.
 class LayoutBudget
 {
 public:
@@ -24,6 +26,10 @@ public:
     void chargeBars(const Track& track);
     // Beats about to be added to a voice of the track. Throws CoreException past the budget.
     void chargeBeats(const Track& track, long long beats);
+    // The tempo marks of the master track, hidden ones too (the tempo band walks them all), but
+    // the score's starting tempo, which the page heading shows. Throws CoreException past the
+    // budget.
+    void chargeTempoMarks(const MasterTrack& master);
     // Texts are drawn too: names at the start of every system and in the header and footer of
     // every page are cut to MaxNameLength characters, every other text (free texts, lyrics,
     // chord names, sections, score properties) to MaxTextLength, and what is left is charged at

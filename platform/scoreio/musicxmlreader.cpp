@@ -367,6 +367,7 @@ void MusicXmlReader::read()
         if (Automation* tempo = master->automations().automation(Automation::Tempo, 0, 0.0))
             tempo->setVisible(false);
     }
+    m_budget.chargeTempoMarks(*master);
     // One warning line for the file: the notes left out, then the texts cut.
     const std::string lost = lossWarning(m_losses);
     const std::string cut = LayoutBudget::cutTextsWarning(m_budget.cutAndChargeTexts(m_score));

@@ -752,6 +752,7 @@ void ScoreSerializer::read(const QByteArray& xml, Score& score)
 
     int tracks = 0;
     LayoutBudget budget("The score file");
+    budget.chargeTempoMarks(master);
     for (pugi::xml_node t : root.children("track")) {
         if (++tracks > MaxTracks)
             KV_THROW("The score file has more than " + std::to_string(MaxTracks) + " tracks");

@@ -151,10 +151,10 @@ public:
     {
         std::vector<double> inner;
         const double from = tickOf(bar, 0.0), to = from + m_barTicks[bar];
-        for (const Point& p : m_points) {
-            if (p.tick > from && p.tick < to)
-                inner.push_back((p.tick - from) / m_barTicks[bar]);
-        }
+        auto it = std::upper_bound(m_points.begin(), m_points.end(), from,
+                                   [](double tick, const Point& p) { return tick < p.tick; });
+        for (; it != m_points.end() && it->tick < to; ++it)
+            inner.push_back((it->tick - from) / m_barTicks[bar]);
         return inner;
     }
 
@@ -186,12 +186,13 @@ private:
 
     static bool usable(double bpm) { return bpm > 0.0 && std::isfinite(bpm); }
 
+    // The last point at or before a tick (a binary search: a score may hold many points).
     std::size_t inEffect(double tick) const
     {
-        std::size_t found = kNone;
-        for (std::size_t k = 0; k < m_points.size() && m_points[k].tick <= tick + 1e-6; ++k)
-            found = k;
-        return found;
+        const auto after = std::upper_bound(m_points.begin(), m_points.end(), tick + 1e-6,
+                                            [](double t, const Point& p) { return t < p.tick; });
+        return after == m_points.begin() ? kNone
+                                         : static_cast<std::size_t>(after - m_points.begin()) - 1;
     }
 
     double bpmAt(double tick) const

@@ -2,7 +2,9 @@
 
 #include "kv/automation.h"
 
+#include <compare>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -10,7 +12,8 @@
 namespace kv {
 
 // Automations of the master track or of one track, ordered by type, bar and position. Owns
-// them. The owner passes a callback that announces each change.
+// them. The owner passes a callback that announces each change. Adding, finding and removing one
+// automation costs O(log n) whatever the order they come in; a range costs O(log n) plus its size.
 class AutomationContainer
 {
 public:
@@ -27,10 +30,12 @@ public:
     Automation* automation(int type, int bar, double position) const;
     // The automation in effect at this place: the last one at or before it, or null.
     Automation* activeAutomation(int type, int bar, double position) const;
+    // The first automation at or after this place, or null.
+    Automation* nextAutomation(int type, int bar, double position) const;
     // Every automation of bars first..last (any type when type is 0), in order.
     std::vector<Automation*> automations(int firstBar, int lastBar, int type = 0) const;
     int count(int type = 0) const;
-    bool hasMoreThanOneAutomation(int type) const { return count(type) > 1; }
+    bool hasMoreThanOneAutomation(int type) const;
     bool isTypeBypassed(int type) const { return m_bypassed.count(type) != 0; }
     void setTypeBypassed(int type, bool bypassed);
     void clear();
@@ -40,11 +45,22 @@ public:
     void barsRemoved(int first, int count);
 
 private:
-    using List = std::vector<std::unique_ptr<Automation>>;
-    List::const_iterator lowerBound(int type, int bar, double position) const;
+    struct Place
+    {
+        int type;
+        int bar;
+        double position;
+        auto operator<=>(const Place&) const = default;
+    };
+    using Map = std::map<Place, std::unique_ptr<Automation>>;
+    // The places before and after every automation of a type.
+    static Place firstPlace(int type);
+    static Place lastPlace(int type);
+    // Makes the keys follow the automations' bar indices after a shift that keeps their order.
+    void rekey();
     void changed(int type);
 
-    List m_items;
+    Map m_items;
     std::set<int> m_bypassed;
     std::function<void(int)> m_changed;
 };

@@ -1,6 +1,7 @@
 #include "renderer/bands/kvtempoautomationbandrenderer.h"
 
 #include "kv/automation.h"
+#include "kv/automationcontainer.h"
 #include "kv/masterbar.h"
 #include "kv/mastertrack.h"
 #include "kv/score.h"
@@ -24,23 +25,28 @@ std::vector<const kv::Automation*>
 KVTempoAutomationBandRenderer::automationsAround(const kv::MasterTrack& track, int barCount,
                                                  int first, int last)
 {
-    const std::vector<kv::Automation*> all =
-        track.automations(0, barCount - 1, kv::Automation::Tempo);
-    if (all.empty())
+    // Three look-ups in the ordered automations rather than a walk through all of them: a
+    // system asks for its own few marks whatever the score holds.
+    const int lastBar = barCount - 1;
+    if (lastBar < 0)
         return {};
-    size_t begin = 0;
-    for (size_t i = 0; i < all.size(); ++i) {
-        if (all[i]->index() < first)
-            begin = i;
+    const kv::AutomationContainer& all = track.automations();
+    std::vector<const kv::Automation*> result;
+    if (first > 0) {
+        if (const kv::Automation* before =
+                all.activeAutomation(kv::Automation::Tempo, std::min(first - 1, lastBar), 1.0))
+            result.push_back(before);
     }
-    size_t end = all.size() - 1;
-    for (size_t i = 0; i < all.size(); ++i) {
-        if (all[i]->index() > last) {
-            end = i;
-            break;
-        }
+    for (const kv::Automation* a :
+         all.automations(std::max(first, 0), std::min(last, lastBar), kv::Automation::Tempo))
+        result.push_back(a);
+    if (last < lastBar) {
+        const kv::Automation* after =
+            all.nextAutomation(kv::Automation::Tempo, std::max(last + 1, 0), 0.0);
+        if (after && after->index() <= lastBar)
+            result.push_back(after);
     }
-    return {all.begin() + std::ptrdiff_t(begin), all.begin() + std::ptrdiff_t(end) + 1};
+    return result;
 }
 
 bool KVTempoAutomationBandRenderer::tempoChanges(

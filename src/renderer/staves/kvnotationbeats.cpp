@@ -9,6 +9,7 @@
 #include "kv/note.h"
 #include "kv/scorecursor.h"
 #include "kv/scoreview.h"
+#include "kv/voice.h"
 #include "renderer/interfaces/glyphid.h"
 #include "renderer/interfaces/kvpainter.h"
 #include "renderer/interfaces/rendercontext.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -31,6 +33,33 @@ constexpr float MidBarClefSize = 0.75f;
 int dotLine(int line)
 {
     return int(std::floor((line + 1) / 2.0)) * 2 - 1;
+}
+
+// The first drawing offset of any voice of the bar at or after `from`, or none when no beat
+// follows. Each voice's offsets ascend.
+std::optional<utils::rational> firstOffsetFrom(const kv::Bar& bar, const utils::rational& from)
+{
+    std::optional<utils::rational> first;
+    for (int v = 0; v < kv::Bar::VoiceCount; ++v) {
+        const kv::Voice* voice = bar.voice(v);
+        if (!voice)
+            continue;
+        int low = 0;
+        int high = voice->beatCount();
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            if (voice->drawingOffsetOf(middle) < from)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        if (low < voice->beatCount()) {
+            const utils::rational offset = voice->drawingOffsetOf(low);
+            if (!first || offset < *first)
+                first = offset;
+        }
+    }
+    return first;
 }
 
 } // namespace
@@ -59,9 +88,16 @@ int KVStandardNotationRenderer::midBarClefRoom(const kv::Bar* bar, const utils::
 {
     if (!bar || bar->clefChanges().empty())
         return 0;
+    // A change shows before the first beat it applies to: a native file may place it between
+    // two beats. Of several changes before one beat, the clef in force there shows.
+    const int clef = bar->clefAt(offset);
+    if (clef == kv::Bar::NoClef)
+        return 0;
     for (const kv::Bar::ClefChange& c : bar->clefChanges()) {
-        if (c.offset == offset && c.clef != kv::Bar::NoClef) {
-            const QRectF ink = glyphInkRect(glyphOfClef(c.clef));
+        if (c.offset > offset)
+            break;
+        if (firstOffsetFrom(*bar, c.offset) == offset) {
+            const QRectF ink = glyphInkRect(glyphOfClef(clef));
             return int(ink.width() * MidBarClefSize) + lineSpacing();
         }
     }

@@ -162,8 +162,8 @@ public:
     // beats at every drawing offset the system placed. False, drawing nothing, when the bar
     // has no records or is a simile bar, so the caller can draw it another way.
     bool drawBarBeats(KVPainter* painter, const kv::Bar* bar, int barIndex, int y0);
-    // The room a clef that changes inside the bar at offset takes before the beats there (0
-    // without one), and the drawing of those clefs.
+    // The room a clef that changes inside the bar takes before the beats at offset, the first
+    // ones it applies to (0 without one), and the drawing of those clefs.
     int midBarClefRoom(const kv::Bar* bar, const utils::rational& offset);
     void drawMidBarClef(KVPainter* painter, const kv::Bar* bar, const utils::rational& offset,
                         int x0, int y0);

@@ -1,5 +1,6 @@
 #include "kv/attributeids.h"
 #include "kv/automation.h"
+#include "kv/automationcontainer.h"
 #include "kv/bar.h"
 #include "kv/beat.h"
 #include "kv/diagramcollection.h"
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <tuple>
+#include <vector>
 
 using testsupport::ScoreBuilder;
 using utils::rational;
@@ -187,6 +190,78 @@ TEST(CoreModel, AutomationsAreOrderedAndFollowBarEdits)
     EXPECT_EQ(mt->tempoValue(), 96.0);
     ASSERT_TRUE(score->removeBars(6, 1));
     EXPECT_EQ(a.count(kv::Automation::Tempo), 2);
+}
+
+// A file may list its automations in any order (a tempo curve written backwards): they read back
+// in score order, one type after the other, and the look-ups around a place stop at its type.
+TEST(CoreModel, AutomationsAddedInAnyOrderReadBackInScoreOrder)
+{
+    kv::AutomationContainer a;
+    for (int bar = 9; bar >= 0; --bar) {
+        for (double position : {0.5, 0.0})
+            ASSERT_NE(a.setAutomation(kv::Automation::Tempo, bar, position, 100 + bar), nullptr);
+    }
+    ASSERT_NE(a.setAutomation(kv::Automation::MasterVolume, 3, 0.25, 0.5), nullptr);
+    ASSERT_NE(a.setAutomation(kv::Automation::MasterVolume, 7, 0.0, 0.5), nullptr);
+
+    const auto places = [](const std::vector<kv::Automation*>& list) {
+        std::vector<std::tuple<int, int, double>> out;
+        for (const kv::Automation* x : list)
+            out.emplace_back(x->type(), x->index(), x->position());
+        return out;
+    };
+    constexpr int T = kv::Automation::Tempo;
+    constexpr int V = kv::Automation::MasterVolume;
+    EXPECT_EQ(places(a.automations(3, 4)),
+              (std::vector<std::tuple<int, int, double>>{
+                  {V, 3, 0.25}, {T, 3, 0.0}, {T, 3, 0.5}, {T, 4, 0.0}, {T, 4, 0.5}}));
+    EXPECT_EQ(places(a.automations(7, 100, T)),
+              (std::vector<std::tuple<int, int, double>>{
+                  {T, 7, 0.0}, {T, 7, 0.5}, {T, 8, 0.0}, {T, 8, 0.5}, {T, 9, 0.0}, {T, 9, 0.5}}));
+    EXPECT_TRUE(a.automations(5, 4).empty());
+    EXPECT_EQ(a.count(T), 20);
+    EXPECT_EQ(a.count(V), 2);
+    EXPECT_EQ(a.count(), 22);
+
+    const struct
+    {
+        int type, bar;
+        double position;
+        double active, next; // the values found, 0 for none
+    } lookups[] = {
+        {T, 3, 0.25, 103, 103},                   // between two marks of bar 3
+        {T, 3, 0.5, 103, 103},                    // on a mark
+        {T, 9, 0.75, 109, 0},                     // after the last one
+        {V, 0, 0.0, 0, 0.5},                      // before the first of its type
+        {V, 8, 0.0, 0.5, 0},                      // the tempo marks after it are of another type
+        {kv::Automation::TrackPan, 5, 0.0, 0, 0}, // a type without automations
+    };
+    for (const auto& l : lookups) {
+        const kv::Automation* active = a.activeAutomation(l.type, l.bar, l.position);
+        const kv::Automation* next = a.nextAutomation(l.type, l.bar, l.position);
+        EXPECT_EQ(active ? active->value() : 0.0, l.active) << l.type << " " << l.bar;
+        EXPECT_EQ(next ? next->value() : 0.0, l.next) << l.type << " " << l.bar;
+        for (const kv::Automation* found : {active, next}) {
+            if (found)
+                EXPECT_EQ(found->type(), l.type);
+        }
+    }
+    EXPECT_TRUE(a.hasMoreThanOneAutomation(V));
+    ASSERT_TRUE(a.removeAutomation(V, 7, 0.0));
+    EXPECT_FALSE(a.hasMoreThanOneAutomation(V));
+    EXPECT_FALSE(a.hasMoreThanOneAutomation(kv::Automation::TrackPan));
+
+    // Bar shifts keep every automation findable at its new place.
+    a.barsInserted(5, 3);
+    EXPECT_EQ(a.automation(T, 5, 0.0), nullptr);
+    ASSERT_NE(a.automation(T, 8, 0.5), nullptr);
+    EXPECT_EQ(a.automation(T, 8, 0.5)->value(), 105.0);
+    a.barsRemoved(0, 4);
+    EXPECT_EQ(a.automation(V, 3, 0.25), nullptr) << "removed with its bar";
+    ASSERT_NE(a.automation(T, 4, 0.5), nullptr);
+    EXPECT_EQ(a.automation(T, 4, 0.5)->value(), 105.0);
+    EXPECT_EQ(a.activeAutomation(T, 3, 0.9)->value(), 104.0) << "old bar 4 is bar 0 now";
+    EXPECT_EQ(a.count(), 12);
 }
 
 TEST(CoreModel, InsertAndRemoveBarsKeepTracksInStep)

@@ -1038,7 +1038,9 @@ TEST_F(MusicXml, HostileFilesEndCleanly)
 // a beat one, and a stringed track twice; a file past 140,000 is refused with a clear message.
 TEST_F(MusicXml, ScoresPastTheLayoutBudgetAreRefused)
 {
-    const auto file = [](int parts, const std::string& attributes, int measures, int notes) {
+    // `marks` playback tempos stand before the first part's notes 1, 2 ...
+    const auto file = [](int parts, const std::string& attributes, int measures, int notes,
+                         int marks = 0) {
         std::string out = "<score-partwise><part-list>";
         for (int i = 0; i < parts; ++i)
             out += "<score-part id=\"P" + std::to_string(i) + "\"/>";
@@ -1046,8 +1048,11 @@ TEST_F(MusicXml, ScoresPastTheLayoutBudgetAreRefused)
         for (int i = 0; i < parts; ++i) {
             out += "<part id=\"P" + std::to_string(i) + "\"><measure><attributes>" + attributes +
                    "</attributes>";
-            for (int n = 0; i == 0 && n < notes; ++n)
+            for (int n = 0; i == 0 && n < notes; ++n) {
+                if (n > 0 && n <= marks)
+                    out += "<direction><sound tempo=\"90\"/></direction>";
                 out += note("C5", 1, "16th");
+            }
             out += "</measure>";
             for (int m = 1; m < measures; ++m)
                 out += "<measure/>";
@@ -1070,6 +1075,9 @@ TEST_F(MusicXml, ScoresPastTheLayoutBudgetAreRefused)
         {"one note more", file(7, piano, 6666, 13), false},
         {"four guitars weigh twice four pianos", file(4, guitarAttributes, 5834, 0), false},
         {"four pianos of as many bars", file(4, piano, 5834, 0), true},
+        // Tempo marks weigh a beat each, hidden ones too; the starting tempo is not one.
+        {"two notes given for two tempo marks", file(7, piano, 6666, 10, 2), true},
+        {"one tempo mark more", file(7, piano, 6666, 10, 3), false},
         // 300 bytes of text weigh 15 beats.
         {"a text too many",
          file(7,
@@ -1087,8 +1095,9 @@ TEST_F(MusicXml, ScoresPastTheLayoutBudgetAreRefused)
             EXPECT_FALSE(c.accepted) << e.what();
             EXPECT_EQ(std::string(e.what()),
                       std::string("The MusicXML file ") + refused +
-                          " (each bar of a staff counts as three beats, every 20 bytes of text "
-                          "as one, every chord name as 1 and every chord diagram as 4, and a "
+                          " (each bar of a staff counts as three beats, every tempo mark as "
+                          "one, every 20 bytes of text as one, every chord name as 1 and every "
+                          "chord diagram as 4, and a "
                           "stringed track's beats and bars count twice for its tablature)");
         }
     }

@@ -269,11 +269,11 @@ TEST_F(Native, BadEntriesAreRefused)
 TEST_F(Native, ScoresPastTheLayoutBudgetAreRefused)
 {
     const auto file = [](const char* instrument, int tracks, int bars, int beats,
-                         const std::string& chords = {}) {
+                         const std::string& chords = {}, const std::string& master = {}) {
         std::string xml = "<kvif version=\"1\"><master>";
         for (int b = 0; b < bars; ++b)
             xml += "<bar/>";
-        xml += "</master>";
+        xml += master + "</master>";
         for (int t = 0; t < tracks; ++t) {
             xml += std::string("<track instrument=\"") + instrument + "\">";
             if (t == 0)
@@ -294,6 +294,14 @@ TEST_F(Native, ScoresPastTheLayoutBudgetAreRefused)
             xml += "<diagram name=\"d" + std::to_string(i) + "\" strings=\"6\"/>";
         return xml;
     };
+    // Tempo marks from the last bar backwards, hidden, after the starting tempo.
+    const auto marks = [](int count) {
+        std::string xml = "<automation type=\"512\" bar=\"0\" position=\"0\" value=\"120\"/>";
+        for (int i = count; i > 0; --i)
+            xml += "<automation type=\"512\" bar=\"" + std::to_string(i) +
+                   "\" position=\"0.5\" value=\"90\" visible=\"0\"/>";
+        return xml;
+    };
     const struct
     {
         const char* name;
@@ -305,6 +313,9 @@ TEST_F(Native, ScoresPastTheLayoutBudgetAreRefused)
         {"one beat more", file("piano", 4, 11666, 8), false},
         {"two guitars weigh twice two pianos", file("e-gtr6", 2, 11667, 0), false},
         {"two pianos of as many bars", file("piano", 2, 11667, 0), true},
+        // Tempo marks weigh a beat each, hidden ones too; the starting tempo is not one.
+        {"four tempo marks for four beats", file("piano", 4, 11666, 3, {}, marks(4)), true},
+        {"one tempo mark more", file("piano", 4, 11666, 3, {}, marks(5)), false},
         // Chord names and diagrams are laid out in the chord block: they count too.
         {"one chord name more", file("piano", 4, 11666, 7, "<chord name=\"C\"/>"), false},
         // 2 guitars x 11,666 bars x 3 x 2 = 139,992; a diagram weighs four beats.

@@ -745,20 +745,25 @@ TEST(ScoreSystemStacking, AStaffTheScoreHidesInEveryBarTakesNoRoomAndDrawsNothin
     hidden.score->views().setActiveView(hidden.view.get());
     KVRendererImpl& impl = *hidden.impl;
     impl.refreshScoreView();
-    const int index = impl.systemIndexOfBar(1, 2);
-    ASSERT_GE(index, 0);
-    KVScoreSystem& laid = *impl.systems()[size_t(index)];
-    ASSERT_TRUE(laid.isEntryHidden(0) && laid.isEntryHidden(1) && !laid.isEntryHidden(2));
-    const QRect placed = impl.systemRect(index);
-    const QPoint viewport = impl.viewportPosition();
+    // A cursor move may rebuild the renderer's systems: the system and its place are looked up
+    // again after each move, never kept across one.
+    const auto laidIndex = [&impl] {
+        impl.ensureLayout();
+        return impl.systemIndexOfBar(1, 2);
+    };
+    ASSERT_GE(laidIndex(), 0);
+    const auto laid = [&]() -> KVScoreSystem& { return *impl.systems()[size_t(laidIndex())]; };
+    ASSERT_TRUE(laid().isEntryHidden(0) && laid().isEntryHidden(1) && !laid().isEntryHidden(2));
     kv::ScoreCursor* cursor = hidden.view->cursor();
     const auto cursorFills = [&] {
+        const QRect placed = impl.systemRect(laidIndex());
+        const QPoint viewport = impl.viewportPosition();
         hidden.device.clear();
         {
             QPainter qpainter(&hidden.device);
             KVPainter painter(&qpainter, 1.0f, 96, false, false);
-            laid.drawCursor(&painter, cursor, placed.left() - viewport.x(),
-                            placed.top() - viewport.y());
+            laid().drawCursor(&painter, cursor, placed.left() - viewport.x(),
+                              placed.top() - viewport.y());
         }
         const std::vector<RecordedCall> rects = hidden.calls(RecordedCall::Rects);
         return std::count_if(rects.begin(), rects.end(), [](const RecordedCall& call) {
@@ -770,18 +775,21 @@ TEST(ScoreSystemStacking, AStaffTheScoreHidesInEveryBarTakesNoRoomAndDrawsNothin
         ASSERT_TRUE(cursor->setBeatIndex(0)) << t;
         const bool shown = t == 2;
         EXPECT_EQ(cursorFills() > 0, shown) << t;
-        EXPECT_EQ(laid.cursorRect(cursor).isEmpty(), !shown) << t;
+        EXPECT_EQ(laid().cursorRect(cursor).isEmpty(), !shown) << t;
     }
 
     // A click anywhere in the system lands on the staff shown: over it, on its lines, under it
     // and where the hidden staves would stand.
-    const QRect lines = laid.staffLinesRect(2).translated(placed.topLeft());
-    const int x = placed.left() + laid.barRect(1, 2).center().x();
-    for (const int y : {placed.top(), placed.top() + laid.staffLayout(0).originY,
+    const QRect placed = impl.systemRect(laidIndex());
+    const QPoint viewport = impl.viewportPosition();
+    const QRect lines = laid().staffLinesRect(2).translated(placed.topLeft());
+    const int x = placed.left() + laid().barRect(1, 2).center().x();
+    for (const int y : {placed.top(), placed.top() + laid().staffLayout(0).originY,
                         lines.center().y(), placed.bottom()}) {
         int bar = -1;
         int staff = -1;
-        EXPECT_EQ(impl.barAt(x - viewport.x(), y - viewport.y(), bar, staff), &laid) << y;
+        const KVScoreSystem* hit = impl.barAt(x - viewport.x(), y - viewport.y(), bar, staff);
+        EXPECT_EQ(hit, &laid()) << y;
         EXPECT_EQ(std::pair(bar, staff), std::pair(1, 2)) << y;
     }
 

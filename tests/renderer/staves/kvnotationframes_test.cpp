@@ -62,6 +62,52 @@ TEST(BarFrames, ClefAtTheStartWithItsHitZone)
     EXPECT_EQ(zone.rect.size(), d.impl->glyphInkRect(1.0f, Glyph::GClef).size().toSize());
 }
 
+// A score file may change the clef between two beats (MusicXML's reader puts it on a beat): the
+// clef shows, smaller, in the room before the first beat it applies to; of several changes
+// before one beat, the clef in force there.
+TEST(BarFrames, AClefChangedInsideTheBarShowsBeforeTheFirstBeatItAppliesTo)
+{
+    using utils::rational;
+    constexpr float MidBarScale = 0.75f;
+    const struct
+    {
+        const char* name;
+        std::vector<kv::Bar::ClefChange> changes; // in quarters; the beats stand at 0, 1, 2, 3
+        int beforeBeat;                           // -1: drawn nowhere
+    } cases[] = {
+        {"on a beat", {{rational(2), kv::Bar::Bass}}, 2},
+        {"halfway between two beats", {{rational(3, 2), kv::Bar::Bass}}, 2},
+        {"just after a beat", {{rational(17, 16), kv::Bar::Bass}}, 2},
+        {"just after the first beat", {{rational(1, 16), kv::Bar::Bass}}, 1},
+        {"two changes before one beat",
+         {{rational(5, 4), kv::Bar::Alto}, {rational(3, 2), kv::Bar::Bass}},
+         2},
+        {"after the last beat", {{rational(7, 2), kv::Bar::Bass}}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = notation(1, [&](ScoreBuilder& builder) {
+            ASSERT_TRUE(builder.score().track(0)->bar(0, 0)->setClefChanges(c.changes));
+        });
+        d.device.nameGlyphPixmaps(d.impl, MidBarScale);
+        d.draw();
+        std::vector<QPointF> heads = d.glyphs(Glyph::quarter);
+        ASSERT_EQ(heads.size(), 4u);
+        std::sort(heads.begin(), heads.end(),
+                  [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+        const std::vector<QPointF> bass = d.glyphs(Glyph::FClef, MidBarScale);
+        EXPECT_TRUE(d.glyphs(Glyph::CClef, MidBarScale).empty()) << "the alto clef gave way";
+        if (c.beforeBeat < 0) {
+            EXPECT_TRUE(bass.empty());
+            continue;
+        }
+        ASSERT_EQ(bass.size(), 1u);
+        const double right = bass[0].x() + d.impl->glyphInkRect(MidBarScale, Glyph::FClef).right();
+        EXPECT_GT(bass[0].x(), heads[size_t(c.beforeBeat) - 1].x());
+        EXPECT_LT(right, heads[size_t(c.beforeBeat)].x()) << "in the room kept before the beat";
+    }
+}
+
 TEST(BarFrames, KeyChangesCancelTheOldKeyBeforeTheNewOne)
 {
     // 3 sharps, 2 flats, 4 sharps, 1 sharp, C.

@@ -1,0 +1,23 @@
+# Run by the test fuzz.sourcelists: fails when a source that a fuzz target compiles is missing
+# (moved or renamed) or when a library it links is no target of the tree.
+#   cmake -DSOURCES=a.cpp|b.cpp -DMISSING_TARGETS=fuzz_x:lib|... -P check-source-lists.cmake
+string(REPLACE "|" ";" sources "${SOURCES}")
+string(REPLACE "|" ";" missing_targets "${MISSING_TARGETS}")
+if(NOT sources)
+    message(FATAL_ERROR "no fuzz target sources were given")
+endif()
+set(problems)
+foreach(source ${sources})
+    if(NOT EXISTS ${source})
+        list(APPEND problems "missing source ${source}")
+    endif()
+endforeach()
+foreach(entry ${missing_targets})
+    list(APPEND problems "no library target for ${entry}")
+endforeach()
+if(problems)
+    list(JOIN problems "\n  " text)
+    message(FATAL_ERROR "The fuzz targets' lists (tests/fuzz/CMakeLists.txt) are stale:\n  ${text}")
+endif()
+list(LENGTH sources count)
+message(STATUS "${count} fuzz target sources present")
