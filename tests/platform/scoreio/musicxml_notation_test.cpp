@@ -319,19 +319,25 @@ TEST_F(MusicXmlNotation, AClefInsideABarTakesOverFromItsBeat)
     EXPECT_EQ(first->voice(0)->beat(3)->note(0)->pitch(), 72);
 }
 
+// The staff details of a six-string guitar in standard tuning, opened by `opening`.
+std::string standardTuning(const char* opening)
+{
+    return std::string(opening) +
+           "<staff-lines>6</staff-lines>"
+           "<staff-tuning line=\"1\"><tuning-step>E</tuning-step><tuning-octave>2</tuning-octave>"
+           "</staff-tuning><staff-tuning line=\"2\"><tuning-step>A</tuning-step><tuning-octave>2"
+           "</tuning-octave></staff-tuning><staff-tuning line=\"3\"><tuning-step>D</tuning-step>"
+           "<tuning-octave>3</tuning-octave></staff-tuning><staff-tuning line=\"4\"><tuning-step>G"
+           "</tuning-step><tuning-octave>3</tuning-octave></staff-tuning><staff-tuning line=\"5\">"
+           "<tuning-step>B</tuning-step><tuning-octave>3</tuning-octave></staff-tuning>"
+           "<staff-tuning line=\"6\"><tuning-step>E</tuning-step><tuning-octave>4</tuning-octave>"
+           "</staff-tuning></staff-details>";
+}
+
 // A guitar as exports write it: a notation part and a tablature part of the same notes.
 std::string guitarParts(bool grouped, const std::string& tabNotes = {})
 {
-    const std::string tuning =
-        "<staff-details><staff-lines>6</staff-lines>"
-        "<staff-tuning line=\"1\"><tuning-step>E</tuning-step><tuning-octave>2</tuning-octave>"
-        "</staff-tuning><staff-tuning line=\"2\"><tuning-step>A</tuning-step><tuning-octave>2"
-        "</tuning-octave></staff-tuning><staff-tuning line=\"3\"><tuning-step>D</tuning-step>"
-        "<tuning-octave>3</tuning-octave></staff-tuning><staff-tuning line=\"4\"><tuning-step>G"
-        "</tuning-step><tuning-octave>3</tuning-octave></staff-tuning><staff-tuning line=\"5\">"
-        "<tuning-step>B</tuning-step><tuning-octave>3</tuning-octave></staff-tuning>"
-        "<staff-tuning line=\"6\"><tuning-step>E</tuning-step><tuning-octave>4</tuning-octave>"
-        "</staff-tuning></staff-details>";
+    const std::string tuning = standardTuning("<staff-details>");
     const auto tabNote = [](const char* step, int octave, int string, int fret) {
         return std::string("<note><pitch><step>") + step + "</step><octave>" +
                std::to_string(octave) + "</octave></pitch><duration>2</duration><type>half" +
@@ -533,16 +539,7 @@ TEST_F(MusicXmlNotation, PartsShowTheStavesTheyWrite)
 // A guitar as one part of two staves: the notation staff, then the tablature staff.
 std::string guitarStaves(const std::string& notation, const std::string& tab)
 {
-    const std::string tuning =
-        "<staff-details number=\"2\"><staff-lines>6</staff-lines>"
-        "<staff-tuning line=\"1\"><tuning-step>E</tuning-step><tuning-octave>2</tuning-octave>"
-        "</staff-tuning><staff-tuning line=\"2\"><tuning-step>A</tuning-step><tuning-octave>2"
-        "</tuning-octave></staff-tuning><staff-tuning line=\"3\"><tuning-step>D</tuning-step>"
-        "<tuning-octave>3</tuning-octave></staff-tuning><staff-tuning line=\"4\"><tuning-step>G"
-        "</tuning-step><tuning-octave>3</tuning-octave></staff-tuning><staff-tuning line=\"5\">"
-        "<tuning-step>B</tuning-step><tuning-octave>3</tuning-octave></staff-tuning>"
-        "<staff-tuning line=\"6\"><tuning-step>E</tuning-step><tuning-octave>4</tuning-octave>"
-        "</staff-tuning></staff-details>";
+    const std::string tuning = standardTuning("<staff-details number=\"2\">");
     return "<?xml version=\"1.0\"?><score-partwise version=\"4.0\"><part-list><score-part "
            "id=\"P1\"><part-name>Guitar</part-name></score-part></part-list><part id=\"P1\">"
            "<measure number=\"1\"><attributes><divisions>1</divisions><time><beats>4</beats>"

@@ -12,6 +12,7 @@
 #include "renderer/drawnsystem.h"
 #include "renderer/interfaces/bandkind.h"
 #include "renderer/interfaces/glyphid.h"
+#include "support/musicxmlfixture.h"
 #include "support/scorebuilder.h"
 
 #include <QFontMetricsF>
@@ -25,26 +26,10 @@
 
 namespace {
 
-// A one-part score of the given 4/4 measures, one division to the quarter.
+// A one-part score of the given 4/4 measures in the treble clef, one division to the quarter.
 std::unique_ptr<kv::Score> musicXml(const std::vector<std::string>& measures)
 {
-    kv::registerScoreImporters();
-    std::string body;
-    for (size_t m = 0; m < measures.size(); ++m) {
-        body += "<measure number=\"" + std::to_string(m + 1) + "\">";
-        if (m == 0)
-            body += "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4"
-                    "</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>";
-        body += measures[m] + "</measure>";
-    }
-    const std::string text =
-        "<?xml version=\"1.0\"?><score-partwise version=\"4.0\"><part-list><score-part id=\"P1\">"
-        "<part-name>P1</part-name></score-part></part-list><part id=\"P1\">" +
-        body + "</part></score-partwise>";
-    auto score = std::make_unique<kv::Score>();
-    filesystem::MemoryStream stream(QByteArray::fromStdString(text), false);
-    score->load(stream);
-    return score;
+    return testsupport::onePartMusicXml(measures, "<clef><sign>G</sign><line>2</line></clef>", 1);
 }
 
 std::string quarter(const char* step = "C")

@@ -1,11 +1,9 @@
 // Marks drawn from MusicXML as an engraving draws them: rhythm slashes instead of rests, the
 // notehead each drum note is written with, chord names that stand clear of each other, and the
 // rests of a second voice beside the notes of the first.
-#include "filesystem/memorystream.h"
 #include "kv/bar.h"
 #include "kv/beat.h"
 #include "kv/score.h"
-#include "kv/scoreio.h"
 #include "kv/track.h"
 #include "kv/voice.h"
 #include "renderer/bands/kvbandrenderer.h"
@@ -13,6 +11,7 @@
 #include "renderer/interfaces/bandkind.h"
 #include "renderer/interfaces/glyphid.h"
 #include "renderer/staves/kvstandardnotationrenderer.h"
+#include "support/musicxmlfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,32 +23,7 @@
 
 namespace {
 
-// A one-part score of the given measures in `time` (4/4 unless given), with `divisions` to the
-// quarter; `attributes` go into the first measure's.
-std::unique_ptr<kv::Score> musicXml(const std::vector<std::string>& measures,
-                                    const std::string& attributes = {}, int divisions = 2,
-                                    const std::pair<int, int>& time = {4, 4})
-{
-    kv::registerScoreImporters();
-    std::string body;
-    for (size_t m = 0; m < measures.size(); ++m) {
-        body += "<measure number=\"" + std::to_string(m + 1) + "\">";
-        if (m == 0)
-            body += "<attributes><divisions>" + std::to_string(divisions) +
-                    "</divisions><time><beats>" + std::to_string(time.first) +
-                    "</beats><beat-type>" + std::to_string(time.second) + "</beat-type></time>" +
-                    attributes + "</attributes>";
-        body += measures[m] + "</measure>";
-    }
-    const std::string text =
-        "<?xml version=\"1.0\"?><score-partwise version=\"4.0\"><part-list><score-part id=\"P1\">"
-        "<part-name>P1</part-name></score-part></part-list><part id=\"P1\">" +
-        body + "</part></score-partwise>";
-    auto score = std::make_unique<kv::Score>();
-    filesystem::MemoryStream stream(QByteArray::fromStdString(text), false);
-    score->load(stream);
-    return score;
-}
+using testsupport::onePartMusicXml;
 
 std::string pitched(const char* step, int octave, int duration, const std::string& extra = {})
 {
@@ -90,10 +64,10 @@ TEST(EngravedMarks, SlashBarsDrawSlashesNotRests)
         return std::string("<attributes><measure-style><slash type=\"start\" use-stems=\"") +
                stems + "\"/></measure-style></attributes>";
     };
-    DrawnSystem drawn(
-        musicXml({style("no") + wholeRest, style("yes") + pitched("C", 5, 4) + pitched("D", 5, 2) +
-                                               pitched("E", 5, 1) + pitched("F", 5, 1)}),
-        {1});
+    DrawnSystem drawn(onePartMusicXml({style("no") + wholeRest,
+                                       style("yes") + pitched("C", 5, 4) + pitched("D", 5, 2) +
+                                           pitched("E", 5, 1) + pitched("F", 5, 1)}),
+                      {1});
     drawn.draw();
     const struct
     {
@@ -136,7 +110,8 @@ TEST(EngravedMarks, DrumNotesDrawTheHeadTheyAreWrittenWith)
         (i < 4 ? first : second) += hit;
     }
     second += "<note><rest/><duration>4</duration><type>half</type></note>";
-    DrawnSystem drawn(musicXml({first, second}, "<clef><sign>percussion</sign></clef>"), {1});
+    DrawnSystem drawn(onePartMusicXml({first, second}, "<clef><sign>percussion</sign></clef>"),
+                      {1});
     drawn.draw();
     for (size_t i = 0; i < std::size(heads); ++i) {
         SCOPED_TRACE(heads[i].head);
@@ -170,7 +145,7 @@ TEST(EngravedMarks, PitchedNotesDrawTheHeadTheyAreWrittenWith)
     for (size_t i = 0; i < std::size(heads); ++i)
         bars[barOf(i)] += pitched("B", 4, heads[i].duration,
                                   std::string("<notehead>") + heads[i].head + "</notehead>");
-    DrawnSystem drawn(musicXml({bars[0], bars[1], bars[2], bars[3]}), {1});
+    DrawnSystem drawn(onePartMusicXml({bars[0], bars[1], bars[2], bars[3]}), {1});
     drawn.draw();
     for (size_t i = 0; i < std::size(heads); ++i) {
         SCOPED_TRACE(std::string(heads[i].head) + (heads[i].duration == 2 ? " quarter" : " half"));
@@ -196,7 +171,7 @@ TEST(EngravedMarks, PluckLettersStringNumbersAndTouchedHarmonics)
         pitched("C", 5, 2, technical("<string>5</string>")) + pitched("G", 4, 2) +
         pitched("C", 5, 2,
                 "<chord/>" + technical("<harmonic><natural/><touching-pitch/></harmonic>"));
-    DrawnSystem drawn(musicXml({measure}), {1});
+    DrawnSystem drawn(onePartMusicXml({measure}), {1});
     drawn.draw();
     EXPECT_EQ(drawn.glyphsInBar(Glyph::Fingering_a, 0).size(), 1u);
     EXPECT_EQ(drawn.glyphsInBar(Glyph::Fingering_4, 0).size(), 0u);
@@ -235,8 +210,8 @@ TEST(EngravedMarks, EveryFingerWrittenOnANoteIsDrawn)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.marks);
         DrawnSystem drawn(
-            musicXml({pitched("C", 5, 8,
-                              "<notations><technical>" + c.marks + "</technical></notations>")}),
+            onePartMusicXml({pitched(
+                "C", 5, 8, "<notations><technical>" + c.marks + "</technical></notations>")}),
             {1});
         drawn.draw();
         const double staffTop = drawn.lineTop(0);
@@ -271,12 +246,12 @@ TEST(EngravedMarks, EveryFingerWrittenOnANoteIsDrawn)
     for (const bool substitution : {true, false}) {
         SCOPED_TRACE(substitution ? "substitution" : "alternate");
         const std::string joint = substitution ? "substitution" : "alternate";
-        DrawnSystem drawn(
-            musicXml({pitched("C", 5, 8,
+        DrawnSystem drawn(onePartMusicXml({pitched(
+                              "C", 5, 8,
                               "<notations><technical><fingering>2</fingering>"
                               "<fingering " +
                                   joint + "=\"yes\">3</fingering></technical></notations>")}),
-            {1});
+                          {1});
         drawn.draw();
         const auto two = drawn.glyphsInBar(Glyph::Fingering_2, 0);
         const auto three = drawn.glyphsInBar(Glyph::Fingering_3, 0);
@@ -327,7 +302,7 @@ TEST(EngravedMarks, ATupletWrittenWithAMultipleOfItsRatioIsLabelledOnce)
     for (const std::string& measure :
          {eighth("E", 3, 2) + eighth("D", 9, 6) + eighth("C", 9, 6) + rest,
           eighth("E", 9, 6) + eighth("D", 9, 6) + eighth("C", 3, 2) + rest}) {
-        DrawnSystem drawn(musicXml({measure}, {}, 6), {1});
+        DrawnSystem drawn(onePartMusicXml({measure}, {}, 6), {1});
         drawn.draw();
         EXPECT_EQ(drawn.texts("3").size(), 1u);
         EXPECT_TRUE(drawn.texts("9:6").empty());
@@ -351,7 +326,7 @@ TEST(EngravedMarks, ChordNamesOfNeighbouringBeatsStandClear)
                    "</degree></harmony>" +
                    pitched("A", 4, 2);
     }
-    DrawnSystem drawn(musicXml({measure}), {1});
+    DrawnSystem drawn(onePartMusicXml({measure}), {1});
     const kv::Bar* bar = drawn.score->track(0)->bar(0);
     std::vector<std::pair<double, double>> boxes; // left and right of each name
     for (const kv::Beat* beat : bar->voice(0)->beats()) {
@@ -398,7 +373,7 @@ TEST(EngravedMarks, HookedRestsStandClearOfEachOther)
         for (int i = 0; i < c.count; ++i)
             measure += "<note><rest/><duration>" + std::to_string(64 / c.count) +
                        "</duration><type>" + c.type + "</type></note>";
-        DrawnSystem drawn(musicXml({measure}, {}, 256, {1, 16}), {1});
+        DrawnSystem drawn(onePartMusicXml({measure}, {}, 256, {1, 16}), {1});
         drawn.draw();
         const QPointF shift = drawn.glyphShift(Glyph::eighthRest, 1.0f);
         const QSizeF hook = drawn.impl->glyphInkRect(1.0f, Glyph::eighthRest).size();
@@ -451,7 +426,7 @@ TEST(EngravedMarks, HiddenRestsAndForwardsDrawNothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        DrawnSystem drawn(musicXml({upper + c.voice2}), {1});
+        DrawnSystem drawn(onePartMusicXml({upper + c.voice2}), {1});
         drawn.draw();
         size_t rests = 0;
         for (int glyph = Glyph::wholeRest; glyph <= Glyph::sixtyFourthRest; ++glyph)
@@ -491,7 +466,7 @@ TEST(EngravedMarks, SecondVoiceRestsClearTheFirstVoicesHeads)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        DrawnSystem drawn(musicXml({c.measure}), {1});
+        DrawnSystem drawn(onePartMusicXml({c.measure}), {1});
         drawn.draw();
         KVStandardNotationRenderer* notation = notationOf(*drawn.system);
         ASSERT_NE(notation, nullptr);
@@ -549,7 +524,7 @@ TEST(EngravedMarks, SecondVoiceRestsClearTheOtherVoicesInk)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        DrawnSystem drawn(musicXml({c.measure}), {1});
+        DrawnSystem drawn(onePartMusicXml({c.measure}), {1});
         drawn.draw();
         const std::vector<QPointF> rests = drawn.glyphsInBar(Glyph::quarterRest, 0);
         ASSERT_EQ(rests.size(), 1u);
@@ -605,7 +580,7 @@ TEST(EngravedMarks, EveryWrittenDynamicIsDrawn)
         measures.push_back(
             std::string("<direction placement=\"below\"><direction-type><dynamics>") + dynamic +
             "</dynamics></direction-type></direction>" + pitched("A", 4, 8));
-    DrawnSystem drawn(musicXml(measures), {1});
+    DrawnSystem drawn(onePartMusicXml(measures), {1});
     drawn.draw();
     KVBandRenderer* dynamics = drawn.system->bandRenderers().at(DynamicsBand);
     // Every glyph in drawing order: the letters of one dynamic side by side on one base line,
@@ -668,7 +643,7 @@ TEST(EngravedMarks, HairpinsStandOnTheLineOfTheirDynamics)
                                     direction("<wedge type=\"crescendo\"/>") + note + note + note +
                                     direction("<wedge type=\"stop\"/>") +
                                     direction("<dynamics><f/></dynamics>") + note;
-        DrawnSystem drawn(musicXml({measure}), {1});
+        DrawnSystem drawn(onePartMusicXml({measure}), {1});
         drawn.draw();
         const std::vector<QPointF> p = drawn.glyphs(Glyph::p);
         const std::vector<QPointF> f = drawn.glyphs(Glyph::f);
@@ -712,7 +687,7 @@ TEST(EngravedMarks, GlissandoLinesRunFromHeadToHead)
         pitched("B", 4, 2, "<notations><glissando type=\"start\"/></notations>") +
         pitched("F", 5, 2, "<notations><glissando type=\"stop\"/></notations>") +
         pitched("B", 4, 4);
-    DrawnSystem drawn(musicXml({measure}, {}, 2, {4, 4}), {1});
+    DrawnSystem drawn(onePartMusicXml({measure}, {}, 2, {4, 4}), {1});
     drawn.draw();
     // From the middle line (B4) up to the top line (F5), left to right.
     const double top = drawn.lineTop(0);

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "kv/score.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+// A one-part score read from MusicXML: the given measures (their notes and directions) in `time`,
+// with `divisions` to the quarter; `attributes` (a clef, a key) go into the first measure's.
+std::unique_ptr<kv::Score> onePartMusicXml(const std::vector<std::string>& measures,
+                                           const std::string& attributes = {}, int divisions = 2,
+                                           const std::pair<int, int>& time = {4, 4});
+
+} // namespace testsupport
