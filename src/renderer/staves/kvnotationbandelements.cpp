@@ -26,6 +26,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -602,6 +603,33 @@ void KVStandardNotationRenderer::beatHorizontalExtent(const utils::rational& off
     *accidentals = std::max(extent, 0) + midBarClefRoom(bar, offset);
 }
 
+std::pair<int, int> KVStandardNotationRenderer::restVerticalExtent(const NotationBeatLayout& r)
+{
+    const int ls = lineSpacing();
+    const int glyph = layoutGlyph(r);
+    const QPointF anchor = glyphLeftAnchor(glyph);
+    const QRectF ink = glyphInkRect(glyph);
+    const int y = lineZeroOffset() + restLine(r) * ls + r.restOffsetY;
+    int t = int(y - anchor.y() + ink.y());
+    int u = int(t + ink.height());
+    // A hooked rest grows a space upward for every second hook beyond four, and its stem
+    // reaches down a space for every hook beyond four.
+    if (r.noteValue >= 9 && r.noteValue <= 12) {
+        const int hooks = r.noteValue - 4;
+        t -= ((hooks - 1) / 2 - 1) * ls;
+        u = t + (hooks - 1) * ls + int(glyphInkRect(Glyph::eighthRest).height());
+    }
+    if (r.voice >= 1)
+        u += 3 * ls;
+    if (r.has(TupletFlag)) {
+        if (r.voice >= 1)
+            u += 3 * ls;
+        else
+            t -= 3 * ls;
+    }
+    return {t, u};
+}
+
 void KVStandardNotationRenderer::beatVerticalExtent(const utils::rational& offset,
                                                     const kv::Bar* bar, int voice, int* a, int* b,
                                                     int* top, int* bottom)
@@ -616,27 +644,7 @@ void KVStandardNotationRenderer::beatVerticalExtent(const utils::rational& offse
     int t = 0;
     int u = 0;
     if (r.isRest()) {
-        const int glyph = layoutGlyph(r);
-        const QPointF anchor = glyphLeftAnchor(glyph);
-        const QRectF ink = glyphInkRect(glyph);
-        const int y = zero + restLine(r) * ls + r.restOffsetY;
-        t = int(y - anchor.y() + ink.y());
-        u = int(t + ink.height());
-        // A hooked rest grows a space upward for every second hook beyond four, and its stem
-        // reaches down a space for every hook beyond four.
-        if (r.noteValue >= 9 && r.noteValue <= 12) {
-            const int hooks = r.noteValue - 4;
-            t -= ((hooks - 1) / 2 - 1) * ls;
-            u = t + (hooks - 1) * ls + int(glyphInkRect(Glyph::eighthRest).height());
-        }
-        if (r.voice >= 1)
-            u += 3 * ls;
-        if (r.has(TupletFlag)) {
-            if (r.voice >= 1)
-                u += 3 * ls;
-            else
-                t -= 3 * ls;
-        }
+        std::tie(t, u) = restVerticalExtent(r);
     } else if (!r.lines.empty()) {
         const int first = *r.lines.begin();
         const int last = *r.lines.rbegin();

@@ -216,6 +216,9 @@ public:
                               utils::rational* length) override;
     void beatVerticalExtent(const utils::rational& offset, const kv::Bar* bar, int voice, int* a,
                             int* b, int* top, int* bottom) override;
+    // How far a rest reaches up and down (top, bottom), measured as beatVerticalExtent measures,
+    // with the room a second voice's rest or a tuplet's number by it takes.
+    std::pair<int, int> restVerticalExtent(const NotationBeatLayout& record);
     // The dynamic in force before a beat: the greatest dynamic of the first earlier position of
     // its voice (all voices there, rests and graces left out) that has one; 0 when none.
     // previousDynamic answers from the carried value when the beat follows the last one
