@@ -174,6 +174,14 @@ std::string pitchedInstrumentId(int program, const std::string& name, const std:
         if (contains(n, id))
             return id;
     }
+    // The catalogue's one brass instrument stands for the family: a horn, trombone or tuba is
+    // no piano, neither in its sound nor in the brackets a style draws by category.
+    if (!contains(n, "english horn")) {
+        for (const char* word : {"horn", "trombone", "tuba", "cornet", "euphonium"}) {
+            if (contains(n, word))
+                return "trumpet";
+        }
+    }
     if (contains(n, "sax"))
         return "saxophone";
     return "piano";

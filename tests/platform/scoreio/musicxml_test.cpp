@@ -114,6 +114,9 @@ TEST_F(MusicXml, APartsInstrumentComesFromItsSoundProgramNameAndLyrics)
         {"Bass Trombone", "", "", false, nullptr},
         {"Bass Drum", "", "", false, nullptr},
         {"Contrabass", "", "", false, "cello"},
+        {"Horn in Eb", "", "", false, "trumpet"},
+        {"Tuba", "", "", false, "trumpet"},
+        {"English Horn", "", "", false, "piano"},
         {"Bass Voice", "", "", false, "voice"},
         {"Bass",
          "<instrument-name>ARIA Player</instrument-name>"
