@@ -210,16 +210,7 @@ def main_job(run, examples):
 
 
 def main():
-    if len(sys.argv) != 5:
-        print(__doc__, file=sys.stderr)
-        return 2
-    missing = [tool for tool in base.TOOLS + [open_play.WINDOW_MANAGER] if not shutil.which(tool)]
-    if missing:
-        print("SKIP: not installed: " + " ".join(missing) + " (scripts/install-deps.sh)")
-        return base.SKIP
-    player, server, out, examples = sys.argv[1:]
-    return base.run_job(player, server, out, lambda run: main_job(run, examples),
-                        ("player", "wm") + base.LOGS[1:])
+    return open_play.run_with_window_manager(__doc__, main_job)
 
 
 if __name__ == "__main__":

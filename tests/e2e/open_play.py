@@ -184,17 +184,23 @@ def main_job(run, examples):
     passed("every way of opening gave the score the keyboard and obeyed the limit", run)
 
 
-def main():
+def run_with_window_manager(usage, job):
+    """Runs job(run, examples) with the arguments PLAYER LIBRARY_SERVER OUT_DIR EXAMPLES_DIR,
+    beside a window manager; skipped when a tool it needs is missing."""
     if len(sys.argv) != 5:
-        print(__doc__, file=sys.stderr)
+        print(usage, file=sys.stderr)
         return 2
     missing = [tool for tool in base.TOOLS + [WINDOW_MANAGER] if not shutil.which(tool)]
     if missing:
         print("SKIP: not installed: " + " ".join(missing) + " (scripts/install-deps.sh)")
         return base.SKIP
     player, server, out, examples = sys.argv[1:]
-    return base.run_job(player, server, out, lambda run: main_job(run, examples),
+    return base.run_job(player, server, out, lambda run: job(run, examples),
                         ("player", "wm") + base.LOGS[1:])
+
+
+def main():
+    return run_with_window_manager(__doc__, main_job)
 
 
 if __name__ == "__main__":
