@@ -123,11 +123,8 @@ def says_no_output(run, box, before, step):
 def main_job(run, examples):
     run.set_up_home()
     # Not a first start: the window has its place, and the loop is on (the default).
-    settings = os.path.join(run.env["XDG_CONFIG_HOME"], "Velmora Music")
-    os.makedirs(settings, exist_ok=True)
-    with open(os.path.join(settings, "Plenora Player.conf"), "w") as file:
-        file.write("[MainWindow]\nPosition=@Point(0 0)\nSize=@Size(1400 800)\n\n"
-                   "[Dialogs]\nPreferences\\JingleActivated=false\n")
+    base.write_settings(run, "[MainWindow]\nPosition=@Point(0 0)\nSize=@Size(1400 800)\n\n"
+                        "[Dialogs]\nPreferences\\JingleActivated=false\n")
     score = os.path.join(run.tmp, SCORE)
     shutil.copyfile(os.path.join(examples, SCORE), score)
     run.start_x()

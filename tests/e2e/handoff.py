@@ -76,11 +76,8 @@ def tab_names(run):
 
 def main_job(run, examples):
     run.set_up_home()
-    settings = os.path.join(run.env["XDG_CONFIG_HOME"], "Velmora Music")
-    os.makedirs(settings, exist_ok=True)
-    with open(os.path.join(settings, "Plenora Player.conf"), "w") as file:
-        file.write("[Dialogs]\nPreferences\\JingleActivated=false\n"
-                   "Preferences\\SplashVisibility=false\n")
+    base.write_settings(run, "[Dialogs]\nPreferences\\JingleActivated=false\n"
+                        "Preferences\\SplashVisibility=false\n")
     together = score_files(run, examples, "together", 5)
     later = score_files(run, examples, "later", 4)
     run.start_x()

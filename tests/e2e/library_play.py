@@ -393,6 +393,14 @@ def terminate(process, sig):
         process.wait()
 
 
+def write_settings(run, text):
+    """Writes the player's settings file of the run's home before the player starts."""
+    folder = os.path.join(run.env["XDG_CONFIG_HOME"], "Velmora Music")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "Plenora Player.conf"), "w") as file:
+        file.write(text)
+
+
 def passed(message, run):
     check(True, message, run)
 
