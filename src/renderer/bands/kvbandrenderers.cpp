@@ -34,9 +34,11 @@ std::unique_ptr<KVBandRenderer> makeRenderer(SystemContext* system, int kind)
     const auto glyphElement = [system](int glyph, int mode = 0) {
         return std::make_unique<KVFontElementBandRenderer>(system, glyph, mode);
     };
-    const auto glyphAndLine = [system](int glyph, bool centredTick, bool tickUp = false) {
+    const auto glyphAndLine = [system](int glyph, bool centredTick, bool tickUp = false,
+                                       bool endsAlone = false) {
         return std::make_unique<KVTextAndLineBandRenderer>(
-            system, KVTextAndLineBandRenderer::GlyphMode, glyph, true, centredTick, tickUp);
+            system, KVTextAndLineBandRenderer::GlyphMode, glyph, true, centredTick, tickUp,
+            endsAlone);
     };
     const auto text = [system, kind](TextFontRole role, bool centred = true,
                                      bool bracketedPrefix = false, bool chordNames = false) {
@@ -74,13 +76,13 @@ std::unique_ptr<KVBandRenderer> makeRenderer(SystemContext* system, int kind)
     case RightHandWideVibratoBand:
         return std::make_unique<KVVibratoBandRenderer>(system, 1.8f, 2.6f, 0.0f, false);
     case Ottava8vaBand:
-        return glyphAndLine(Glyph::ottava8va, false);
+        return glyphAndLine(Glyph::ottava8va, false, false, true);
     case Ottava8vbBand:
-        return glyphAndLine(Glyph::ottava8vb, false, true);
+        return glyphAndLine(Glyph::ottava8vb, false, true, true);
     case Ottava15maBand:
-        return glyphAndLine(Glyph::ottava15ma, false);
+        return glyphAndLine(Glyph::ottava15ma, false, false, true);
     case Ottava15mbBand:
-        return glyphAndLine(Glyph::ottava15mb, false, true);
+        return glyphAndLine(Glyph::ottava15mb, false, true, true);
     case TrillBand:
         return std::make_unique<KVTrillBandRenderer>(system, 1.0f, 0.6f, 0.1f);
     case TapSlapPopBand:

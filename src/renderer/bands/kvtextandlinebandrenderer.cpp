@@ -9,9 +9,9 @@
 
 KVTextAndLineBandRenderer::KVTextAndLineBandRenderer(SystemContext* system, Mode mode,
                                                      int glyphOrRole, bool dashed, bool centredTick,
-                                                     bool tickUp)
+                                                     bool tickUp, bool endsAlone)
     : KVBandRenderer(system), m_mode(mode), m_glyphOrRole(glyphOrRole), m_dashed(dashed),
-      m_centredTick(centredTick), m_tickUp(tickUp)
+      m_centredTick(centredTick), m_tickUp(tickUp), m_endsAlone(endsAlone)
 {
 }
 
@@ -68,22 +68,29 @@ void KVTextAndLineBandRenderer::renderBeatElement(BandElement e)
 
 void KVTextAndLineBandRenderer::drawRun(KVPainter* painter)
 {
-    if (!m_run.drawable() || !painter)
+    if (!painter || !m_run.open)
         return;
     const int s = space();
+    BandRun run = m_run;
+    if (!run.drawable()) {
+        if (!m_endsAlone)
+            return;
+        // One beat: the mark already reaches past its note; a space of line ends it.
+        run.x2 = run.x1 + s;
+    }
     QPen pen = BandPens::black();
     if (m_dashed) {
         painter->setRenderHint(QPainter::Antialiasing, false);
         const int unit = BandPens::dashUnit(context()->dpi().width());
         pen.setWidth(0);
         painter->setPen(pen);
-        for (int x = m_run.x1; x < m_run.x2; x += 8 * unit)
-            painter->drawLine(x, m_run.y1, std::min(x + 4 * unit, m_run.x2), m_run.y1);
+        for (int x = run.x1; x < run.x2; x += 8 * unit)
+            painter->drawLine(x, run.y1, std::min(x + 4 * unit, run.x2), run.y1);
     } else {
         painter->setPen(pen);
-        painter->drawLine(m_run.x1, m_run.y1, m_run.x2, m_run.y2);
+        painter->drawLine(run.x1, run.y1, run.x2, run.y2);
     }
     const int top = m_centredTick ? -s / 2 : m_tickUp ? -s : 0;
     const int bottom = m_centredTick ? s / 2 : m_tickUp ? 0 : s;
-    painter->drawLine(m_run.x2, m_run.y2 + top, m_run.x2, m_run.y2 + bottom);
+    painter->drawLine(run.x2, run.y2 + top, run.x2, run.y2 + bottom);
 }

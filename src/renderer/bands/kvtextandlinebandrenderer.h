@@ -13,9 +13,11 @@ public:
         TextMode,
     };
 
-    // tickUp: the end tick points up (a line below the staff, as under an 8vb).
+    // tickUp: the end tick points up (a line below the staff, as under an 8vb). endsAlone: a run
+    // of one beat still gets a short line and its end tick, so that an ottava over one note
+    // shows where it ends; without it such a run is the mark alone (a palm mute of one beat).
     KVTextAndLineBandRenderer(SystemContext* system, Mode mode, int glyphOrRole, bool dashed,
-                              bool centredTick, bool tickUp = false);
+                              bool centredTick, bool tickUp = false, bool endsAlone = false);
 
     int laneExtent() override;
     int laneHeight() override;
@@ -30,6 +32,7 @@ public:
     bool dashed() const { return m_dashed; }
     bool centredTick() const { return m_centredTick; }
     bool tickUp() const { return m_tickUp; }
+    bool endsAlone() const { return m_endsAlone; }
 
 private:
     Mode m_mode;
@@ -37,6 +40,7 @@ private:
     bool m_dashed;
     bool m_centredTick;
     bool m_tickUp;
+    bool m_endsAlone;
     BandRun m_run;
     // Data word of the open run in text mode.
     int m_currentData = -1;

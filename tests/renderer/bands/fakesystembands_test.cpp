@@ -136,6 +136,60 @@ TEST(FakeSystemBands, HairpinRunsJoinConsecutiveOffsets)
     }
 }
 
+TEST(FakeSystemBands, AnOttavaOfOneBeatShowsWhereItEnds)
+{
+    struct Case
+    {
+        const char* name;
+        int kind;
+        std::vector<int> elements;
+        // Where the run's end tick stands relative to the first element's line start, and
+        // which way it points; no tick when the run is the mark alone.
+        bool ticked;
+        int tickDy1;
+        int tickDy2;
+    };
+    FakeRenderContext context;
+    const int s = context.spaceSize();
+    const std::vector<Case> cases = {
+        {"8va over one note", Ottava8vaBand, {0}, true, 0, s},
+        {"15mb under one note: the tick points up", Ottava15mbBand, {0}, true, -s, 0},
+        {"8va over three notes", Ottava8vaBand, {0, 1, 2}, true, 0, s},
+        {"palm mute of one beat: the mark alone", PalmMuteBand, {0}, false, 0, 0},
+        {"palm mute of two beats", PalmMuteBand, {0, 1}, true, -s / 2, s / 2},
+    };
+    for (const Case& c : cases) {
+        FakeBands bands(&context);
+        for (int offset : c.elements)
+            bands.system.addBeatBandElement(0, 0, c.kind, BandsAbove, rational(offset), 0, false);
+        KVBandDrawing drawing = bands.drawing();
+        drawing.beginStaff();
+        drawing.beginBar();
+        for (int offset : {0, 1, 2, 3})
+            drawing.drawBeatElements(0, rational(offset), 100 + 50 * offset, 20, -5,
+                                     KVBandDrawing::Lanes{30, 130});
+        drawing.endStaff();
+        const std::vector<RecordedCall> lines = bands.device.calls(RecordedCall::Lines);
+        if (!c.ticked) {
+            EXPECT_TRUE(lines.empty()) << c.name;
+            continue;
+        }
+        ASSERT_GE(lines.size(), 2u) << c.name;
+        // The line runs right from past the mark and ends in the tick.
+        const QLineF first(lines.front().points.value(0), lines.front().points.value(1));
+        const QLineF tick(lines.back().points.value(0), lines.back().points.value(1));
+        EXPECT_EQ(first.y1(), first.y2()) << c.name;
+        EXPECT_EQ(tick.x1(), tick.x2()) << c.name;
+        EXPECT_GT(tick.x1(), first.x1()) << c.name;
+        EXPECT_EQ(tick.y1() - first.y1(), c.tickDy1) << c.name;
+        EXPECT_EQ(tick.y2() - first.y1(), c.tickDy2) << c.name;
+        if (c.elements.size() == 1)
+            EXPECT_EQ(tick.x1() - first.x1(), s) << c.name;
+        else
+            EXPECT_EQ(tick.x1(), 100 + 50 * c.elements.back() + 10) << c.name;
+    }
+}
+
 TEST(FakeSystemBands, FreeTextIsMeasuredOverTheSystemAndDrawnAtItsBeat)
 {
     FakeRenderContext context;
