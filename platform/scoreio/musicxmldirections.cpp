@@ -608,7 +608,10 @@ void MusicXmlReader::applySpans(PartState& state, int bar)
                 for (int i = 0; i < voice->beatCount(); ++i) {
                     Beat* beat = voice->beat(i);
                     const utils::rational at = beat->soundingOffset();
-                    if (at < interval.from || (!interval.toEnd && at >= interval.to))
+                    // A span that starts in the first half of a beat (an offset into a long
+                    // note) starts at that beat: the nearest place it can be drawn.
+                    const utils::rational half = beat->soundingLength() / 2;
+                    if (at + half <= interval.from || (!interval.toEnd && at >= interval.to))
                         continue;
                     if (interval.kind == WedgeSpan) {
                         beat->setHairpin(interval.value);

@@ -1486,6 +1486,44 @@ TEST_F(MusicXmlNotation, DynamicsAndHairpinsKeepTheirSideAndStaff)
     EXPECT_EQ(beat(*s, int(std::size(cases)), 0)->hairpin(), 0);
 }
 
+// A hairpin written with an offset that moves it into a long note starts at that note when
+// it starts in the note's first half.
+TEST_F(MusicXmlNotation, AHairpinMovedIntoALongNoteStartsThere)
+{
+    const auto wedge = [](const std::string& type, int offset) {
+        return "<direction placement=\"below\"><direction-type><wedge type=\"" + type +
+               "\"/></direction-type>" +
+               (offset ? "<offset>" + std::to_string(offset) + "</offset>" : "") + "</direction>";
+    };
+    // A half note and two quarters (four divisions a quarter); the hairpin is written before
+    // the first quarter and stops before the second.
+    const struct
+    {
+        const char* name;
+        int offset;
+        std::array<int, 3> hairpin;
+    } cases[] = {
+        {"no offset", 0, {0, 1, 0}},
+        {"moved into the half note's first half", -7, {1, 1, 0}},
+        {"moved into its second half", -3, {0, 1, 0}},
+        {"moved to its middle", -4, {0, 1, 0}},
+    };
+    const auto a4 = [](int duration, const std::string& type) {
+        return "<note><pitch><step>A</step><octave>4</octave></pitch><duration>" +
+               std::to_string(duration) + "</duration><type>" + type + "</type></note>";
+    };
+    std::vector<std::string> measures;
+    for (const auto& c : cases)
+        measures.push_back(a4(8, "half") + wedge("crescendo", c.offset) + a4(4, "quarter") +
+                           wedge("stop", 0) + a4(4, "quarter"));
+    auto s = load(score({{"<divisions>4</divisions>", measures}}));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        for (int b = 0; b < 3; ++b)
+            EXPECT_EQ(beat(*s, int(i), b)->hairpin(), cases[i].hairpin[size_t(b)]) << b;
+    }
+}
+
 TEST_F(MusicXmlNotation, HarmonicsKeepWhereTheyAreTouchedAndHowTheyAreWritten)
 {
     const auto technical = [](const std::string& inner) {
