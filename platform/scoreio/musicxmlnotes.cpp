@@ -342,8 +342,17 @@ Beat* MusicXmlReader::placeInVoice(PartState& state, Bar* modelBar, int voice,
             hidden->setAttribute(attr::BeatHidden, utils::Variant(1));
     }
     Beat* beat = v->appendBeat(rhythm);
-    for (const RhythmValue& r : tail)
-        v->appendBeat(r);
+    // A rest the file writes for a whole bar that no single value lasts (a 9/8 or 5/4 bar) is
+    // one bar rest: the rests that complete its time are not drawn.
+    const pugi::xml_node rest = note.child("rest");
+    const bool barRest = rest && !tail.empty() && position == 0 &&
+                         length == master->theoricDuration() &&
+                         (rest.attribute("measure").as_bool() || !note.child("type"));
+    for (const RhythmValue& r : tail) {
+        Beat* filling = v->appendBeat(r);
+        if (filling && barRest)
+            filling->setAttribute(attr::BeatHidden, utils::Variant(1));
+    }
     fileEnd = std::max(fileEnd, advance(position, length, state));
     if (beat && grace) {
         const std::string slash = note.child("grace").attribute("slash").value();

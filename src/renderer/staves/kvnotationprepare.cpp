@@ -255,9 +255,18 @@ bool KVStandardNotationRenderer::isSilentBar(const kv::Bar& bar)
         const std::vector<kv::Beat*> beats = voice->beats();
         if (std::all_of(beats.begin(), beats.end(), KVBeatGrouping::isHiddenRest))
             continue;
-        const kv::Beat* beat = voice->beat(0);
-        if (voice->beatCount() != 1 || !beat->isRest() || beat->isSlashed() ||
-            beat->rhythm().hasPrimaryTuplet() || beat->drawingLength() != master->theoricDuration())
+        // One rest drawn, lasting the bar with the hidden rests that may complete it.
+        const auto drawn =
+            std::find_if_not(beats.begin(), beats.end(), KVBeatGrouping::isHiddenRest);
+        const kv::Beat* beat = *drawn;
+        utils::rational length;
+        for (const kv::Beat* b : beats)
+            length += b->drawingLength();
+        if (drawn != beats.begin() ||
+            std::any_of(std::next(drawn), beats.end(),
+                        [](const kv::Beat* b) { return !KVBeatGrouping::isHiddenRest(b); }) ||
+            !beat->isRest() || beat->isSlashed() || beat->rhythm().hasPrimaryTuplet() ||
+            length != master->theoricDuration())
             return false;
         rest = true;
     }

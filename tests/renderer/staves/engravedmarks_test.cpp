@@ -441,6 +441,50 @@ TEST(EngravedMarks, HiddenRestsAndForwardsDrawNothing)
     }
 }
 
+// A rest written for a whole bar is one whole rest, whatever the time signature, also where no
+// single value lasts the bar; rests the file writes one by one stay as written.
+TEST(EngravedMarks, ARestOfAWholeBarIsOneWholeRest)
+{
+    const struct
+    {
+        const char* name;
+        std::pair<int, int> time;
+        std::string measure; // two divisions a quarter
+        size_t wholeRests, otherRests;
+    } cases[] = {
+        {"9/8, a rest without a value", {9, 8}, "<note><rest/><duration>9</duration></note>", 1, 0},
+        {"5/4, a bar rest",
+         {5, 4},
+         "<note><rest measure=\"yes\"/><duration>10</duration><type>whole</type></note>",
+         1,
+         0},
+        {"3/4, a bar rest",
+         {3, 4},
+         "<note><rest measure=\"yes\"/><duration>6</duration><type>whole</type></note>",
+         1,
+         0},
+        {"9/8, a whole and an eighth rest written",
+         {9, 8},
+         "<note><rest/><duration>8</duration><type>whole</type></note>"
+         "<note><rest/><duration>1</duration><type>eighth</type></note>",
+         1,
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawnSystem drawn(onePartMusicXml({c.measure}, {}, 2, c.time), {1});
+        drawn.draw();
+        size_t others = 0;
+        for (int glyph = Glyph::wholeRest + 1; glyph <= Glyph::sixtyFourthRest; ++glyph)
+            others += drawn.glyphsInBar(glyph, 0).size();
+        EXPECT_EQ(drawn.glyphsInBar(Glyph::wholeRest, 0).size(), c.wholeRests);
+        EXPECT_EQ(others, c.otherRests);
+        // The bar keeps its time.
+        const kv::Voice* voice = drawn.score->track(0)->bar(0)->voice(0);
+        EXPECT_EQ(voice->totalLength(), utils::rational(c.time.first * 4, c.time.second));
+    }
+}
+
 // A rest of the lower voice under a half note of the upper voice that still sounds: it moves
 // down out of the head's way.
 TEST(EngravedMarks, SecondVoiceRestsClearTheFirstVoicesHeads)
