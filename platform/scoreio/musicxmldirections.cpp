@@ -14,6 +14,7 @@
 #include "scoreio/musicxmlutil.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace kv {
 
@@ -168,6 +169,29 @@ Beat* firstNoteFrom(Bar& bar, const utils::rational& offset)
 bool isHiddenRest(const Beat& beat)
 {
     return beat.isRest() && beat.attribute(attr::BeatHidden, utils::Variant(0)).getInt() == 1;
+}
+
+// Where a mark written at an offset of a bar is drawn: there when a drawn beat starts there, else
+// at the start of the beat it falls in the first half of (a mark moved by an offset into a long
+// note stands at that note, the nearest place it can be drawn), else at the offset itself.
+utils::rational markOffsetOnBeats(const Bar& bar, const utils::rational& offset)
+{
+    std::optional<utils::rational> within;
+    for (int v = 0; v < Bar::VoiceCount; ++v) {
+        const Voice* voice = bar.voice(v);
+        for (int i = 0; i < voice->beatCount(); ++i) {
+            const Beat* beat = voice->beat(i);
+            if (beat->isGraced() || isHiddenRest(*beat))
+                continue;
+            const utils::rational start = beat->soundingOffset();
+            if (start == offset)
+                return offset;
+            if (start < offset && offset < start + beat->soundingLength() / 2 &&
+                (!within || start > *within))
+                within = start;
+        }
+    }
+    return within.value_or(offset);
 }
 
 // Where a dynamic written at an offset of a bar stands: the earliest drawn beat at or after it in
@@ -519,10 +543,14 @@ void MusicXmlReader::applyMarks(PartState& state, int bar, std::vector<PendingMa
 {
     // A mark written at the bar's end, after its last beat, stands at the start of the next.
     std::vector<PendingMark> atNextBar;
-    for (const PendingMark& mark : marks) {
+    for (PendingMark& mark : marks) {
         Bar* b = state.track->bar(bar, mark.staff);
         if (!b)
             continue;
+        // A chord name keeps its own place: the beat of the name before it may be the one it
+        // falls in.
+        if (mark.chord.empty())
+            mark.offset = markOffsetOnBeats(*b, mark.offset);
         Beat* beat = nullptr;
         // The beat that starts at the mark, or the one sounding there.
         for (int v = 0; v < Bar::VoiceCount && !beat; ++v) {

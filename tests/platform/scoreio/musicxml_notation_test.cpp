@@ -1486,41 +1486,54 @@ TEST_F(MusicXmlNotation, DynamicsAndHairpinsKeepTheirSideAndStaff)
     EXPECT_EQ(beat(*s, int(std::size(cases)), 0)->hairpin(), 0);
 }
 
-// A hairpin written with an offset that moves it into a long note starts at that note when
-// it starts in the note's first half.
-TEST_F(MusicXmlNotation, AHairpinMovedIntoALongNoteStartsThere)
+// A hairpin or a dynamic that an offset moves into a long note stands at that note when it
+// falls in the note's first half, else at the next beat.
+TEST_F(MusicXmlNotation, MarksMovedIntoALongNoteStandAtTheNearestBeat)
 {
-    const auto wedge = [](const std::string& type, int offset) {
-        return "<direction placement=\"below\"><direction-type><wedge type=\"" + type +
-               "\"/></direction-type>" +
+    const auto direction = [](const std::string& type, int offset) {
+        return "<direction placement=\"below\"><direction-type>" + type + "</direction-type>" +
                (offset ? "<offset>" + std::to_string(offset) + "</offset>" : "") + "</direction>";
     };
-    // A half note and two quarters (four divisions a quarter); the hairpin is written before
-    // the first quarter and stops before the second.
-    const struct
-    {
-        const char* name;
-        int offset;
-        std::array<int, 3> hairpin;
-    } cases[] = {
-        {"no offset", 0, {0, 1, 0}},
-        {"moved into the half note's first half", -7, {1, 1, 0}},
-        {"moved into its second half", -3, {0, 1, 0}},
-        {"moved to its middle", -4, {0, 1, 0}},
+    const auto wedge = [&](const std::string& type, int offset) {
+        return direction("<wedge type=\"" + type + "\"/>", offset);
     };
     const auto a4 = [](int duration, const std::string& type) {
         return "<note><pitch><step>A</step><octave>4</octave></pitch><duration>" +
                std::to_string(duration) + "</duration><type>" + type + "</type></note>";
     };
+    // A half note and two quarters (four divisions a quarter); the marks are written before
+    // the first quarter (a hairpin stops before the second).
+    const struct
+    {
+        const char* name;
+        bool hairpin;
+        int offset;
+        std::array<int, 3> marked; // hairpin or dynamic per beat
+    } cases[] = {
+        {"hairpin, no offset", true, 0, {0, 1, 0}},
+        {"hairpin moved into the half note's first half", true, -7, {1, 1, 0}},
+        {"hairpin moved into its second half", true, -3, {0, 1, 0}},
+        {"hairpin moved to its middle", true, -4, {0, 1, 0}},
+        {"dynamic, no offset", false, 0, {0, 1, 0}},
+        {"dynamic moved into the half note's first half", false, -7, {1, 0, 0}},
+        {"dynamic moved into its second half", false, -3, {0, 1, 0}},
+    };
     std::vector<std::string> measures;
-    for (const auto& c : cases)
-        measures.push_back(a4(8, "half") + wedge("crescendo", c.offset) + a4(4, "quarter") +
-                           wedge("stop", 0) + a4(4, "quarter"));
+    for (const auto& c : cases) {
+        const std::string mark = c.hairpin ? wedge("crescendo", c.offset)
+                                           : direction("<dynamics><p/></dynamics>", c.offset);
+        measures.push_back(a4(8, "half") + mark + a4(4, "quarter") +
+                           (c.hairpin ? wedge("stop", 0) : "") + a4(4, "quarter"));
+    }
     auto s = load(score({{"<divisions>4</divisions>", measures}}));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].name);
-        for (int b = 0; b < 3; ++b)
-            EXPECT_EQ(beat(*s, int(i), b)->hairpin(), cases[i].hairpin[size_t(b)]) << b;
+        for (int b = 0; b < 3; ++b) {
+            const kv::Beat* x = beat(*s, int(i), b);
+            EXPECT_EQ(cases[i].hairpin ? x->hairpin() : int(x->isDynamicWritten()),
+                      cases[i].marked[size_t(b)])
+                << b;
+        }
     }
 }
 
