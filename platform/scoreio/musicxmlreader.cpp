@@ -1020,9 +1020,22 @@ std::vector<int> MusicXmlReader::bracedParts(const std::vector<pugi::xml_node>& 
                                              const std::vector<PartInfo>& infos)
 {
     std::vector<int> braced(parts.size(), -1);
+    // The hands of one player: a keyboard or a harp, as far as the file tells, never a voice. Two
+    // violins of a trio sonata or two sung parts under a brace stay parts of their own.
+    const auto oneHand = [&](std::size_t i) {
+        const PartInfo& info = infos[i];
+        if (kinds[i].sung)
+            return false;
+        const std::string& sound = info.instrumentSound;
+        if (!sound.empty())
+            return sound.rfind("keyboard.", 0) == 0 || sound.rfind("pluck.harp", 0) == 0;
+        // Pianos, chromatic percussion and organs, and the harp.
+        return info.midiProgram < 24 || info.midiProgram == 46;
+    };
     const auto plain = [&](std::size_t i) {
         const PartKind& k = kinds[i];
-        return !k.drums && !k.stringed && !k.tabClef && k.tabStaff == 0 && k.staves == 1;
+        return !k.drums && !k.stringed && !k.tabClef && k.tabStaff == 0 && k.staves == 1 &&
+               oneHand(i);
     };
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
         const int group = infos[i].braceGroup;

@@ -396,7 +396,8 @@ TEST_F(MusicXmlNotation, APianoWrittenAsTwoBracedPartsIsOneTrackOfTwoStaves)
 {
     // Parts of one staff each in a part group: the right hand, the left hand in the bass clef
     // and, for some cases, a third part.
-    const auto xml = [](const std::string& symbol, const std::string& groupName, bool third) {
+    const auto xml = [](const std::string& symbol, const std::string& groupName, bool third,
+                        const std::string& instrument) {
         std::string list = "<part-group number=\"1\" type=\"start\">" + groupName +
                            "<group-symbol>" + symbol + "</group-symbol></part-group>";
         std::string body;
@@ -404,8 +405,8 @@ TEST_F(MusicXmlNotation, APianoWrittenAsTwoBracedPartsIsOneTrackOfTwoStaves)
         const std::string notes[] = {note("E5", 4), note("C3", 4), note("G4", 4)};
         for (int i = 0; i < (third ? 3 : 2); ++i) {
             const std::string id = "P" + std::to_string(i + 1);
-            list += "<score-part id=\"" + id + "\"><part-name>" + names[i] +
-                    "</part-name></score-part>";
+            list += "<score-part id=\"" + id + "\"><part-name>" + names[i] + "</part-name>" +
+                    instrument + "</score-part>";
             body += "<part id=\"" + id +
                     "\"><measure number=\"1\"><attributes><divisions>1</divisions><time>"
                     "<beats>4</beats><beat-type>4</beat-type></time><clef><sign>" +
@@ -416,22 +417,34 @@ TEST_F(MusicXmlNotation, APianoWrittenAsTwoBracedPartsIsOneTrackOfTwoStaves)
         return "<?xml version=\"1.0\"?><score-partwise version=\"4.0\"><part-list>" + list +
                "</part-list>" + body + "</score-partwise>";
     };
+    const auto sound = [](const std::string& sound, int program) {
+        return "<score-instrument id=\"I\"><instrument-name>I</instrument-name>" +
+               (sound.empty() ? "" : "<instrument-sound>" + sound + "</instrument-sound>") +
+               "</score-instrument><midi-instrument id=\"I\"><midi-program>" +
+               std::to_string(program) + "</midi-program></midi-instrument>";
+    };
     const struct
     {
         const char* name;
         std::string symbol, groupName;
         bool third;
+        std::string instrument;
         int tracks;
         std::string firstName;
     } cases[] = {
-        {"brace", "brace", "", false, 1, "Piano"},
-        {"brace with a name", "brace", "<group-name>Pno.</group-name>", false, 1, "Pno."},
-        {"bracket", "bracket", "", false, 2, "Piano"},
-        {"three parts", "brace", "", true, 3, "Piano"},
+        {"brace", "brace", "", false, "", 1, "Piano"},
+        {"brace with a name", "brace", "<group-name>Pno.</group-name>", false, "", 1, "Pno."},
+        {"bracket", "bracket", "", false, "", 2, "Piano"},
+        {"three parts", "brace", "", true, "", 3, "Piano"},
+        {"an organ's sound", "brace", "", false, sound("keyboard.organ", 20), 1, "Piano"},
+        {"a harp's program", "brace", "", false, sound("", 47), 1, "Piano"},
+        // Two violins of a trio sonata written with a piano's program.
+        {"violins", "brace", "", false, sound("strings.violin", 1), 2, "Piano"},
+        {"flutes' program", "brace", "", false, sound("", 74), 2, "Piano"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto s = load(xml(c.symbol, c.groupName, c.third));
+        auto s = load(xml(c.symbol, c.groupName, c.third, c.instrument));
         ASSERT_EQ(s->trackCount(), c.tracks);
         const kv::Track* t = s->track(0);
         EXPECT_EQ(t->name(), c.firstName);
