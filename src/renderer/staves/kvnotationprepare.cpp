@@ -110,6 +110,23 @@ std::vector<int> restCandidates(const std::set<int>& occupied, bool exactlyTwo)
     return candidates;
 }
 
+// The grace-size copy of a written head; a head without one keeps its size.
+int graceHead(int head)
+{
+    switch (head) {
+    case Glyph::whole:
+        return Glyph::wholeGrace;
+    case Glyph::half:
+        return Glyph::halfGrace;
+    case Glyph::quarter:
+        return Glyph::quarterGrace;
+    default:
+        return head >= Glyph::cross && head <= Glyph::wholeMute
+                   ? head + Glyph::crossGrace - Glyph::cross
+                   : head;
+    }
+}
+
 } // namespace
 
 int KVStandardNotationRenderer::harmonicLine(const kv::Note* note, kv::NoteName* name)
@@ -343,17 +360,21 @@ void KVStandardNotationRenderer::prepareChord(const kv::Bar* bar, int v,
             if (note->isDead())
                 (back ? r->backGlyphs : r->frontGlyphs).insert(line, Glyph::DeadNote);
             // The touched note of a harmonic has the hollow diamond head; another harmonic the
-            // circle. A head written in another shape keeps it.
+            // circle. A head written in another shape, or written black or hollow against its
+            // note value, keeps it.
             const int shape = note->headShape();
+            const bool plain =
+                shape == kv::Note::KitHead ||
+                (shape == kv::Note::NormalHead && note->headFill() == kv::Note::FillByValue);
             if (shape == kv::Note::DiamondHead && note->isHarmonic()) {
                 (back ? r->backGlyphs : r->frontGlyphs).insert(line, Glyph::emptyHarmonic);
-            } else if (shape != kv::Note::KitHead && shape != kv::Note::NormalHead) {
+            } else if (!plain) {
                 const int value = beat->rhythm().getNoteValue();
                 int head = value <= 2 && value >= 0 ? note->wholeFontId()
                            : value == 3             ? note->halfFontId()
                                                     : note->quarterFontId();
-                if (beat->isGraced() && head >= Glyph::cross && head <= Glyph::wholeMute)
-                    head += Glyph::crossGrace - Glyph::cross;
+                if (beat->isGraced())
+                    head = graceHead(head);
                 (back ? r->backGlyphs : r->frontGlyphs).insert(line, head);
             } else if (note->isHarmonic()) {
                 r->set(HarmonicCircleFlag, true);

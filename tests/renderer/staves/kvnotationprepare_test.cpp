@@ -313,6 +313,50 @@ TEST(NotationPrepare, HarmonicAccidentalIsThatOfTheSoundingNote)
     EXPECT_EQ(r.sharpLines, (QVector<int>{14, 3}));
 }
 
+// A head written black or hollow is drawn so whatever its note value, grace heads in their
+// small size; a plain head filled by its value keeps the default head (no glyph of its own).
+TEST(NotationPrepare, WrittenHeadFills)
+{
+    using N = kv::Note;
+    const struct
+    {
+        const char* beat; // one B4 on the middle line
+        int shape, fill;
+        int head; // -1: no glyph of its own
+    } cases[] = {
+        {"4@71", N::NormalHead, N::HollowHead, Glyph::half},
+        {"8@71", N::NormalHead, N::HollowHead, Glyph::half},
+        {"2@71", N::NormalHead, N::FilledHead, Glyph::quarter},
+        {"1@71", N::NormalHead, N::FilledHead, Glyph::quarter},
+        {"1@71", N::NormalHead, N::HollowHead, Glyph::whole},
+        {"4@71", N::NormalHead, N::FillByValue, -1},
+        {"4@71", N::CrossHead, N::HollowHead, Glyph::halfCross},
+        {"2@71", N::CrossHead, N::FilledHead, Glyph::cross},
+        {"4@71", N::DiamondHead, N::HollowHead, Glyph::whiteDiamond},
+        {"2@71", N::DiamondHead, N::FilledHead, Glyph::harmonic},
+        {"8@71", N::TriangleHead, N::HollowHead, Glyph::whiteTriangle},
+        {"2@71", N::TriangleHead, N::FilledHead, Glyph::blackTriangle},
+        {"4@71", N::SquareHead, N::HollowHead, Glyph::whiteSquare},
+        {"2@71", N::SquareHead, N::FilledHead, Glyph::blackSquare},
+        {"2@71", N::SquareHead, N::FillByValue, Glyph::whiteSquare},
+        {"g8@71", N::NormalHead, N::HollowHead, Glyph::halfGrace},
+        {"g8@71", N::TriangleHead, N::HollowHead, Glyph::whiteTriangleGrace},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.beat) + " shape " + std::to_string(c.shape) + " fill " +
+                     std::to_string(c.fill));
+        ScoreBuilder builder;
+        builder.bars(1).track("piano").at(0).beats(c.beat);
+        kv::Beat* beat = builder.lastBeat();
+        ASSERT_TRUE(beat->note(0)->setHeadShape(c.shape));
+        ASSERT_TRUE(beat->note(0)->setHeadFill(c.fill));
+        Prepared p(builder);
+        p.prepare();
+        const NotationBeatLayout& r = p.notation->layoutOfBeat(p.beat(0, 0));
+        EXPECT_EQ(r.frontGlyphs.value(4, -1), c.head);
+    }
+}
+
 TEST(NotationPrepare, DrumHeadsAndGraceHeads)
 {
     // 38 snare and 37 side stick share line 3; a grace snare gets the small quarter head; the
