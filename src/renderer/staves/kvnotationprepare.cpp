@@ -246,8 +246,10 @@ void KVStandardNotationRenderer::prepareNotes(const kv::Bar* bar)
     }
 
     prepareStems(entry);
-    if (entry.voices.size() > 1)
+    if (entry.voices.size() > 1) {
         placeRestsAmongVoices(entry);
+        placeClashingVoicesSideBySide(entry);
+    }
     prepareAccidentals(entry);
     prepareFingerings(entry);
     for (const auto& voiceEntry : entry.voices) {
@@ -531,6 +533,59 @@ void KVStandardNotationRenderer::prepareStems(NotationBarEntry& entry) const
                 m.stemDirection = down ? 1 : -1;
             }
             i = last + 1;
+        }
+    }
+}
+
+bool KVStandardNotationRenderer::headsClash(const NotationBeatLayout& up,
+                                            const NotationBeatLayout& down)
+{
+    const int upHead = layoutGlyph(up);
+    const int downHead = layoutGlyph(down);
+    for (int a : up.lines) {
+        for (int b : down.lines) {
+            if (std::abs(a - b) == 1)
+                return true;
+            if (a == b && (up.frontGlyphs.value(a, upHead) != down.frontGlyphs.value(b, downHead) ||
+                           up.dots != down.dots))
+                return true;
+        }
+    }
+    return false;
+}
+
+void KVStandardNotationRenderer::placeClashingVoicesSideBySide(NotationBarEntry& entry) const
+{
+    std::map<utils::rational, std::vector<NotationBeatLayout*>> byOffset;
+    for (const auto& voiceEntry : entry.voices) {
+        for (const auto& record : voiceEntry->layouts) {
+            if (!record->isRest() && record->graceType == 0 && !record->lines.empty())
+                byOffset[record->offset].push_back(record.get());
+        }
+    }
+    // How far the heads of a stem-up chord move to start where those of a stem-down chord end,
+    // both placed as placeBeat places them.
+    const auto distance = [this](const NotationBeatLayout& up, const NotationBeatLayout& down) {
+        const float wu = float(glyphInkRect(layoutGlyph(up)).width());
+        const float wd = float(glyphInkRect(layoutGlyph(down)).width());
+        const bool du = up.has(DisplacedHeadsFlag);
+        const bool dd = down.has(DisplacedHeadsFlag);
+        float su = m_style.alignNotes && !du ? wu / 2.0f : 0.0f;
+        float sd = m_style.alignNotes && !dd ? -wd / 2.0f : 0.0f;
+        if (du || dd)
+            su = sd = std::min({0.0f, su, sd});
+        return (sd + wd) - (su - wu);
+    };
+    for (auto& [offset, records] : byOffset) {
+        for (NotationBeatLayout* up : records) {
+            if (up->has(StemDownFlag))
+                continue;
+            float shift = 0.0f;
+            for (const NotationBeatLayout* down : records) {
+                if (down->has(StemDownFlag) && down->voice != up->voice && headsClash(*up, *down))
+                    shift = std::max(shift, distance(*up, *down));
+            }
+            up->voiceShift = shift;
         }
     }
 }
