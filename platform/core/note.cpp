@@ -119,7 +119,8 @@ const DrumKit::Element& elementOf(const Note& note)
 }
 
 // Glyph ids of the music font (see the renderer's glyph table) of each written head shape, as
-// whole, half and quarter heads; the kit head has none.
+// whole, half and quarter heads; the kit head has none. The half head is the shape's hollow
+// glyph and the quarter head its black one.
 struct ShapeHeads
 {
     int whole, half, quarter;
@@ -142,20 +143,33 @@ bool Note::setHeadShape(int shape)
     return setChoice(m_headShape, shape, KitHead, SquareHead);
 }
 
+bool Note::setHeadFill(int fill)
+{
+    return setChoice(m_headFill, fill, FillByValue, HollowHead);
+}
+
 int Note::wholeFontId() const
 {
-    return m_headShape != KitHead ? ShapeGlyphs[m_headShape].whole : elementOf(*this).wholeFontId;
+    if (m_headShape == KitHead)
+        return elementOf(*this).wholeFontId;
+    const ShapeHeads& heads = ShapeGlyphs[m_headShape];
+    return m_headFill == FilledHead ? heads.quarter : heads.whole;
 }
 
 int Note::halfFontId() const
 {
-    return m_headShape != KitHead ? ShapeGlyphs[m_headShape].half : elementOf(*this).halfFontId;
+    if (m_headShape == KitHead)
+        return elementOf(*this).halfFontId;
+    const ShapeHeads& heads = ShapeGlyphs[m_headShape];
+    return m_headFill == FilledHead ? heads.quarter : heads.half;
 }
 
 int Note::quarterFontId() const
 {
-    return m_headShape != KitHead ? ShapeGlyphs[m_headShape].quarter
-                                  : elementOf(*this).quarterFontId;
+    if (m_headShape == KitHead)
+        return elementOf(*this).quarterFontId;
+    const ShapeHeads& heads = ShapeGlyphs[m_headShape];
+    return m_headFill == HollowHead ? heads.half : heads.quarter;
 }
 
 void Note::setDead(bool on)

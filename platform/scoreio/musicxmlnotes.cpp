@@ -620,11 +620,22 @@ void MusicXmlReader::readNotations(const pugi::xml_node& note, PartState& state,
     };
     if (head == "x" && state.track->isStringed())
         n->setDead(true);
+    // A head written black or hollow stays so whatever the note value.
+    const std::string_view filled = note.child("notehead").attribute("filled").value();
+    const int fill = filled == "yes"  ? Note::FilledHead
+                     : filled == "no" ? Note::HollowHead
+                                      : Note::FillByValue;
     if (!state.track->isStringed() && !state.track->isNonPitched()) {
-        // A pitched note keeps the head it is written with (its slashes are rhythm slashes).
+        // A pitched note keeps the head it is written with (its slashes are rhythm slashes); a
+        // plain head is stored only to keep its written fill.
         for (const auto& [name, shape] : shapes) {
             if (head == name && shape != Note::SlashHead && shape != Note::NormalHead)
                 n->setHeadShape(shape);
+        }
+        if (fill != Note::FillByValue) {
+            if (n->headShape() == Note::KitHead)
+                n->setHeadShape(Note::NormalHead);
+            n->setHeadFill(fill);
         }
     }
     if (state.track->isNonPitched()) {
@@ -632,6 +643,7 @@ void MusicXmlReader::readNotations(const pugi::xml_node& note, PartState& state,
             if (head == name)
                 n->setHeadShape(shape);
         }
+        n->setHeadFill(fill);
         // A head the kit element draws anyway stays the kit's.
         const int written[] = {n->wholeFontId(), n->halfFontId(), n->quarterFontId()};
         const int shape = n->headShape();
@@ -639,6 +651,8 @@ void MusicXmlReader::readNotations(const pugi::xml_node& note, PartState& state,
         const int kit[] = {n->wholeFontId(), n->halfFontId(), n->quarterFontId()};
         if (!std::equal(std::begin(written), std::end(written), std::begin(kit)))
             n->setHeadShape(shape);
+        else
+            n->setHeadFill(Note::FillByValue);
     }
     if (std::string(note.child("notehead").attribute("parentheses").value()) == "yes")
         n->setAntiAccent(Note::GhostNote);

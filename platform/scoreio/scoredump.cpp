@@ -47,6 +47,7 @@ void dumpNote(std::ostream& out, const Note& n)
     flag(out, n.isTieDestination(), "tie");
     flag(out, n.isDead(), "dead");
     value(out, n.headShape(), "head");
+    value(out, n.headFill(), "head-fill");
     value(out, n.antiAccent(), "ghost");
     value(out, n.accentFlags(), "accents");
     const auto side = [&out](int placement, const char* name) {

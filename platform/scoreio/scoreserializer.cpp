@@ -182,6 +182,7 @@ void writeNote(pugi::xml_node n, const Note& note)
         put(n, "pitch", note.pitch(), -2);
     put(n, "dead", note.isDead(), false);
     put(n, "head", note.headShape(), 0);
+    put(n, "head-fill", note.headFill(), int(Note::FillByValue));
     put(n, "anti-accent", note.antiAccent(), 0);
     put(n, "accents", note.accentFlags(), 0);
     put(n, "articulation-side", note.articulationPlacement(), int(Note::UsualSide));
@@ -240,6 +241,8 @@ void readNote(const pugi::xml_node& n, Beat& beat)
     note->setDead(get(n, "dead", false));
     // A head shape this version does not know reads as the kit's head.
     note->setHeadShape(get(n, "head", 0));
+    // Older files, and a fill this version does not know, fill heads by their note value.
+    note->setHeadFill(get(n, "head-fill", int(Note::FillByValue)));
     note->setAntiAccent(get(n, "anti-accent", 0));
     note->setAccentFlags(get(n, "accents", 0));
     // Older files and a side this version does not know keep the usual side.

@@ -205,14 +205,11 @@ TEST(InkCollisions, NoTwoMarksOfAStaffOverlapSideBySideInTheRealScores)
     if (names.isEmpty())
         GTEST_SKIP() << "no real scores";
     // What the layout still does, by score, bar and kinds: dynamics under low notes that touch
-    // their heads, grace notes and the heads of two voices in unison that reach into the next
-    // head, accidentals that reach into the head before them, a dynamic in the lyrics' line,
-    // figures of a figured bass written as lyrics.
+    // their heads, a dynamic in the lyrics' line, figures of a figured bass written as lyrics.
     const QSet<QString> known = {
         "beach_prayer_of_a_tired_child.musicxml bar 1: dynamic/lyric",
         "beach_prayer_of_a_tired_child.musicxml bar 8: dynamic/lyric",
         "beach_prayer_of_a_tired_child.musicxml bar 20: dynamic/lyric",
-        "beach_prayer_of_a_tired_child.musicxml bar 26: head/head",
         "beethoven_opus18no1_movement2.mxl bar 9: head/dynamic",
         "beethoven_opus18no1_movement2.mxl bar 11: head/dynamic",
         "beethoven_opus18no1_movement2.mxl bar 13: head/dynamic",
@@ -243,22 +240,11 @@ TEST(InkCollisions, NoTwoMarksOfAStaffOverlapSideBySideInTheRealScores)
         "handel_rinaldo_Lascia_chio_pianga.mxl bar 27: head/dynamic",
         "handel_rinaldo_Lascia_chio_pianga.mxl bar 40: head/dynamic",
         "handel_rinaldo_Lascia_chio_pianga.mxl bar 47: head/dynamic",
-        "handel_rinaldo_Lascia_chio_pianga.mxl bar 53: head/accidental",
-        "handel_rinaldo_Lascia_chio_pianga.mxl bar 53: head/head",
         "haydn_opus74no1_movement3.mxl bar 61: head/dynamic",
-        "haydn_opus74no1_movement3.mxl bar 62: head/head",
-        "haydn_opus74no1_movement3.mxl bar 66: head/head",
-        "haydn_opus74no1_movement3.mxl bar 77: head/accidental",
-        "haydn_opus74no1_movement3.mxl bar 99: head/head",
-        "haydn_opus74no1_movement3.mxl bar 105: head/head",
-        "haydn_opus74no1_movement3.mxl bar 107: head/head",
-        "joplin_maple_leaf_rag.mxl bar 56: head/head",
-        "joplin_maple_leaf_rag.mxl bar 57: head/head",
         "liliuokalani_aloha_oe.mxl bar 15: head/dynamic",
         "mozart_k155_movement2.mxl bar 9: head/dynamic",
         "mozart_k155_movement2.mxl bar 17: head/dynamic",
         "mozart_k155_movement2.mxl bar 41: head/dynamic",
-        "schubert_Lindenbaum.xml bar 6: head/accidental",
         "schubert_Lindenbaum.xml bar 8: head/dynamic",
         "schubert_Lindenbaum.xml bar 46: head/dynamic",
         "schubert_Lindenbaum.xml bar 48: head/dynamic",

@@ -130,8 +130,18 @@ public:
     };
     int headShape() const { return m_headShape; }
     bool setHeadShape(int shape);
-    // Drum heads: the glyph ids of the note's head shape, else of the kit element it plays
-    // (plain heads otherwise).
+    // Whether a written head shape is drawn black or hollow: by the note value (black for
+    // quarters and shorter), or always as the score writes it. The kit's heads ignore it.
+    enum HeadFill : int
+    {
+        FillByValue = 0,
+        FilledHead,
+        HollowHead
+    };
+    int headFill() const { return m_headFill; }
+    bool setHeadFill(int fill);
+    // Drum heads: the glyph ids of the note's head shape in its fill, else of the kit element
+    // it plays (plain heads otherwise).
     int wholeFontId() const;
     int halfFontId() const;
     int quarterFontId() const;
@@ -294,6 +304,7 @@ private:
     bool m_dead = false;
     int m_antiAccent = 0;
     int m_headShape = KitHead;
+    int m_headFill = FillByValue;
     int m_accents = 0;
     int m_articulationPlacement = UsualSide;
     int m_ornamentPlacement = UsualSide;

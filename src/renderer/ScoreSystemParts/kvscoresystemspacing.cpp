@@ -258,6 +258,9 @@ void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
     // How far the ink of the beats that open their voices reaches left of their anchor: their
     // records start at the anchor, but the first of the bar must keep clear of the signatures.
     std::map<rational, int> openingReach;
+    // The same for the beats that follow grace notes: the grace notes hang before all of it,
+    // even where the opening of the bar keeps nothing of its record.
+    std::map<rational, int> reachAfterGraces;
     std::optional<rational> shortest;
     const auto offerShortest = [&shortest](const rational& length) {
         if (length > rational(0) && (!shortest || length < *shortest))
@@ -289,6 +292,10 @@ void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
                 rational length;
                 r->beatHorizontalExtent(offset, b, v, &left, &right, &lead, &length);
                 mergeExtent(record, left, right, lead);
+                if (!beat->isGraced() && i > 0 && voice->beat(i - 1)->isGraced()) {
+                    int& reach = reachAfterGraces[offset];
+                    reach = std::max(reach, lead - left);
+                }
                 OffsetLanes& here = lanes[offset];
                 mergeLane(here, s * LanesPerStaff + NotesLane, left, right, lead);
                 const HorizontalExtent words =
@@ -400,6 +407,11 @@ void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
                 }
                 const auto own = lanes.find(offset);
                 const bool hasLanes = own != lanes.end() && !own->second.empty();
+                const auto afterGraces = reachAfterGraces.find(offset);
+                const int reach = std::max(record.lead - record.left,
+                                           graceWidth > 0 && afterGraces != reachAfterGraces.end()
+                                               ? afterGraces->second
+                                               : 0);
                 if (previous) {
                     const rational step = offset - previousOffset;
                     const int gap = widths.pixels(step, space);
@@ -408,8 +420,7 @@ void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
                     // all the ink before them.
                     if (graceWidth > 0 || !hasLanes)
                         need = std::max(need, previous->x + previous->left + previous->width +
-                                                  graceWidth + record.lead - record.left +
-                                                  beatPadding(space));
+                                                  graceWidth + reach + beatPadding(space));
                     if (hasLanes) {
                         for (const auto& [lane, extent] : own->second) {
                             const auto end = laneEnds.find(lane);
@@ -420,7 +431,7 @@ void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
                     }
                     record.x = need;
                 } else {
-                    start += record.lead - record.left + graceWidth;
+                    start += reach + graceWidth;
                     // Beats that start later than the bar (a voice that begins after rests it
                     // does not write) keep the room of the time before them.
                     record.x = start + (offset > rational(0) ? widths.pixels(offset, space) : 0);
@@ -458,6 +469,9 @@ void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
             }
             runningEnd = record.x;
             following = record.lead - record.left;
+            if (const auto afterGraces = reachAfterGraces.find(offset);
+                !graceOnly[offset] && afterGraces != reachAfterGraces.end())
+                following = std::max(following, afterGraces->second);
         }
         for (const auto& [offset, record] : records)
             m_offsetSpacings.push_back(record);

@@ -569,11 +569,29 @@ void KVStandardNotationRenderer::beatHorizontalExtent(const utils::rational& off
     int h = 0;
     int extent = 0;
     if (!r.isRest()) {
+        // Placement centres plain heads on the beat, but where a voice at the offset has a
+        // displaced column every voice takes the smallest of those shifts and 0.
         if (m_style.alignNotes) {
-            h = int(ink.width() * (down ? -0.5 : 0.5));
+            const auto centring = [this](const NotationBeatLayout& record) {
+                const double half = glyphInkRect(layoutGlyph(record)).width() / 2.0;
+                return record.has(StemDownFlag) ? -half : half;
+            };
+            bool displaced = false;
+            double shared = 0.0;
+            for (int v = 0; v < 4; ++v) {
+                const NotationBeatLayout& other = layoutAtOffset(offset, bar, v);
+                if (&other == &startupEmptyLayout() || other.isRest() || other.lines.empty())
+                    continue;
+                displaced = displaced || other.has(DisplacedHeadsFlag);
+                if (!other.has(DisplacedHeadsFlag))
+                    shared = std::min(shared, centring(other));
+            }
+            h = int(displaced ? shared : centring(r));
             l += h;
             w += h;
         }
+        // A chord standing beside another voice's heads.
+        w += int(std::ceil(r.voiceShift));
         if (r.accidentalsWidth != 0)
             extent =
                 int((m_style.accidentalSpaceAfter + m_style.accidentalSpaceBefore) * float(ls)) +

@@ -252,11 +252,27 @@ void KVStandardNotationRenderer::drawBeat(KVPainter* painter, const kv::ScoreCur
                 drawGlyph(painter, double(x0 + a) + p.x(), y0 + p.y(), glyph, greyed);
         }
 
-        // Heads, ghost parentheses and dots, top line first.
+        // Heads, ghost parentheses and dots, top line first. Beside a chord of another voice
+        // the dots follow the heads of both.
+        double dotShift = double(r->voiceShift);
+        for (const NotationBeatLayout* other : here) {
+            if (other != r && r->has(StemDownFlag) && !other->isRest())
+                dotShift = std::max(dotShift, double(other->voiceShift));
+        }
         const bool multiVoice = cursor && cursor->isMultiVoice() && !grace;
+        // A head that a stem-down voice shares (a unison of like heads) is drawn once, by it.
+        const auto drawnByOther = [&](int line) {
+            if (r->has(StemDownFlag) || grace)
+                return false;
+            return std::any_of(here.begin(), here.end(), [&](const NotationBeatLayout* other) {
+                return other != r && !other->isRest() && other->has(StemDownFlag) &&
+                       other->voice != r->voice && other->graceType == 0 &&
+                       other->lines.count(line) != 0 && !headsClash(*r, *other);
+            });
+        };
         const double stemScene = systemX + double(r->stemX);
         for (int line : r->lines) {
-            if (multiVoice && hiddenByLongerNote(here, *r, line))
+            if ((multiVoice && hiddenByLongerNote(here, *r, line)) || drawnByOther(line))
                 continue;
             const double y = lineY(line);
             auto head = [&](const QRectF& rect, int glyph) {
@@ -289,7 +305,7 @@ void KVStandardNotationRenderer::drawBeat(KVPainter* painter, const kv::ScoreCur
             }
             if (r->dots > 0) {
                 const double dy = lineY(dotLine(line));
-                double dx = x0 + glyphInkRect(Glyph::quarter).width();
+                double dx = x0 + glyphInkRect(Glyph::quarter).width() + dotShift;
                 if (r->noteValue <= 1)
                     dx += glyphInkRect(Glyph::whole).width() -
                           glyphInkRect(Glyph::quarter).width() + breveBarRoom();
@@ -319,7 +335,8 @@ void KVStandardNotationRenderer::drawBeat(KVPainter* painter, const kv::ScoreCur
         for (int number : strings)
             drawStringNumber(painter, stemScene + ls / 2, y0, *r, numberOffset, number);
 
-        drawArticulations(painter, *r, entry->voices.size() == 1, x0, y0, top, greyed);
+        drawArticulations(painter, *r, entry->voices.size() == 1,
+                          x0 + int(std::lround(r->voiceShift)), y0, top, greyed);
     }
 
     if (!greyedPass && arpeggio)
@@ -340,7 +357,7 @@ void KVStandardNotationRenderer::drawLedgerLines(KVPainter* painter,
         lowest = std::min(lowest, *r->lines.begin());
         highest = std::max(highest, *r->lines.rbegin());
         leftExtent = std::min(leftExtent, double(r->alignShift) + r->left);
-        rightExtent = std::max(rightExtent, double(r->alignShift) + r->right);
+        rightExtent = std::max(rightExtent, double(r->alignShift + r->voiceShift) + r->right);
     }
     const int ls = lineSpacing();
     painter->setPen(staffLinePen());
@@ -365,7 +382,8 @@ bool KVStandardNotationRenderer::hiddenByLongerNote(const std::vector<NotationBe
 {
     for (const NotationBeatLayout* other : here) {
         if (other != &record && !other->isRest() && other->lines.count(line) &&
-            other->noteValue < record.noteValue)
+            other->noteValue < record.noteValue && other->voiceShift == 0.0f &&
+            record.voiceShift == 0.0f)
             return true;
     }
     return false;

@@ -135,6 +135,14 @@ void KVStandardNotationRenderer::placeBeat(const kv::Bar* bar, const utils::rati
         }
     }
 
+    const auto move = [](NotationBeatLayout& r, double d) {
+        for (QRectF& rect : r.frontHeadRects)
+            rect.translate(d, 0.0);
+        for (QRectF& rect : r.backHeadRects)
+            rect.translate(d, 0.0);
+        r.stemX += float(d);
+    };
+
     // Voices that meet a displaced head column share the smallest shift (never above 0).
     float s = 0.0f;
     bool anyDisplaced = false;
@@ -142,17 +150,52 @@ void KVStandardNotationRenderer::placeBeat(const kv::Bar* bar, const utils::rati
         s = std::min(s, r->alignShift);
         anyDisplaced = anyDisplaced || r->has(DisplacedHeadsFlag);
     }
-    if (!anyDisplaced)
-        return;
     for (NotationBeatLayout* r : placed) {
-        if (r->alignShift == s)
+        if (!anyDisplaced || r->alignShift == s)
             continue;
-        const double d = double(s - r->alignShift);
-        for (QRectF& rect : r->frontHeadRects)
-            rect.translate(d, 0.0);
-        for (QRectF& rect : r->backHeadRects)
-            rect.translate(d, 0.0);
-        r->stemX += float(d);
+        move(*r, double(s - r->alignShift));
         r->alignShift = s;
+    }
+
+    // A stem-up chord whose heads clash with another voice's starts where their heads end; one
+    // that shares a head with it (a unison of like heads) draws that head on the other's.
+    for (NotationBeatLayout* up : placed) {
+        if (up->isRest() || up->has(StemDownFlag) || up->graceType != 0)
+            continue;
+        if (up->voiceShift <= 0.0f) {
+            for (const NotationBeatLayout* down : placed) {
+                if (down->isRest() || !down->has(StemDownFlag) || down->voice == up->voice ||
+                    down->graceType != 0 || headsClash(*up, *down))
+                    continue;
+                const auto line = std::find_if(up->lines.begin(), up->lines.end(),
+                                               [&](int l) { return down->lines.count(l) != 0; });
+                if (line == up->lines.end())
+                    continue;
+                // A stem-up head is drawn from its stem, half a pixel left of its rectangle.
+                move(*up, down->frontHeadRects.value(*line).left() -
+                              (up->frontHeadRects.value(*line).left() - 0.5));
+                break;
+            }
+            continue;
+        }
+        double end = -1e9;
+        double start = 1e9;
+        for (const NotationBeatLayout* down : placed) {
+            if (down->isRest() || !down->has(StemDownFlag) || down->voice == up->voice ||
+                !headsClash(*up, *down))
+                continue;
+            for (const QRectF& rect : down->frontHeadRects)
+                end = std::max(end, rect.right());
+            for (const QRectF& rect : down->backHeadRects)
+                end = std::max(end, rect.right());
+        }
+        for (const QRectF& rect : up->frontHeadRects)
+            start = std::min(start, rect.left());
+        for (const QRectF& rect : up->backHeadRects)
+            start = std::min(start, rect.left());
+        if (end > -1e9 && start < 1e9) {
+            move(*up, end - start);
+            up->voiceShift += float(end - start);
+        }
     }
 }

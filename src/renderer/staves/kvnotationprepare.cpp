@@ -110,6 +110,23 @@ std::vector<int> restCandidates(const std::set<int>& occupied, bool exactlyTwo)
     return candidates;
 }
 
+// The grace-size copy of a written head; a head without one keeps its size.
+int graceHead(int head)
+{
+    switch (head) {
+    case Glyph::whole:
+        return Glyph::wholeGrace;
+    case Glyph::half:
+        return Glyph::halfGrace;
+    case Glyph::quarter:
+        return Glyph::quarterGrace;
+    default:
+        return head >= Glyph::cross && head <= Glyph::wholeMute
+                   ? head + Glyph::crossGrace - Glyph::cross
+                   : head;
+    }
+}
+
 } // namespace
 
 int KVStandardNotationRenderer::harmonicLine(const kv::Note* note, kv::NoteName* name)
@@ -229,8 +246,10 @@ void KVStandardNotationRenderer::prepareNotes(const kv::Bar* bar)
     }
 
     prepareStems(entry);
-    if (entry.voices.size() > 1)
+    if (entry.voices.size() > 1) {
         placeRestsAmongVoices(entry);
+        placeClashingVoicesSideBySide(entry);
+    }
     prepareAccidentals(entry);
     prepareFingerings(entry);
     for (const auto& voiceEntry : entry.voices) {
@@ -352,17 +371,21 @@ void KVStandardNotationRenderer::prepareChord(const kv::Bar* bar, int v,
             if (note->isDead())
                 (back ? r->backGlyphs : r->frontGlyphs).insert(line, Glyph::DeadNote);
             // The touched note of a harmonic has the hollow diamond head; another harmonic the
-            // circle. A head written in another shape keeps it.
+            // circle. A head written in another shape, or written black or hollow against its
+            // note value, keeps it.
             const int shape = note->headShape();
+            const bool plain =
+                shape == kv::Note::KitHead ||
+                (shape == kv::Note::NormalHead && note->headFill() == kv::Note::FillByValue);
             if (shape == kv::Note::DiamondHead && note->isHarmonic()) {
                 (back ? r->backGlyphs : r->frontGlyphs).insert(line, Glyph::emptyHarmonic);
-            } else if (shape != kv::Note::KitHead && shape != kv::Note::NormalHead) {
+            } else if (!plain) {
                 const int value = beat->rhythm().getNoteValue();
                 int head = value <= 2 && value >= 0 ? note->wholeFontId()
                            : value == 3             ? note->halfFontId()
                                                     : note->quarterFontId();
-                if (beat->isGraced() && head >= Glyph::cross && head <= Glyph::wholeMute)
-                    head += Glyph::crossGrace - Glyph::cross;
+                if (beat->isGraced())
+                    head = graceHead(head);
                 (back ? r->backGlyphs : r->frontGlyphs).insert(line, head);
             } else if (note->isHarmonic()) {
                 r->set(HarmonicCircleFlag, true);
@@ -519,6 +542,59 @@ void KVStandardNotationRenderer::prepareStems(NotationBarEntry& entry) const
                 m.stemDirection = down ? 1 : -1;
             }
             i = last + 1;
+        }
+    }
+}
+
+bool KVStandardNotationRenderer::headsClash(const NotationBeatLayout& up,
+                                            const NotationBeatLayout& down)
+{
+    const int upHead = layoutGlyph(up);
+    const int downHead = layoutGlyph(down);
+    for (int a : up.lines) {
+        for (int b : down.lines) {
+            if (std::abs(a - b) == 1)
+                return true;
+            if (a == b && (up.frontGlyphs.value(a, upHead) != down.frontGlyphs.value(b, downHead) ||
+                           up.dots != down.dots))
+                return true;
+        }
+    }
+    return false;
+}
+
+void KVStandardNotationRenderer::placeClashingVoicesSideBySide(NotationBarEntry& entry) const
+{
+    std::map<utils::rational, std::vector<NotationBeatLayout*>> byOffset;
+    for (const auto& voiceEntry : entry.voices) {
+        for (const auto& record : voiceEntry->layouts) {
+            if (!record->isRest() && record->graceType == 0 && !record->lines.empty())
+                byOffset[record->offset].push_back(record.get());
+        }
+    }
+    // How far the heads of a stem-up chord move to start where those of a stem-down chord end,
+    // both placed as placeBeat places them.
+    const auto distance = [this](const NotationBeatLayout& up, const NotationBeatLayout& down) {
+        const float wu = float(glyphInkRect(layoutGlyph(up)).width());
+        const float wd = float(glyphInkRect(layoutGlyph(down)).width());
+        const bool du = up.has(DisplacedHeadsFlag);
+        const bool dd = down.has(DisplacedHeadsFlag);
+        float su = m_style.alignNotes && !du ? wu / 2.0f : 0.0f;
+        float sd = m_style.alignNotes && !dd ? -wd / 2.0f : 0.0f;
+        if (du || dd)
+            su = sd = std::min({0.0f, su, sd});
+        return (sd + wd) - (su - wu);
+    };
+    for (auto& [offset, records] : byOffset) {
+        for (NotationBeatLayout* up : records) {
+            if (up->has(StemDownFlag))
+                continue;
+            float shift = 0.0f;
+            for (const NotationBeatLayout* down : records) {
+                if (down->has(StemDownFlag) && down->voice != up->voice && headsClash(*up, *down))
+                    shift = std::max(shift, distance(*up, *down));
+            }
+            up->voiceShift = shift;
         }
     }
 }

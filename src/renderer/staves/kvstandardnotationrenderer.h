@@ -72,6 +72,9 @@ public:
     // Heads stand on both sides of the stem: a second head on a line, or two lines less than
     // 2 apart.
     static bool hasDisplacedHeads(const NotationBeatLayout& record);
+    // Heads of a voice with stems up and of one with stems down at one offset cannot share a
+    // column: two of them are a second apart, or in unison with different heads or dots.
+    static bool headsClash(const NotationBeatLayout& up, const NotationBeatLayout& down);
 
     // Notation records of the prepared bars (one entry per bar, replaced when the bar is
     // prepared again). noteLayout and restLayout find or append the record of (bar, voice,
@@ -188,6 +191,9 @@ public:
     // The steps of prepareNotes after the records exist, in the order it runs them.
     void prepareStems(NotationBarEntry& entry) const;
     void placeRestsAmongVoices(NotationBarEntry& entry);
+    // Sets voiceShift of a stem-up chord whose heads clash with another voice's: it stands
+    // right of them (placeBeat makes the shift exact).
+    void placeClashingVoicesSideBySide(NotationBarEntry& entry) const;
     // The accidental each line needs from the bar's key, earlier notes of the bar (all
     // voices, by offset) and the other note on the line; nothing on drum tracks.
     void prepareAccidentals(NotationBarEntry& entry) const;

@@ -1275,6 +1275,64 @@ TEST_F(MusicXmlNotation, DrumNotesKeepTheirWrittenHeads)
     }
 }
 
+// A head written black or hollow keeps its fill whatever the note value, in every shape; a head
+// of a shape this reader does not know is a plain head in that fill.
+TEST_F(MusicXmlNotation, WrittenHeadFillsStay)
+{
+    using N = kv::Note;
+    const struct
+    {
+        const char* head;
+        const char* filled;
+        int duration; // 1 quarter, 2 half, 4 whole
+        bool drums;
+        int shape, fill, glyph;
+    } cases[] = {
+        {"normal", "no", 1, false, N::NormalHead, N::HollowHead, 32},
+        {"normal", "yes", 2, false, N::NormalHead, N::FilledHead, 33},
+        {"normal", "yes", 4, false, N::NormalHead, N::FilledHead, 33},
+        {"normal", "no", 4, false, N::NormalHead, N::HollowHead, 31},
+        {"normal", "", 1, false, N::KitHead, N::FillByValue, 33},
+        {"x", "no", 1, false, N::CrossHead, N::HollowHead, 16},
+        {"x", "yes", 2, false, N::CrossHead, N::FilledHead, 13},
+        {"diamond", "no", 1, false, N::DiamondHead, N::HollowHead, 19},
+        {"diamond", "yes", 2, false, N::DiamondHead, N::FilledHead, 11},
+        {"triangle", "no", 1, false, N::TriangleHead, N::HollowHead, 20},
+        {"triangle", "yes", 2, false, N::TriangleHead, N::FilledHead, 21},
+        {"square", "no", 1, false, N::SquareHead, N::HollowHead, 192},
+        {"square", "yes", 4, false, N::SquareHead, N::FilledHead, 191},
+        {"square", "", 1, false, N::SquareHead, N::FillByValue, 191},
+        {"do", "no", 1, false, N::NormalHead, N::HollowHead, 32},
+        {"diamond", "no", 1, true, N::DiamondHead, N::HollowHead, 19},
+        {"x", "yes", 2, true, N::CrossHead, N::FilledHead, 13},
+        {"normal", "no", 1, true, N::NormalHead, N::HollowHead, 32},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.head) + " filled=" + c.filled + " duration " +
+                     std::to_string(c.duration) + (c.drums ? " drums" : ""));
+        const std::string filled = *c.filled ? std::string(" filled=\"") + c.filled + "\"" : "";
+        const std::string head = "<notehead" + filled + ">" + c.head + "</notehead>";
+        std::unique_ptr<kv::Score> s;
+        if (c.drums) {
+            static const char* types[] = {"", "quarter", "half", "", "whole"};
+            s = load(score({{"<clef><sign>percussion</sign></clef>",
+                             {"<note><unpitched><display-step>C</display-step><display-octave>5"
+                              "</display-octave></unpitched><duration>" +
+                              std::to_string(c.duration) + "</duration><type>" + types[c.duration] +
+                              "</type>" + head + "</note>"}}}));
+        } else {
+            s = load(score({{"", {note("B4", c.duration, head)}}}));
+        }
+        const kv::Note* n = beat(*s, 0, 0)->note(0);
+        EXPECT_EQ(n->headShape(), c.shape);
+        EXPECT_EQ(n->headFill(), c.fill);
+        const int glyph = c.duration == 1   ? n->quarterFontId()
+                          : c.duration == 2 ? n->halfFontId()
+                                            : n->wholeFontId();
+        EXPECT_EQ(glyph, c.glyph);
+    }
+}
+
 TEST_F(MusicXmlNotation, NotationsMapOntoTheModel)
 {
     const auto technical = [](const std::string& inner) {

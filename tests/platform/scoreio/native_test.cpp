@@ -91,6 +91,7 @@ std::unique_ptr<kv::Score> richScore()
     kit->bar(0)->setLineCount(1);
     kit->bar(0)->voice(0)->beat(0)->note(0)->setUnpitchedLine(-1);
     kit->bar(0)->voice(0)->beat(1)->note(0)->setHeadShape(kv::Note::DiamondHead);
+    kit->bar(0)->voice(0)->beat(1)->note(0)->setHeadFill(kv::Note::HollowHead);
     // Two slurs from the first beat: one to the second beat, one to the third; a slash bar.
     // The outer one is written below its notes.
     beat->setSlurStarts(2);
@@ -162,6 +163,7 @@ TEST_F(Native, SaveThenLoadGivesAnEqualModel)
     EXPECT_TRUE(copy->track(0)->bar(1)->voice(1)->beat(1)->isStemlessSlash());
     EXPECT_EQ(copy->track(1)->bar(0)->voice(0)->beat(1)->note(0)->headShape(),
               kv::Note::DiamondHead);
+    EXPECT_EQ(copy->track(1)->bar(0)->voice(0)->beat(1)->note(0)->headFill(), kv::Note::HollowHead);
     EXPECT_DOUBLE_EQ(copy->masterTrack()->tempoValue(), 132.0);
     EXPECT_EQ(copy->modelPrivate()->pageSetup(), original->modelPrivate()->pageSetup());
     EXPECT_EQ(copy->track(0)->bar(1)->attribute(kv::attr::BarWidthRatio).getDouble(), 1.5);
@@ -196,6 +198,7 @@ TEST_F(Native, OlderFilesSpellByTheKey)
     EXPECT_EQ(n->unpitchedLine(), kv::Note::NoLine);
     // Nor heads, slurs of their own or stemless slashes: kit heads, legato slurs, stems.
     EXPECT_EQ(n->headShape(), kv::Note::KitHead);
+    EXPECT_EQ(n->headFill(), kv::Note::FillByValue);
     EXPECT_EQ(n->articulationPlacement(), kv::Note::UsualSide);
     EXPECT_EQ(n->ornamentPlacement(), kv::Note::UsualSide);
     EXPECT_EQ(n->technicalPlacement(), kv::Note::UsualSide);

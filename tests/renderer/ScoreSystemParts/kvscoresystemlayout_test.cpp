@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -236,6 +238,35 @@ TEST(ScoreSystemSpacing, GraceNotesHangRightToLeftBeforeTheirBeat)
     EXPECT_EQ(second.x, beat.x - half - (second.left + second.width) - (beat.lead - beat.left));
     EXPECT_EQ(first.x, second.x - half - (first.left + first.width) - (second.lead - second.left));
     EXPECT_LT(system->offsetSpacing(1, o[0]).x, first.x);
+}
+
+// Grace notes that open a bar hang before all that their beat reaches left of its anchor (its
+// accidental, the left of its head), even where another staff's first beat opens the bar at
+// the same offset.
+TEST(ScoreSystemSpacing, GraceNotesOpeningABarKeepClearOfTheirBeat)
+{
+    for (const char* rhythm :
+         {"g16@62 4@61 4@62 2@64", "g16@62 g16@64 4@61 4@62 2@64", "g16@62 4@60 4@62 2@64"}) {
+        SCOPED_TRACE(rhythm);
+        ScoreBuilder builder;
+        builder.bars(2).track("piano").at(1).beats(rhythm);
+        builder.track("piano").at(1).beats("1@48");
+        ShownSystem shown(builder.build(), {1, 1});
+        auto system = shown.system(0, 1);
+        const std::set<rational>& offsets = system->offsetSets()[1];
+        const auto beatAt = offsets.find(rational(0));
+        ASSERT_NE(beatAt, offsets.end());
+        ASSERT_NE(beatAt, offsets.begin());
+        const OffsetSpacing& beat = system->offsetSpacing(1, rational(0));
+        const OffsetSpacing& grace = system->offsetSpacing(1, *std::prev(beatAt));
+        KVStaffRenderer* notation = system->staffRendererOfEntry(0);
+        ASSERT_NE(notation, nullptr);
+        int left = 0, right = 0, lead = 0;
+        rational length;
+        notation->beatHorizontalExtent(rational(0), shown.score->track(0)->bar(1), 0, &left, &right,
+                                       &lead, &length);
+        EXPECT_LE(grace.x + grace.left + grace.width, beat.x + left - lead);
+    }
 }
 
 TEST(ScoreSystemSpacing, BarsOfGraceNotesAloneHaveADefinedWidth)

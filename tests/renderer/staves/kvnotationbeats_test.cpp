@@ -172,6 +172,33 @@ TEST(NotationBeats, HeadsDotsAndTheLongerNoteOfAnotherVoice)
     EXPECT_EQ(glyphs(*multi, Glyph::quarter).size(), 1u);
 }
 
+// Two voices in unison with like heads (black heads of any value, no dots) show one head;
+// unlike heads or dots show both.
+TEST(NotationBeats, AUnisonOfLikeHeadsIsDrawnOnce)
+{
+    const struct
+    {
+        int upperValue, upperDots, lowerValue;
+        size_t quarters, halves;
+    } cases[] = {
+        {4, 0, 4, 1, 0}, // two quarters
+        {5, 0, 4, 1, 0}, // an eighth and a quarter
+        {3, 0, 4, 1, 1}, // a half and a quarter
+        {4, 1, 4, 2, 0}, // a dotted quarter and a quarter
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.upperValue) + "/" + std::to_string(c.upperDots) + " over " +
+                     std::to_string(c.lowerValue));
+        NotationStaff staff;
+        staff.chord(0, 0, {4}, c.upperValue, false).dots = c.upperDots;
+        staff.chord(1, 0, {4}, c.lowerValue, true);
+        staff.place(1);
+        auto drawn = drawOffset(staff, 0);
+        EXPECT_EQ(glyphs(*drawn, Glyph::quarter).size(), c.quarters);
+        EXPECT_EQ(glyphs(*drawn, Glyph::half).size(), c.halves);
+    }
+}
+
 TEST(NotationBeats, ArticulationsStackAwayFromTheHeads)
 {
     // Staccato and accent of two voices on a record whose beat spans 10..40 below the staff

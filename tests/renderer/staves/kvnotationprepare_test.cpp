@@ -313,6 +313,50 @@ TEST(NotationPrepare, HarmonicAccidentalIsThatOfTheSoundingNote)
     EXPECT_EQ(r.sharpLines, (QVector<int>{14, 3}));
 }
 
+// A head written black or hollow is drawn so whatever its note value, grace heads in their
+// small size; a plain head filled by its value keeps the default head (no glyph of its own).
+TEST(NotationPrepare, WrittenHeadFills)
+{
+    using N = kv::Note;
+    const struct
+    {
+        const char* beat; // one B4 on the middle line
+        int shape, fill;
+        int head; // -1: no glyph of its own
+    } cases[] = {
+        {"4@71", N::NormalHead, N::HollowHead, Glyph::half},
+        {"8@71", N::NormalHead, N::HollowHead, Glyph::half},
+        {"2@71", N::NormalHead, N::FilledHead, Glyph::quarter},
+        {"1@71", N::NormalHead, N::FilledHead, Glyph::quarter},
+        {"1@71", N::NormalHead, N::HollowHead, Glyph::whole},
+        {"4@71", N::NormalHead, N::FillByValue, -1},
+        {"4@71", N::CrossHead, N::HollowHead, Glyph::halfCross},
+        {"2@71", N::CrossHead, N::FilledHead, Glyph::cross},
+        {"4@71", N::DiamondHead, N::HollowHead, Glyph::whiteDiamond},
+        {"2@71", N::DiamondHead, N::FilledHead, Glyph::harmonic},
+        {"8@71", N::TriangleHead, N::HollowHead, Glyph::whiteTriangle},
+        {"2@71", N::TriangleHead, N::FilledHead, Glyph::blackTriangle},
+        {"4@71", N::SquareHead, N::HollowHead, Glyph::whiteSquare},
+        {"2@71", N::SquareHead, N::FilledHead, Glyph::blackSquare},
+        {"2@71", N::SquareHead, N::FillByValue, Glyph::whiteSquare},
+        {"g8@71", N::NormalHead, N::HollowHead, Glyph::halfGrace},
+        {"g8@71", N::TriangleHead, N::HollowHead, Glyph::whiteTriangleGrace},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.beat) + " shape " + std::to_string(c.shape) + " fill " +
+                     std::to_string(c.fill));
+        ScoreBuilder builder;
+        builder.bars(1).track("piano").at(0).beats(c.beat);
+        kv::Beat* beat = builder.lastBeat();
+        ASSERT_TRUE(beat->note(0)->setHeadShape(c.shape));
+        ASSERT_TRUE(beat->note(0)->setHeadFill(c.fill));
+        Prepared p(builder);
+        p.prepare();
+        const NotationBeatLayout& r = p.notation->layoutOfBeat(p.beat(0, 0));
+        EXPECT_EQ(r.frontGlyphs.value(4, -1), c.head);
+    }
+}
+
 TEST(NotationPrepare, DrumHeadsAndGraceHeads)
 {
     // 38 snare and 37 side stick share line 3; a grace snare gets the small quarter head; the
@@ -344,6 +388,95 @@ TEST(NotationPrepare, DrumHeadsAndGraceHeads)
     const NotationBeatLayout& plain = p.notation->layoutOfBeat(beats[3]);
     EXPECT_TRUE(plain.sharpLines.isEmpty() && plain.flatLines.isEmpty());
     EXPECT_EQ(plain.accidentalsWidth, 0);
+}
+
+// Heads of two voices at one offset: a second apart, or in unison with different heads or
+// dots, they stand side by side with the stem-up voice on the right; like heads in unison are
+// drawn as one; a chord with a second keeps the room its displaced column takes. The beat's
+// extents hold every head, so the next beat keeps clear of them.
+TEST(NotationPrepare, HeadsOfVoicesAtOneOffset)
+{
+    // Treble clef: D5 74 line 2, C5 72 line 3, B4 71 line 4, E5 76 line 1.
+    enum Expect
+    {
+        Alone,
+        Beside,
+        Shared,
+        Apart
+    };
+    const struct
+    {
+        const char* upper; // voice 0, stems up
+        const char* lower; // voice 1, stems down; "" for a voice alone
+        Expect expect;
+    } cases[] = {
+        {"4@72", "4@71", Beside},    // a second
+        {"4@71", "4@72", Beside},    // a second with the voices crossed
+        {"2@71", "4@71", Beside},    // unison of a half and a quarter
+        {"4.@71", "4@71", Beside},   // unison, one of them dotted
+        {"4@71", "4@71", Shared},    // unison of quarters
+        {"8@71", "4@71", Shared},    // unison of black heads
+        {"4@74", "4@71", Apart},     // a third: each on its own line, no shift
+        {"4@76", "4@72,71", Apart},  // a third above a chord with a second
+        {"4@74", "4@72,71", Beside}, // a second above a chord with a second
+        {"4@72,71", "", Alone},      // a chord with a second, stem up
+        {"4@67,69", "", Alone},      // stem down: G4 and A4 on lines 6 and 5
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.upper) + " | " + c.lower);
+        ScoreBuilder builder;
+        builder.bars(1).track("piano").at(0).beats(c.upper);
+        if (*c.lower)
+            builder.at(0, 1).beats(c.lower);
+        Prepared p(builder);
+        p.prepare();
+        constexpr int X = 100;
+        p.notation->placeBeat(p.bar(), 0, X, 50);
+        const int voices = *c.lower ? 2 : 1;
+        double lefts[2] = {1e9, 1e9};
+        double rights[2] = {-1e9, -1e9};
+        for (int v = 0; v < voices; ++v) {
+            const NotationBeatLayout& r = p.at(v, 0);
+            for (const QRectF& rect : r.frontHeadRects) {
+                lefts[v] = std::min(lefts[v], rect.left());
+                rights[v] = std::max(rights[v], rect.right());
+            }
+            for (const QRectF& rect : r.backHeadRects) {
+                lefts[v] = std::min(lefts[v], rect.left());
+                rights[v] = std::max(rights[v], rect.right());
+            }
+            int left = 0, right = 0, lead = 0;
+            rational length;
+            p.notation->beatHorizontalExtent(0, p.bar(), v, &left, &right, &lead, &length);
+            // Within the two pixels that heads meeting at a stem share.
+            EXPECT_LE(X + left, lefts[v] + 2.0) << "voice " << v;
+            EXPECT_GE(X + right, rights[v] - 2.0) << "voice " << v;
+        }
+        if (c.expect == Alone)
+            continue;
+        const NotationBeatLayout& up = p.at(0, 0);
+        const NotationBeatLayout& down = p.at(1, 0);
+        ASSERT_FALSE(up.has(StemDownFlag));
+        ASSERT_TRUE(down.has(StemDownFlag));
+        switch (c.expect) {
+        case Beside:
+            EXPECT_GE(lefts[0], rights[1] - 0.5);
+            EXPECT_LE(lefts[0], rights[1] + 1.0) << "the heads touch";
+            EXPECT_GT(up.stemX, down.stemX);
+            break;
+        case Shared: {
+            const int line = *up.lines.begin();
+            // The stem-up head is drawn half a pixel left of its rectangle.
+            EXPECT_NEAR(up.frontHeadRects.value(line).left() - 0.5,
+                        down.frontHeadRects.value(line).left(), 0.01);
+            break;
+        }
+        default:
+            EXPECT_EQ(up.voiceShift, 0.0f);
+            EXPECT_LT(lefts[0], rights[1]) << "the heads share the column";
+            break;
+        }
+    }
 }
 
 TEST(NotationPrepare, AccidentalColumnsForSecondsAndFarLines)
