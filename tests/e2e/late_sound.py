@@ -34,7 +34,8 @@ from library_play import check, log, passed, wait_for  # noqa: E402
 
 
 def start_jack(run):
-    run.start("jackd", ["jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"])
+    run.start("jackd", ["jackd", "-n", run.env["JACK_DEFAULT_SERVER"], "--no-realtime", "-d",
+                        "dummy", "-r", "48000", "-p", "256"])
 
     def ready():
         run.alive("jackd")
@@ -46,6 +47,8 @@ def start_jack(run):
 
 def main_job(run, examples):
     run.set_up_home()
+    # A JACK server of this run only: other runs on the machine may have theirs.
+    run.env["JACK_DEFAULT_SERVER"] = f"plenora-e2e-{os.getpid()}"
     base.write_settings(run, "[MainWindow]\nPosition=@Point(0 0)\nSize=@Size(1400 800)\n\n"
                         "[Dialogs]\nPreferences\\JingleActivated=false\n")
     score = os.path.join(run.tmp, loss.SCORE)
