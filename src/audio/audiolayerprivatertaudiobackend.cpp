@@ -266,6 +266,8 @@ bool AudioLayerPrivateRtAudioBackend::openCurrentDevice()
                 ? AudioDeviceApi::RealtimeScheduling
                 : 0;
         unsigned frames = RequestedBufferFrames;
+        // The new stream waits for resume() to start it.
+        m_started = false;
         try {
             // Closing ends the audio thread's callbacks of the old stream.
             if (m_api->isStreamOpen())
