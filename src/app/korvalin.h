@@ -225,7 +225,7 @@ private:
     static bool isOpenRequest(const QString& text);
     // Opens one handed-over link or file (korvalinlinks.cpp).
     void openRequest(const QString& request);
-    // True while the window loads a document and cannot take another one.
+    // True while the window loads a document or has files waiting for the running load.
     bool isLoadingDocument() const;
     bool templateExists(const QString& name) const;
 

@@ -325,7 +325,7 @@ bool Korvalin::isLoadingDocument() const
 {
     auto* window = qobject_cast<KorvalinWindow*>(mainWindow());
     const OpenFileFeature* files = window ? window->feature<OpenFileFeature>() : nullptr;
-    return files && files->isLoading();
+    return files && files->isBusy();
 }
 
 bool Korvalin::registerFileTypes()

@@ -74,4 +74,7 @@ public:
     virtual bool isStreamOpen() const = 0;
     virtual bool isStreamRunning() const = 0;
     virtual unsigned streamSampleRate() = 0;
+    // Looks at the sound system anew while no stream is open, so that a sound server started
+    // since (or started again) is found; device indices may change. False when it did not look.
+    virtual bool rescan() { return false; }
 };

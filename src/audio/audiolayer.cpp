@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -26,8 +27,15 @@ AudioLayer::AudioLayer(std::unique_ptr<AudioLayerPrivateInterface> backend)
     connect(m_wakeup, &GuiThreadWakeup::woken, this, &AudioLayer::takeReports);
     wyn::SoundEngine::getInstance().setMidiCore(m_midiLayer->backend());
     attachBackend();
+    // The stream watch runs while a feeder plays.
+    m_streamWatch = new QTimer(this);
+    m_streamWatch->setInterval(StreamWatchMs);
+    connect(m_streamWatch, &QTimer::timeout, this, &AudioLayer::watchStream);
+    // Without a device now (no sound server yet) the back end is kept: play() looks again.
     if (m_backend->noDeviceFound())
-        fallBackToNullBackend();
+        kv::Core::instance().writeToLog(
+            QStringLiteral("[AudioLayer] No audio output device was found; playing without "
+                           "sound until one can be opened"));
     else
         selectStoredDevice();
     if (userSettings().value(QStringLiteral("Dialogs/Preferences/JingleActivated"), true).toBool())
@@ -137,8 +145,22 @@ void AudioLayer::play()
         entry.endPassed = false;
     }
     // A device that could not be opened may be back for the next play(): the layer keeps
-    // its back end.
+    // its back end. A sound server that started since the devices were last listed is only
+    // found by listing them anew.
     m_backend->resume();
+    if (m_backend->openFailed() && m_backend->rescan()) {
+        selectStoredDevice();
+        m_backend->resume();
+    }
+    if (isPlaying())
+        m_streamWatch->start();
+}
+
+void AudioLayer::watchStream()
+{
+    m_backend->checkStream();
+    if (!isPlaying())
+        m_streamWatch->stop();
 }
 
 void AudioLayer::stop(bool wait)
@@ -184,17 +206,6 @@ void AudioLayer::waitForEnd()
         }
         QThread::msleep(1);
     }
-}
-
-void AudioLayer::fallBackToNullBackend()
-{
-    kv::Core::instance().writeToLog(
-        QStringLiteral("[AudioLayer] No audio output device could be opened; playing without "
-                       "sound"));
-    auto silent = std::make_unique<AudioLayerNullBackend>();
-    silent->setFeeder(m_feeder);
-    m_backend = std::move(silent);
-    attachBackend();
 }
 
 void AudioLayer::proxy_notifyStop(wyn::AudioFeeder* feeder)

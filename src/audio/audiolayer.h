@@ -17,6 +17,7 @@ class AudioLayerPrivateInterface;
 class GuiThreadWakeup;
 class MidiLayer;
 class MidiOutBackend;
+class QTimer;
 class Wavfeeder;
 
 // The program's single audio output: plays one feeder at a time through its back end and tells
@@ -39,9 +40,12 @@ class AudioLayer : public QObject
 public:
     // The shortest time stop(true) waits for the audio thread before it cuts the feeder off.
     static constexpr int MinStopWaitMs = 200;
+    // How often a playing stream is checked for having stopped without a word.
+    static constexpr int StreamWatchMs = 250;
 
     // The output on the sound system's devices (RtAudio), on the device stored in the settings.
-    // Without any usable device the layer goes on without sound (one log line).
+    // Without any usable device the layer goes on without sound (one log line) until a play()
+    // finds one.
     AudioLayer();
     // The output on the given back end (null: no device).
     explicit AudioLayer(std::unique_ptr<AudioLayerPrivateInterface> backend);
@@ -111,7 +115,8 @@ private:
     void attachBackend();
     void selectStoredDevice();
     void waitForEnd();
-    void fallBackToNullBackend();
+    // GUI thread, while a feeder plays: lets the back end check its stream.
+    void watchStream();
 
     // What the layer knows of a feeder it was given.
     struct FeederEntry
@@ -133,6 +138,7 @@ private:
     std::unique_ptr<Wavfeeder> m_jingle;
     const std::thread::id m_guiThread;
     GuiThreadWakeup* m_wakeup = nullptr;
+    QTimer* m_streamWatch = nullptr;
     std::atomic<bool> m_notifyPending{false};
     std::atomic<bool> m_lossPending{false};
     // Held only to add or take a reported end.

@@ -61,6 +61,13 @@ public:
     virtual int bufferPeriodMs() const { return 0; }
     // True from the loss of the stream (outputLost) until a stream opens again.
     virtual bool isOutputLost() const { return false; }
+    // Looks for the devices anew while no stream is open (a sound server may have started since
+    // the last look); the device selection is reset. False when it did not look.
+    virtual bool rescan() { return false; }
+    // GUI thread, while a feeder plays: a stream that stopped without the device layer saying a
+    // word (a JACK server that shuts down closes its clients' streams silently) is reported lost
+    // as the audio thread reports a device that went away (outputLost, then the feeder's end).
+    virtual void checkStream() {}
 
 signals:
     // After about every 50 ms of audio. Emitted on the audio thread.

@@ -107,6 +107,7 @@ void AudioLayerPrivateRtAudioBackend::stop()
 
 void AudioLayerPrivateRtAudioBackend::suspend()
 {
+    m_started = false;
     if (midiEnabled()) {
         midiBackend()->allSoundOff();
         midiBackend()->resetAll();
@@ -122,6 +123,7 @@ void AudioLayerPrivateRtAudioBackend::suspend()
 
 void AudioLayerPrivateRtAudioBackend::resume()
 {
+    m_started = false;
     // A lost stream is dead: it is opened anew, on the device as it is now.
     if (m_lost.load())
         closeStream();
@@ -147,13 +149,32 @@ void AudioLayerPrivateRtAudioBackend::resume()
         if (isRunning())
             m_api->abortStream();
         m_api->startStream();
+        m_started = true;
     } catch (const AudioDeviceError& error) {
         logError("resume", error);
     }
 }
 
+bool AudioLayerPrivateRtAudioBackend::rescan()
+{
+    if (m_api->isStreamOpen() || !m_api->rescan())
+        return false;
+    setCurrentDevice(-1);
+    return true;
+}
+
+void AudioLayerPrivateRtAudioBackend::checkStream()
+{
+    // A feeder that ended, or one stopped on purpose, has let the stream stop: no loss.
+    if (!m_started || m_lost.load() || m_ended.load() || !m_feeder.load() || isRunning())
+        return;
+    m_started = false;
+    streamLost();
+}
+
 void AudioLayerPrivateRtAudioBackend::shutdown()
 {
+    m_started = false;
     if (midiEnabled())
         midiBackend()->resetAll();
     try {
@@ -218,6 +239,9 @@ int AudioLayerPrivateRtAudioBackend::deviceInUse()
 bool AudioLayerPrivateRtAudioBackend::openCurrentDevice()
 {
     try {
+        // No device at all (no sound server, no card): nothing to open.
+        if (m_api->deviceCount() == 0)
+            throw AudioDeviceError("no output device");
         int device = int(m_api->defaultOutputDevice());
         unsigned rate = bestSampleRate(device);
         if (m_currentDevice != -1) {
@@ -242,6 +266,8 @@ bool AudioLayerPrivateRtAudioBackend::openCurrentDevice()
                 ? AudioDeviceApi::RealtimeScheduling
                 : 0;
         unsigned frames = RequestedBufferFrames;
+        // The new stream waits for resume() to start it.
+        m_started = false;
         try {
             // Closing ends the audio thread's callbacks of the old stream.
             if (m_api->isStreamOpen())
@@ -272,6 +298,7 @@ bool AudioLayerPrivateRtAudioBackend::openCurrentDevice()
 
 bool AudioLayerPrivateRtAudioBackend::closeStream()
 {
+    m_started = false;
     try {
         if (m_api->isStreamOpen())
             m_api->closeStream();
@@ -319,6 +346,7 @@ QString AudioLayerPrivateRtAudioBackend::report()
 
 wyn::AudioFeeder* AudioLayerPrivateRtAudioBackend::abandonFeeder()
 {
+    m_started = false;
     try {
         if (isRunning())
             m_api->abortStream();

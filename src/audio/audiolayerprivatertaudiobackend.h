@@ -50,6 +50,8 @@ public:
     bool openFailed() const override { return m_openFailed; }
     bool isOutputLost() const override { return m_lost.load(); }
     bool noDeviceFound() override { return deviceList().isEmpty(); }
+    bool rescan() override;
+    void checkStream() override;
 
     // The stream's rate on a device: the first of 44100, 48000, 96000 it supports, or 0.
     unsigned bestSampleRate(int device);
@@ -69,6 +71,9 @@ private:
     // Set by the audio thread when the device went away; cleared by the next opening.
     std::atomic<bool> m_lost{false};
     bool m_openFailed = false;
+    // Set once resume() has started the stream for a feeder; cleared when the stream is stopped
+    // on purpose. GUI thread.
+    bool m_started = false;
     std::atomic<unsigned> m_bufferFrames{0};
     std::atomic<wyn::AudioFeeder*> m_feeder{nullptr};
     std::atomic<int> m_state{Suspended};

@@ -72,14 +72,21 @@ auto guarded(Call call) -> decltype(call())
 
 } // namespace
 
-RtAudioDeviceApi::RtAudioDeviceApi(const QString& apiName)
+RtAudioDeviceApi::RtAudioDeviceApi(const QString& apiName) : m_apiName(apiName)
 {
+    create();
+}
+
+void RtAudioDeviceApi::create()
+{
+    m_audio.reset();
+    m_failure.clear();
     try {
-        const RtAudio::Api api = apiName.isEmpty()
+        const RtAudio::Api api = m_apiName.isEmpty()
                                      ? RtAudio::UNSPECIFIED
-                                     : RtAudio::getCompiledApiByName(apiName.toStdString());
-        if (!apiName.isEmpty() && api == RtAudio::UNSPECIFIED) {
-            m_failure = "audio API " + apiName.toStdString() + " is not available";
+                                     : RtAudio::getCompiledApiByName(m_apiName.toStdString());
+        if (!m_apiName.isEmpty() && api == RtAudio::UNSPECIFIED) {
+            m_failure = "audio API " + m_apiName.toStdString() + " is not available";
             return;
         }
         m_audio = std::make_unique<RtAudio>(api);
@@ -87,6 +94,16 @@ RtAudioDeviceApi::RtAudioDeviceApi(const QString& apiName)
     } catch (const RtAudioError& error) {
         m_failure = error.getMessage();
     }
+}
+
+bool RtAudioDeviceApi::rescan()
+{
+    // RtAudio settles on an API when it is made: with no sound server running then, it keeps one
+    // without devices for good.
+    if (isStreamOpen())
+        return false;
+    create();
+    return true;
 }
 
 RtAudioDeviceApi::~RtAudioDeviceApi() = default;

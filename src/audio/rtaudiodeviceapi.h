@@ -36,6 +36,8 @@ public:
     bool isStreamOpen() const override;
     bool isStreamRunning() const override;
     unsigned streamSampleRate() override;
+    // Lets RtAudio choose its API again (or makes the named one anew).
+    bool rescan() override;
 
     static constexpr int LostAfterFailedWrites = 8;
 
@@ -46,9 +48,11 @@ public:
 
 private:
     RtAudio& audio();
+    void create();
     // Audio thread: tells the client once that the stream is dead.
     void lose();
 
+    QString m_apiName;
     std::unique_ptr<RtAudio> m_audio;
     std::string m_failure; // why RtAudio could not be created
     AudioStreamClient* m_client = nullptr;

@@ -307,10 +307,10 @@ void DocumentView::setHorizontalScreenMode()
     applyDisplayMode(&KVRenderer::setHorizontalScreenMode);
 }
 
+// A display mode is a way of looking at the score, not a change of it: the document stays
+// unmodified.
 void DocumentView::applyDisplayMode(void (KVRenderer::*slot)())
 {
-    const int mode = m_renderer->displayMode();
-    const int columns = m_renderer->pageColumnCount();
     const DocumentHost* host = this->host();
     if (host && host->forceMultiTrackOnHorizontalView())
         switchViewForDisplayMode(slot == &KVRenderer::setHorizontalScreenMode);
@@ -319,9 +319,6 @@ void DocumentView::applyDisplayMode(void (KVRenderer::*slot)())
         zoomFactorIndexChanged(m_zoomIndex);
     rendererScrollUpdate();
     emit displayChanged();
-    if (m_document &&
-        (mode != m_renderer->displayMode() || columns != m_renderer->pageColumnCount()))
-        m_document->setModified(true);
 }
 
 void DocumentView::switchViewForDisplayMode(bool horizontal)
@@ -482,9 +479,8 @@ void DocumentView::setDisplayedView(int n)
         if (unsigned(m_zoomIndex) > unsigned(ZoomTable.size() - 1))
             zoomFactorIndexChanged(m_zoomIndex);
         m_renderer->setFocus(Qt::OtherFocusReason);
+        // Showing another view (the whole score or one track) is no change of the document.
         m_renderer->ensureCursorVisible(changed);
-        if (changed)
-            m_document->setModified(true);
     }
     emit displayChanged();
     rendererScrollUpdate();

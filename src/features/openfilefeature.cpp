@@ -26,6 +26,7 @@
 #include <QSignalMapper>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -108,13 +109,51 @@ Document* OpenFileFeature::loadDocument(filesystem::FileHandle* handle, const QS
 
 Document* OpenFileFeature::openScoreFile(const QString& path)
 {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (isBusy()) {
+        if (absolute != m_loadingPath && !m_waitingFiles.contains(absolute))
+            m_waitingFiles.append(absolute);
+        if (!m_loading)
+            openWaitingFilesLater();
+        return nullptr;
+    }
+    return openScoreFileNow(absolute);
+}
+
+void OpenFileFeature::openWaitingFilesLater()
+{
+    if (m_waitingFilesScheduled)
+        return;
+    m_waitingFilesScheduled = true;
+    QTimer::singleShot(0, this, &OpenFileFeature::openNextWaitingFile);
+}
+
+void OpenFileFeature::openNextWaitingFile()
+{
+    m_waitingFilesScheduled = false;
+    // The end of the running load comes back here.
+    if (m_loading || m_waitingFiles.isEmpty())
+        return;
+    if (isMaxOpenedDocumentsReached()) {
+        m_waitingFiles.clear();
+        tellFileLimitReached();
+        return;
+    }
+    if (openScoreFileNow(m_waitingFiles.takeFirst()))
+        takeKeyboard(services().documents);
+    if (!m_waitingFiles.isEmpty())
+        openWaitingFilesLater();
+}
+
+Document* OpenFileFeature::openScoreFileNow(const QString& path)
+{
     // A file that cannot be read, is no regular file (a pipe, a device) or is far too large for a
     // score loads as nothing: the document reports the failure as for any other unreadable score.
     const QByteArray bytes = readRegularFile(path, MaxScoreFileBytes).value_or(QByteArray());
     filesystem::MemoryStream stream(bytes, false);
     // A file of the disk shows every voice in full colour, as a reader expects of a score.
     return load(&stream, QFileInfo(path).fileName(), nullptr, true, Document::OpenedFile,
-                LocalFileResourceId, QFileInfo(path).absoluteFilePath());
+                LocalFileResourceId, path);
 }
 
 Document* OpenFileFeature::load(filesystem::FileHandle* handle, const QString& displayName,
@@ -124,7 +163,8 @@ Document* OpenFileFeature::load(filesystem::FileHandle* handle, const QString& d
     if (resourceId == -1)
         return nullptr;
     OpenFileHost* host = services().openFile;
-    // The waiting loop below runs events: a second open meanwhile is refused.
+    // The waiting loop below runs events: a second load meanwhile is refused (openScoreFile
+    // queues its files, and the library waits while isBusy()).
     if (!host || m_loading)
         return nullptr;
     if (context() == Playing)
@@ -140,7 +180,13 @@ Document* OpenFileFeature::load(filesystem::FileHandle* handle, const QString& d
     }
 
     m_loading = true;
-    const auto done = qScopeGuard([this] { m_loading = false; });
+    m_loadingPath = path;
+    const auto done = qScopeGuard([this] {
+        m_loading = false;
+        m_loadingPath.clear();
+        if (!m_waitingFiles.isEmpty())
+            openWaitingFilesLater();
+    });
     auto document = std::make_unique<Document>(services().documents);
     document->setOrigin(Document::LibraryScore);
     host->showWaitingWidget(tr("Loading %1").arg(displayName));

@@ -35,17 +35,26 @@ public:
 
     // Opens an open file as a new document in a tab of its own and returns it, or null when
     // nothing was opened: resource id -1, a library score with that id already open (its tab is
-    // made current), a load that failed (after the "Load Error" box) or a load already running.
+    // made current), a load that failed (after the "Load Error" box) or a load already running
+    // (callers wait while isBusy()).
     // Playback stops first. `multiVoice` marks a library score (origin 10, else 11). The caller
     // keeps the handle; the document belongs to its view.
     Document* loadDocument(filesystem::FileHandle* handle, const QString& displayName,
                            const KVRendererStylesheet* defaultStylesheet, bool multiVoice,
                            int resourceId);
     // Opens a score file of the disk in a tab named after the file, every voice in full colour
-    // (the multi-voice edition flag on); null as loadDocument.
+    // (the multi-voice edition flag on); null as loadDocument. Asked while another score loads
+    // (loading runs events: a drop comes meanwhile), the file waits and opens after the files
+    // asked before it, within the limit of open documents; the file being loaded or already
+    // waiting is not asked again. Null then.
     Document* openScoreFile(const QString& path);
-    // True while a document is being loaded: a further load is refused meanwhile.
+    // True while a document is being loaded.
     bool isLoading() const { return m_loading; }
+    // True while a document is being loaded or files wait to be opened after it: whoever else
+    // opens a document waits meanwhile, so that everything opens in the order it was asked.
+    bool isBusy() const { return m_loading || !m_waitingFiles.isEmpty(); }
+    // The files waiting for the running load, in the order they will open.
+    QStringList waitingFiles() const { return m_waitingFiles; }
 
     // Opens each dropped score file in a tab of its own while the limit of open documents
     // allows; files of no score format are left out, and a score name that is no regular file
@@ -109,8 +118,16 @@ private:
     Document* load(filesystem::FileHandle* handle, const QString& displayName,
                    const KVRendererStylesheet* defaultStylesheet, bool multiVoice, int origin,
                    int resourceId, const QString& path);
+    Document* openScoreFileNow(const QString& absolutePath);
+    // Opens the next waiting file from the event loop.
+    void openWaitingFilesLater();
+    void openNextWaitingFile();
     void startInstaller(const QStringList& paths);
 
     QSignalMapper* m_exampleMapper;
     bool m_loading = false;
+    // The file of the disk being loaded (empty for a library score) and the files waiting.
+    QString m_loadingPath;
+    QStringList m_waitingFiles;
+    bool m_waitingFilesScheduled = false;
 };

@@ -353,6 +353,12 @@ bool PlenoraFeature::refusesAnotherDocument()
     return true;
 }
 
+bool PlenoraFeature::isLoadingDocument() const
+{
+    const OpenFileFeature* files = windowFeature<OpenFileFeature>(services().display);
+    return files && files->isBusy();
+}
+
 AudioLayer* PlenoraFeature::audioOutput() const
 {
     const DocumentHost* host = services().documents;

@@ -67,6 +67,7 @@ public:
     // The feature's own presenter (KillerFeature::messages).
     MessagePresenter& messages() const override;
     bool refusesAnotherDocument() override;
+    bool isLoadingDocument() const override;
     void setLibraryPageVisible(bool visible) override { setPlnViewVisible(visible); }
     void launchUpdater() override;
 

@@ -30,6 +30,9 @@ public:
     // True, after telling the user, when no further document may be opened (the limit of open
     // documents is reached).
     virtual bool refusesAnotherDocument() { return false; }
+    // True while another document is being opened (or files wait for it): a fetched score waits
+    // until this is false before it is handed to loadLibraryScore.
+    virtual bool isLoadingDocument() const { return false; }
     // The audio output, or null when there is none.
     virtual AudioLayer* audioOutput() const = 0;
     // The language code of the user interface ("fr_FR"), empty when none was chosen.

@@ -388,6 +388,18 @@ void PlenoraView::fetchFinished()
         finishFetch(id, false);
         return;
     }
+    openFetchedScore();
+}
+
+void PlenoraView::openFetchedScore()
+{
+    const int id = m_fetchId;
+    // Another score is being opened (a dropped file, one handed over by a later instance): this
+    // one waits for it, and the fetches behind wait in turn.
+    if (m_host && m_host->isLoadingDocument()) {
+        QTimer::singleShot(OpenRetryMs, this, &PlenoraView::openFetchedScore);
+        return;
+    }
     Document* document = nullptr;
     {
         const QByteArray bytes = std::exchange(m_fetched, QByteArray());

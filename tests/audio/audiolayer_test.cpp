@@ -296,20 +296,25 @@ TEST(AudioLayerTest, TheStoredDeviceNameSelectsThatDevice)
 TEST(AudioLayerTest, WhenNoDeviceOpensTheLayerGoesOnSilently)
 {
     setJingle(true);
-    const QString fallBack = QStringLiteral(
-        "[AudioLayer] No audio output device could be opened; playing without sound");
+    const QString noDevice = QStringLiteral(
+        "[AudioLayer] No audio output device was found; playing without sound until one can be "
+        "opened");
+    const QString noDeviceToOpen = QStringLiteral(
+        "[AudioEngine] Error in AudioLayerPrivateRtAudioBackend::openCurrentDevice : no output "
+        "device");
+    const QString failedToResume = QStringLiteral("[AudioLayer] Failed to resume stream");
     const struct
     {
         const char* name;
         std::function<void(FakeAudioDevice&)> setUp;
-        bool nullBackend; // no device at all: the layer works on without one
-        QStringList log;  // the lines beginning with "[Audio"
+        QStringList log; // the lines beginning with "[Audio"
     } cases[] = {
-        {"no device", [](FakeAudioDevice& device) { device.devices.clear(); }, true, {fallBack}},
         // Tried for the jingle, and again for the play.
+        {"no device",
+         [](FakeAudioDevice& device) { device.devices.clear(); },
+         {noDevice, noDeviceToOpen, failedToResume, noDeviceToOpen, failedToResume}},
         {"stream refused",
          [](FakeAudioDevice& device) { device.failures["openStream"] = "no server"; },
-         false,
          {"[AudioEngine]Can't open STREAM",
           "[AudioEngine] Error in AudioLayerPrivateRtAudioBackend::openCurrentDevice : no server",
           "[AudioLayer] Failed to resume stream", "[AudioEngine]Can't open STREAM",
@@ -322,8 +327,8 @@ TEST(AudioLayerTest, WhenNoDeviceOpensTheLayerGoesOnSilently)
         Target target;
         CoreLogCapture log;
         Rig rig(c.setUp);
-        EXPECT_EQ(dynamic_cast<AudioLayerNullBackend*>(rig.layer->backend()) != nullptr,
-                  c.nullBackend);
+        // The back end stays: a later play may find a device.
+        EXPECT_EQ(dynamic_cast<AudioLayerNullBackend*>(rig.layer->backend()), nullptr);
         rig.layer->setFeeder(&target, &feeder);
         rig.layer->play();
         EXPECT_FALSE(rig.layer->isPlaying());
@@ -349,6 +354,95 @@ TEST(AudioLayerTest, TheNextPlayTriesARefusingDeviceAgain)
     EXPECT_EQ(rig.device->opens, 1);
     ASSERT_TRUE(processEventsUntil([&] { return feeder.requests > 0; }));
     rig.layer->stop(true);
+}
+
+// No sound server at start: the layer keeps looking, and the first play after a server started
+// finds it and plays, on the stored device when the server has it.
+TEST(AudioLayerTest, ASoundServerThatStartsLaterIsFoundByTheNextPlay)
+{
+    setJingle(false);
+    userSettings().setValue(QStringLiteral("wyn/device_name"), QStringLiteral("second"));
+    TestFeeder feeder;
+    Target target;
+    Rig rig([](FakeAudioDevice& device) {
+        device.devices.clear();
+        device.lookAgain = true;
+    });
+    rig.layer->setFeeder(&target, &feeder);
+    rig.layer->play();
+    EXPECT_FALSE(rig.layer->isPlaying());
+    EXPECT_EQ(rig.device->rescans, 1);
+
+    rig.device->system = {FakeAudioDevice::device("first", {44100}),
+                          FakeAudioDevice::device("second", {48000})};
+    rig.layer->play();
+    EXPECT_TRUE(rig.layer->isPlaying());
+    EXPECT_EQ(rig.device->openedDevice, 1);
+    ASSERT_TRUE(processEventsUntil([&] { return feeder.requests > 0; }));
+    rig.layer->stop(true);
+    userSettings().remove(QStringLiteral("wyn/device_name"));
+}
+
+// A stream that the sound server closes without a word (a JACK server shutting down) is lost as
+// any other: the layer says so once, the feeder's target hears of its end, and the next play
+// opens the device anew. A feeder that ends, or one stopped, lets the stream stop: no loss.
+TEST(AudioLayerTest, AStreamClosedWithoutAWordIsLost)
+{
+    setJingle(false);
+    Rig rig;
+    int losses = 0;
+    QObject::connect(rig.layer.get(), &AudioLayer::outputLost, rig.layer.get(), [&] { ++losses; });
+    const auto settle = [] {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 3 * AudioLayer::StreamWatchMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    {
+        SCOPED_TRACE("a feeder that ends");
+        TestFeeder feeder(100);
+        Target target;
+        rig.layer->setFeeder(&target, &feeder);
+        rig.layer->play();
+        ASSERT_TRUE(processEventsUntil([&] { return !target.ends.empty(); }));
+        settle();
+        EXPECT_EQ(losses, 0);
+    }
+    {
+        SCOPED_TRACE("a feeder stopped");
+        TestFeeder feeder;
+        Target target;
+        rig.layer->setFeeder(&target, &feeder);
+        rig.layer->play();
+        ASSERT_TRUE(processEventsUntil([&] { return feeder.requests > 0; }));
+        rig.layer->stop(true);
+        settle();
+        EXPECT_EQ(losses, 0);
+    }
+    {
+        SCOPED_TRACE("the server closes the stream");
+        TestFeeder feeder;
+        Target target;
+        rig.layer->setFeeder(&target, &feeder);
+        rig.layer->play();
+        ASSERT_TRUE(processEventsUntil([&] { return feeder.requests > 0; }));
+        rig.device->closeSilently();
+        ASSERT_TRUE(processEventsUntil([&] { return losses > 0 && !target.ends.empty(); }));
+        settle();
+        EXPECT_EQ(losses, 1);
+        EXPECT_EQ(target.ends, std::vector<wyn::AudioFeeder*>{&feeder});
+        EXPECT_FALSE(rig.layer->isPlaying());
+
+        const int opensBefore = rig.device->opens;
+        TestFeeder next;
+        rig.layer->setFeeder(&target, &next);
+        rig.layer->play();
+        EXPECT_TRUE(rig.layer->isPlaying());
+        EXPECT_EQ(rig.device->opens, opensBefore + 1);
+        ASSERT_TRUE(processEventsUntil([&] { return next.requests > 0; }));
+        rig.layer->stop(true);
+        rig.layer->setFeeder(nullptr, nullptr);
+    }
 }
 
 // The device goes away while a feeder plays, then while the stream stands open with nothing

@@ -55,6 +55,9 @@ public:
     unsigned openedFlags = 0;
     int opens = 0;
     int starts = 0;
+    bool lookAgain = false;
+    std::vector<AudioDeviceInfo> system;
+    int rescans = 0;
     std::atomic<int> aborts{0};
 
     unsigned deviceCount() override
@@ -116,6 +119,24 @@ public:
     bool isStreamOpen() const override { return m_open; }
     bool isStreamRunning() const override { return m_running; }
     unsigned streamSampleRate() override { return openedRate; }
+    // With lookAgain, a new look finds the devices of `system` (a sound server that started).
+    bool rescan() override
+    {
+        ++rescans;
+        if (!lookAgain || m_open)
+            return false;
+        devices = system;
+        return true;
+    }
+
+    // The sound server closes the stream without a word, as a JACK server that shuts down does:
+    // the stream stops and is closed, and its client hears nothing.
+    void closeSilently()
+    {
+        m_running = false;
+        joinThread();
+        m_open = false;
+    }
 
     // The device goes away, as a sound server that stops: the stream stops for good (it stays
     // open until closed) and its client hears of the loss, on the calling thread.

@@ -156,17 +156,19 @@ TEST_F(DocumentViewTest, ScoreWithoutTracksShowsAnEmptyFullScore)
     EXPECT_EQ(view.displayedViewIndex(), 0);
 }
 
-TEST_F(DocumentViewTest, DisplayedViewFallsBackAndMarksChanges)
+TEST_F(DocumentViewTest, DisplayedViewFallsBackAndIsNoEdit)
 {
     auto view = viewOf(container(*threeTrackScore()));
     ASSERT_TRUE(view);
     Document* document = view->document();
     document->setModified(false);
 
+    // Showing the whole score or one track changes nothing to save.
     view->setDisplayedView(0); // already shown
     EXPECT_FALSE(document->isModified());
     view->setDisplayedView(2);
-    EXPECT_TRUE(document->isModified());
+    EXPECT_EQ(view->displayedViewIndex(), 2);
+    EXPECT_FALSE(document->isModified());
     view->setDisplayedView(9);
     EXPECT_EQ(view->displayedViewIndex(), 0);
     view->setDisplayedView(-1);

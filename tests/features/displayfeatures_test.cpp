@@ -21,6 +21,7 @@
 #include "renderer/kvrenderer.h"
 #include "support/scorebuilder.h"
 #include "widgets/scriptedmessagepresenter.h"
+#include "widgets/tabwidget.h"
 #include "widgets/transportbar.h"
 
 #include "app/windowtesthelper.h"
@@ -161,12 +162,48 @@ TEST_F(DisplayFeaturesTest, CheckMarksFollowTheRendererWithoutTriggering)
         EXPECT_EQ(spy->count(), 0);
 }
 
+// The display modes and the whole-score switch (F3) only change how the score is looked at: no
+// modified mark on the tab or the window, and nothing to save when the window closes.
+TEST_F(DisplayFeaturesTest, SwitchingTheDisplayModeOrTheMultitrackViewIsNoEdit)
+{
+    DocumentView* view = open();
+    Document* document = view->document();
+    ASSERT_FALSE(document->isModified());
+    const QString tabName = window->tabWidget()->tabText(0);
+    QAction* multitrack = ui().actionMultitrack;
+    ASSERT_TRUE(multitrack->isEnabled());
+    const struct
+    {
+        QAction* action;
+        const char* name;
+    } cases[] = {
+        {ui().actionViewModeParchment, "parchment"},
+        {ui().actionViewModePageTwoByCol, "two pages"},
+        {ui().actionViewModeHorizontalScreen, "horizontal screen"},
+        {multitrack, "the cursor's track alone"},
+        {multitrack, "the whole score"},
+        {ui().actionViewModeVerticalScreen, "vertical screen"},
+        {ui().actionViewModePage, "page"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int mode = view->displayMode();
+        const int shown = view->displayedViewIndex();
+        c.action->trigger();
+        refresh();
+        EXPECT_TRUE(view->displayMode() != mode || view->displayedViewIndex() != shown);
+        EXPECT_FALSE(document->isModified());
+        EXPECT_FALSE(window->isWindowModified());
+        EXPECT_EQ(window->tabWidget()->tabText(0), tabName);
+    }
+    EXPECT_TRUE(window->askToSaveModifiedDocuments());
+}
+
 TEST_F(DisplayFeaturesTest, ActionsDriveTheAttachedViewOnly)
 {
     DocumentView* first = open();
     ui().actionViewModeParchment->trigger();
     EXPECT_EQ(first->displayMode(), ParchmentDisplay);
-    EXPECT_TRUE(first->document()->isModified());
 
     // The check mark tells whether the full score shows; on shows it, off the cursor's track
     // alone.

@@ -14,12 +14,17 @@
 #include "renderer/interfaces/kvrendererstylesheet.h"
 #include "support/messagehost.h"
 #include "support/scorebuilder.h"
+#include "utils/properties/register.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -50,6 +55,9 @@ public:
     {
         calls << QStringLiteral("show ") + text;
         waiting = true;
+        // What the user asks for while the waiting widget runs events.
+        if (whileLoading)
+            std::exchange(whileLoading, nullptr)();
     }
     void hideWaitingWidget() override
     {
@@ -70,6 +78,7 @@ public:
     QList<DocumentView*> views;
     QStringList calls;
     bool waiting = false;
+    std::function<void()> whileLoading;
 };
 
 QByteArray example(const char* name)
@@ -239,6 +248,71 @@ TEST_F(OpenFileFeatureTest, OpensAScoreFileNamedAfterIt)
     ASSERT_EQ(presenter.shown().size(), 1);
     EXPECT_EQ(presenter.shown()[0].title, QStringLiteral("Load Error"));
     EXPECT_EQ(host.views.size(), 1);
+}
+
+QString examplePath(const char* name)
+{
+    return qEnvironmentVariable("PLENORA_SOURCE_DIR") + "/src/resources/examples/" + name;
+}
+
+QStringList openedFileNames(const RecordingHost& host)
+{
+    QStringList names;
+    for (const DocumentView* view : host.views)
+        names << (view->document() ? view->document()->fileName() : QString());
+    return names;
+}
+
+// Files dropped (or handed over) while a score loads wait for it and then open in the order they
+// came, each in a tab of its own; asking again for the file that loads or waits adds nothing.
+TEST_F(OpenFileFeatureTest, FilesAskedForDuringALoadOpenAfterItInOrder)
+{
+    const QString first = examplePath("study-in-a-minor.musicxml");
+    const QString second = examplePath("harbour-lights.kvx");
+    const QString third = examplePath("ember-road.musicxml");
+    host.whileLoading = [&] {
+        EXPECT_TRUE(feature.isLoading());
+        feature.openDroppedFiles({second, first});
+        EXPECT_EQ(feature.openScoreFile(third), nullptr);
+        EXPECT_EQ(feature.openScoreFile(second), nullptr);
+    };
+    ASSERT_NE(feature.openScoreFile(first), nullptr);
+    EXPECT_EQ(feature.waitingFiles(), (QStringList{second, third}));
+    EXPECT_TRUE(feature.isBusy());
+    // Asked after the load, before the waiting ones opened: it goes behind them.
+    const QString fourth = examplePath("backbeat-groove.kvx");
+    EXPECT_EQ(feature.openScoreFile(fourth), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !feature.isBusy(); }, 10000));
+    EXPECT_EQ(openedFileNames(host), (QStringList{"study-in-a-minor.musicxml", "harbour-lights.kvx",
+                                                  "ember-road.musicxml", "backbeat-groove.kvx"}));
+    EXPECT_TRUE(presenter.shown().isEmpty());
+    EXPECT_FALSE(host.waiting);
+}
+
+// The waiting files open within the limit of open documents: past it they are refused with the
+// limit's notice, once.
+TEST_F(OpenFileFeatureTest, WaitingFilesStopAtTheLimitOfOpenDocuments)
+{
+    auto& reg = utils::properties::_Register::getInstance();
+    int before = -1;
+    if (!reg.readInt("/ui/widgets/tabbar/max_opened_files", before))
+        before = -1;
+    const int writer = 0;
+    ASSERT_TRUE(reg.writeInt(&writer, "/ui/widgets/tabbar/max_opened_files", 2, 1));
+    const auto restore = qScopeGuard(
+        [&] { reg.writeInt(&writer, "/ui/widgets/tabbar/max_opened_files", before, 1); });
+
+    host.whileLoading = [&] {
+        feature.openScoreFile(examplePath("harbour-lights.kvx"));
+        feature.openScoreFile(examplePath("ember-road.musicxml"));
+    };
+    ASSERT_NE(feature.openScoreFile(examplePath("study-in-a-minor.musicxml")), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !feature.isBusy(); }, 10000));
+    EXPECT_EQ(openedFileNames(host),
+              (QStringList{"study-in-a-minor.musicxml", "harbour-lights.kvx"}));
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown()[0].text,
+              QStringLiteral("The maximum number of opened documents is reached"));
 }
 
 // A dropped pipe or device named like a score is refused with one message, which says it is no

@@ -70,6 +70,8 @@ public:
         return true;
     }
 
+    bool isLoadingDocument() const override { return loadingDocument; }
+
     struct Load
     {
         int id;
@@ -88,6 +90,8 @@ public:
     // The limit of open documents is reached: every new document is refused.
     bool full = false;
     int refusals = 0;
+    // Another document is being opened: a fetched score must wait.
+    bool loadingDocument = false;
     QStringList bankIds;
 };
 

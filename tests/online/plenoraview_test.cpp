@@ -403,6 +403,38 @@ TEST_F(PlenoraViewTest, ScoreLinkFetchesTheScoreOnceAndThenOnlySwitchesToItsTab)
     EXPECT_EQ(m_host.loaded.size(), 1u);
 }
 
+// A score fetched while another document loads (a dropped file) waits for that load instead of
+// being refused unseen, and the fetches asked after it wait behind it.
+TEST_F(PlenoraViewTest, AScoreFetchedDuringAnotherLoadOpensAfterIt)
+{
+    const QByteArray first = fileBytes(QStringLiteral(PLENORA_EXAMPLES_DIR "/ember-road.kvx"));
+    const QByteArray second = fileBytes(QStringLiteral(PLENORA_EXAMPLES_DIR "/harbour-lights.kvx"));
+    m_server.addStatic(QStringLiteral("/scores/42.kvx"), "application/octet-stream", first);
+    m_server.addStatic(QStringLiteral("/scores/43.kvx"), "application/octet-stream", second);
+    auto view = makeView();
+    QSignalSpy fetched(view.get(), &PlenoraView::scoreFetchFinished);
+    m_host.loadingDocument = true;
+    ASSERT_TRUE(view->fetchLibraryScore(42));
+    ASSERT_TRUE(view->fetchLibraryScore(43));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !m_server.requestsTo(QStringLiteral("/scores/42.kvx")).empty(); }, WaitMs));
+    QTest::qWait(4 * PlenoraView::OpenRetryMs);
+    EXPECT_TRUE(m_host.loaded.empty());
+    EXPECT_TRUE(fetched.isEmpty());
+    EXPECT_TRUE(view->isFetching());
+
+    m_host.loadingDocument = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fetched.size() == 2; }, WaitMs));
+    ASSERT_EQ(m_host.loaded.size(), 2u);
+    EXPECT_EQ(m_host.loaded[0].id, 42);
+    EXPECT_EQ(m_host.loaded[0].bytes, first);
+    EXPECT_EQ(m_host.loaded[1].id, 43);
+    EXPECT_TRUE(fetched.at(0).at(1).toBool());
+    EXPECT_TRUE(fetched.at(1).at(1).toBool());
+    ASSERT_EQ(m_host.documents.size(), 2u);
+    EXPECT_EQ(m_host.documents[0]->property("ResourceId").toInt(), 42);
+}
+
 TEST_F(PlenoraViewTest, AtTheLimitOfOpenDocumentsAScoreIsRefusedUnfetchedButAnOpenOneIsShown)
 {
     const QByteArray score = fileBytes(QStringLiteral(PLENORA_EXAMPLES_DIR "/ember-road.kvx"));

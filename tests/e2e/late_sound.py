@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""A sound server that starts after the player, and a JACK server that shuts down, end to end.
+
+    late_sound.py PLAYER LIBRARY_SERVER OUT_DIR EXAMPLES_DIR
+
+The same private set-up as audio_loss.py (Xvfb, a window manager, the library server), but no
+sound server when the player starts; the player opens the example "Ember Road". Then, as a user:
+
+- Space: the view says that no audio output could be opened; PulseAudio (a null sink recorded by
+  parec) starts, and Space plays (the sink carries sound);
+- PulseAudio stops and a JACK server (the dummy driver) starts in its place: Space finds the
+  stream to PulseAudio gone and says so, the next Space plays (the playing bar is lit); the JACK
+  server shuts down while it plays: the player lives on, playback stops and the view says that
+  no audio output could be opened, as for PulseAudio;
+- PulseAudio back, Space plays again.
+
+Screenshots (NN-step.png), the recordings, the logs and summary.txt stay in OUT_DIR.
+Exit status: 0 passed, 1 failed, 77 skipped (a needed program is not installed).
+"""
+
+import os
+import shutil
+import sys
+import time
+
+# The shared set-up is imported from beside this script; no bytecode is left in the sources.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import audio_loss as loss  # noqa: E402
+import library_play as base  # noqa: E402
+import open_play  # noqa: E402
+
+from library_play import check, log, passed, wait_for  # noqa: E402
+
+
+def start_jack(run):
+    run.start("jackd", ["jackd", "-n", run.env["JACK_DEFAULT_SERVER"], "--no-realtime", "-d",
+                        "dummy", "-r", "48000", "-p", "256"])
+
+    def ready():
+        run.alive("jackd")
+        return run.run(["jack_lsp"], check=False).returncode == 0
+
+    wait_for("the JACK server", ready, 30)
+    log("JACK server with the dummy driver")
+
+
+def main_job(run, examples):
+    run.set_up_home()
+    # A JACK server of this run only: other runs on the machine may have theirs.
+    run.env["JACK_DEFAULT_SERVER"] = f"plenora-e2e-{os.getpid()}"
+    base.write_settings(run, "[MainWindow]\nPosition=@Point(0 0)\nSize=@Size(1400 800)\n\n"
+                        "[Dialogs]\nPreferences\\JingleActivated=false\n")
+    score = os.path.join(run.tmp, loss.SCORE)
+    shutil.copyfile(os.path.join(examples, loss.SCORE), score)
+    run.start_x()
+    open_play.start_window_manager(run)
+    run.start_server()
+    run.start("player", [run.player, score])
+    wait_for("the player's window", run.window, 90, interval=0.5)
+    open_play.wait_for_score(run, loss.TITLE)
+    box = run.geometry(run.window())
+    run.shot("score-open")
+
+    # No sound server yet.
+    before = len(loss.messages(run.grab()[1], box))
+    open_play.key(run, "space")
+    loss.says_no_output(run, box, before, "no-server")
+    # The server starts: the next Space finds it.
+    loss.restart_pulse(run, "recording-1.wav")
+    loss.plays_again(run, box, "server-started")
+
+    # JACK in place of PulseAudio: the first Space finds the stream to PulseAudio dead and says
+    # so, the next one plays on JACK.
+    time.sleep(9)  # the earlier message has gone by now
+    loss.stop_pulse(run)
+    start_jack(run)
+    before = len(loss.messages(run.grab()[1], box))
+    open_play.key(run, "space")
+    loss.says_no_output(run, box, before, "pulseaudio-gone")
+    time.sleep(9)
+    open_play.key(run, "space")
+    wait_for("the playing highlight (JACK)", lambda: base.highlight(run.grab()[1], box), 20)
+    time.sleep(2.0)
+    run.shot("jack-playing")
+    before = len(loss.messages(run.grab()[1], box))
+    run.stop("jackd")
+    log("JACK server stopped")
+    loss.says_no_output(run, box, before, "jack-shut-down")
+
+    loss.restart_pulse(run, "recording-2.wav")
+    loss.plays_again(run, box, "back-after-jack")
+    passed("the player found a sound server that started late, and outlived a JACK server", run)
+
+
+def main():
+    if not shutil.which("jackd") or not shutil.which("jack_lsp"):
+        print("SKIP: not installed: jackd2 (scripts/install-deps.sh)")
+        return base.SKIP
+    return open_play.run_with_window_manager(__doc__, main_job)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
