@@ -125,6 +125,22 @@ utils::rational MusicXmlReader::noteLength(const pugi::xml_node& note, const Par
     return std::min(length, utils::rational(MaxBarLength));
 }
 
+// Beams as the file writes them, in a part that writes its beams: a note that begins or
+// continues a beam joins the next beat (past the groups of the time signature), any other note
+// ends its group. Rests inside a beam follow it; secondary beams keep the usual breaks.
+void MusicXmlReader::readBeaming(const pugi::xml_node& note, Beat& beat)
+{
+    std::string primary;
+    for (pugi::xml_node beam : note.children("beam")) {
+        if (beam.attribute("number").as_int(1) == 1) {
+            primary = trimmed(beam.child_value());
+            break;
+        }
+    }
+    const bool joins = primary == "begin" || primary == "continue";
+    beat.setAttribute(attr::BeatBeaming, utils::Variant(joins ? 1 : 2));
+}
+
 void MusicXmlReader::readNote(const pugi::xml_node& note, PartState& state, int bar,
                               const utils::rational& position, const utils::rational& length)
 {
@@ -174,6 +190,8 @@ void MusicXmlReader::readNote(const pugi::xml_node& note, PartState& state, int 
         beat->setOttavia(state.ottava[staff]);
         if (rest && std::string_view(note.attribute("print-object").value()) == "no")
             beat->setAttribute(attr::BeatHidden, utils::Variant(1));
+        if (state.kind.beams && !rest && !note.child("grace"))
+            readBeaming(note, *beat);
         if (state.ottava[staff] != 0)
             ++state.ottavaBeats[staff];
         readLyrics(note, state, beat);

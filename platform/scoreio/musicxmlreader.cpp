@@ -592,6 +592,7 @@ MusicXmlReader::PartKind MusicXmlReader::scanPart(const pugi::xml_node& part) co
         for (pugi::xml_node note : measure.children("note")) {
             kind.drums = kind.drums || note.child("unpitched");
             kind.sung = kind.sung || note.child("lyric");
+            kind.beams = kind.beams || note.child("beam");
             const pugi::xml_node technical = note.child("notations").child("technical");
             if (technical.child("string") && technical.child("fret"))
                 kind.frettedStrings =

@@ -80,6 +80,7 @@ private:
         int capo = 0;
         bool transposed = false; // written in another key than it sounds
         bool sung = false;       // a note carries lyrics
+        bool beams = false;      // the part writes its beams
         // A part whose notation staff and tablature staff write different notes is read twice,
         // once for each side, into a track of its own; a part read once keeps both.
         enum Side
@@ -293,6 +294,7 @@ private:
     utils::rational noteLength(const pugi::xml_node& note, const PartState& state, int bar) const;
     // The model voice of a file voice in the current bar, -1 when the staff has none free.
     int voiceSlot(PartState& state, int staff, const std::string& name) const;
+    static void readBeaming(const pugi::xml_node& note, Beat& beat);
     Beat* placeBeat(PartState& state, Bar* modelBar, int voice, const utils::rational& position,
                     const utils::rational& length, const pugi::xml_node& note, bool grace);
     Beat* placeInVoice(PartState& state, Bar* modelBar, int voice, const utils::rational& position,

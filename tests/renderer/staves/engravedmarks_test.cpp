@@ -441,6 +441,54 @@ TEST(EngravedMarks, HiddenRestsAndForwardsDrawNothing)
     }
 }
 
+// Beams stand as the file writes them; a file that writes none is beamed by its time signature.
+TEST(EngravedMarks, BeamsStandAsWritten)
+{
+    // Eight eighths of a 4/4 bar, each with the beam written for it ("" for none).
+    const auto measure = [](const std::vector<std::string>& beams) {
+        std::string xml;
+        for (size_t i = 0; i < beams.size(); ++i) {
+            const std::string beam =
+                beams[i].empty() ? "" : "<beam number=\"1\">" + beams[i] + "</beam>";
+            xml += i == 5 && beams[i] == "rest"
+                       ? "<note><rest/><duration>1</duration><type>eighth</type></note>"
+                       : pitched("G", 4, 1, beam);
+        }
+        return xml;
+    };
+    const std::string b = "begin", c = "continue", e = "end";
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> beams;
+        std::string drawn; // "[" first of a beam, "=" inside, "]" last, "-" unbeamed
+    } cases[] = {
+        {"none written: by quarter", {"", "", "", "", "", "", "", ""}, "[][][][]"},
+        {"by half bar", {b, c, c, e, b, c, c, e}, "[==][==]"},
+        {"the whole bar", {b, c, c, c, c, c, c, e}, "[======]"},
+        {"flags and a beam of three", {"", "", b, c, e, "", "", ""}, "--[=]---"},
+        {"over a rest", {b, c, c, c, c, "rest", c, e}, "[======]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawnSystem drawn(onePartMusicXml({measure(c.beams)}, {}, 2), {1});
+        drawn.draw();
+        KVStandardNotationRenderer* notation = notationOf(*drawn.system);
+        ASSERT_NE(notation, nullptr);
+        const kv::Bar* bar = drawn.score->track(0)->bar(0);
+        drawn.system->setCurrentStaff(0);
+        std::string shown;
+        for (int i = 0; i < 8; ++i) {
+            const NotationBeatLayout& l = notation->layoutAt(bar, 0, utils::rational(i, 2));
+            shown += !l.has(BeamedFlag)     ? '-'
+                     : l.has(BeamStartFlag) ? '['
+                     : l.has(BeamEndFlag)   ? ']'
+                                            : '=';
+        }
+        EXPECT_EQ(shown, c.drawn);
+    }
+}
+
 // A rest written for a whole bar is one whole rest, whatever the time signature, also where no
 // single value lasts the bar; rests the file writes one by one stay as written.
 TEST(EngravedMarks, ARestOfAWholeBarIsOneWholeRest)

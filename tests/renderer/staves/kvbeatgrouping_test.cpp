@@ -559,7 +559,9 @@ TEST(BeatGrouping, CorpusScoresGiveWellFormedGroups)
             // Files the importer refuses are the import tests' concern.
         }
     }
-    EXPECT_GT(beamGroups, 100);
+    // The suite's files write their beams, most of them longer than the time signature's
+    // groups: fewer, longer groups than by the signature alone.
+    EXPECT_GT(beamGroups, 80);
 }
 
 } // namespace
