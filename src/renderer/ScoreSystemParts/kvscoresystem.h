@@ -439,9 +439,9 @@ private:
     bool containsBar(int bar) const { return bar >= m_firstBar && bar <= m_lastBar; }
     bool naturalMode() const;
     kv::MasterBar* masterBar(int bar) const;
-    // Reads a cache written by saveBarLayout with the first offset at start; false, with
-    // nothing appended, when the cache is malformed.
-    bool readBarLayout(int bar, const QVector<int>& cache, int start, int& contentWidth);
+    // Reads a cache written by saveBarLayout with the first offset at start, with the layout's
+    // natural width and tail ink; false, with nothing appended, when the cache is malformed.
+    bool readBarLayout(int bar, const QVector<int>& cache, int start, BarLayout& layout);
 
     // Vertical stacking (kvscoresystemstacking.cpp).
     // The beats' vertical extent at one drawing offset of a staff, relative to its top line: the

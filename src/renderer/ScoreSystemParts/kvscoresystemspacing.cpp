@@ -245,7 +245,7 @@ float rhythmSpacingWidth(float d)
     return scaled / 7.8f;
 }
 
-void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
+void KVScoreSystem::layoutBarProportional(int bar, BarLayout& layout, int& x)
 {
     const int space = m_host->spaceSize();
     const auto dynamicsFound = bandRenderers().find(DynamicsBand);
@@ -396,6 +396,7 @@ void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
             for (auto& [offset, record] : records) {
                 if (graceOnly[offset]) {
                     graceWidth += record.lead + record.width + halfSpace;
+                    record.rhythm = OffsetSpacing::GraceBeat;
                     continue;
                 }
                 const auto own = lanes.find(offset);
@@ -403,6 +404,7 @@ void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
                 if (previous) {
                     const rational step = offset - previousOffset;
                     const int gap = widths.pixels(step, space);
+                    record.rhythm = gap;
                     int need = previous->x + gap;
                     // Grace notes, and a position without beats (the cursor's), keep clear of
                     // all the ink before them.
@@ -453,8 +455,10 @@ void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
             } else if (isLast) {
                 // The last beat's duration, or as far as its ink reaches (a long chord name or
                 // syllable), so that nothing it holds runs over the bar's end.
-                end = std::max(widths.pixels(lastDuration, space) + record.x,
-                               record.x + record.left + record.width + beatPadding(space));
+                const int rhythmEnd = widths.pixels(lastDuration, space) + record.x;
+                end =
+                    std::max(rhythmEnd, record.x + record.left + record.width + beatPadding(space));
+                layout.tailInk = end - rhythmEnd;
             }
             runningEnd = record.x;
             following = record.lead - record.left;
@@ -466,7 +470,7 @@ void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
     m_offsetSets.push_back(std::move(offsets));
 }
 
-void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout&, int& x)
+void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout& layout, int& x)
 {
     const int space = m_host->spaceSize();
     const auto dynamicsFound = bandRenderers().find(DynamicsBand);
@@ -630,6 +634,8 @@ void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout&, int& x)
         const OffsetSpacing* previous = nullptr;
         rational previousOffset;
         bool previousGraced = false;
+        // The room the duration of the last rhythm beat gives the next one.
+        std::optional<int> previousRhythm;
         for (const rational& offset : referenceOffsets) {
             OffsetSpacing& record = records[offset];
             record.x = running;
@@ -650,17 +656,22 @@ void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout&, int& x)
             if (beat && beat->isGraced()) {
                 running = int(float(record.width) + float(space) * 0.5f) + running;
                 previousGraced = true;
+                record.rhythm = OffsetSpacing::GraceBeat;
             } else {
-                running = widths.pixels(d, space) + running;
+                record.rhythm = previousRhythm.value_or(0);
+                previousRhythm = widths.pixels(d, space);
+                running = *previousRhythm + running;
                 previousGraced = false;
             }
             previous = &record;
             previousOffset = offset;
         }
         // As far as the last beat's ink reaches, when that is beyond its duration.
-        if (previous)
-            running = std::max(running,
-                               previous->x + previous->left + previous->width + beatPadding(space));
+        if (previous) {
+            const int ink = previous->x + previous->left + previous->width + beatPadding(space);
+            layout.tailInk = std::max(0, ink - running);
+            running = std::max(running, ink);
+        }
     }
     int end = running;
 
@@ -681,8 +692,10 @@ void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout&, int& x)
         auto after = referenceOffsets.upper_bound(offset);
         if (after == referenceOffsets.begin()) {
             placed.push_back(records[*after]);
+            placed.back().rhythm = OffsetSpacing::BetweenBeats;
         } else if (after == referenceOffsets.end()) {
             placed.push_back(records[*referenceOffsets.rbegin()]);
+            placed.back().rhythm = OffsetSpacing::BetweenBeats;
         } else {
             const rational& p = *std::prev(after);
             const rational& q = *after;
@@ -690,6 +703,7 @@ void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout&, int& x)
             const int xp = records[p].x;
             const int xq = records[q].x;
             record.x = xp + int(float(xq - xp) * toFloat((offset - p) / (q - p)));
+            record.rhythm = OffsetSpacing::BetweenBeats;
             placed.push_back(record);
         }
     }

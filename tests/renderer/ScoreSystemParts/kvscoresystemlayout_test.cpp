@@ -19,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -194,6 +196,103 @@ TEST(ScoreSystemSpacing, AnAccidentalThatDoesNotFitWidensItsOwnStepOnly)
         const OffsetSpacing& a = system->offsetSpacing(1, offsets[i - 1]);
         const OffsetSpacing& b = system->offsetSpacing(1, offsets[i]);
         EXPECT_LE(a.x + a.left + a.width, b.x + b.left - b.lead) << "beat " << i;
+    }
+}
+
+TEST(ScoreSystemSpacing, ALongChordNameWidensItsOwnColumnAndAWiderBarEvensTheSlashes)
+{
+    // Rhythm slashes of one duration under chord names, in a bar stretched to fill a system: a
+    // name widens the room around its own beat, and the extra width of the bar goes to the
+    // rhythm, not to that room, so that the slashes the names leave alone stay evenly spaced
+    // and, once the bar is wide enough for the names, all of them do.
+    struct Case
+    {
+        const char* name;
+        const char* rhythm;
+        std::vector<const char*> names; // per slash, "" for none
+        bool secondVoice;               // a whole note under them: spaced in proportion
+        int key;                        // sharps of the key signature
+    } cases[] = {
+        {"a long name on the second beat", "4@71 4@71 4@71 4@71", {"", "Cmaj7(#11)/G", "", ""}},
+        {"two names in a bar of four",
+         "4@71 4@71 4@71 4@71",
+         {"Cmaj7(#11)/G", "", "Bbsus4add9", ""}},
+        {"a long name at the start, after the key",
+         "4@71 4@71 4@71 4@71",
+         {"Cmaj7(#11)/G", "", "", ""},
+         false,
+         4},
+        {"a long name on the last beat", "4@71 4@71 4@71 4@71", {"", "", "", "F#m7b5"}},
+        {"a name on every beat",
+         "4@71 4@71 4@71 4@71",
+         {"Cmaj7(#11)/G", "F#m7b5", "Bbsus4add9", "Ebm9"}},
+        {"eighths, a name in the middle",
+         "8@71 8@71 8@71 8@71 8@71 8@71 8@71 8@71",
+         {"", "", "", "Bbsus4add9", "", "", "", ""}},
+        {"over a second voice", "4@71 4@71 4@71 4@71", {"", "", "Cmaj7(#11)/G", ""}, true},
+        {"eighths over a second voice",
+         "8@71 8@71 8@71 8@71 8@71 8@71 8@71 8@71",
+         {"", "Cmaj7(#11)/G", "", "", "", "F#m7b5", "", ""},
+         true},
+    };
+    for (const Case& c : cases) {
+        ScoreBuilder builder;
+        builder.bars(2).track("piano").at(0).beats("1@60").at(1).beats(c.rhythm);
+        if (c.key)
+            builder.keySignature(1, c.key);
+        if (c.secondVoice)
+            builder.at(1, 1).beats("1@48");
+        kv::Track& track = builder.currentTrack();
+        std::unique_ptr<kv::Score> score = builder.build();
+        const std::vector<kv::Beat*>& beats = track.bar(1, 0)->voice(0)->beats();
+        ASSERT_EQ(beats.size(), c.names.size()) << c.name;
+        for (size_t i = 0; i < beats.size(); ++i) {
+            beats[i]->setSlashed(true);
+            if (*c.names[i]) {
+                track.addChord(c.names[i]);
+                beats[i]->setChord(c.names[i]);
+            }
+        }
+        ShownSystem shown(std::move(score), {1});
+        const int natural = shown.system(1, 1)->naturalSize().width();
+        // Just wider than natural, as most systems of a page are, and wide enough for the names.
+        for (const double stretch : {1.15, 4.0}) {
+            SCOPED_TRACE(std::string(c.name) + ", stretched " + std::to_string(stretch));
+            auto system = shown.system(1, 1, true);
+            ASSERT_EQ(system->isSingleStaffSourceBar(1), !c.secondVoice);
+            const std::vector<int> naturalSteps = steps(anchors(*system, 1));
+            system->setSoftHorizontalResize(false);
+            system->setRequestedSize(int(natural * stretch), 0);
+            std::vector<int> xs;
+            for (const kv::Beat* beat : beats)
+                xs.push_back(system->offsetX(1, beat->drawingOffset()));
+            const std::vector<int> d = steps(xs);
+            // Nothing closer than in the natural layout; the names stay apart.
+            for (size_t i = 0; i < d.size(); ++i)
+                EXPECT_GE(d[i], naturalSteps[i]) << "step " << i;
+            std::optional<double> previousEnd;
+            for (size_t i = 0; i < beats.size(); ++i) {
+                if (!*c.names[i])
+                    continue;
+                const double half =
+                    shown.impl->chordNameLayoutRect(QString::fromLatin1(c.names[i])).width() / 2;
+                if (previousEnd)
+                    EXPECT_LT(*previousEnd, xs[i] - half) << "name " << c.names[i];
+                previousEnd = xs[i] + half;
+            }
+            // The steps away from the names (all of them once the names fit) are as wide as
+            // each other.
+            std::vector<int> free;
+            for (size_t i = 0; i < d.size(); ++i) {
+                if (stretch > 2.0 || (!*c.names[i] && !*c.names[i + 1]))
+                    free.push_back(d[i]);
+            }
+            if (!free.empty())
+                EXPECT_LE(*std::max_element(free.begin(), free.end()) -
+                              *std::min_element(free.begin(), free.end()),
+                          1)
+                    << ::testing::PrintToString(d);
+        }
     }
 }
 
