@@ -15,6 +15,7 @@
 #include "renderer/staves/kvstaffrenderer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -393,6 +394,11 @@ void KVScoreSystem::layoutBarProportional(int bar, BarLayout& layout, int& x)
             rational previousOffset;
             // The right edge, in the bar, of the last ink of each lane.
             std::map<int, int> laneEnds;
+            // The beats placed, and the first that may move for a name: the one after the last
+            // name. Names begin after the bar's signatures, as the first beat's name does.
+            std::vector<std::pair<OffsetSpacing*, const OffsetLanes*>> placed;
+            size_t nameFrom = 0;
+            laneEnds[ChordNameLane] = x - freeLead - beatPadding(space);
             for (auto& [offset, record] : records) {
                 if (graceOnly[offset]) {
                     graceWidth += record.lead + record.width + halfSpace;
@@ -412,24 +418,60 @@ void KVScoreSystem::layoutBarProportional(int bar, BarLayout& layout, int& x)
                         need = std::max(need, previous->x + previous->left + previous->width +
                                                   graceWidth + record.lead - record.left +
                                                   beatPadding(space));
+                    int nameNeed = INT_MIN;
                     if (hasLanes) {
                         for (const auto& [lane, extent] : own->second) {
                             const auto end = laneEnds.find(lane);
-                            if (end != laneEnds.end())
-                                need = std::max(need, end->second + extent.lead - extent.left +
-                                                          beatPadding(space));
+                            if (end == laneEnds.end())
+                                continue;
+                            const int clear =
+                                end->second + extent.lead - extent.left + beatPadding(space);
+                            if (lane == ChordNameLane)
+                                nameNeed = clear;
+                            else
+                                need = std::max(need, clear);
                         }
                     }
                     record.x = need;
+                    placed.emplace_back(&record, hasLanes ? &own->second : nullptr);
+                    // A name that would touch the name before it moves its beat on by what it
+                    // lacks, shared by the beats from that name on by their durations, so that
+                    // the beats under the names keep an even rhythm.
+                    if (nameNeed > record.x) {
+                        const int lack = nameNeed - record.x;
+                        const size_t from = nameFrom;
+                        int springs = 0;
+                        for (size_t i = from; i < placed.size(); ++i)
+                            springs += std::max(placed[i].first->rhythm, 0);
+                        int spring = 0;
+                        for (size_t i = from; i < placed.size(); ++i) {
+                            spring += std::max(placed[i].first->rhythm, 0);
+                            placed[i].first->x += i + 1 == placed.size() ? lack
+                                                  : springs > 0
+                                                      ? int(qint64(lack) * spring / springs)
+                                                      : 0;
+                        }
+                        const int namesStart = x - freeLead - beatPadding(space);
+                        laneEnds.clear();
+                        laneEnds[ChordNameLane] = namesStart;
+                        for (const auto& [beat, beatLanes] : placed) {
+                            for (const auto& [lane, extent] :
+                                 beatLanes ? *beatLanes : OffsetLanes())
+                                laneEnds[lane] = beat->x + extent.right;
+                        }
+                    }
                 } else {
                     start += record.lead - record.left + graceWidth;
                     // Beats that start later than the bar (a voice that begins after rests it
                     // does not write) keep the room of the time before them.
                     record.x = start + (offset > rational(0) ? widths.pixels(offset, space) : 0);
+                    placed.emplace_back(&record, hasLanes ? &own->second : nullptr);
                 }
                 if (hasLanes) {
                     for (const auto& [lane, extent] : own->second)
                         laneEnds[lane] = record.x + extent.right;
+                    if (own->second.count(ChordNameLane))
+                        nameFrom = placed.size();
                 }
                 graceWidth = 0;
                 previous = &record;
@@ -572,7 +614,33 @@ void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout& layout, int& x)
         }
     }
 
-    reserveChordNames(bar, records);
+    // Chord names stand over the staff: a name keeps clear of the names of other beats and of
+    // the bar's ends, not of the notes or slashes under its neighbours. The names of the
+    // reference beats are kept apart by the walk below; the first beat's name still begins
+    // after the bar line, and the names of other beats widen their own beats.
+    std::map<rational, OffsetSpacing> names;
+    for (const rational& offset : offsets)
+        names.emplace_hint(names.end(), offset, OffsetSpacing());
+    reserveChordNames(bar, names);
+    for (auto it = names.begin(); it != names.end();) {
+        const OffsetSpacing& name = it->second;
+        if (name.width == 0) {
+            it = names.erase(it);
+            continue;
+        }
+        OffsetSpacing& record = records[it->first];
+        if (!referenceOffsets.count(it->first)) {
+            mergeExtent(record, name.left, name.left + name.width, 0);
+            it = names.erase(it);
+            continue;
+        }
+        if (it->first == *referenceOffsets.begin()) {
+            const int right = record.left + record.width;
+            record.left = std::min(record.left, name.left);
+            record.width = right - record.left;
+        }
+        ++it;
+    }
 
     // Width of each duration of the reference voice.
     std::vector<rational> durations;
@@ -628,7 +696,9 @@ void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout& layout, int& x)
     };
 
     // Walk the reference beats; a beat that would touch the one before it moves on by what it
-    // lacks, and the beats after it with it.
+    // lacks, and the beats after it with it. A name that would touch the name before it moves
+    // its beat on by what it lacks, shared by the beats from that name on by their durations, so
+    // that the slashes under the names keep an even rhythm.
     int running = origin;
     {
         const OffsetSpacing* previous = nullptr;
@@ -636,12 +706,25 @@ void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout& layout, int& x)
         bool previousGraced = false;
         // The room the duration of the last rhythm beat gives the next one.
         std::optional<int> previousRhythm;
+        // The beats walked, with the room their durations give the step to each.
+        struct Walked
+        {
+            OffsetSpacing* record;
+            int rhythm;
+            bool graced;
+        };
+        std::vector<Walked> walked;
+        // Where the next name may begin (after the last name, or after the bar's signatures as
+        // the first beat's name does), and the first beat that may move for it.
+        int nameEnd = x - freeLead;
+        size_t nameFrom = 0;
         for (const rational& offset : referenceOffsets) {
             OffsetSpacing& record = records[offset];
             record.x = running;
             const kv::Beat* beat =
                 refBar ? refBar->findBeatAtDrawingOffset(offset, referenceVoice) : nullptr;
             const rational d = beat ? beat->rhythm().getLength() : insertLength;
+            const bool graced = beat && beat->isGraced();
             if (previous) {
                 const int leftEdge = record.x + record.left - record.lead;
                 const int rightEdge = previous->x + previous->left + previous->width +
@@ -653,7 +736,38 @@ void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout& layout, int& x)
                     record.x += overlap;
                 }
             }
-            if (beat && beat->isGraced()) {
+            walked.push_back(
+                {&record, graced || !previous ? 0 : previousRhythm.value_or(0), graced});
+            if (const auto name = names.find(offset); name != names.end()) {
+                {
+                    const int lack = nameEnd - (record.x + name->second.left);
+                    if (lack > 0) {
+                        // Shares of the lack, growing beat by beat up to all of it at this beat;
+                        // a grace note moves with the beat after it.
+                        const size_t from = nameFrom;
+                        int springs = 0;
+                        for (size_t i = from; i < walked.size(); ++i)
+                            springs += walked[i].rhythm;
+                        std::vector<int> shifts(walked.size() - from, lack);
+                        int spring = 0;
+                        for (size_t i = from; i + 1 < walked.size(); ++i) {
+                            spring += walked[i].rhythm;
+                            shifts[i - from] =
+                                springs > 0 ? int(qint64(lack) * spring / springs) : 0;
+                        }
+                        for (size_t i = walked.size() - 1; i-- > from;) {
+                            if (walked[i].graced)
+                                shifts[i - from] = shifts[i + 1 - from];
+                        }
+                        for (size_t i = from; i < walked.size(); ++i)
+                            walked[i].record->x += shifts[i - from];
+                        running += lack;
+                    }
+                }
+                nameEnd = record.x + name->second.left + name->second.width + beatPadding(space);
+                nameFrom = walked.size();
+            }
+            if (graced) {
                 running = int(float(record.width) + float(space) * 0.5f) + running;
                 previousGraced = true;
                 record.rhythm = OffsetSpacing::GraceBeat;
@@ -668,7 +782,11 @@ void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout& layout, int& x)
         }
         // As far as the last beat's ink reaches, when that is beyond its duration.
         if (previous) {
-            const int ink = previous->x + previous->left + previous->width + beatPadding(space);
+            int namesEnd = INT_MIN;
+            for (const auto& [offset, name] : names)
+                namesEnd = std::max(namesEnd, records[offset].x + name.left + name.width);
+            const int ink = std::max(previous->x + previous->left + previous->width, namesEnd) +
+                            beatPadding(space);
             layout.tailInk = std::max(0, ink - running);
             running = std::max(running, ink);
         }

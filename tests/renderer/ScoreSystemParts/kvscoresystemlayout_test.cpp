@@ -201,38 +201,50 @@ TEST(ScoreSystemSpacing, AnAccidentalThatDoesNotFitWidensItsOwnStepOnly)
 
 TEST(ScoreSystemSpacing, ALongChordNameWidensItsOwnColumnAndAWiderBarEvensTheSlashes)
 {
-    // Rhythm slashes of one duration under chord names, in a bar stretched to fill a system: a
-    // name widens the room around its own beat, and the extra width of the bar goes to the
-    // rhythm, not to that room, so that the slashes the names leave alone stay evenly spaced
-    // and, once the bar is wide enough for the names, all of them do.
+    // Rhythm slashes of one duration under chord names. A name keeps clear of the names of
+    // other beats and of the bar's start, not of the slashes under it: the room it lacks widens
+    // the steps between it and what it would touch, shared evenly, and no other step. A bar
+    // stretched to fill a system gives the extra width to the rhythm, not to that room, so that
+    // the steps the names leave alone stay even and, once the bar is wide enough for the names,
+    // all of them are.
     struct Case
     {
         const char* name;
         const char* rhythm;
         std::vector<const char*> names; // per slash, "" for none
-        bool secondVoice;               // a whole note under them: spaced in proportion
-        int key;                        // sharps of the key signature
+        std::vector<size_t> widened;    // the natural steps the names widen
+        bool secondVoice = false;       // a whole note under them: spaced in proportion
+        int key = 0;                    // sharps of the key signature
     } cases[] = {
-        {"a long name on the second beat", "4@71 4@71 4@71 4@71", {"", "Cmaj7(#11)/G", "", ""}},
+        // Its name reaches back over the bar's start.
+        {"a long name on the second beat",
+         "4@71 4@71 4@71 4@71",
+         {"", "Cmaj7(#11)/G", "", ""},
+         {0}},
         {"two names in a bar of four",
          "4@71 4@71 4@71 4@71",
-         {"Cmaj7(#11)/G", "", "Bbsus4add9", ""}},
+         {"Cmaj7(#11)/G", "", "Bbsus4add9", ""},
+         {0, 1}},
         {"a long name at the start, after the key",
          "4@71 4@71 4@71 4@71",
          {"Cmaj7(#11)/G", "", "", ""},
+         {},
          false,
          4},
-        {"a long name on the last beat", "4@71 4@71 4@71 4@71", {"", "", "", "F#m7b5"}},
+        {"a long name on the last beat", "4@71 4@71 4@71 4@71", {"", "", "", "F#m7b5"}, {}},
         {"a name on every beat",
          "4@71 4@71 4@71 4@71",
-         {"Cmaj7(#11)/G", "F#m7b5", "Bbsus4add9", "Ebm9"}},
+         {"Cmaj7(#11)/G", "F#m7b5", "Bbsus4add9", "Ebm9"},
+         {0, 1, 2}},
         {"eighths, a name in the middle",
          "8@71 8@71 8@71 8@71 8@71 8@71 8@71 8@71",
-         {"", "", "", "Bbsus4add9", "", "", "", ""}},
-        {"over a second voice", "4@71 4@71 4@71 4@71", {"", "", "Cmaj7(#11)/G", ""}, true},
+         {"", "", "", "Bbsus4add9", "", "", "", ""},
+         {}},
+        {"over a second voice", "4@71 4@71 4@71 4@71", {"", "", "Cmaj7(#11)/G", ""}, {}, true},
         {"eighths over a second voice",
          "8@71 8@71 8@71 8@71 8@71 8@71 8@71 8@71",
          {"", "Cmaj7(#11)/G", "", "", "", "F#m7b5", "", ""},
+         {0, 1, 2, 3, 4},
          true},
     };
     for (const Case& c : cases) {
@@ -256,11 +268,21 @@ TEST(ScoreSystemSpacing, ALongChordNameWidensItsOwnColumnAndAWiderBarEvensTheSla
         ShownSystem shown(std::move(score), {1});
         const int natural = shown.system(1, 1)->naturalSize().width();
         // Just wider than natural, as most systems of a page are, and wide enough for the names.
-        for (const double stretch : {1.15, 4.0}) {
+        for (const double stretch : {1.0, 1.15, 4.0}) {
             SCOPED_TRACE(std::string(c.name) + ", stretched " + std::to_string(stretch));
             auto system = shown.system(1, 1, true);
             ASSERT_EQ(system->isSingleStaffSourceBar(1), !c.secondVoice);
             const std::vector<int> naturalSteps = steps(anchors(*system, 1));
+            for (size_t i = 0; i < naturalSteps.size(); ++i) {
+                // What the duration alone gives the step.
+                const int plain = system->offsetSpacing(1, beats[i + 1]->drawingOffset()).rhythm;
+                const bool widened =
+                    std::find(c.widened.begin(), c.widened.end(), i) != c.widened.end();
+                if (widened)
+                    EXPECT_GT(naturalSteps[i], plain + 1) << "natural step " << i;
+                else
+                    EXPECT_LE(naturalSteps[i], plain + 1) << "natural step " << i;
+            }
             system->setSoftHorizontalResize(false);
             system->setRequestedSize(int(natural * stretch), 0);
             std::vector<int> xs;
@@ -280,11 +302,12 @@ TEST(ScoreSystemSpacing, ALongChordNameWidensItsOwnColumnAndAWiderBarEvensTheSla
                     EXPECT_LT(*previousEnd, xs[i] - half) << "name " << c.names[i];
                 previousEnd = xs[i] + half;
             }
-            // The steps away from the names (all of them once the names fit) are as wide as
+            // The steps the names leave alone (all of them once the names fit) are as wide as
             // each other.
             std::vector<int> free;
             for (size_t i = 0; i < d.size(); ++i) {
-                if (stretch > 2.0 || (!*c.names[i] && !*c.names[i + 1]))
+                if (stretch > 2.0 ||
+                    std::find(c.widened.begin(), c.widened.end(), i) == c.widened.end())
                     free.push_back(d[i]);
             }
             if (!free.empty())
