@@ -319,6 +319,55 @@ TEST(ScoreSystemSpacing, ALongChordNameWidensItsOwnColumnAndAWiderBarEvensTheSla
     }
 }
 
+TEST(ScoreSystemSpacing, ANameNearTheBarsEndStaysInItsBar)
+{
+    // A long name late in a bar ends before the bar line, so that it never meets the name that
+    // opens the next bar, in either spacing and however the system is stretched.
+    struct Case
+    {
+        const char* name;
+        const char* rhythm;
+        size_t named; // the slash whose name runs towards the bar's end
+        bool secondVoice;
+    } cases[] = {
+        {"on the last beat", "4@71 4@71 4@71 4@71", 3, false},
+        {"on the third of four slashes", "4@71 4@71 4@71 4@71", 2, false},
+        {"on the last eighth", "2@71 4@71 8@71 8@71", 3, false},
+        {"on the last beat, over a second voice", "4@71 4@71 4@71 4@71", 3, true},
+        {"on the last eighth, over a second voice", "2@71 4@71 8@71 8@71", 3, true},
+    };
+    const char* const longName = "Cmaj7(#11)/G";
+    const char* const opening = "Bbsus4add9";
+    for (const Case& c : cases) {
+        ScoreBuilder builder;
+        builder.bars(3).track("piano").at(0).beats("1@60").at(1).beats(c.rhythm).at(2).beats(
+            "4@71 4@71 4@71 4@71");
+        if (c.secondVoice)
+            builder.at(1, 1).beats("1@48").at(2, 1).beats("1@48");
+        kv::Track& track = builder.currentTrack();
+        std::unique_ptr<kv::Score> score = builder.build();
+        kv::Beat* late = track.bar(1, 0)->voice(0)->beat(int(c.named));
+        kv::Beat* next = track.bar(2, 0)->voice(0)->beat(0);
+        for (auto [beat, name] : {std::pair{late, longName}, std::pair{next, opening}}) {
+            track.addChord(name);
+            beat->setChord(name);
+        }
+        ShownSystem shown(std::move(score), {1});
+        const double lateHalf = shown.impl->chordNameLayoutRect(longName).width() / 2;
+        const double nextHalf = shown.impl->chordNameLayoutRect(opening).width() / 2;
+        const int natural = shown.system(1, 2)->naturalSize().width();
+        for (const double stretch : {1.0, 1.3}) {
+            SCOPED_TRACE(std::string(c.name) + ", stretched " + std::to_string(stretch));
+            auto system = shown.system(1, 2, true);
+            system->setSoftHorizontalResize(false);
+            system->setRequestedSize(int(natural * stretch), 0);
+            const double lateEnd = system->offsetX(1, late->drawingOffset()) + lateHalf;
+            EXPECT_LT(lateEnd, system->barX(2));
+            EXPECT_LT(lateEnd, system->offsetX(2, next->drawingOffset()) - nextHalf);
+        }
+    }
+}
+
 TEST(ScoreSystemSpacing, TheFirstBeatKeepsItsWidthHoweverManyStavesShareIt)
 {
     // Every staff reports the bar's first beat; the beat starts at the bar's left limit and its
