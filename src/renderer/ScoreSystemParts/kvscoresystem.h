@@ -259,6 +259,9 @@ public:
     double barWidthRatio(int bar) const;
     int barWidth(int bar) const override;
     int barX(int bar) const override;
+    // x of a beat anchor. The part of the bar before its first beat keeps its natural width; a
+    // bar wider than natural gives the extra to the room its rhythm gives (OffsetSpacing::rhythm),
+    // not to the room made for ink, which keeps its natural width until the rhythm catches up.
     int offsetX(int bar, const utils::rational& offset) const override;
     QRect barRect(int bar, int staff) const override;
     int lastResizableBar() const override;
