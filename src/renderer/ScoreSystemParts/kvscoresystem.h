@@ -259,6 +259,9 @@ public:
     double barWidthRatio(int bar) const;
     int barWidth(int bar) const override;
     int barX(int bar) const override;
+    // x of a beat anchor. The part of the bar before its first beat keeps its natural width; a
+    // bar wider than natural gives the extra to the room its rhythm gives (OffsetSpacing::rhythm),
+    // not to the room made for ink, which keeps its natural width until the rhythm catches up.
     int offsetX(int bar, const utils::rational& offset) const override;
     QRect barRect(int bar, int staff) const override;
     int lastResizableBar() const override;
@@ -439,9 +442,9 @@ private:
     bool containsBar(int bar) const { return bar >= m_firstBar && bar <= m_lastBar; }
     bool naturalMode() const;
     kv::MasterBar* masterBar(int bar) const;
-    // Reads a cache written by saveBarLayout with the first offset at start; false, with
-    // nothing appended, when the cache is malformed.
-    bool readBarLayout(int bar, const QVector<int>& cache, int start, int& contentWidth);
+    // Reads a cache written by saveBarLayout with the first offset at start, with the layout's
+    // natural width and tail ink; false, with nothing appended, when the cache is malformed.
+    bool readBarLayout(int bar, const QVector<int>& cache, int start, BarLayout& layout);
 
     // Vertical stacking (kvscoresystemstacking.cpp).
     // The beats' vertical extent at one drawing offset of a staff, relative to its top line: the

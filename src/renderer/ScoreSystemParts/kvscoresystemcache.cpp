@@ -3,8 +3,9 @@
 #include "renderer/staves/kvstaffrenderer.h"
 
 // The layout cache of a bar: the offset count, six ints per offset (numerator, denominator,
-// lead, left, x from the first offset, width), the content width from the first offset, then
-// each staff renderer's own part.
+// lead, left, x from the first offset, width), the content width from the first offset, the
+// rhythm room of each offset and the ink after the last beat, then each staff renderer's own
+// part.
 
 bool KVScoreSystem::saveBarLayout(int bar, QVector<int>& cache) const
 {
@@ -22,6 +23,9 @@ bool KVScoreSystem::saveBarLayout(int bar, QVector<int>& cache) const
               << s.width;
     }
     cache.append(barLayout(bar).naturalWidth - base);
+    for (int k = first; k < i; ++k)
+        cache.append(m_offsetSpacings[size_t(k)].rhythm);
+    cache.append(barLayout(bar).tailInk);
     const kv::Bar* modelBar = m_staves.isEmpty() ? nullptr : barOf(m_firstStaff, bar);
     for (KVStaffRenderer* staffRenderer : m_staffRenderers)
         staffRenderer->saveBarLayout(modelBar, cache);
@@ -39,12 +43,12 @@ int KVScoreSystem::savedLayoutOrigin(int bar) const
     return base - contentStart(bar, barLayout(bar).signatureSpacing);
 }
 
-bool KVScoreSystem::readBarLayout(int bar, const QVector<int>& cache, int start, int& contentWidth)
+bool KVScoreSystem::readBarLayout(int bar, const QVector<int>& cache, int start, BarLayout& layout)
 {
     if (cache.isEmpty())
         return false;
     const int count = cache[0];
-    if (count < 0 || qint64(cache.size()) < 2 + 6 * qint64(count))
+    if (count < 0 || qint64(cache.size()) < 3 + 7 * qint64(count))
         return false;
     int position = 1;
     std::set<utils::rational> offsets;
@@ -63,7 +67,11 @@ bool KVScoreSystem::readBarLayout(int bar, const QVector<int>& cache, int start,
     }
     if (offsets.size() != records.size())
         return false;
-    contentWidth = cache[position++];
+    const int contentWidth = cache[position++];
+    for (OffsetSpacing& record : records)
+        record.rhythm = cache[position++];
+    layout.tailInk = cache[position++];
+    layout.naturalWidth = start + contentWidth;
     m_offsetSpacings.insert(m_offsetSpacings.end(), records.begin(), records.end());
     const kv::Bar* modelBar = m_staves.isEmpty() ? nullptr : barOf(m_firstStaff, bar);
     for (KVStaffRenderer* staffRenderer : m_staffRenderers)

@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
+#include <vector>
 
 bool KVScoreSystem::naturalMode() const
 {
@@ -117,9 +119,7 @@ void KVScoreSystem::layoutBar(int bar, BarLayout& record, const QVector<int>* ca
 
     int x = contentStart(bar, record.signatureSpacing);
     if (cache) {
-        int contentWidth = 0;
-        if (readBarLayout(bar, *cache, x + cacheOrigin, contentWidth)) {
-            record.naturalWidth = x + cacheOrigin + contentWidth;
+        if (readBarLayout(bar, *cache, x + cacheOrigin, record)) {
             m_host->countBarLayout(true);
             return;
         }
@@ -239,6 +239,104 @@ int KVScoreSystem::barWidth(int bar) const
     return int(content * barWidthRatio(bar) / sum + 1e-9);
 }
 
+namespace {
+
+// Where the anchors of a bar's records stand, from its left edge, when the bar is width wide,
+// wider than its natural width; empty when the bar stretches alike all along.
+std::vector<double> justifiedOffsets(std::span<const OffsetSpacing> records,
+                                     const BarLayout& layout, int width)
+{
+    // The rhythm beats; the steps between them, and from the last to the bar's end, each with
+    // its natural width and the part of it that its durations give (its spring).
+    std::vector<size_t> beats;
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (records[i].rhythm >= 0)
+            beats.push_back(i);
+    }
+    if (beats.empty())
+        return {};
+    struct Step
+    {
+        int natural = 0;
+        int spring = 0;
+        bool held = false; // kept at its natural width
+    };
+    std::vector<Step> steps;
+    steps.reserve(beats.size());
+    for (size_t j = 1; j < beats.size(); ++j) {
+        const int natural = records[beats[j]].x - records[beats[j - 1]].x;
+        steps.push_back({natural, std::clamp(records[beats[j]].rhythm, 0, std::max(natural, 0))});
+    }
+    const int tail = layout.naturalWidth - records[beats.back()].x;
+    steps.push_back({tail, std::clamp(tail - layout.tailInk, 0, std::max(tail, 0))});
+    // Without room made for ink the whole bar stretches alike.
+    if (std::all_of(steps.begin(), steps.end(),
+                    [](const Step& s) { return s.spring == s.natural; }))
+        return {};
+
+    // The steps share the extra width by their springs; a step whose ink needs more than its
+    // share keeps its natural width, and the others share the rest.
+    const double available = double(width - records[beats.front()].x);
+    double factor = 0.0;
+    for (bool changed = true; changed;) {
+        double springs = 0.0;
+        double held = 0.0;
+        for (const Step& s : steps) {
+            if (s.held || s.spring == 0)
+                held += s.natural;
+            else
+                springs += s.spring;
+        }
+        if (springs <= 0.0)
+            return {};
+        factor = (available - held) / springs;
+        changed = false;
+        for (Step& s : steps) {
+            if (!s.held && s.spring > 0 && factor * s.spring < s.natural) {
+                s.held = true;
+                changed = true;
+            }
+        }
+    }
+
+    std::vector<double> xs(records.size());
+    std::vector<bool> placed(records.size(), false);
+    double x = records[beats.front()].x;
+    for (size_t j = 0; j < beats.size(); ++j) {
+        if (j > 0) {
+            const Step& s = steps[j - 1];
+            x += s.held || s.spring == 0 ? s.natural : factor * s.spring;
+        }
+        xs[beats[j]] = x;
+        placed[beats[j]] = true;
+    }
+    // Grace notes keep their distance to the beat after them, a beat set between rhythm beats
+    // its share of the room between them; either keeps its distance to the rhythm beat before it
+    // at the bar's end and to the beat after it at the bar's start.
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (placed[i])
+            continue;
+        const auto next = std::upper_bound(beats.begin(), beats.end(), i);
+        const bool hasNext = next != beats.end();
+        const bool hasPrevious = next != beats.begin();
+        const OffsetSpacing& r = records[i];
+        if (hasNext && hasPrevious && r.rhythm == OffsetSpacing::BetweenBeats) {
+            const size_t p = *std::prev(next);
+            const size_t q = *next;
+            const int span = records[q].x - records[p].x;
+            xs[i] = span == 0 ? xs[p] : xs[p] + double(r.x - records[p].x) * (xs[q] - xs[p]) / span;
+        } else if (hasNext) {
+            xs[i] = xs[*next] - double(records[*next].x - r.x);
+        } else {
+            const size_t p = *std::prev(next);
+            xs[i] = xs[p] + double(r.x - records[p].x);
+        }
+    }
+    return xs;
+}
+
+} // namespace
+
 int KVScoreSystem::barX(int bar) const
 {
     int x = m_position.x() + headerStartX();
@@ -249,12 +347,25 @@ int KVScoreSystem::barX(int bar) const
 
 int KVScoreSystem::offsetX(int bar, const utils::rational& offset) const
 {
-    const OffsetSpacing& first = m_offsetSpacings[size_t(firstOffsetSpacing(bar))];
+    const size_t firstIndex = size_t(firstOffsetSpacing(bar));
+    const OffsetSpacing& first = m_offsetSpacings[firstIndex];
     const OffsetSpacing& record = offsetSpacing(bar, offset);
-    int natural = barLayout(bar).naturalWidth - first.x;
+    const BarLayout& layout = barLayout(bar);
+    int natural = layout.naturalWidth - first.x;
     if (natural == 0)
         natural = 1;
-    const int actual = barWidth(bar) - first.x;
+    const int width = barWidth(bar);
+    const int actual = width - first.x;
+    if (actual > natural && !naturalMode()) {
+        const size_t count = m_offsetSets[size_t(barSlot(bar))].size();
+        const size_t index = size_t(&record - &first);
+        if (index < count) {
+            const std::vector<double> xs = justifiedOffsets(
+                std::span(m_offsetSpacings).subspan(firstIndex, count), layout, width);
+            if (!xs.empty())
+                return barX(bar) + int(xs[index] + 1e-6);
+        }
+    }
     return barX(bar) + first.x + int(qint64(record.x - first.x) * actual / natural);
 }
 

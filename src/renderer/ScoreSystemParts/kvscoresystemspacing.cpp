@@ -15,6 +15,7 @@
 #include "renderer/staves/kvstaffrenderer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -245,7 +246,7 @@ float rhythmSpacingWidth(float d)
     return scaled / 7.8f;
 }
 
-void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
+void KVScoreSystem::layoutBarProportional(int bar, BarLayout& layout, int& x)
 {
     const int space = m_host->spaceSize();
     const auto dynamicsFound = bandRenderers().find(DynamicsBand);
@@ -400,9 +401,15 @@ void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
             rational previousOffset;
             // The right edge, in the bar, of the last ink of each lane.
             std::map<int, int> laneEnds;
+            // The beats placed, and the first that may move for a name: the one after the last
+            // name. Names begin after the bar's signatures, as the first beat's name does.
+            std::vector<std::pair<OffsetSpacing*, const OffsetLanes*>> placed;
+            size_t nameFrom = 0;
+            laneEnds[ChordNameLane] = x - freeLead - beatPadding(space);
             for (auto& [offset, record] : records) {
                 if (graceOnly[offset]) {
                     graceWidth += record.lead + record.width + halfSpace;
+                    record.rhythm = OffsetSpacing::GraceBeat;
                     continue;
                 }
                 const auto own = lanes.find(offset);
@@ -415,30 +422,67 @@ void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
                 if (previous) {
                     const rational step = offset - previousOffset;
                     const int gap = widths.pixels(step, space);
+                    record.rhythm = gap;
                     int need = previous->x + gap;
                     // Grace notes, and a position without beats (the cursor's), keep clear of
                     // all the ink before them.
                     if (graceWidth > 0 || !hasLanes)
                         need = std::max(need, previous->x + previous->left + previous->width +
                                                   graceWidth + reach + beatPadding(space));
+                    int nameNeed = INT_MIN;
                     if (hasLanes) {
                         for (const auto& [lane, extent] : own->second) {
                             const auto end = laneEnds.find(lane);
-                            if (end != laneEnds.end())
-                                need = std::max(need, end->second + extent.lead - extent.left +
-                                                          beatPadding(space));
+                            if (end == laneEnds.end())
+                                continue;
+                            const int clear =
+                                end->second + extent.lead - extent.left + beatPadding(space);
+                            if (lane == ChordNameLane)
+                                nameNeed = clear;
+                            else
+                                need = std::max(need, clear);
                         }
                     }
                     record.x = need;
+                    placed.emplace_back(&record, hasLanes ? &own->second : nullptr);
+                    // A name that would touch the name before it moves its beat on by what it
+                    // lacks, shared by the beats from that name on by their durations, so that
+                    // the beats under the names keep an even rhythm.
+                    if (nameNeed > record.x) {
+                        const int lack = nameNeed - record.x;
+                        const size_t from = nameFrom;
+                        int springs = 0;
+                        for (size_t i = from; i < placed.size(); ++i)
+                            springs += std::max(placed[i].first->rhythm, 0);
+                        int spring = 0;
+                        for (size_t i = from; i < placed.size(); ++i) {
+                            spring += std::max(placed[i].first->rhythm, 0);
+                            placed[i].first->x += i + 1 == placed.size() ? lack
+                                                  : springs > 0
+                                                      ? int(qint64(lack) * spring / springs)
+                                                      : 0;
+                        }
+                        const int namesStart = x - freeLead - beatPadding(space);
+                        laneEnds.clear();
+                        laneEnds[ChordNameLane] = namesStart;
+                        for (const auto& [beat, beatLanes] : placed) {
+                            for (const auto& [lane, extent] :
+                                 beatLanes ? *beatLanes : OffsetLanes())
+                                laneEnds[lane] = beat->x + extent.right;
+                        }
+                    }
                 } else {
                     start += reach + graceWidth;
                     // Beats that start later than the bar (a voice that begins after rests it
                     // does not write) keep the room of the time before them.
                     record.x = start + (offset > rational(0) ? widths.pixels(offset, space) : 0);
+                    placed.emplace_back(&record, hasLanes ? &own->second : nullptr);
                 }
                 if (hasLanes) {
                     for (const auto& [lane, extent] : own->second)
                         laneEnds[lane] = record.x + extent.right;
+                    if (own->second.count(ChordNameLane))
+                        nameFrom = placed.size();
                 }
                 graceWidth = 0;
                 previous = &record;
@@ -464,8 +508,10 @@ void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
             } else if (isLast) {
                 // The last beat's duration, or as far as its ink reaches (a long chord name or
                 // syllable), so that nothing it holds runs over the bar's end.
-                end = std::max(widths.pixels(lastDuration, space) + record.x,
-                               record.x + record.left + record.width + beatPadding(space));
+                const int rhythmEnd = widths.pixels(lastDuration, space) + record.x;
+                end =
+                    std::max(rhythmEnd, record.x + record.left + record.width + beatPadding(space));
+                layout.tailInk = end - rhythmEnd;
             }
             runningEnd = record.x;
             following = record.lead - record.left;
@@ -480,7 +526,7 @@ void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
     m_offsetSets.push_back(std::move(offsets));
 }
 
-void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout&, int& x)
+void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout& layout, int& x)
 {
     const int space = m_host->spaceSize();
     const auto dynamicsFound = bandRenderers().find(DynamicsBand);
@@ -582,7 +628,33 @@ void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout&, int& x)
         }
     }
 
-    reserveChordNames(bar, records);
+    // Chord names stand over the staff: a name keeps clear of the names of other beats and of
+    // the bar's ends, not of the notes or slashes under its neighbours. The names of the
+    // reference beats are kept apart by the walk below; the first beat's name still begins
+    // after the bar line, and the names of other beats widen their own beats.
+    std::map<rational, OffsetSpacing> names;
+    for (const rational& offset : offsets)
+        names.emplace_hint(names.end(), offset, OffsetSpacing());
+    reserveChordNames(bar, names);
+    for (auto it = names.begin(); it != names.end();) {
+        const OffsetSpacing& name = it->second;
+        if (name.width == 0) {
+            it = names.erase(it);
+            continue;
+        }
+        OffsetSpacing& record = records[it->first];
+        if (!referenceOffsets.count(it->first)) {
+            mergeExtent(record, name.left, name.left + name.width, 0);
+            it = names.erase(it);
+            continue;
+        }
+        if (it->first == *referenceOffsets.begin()) {
+            const int right = record.left + record.width;
+            record.left = std::min(record.left, name.left);
+            record.width = right - record.left;
+        }
+        ++it;
+    }
 
     // Width of each duration of the reference voice.
     std::vector<rational> durations;
@@ -638,18 +710,35 @@ void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout&, int& x)
     };
 
     // Walk the reference beats; a beat that would touch the one before it moves on by what it
-    // lacks, and the beats after it with it.
+    // lacks, and the beats after it with it. A name that would touch the name before it moves
+    // its beat on by what it lacks, shared by the beats from that name on by their durations, so
+    // that the slashes under the names keep an even rhythm.
     int running = origin;
     {
         const OffsetSpacing* previous = nullptr;
         rational previousOffset;
         bool previousGraced = false;
+        // The room the duration of the last rhythm beat gives the next one.
+        std::optional<int> previousRhythm;
+        // The beats walked, with the room their durations give the step to each.
+        struct Walked
+        {
+            OffsetSpacing* record;
+            int rhythm;
+            bool graced;
+        };
+        std::vector<Walked> walked;
+        // Where the next name may begin (after the last name, or after the bar's signatures as
+        // the first beat's name does), and the first beat that may move for it.
+        int nameEnd = x - freeLead;
+        size_t nameFrom = 0;
         for (const rational& offset : referenceOffsets) {
             OffsetSpacing& record = records[offset];
             record.x = running;
             const kv::Beat* beat =
                 refBar ? refBar->findBeatAtDrawingOffset(offset, referenceVoice) : nullptr;
             const rational d = beat ? beat->rhythm().getLength() : insertLength;
+            const bool graced = beat && beat->isGraced();
             if (previous) {
                 const int leftEdge = record.x + record.left - record.lead;
                 const int rightEdge = previous->x + previous->left + previous->width +
@@ -661,20 +750,60 @@ void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout&, int& x)
                     record.x += overlap;
                 }
             }
-            if (beat && beat->isGraced()) {
+            walked.push_back(
+                {&record, graced || !previous ? 0 : previousRhythm.value_or(0), graced});
+            if (const auto name = names.find(offset); name != names.end()) {
+                {
+                    const int lack = nameEnd - (record.x + name->second.left);
+                    if (lack > 0) {
+                        // Shares of the lack, growing beat by beat up to all of it at this beat;
+                        // a grace note moves with the beat after it.
+                        const size_t from = nameFrom;
+                        int springs = 0;
+                        for (size_t i = from; i < walked.size(); ++i)
+                            springs += walked[i].rhythm;
+                        std::vector<int> shifts(walked.size() - from, lack);
+                        int spring = 0;
+                        for (size_t i = from; i + 1 < walked.size(); ++i) {
+                            spring += walked[i].rhythm;
+                            shifts[i - from] =
+                                springs > 0 ? int(qint64(lack) * spring / springs) : 0;
+                        }
+                        for (size_t i = walked.size() - 1; i-- > from;) {
+                            if (walked[i].graced)
+                                shifts[i - from] = shifts[i + 1 - from];
+                        }
+                        for (size_t i = from; i < walked.size(); ++i)
+                            walked[i].record->x += shifts[i - from];
+                        running += lack;
+                    }
+                }
+                nameEnd = record.x + name->second.left + name->second.width + beatPadding(space);
+                nameFrom = walked.size();
+            }
+            if (graced) {
                 running = int(float(record.width) + float(space) * 0.5f) + running;
                 previousGraced = true;
+                record.rhythm = OffsetSpacing::GraceBeat;
             } else {
-                running = widths.pixels(d, space) + running;
+                record.rhythm = previousRhythm.value_or(0);
+                previousRhythm = widths.pixels(d, space);
+                running = *previousRhythm + running;
                 previousGraced = false;
             }
             previous = &record;
             previousOffset = offset;
         }
         // As far as the last beat's ink reaches, when that is beyond its duration.
-        if (previous)
-            running = std::max(running,
-                               previous->x + previous->left + previous->width + beatPadding(space));
+        if (previous) {
+            int namesEnd = INT_MIN;
+            for (const auto& [offset, name] : names)
+                namesEnd = std::max(namesEnd, records[offset].x + name.left + name.width);
+            const int ink = std::max(previous->x + previous->left + previous->width, namesEnd) +
+                            beatPadding(space);
+            layout.tailInk = std::max(0, ink - running);
+            running = std::max(running, ink);
+        }
     }
     int end = running;
 
@@ -695,8 +824,10 @@ void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout&, int& x)
         auto after = referenceOffsets.upper_bound(offset);
         if (after == referenceOffsets.begin()) {
             placed.push_back(records[*after]);
+            placed.back().rhythm = OffsetSpacing::BetweenBeats;
         } else if (after == referenceOffsets.end()) {
             placed.push_back(records[*referenceOffsets.rbegin()]);
+            placed.back().rhythm = OffsetSpacing::BetweenBeats;
         } else {
             const rational& p = *std::prev(after);
             const rational& q = *after;
@@ -704,6 +835,7 @@ void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout&, int& x)
             const int xp = records[p].x;
             const int xq = records[q].x;
             record.x = xp + int(float(xq - xp) * toFloat((offset - p) / (q - p)));
+            record.rhythm = OffsetSpacing::BetweenBeats;
             placed.push_back(record);
         }
     }

@@ -25,6 +25,9 @@ struct BarLayout
     int timeSignatureColumn = INT_MIN;
     // Width imposed when every bar of the system has the same size; 0 when none.
     int forcedWidth = 0;
+    // Room after the last beat that its ink (a long chord name or syllable) takes beyond its
+    // duration: it does not stretch when the bar is wider than its natural width.
+    int tailInk = 0;
     // Base line of the bar's number relative to the first staff's top line: above what the
     // staff holds under the number (notes, bands, clef, key and time signature).
     int numberBaseline = -2;
@@ -46,6 +49,17 @@ struct OffsetSpacing
     int width = 0;
     // Extra room the beats need before their left extent (a brush stroke, an arpeggio), >= 0.
     int lead = 0;
+    // The room the rhythm alone gives the step from the rhythm beat before this one (0 for the
+    // bar's first): it stretches when the bar is wider than its natural width, while the room
+    // made beyond it for ink (a long chord name, an accidental) does not. GraceBeat: a grace
+    // note, which keeps its distance to the beat after it; BetweenBeats: a beat set between the
+    // rhythm beats around it, which keeps its share of the room between them.
+    int rhythm = 0;
+    enum : int
+    {
+        GraceBeat = -1,
+        BetweenBeats = -2,
+    };
 
     bool operator==(const OffsetSpacing&) const = default;
 };

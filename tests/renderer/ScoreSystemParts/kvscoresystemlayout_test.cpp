@@ -19,8 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -196,6 +198,175 @@ TEST(ScoreSystemSpacing, AnAccidentalThatDoesNotFitWidensItsOwnStepOnly)
         const OffsetSpacing& a = system->offsetSpacing(1, offsets[i - 1]);
         const OffsetSpacing& b = system->offsetSpacing(1, offsets[i]);
         EXPECT_LE(a.x + a.left + a.width, b.x + b.left - b.lead) << "beat " << i;
+    }
+}
+
+TEST(ScoreSystemSpacing, ALongChordNameWidensItsOwnColumnAndAWiderBarEvensTheSlashes)
+{
+    // Rhythm slashes of one duration under chord names. A name keeps clear of the names of
+    // other beats and of the bar's start, not of the slashes under it: the room it lacks widens
+    // the steps between it and what it would touch, shared evenly, and no other step. A bar
+    // stretched to fill a system gives the extra width to the rhythm, not to that room, so that
+    // the steps the names leave alone stay even and, once the bar is wide enough for the names,
+    // all of them are.
+    struct Case
+    {
+        const char* name;
+        const char* rhythm;
+        std::vector<const char*> names; // per slash, "" for none
+        std::vector<size_t> widened;    // the natural steps the names widen
+        bool secondVoice = false;       // a whole note under them: spaced in proportion
+        int key = 0;                    // sharps of the key signature
+    } cases[] = {
+        // Its name reaches back over the bar's start.
+        {"a long name on the second beat",
+         "4@71 4@71 4@71 4@71",
+         {"", "Cmaj7(#11)/G", "", ""},
+         {0}},
+        {"two names in a bar of four",
+         "4@71 4@71 4@71 4@71",
+         {"Cmaj7(#11)/G", "", "Bbsus4add9", ""},
+         {0, 1}},
+        {"a long name at the start, after the key",
+         "4@71 4@71 4@71 4@71",
+         {"Cmaj7(#11)/G", "", "", ""},
+         {},
+         false,
+         4},
+        {"a long name on the last beat", "4@71 4@71 4@71 4@71", {"", "", "", "F#m7b5"}, {}},
+        {"a name on every beat",
+         "4@71 4@71 4@71 4@71",
+         {"Cmaj7(#11)/G", "F#m7b5", "Bbsus4add9", "Ebm9"},
+         {0, 1, 2}},
+        {"eighths, a name in the middle",
+         "8@71 8@71 8@71 8@71 8@71 8@71 8@71 8@71",
+         {"", "", "", "Bbsus4add9", "", "", "", ""},
+         {}},
+        {"over a second voice", "4@71 4@71 4@71 4@71", {"", "", "Cmaj7(#11)/G", ""}, {}, true},
+        {"eighths over a second voice",
+         "8@71 8@71 8@71 8@71 8@71 8@71 8@71 8@71",
+         {"", "Cmaj7(#11)/G", "", "", "", "F#m7b5", "", ""},
+         {0, 1, 2, 3, 4},
+         true},
+    };
+    for (const Case& c : cases) {
+        ScoreBuilder builder;
+        builder.bars(2).track("piano").at(0).beats("1@60").at(1).beats(c.rhythm);
+        if (c.key)
+            builder.keySignature(1, c.key);
+        if (c.secondVoice)
+            builder.at(1, 1).beats("1@48");
+        kv::Track& track = builder.currentTrack();
+        std::unique_ptr<kv::Score> score = builder.build();
+        const std::vector<kv::Beat*>& beats = track.bar(1, 0)->voice(0)->beats();
+        ASSERT_EQ(beats.size(), c.names.size()) << c.name;
+        for (size_t i = 0; i < beats.size(); ++i) {
+            beats[i]->setSlashed(true);
+            if (*c.names[i]) {
+                track.addChord(c.names[i]);
+                beats[i]->setChord(c.names[i]);
+            }
+        }
+        ShownSystem shown(std::move(score), {1});
+        const int natural = shown.system(1, 1)->naturalSize().width();
+        // Just wider than natural, as most systems of a page are, and wide enough for the names.
+        for (const double stretch : {1.0, 1.15, 4.0}) {
+            SCOPED_TRACE(std::string(c.name) + ", stretched " + std::to_string(stretch));
+            auto system = shown.system(1, 1, true);
+            ASSERT_EQ(system->isSingleStaffSourceBar(1), !c.secondVoice);
+            const std::vector<int> naturalSteps = steps(anchors(*system, 1));
+            for (size_t i = 0; i < naturalSteps.size(); ++i) {
+                // What the duration alone gives the step.
+                const int plain = system->offsetSpacing(1, beats[i + 1]->drawingOffset()).rhythm;
+                const bool widened =
+                    std::find(c.widened.begin(), c.widened.end(), i) != c.widened.end();
+                if (widened)
+                    EXPECT_GT(naturalSteps[i], plain + 1) << "natural step " << i;
+                else
+                    EXPECT_LE(naturalSteps[i], plain + 1) << "natural step " << i;
+            }
+            system->setSoftHorizontalResize(false);
+            system->setRequestedSize(int(natural * stretch), 0);
+            std::vector<int> xs;
+            for (const kv::Beat* beat : beats)
+                xs.push_back(system->offsetX(1, beat->drawingOffset()));
+            const std::vector<int> d = steps(xs);
+            // Nothing closer than in the natural layout; the names stay apart.
+            for (size_t i = 0; i < d.size(); ++i)
+                EXPECT_GE(d[i], naturalSteps[i]) << "step " << i;
+            std::optional<double> previousEnd;
+            for (size_t i = 0; i < beats.size(); ++i) {
+                if (!*c.names[i])
+                    continue;
+                const double half =
+                    shown.impl->chordNameLayoutRect(QString::fromLatin1(c.names[i])).width() / 2;
+                if (previousEnd)
+                    EXPECT_LT(*previousEnd, xs[i] - half) << "name " << c.names[i];
+                previousEnd = xs[i] + half;
+            }
+            // The steps the names leave alone (all of them once the names fit) are as wide as
+            // each other.
+            std::vector<int> free;
+            for (size_t i = 0; i < d.size(); ++i) {
+                if (stretch > 2.0 ||
+                    std::find(c.widened.begin(), c.widened.end(), i) == c.widened.end())
+                    free.push_back(d[i]);
+            }
+            if (!free.empty())
+                EXPECT_LE(*std::max_element(free.begin(), free.end()) -
+                              *std::min_element(free.begin(), free.end()),
+                          1)
+                    << ::testing::PrintToString(d);
+        }
+    }
+}
+
+TEST(ScoreSystemSpacing, ANameNearTheBarsEndStaysInItsBar)
+{
+    // A long name late in a bar ends before the bar line, so that it never meets the name that
+    // opens the next bar, in either spacing and however the system is stretched.
+    struct Case
+    {
+        const char* name;
+        const char* rhythm;
+        size_t named; // the slash whose name runs towards the bar's end
+        bool secondVoice;
+    } cases[] = {
+        {"on the last beat", "4@71 4@71 4@71 4@71", 3, false},
+        {"on the third of four slashes", "4@71 4@71 4@71 4@71", 2, false},
+        {"on the last eighth", "2@71 4@71 8@71 8@71", 3, false},
+        {"on the last beat, over a second voice", "4@71 4@71 4@71 4@71", 3, true},
+        {"on the last eighth, over a second voice", "2@71 4@71 8@71 8@71", 3, true},
+    };
+    const char* const longName = "Cmaj7(#11)/G";
+    const char* const opening = "Bbsus4add9";
+    for (const Case& c : cases) {
+        ScoreBuilder builder;
+        builder.bars(3).track("piano").at(0).beats("1@60").at(1).beats(c.rhythm).at(2).beats(
+            "4@71 4@71 4@71 4@71");
+        if (c.secondVoice)
+            builder.at(1, 1).beats("1@48").at(2, 1).beats("1@48");
+        kv::Track& track = builder.currentTrack();
+        std::unique_ptr<kv::Score> score = builder.build();
+        kv::Beat* late = track.bar(1, 0)->voice(0)->beat(int(c.named));
+        kv::Beat* next = track.bar(2, 0)->voice(0)->beat(0);
+        for (auto [beat, name] : {std::pair{late, longName}, std::pair{next, opening}}) {
+            track.addChord(name);
+            beat->setChord(name);
+        }
+        ShownSystem shown(std::move(score), {1});
+        const double lateHalf = shown.impl->chordNameLayoutRect(longName).width() / 2;
+        const double nextHalf = shown.impl->chordNameLayoutRect(opening).width() / 2;
+        const int natural = shown.system(1, 2)->naturalSize().width();
+        for (const double stretch : {1.0, 1.3}) {
+            SCOPED_TRACE(std::string(c.name) + ", stretched " + std::to_string(stretch));
+            auto system = shown.system(1, 2, true);
+            system->setSoftHorizontalResize(false);
+            system->setRequestedSize(int(natural * stretch), 0);
+            const double lateEnd = system->offsetX(1, late->drawingOffset()) + lateHalf;
+            EXPECT_LT(lateEnd, system->barX(2));
+            EXPECT_LT(lateEnd, system->offsetX(2, next->drawingOffset()) - nextHalf);
+        }
     }
 }
 
