@@ -241,7 +241,6 @@ TEST(InkCollisions, NoTwoMarksOfAStaffOverlapSideBySideInTheRealScores)
     const QSet<QString> known = {
         "beach_prayer_of_a_tired_child.musicxml bar 26: head/head",
         "corelli_opus3no1_1grave.xml bar 9: lyric/lyric",
-        "handel_rinaldo_Lascia_chio_pianga.mxl bar 53: head/accidental",
         "handel_rinaldo_Lascia_chio_pianga.mxl bar 53: head/head",
         "haydn_opus74no1_movement3.mxl bar 62: head/head",
         "haydn_opus74no1_movement3.mxl bar 66: head/head",
@@ -249,9 +248,6 @@ TEST(InkCollisions, NoTwoMarksOfAStaffOverlapSideBySideInTheRealScores)
         "haydn_opus74no1_movement3.mxl bar 99: head/head",
         "haydn_opus74no1_movement3.mxl bar 105: head/head",
         "haydn_opus74no1_movement3.mxl bar 107: head/head",
-        "joplin_maple_leaf_rag.mxl bar 56: head/head",
-        "joplin_maple_leaf_rag.mxl bar 57: head/head",
-        "schubert_Lindenbaum.xml bar 6: head/accidental",
     };
     QStringList unexpected;
     QSet<QString> seen;

@@ -569,7 +569,9 @@ void KVStandardNotationRenderer::beatHorizontalExtent(const utils::rational& off
     int h = 0;
     int extent = 0;
     if (!r.isRest()) {
-        if (m_style.alignNotes) {
+        // The heads move as placement moves them: a column of heads on both sides of the stem
+        // stays where it is.
+        if (m_style.alignNotes && !r.has(DisplacedHeadsFlag)) {
             h = int(ink.width() * (down ? -0.5 : 0.5));
             l += h;
             w += h;
