@@ -288,33 +288,32 @@ void KVScoreSystem::layoutBarProportional(int bar, BarLayout&, int& x)
                 int left = 0, right = 0, lead = 0;
                 rational length;
                 r->beatHorizontalExtent(offset, b, v, &left, &right, &lead, &length);
-                mergeExtent(record, left, right, lead);
-                OffsetLanes& here = lanes[offset];
-                mergeLane(here, s * LanesPerStaff + NotesLane, left, right, lead);
                 const HorizontalExtent words =
                     lyricsExtent(*m_host, *beat, m_style.hideLyrics, space);
-                mergeExtent(record, words.left, words.right, 0);
-                if (words.left != words.right)
-                    mergeLane(here, s * LanesPerStaff + LyricsLane, words.left, words.right, 0);
                 const HorizontalExtent written =
                     writtenDynamicExtent(dynamics, *this, *beat, space);
-                mergeExtent(record, written.left, written.right, 0);
-                if (written.left != written.right)
-                    mergeLane(here, s * LanesPerStaff + DynamicsLane, written.left, written.right,
-                              0);
-                if (beat->index() == 0) {
+                // The first beat of a voice starts at the bar's left limit; its right edge stays
+                // where the reports put it, so each further staff does not push it on. A beat
+                // after grace notes at the same offset keeps what reaches left of it (an
+                // accidental): the grace notes stand before that.
+                const bool opens = beat->index() == 0;
+                if (opens) {
                     int& reach = openingReach[offset];
                     reach = std::max(reach, lead - left);
-                    // The first beat starts at the bar's left limit; its right edge stays where
-                    // the reports put it, so each further staff does not push it on.
-                    record.width += record.left;
-                    record.left = 0;
-                    record.lead = 0;
-                    for (auto& [lane, extent] : here) {
-                        extent.left = 0;
-                        extent.lead = 0;
-                    }
                 }
+                const auto from = [opens](int l) { return opens ? 0 : l; };
+                const int noteLead = opens ? 0 : lead;
+                mergeExtent(record, from(left), right, noteLead);
+                OffsetLanes& here = lanes[offset];
+                mergeLane(here, s * LanesPerStaff + NotesLane, from(left), right, noteLead);
+                mergeExtent(record, from(words.left), words.right, 0);
+                if (words.left != words.right)
+                    mergeLane(here, s * LanesPerStaff + LyricsLane, from(words.left), words.right,
+                              0);
+                mergeExtent(record, from(written.left), written.right, 0);
+                if (written.left != written.right)
+                    mergeLane(here, s * LanesPerStaff + DynamicsLane, from(written.left),
+                              written.right, 0);
             }
         }
     }
