@@ -119,10 +119,13 @@ std::vector<InkBox> inkOfPage(ScorePages& pages, KVRendererImpl& impl, int page)
                 boxes.push_back({*mark, ink});
         } else if (call.kind == RecordedCall::Text && !call.text.trimmed().isEmpty()) {
             const bool isLyric = sameFont(call.font, lyric);
-            if (isLyric || sameFont(call.font, chord) || sameFont(call.font, chordSmall))
+            if (isLyric || sameFont(call.font, chord) || sameFont(call.font, chordSmall)) {
+                // The text's own box, turned as it was drawn (a track name stands upright).
+                const QPointF at = call.transform.inverted().map(call.points.value(0));
+                const QRectF box = QFontMetricsF(call.font).tightBoundingRect(call.text);
                 boxes.push_back({isLyric ? Mark::Lyric : Mark::ChordName,
-                                 QFontMetricsF(call.font).tightBoundingRect(call.text).translated(
-                                     call.points.value(0))});
+                                 call.transform.mapRect(box.translated(at))});
+            }
         }
     }
     return boxes;
@@ -235,19 +238,11 @@ TEST(InkCollisions, NoTwoMarksOfAStaffOverlapSideBySideInTheRealScores)
         dir.entryList({"*.xml", "*.mxl", "*.musicxml"}, QDir::Files, QDir::Name);
     if (names.isEmpty())
         GTEST_SKIP() << "no real scores";
-    // What the layout still does, by score, bar and kinds: grace notes and the heads of two
-    // voices in unison that reach into the next head, accidentals that reach into the head
-    // before them, figures of a figured bass written as lyrics.
+    // What the layout still does, by score, bar and kinds: the heads of two voices in unison
+    // that reach into each other.
     const QSet<QString> known = {
         "beach_prayer_of_a_tired_child.musicxml bar 26: head/head",
-        "corelli_opus3no1_1grave.xml bar 9: lyric/lyric",
         "handel_rinaldo_Lascia_chio_pianga.mxl bar 53: head/head",
-        "haydn_opus74no1_movement3.mxl bar 62: head/head",
-        "haydn_opus74no1_movement3.mxl bar 66: head/head",
-        "haydn_opus74no1_movement3.mxl bar 77: head/accidental",
-        "haydn_opus74no1_movement3.mxl bar 99: head/head",
-        "haydn_opus74no1_movement3.mxl bar 105: head/head",
-        "haydn_opus74no1_movement3.mxl bar 107: head/head",
     };
     QStringList unexpected;
     QSet<QString> seen;
