@@ -83,6 +83,14 @@ struct DrawnSystem : ShownSystem
         }
         return probe.calls().empty() ? QPointF() : probe.calls().front().rect.topLeft();
     }
+    // The ink of a glyph as a pixmap call drew it: the pixmap carries a margin around it, and the
+    // glyph's box (the point given to KVRendererImpl::drawGlyph) stands off its ink.
+    QRectF glyphInk(const RecordedCall& call) const
+    {
+        const QPointF corner = call.rect.topLeft() - glyphShift(call.glyph, 1.0f) -
+                               impl->glyphBox(1.0f, unsigned(call.glyph)).topLeft();
+        return QRectF(corner, impl->glyphInkRect(1.0f, unsigned(call.glyph)).size());
+    }
     // Vertical lines at x (within half a pixel) in drawing order.
     std::vector<RecordedCall> verticalLinesAt(double x) const
     {

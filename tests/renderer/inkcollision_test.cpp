@@ -15,6 +15,7 @@
 #include "scorefile.h"
 #include "scorepages.h"
 #include "support/rendererprobe.h"
+#include "support/scorebuilder.h"
 
 #include <QDir>
 #include <QFontMetricsF>
@@ -93,28 +94,19 @@ bool sameFont(const QFont& a, const QFont& b)
            a.italic() == b.italic();
 }
 
+// The ink box of a glyph drawn as a pixmap: the pixmap is the glyph's ink from its top-left
+// corner (with a margin on its right and bottom), wherever the glyph's box put it.
+QRectF glyphInk(KVRendererImpl& impl, const RecordedCall& call)
+{
+    return QRectF(call.rect.topLeft(), impl.glyphInkRect(1.0f, unsigned(call.glyph)).size());
+}
+
 // The ink boxes of the marks drawn on a page, in page coordinates.
 std::vector<InkBox> inkOfPage(ScorePages& pages, KVRendererImpl& impl, int page)
 {
     RecordingPaintDevice device(pages.pageSize(page).expandedTo(QSize(1, 1)));
     device.nameGlyphPixmaps(&impl, 1.0f);
     pages.paintPage(page, &device);
-    // Where a glyph's pixmap stands from the point it is drawn at.
-    static QHash<int, QPointF> shifts;
-    const auto shiftOf = [&impl](int id) {
-        if (!shifts.contains(id)) {
-            RecordingPaintDevice probe;
-            probe.nameGlyphPixmaps(&impl, 1.0f);
-            {
-                QPainter qpainter(&probe);
-                KVPainter painter(&qpainter, 1.0f, 96, false, false);
-                impl.drawGlyph(&painter, 1.0f, 0.0, 0.0, id, false);
-            }
-            shifts.insert(id,
-                          probe.calls().empty() ? QPointF() : probe.calls().front().rect.topLeft());
-        }
-        return shifts.value(id);
-    };
     const QFont lyric = impl.font(Lyric, 1.0f);
     const QFont chord = impl.font(Chord, 1.0f);
     const QFont chordSmall = impl.font(Chord, 0.9f);
@@ -122,16 +114,18 @@ std::vector<InkBox> inkOfPage(ScorePages& pages, KVRendererImpl& impl, int page)
     for (const RecordedCall& call : device.calls()) {
         if (call.kind == RecordedCall::Pixmap && call.glyph >= 0) {
             const std::optional<Mark> mark = markOfGlyph(call.glyph);
-            const QRectF ink = impl.glyphInkRect(1.0f, unsigned(call.glyph));
+            const QRectF ink = glyphInk(impl, call);
             if (mark && !ink.isEmpty())
-                boxes.push_back(
-                    {*mark, QRectF(call.rect.topLeft() - shiftOf(call.glyph), ink.size())});
+                boxes.push_back({*mark, ink});
         } else if (call.kind == RecordedCall::Text && !call.text.trimmed().isEmpty()) {
             const bool isLyric = sameFont(call.font, lyric);
-            if (isLyric || sameFont(call.font, chord) || sameFont(call.font, chordSmall))
+            if (isLyric || sameFont(call.font, chord) || sameFont(call.font, chordSmall)) {
+                // The text's own box, turned as it was drawn (a track name stands upright).
+                const QPointF at = call.transform.inverted().map(call.points.value(0));
+                const QRectF box = QFontMetricsF(call.font).tightBoundingRect(call.text);
                 boxes.push_back({isLyric ? Mark::Lyric : Mark::ChordName,
-                                 QFontMetricsF(call.font).tightBoundingRect(call.text).translated(
-                                     call.points.value(0))});
+                                 call.transform.mapRect(box.translated(at))});
+            }
         }
     }
     return boxes;
@@ -197,6 +191,46 @@ QStringList overlapsOf(const QString& name, kv::Score& score)
 
 } // namespace
 
+TEST(InkCollisions, AGlyphsInkBoxHoldsThePixelsItDraws)
+{
+    // The boxes the check compares are where the glyphs' pixels land: a dynamic's box stands
+    // well above its letters, a head's and an accidental's a little off theirs.
+    auto score = testsupport::ScoreBuilder().bars(1).track("piano").at(0).beats("1@60").build();
+    KVRendererStylesheet stylesheet;
+    ScorePages pages(*score, &stylesheet, PageDisplay, 1.0f);
+    KVRendererImpl& impl = *RendererProbe::core(pages.renderer());
+    for (const int glyph : {int(Glyph::quarter), int(Glyph::half), int(Glyph::sharp),
+                            int(Glyph::flat), int(Glyph::natural), int(Glyph::p), int(Glyph::pp),
+                            int(Glyph::mf), int(Glyph::fff), int(Glyph::augmentationDot)}) {
+        SCOPED_TRACE(glyph);
+        RecordingPaintDevice device(QSize(200, 200));
+        device.nameGlyphPixmaps(&impl, 1.0f);
+        {
+            QPainter qpainter(&device);
+            KVPainter painter(&qpainter, 1.0f, 96, false, false);
+            impl.drawGlyph(&painter, 1.0f, 60.0, 80.0, glyph, false);
+        }
+        ASSERT_EQ(device.calls().size(), 1u);
+        const RecordedCall& call = device.calls().front();
+        ASSERT_EQ(call.glyph, glyph);
+        const QImage image = impl.glyphPixmap(1.0f, glyph, false)->toImage();
+        QRect drawn;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(image.pixel(x, y)) > 128)
+                    drawn |= QRect(x, y, 1, 1);
+            }
+        }
+        ASSERT_FALSE(drawn.isEmpty());
+        const QRectF pixels = QRectF(drawn).translated(call.rect.topLeft());
+        const QRectF ink = glyphInk(impl, call);
+        EXPECT_NEAR(ink.top(), pixels.top(), 1.0);
+        EXPECT_NEAR(ink.bottom(), pixels.bottom(), 1.0);
+        EXPECT_NEAR(ink.left(), pixels.left(), 1.0);
+        EXPECT_NEAR(ink.right(), pixels.right(), 1.0);
+    }
+}
+
 TEST(InkCollisions, NoTwoMarksOfAStaffOverlapSideBySideInTheRealScores)
 {
     const QDir dir(qEnvironmentVariable("PLENORA_CORPUS_DIR") + "/real-scores");
@@ -204,52 +238,8 @@ TEST(InkCollisions, NoTwoMarksOfAStaffOverlapSideBySideInTheRealScores)
         dir.entryList({"*.xml", "*.mxl", "*.musicxml"}, QDir::Files, QDir::Name);
     if (names.isEmpty())
         GTEST_SKIP() << "no real scores";
-    // What the layout still does, by score, bar and kinds: dynamics under low notes that touch
-    // their heads, a dynamic in the lyrics' line, figures of a figured bass written as lyrics.
-    const QSet<QString> known = {
-        "beach_prayer_of_a_tired_child.musicxml bar 1: dynamic/lyric",
-        "beach_prayer_of_a_tired_child.musicxml bar 8: dynamic/lyric",
-        "beach_prayer_of_a_tired_child.musicxml bar 20: dynamic/lyric",
-        "beethoven_opus18no1_movement2.mxl bar 9: head/dynamic",
-        "beethoven_opus18no1_movement2.mxl bar 11: head/dynamic",
-        "beethoven_opus18no1_movement2.mxl bar 13: head/dynamic",
-        "beethoven_opus18no1_movement2.mxl bar 14: head/dynamic",
-        "beethoven_opus18no1_movement2.mxl bar 16: head/dynamic",
-        "beethoven_opus18no1_movement2.mxl bar 26: head/dynamic",
-        "beethoven_opus18no1_movement2.mxl bar 44: head/dynamic",
-        "beethoven_opus18no1_movement2.mxl bar 45: head/dynamic",
-        "beethoven_opus18no1_movement2.mxl bar 46: head/dynamic",
-        "beethoven_opus18no1_movement2.mxl bar 60: head/dynamic",
-        "beethoven_opus18no1_movement2.mxl bar 61: head/dynamic",
-        "beethoven_opus18no1_movement2.mxl bar 62: accidental/dynamic",
-        "beethoven_opus18no1_movement2.mxl bar 62: head/dynamic",
-        "beethoven_opus18no1_movement2.mxl bar 66: head/dynamic",
-        "beethoven_opus18no1_movement2.mxl bar 68: head/dynamic",
-        "beethoven_opus18no1_movement2.mxl bar 70: head/dynamic",
-        "beethoven_opus18no1_movement2.mxl bar 76: head/dynamic",
-        "beethoven_opus18no1_movement2.mxl bar 84: head/dynamic",
-        "beethoven_opus18no1_movement2.mxl bar 88: head/dynamic",
-        "beethoven_opus18no1_movement2.mxl bar 92: head/dynamic",
-        "beethoven_opus18no1_movement2.mxl bar 95: head/dynamic",
-        "beethoven_opus18no1_movement2.mxl bar 96: head/dynamic",
-        "beethoven_opus18no1_movement2.mxl bar 98: head/dynamic",
-        "beethoven_opus18no1_movement2.mxl bar 100: head/dynamic",
-        "beethoven_opus18no1_movement2.mxl bar 110: head/dynamic",
-        "corelli_opus3no1_1grave.xml bar 9: lyric/lyric",
-        "handel_rinaldo_Lascia_chio_pianga.mxl bar 13: head/dynamic",
-        "handel_rinaldo_Lascia_chio_pianga.mxl bar 27: head/dynamic",
-        "handel_rinaldo_Lascia_chio_pianga.mxl bar 40: head/dynamic",
-        "handel_rinaldo_Lascia_chio_pianga.mxl bar 47: head/dynamic",
-        "haydn_opus74no1_movement3.mxl bar 61: head/dynamic",
-        "liliuokalani_aloha_oe.mxl bar 15: head/dynamic",
-        "mozart_k155_movement2.mxl bar 9: head/dynamic",
-        "mozart_k155_movement2.mxl bar 17: head/dynamic",
-        "mozart_k155_movement2.mxl bar 41: head/dynamic",
-        "schubert_Lindenbaum.xml bar 8: head/dynamic",
-        "schubert_Lindenbaum.xml bar 46: head/dynamic",
-        "schubert_Lindenbaum.xml bar 48: head/dynamic",
-        "schubert_Lindenbaum.xml bar 53: head/dynamic",
-    };
+    // What the layout still does, by score, bar and kinds (none at present).
+    const QSet<QString> known = {};
     QStringList unexpected;
     QSet<QString> seen;
     for (const QString& name : names) {

@@ -174,6 +174,7 @@ private:
         c.pen = m_pen;
         c.brush = m_brush;
         c.hints = m_hints;
+        c.transform = m_transform;
         calls.push_back(c);
         return calls.back();
     }

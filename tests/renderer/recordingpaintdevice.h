@@ -11,6 +11,7 @@
 #include <QPolygonF>
 #include <QString>
 #include <QStringList>
+#include <QTransform>
 
 #include <memory>
 #include <vector>
@@ -44,6 +45,7 @@ struct RecordedCall
     QPen pen;
     QBrush brush;
     QPainter::RenderHints hints;
+    QTransform transform; // the painter's transform the geometry above was mapped through
 
     // One line for test messages and comparisons: "glyph 33 at (10,20)", "text \"7\" at
     // (1,2)", "line (0,0)-(5,0)", "path (1,2) (3,4) ...", "rect (x,y wxh)", ...

@@ -11,6 +11,8 @@
 #include "kv/scoreview.h"
 #include "kv/track.h"
 #include "kv/voice.h"
+#include "renderer/drawnsystem.h"
+#include "renderer/interfaces/glyphid.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvrendererimpl.h"
 #include "renderer/shownsystem.h"
@@ -437,6 +439,39 @@ TEST(ScoreSystemSpacing, GraceNotesOpeningABarKeepClearOfTheirBeat)
         notation->beatHorizontalExtent(rational(0), shown.score->track(0)->bar(1), 0, &left, &right,
                                        &lead, &length);
         EXPECT_LE(grace.x + grace.left + grace.width, beat.x + left - lead);
+    }
+}
+
+TEST(ScoreSystemSpacing, GraceNotesStandBeforeTheAccidentalOfTheirBeat)
+{
+    // Grace notes open a bar before a note with a sharp. Whatever else starts the bar (nothing,
+    // or another staff's first beat), the sharp is drawn between the grace notes and the note,
+    // clear of the grace heads.
+    const struct
+    {
+        const char* name;
+        bool otherStaff;
+    } cases[] = {{"alone", false}, {"beside another staff's first beat", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScoreBuilder builder;
+        builder.bars(2).track("piano").at(1).beats("g8@81 g8@83 4@78 4@76 2@74");
+        if (c.otherStaff)
+            builder.track("piano").at(1).beats("1@48");
+        DrawnSystem d(builder.build(), std::vector<int>(c.otherStaff ? 2 : 1, 1));
+        d.draw();
+        std::vector<QRectF> graceHeads;
+        std::vector<QRectF> sharps;
+        for (const RecordedCall& call : d.calls(RecordedCall::Pixmap)) {
+            if (call.glyph >= Glyph::quarterGrace && call.glyph <= Glyph::wholeGrace)
+                graceHeads.push_back(d.glyphInk(call));
+            else if (call.glyph == Glyph::sharp)
+                sharps.push_back(d.glyphInk(call));
+        }
+        ASSERT_EQ(graceHeads.size(), 2u);
+        ASSERT_EQ(sharps.size(), 1u);
+        for (const QRectF& head : graceHeads)
+            EXPECT_LE(head.right(), sharps[0].left());
     }
 }
 

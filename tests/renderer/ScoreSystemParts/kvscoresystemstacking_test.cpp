@@ -17,6 +17,7 @@
 #include "renderer/drawnsystem.h"
 #include "renderer/interfaces/bandkind.h"
 #include "renderer/interfaces/bandrecord.h"
+#include "renderer/interfaces/glyphid.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvrendererimpl.h"
 #include "renderer/shownsystem.h"
@@ -686,8 +687,7 @@ TEST(ScoreSystemStacking, ATextAtTheSystemsEndEndsAtItsRightEdge)
     std::vector<QRectF> ink{texts[0]};
     for (const RecordedCall& call : d.calls(RecordedCall::Pixmap)) {
         if (call.glyph >= 0)
-            ink.push_back(QRectF(call.rect.topLeft() - d.glyphShift(call.glyph, 1.0f),
-                                 d.impl->glyphInkRect(1.0f, unsigned(call.glyph)).size()));
+            ink.push_back(d.glyphInk(call));
     }
     ASSERT_GT(ink.size(), 9u);
     for (const QRectF& other : ink)
@@ -893,5 +893,78 @@ TEST(ScoreSystemStacking, AHiddenStaffFirstBetweenOrLastLeavesTheOthersWhereThey
         }
         EXPECT_EQ(origins, (std::vector<int>{upper.originY, lower.originY}));
         EXPECT_EQ(system->naturalHeight(), expected->naturalHeight());
+    }
+}
+
+TEST(ScoreSystemStacking, ADynamicUnderTheStaffClearsTheInkOfTheNotesOverIt)
+{
+    // Notes that reach under the staff, with a dynamic on the first beat of the top staff: the
+    // dynamic's letters, as drawn, meet no ink drawn over or beside them (heads, accidentals,
+    // ledger lines, stems, beams, articulations, the notes of another voice or of the staff
+    // under it).
+    const struct
+    {
+        const char* name;
+        const char* beats;
+        int dynamic;
+        const char* otherVoice = "";
+        const char* lowerStaff = "";
+        int accents = 0;
+    } cases[] = {
+        {"a chord whose lower head hangs under the lines", "4@62,66 4@62,66 4@71 4@71", 7},
+        {"a low note alone", "4@62 4@71 4@71 4@71", 7},
+        {"a low sharp", "4@61 4@71 4@71 4@71", 7},
+        {"a note on ledger lines", "4@50 4@71 4@71 4@71", 7},
+        {"a wide dynamic by a low note on the next beat", "8@71 8@57 4@71 4@71 4@71", 6},
+        {"a low note of another voice", "4@71 4@71 4@71 4@71", 7, "4@55 4@67 4@67 4@67"},
+        {"a grace note before the beat", "g8@55 4@71 4@71 4@71 4@71", 7},
+        {"beamed notes under the staff", "8@57 8@59 8@60 8@62 2@71", 7},
+        {"stems down under the staff", "8@74 8@72 8@74 8@72 2@71", 7},
+        {"an accent under a low head", "4@64 4@71 4@71 4@71", 7, "", "", kv::Note::Accent},
+        {"high notes of the staff under it", "4@67 4@67 4@67 4@67", 7, "", "4@64 8@67 8@69 2@60"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScoreBuilder builder;
+        builder.bars(1).track("piano");
+        if (*c.lowerStaff)
+            builder.score().track(0)->setStaffCount(2);
+        builder.at(0).beats(c.beats);
+        if (*c.otherVoice)
+            builder.at(0, 1).beats(c.otherVoice);
+        if (*c.lowerStaff)
+            builder.at(0, 0, 1).beats(c.lowerStaff);
+        auto score = builder.build();
+        kv::Voice* voice = score->track(0)->bar(0)->voice(0);
+        kv::Beat* marked = voice->beat(0)->isGraced() ? voice->beat(1) : voice->beat(0);
+        marked->setDynamic(c.dynamic);
+        if (c.accents)
+            marked->note(0)->setAccentFlags(c.accents);
+        DrawnSystem d(std::move(score), std::vector<int>(1, 1));
+        d.draw();
+        std::vector<QRectF> ink;
+        std::vector<QRectF> letters;
+        for (const RecordedCall& call : d.calls(RecordedCall::Pixmap)) {
+            if (call.glyph < 0)
+                continue;
+            const QRectF box = d.glyphInk(call);
+            if (call.glyph >= Glyph::ppp && call.glyph <= Glyph::fff)
+                letters.push_back(box);
+            else
+                ink.push_back(box);
+        }
+        for (const RecordedCall& call : d.calls(RecordedCall::Lines)) {
+            for (int i = 0; i + 1 < call.points.size(); i += 2)
+                ink.push_back(QRectF(call.points[i], call.points[i + 1]).normalized());
+        }
+        for (const RecordedCall& call : d.calls(RecordedCall::Polygon))
+            ink.push_back(call.points.boundingRect());
+        for (const RecordedCall& call : d.calls(RecordedCall::Path))
+            ink.push_back(call.path.boundingRect());
+        ASSERT_EQ(letters.size(), 1u);
+        for (const QRectF& other : ink) {
+            EXPECT_FALSE(other.intersects(letters[0]))
+                << other.x() << "," << other.y() << " " << other.width() << "x" << other.height();
+        }
     }
 }

@@ -442,3 +442,43 @@ TEST(NotationStems, TupletNumberWiderThanItsBracketRidesAboveOneLine)
     EXPECT_LT(texts.front()->points.value(0).y(), line.y1() - 2.0)
         << "the number moves a text height away from the notes";
 }
+
+TEST(NotationHeads, TheHorizontalExtentHoldsTheHeadsAsPlaced)
+{
+    // The spacing keeps each beat's heads apart by the extent a record reports; the heads as
+    // placed stand inside it, whichever side of the stem they take and however alignment moves
+    // them (within the pixel the extent truncates). Lines 4 and 5 make a second: a column of heads
+    // on both sides of the stem.
+    const struct
+    {
+        const char* name;
+        std::initializer_list<int> lines;
+        bool down;
+        bool align;
+    } cases[] = {
+        {"stem up", {5}, false, true},
+        {"stem down", {5}, true, true},
+        {"a second, stem up", {4, 5}, false, true},
+        {"a second, stem down", {4, 5}, true, true},
+        {"a second, stem up, no alignment", {4, 5}, false, false},
+        {"a second, stem down, no alignment", {4, 5}, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool align = c.align;
+        NotationStaff staff(8, "piano", [align](KVRendererStylesheet& s) {
+            s.setBoolValue("StandardNotation/alignNotes", align);
+        });
+        NotationBeatLayout& r = staff.chord(0, 0, c.lines, 4, c.down);
+        const int x = 100;
+        staff.place(1, x);
+        int left = 0, right = 0, lead = 0;
+        rational length;
+        staff.notation->beatHorizontalExtent(0, staff.bar, 0, &left, &right, &lead, &length);
+        ASSERT_FALSE(r.frontHeadRects.isEmpty());
+        for (const QRectF& head : r.frontHeadRects) {
+            EXPECT_GE(head.left(), x + left - 1.5) << "reaches left of its extent";
+            EXPECT_LE(head.right(), x + right + 1.5) << "reaches right of its extent";
+        }
+    }
+}
