@@ -10,6 +10,17 @@ bool isVibratoKind(int kind)
     return kind == VibratoBand || kind == WideVibratoBand;
 }
 
+bool isLeftFingeringKind(int kind)
+{
+    return kind >= FingeringLeft1Band && kind < FingeringLeft1Band + 10;
+}
+
+bool isFingeringKind(int kind)
+{
+    return isLeftFingeringKind(kind) ||
+           (kind >= FingeringRight1Band && kind < FingeringRight1Band + 10);
+}
+
 bool isRegisteredGroup(int group)
 {
     return group == BandsAbove || group == BandsBelow;
@@ -23,7 +34,7 @@ int aboveRank(int kind)
 {
     if (kind == DynamicsBand || kind == CrescendoBand)
         return OrnamentBand * 4 + 3 + (kind - DynamicsBand);
-    if (kind >= FingeringLeft1Band && kind < FingeringLeft1Band + 10)
+    if (isLeftFingeringKind(kind))
         return OrnamentBand * 4 + 1;
     if (kind == FermataBand)
         return OrnamentBand * 4 + 2;
@@ -219,9 +230,13 @@ void KVBandMap::assignRows(int staff, Host& host)
                     const BandRecord& other = placed->second;
                     if (other.row != row)
                         continue;
-                    fits = !bandKindTakesOwnRow(other.kind) &&
-                           !bandKindTakesOwnRow(candidate.kind) &&
-                           canShareRow(other, candidate, host);
+                    // Two lanes of one hand's fingerings never share a row: each row stands
+                    // where its lane number puts it.
+                    fits =
+                        !bandKindTakesOwnRow(other.kind) && !bandKindTakesOwnRow(candidate.kind) &&
+                        !(isFingeringKind(other.kind) && isFingeringKind(candidate.kind) &&
+                          isLeftFingeringKind(other.kind) == isLeftFingeringKind(candidate.kind)) &&
+                        canShareRow(other, candidate, host);
                 }
                 return fits;
             };
@@ -335,8 +350,10 @@ void KVBandMap::orderRows(BandKindMap& bands, int group)
         const int kind = rowLowestKind(bands, row);
         if (kind == -1)
             return -1;
+        // Over the staff, as under it, the left hand's higher lane stands higher up.
         if (group != BandsBelow)
-            return aboveRank(kind);
+            return aboveRank(kind) * 16 +
+                   (isLeftFingeringKind(kind) ? kind - FingeringLeft1Band : 0);
         if (kind == FermataBand)
             return int(BandKindCount);
         const bool lyrics = kind >= LyricsLine4Band && kind <= LyricsLine0Band;

@@ -375,23 +375,38 @@ void KVStandardNotationRenderer::collectBandElements(int staff, const utils::rat
             }
         }
     }
-    // Five lanes, past them the lowest one; up to ten when a note stacks its fingers.
+    // Each side counts its own lanes outwards from the staff, so that a note's first finger
+    // always takes the lane nearest the notes: over the staff from the first lane up, under it
+    // from the fifth lane down (the higher lane stands higher on either side). From the staff
+    // out: the notes nearest it first, each note's fingers in the order written. Five lanes a
+    // side, past them the farthest one; up to ten when a note stacks its fingers on that side.
     auto lanes = [&](const std::map<int, std::vector<Lane>>& fingerings, int mode, int firstKind) {
-        size_t count = 0;
-        bool stack = false;
-        for (const auto& entry : fingerings) {
-            count += entry.second.size();
-            stack = stack || entry.second.size() > 1;
-        }
-        const int top = stack ? std::clamp(int(count) - 1, 4, 9) : 4;
-        int i = 0;
-        for (const auto& entry : fingerings) {
-            for (const Lane& lane : entry.second) {
-                const int kind = i <= top ? firstKind + top - i : firstKind;
-                const bool below =
-                    lane.side != kv::Note::UsualSide ? lane.side == kv::Note::Below : mode != 0;
-                add(kind, below ? BandsBelow : BandsAbove, lane.word);
-                ++i;
+        for (const bool below : {false, true}) {
+            std::vector<int> words;
+            bool stack = false;
+            const auto take = [&](const std::vector<Lane>& note) {
+                size_t taken = 0;
+                for (const Lane& lane : note) {
+                    const bool laneBelow =
+                        lane.side != kv::Note::UsualSide ? lane.side == kv::Note::Below : mode != 0;
+                    if (laneBelow == below) {
+                        words.push_back(lane.word);
+                        ++taken;
+                    }
+                }
+                stack = stack || taken > 1;
+            };
+            if (below) {
+                for (auto it = fingerings.begin(); it != fingerings.end(); ++it)
+                    take(it->second);
+            } else {
+                for (auto it = fingerings.rbegin(); it != fingerings.rend(); ++it)
+                    take(it->second);
+            }
+            const int top = stack ? std::clamp(int(words.size()) - 1, 4, 9) : 4;
+            for (int i = 0; i < int(words.size()); ++i) {
+                const int lane = below ? std::max(top - i, 0) : std::min(i, top);
+                add(firstKind + lane, below ? BandsBelow : BandsAbove, words[size_t(i)]);
             }
         }
     };

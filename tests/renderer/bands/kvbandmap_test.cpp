@@ -326,6 +326,29 @@ TEST(BandMap, OverTheStaffDynamicsStandRightOverTheMarksOfTheNotes)
                                                      {TrillBand, 7}}));
 }
 
+TEST(BandMap, EachFingeringLaneOfAHandTakesItsOwnRowInLaneOrder)
+{
+    // Lanes of one hand never share a row, even in different bars, so a lane's row stands
+    // where its number puts it: on either side the higher lane higher up (under the staff row 0
+    // is nearest it, over the staff the last row). The other hand's lanes may share those rows.
+    const std::map<int, int> rows{{FingeringLeft1Band, 3},
+                                  {FingeringLeft1Band + 1, 2},
+                                  {FingeringLeft1Band + 2, 1},
+                                  {FingeringLeft1Band + 4, 0},
+                                  {FingeringRight1Band + 4, 3}};
+    for (const int group : {BandsBelow, BandsAbove}) {
+        KVBandMap map;
+        FakeHost host;
+        // Three lanes on a beat of bar 0, the fifth lane alone in bar 1, the right hand after it.
+        add(map, {{FingeringLeft1Band, 0, 3, group},
+                  {FingeringLeft1Band + 1, 0, 3, group},
+                  {FingeringLeft1Band + 2, 0, 3, group},
+                  {FingeringLeft1Band + 4, 1, 0, group},
+                  {FingeringRight1Band + 4, 1, 2, group}});
+        EXPECT_EQ(rowsOf(map, host, group), rows) << group;
+    }
+}
+
 TEST(BandMap, RowHelpers)
 {
     BandKindMap bands;

@@ -286,6 +286,75 @@ TEST(EngravedMarks, EveryFingerWrittenOnANoteIsDrawn)
     }
 }
 
+// A note's fingers stand against the note, whatever the other notes of the system carry: a
+// finger nearest the staff on one note stands level with the finger nearest the staff on a
+// note with a stack of them, on either side and in either order of the bars.
+TEST(EngravedMarks, FingersStandAgainstTheirNoteWhateverOtherNotesCarry)
+{
+    const auto fingering = [](const char* side, const char* finger, const char* joint = nullptr) {
+        std::string attributes;
+        if (side)
+            attributes += std::string(" placement=\"") + side + "\"";
+        if (joint)
+            attributes += std::string(" ") + joint + "=\"yes\"";
+        return "<fingering" + attributes + ">" + finger + "</fingering>";
+    };
+    const auto note = [](const std::string& marks) {
+        return pitched("C", 5, 2, "<notations><technical>" + marks + "</technical></notations>");
+    };
+    const std::string plain = pitched("C", 5, 2);
+    const std::string stack =
+        note(fingering("above", "0") + fingering("above", "1") + fingering("above", "2") +
+             fingering("below", "3") + fingering("below", "4") + fingering("below", "5"));
+    const auto joined = [&](const char* side) {
+        return note(fingering(side, "2") + fingering(side, "3", "substitution")) +
+               note(fingering(side, "2") + fingering(side, "3", "alternate"));
+    };
+    const std::string plucked =
+        note("<pluck placement=\"below\">a</pluck><pluck placement=\"below\">m</pluck>"
+             "<pluck placement=\"below\">i</pluck>");
+    // The stack and the joined fingers on neighbouring beats across the bar line.
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> measures;
+        int bar;   // the bar whose fingers are joined
+        int glyph; // the stack's finger nearest the staff on their side
+    } cases[] = {
+        {"stack, then joined fingers under the staff",
+         {plain + plain + plain + stack, joined(nullptr) + plain + plain},
+         1,
+         Glyph::Fingering_3},
+        {"stack, then joined and plucking fingers under the staff",
+         {plain + plain + plain + stack, joined(nullptr) + plain + plucked},
+         1,
+         Glyph::Fingering_3},
+        {"joined fingers under the staff, then a stack",
+         {plain + plain + joined(nullptr), stack + plain + plain + plain},
+         0,
+         Glyph::Fingering_3},
+        {"stack, then joined fingers over the staff",
+         {plain + plain + plain + stack, joined("above") + plain + plain},
+         1,
+         Glyph::Fingering_0},
+        {"joined fingers over the staff, then a stack",
+         {plain + plain + joined("above"), stack + plain + plain + plain},
+         0,
+         Glyph::Fingering_0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawnSystem drawn(onePartMusicXml(c.measures), {1});
+        drawn.draw();
+        const auto nearest = drawn.glyphsInBar(c.glyph, 1 - c.bar);
+        const auto alone = drawn.glyphsInBar(Glyph::Fingering_2, c.bar);
+        ASSERT_EQ(nearest.size(), 1u);
+        ASSERT_EQ(alone.size(), 2u);
+        for (const QPointF& at : alone)
+            EXPECT_NEAR(at.y(), nearest[0].y(), 1.0);
+    }
+}
+
 // A triplet whose later notes the file writes with a multiple of its ratio (9:6) is one
 // triplet: one bracket and one number, no label over each of those notes.
 TEST(EngravedMarks, ATupletWrittenWithAMultipleOfItsRatioIsLabelledOnce)

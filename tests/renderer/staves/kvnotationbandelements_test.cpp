@@ -261,8 +261,8 @@ TEST(NotationBandElements, FingeringLanesHighestPitchFirst)
             lanes.push_back(e.substr(0, e.find(' ')));
     }
     // Six left-hand fingerings below the staff: five lanes, the sixth shares lane 1; the
-    // right hand above.
-    EXPECT_EQ(lanes, (List{"5/0", "64/2", "65/2", "66/2", "67/2", "68/2"}));
+    // right hand above, on the lane nearest the staff there (lane 1).
+    EXPECT_EQ(lanes, (List{"1/0", "64/2", "65/2", "66/2", "67/2", "68/2"}));
     const BandRecord& top = n.system->bandEntries(0, BandsBelow).at(FingeringLeft1Band + 4);
     EXPECT_EQ(top.dataAt(0, 0), n.renderer->leftFingeringGlyph(1)); // the highest note's
 }
@@ -293,7 +293,7 @@ TEST(NotationBandElements, OrnamentsAndTechnicalMarksStandWhereTheScoreWritesThe
         {"fingering", [](kv::Note* n) { n->setLeftHandFingering(2); }, kv::Note::UsualSide,
          FingeringLeft1Band + 4, BandsBelow},
         {"fingering above", [](kv::Note* n) { n->setLeftHandFingering(2); }, kv::Note::Above,
-         FingeringLeft1Band + 4, BandsAbove},
+         FingeringLeft1Band, BandsAbove},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
