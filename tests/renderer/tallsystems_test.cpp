@@ -228,6 +228,9 @@ Overrun inkPastContent(ScorePages& pages)
     const QColor background = impl->pageBrush().color();
     Overrun worst;
     for (int p = 0; p < impl->pageCount(); ++p) {
+        // The page painted first, as on screen: its systems are then drawn where it drew them,
+        // and a tie or slur from the page before starts where that page left it.
+        pages.paintPage(p);
         const QRect page = impl->pageRect(p);
         const QRect content = impl->contentRectOfPage(p);
         const PageEntry& entry = impl->pages()[size_t(p)];
