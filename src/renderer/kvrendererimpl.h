@@ -677,6 +677,8 @@ private:
         int remaining = 0;
     };
     std::vector<TallCut> m_tallCuts;
+    // Heights of whole ranges measured while cutting, dropped with the cuts.
+    std::vector<std::pair<SystemRange, int>> m_rangeHeights;
     int m_tallCutsBarCount = 0;
     void dropTallCuts(int first, int last);
     DynamicsInForce m_dynamics;

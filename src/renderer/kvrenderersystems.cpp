@@ -350,15 +350,43 @@ QVector<SystemRange> KVRendererImpl::splitTallRanges(const QVector<SystemRange>&
             spare.erase(found);
             return kept;
         };
+        // The whole range's height. Its bars measured alone give a lower bound (the tallest of
+        // them) and an upper one (all of them one under the other): over many staves each bar
+        // may be tallest on other staves, so the system grows past its tallest bar. Where the
+        // bounds leave it open whether the range fits, a measuring system of the range says,
+        // and is kept for the live system.
+        int lower = 0;
+        int upper = 0;
+        for (int bar = range.firstBar; bar <= range.lastBar && bar < m_barMeasures.size(); ++bar) {
+            lower = std::max(lower, m_barMeasures[bar].height);
+            upper += m_barMeasures[bar].height;
+        }
+        std::unique_ptr<KVScoreSystem> whole;
+        int measured = -1;
+        const auto heightWithin = [&](int room) {
+            if (measured >= 0)
+                return measured;
+            if (upper < room || lower >= room)
+                return lower;
+            const auto kept = std::find_if(
+                m_rangeHeights.begin(), m_rangeHeights.end(),
+                [&](const std::pair<SystemRange, int>& r) { return r.first == range; });
+            if (kept != m_rangeHeights.end()) {
+                measured = kept->second;
+            } else {
+                whole = probeOf(range.firstStaff, range.lastStaff);
+                measured = whole->size().height();
+                m_rangeHeights.emplace_back(range, measured);
+            }
+            return measured;
+        };
         for (;;) {
-            int h = 0;
-            for (int bar = range.firstBar; bar <= range.lastBar && bar < m_barMeasures.size();
-                 ++bar)
-                h = std::max(h, m_barMeasures[bar].height);
-            if (m_useSystemSignSeparator && onPage > 0)
-                h += separator;
+            const int extra = m_useSystemSignSeparator && onPage > 0 ? separator : 0;
+            const int h = heightWithin(avail - extra) + extra;
             if (h < avail) {
                 result.append(range);
+                if (whole)
+                    m_splitProbes.push_back(std::move(whole));
                 ++onPage;
                 avail -= h;
                 break;
@@ -366,8 +394,7 @@ QVector<SystemRange> KVRendererImpl::splitTallRanges(const QVector<SystemRange>&
             // A system that fits an empty page starts the next one; a taller one is cut
             // anyway, and its first staves follow on the room left here, so that pages fill in
             // reading order.
-            if (onPage > 0 &&
-                h - (m_useSystemSignSeparator ? separator : 0) < pageHeight(pages + 1)) {
+            if (onPage > 0 && heightWithin(pageHeight(pages + 1)) < pageHeight(pages + 1)) {
                 newPage();
                 continue;
             }
@@ -385,6 +412,8 @@ QVector<SystemRange> KVRendererImpl::splitTallRanges(const QVector<SystemRange>&
                 avail = kept->remaining;
                 break;
             }
+            if (whole)
+                spare[{range.firstStaff, range.lastStaff}] = std::move(whole);
             const int cutFrom = int(result.size());
             const int cutHeight = avail;
             const int cutPages = pages;
@@ -782,6 +811,7 @@ void KVRendererImpl::rebuildSystems(bool remeasure)
     FlagGuard buildingAll(m_buildingAllSystems, true);
     ++m_layoutPass;
     m_tallCuts.clear();
+    m_rangeHeights.clear();
     m_tallCutsBarCount = barCount();
     m_backBufferValid = false;
     computeContentAreas();
@@ -830,6 +860,9 @@ void KVRendererImpl::dropTallCuts(int first, int last)
     }
     std::erase_if(m_tallCuts, [&](const TallCut& c) {
         return c.range.lastBar >= first && c.range.firstBar <= last;
+    });
+    std::erase_if(m_rangeHeights, [&](const std::pair<SystemRange, int>& r) {
+        return r.first.lastBar >= first && r.first.firstBar <= last;
     });
 }
 

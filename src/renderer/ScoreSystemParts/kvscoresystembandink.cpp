@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -46,6 +47,9 @@ struct InkBox
     // Air a dynamic or hairpin keeps under its ink at the bottom of the room below the staff
     // (a lane holds its own).
     int air = 0;
+    // How far under its group's height the element is set (a word on a dynamic's line sits on
+    // the dynamic's foot); top and bottom include it.
+    int dy = 0;
 };
 
 // Elements that stand at one height: a text, a chord name, the dynamics a hairpin joins with
@@ -171,6 +175,70 @@ void addDynamicsGroups(std::vector<InkGroup>& groups, BandRecord* dynamics, Band
     }
 }
 
+// A word beside a dynamic of its bar ("sempre pp", "subito p") stands on the dynamic's line,
+// a word's space from it: before it when the word's beat is not after the dynamic's, else after
+// it. The word moves off its beat as far as that takes, when it stays clear of the clef, key
+// and time signature before its bar's notes (leftOf gives where they end, or where the system
+// starts), inside the system (up to right) and clear of the other marks of the dynamic's line;
+// otherwise both keep their own heights. Words that would not touch a dynamic are left alone.
+void joinWordsWithDynamics(std::vector<InkGroup>& groups, const BandRecord* dynamics, int space,
+                           int right, const std::function<int(int)>& leftOf)
+{
+    const int beside = std::max(1, space / 2);
+    for (InkGroup& word : groups) {
+        if (word.boxes.size() != 1 || std::get<0>(word.elements[0])->kind != FreeTextBand)
+            continue;
+        // A layout made before may have set it off.
+        const auto& [wordBand, wordBar, wordOffset] = word.elements[0];
+        wordBand->shiftedX.erase({wordBar, wordOffset});
+        if (!dynamics)
+            continue;
+        const InkBox& w = word.boxes[0];
+        for (InkGroup& line : groups) {
+            if (&line == &word || line.boxes.empty())
+                continue;
+            std::optional<InkBox> moved;
+            for (size_t k = 0; k < line.boxes.size() && !moved; ++k) {
+                const InkBox& d = line.boxes[k];
+                if (std::get<0>(line.elements[k]) != dynamics ||
+                    std::get<1>(line.elements[k]) != wordBar || d.left >= w.right + beside ||
+                    w.left >= d.right + beside)
+                    continue;
+                const bool before =
+                    w.column == SIZE_MAX || d.column == SIZE_MAX || w.column <= d.column;
+                const int shift = before ? std::min(0, d.left - space - w.right)
+                                         : std::max(0, d.right + space - w.left);
+                InkBox set = w;
+                set.left += shift;
+                set.right += shift;
+                set.dy = d.bottom - w.bottom;
+                set.top += set.dy;
+                set.bottom += set.dy;
+                if (set.left < leftOf(wordBar) || set.right > right)
+                    break;
+                moved = set;
+            }
+            if (!moved)
+                continue;
+            const bool clear =
+                std::none_of(line.boxes.begin(), line.boxes.end(), [&](const InkBox& o) {
+                    return o.left < moved->right + beside && moved->left < o.right + beside;
+                });
+            if (!clear)
+                break;
+            if (moved->left != w.left)
+                wordBand->shiftedX[{wordBar, wordOffset}] = moved->left - w.left;
+            word.boxes[0] = *moved;
+            word.left = moved->left;
+            word.right = moved->right;
+            line.join(std::move(word));
+            word = InkGroup();
+            break;
+        }
+    }
+    std::erase_if(groups, [](const InkGroup& g) { return g.boxes.empty(); });
+}
+
 // Sets the groups one after the other (nearest the notes first), each at the height where all
 // its boxes clear the floors of the columns by them and the boxes set before; returns, per
 // column, the edge of the ink farthest from the staff (INT_MIN under it, INT_MAX over it where
@@ -230,11 +298,12 @@ std::pair<std::vector<int>, int> setGroups(std::vector<InkGroup>& groups,
                     edges[i] = below ? std::max(edges[i], edge) : std::min(edges[i], edge);
             }
         }
-        for (const auto& [band, bar, offset] : group.elements) {
+        for (size_t k = 0; k < group.elements.size(); ++k) {
+            const auto& [band, bar, offset] = group.elements[k];
             if (band->barLevel)
                 band->y = y;
             else
-                band->raisedY[{bar, offset}] = y;
+                band->raisedY[{bar, offset}] = y + group.boxes[k].dy;
         }
     }
     return {edges, farthest};
@@ -366,6 +435,10 @@ KVScoreSystem::StackedBands KVScoreSystem::stackBands(int entry, int side,
                           rendererOf(DynamicsBand), rendererOf(CrescendoBand), space,
                           below ? gap : 0);
     }
+    joinWordsWithDynamics(groups, dynamics, space, m_naturalWidth, [this](int bar) {
+        const BarLayout& layout = barLayout(bar);
+        return layout.signatureSpacing > 0 ? layout.x + layout.signatureSpacing : 0;
+    });
 
     // Nearest the notes first (over the staff the rows farther down, under it the rows farther
     // up), and left to right along a row.

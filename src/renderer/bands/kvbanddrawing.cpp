@@ -70,7 +70,8 @@ void KVBandDrawing::drawBeatElements(int bar, const utils::rational& offset, int
                 BandElement element;
                 element.painter = m_painter;
                 element.data = band.dataAt(bar, offset);
-                element.x = bandElementXInSystem(*m_system, bar, x, r->elementSpan(element.data));
+                element.x = bandElementXInSystem(*m_system, bar, x, r->elementSpan(element.data)) +
+                            band.xShiftAt(bar, offset);
                 element.y = top + band.yAt(bar, offset);
                 element.width = spacingWidth;
                 element.height = band.height;

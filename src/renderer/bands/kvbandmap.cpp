@@ -103,6 +103,9 @@ void KVBandMap::eraseBars(int staff, int firstBar, int lastBar)
             std::erase_if(band.raisedY, [&](const auto& entry) {
                 return entry.first.first >= firstBar && entry.first.first <= lastBar;
             });
+            std::erase_if(band.shiftedX, [&](const auto& entry) {
+                return entry.first.first >= firstBar && entry.first.first <= lastBar;
+            });
         }
     }
 }

@@ -16,6 +16,12 @@ int BandRecord::yAt(int bar, const utils::rational& offset) const
     return y + (outerLine.count({bar, offset}) ? outerLineY : innerLineY);
 }
 
+int BandRecord::xShiftAt(int bar, const utils::rational& offset) const
+{
+    auto it = shiftedX.find({bar, offset});
+    return it == shiftedX.end() ? 0 : it->second;
+}
+
 bool BandRecord::standsAt(int bar, const utils::rational& offset) const
 {
     const std::set<utils::rational>* here = offsetsIn(bar);

@@ -27,6 +27,9 @@ struct BandRecord
     // (bar, offset) -> y from the top of the group of an element that stands off its row,
     // nearer the notes of its own beat; the others stand at y.
     std::map<std::pair<int, utils::rational>, int> raisedY;
+    // (bar, offset) -> how far an element is set off its beat, to stand beside a mark on its
+    // line (a word before a dynamic: "sempre pp").
+    std::map<std::pair<int, utils::rational>, int> shiftedX;
     // A band of texts that would run into each other on one line takes two: the positions on
     // the line farther from the staff, and where each line stands from the band's y.
     std::set<std::pair<int, utils::rational>> outerLine;
@@ -37,6 +40,8 @@ struct BandRecord
     int dataAt(int bar, const utils::rational& offset) const;
     // The y of the element at a position from the top of the group.
     int yAt(int bar, const utils::rational& offset) const;
+    // How far the element at a position stands off its beat (0 when it stands at it).
+    int xShiftAt(int bar, const utils::rational& offset) const;
     // The offsets of a bar, or null when the band has none there.
     const std::set<utils::rational>* offsetsIn(int bar) const;
     // True when an element stands at a position: one at its offset, or one that takes its bar.

@@ -237,19 +237,9 @@ void KVStaffRenderer::drawBar(KVPainter* painter, const kv::Bar* bar, int x, int
         // The bar's ottava, else the clef's own octave, is marked by an 8 or 15 at the clef. An
         // instrument written an octave above its sound (a guitar) writes that octave itself:
         // its treble clef carries the 8 below.
-        int ottava = bar->ottavia();
-        if (ottava == 0) {
-            const int clef = bar->clef();
-            const kv::Instrument* instrument = bar->parentTrack()->instrument();
-            if (clef == kv::Bar::TrebleOctaveDown || clef == kv::Bar::BassOctaveDown ||
-                (clef == kv::Bar::Treble && instrument &&
-                 instrument->notationTransposition() == 12))
-                ottava = 1;
-            else if (clef == kv::Bar::TrebleOctaveUp || clef == kv::Bar::BassOctaveUp)
-                ottava = -1;
-        }
+        const int ottava = clefOctaveMark(bar);
         if (viewType != 2 && ottava != 0 && std::abs(ottava) <= 2) {
-            const float small = 0.6f;
+            const float small = ClefOctaveMarkScale;
             const double above = at.y() + (-3 * ls) / 2;
             const double below = at.y() + int(ls / 2 + ink.height());
             const double oy = ottava < 0 ? above : below;
@@ -331,6 +321,23 @@ void KVStaffRenderer::drawBar(KVPainter* painter, const kv::Bar* bar, int x, int
     }
 
     painter->setPen(framePen(black, 1.0));
+}
+
+int KVStaffRenderer::clefOctaveMark(const kv::Bar* bar)
+{
+    if (!bar)
+        return 0;
+    if (bar->ottavia() != 0)
+        return bar->ottavia();
+    const int clef = bar->clef();
+    const kv::Track* track = bar->parentTrack();
+    const kv::Instrument* instrument = track ? track->instrument() : nullptr;
+    if (clef == kv::Bar::TrebleOctaveDown || clef == kv::Bar::BassOctaveDown ||
+        (clef == kv::Bar::Treble && instrument && instrument->notationTransposition() == 12))
+        return 1;
+    if (clef == kv::Bar::TrebleOctaveUp || clef == kv::Bar::BassOctaveUp)
+        return -1;
+    return 0;
 }
 
 int KVStaffRenderer::clefAdvance(const kv::Bar* bar, bool keyFollows)

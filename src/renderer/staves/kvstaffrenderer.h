@@ -148,6 +148,12 @@ public:
     // The glyph of a clef and the line its sign marks (half spaces down from the top line).
     static int glyphOfClef(int clef);
     static int lineOfClef(int clef);
+    // The octave marked by an 8 or 15 at the bar's clef: the bar's ottava, else the clef's own
+    // octave (1 and 2 below, -1 and -2 above); a treble clef of an instrument written an octave
+    // above its sound (a guitar) carries the 8 below.
+    static int clefOctaveMark(const kv::Bar* bar);
+    // Scale of that 8 or 15.
+    static constexpr float ClefOctaveMarkScale = 0.6f;
     // Horizontal extent of a voice's beats at an offset (left <= 0), the room they need
     // before it and their drawing length.
     virtual void beatHorizontalExtent(const utils::rational& offset, const kv::Bar* bar, int voice,

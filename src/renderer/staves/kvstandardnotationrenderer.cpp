@@ -101,11 +101,18 @@ VerticalExtent KVStandardNotationRenderer::clefHeight(const kv::Bar* bar)
     const unsigned half = unsigned(clefLine(bar)) * unsigned(ls) >> 1;
     int t = int(double(int(half)) - anchor.y() + ink.y());
     int u = int(t + ink.height());
-    const int ottava = bar ? bar->ottavia() : 0;
-    if (ottava == -1 || ottava == -2)
-        t -= ls;
-    if (ottava == 1 || ottava == 2)
-        u += ls;
+    // The 8 or 15 at the clef, where drawBar sets its box.
+    const int ottava = clefOctaveMark(bar);
+    if (ottava != 0 && std::abs(ottava) <= 2) {
+        const double at = double(int(half)) - anchor.y();
+        RenderContext* render = context();
+        const double digit =
+            render ? render->glyphBox(ClefOctaveMarkScale, unsigned(Glyph::digit_8)).height() : ls;
+        if (ottava < 0)
+            t = std::min(t, int(std::floor(at + (-3 * ls) / 2)));
+        else
+            u = std::max(u, int(std::ceil(at + int(ls / 2 + ink.height()) + digit)));
+    }
     return VerticalExtent::reaching(t, u);
 }
 
