@@ -79,6 +79,20 @@ struct Rig
     std::unique_ptr<AudioLayer> layer;
 };
 
+// After a loss, the next play opens the device anew and plays; then the layer is left idle.
+void expectTheNextPlayOpensTheDeviceAgain(Rig& rig, Target& target)
+{
+    const int opensBefore = rig.device->opens;
+    TestFeeder next;
+    rig.layer->setFeeder(&target, &next);
+    rig.layer->play();
+    EXPECT_TRUE(rig.layer->isPlaying());
+    EXPECT_EQ(rig.device->opens, opensBefore + 1);
+    EXPECT_TRUE(processEventsUntil([&] { return next.requests > 0; }));
+    rig.layer->stop(true);
+    rig.layer->setFeeder(nullptr, nullptr);
+}
+
 TEST(AudioLayerTest, WithoutADeviceNothingPlays)
 {
     setJingle(true);
@@ -433,15 +447,7 @@ TEST(AudioLayerTest, AStreamClosedWithoutAWordIsLost)
         EXPECT_EQ(target.ends, std::vector<wyn::AudioFeeder*>{&feeder});
         EXPECT_FALSE(rig.layer->isPlaying());
 
-        const int opensBefore = rig.device->opens;
-        TestFeeder next;
-        rig.layer->setFeeder(&target, &next);
-        rig.layer->play();
-        EXPECT_TRUE(rig.layer->isPlaying());
-        EXPECT_EQ(rig.device->opens, opensBefore + 1);
-        ASSERT_TRUE(processEventsUntil([&] { return next.requests > 0; }));
-        rig.layer->stop(true);
-        rig.layer->setFeeder(nullptr, nullptr);
+        expectTheNextPlayOpensTheDeviceAgain(rig, target);
     }
 }
 
@@ -481,15 +487,7 @@ TEST(AudioLayerTest, ALostDeviceEndsThePlayAndTheNextPlayOpensItAgain)
                                             : std::vector<wyn::AudioFeeder*>{});
         EXPECT_FALSE(rig.device->isStreamOpen()) << "the dead stream is closed";
 
-        const int opensBefore = rig.device->opens;
-        TestFeeder next;
-        rig.layer->setFeeder(&target, &next);
-        rig.layer->play();
-        EXPECT_TRUE(rig.layer->isPlaying());
-        EXPECT_EQ(rig.device->opens, opensBefore + 1);
-        ASSERT_TRUE(processEventsUntil([&] { return next.requests > 0; }));
-        rig.layer->stop(true);
-        rig.layer->setFeeder(nullptr, nullptr);
+        expectTheNextPlayOpensTheDeviceAgain(rig, target);
     }
     EXPECT_TRUE(lostOnGuiThread);
     EXPECT_EQ(log.linesStartingWith(QStringLiteral("[AudioLayer] The audio output device was lost"))

@@ -25,6 +25,15 @@
 
 namespace {
 
+// The score a MusicXML text reads as.
+std::unique_ptr<kv::Score> scoreOf(const std::string& xml)
+{
+    auto score = std::make_unique<kv::Score>();
+    filesystem::MemoryStream stream(QByteArray::fromStdString(xml), false);
+    score->load(stream);
+    return score;
+}
+
 // parts one-staff parts of bars 4/4 bars of eighths.
 std::unique_ptr<kv::Score> orchestra(int parts, int bars)
 {
@@ -52,10 +61,7 @@ std::unique_ptr<kv::Score> orchestra(int parts, int bars)
         xml += "</part>";
     }
     xml += "</score-partwise>";
-    auto score = std::make_unique<kv::Score>();
-    filesystem::MemoryStream stream(QByteArray::fromStdString(xml), false);
-    score->load(stream);
-    return score;
+    return scoreOf(xml);
 }
 
 // A generated full score. Each part writes, besides its notes, what the letter of kinds at its
@@ -185,10 +191,7 @@ std::unique_ptr<kv::Score> fullScore(const FullScore& f)
         xml += "</part>";
     }
     xml += "</score-partwise>";
-    auto score = std::make_unique<kv::Score>();
-    filesystem::MemoryStream stream(QByteArray::fromStdString(xml), false);
-    score->load(stream);
-    return score;
+    return scoreOf(xml);
 }
 
 // Where one call of a display list puts ink.
