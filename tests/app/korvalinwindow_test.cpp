@@ -506,15 +506,17 @@ TEST_F(KorvalinWindowTest, DroppedFilesAreTakenAsACopyNeverAsAMove)
         enter.setDropAction(Qt::MoveAction);
         QCoreApplication::sendEvent(window.get(), &enter);
         EXPECT_EQ(enter.isAccepted(), taken);
-        if (taken)
+        if (taken) {
             EXPECT_EQ(enter.dropAction(), c.answered);
+        }
 
         QDropEvent drop(QPointF(10, 10), c.possible, &data, Qt::LeftButton, {});
         drop.setDropAction(Qt::MoveAction);
         QCoreApplication::sendEvent(window.get(), &drop);
         EXPECT_EQ(drop.isAccepted(), taken);
-        if (taken)
+        if (taken) {
             EXPECT_EQ(drop.dropAction(), c.answered);
+        }
         installs += taken ? 1 : 0;
         EXPECT_EQ(install.count(), installs);
     }

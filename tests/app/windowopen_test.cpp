@@ -235,8 +235,9 @@ TEST_F(WindowOpenTest, ANameThatIsNoRegularFileIsToldApartFromAMissingOne)
             window->handleDroppedUrls({QUrl::fromLocalFile(c.path)});
         ASSERT_EQ(presenter.shown().size(), c.dropped ? 2 : 1);
         EXPECT_EQ(presenter.shown().at(0).text, c.text) << "handed over";
-        if (c.dropped)
+        if (c.dropped) {
             EXPECT_EQ(presenter.shown().at(1).text, c.text) << "dropped";
+        }
         EXPECT_EQ(window->documentViewCount(), 0);
     }
 }

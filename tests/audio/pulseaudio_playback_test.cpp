@@ -241,8 +241,9 @@ TEST(PulseAudioPlaybackTest, ALostServerEndsThePlayAndTheNextResumeOpensItAgain)
         wyn::AudioFeeder* const cut = whilePlaying ? &before : &after;
         const std::vector<wyn::AudioFeeder*> ended = endsSoFar();
         EXPECT_EQ(std::count(ended.begin(), ended.end(), cut), 1);
-        if (whilePlaying)
+        if (whilePlaying) {
             EXPECT_FALSE(before.songEnded()) << "the feeder was not pulled to its end";
+        }
 
         ASSERT_TRUE(pulse.start());
         SineFeeder again(440.0, 0.3f, 44100 * 60);

@@ -113,13 +113,14 @@ protected:
         QSignalSpy finished(view.webView(), &QWebEngineView::loadFinished);
         view.webView()->load(url);
         ASSERT_TRUE(finished.wait(WaitMs));
-        if (bridged)
+        if (bridged) {
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] {
                     return evaluate(view.webView()->page(), QStringLiteral("!!window.PlnWebAPI"))
                         .toBool();
                 },
                 WaitMs));
+        }
     }
 
     void click(PlenoraView& view, const char* id)
@@ -187,8 +188,9 @@ TEST(LibraryLinkTest, LinksAreReadAgainstTheLibrary)
         SCOPED_TRACE(c.link);
         const LibraryLink link = LibraryLink::read(QUrl(QString::fromLatin1(c.link)), library);
         EXPECT_EQ(link.kind(), c.kind);
-        if (c.kind == LibraryLink::Score)
+        if (c.kind == LibraryLink::Score) {
             EXPECT_EQ(link.id(), c.id);
+        }
         if (c.kind == LibraryLink::Preview) {
             EXPECT_EQ(link.previewId(), QString::fromLatin1(c.previewId));
             EXPECT_EQ(link.url().toString(), QString::fromLatin1(c.url));
