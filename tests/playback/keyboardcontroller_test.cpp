@@ -241,8 +241,9 @@ TEST_F(KeyboardControllerWindow, PercussionShowsNoChoiceThatMeansNothingForIt)
         EXPECT_EQ((*mode)->isVisibleTo(panel), c.choices);
         EXPECT_EQ((*mode)->isEnabled(), c.choices);
         for (const QPushButton* button : panel->findChildren<QPushButton*>())
-            if (button->text() == QStringLiteral("Scales"))
+            if (button->text() == QStringLiteral("Scales")) {
                 EXPECT_EQ(button->isVisibleTo(panel), c.choices);
+            }
     }
 }
 

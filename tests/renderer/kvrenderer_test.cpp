@@ -377,8 +377,9 @@ TEST_F(RendererTest, VerticalScreenSystemsKeepClearOfTheMiniBrowser)
         EXPECT_EQ(impl->firstPageContentRect().right(), int(1000 / c.zoom) - 30 - 1);
         // The box covers widget x 5 to 124; the first bar starts right of it.
         const int firstBarX = impl->mapFromScene(impl->barRect(0, 0)).left();
-        if (c.miniBrowser)
+        if (c.miniBrowser) {
             EXPECT_GE(firstBarX, 125);
+        }
     }
 }
 

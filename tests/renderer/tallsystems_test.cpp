@@ -316,9 +316,10 @@ TEST(TallSystems, CutSystemsNameEveryPieceFillPagesInOrderAndStayInsideThePage)
             const KVScoreSystem& last = *systems[size_t(page.lastSystem)];
             const KVScoreSystem& next = *systems[size_t(page.lastSystem + 1)];
             const int room = content.bottom() - impl->systemRect(page.lastSystem).bottom();
-            if (last.lastStaff() == staves - 1 && next.firstStaff() == 0)
+            if (last.lastStaff() == staves - 1 && next.firstStaff() == 0) {
                 EXPECT_LT(room, 2 * next.staffRect(0).height() + next.staffRect(1).height())
                     << "room left for the next system's first staves";
+            }
         }
     }
     EXPECT_GT(pieces, 2);

@@ -48,8 +48,9 @@ TEST(ScoreFile, ReadsTheNativeFilesThePlayerReadsAndRefusesTheOthers)
 
         QString error;
         EXPECT_EQ(readScoreFile(path, &error) != nullptr, c.reads) << error.toStdString();
-        if (!c.reads)
+        if (!c.reads) {
             EXPECT_EQ(error, QStringLiteral("Cannot read KVX file content"));
+        }
         filesystem::MemoryStream stream(c.bytes, false);
         Document document;
         EXPECT_EQ(document.load(&stream), c.reads) << "the player reads it otherwise";

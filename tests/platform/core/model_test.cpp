@@ -242,8 +242,9 @@ TEST(CoreModel, AutomationsAddedInAnyOrderReadBackInScoreOrder)
         EXPECT_EQ(active ? active->value() : 0.0, l.active) << l.type << " " << l.bar;
         EXPECT_EQ(next ? next->value() : 0.0, l.next) << l.type << " " << l.bar;
         for (const kv::Automation* found : {active, next}) {
-            if (found)
+            if (found) {
                 EXPECT_EQ(found->type(), l.type);
+            }
         }
     }
     EXPECT_TRUE(a.hasMoreThanOneAutomation(V));

@@ -302,8 +302,9 @@ TEST(ScoreSystemSpacing, ALongChordNameWidensItsOwnColumnAndAWiderBarEvensTheSla
                     continue;
                 const double half =
                     shown.impl->chordNameLayoutRect(QString::fromLatin1(c.names[i])).width() / 2;
-                if (previousEnd)
+                if (previousEnd) {
                     EXPECT_LT(*previousEnd, xs[i] - half) << "name " << c.names[i];
+                }
                 previousEnd = xs[i] + half;
             }
             // The steps the names leave alone (all of them once the names fit) are as wide as
@@ -314,11 +315,12 @@ TEST(ScoreSystemSpacing, ALongChordNameWidensItsOwnColumnAndAWiderBarEvensTheSla
                     std::find(c.widened.begin(), c.widened.end(), i) == c.widened.end())
                     free.push_back(d[i]);
             }
-            if (!free.empty())
+            if (!free.empty()) {
                 EXPECT_LE(*std::max_element(free.begin(), free.end()) -
                               *std::min_element(free.begin(), free.end()),
                           1)
                     << ::testing::PrintToString(d);
+            }
         }
     }
 }

@@ -231,13 +231,15 @@ TEST(EngravedMarks, EveryFingerWrittenOnANoteIsDrawn)
         // Each one a row of its own, clear of the staff and of the one before.
         for (size_t i = 0; i < above.size(); ++i) {
             EXPECT_LT(above[i], staffTop);
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_LE(above[i], above[i - 1] - drawn.space());
+            }
         }
         for (size_t i = 0; i < below.size(); ++i) {
             EXPECT_GT(below[i], staffBottom);
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_GE(below[i], below[i - 1] + drawn.space());
+            }
         }
     }
 
