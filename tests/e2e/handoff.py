@@ -15,7 +15,6 @@ Exit status: 0 passed, 1 failed, 77 skipped (a needed program is not installed).
 """
 
 import os
-import shutil
 import subprocess
 import sys
 import time
@@ -23,23 +22,16 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import library_play as base  # noqa: E402
+import open_play  # noqa: E402
 
 from library_play import check, log, passed, wait_for  # noqa: E402
 
-EXAMPLES = ["ember-road.musicxml", "harbour-lights.musicxml", "backbeat-groove.musicxml",
-            "study-in-a-minor.musicxml"]
 TOOLS = ["Xvfb", "xdotool", "xwd", "xwdtopnm", "pnmtopng"]
 
 
 def score_files(run, examples, prefix, count):
-    documents = os.path.join(run.env["HOME"], "Documents")
-    os.makedirs(documents, exist_ok=True)
-    paths = []
-    for i in range(1, count + 1):
-        path = os.path.join(documents, f"{prefix}-{i}.musicxml")
-        shutil.copyfile(os.path.join(examples, EXAMPLES[(i - 1) % len(EXAMPLES)]), path)
-        paths.append(path)
-    return paths
+    return open_play.score_files(run, examples,
+                                 [f"{prefix}-{i}.musicxml" for i in range(1, count + 1)])
 
 
 def start_together(run, paths, tag):
@@ -127,14 +119,10 @@ def main_job(run, examples):
 
 
 def main():
-    if len(sys.argv) != 5:
-        print(__doc__, file=sys.stderr)
-        return 2
-    missing = [tool for tool in TOOLS if not shutil.which(tool)]
-    if missing:
-        print("SKIP: not installed: " + " ".join(missing) + " (scripts/install-deps.sh)")
-        return base.SKIP
-    player, server, out, examples = sys.argv[1:]
+    arguments = base.script_arguments(__doc__, 4, TOOLS)
+    if isinstance(arguments, int):
+        return arguments
+    player, server, out, examples = arguments
     logs = tuple(f"start-{i}" for i in range(1, 6)) + ("library-server", "xvfb")
     return base.run_job(player, server, out, lambda run: main_job(run, examples), logs)
 

@@ -650,15 +650,24 @@ def meter_pixels(image, box):
     return found
 
 
-def main():
-    if len(sys.argv) != 4:
-        print(__doc__, file=sys.stderr)
+def script_arguments(usage, count, tools):
+    """The script's count arguments, or the exit status to end with: 2 after the usage when the
+    count is wrong, SKIP when one of the tools is not installed."""
+    if len(sys.argv) != count + 1:
+        print(usage, file=sys.stderr)
         return 2
-    missing = [tool for tool in TOOLS if not shutil.which(tool)]
+    missing = [tool for tool in tools if not shutil.which(tool)]
     if missing:
         print("SKIP: not installed: " + " ".join(missing) + " (scripts/install-deps.sh)")
         return SKIP
-    player, server, out = sys.argv[1:]
+    return sys.argv[1:]
+
+
+def main():
+    arguments = script_arguments(__doc__, 3, TOOLS)
+    if isinstance(arguments, int):
+        return arguments
+    player, server, out = arguments
     return run_job(player, server, out, main_job, LOGS)
 
 

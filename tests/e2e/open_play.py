@@ -39,14 +39,14 @@ LIMIT = 10
 LIBRARY_SCORE = 2
 
 
-def score_files(run, examples):
-    """Eleven scores in the user's Documents folder, named score-01 .. score-11."""
+def score_files(run, examples, names):
+    """The example scores, in turn, copied to the given names in the user's Documents folder."""
     documents = os.path.join(run.env["HOME"], "Documents")
-    os.makedirs(documents)
+    os.makedirs(documents, exist_ok=True)
     paths = []
-    for i in range(1, LIMIT + 2):
-        path = os.path.join(documents, f"score-{i:02d}.musicxml")
-        shutil.copyfile(os.path.join(examples, EXAMPLES[(i - 1) % len(EXAMPLES)]), path)
+    for i, name in enumerate(names):
+        path = os.path.join(documents, name)
+        shutil.copyfile(os.path.join(examples, EXAMPLES[i % len(EXAMPLES)]), path)
         paths.append(path)
     return paths
 
@@ -100,7 +100,8 @@ def notices(run):
 
 def main_job(run, examples):
     run.set_up_home()
-    paths = score_files(run, examples)
+    # Eleven scores, named score-01 .. score-11.
+    paths = score_files(run, examples, [f"score-{i:02d}.musicxml" for i in range(1, LIMIT + 2)])
     run.start_x()
     start_window_manager(run)
     run.start_pulse()
@@ -187,14 +188,10 @@ def main_job(run, examples):
 def run_with_window_manager(usage, job):
     """Runs job(run, examples) with the arguments PLAYER LIBRARY_SERVER OUT_DIR EXAMPLES_DIR,
     beside a window manager; skipped when a tool it needs is missing."""
-    if len(sys.argv) != 5:
-        print(usage, file=sys.stderr)
-        return 2
-    missing = [tool for tool in base.TOOLS + [WINDOW_MANAGER] if not shutil.which(tool)]
-    if missing:
-        print("SKIP: not installed: " + " ".join(missing) + " (scripts/install-deps.sh)")
-        return base.SKIP
-    player, server, out, examples = sys.argv[1:]
+    arguments = base.script_arguments(usage, 4, base.TOOLS + [WINDOW_MANAGER])
+    if isinstance(arguments, int):
+        return arguments
+    player, server, out, examples = arguments
     return base.run_job(player, server, out, lambda run: job(run, examples),
                         ("player", "wm") + base.LOGS[1:])
 

@@ -225,15 +225,11 @@ def main_job(run, examples):
 
 
 def main():
-    if len(sys.argv) != 5:
-        print(__doc__, file=sys.stderr)
-        return 2
     tools = ["Xvfb", "xdotool", "xwd", "xwdtopnm", "pnmtopng", "xprop", "xwininfo", WINDOW_MANAGER]
-    missing = [tool for tool in tools if not shutil.which(tool)]
-    if missing:
-        print("SKIP: not installed: " + " ".join(missing) + " (scripts/install-deps.sh)")
-        return base.SKIP
-    player, server, out, examples = sys.argv[1:]
+    arguments = base.script_arguments(__doc__, 4, tools)
+    if isinstance(arguments, int):
+        return arguments
+    player, server, out, examples = arguments
     return base.run_job(player, server, out, lambda run: main_job(run, examples),
                         ("player", "wm", "library-server", "xvfb"))
 
