@@ -28,8 +28,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-
 #include <memory>
 #include <string>
 
@@ -278,14 +276,3 @@ void BM_SixteenStavesOfRests(benchmark::State& state)
 BENCHMARK(BM_SixteenStavesOfRests)->Arg(546)->Arg(1093)->Arg(2187)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

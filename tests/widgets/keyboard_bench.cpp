@@ -3,7 +3,6 @@
 // sounds. The sound engine's thread waits at most one paint for the view's lock.
 #include "widgets/keyboard.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -98,13 +97,3 @@ BENCHMARK(BM_FretboardPaint)
 BENCHMARK(BM_FretboardPaintLeftHanded)->Arg(12)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PianoPaint)->Arg(0)->Arg(12)->Arg(108)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrumListPaint)->Arg(1)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
