@@ -631,15 +631,14 @@ void MusicXmlReader::applySpans(PartState& state, int bar)
             if (interval.staff >= 0 && interval.staff != staff)
                 continue;
             Bar* b = state.track->bar(bar, staff);
+            // A span starts where a mark written at its start would stand.
+            const utils::rational from = b ? markOffsetOnBeats(*b, interval.from) : interval.from;
             for (int v = 0; b && v < Bar::VoiceCount; ++v) {
                 Voice* voice = b->voice(v);
                 for (int i = 0; i < voice->beatCount(); ++i) {
                     Beat* beat = voice->beat(i);
                     const utils::rational at = beat->soundingOffset();
-                    // A span that starts in the first half of a beat (an offset into a long
-                    // note) starts at that beat: the nearest place it can be drawn.
-                    const utils::rational half = beat->soundingLength() / 2;
-                    if (at + half <= interval.from || (!interval.toEnd && at >= interval.to))
+                    if (at < from || (!interval.toEnd && at >= interval.to))
                         continue;
                     if (interval.kind == WedgeSpan) {
                         beat->setHairpin(interval.value);
