@@ -47,8 +47,10 @@ def start_jack(run):
 
 def main_job(run, examples):
     run.set_up_home()
-    # A JACK server of this run only: other runs on the machine may have theirs.
-    run.env["JACK_DEFAULT_SERVER"] = f"plenora-e2e-{os.getpid()}"
+    # A JACK server of this test's own name, apart from the user's default one. The name is the
+    # same at every run: the test kills its server, and JACK frees the entry a dead server left in
+    # its machine-wide registry (eight servers at most) only for a server of the same name.
+    run.env["JACK_DEFAULT_SERVER"] = "plenora-e2e-late-sound"
     base.write_settings(run, "[MainWindow]\nPosition=@Point(0 0)\nSize=@Size(1400 800)\n\n"
                         "[Dialogs]\nPreferences\\JingleActivated=false\n")
     score = os.path.join(run.tmp, loss.SCORE)
