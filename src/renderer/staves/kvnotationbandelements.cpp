@@ -253,140 +253,190 @@ int markGroup(const kv::Beat* beat, int (kv::Note::*placement)() const, int usua
 
 } // namespace
 
+struct KVStandardNotationRenderer::BandElementSink
+{
+    SystemContext* system;
+    int staff;
+    int bar;
+    utils::rational offset;
+    bool stringed;
+    bool alone;
+
+    void add(int kind, int group, int data) const
+    {
+        system->addBeatBandElement(staff, bar, kind, group, offset, data, false);
+    }
+};
+
 void KVStandardNotationRenderer::collectBandElements(int staff, const utils::rational& offset,
                                                      const kv::Bar* bar)
 {
     SystemContext* system = m_system;
     if (!system || !bar || bar->isSimileBar())
         return;
-    const int b = bar->index();
-    const kv::Track* track = bar->parentTrack();
-    const bool stringed = (bar->type() & 0x100) != 0;
-    const bool alone = system->isCurrentTrackAlone();
-    auto add = [&](int kind, int group, int data) {
-        system->addBeatBandElement(staff, b, kind, group, offset, data, false);
-    };
+    const BandElementSink sink{system,
+                               staff,
+                               bar->index(),
+                               offset,
+                               (bar->type() & 0x100) != 0,
+                               system->isCurrentTrackAlone()};
     const kv::BeatsAtOffset beats = bar->findBeatAtDrawingOffset(offset);
-
-    if (stringed && alone) {
-        for (const kv::Beat* beat : beats) {
-            const int group = markGroup(beat, &kv::Note::technicalPlacement, BandsAbove);
-            if (beat->pickStroke() == 1)
-                add(PickStrokeBand, group, Glyph::pickStrokeUp);
-            else if (beat->pickStroke() == 2)
-                add(PickStrokeBand, group, Glyph::pickStrokeDown);
-        }
-    }
-
-    const NotationBarEntry* entry = barEntry(bar);
-    if (entry && entry->beatsByOffset.count(offset)) {
-        const int value = greatestDynamic(bar, offset);
-        const kv::Beat* last = nullptr;
-        // An accented dynamic ("sfz", "fp") is written as it stands, even at the level in force,
-        // and so is a dynamic the score writes as a mark of its own.
-        int mark = kv::Beat::PlainDynamic;
-        bool written = false;
-        for (const kv::Beat* beat : entry->beatsByOffset.at(offset)) {
-            if (DynamicsInForce::setsLevel(beat)) {
-                last = beat;
-                if (beat->dynamic() == value && beat->dynamicMark() != kv::Beat::PlainDynamic)
-                    mark = beat->dynamicMark();
-                written = written || (beat->dynamic() == value && beat->isDynamicWritten());
-            }
-        }
-        const int previous = last ? previousDynamic(last) : 0;
-        bool show = value != 0 &&
-                    (value != previous || mark != kv::Beat::PlainDynamic || written) &&
-                    !m_style.hideDynamics;
-        const kv::Bar* before = bar->previousBar();
-        if (show && b != 0 && before && before->isSimileBar() &&
-            offset == bar->firstDrawingOffset()) {
-            while (before && before->isSimileBar())
-                before = before->previousBar();
-            const kv::Beat* lastBeat = before ? before->lastBeat() : nullptr;
-            if (lastBeat && !lastBeat->isRest()) {
-                int g = 0;
-                for (const kv::Beat* x : before->findBeatAtDrawingOffset(lastBeat->drawingOffset()))
-                    g = std::max(g, x->dynamic());
-                show = g != value;
-            }
-        }
-        // A dynamic the score writes in letters of its own stands as written.
-        std::string text;
-        // Under the staff unless a beat that writes the dynamic puts it above.
-        int group = BandsBelow;
-        for (const kv::Beat* beat : entry->beatsByOffset.at(offset)) {
-            if (!beat || beat->isGraced())
-                continue;
-            if (!beat->dynamicText().empty() && text.empty())
-                text = beat->dynamicText();
-            if ((beat->dynamic() != 0 || !beat->dynamicText().empty()) &&
-                beat->dynamicPlacement() == kv::Note::Above)
-                group = BandsAbove;
-        }
-        if (!text.empty() && !m_style.hideDynamics)
-            add(DynamicsBand, group,
-                DynamicMarkElement::makeText(system->internBandText(QString::fromStdString(text))));
-        else if (show)
-            add(DynamicsBand, group,
-                mark != kv::Beat::PlainDynamic ? DynamicMarkElement::make(mark)
-                                               : dynamicGlyph(value));
-    }
+    if (sink.stringed && sink.alone)
+        collectPickStrokes(sink, beats);
+    collectDynamic(sink, bar);
     carryDynamics(bar, offset);
+    collectFingeringLanes(sink, beats);
+    for (int v = 0; v < 4; ++v) {
+        const kv::Beat* x = bar->findBeatAtDrawingOffset(offset, v);
+        if (!x)
+            continue;
+        collectVoiceSpanMarks(sink, bar, v, x);
+        collectVoiceNoteMarks(sink, x);
+        const kv::Track* track = bar->parentTrack();
+        if (x->hasChord() && (x->type() & 0x200) && track &&
+            track->chordCollection().find(x->chord()))
+            sink.add(ChordNameBand, BandsAbove,
+                     system->internBandText(QString::fromStdString(x->chord())));
+    }
+}
 
-    // Fingering lanes, highest pitch first and the fingers of one note in the order written:
-    // the lane's data word and the side the score writes it on. A hand with several fingers
-    // written on a note takes the lanes even where the style puts fingerings beside the heads.
-    struct Lane
-    {
-        int word;
-        int side;
-    };
-    std::map<int, std::vector<Lane>> left;
-    std::map<int, std::vector<Lane>> right;
+void KVStandardNotationRenderer::collectPickStrokes(const BandElementSink& sink,
+                                                    const kv::BeatsAtOffset& beats)
+{
+    for (const kv::Beat* beat : beats) {
+        const int group = markGroup(beat, &kv::Note::technicalPlacement, BandsAbove);
+        if (beat->pickStroke() == 1)
+            sink.add(PickStrokeBand, group, Glyph::pickStrokeUp);
+        else if (beat->pickStroke() == 2)
+            sink.add(PickStrokeBand, group, Glyph::pickStrokeDown);
+    }
+}
+
+void KVStandardNotationRenderer::collectDynamic(const BandElementSink& sink, const kv::Bar* bar)
+{
+    const utils::rational& offset = sink.offset;
+    const NotationBarEntry* entry = barEntry(bar);
+    if (!entry || !entry->beatsByOffset.count(offset))
+        return;
+    const int value = greatestDynamic(bar, offset);
+    const kv::Beat* last = nullptr;
+    // An accented dynamic ("sfz", "fp") is written as it stands, even at the level in force,
+    // and so is a dynamic the score writes as a mark of its own.
+    int mark = kv::Beat::PlainDynamic;
+    bool written = false;
+    for (const kv::Beat* beat : entry->beatsByOffset.at(offset)) {
+        if (DynamicsInForce::setsLevel(beat)) {
+            last = beat;
+            if (beat->dynamic() == value && beat->dynamicMark() != kv::Beat::PlainDynamic)
+                mark = beat->dynamicMark();
+            written = written || (beat->dynamic() == value && beat->isDynamicWritten());
+        }
+    }
+    const int previous = last ? previousDynamic(last) : 0;
+    bool show = value != 0 && (value != previous || mark != kv::Beat::PlainDynamic || written) &&
+                !m_style.hideDynamics;
+    const kv::Bar* before = bar->previousBar();
+    if (show && sink.bar != 0 && before && before->isSimileBar() &&
+        offset == bar->firstDrawingOffset()) {
+        while (before && before->isSimileBar())
+            before = before->previousBar();
+        const kv::Beat* lastBeat = before ? before->lastBeat() : nullptr;
+        if (lastBeat && !lastBeat->isRest()) {
+            int g = 0;
+            for (const kv::Beat* x : before->findBeatAtDrawingOffset(lastBeat->drawingOffset()))
+                g = std::max(g, x->dynamic());
+            show = g != value;
+        }
+    }
+    // A dynamic the score writes in letters of its own stands as written.
+    std::string text;
+    // Under the staff unless a beat that writes the dynamic puts it above.
+    int group = BandsBelow;
+    for (const kv::Beat* beat : entry->beatsByOffset.at(offset)) {
+        if (!beat || beat->isGraced())
+            continue;
+        if (!beat->dynamicText().empty() && text.empty())
+            text = beat->dynamicText();
+        if ((beat->dynamic() != 0 || !beat->dynamicText().empty()) &&
+            beat->dynamicPlacement() == kv::Note::Above)
+            group = BandsAbove;
+    }
+    if (!text.empty() && !m_style.hideDynamics)
+        sink.add(DynamicsBand, group,
+                 DynamicMarkElement::makeText(
+                     sink.system->internBandText(QString::fromStdString(text))));
+    else if (show)
+        sink.add(DynamicsBand, group,
+                 mark != kv::Beat::PlainDynamic ? DynamicMarkElement::make(mark)
+                                                : dynamicGlyph(value));
+}
+
+namespace {
+
+// One fingering lane: its data word and the side the score writes it on.
+struct FingeringLane
+{
+    int word;
+    int side;
+};
+
+// The lanes of each note, by note, highest pitch first: the fingers of one hand in the order
+// written. A hand with several fingers written on a note takes the lanes even where the style
+// puts fingerings beside the heads (mode 1).
+template <typename GlyphOfFinger>
+std::map<int, std::vector<FingeringLane>>
+fingeringLanesOf(const kv::BeatsAtOffset& beats, bool rightHand, int mode, GlyphOfFinger glyph)
+{
+    std::map<int, std::vector<FingeringLane>> lanes;
     for (const kv::Beat* beat : beats) {
         for (const kv::Note* note : beat->notes()) {
-            for (const bool rightHand : {false, true}) {
-                const int first =
-                    rightHand ? note->rightHandFingering() : note->leftHandFingering();
-                const int mode =
-                    rightHand ? m_style.rightFingeringPositionSN : m_style.leftFingeringPositionSN;
-                const bool stacked = note->hasFurtherFingering(rightHand);
-                if (!first || (mode == 1 && !stacked))
+            const int first = rightHand ? note->rightHandFingering() : note->leftHandFingering();
+            const bool stacked = note->hasFurtherFingering(rightHand);
+            if (!first || (mode == 1 && !stacked))
+                continue;
+            std::vector<FingeringLane> fingers{{glyph(first), note->technicalPlacement()}};
+            for (const kv::Note::FurtherFingering& f : note->furtherFingerings()) {
+                if (f.rightHand != rightHand)
                     continue;
-                const auto glyph = [&](int finger) {
-                    return rightHand ? rightFingeringGlyph(finger) : leftFingeringGlyph(finger);
-                };
-                std::vector<Lane> fingers{{glyph(first), note->technicalPlacement()}};
-                for (const kv::Note::FurtherFingering& f : note->furtherFingerings()) {
-                    if (f.rightHand != rightHand)
-                        continue;
-                    if (f.joint == kv::Note::FurtherFingering::Stacked ||
-                        FingeringWord::joint(fingers.back().word) != FingeringWord::Single)
-                        fingers.push_back({glyph(f.finger), f.placement});
-                    else
-                        fingers.back().word =
-                            FingeringWord::make(fingers.back().word, glyph(f.finger),
-                                                f.joint == kv::Note::FurtherFingering::Substitution
-                                                    ? FingeringWord::Substitution
-                                                    : FingeringWord::Alternate);
-                }
-                (rightHand ? right : left)[-note->soundingPitch()] = std::move(fingers);
+                if (f.joint == kv::Note::FurtherFingering::Stacked ||
+                    FingeringWord::joint(fingers.back().word) != FingeringWord::Single)
+                    fingers.push_back({glyph(f.finger), f.placement});
+                else
+                    fingers.back().word =
+                        FingeringWord::make(fingers.back().word, glyph(f.finger),
+                                            f.joint == kv::Note::FurtherFingering::Substitution
+                                                ? FingeringWord::Substitution
+                                                : FingeringWord::Alternate);
             }
+            lanes[-note->soundingPitch()] = std::move(fingers);
         }
     }
-    // Each side counts its own lanes outwards from the staff, so that a note's first finger
-    // always takes the lane nearest the notes: over the staff from the first lane up, under it
-    // from the fifth lane down (the higher lane stands higher on either side). From the staff
-    // out: the notes nearest it first, each note's fingers in the order written. Five lanes a
-    // side, past them the farthest one; up to ten when a note stacks its fingers on that side.
-    auto lanes = [&](const std::map<int, std::vector<Lane>>& fingerings, int mode, int firstKind) {
+    return lanes;
+}
+
+} // namespace
+
+// Each side counts its own lanes outwards from the staff, so that a note's first finger always
+// takes the lane nearest the notes: over the staff from the first lane up, under it from the
+// fifth lane down (the higher lane stands higher on either side). From the staff out: the notes
+// nearest it first, each note's fingers in the order written. Five lanes a side, past them the
+// farthest one; up to ten when a note stacks its fingers on that side.
+void KVStandardNotationRenderer::collectFingeringLanes(const BandElementSink& sink,
+                                                       const kv::BeatsAtOffset& beats) const
+{
+    for (const bool rightHand : {false, true}) {
+        const int mode =
+            rightHand ? m_style.rightFingeringPositionSN : m_style.leftFingeringPositionSN;
+        const int firstKind = rightHand ? FingeringRight1Band : FingeringLeft1Band;
+        const auto fingerings = fingeringLanesOf(beats, rightHand, mode, [&](int finger) {
+            return rightHand ? rightFingeringGlyph(finger) : leftFingeringGlyph(finger);
+        });
         for (const bool below : {false, true}) {
             std::vector<int> words;
             bool stack = false;
-            const auto take = [&](const std::vector<Lane>& note) {
+            const auto take = [&](const std::vector<FingeringLane>& note) {
                 size_t taken = 0;
-                for (const Lane& lane : note) {
+                for (const FingeringLane& lane : note) {
                     const bool laneBelow =
                         lane.side != kv::Note::UsualSide ? lane.side == kv::Note::Below : mode != 0;
                     if (laneBelow == below) {
@@ -406,136 +456,135 @@ void KVStandardNotationRenderer::collectBandElements(int staff, const utils::rat
             const int top = stack ? std::clamp(int(words.size()) - 1, 4, 9) : 4;
             for (int i = 0; i < int(words.size()); ++i) {
                 const int lane = below ? std::max(top - i, 0) : std::min(i, top);
-                add(firstKind + lane, below ? BandsBelow : BandsAbove, words[size_t(i)]);
+                sink.add(firstKind + lane, below ? BandsBelow : BandsAbove, words[size_t(i)]);
             }
         }
-    };
-    lanes(left, m_style.leftFingeringPositionSN, FingeringLeft1Band);
-    lanes(right, m_style.rightFingeringPositionSN, FingeringRight1Band);
-
-    for (int v = 0; v < 4; ++v) {
-        const kv::Beat* x = bar->findBeatAtDrawingOffset(offset, v);
-        if (!x)
-            continue;
-        if (stringed && x->hasRasgueado())
-            add(RasgueadoBand, BandsAbove, 0);
-        // A hairpin stands under the staff unless the score writes it above.
-        const auto hairpinGroup = [](const kv::Beat* beat) {
-            return beat->hairpinPlacement() == kv::Note::Above ? BandsAbove : BandsBelow;
-        };
-        if (x->hairpin() != 0) {
-            add(CrescendoBand, hairpinGroup(x), x->hairpin());
-        } else if (x->isRest()) {
-            const NotesAround& around = notesAround(bar, v, x);
-            if (around.before && around.after && around.before->hairpin() != 0 &&
-                around.before->hairpin() == around.after->hairpin())
-                add(CrescendoBand, hairpinGroup(around.before), around.before->hairpin());
-        }
-        if (x->hasWahWah())
-            add(WahWahBand, BandsAbove, x->wahWah());
-
-        // A rest takes the octave sign of the last note before it. Signs that raise the
-        // notes stand above the staff, those that lower them below it.
-        const kv::Beat* source = x;
-        if (x->isRest()) {
-            if (const kv::Beat* p = notesAround(bar, v, x).beforeSkippingGraces)
-                source = p;
-        }
-        switch (source->ottavia()) {
-        case -1:
-            add(Ottava8vaBand, BandsAbove, 0);
-            break;
-        case 1:
-            add(Ottava8vbBand, BandsBelow, 0);
-            break;
-        case -2:
-            add(Ottava15maBand, BandsAbove, 0);
-            break;
-        case 2:
-            add(Ottava15mbBand, BandsBelow, 0);
-            break;
-        default:
-            break;
-        }
-
-        if (x->hasBankChange()) {
-            // A bank change on the first beat of the track, graces in front included, is the
-            // track's own sound.
-            const kv::Beat* reached = x;
-            if (x->isPrincipalBeat() && x->firstBeatOfGracedGroup())
-                reached = x->firstBeatOfGracedGroup();
-            if (b != 0 || reached->index() != 0)
-                add(BankChangeBand, BandsAbove,
-                    system->internBandText(QString::fromStdString(x->bank())));
-        }
-
-        if (alone) {
-            if (x->isRest()) {
-                const NotesAround& around = notesAround(bar, v, x);
-                if (around.before && around.after && hasLetRingNote(around.before) &&
-                    hasLetRingNote(around.after))
-                    add(LetRingBand, BandsAbove, 0);
-            }
-            for (const kv::Note* note : x->notes()) {
-                if (note->hasLetRing())
-                    add(LetRingBand, BandsAbove, 0);
-            }
-        }
-        if (x->type() & 0x100) {
-            if (x->vibratoWTremBar() == 1)
-                add(RightHandVibratoBand, BandsAbove, 0);
-            else if (x->vibratoWTremBar() == 2)
-                add(RightHandWideVibratoBand, BandsAbove, 0);
-        }
-        if (alone && x->hasFadding())
-            add(FadeInBand, BandsAbove, x->fadding());
-
-        int ornament = 0;
-        int ornamentGroup = BandsAbove;
-        bool hopo = false;
-        for (const kv::Note* note : x->notes()) {
-            if (stringed) {
-                if (m_drawSlOnSlides && (note->slideFlags() & 3))
-                    add(SlideBand, BandsAbove, 0);
-                if ((m_hopoMode & 1) && note->isHopoOrigin() && note->hopoDestination() && !hopo) {
-                    hopo = true;
-                    const kv::Note* next = note->nextNote(kv::Beat::CrossBars);
-                    const bool up = next && note->fret() < next->fret();
-                    add(HopoString0Band + note->string(), BandsAbove, up ? 'H' : 'P');
-                }
-            }
-            // Ornaments stand above the staff unless the score writes them below.
-            const int group =
-                note->ornamentPlacement() == kv::Note::Below ? BandsBelow : BandsAbove;
-            if (note->vibrato() == 1)
-                add(VibratoBand, group, 0);
-            else if (note->vibrato() == 2)
-                add(WideVibratoBand, group, 0);
-            const kv::Note* first = note;
-            while (first->isTieDestination()) {
-                const kv::Note* p = first->previousNote(kv::Beat::CrossBars);
-                if (!p)
-                    break;
-                first = p;
-            }
-            if (note->isTrilled())
-                add(TrillBand, group, 0);
-            else if (first->isTrilled())
-                add(TrillBand,
-                    first->ornamentPlacement() == kv::Note::Below ? BandsBelow : BandsAbove, 0);
-            if (note->ornament() != 0) {
-                ornament = note->ornament();
-                ornamentGroup = group;
-            }
-        }
-        if (ornament >= 1 && ornament <= 4)
-            add(OrnamentBand, ornamentGroup, Glyph::Grupetto + ornament - 1);
-
-        if (x->hasChord() && (x->type() & 0x200) && track &&
-            track->chordCollection().find(x->chord()))
-            add(ChordNameBand, BandsAbove,
-                system->internBandText(QString::fromStdString(x->chord())));
     }
+}
+
+// The marks of a voice's beat that stand over a stretch of the bar: rasgueado, hairpins, wah,
+// octave signs, bank changes, let ring, the whammy bar's vibrato and fade-ins.
+void KVStandardNotationRenderer::collectVoiceSpanMarks(const BandElementSink& sink,
+                                                       const kv::Bar* bar, int v, const kv::Beat* x)
+{
+    if (sink.stringed && x->hasRasgueado())
+        sink.add(RasgueadoBand, BandsAbove, 0);
+    // A hairpin stands under the staff unless the score writes it above.
+    const auto hairpinGroup = [](const kv::Beat* beat) {
+        return beat->hairpinPlacement() == kv::Note::Above ? BandsAbove : BandsBelow;
+    };
+    if (x->hairpin() != 0) {
+        sink.add(CrescendoBand, hairpinGroup(x), x->hairpin());
+    } else if (x->isRest()) {
+        const NotesAround& around = notesAround(bar, v, x);
+        if (around.before && around.after && around.before->hairpin() != 0 &&
+            around.before->hairpin() == around.after->hairpin())
+            sink.add(CrescendoBand, hairpinGroup(around.before), around.before->hairpin());
+    }
+    if (x->hasWahWah())
+        sink.add(WahWahBand, BandsAbove, x->wahWah());
+
+    // A rest takes the octave sign of the last note before it. Signs that raise the notes
+    // stand above the staff, those that lower them below it.
+    const kv::Beat* source = x;
+    if (x->isRest()) {
+        if (const kv::Beat* p = notesAround(bar, v, x).beforeSkippingGraces)
+            source = p;
+    }
+    switch (source->ottavia()) {
+    case -1:
+        sink.add(Ottava8vaBand, BandsAbove, 0);
+        break;
+    case 1:
+        sink.add(Ottava8vbBand, BandsBelow, 0);
+        break;
+    case -2:
+        sink.add(Ottava15maBand, BandsAbove, 0);
+        break;
+    case 2:
+        sink.add(Ottava15mbBand, BandsBelow, 0);
+        break;
+    default:
+        break;
+    }
+
+    if (x->hasBankChange()) {
+        // A bank change on the first beat of the track, graces in front included, is the
+        // track's own sound.
+        const kv::Beat* reached = x;
+        if (x->isPrincipalBeat() && x->firstBeatOfGracedGroup())
+            reached = x->firstBeatOfGracedGroup();
+        if (sink.bar != 0 || reached->index() != 0)
+            sink.add(BankChangeBand, BandsAbove,
+                     sink.system->internBandText(QString::fromStdString(x->bank())));
+    }
+
+    if (sink.alone) {
+        if (x->isRest()) {
+            const NotesAround& around = notesAround(bar, v, x);
+            if (around.before && around.after && hasLetRingNote(around.before) &&
+                hasLetRingNote(around.after))
+                sink.add(LetRingBand, BandsAbove, 0);
+        }
+        for (const kv::Note* note : x->notes()) {
+            if (note->hasLetRing())
+                sink.add(LetRingBand, BandsAbove, 0);
+        }
+    }
+    if (x->type() & 0x100) {
+        if (x->vibratoWTremBar() == 1)
+            sink.add(RightHandVibratoBand, BandsAbove, 0);
+        else if (x->vibratoWTremBar() == 2)
+            sink.add(RightHandWideVibratoBand, BandsAbove, 0);
+    }
+    if (sink.alone && x->hasFadding())
+        sink.add(FadeInBand, BandsAbove, x->fadding());
+}
+
+// The marks of a voice's beat written on its notes: slides, hammer-on letters, vibratos,
+// trills (a tied note carries its first note's trill) and ornaments.
+void KVStandardNotationRenderer::collectVoiceNoteMarks(const BandElementSink& sink,
+                                                       const kv::Beat* x) const
+{
+    int ornament = 0;
+    int ornamentGroup = BandsAbove;
+    bool hopo = false;
+    for (const kv::Note* note : x->notes()) {
+        if (sink.stringed) {
+            if (m_drawSlOnSlides && (note->slideFlags() & 3))
+                sink.add(SlideBand, BandsAbove, 0);
+            if ((m_hopoMode & 1) && note->isHopoOrigin() && note->hopoDestination() && !hopo) {
+                hopo = true;
+                const kv::Note* next = note->nextNote(kv::Beat::CrossBars);
+                const bool up = next && note->fret() < next->fret();
+                sink.add(HopoString0Band + note->string(), BandsAbove, up ? 'H' : 'P');
+            }
+        }
+        // Ornaments stand above the staff unless the score writes them below.
+        const int group = note->ornamentPlacement() == kv::Note::Below ? BandsBelow : BandsAbove;
+        if (note->vibrato() == 1)
+            sink.add(VibratoBand, group, 0);
+        else if (note->vibrato() == 2)
+            sink.add(WideVibratoBand, group, 0);
+        const kv::Note* first = note;
+        while (first->isTieDestination()) {
+            const kv::Note* p = first->previousNote(kv::Beat::CrossBars);
+            if (!p)
+                break;
+            first = p;
+        }
+        if (note->isTrilled())
+            sink.add(TrillBand, group, 0);
+        else if (first->isTrilled())
+            sink.add(TrillBand,
+                     first->ornamentPlacement() == kv::Note::Below ? BandsBelow : BandsAbove, 0);
+        if (note->ornament() != 0) {
+            ornament = note->ornament();
+            ornamentGroup = group;
+        }
+    }
+    if (ornament >= 1 && ornament <= 4)
+        sink.add(OrnamentBand, ornamentGroup, Glyph::Grupetto + ornament - 1);
 }
 
 void KVStandardNotationRenderer::beatHorizontalExtent(const utils::rational& offset,

@@ -13,6 +13,7 @@
 
 namespace kv {
 class Beat;
+class BeatsAtOffset;
 class MasterBar;
 struct NoteName;
 class Track;
@@ -422,6 +423,16 @@ protected:
     };
     // By track and staff of the track.
     std::map<std::pair<const kv::Track*, int>, DynamicCarry> m_dynamicCarry;
+
+    // The steps of collectBandElements: each adds the elements of one kind of mark of the
+    // offset through the sink, which knows the staff, bar and offset.
+    struct BandElementSink;
+    static void collectPickStrokes(const BandElementSink& sink, const kv::BeatsAtOffset& beats);
+    void collectDynamic(const BandElementSink& sink, const kv::Bar* bar);
+    void collectFingeringLanes(const BandElementSink& sink, const kv::BeatsAtOffset& beats) const;
+    void collectVoiceSpanMarks(const BandElementSink& sink, const kv::Bar* bar, int voice,
+                               const kv::Beat* beat);
+    void collectVoiceNoteMarks(const BandElementSink& sink, const kv::Beat* beat) const;
 
     // The nearest beats with notes before and after a beat of the voice, crossing bars.
     struct NotesAround
