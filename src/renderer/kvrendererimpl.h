@@ -626,6 +626,9 @@ private:
     // laying the bar out again.
     std::vector<const BarMeasure*> measuredBars(const SystemRange& range) const;
     QVector<SystemRange> splitTallRanges(const QVector<SystemRange>& ranges);
+    // One pass of splitTallRanges: the page being filled and the measuring probes of the range
+    // being placed (kvrenderersystems.cpp).
+    class TallRangeSplit;
     void writeRepairedLayout(const QList<int>& counts);
     void unsetWidthRatios(int firstBar, int lastBar, bool undoable);
     void scrollTick(bool smooth);

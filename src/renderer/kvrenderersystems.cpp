@@ -313,173 +313,232 @@ void KVRendererImpl::splitTallSystems()
     m_systemRanges = splitTallRanges(m_systemRanges);
 }
 
-QVector<SystemRange> KVRendererImpl::splitTallRanges(const QVector<SystemRange>& ranges)
+// Ranges are placed on pages in reading order. A range that fits the room left is placed
+// whole; one that fits an empty page starts the next page; a taller one is cut between tracks,
+// its first staves following on the room left. A cut made before for the same range, room and
+// page parity is replayed. Measuring systems made on the way are kept for the live systems.
+class KVRendererImpl::TallRangeSplit
 {
-    m_splitProbes.clear();
-    layoutHeaderAndFooter();
-    QVector<SystemRange> result;
-    int avail = m_firstPageContentRect.height();
-    int pages = 0;
-    int onPage = 0;
-    const int separator = systemGap();
-    auto newPage = [&] {
-        ++pages;
-        avail = pages % 2 == 1 ? m_evenPageContentRect.height() : m_oddPageContentRect.height();
-        onPage = 0;
-    };
-    const auto pageHeight = [&](int page) {
-        return page == 0       ? m_firstPageContentRect.height()
-               : page % 2 == 1 ? m_evenPageContentRect.height()
-                               : m_oddPageContentRect.height();
-    };
-    // A measuring system of a range's bars over some of its staves.
-    const auto probe = [&](const SystemRange& range, int first, int last) {
-        auto system = std::make_unique<KVScoreSystem>(this, m_scoreView, m_staffEntries, false,
-                                                      range.firstBar, range.lastBar, first, last);
-        system->compute(measuredBars({range.firstBar, range.lastBar, first, last}));
-        return system;
-    };
-    for (const SystemRange& range : ranges) {
-        // Probes of this range made for a cut that starts again on the next page.
-        std::map<std::pair<int, int>, std::unique_ptr<KVScoreSystem>> spare;
-        const auto probeOf = [&](int first, int last) {
-            const auto found = spare.find({first, last});
-            if (found == spare.end())
-                return probe(range, first, last);
-            std::unique_ptr<KVScoreSystem> kept = std::move(found->second);
-            spare.erase(found);
+public:
+    explicit TallRangeSplit(KVRendererImpl& renderer)
+        : m_r(renderer), m_avail(renderer.m_firstPageContentRect.height()),
+          m_separator(renderer.systemGap())
+    {
+    }
+
+    QVector<SystemRange> run(const QVector<SystemRange>& ranges)
+    {
+        for (const SystemRange& range : ranges)
+            placeRange(range);
+        return std::move(m_result);
+    }
+
+private:
+    using Probe = std::unique_ptr<KVScoreSystem>;
+
+    void newPage()
+    {
+        ++m_pages;
+        m_avail = pageHeight(m_pages);
+        m_onPage = 0;
+    }
+
+    int pageHeight(int page) const
+    {
+        return page == 0       ? m_r.m_firstPageContentRect.height()
+               : page % 2 == 1 ? m_r.m_evenPageContentRect.height()
+                               : m_r.m_oddPageContentRect.height();
+    }
+
+    // The separator sign's room over a system that is not the first on its page.
+    int separatorAbove() const
+    {
+        return m_r.m_useSystemSignSeparator && m_onPage > 0 ? m_separator : 0;
+    }
+
+    // A measuring system of the range's bars over some of its staves: one kept from an earlier
+    // attempt on this range, else a new one.
+    Probe probeOf(int first, int last)
+    {
+        const auto found = m_spare.find({first, last});
+        if (found != m_spare.end()) {
+            Probe kept = std::move(found->second);
+            m_spare.erase(found);
             return kept;
-        };
-        // The whole range's height. Its bars measured alone give a lower bound (the tallest of
-        // them) and an upper one (all of them one under the other): over many staves each bar
-        // may be tallest on other staves, so the system grows past its tallest bar. Where the
-        // bounds leave it open whether the range fits, a measuring system of the range says,
-        // and is kept for the live system.
-        int lower = 0;
-        int upper = 0;
-        for (int bar = range.firstBar; bar <= range.lastBar && bar < m_barMeasures.size(); ++bar) {
-            lower = std::max(lower, m_barMeasures[bar].height);
-            upper += m_barMeasures[bar].height;
         }
-        std::unique_ptr<KVScoreSystem> whole;
-        int measured = -1;
-        const auto heightWithin = [&](int room) {
-            if (measured >= 0)
-                return measured;
-            if (upper < room || lower >= room)
-                return lower;
-            const auto kept = std::find_if(
-                m_rangeHeights.begin(), m_rangeHeights.end(),
-                [&](const std::pair<SystemRange, int>& r) { return r.first == range; });
-            if (kept != m_rangeHeights.end()) {
-                measured = kept->second;
-            } else {
-                whole = probeOf(range.firstStaff, range.lastStaff);
-                measured = whole->size().height();
-                m_rangeHeights.emplace_back(range, measured);
-            }
-            return measured;
-        };
+        const SystemRange& range = *m_range;
+        auto system =
+            std::make_unique<KVScoreSystem>(&m_r, m_r.m_scoreView, m_r.m_staffEntries, false,
+                                            range.firstBar, range.lastBar, first, last);
+        system->compute(m_r.measuredBars({range.firstBar, range.lastBar, first, last}));
+        return system;
+    }
+
+    // The whole range's height as far as room needs to know it. Its bars measured alone give
+    // a lower bound (the tallest of them) and an upper one (all of them one under the other):
+    // over many staves each bar may be tallest on other staves, so the system grows past its
+    // tallest bar. Where the bounds leave it open whether the range fits, a measuring system of
+    // the range says, and is kept for the live system.
+    int heightWithin(int room)
+    {
+        if (m_measured >= 0)
+            return m_measured;
+        if (m_upper < room || m_lower >= room)
+            return m_lower;
+        const SystemRange& range = *m_range;
+        const auto kept =
+            std::find_if(m_r.m_rangeHeights.begin(), m_r.m_rangeHeights.end(),
+                         [&](const std::pair<SystemRange, int>& r) { return r.first == range; });
+        if (kept != m_r.m_rangeHeights.end()) {
+            m_measured = kept->second;
+        } else {
+            m_whole = probeOf(range.firstStaff, range.lastStaff);
+            m_measured = m_whole->size().height();
+            m_r.m_rangeHeights.emplace_back(range, m_measured);
+        }
+        return m_measured;
+    }
+
+    void placeRange(const SystemRange& range)
+    {
+        m_range = &range;
+        m_spare.clear();
+        m_whole.reset();
+        m_measured = -1;
+        m_lower = 0;
+        m_upper = 0;
+        for (int bar = range.firstBar; bar <= range.lastBar && bar < m_r.m_barMeasures.size();
+             ++bar) {
+            m_lower = std::max(m_lower, m_r.m_barMeasures[bar].height);
+            m_upper += m_r.m_barMeasures[bar].height;
+        }
         for (;;) {
-            const int extra = m_useSystemSignSeparator && onPage > 0 ? separator : 0;
-            const int h = heightWithin(avail - extra) + extra;
-            if (h < avail) {
-                result.append(range);
-                if (whole)
-                    m_splitProbes.push_back(std::move(whole));
-                ++onPage;
-                avail -= h;
-                break;
+            const int extra = separatorAbove();
+            const int h = heightWithin(m_avail - extra) + extra;
+            if (h < m_avail) {
+                m_result.append(range);
+                if (m_whole)
+                    m_r.m_splitProbes.push_back(std::move(m_whole));
+                ++m_onPage;
+                m_avail -= h;
+                return;
             }
             // A system that fits an empty page starts the next one; a taller one is cut
             // anyway, and its first staves follow on the room left here, so that pages fill in
             // reading order.
-            if (onPage > 0 && heightWithin(pageHeight(pages + 1)) < pageHeight(pages + 1)) {
+            if (m_onPage > 0 && heightWithin(pageHeight(m_pages + 1)) < pageHeight(m_pages + 1)) {
                 newPage();
                 continue;
             }
-            const auto kept =
-                std::find_if(m_tallCuts.begin(), m_tallCuts.end(), [&](const TallCut& c) {
-                    return c.range == range && c.height == avail && c.pagesBefore % 2 == pages % 2;
-                });
-            if (kept != m_tallCuts.end()) {
-                for (int i = 0; i < kept->pieces.size(); ++i) {
-                    result.append(kept->pieces[i]);
-                    if (i + 1 < kept->pieces.size())
-                        newPage();
-                }
-                onPage = 1;
-                avail = kept->remaining;
-                break;
-            }
-            if (whole)
-                spare[{range.firstStaff, range.lastStaff}] = std::move(whole);
-            const int cutFrom = int(result.size());
-            const int cutHeight = avail;
-            const int cutPages = pages;
-            // Cut between tracks, never inside a track's staves. The probe of the staves
-            // gathered so far is kept for the live system of the piece.
-            int accFirst = range.firstStaff;
-            int accLast = -1;
-            std::unique_ptr<KVScoreSystem> fitting;
-            int s = range.firstStaff;
-            bool restart = false;
-            // A piece in the room left under other systems takes two tracks at least: one
-            // staff alone at a page's foot would read as a system of its own.
-            const bool underOthers = onPage > 0;
-            int tracks = 0;
-            while (s <= range.lastStaff) {
-                int groupLast = s;
-                while (groupLast + 1 <= range.lastStaff &&
-                       m_staffEntries[groupLast + 1].trackIndex == m_staffEntries[s].trackIndex)
-                    ++groupLast;
-                if (accLast >= accFirst || onPage > 0) {
-                    auto measured = probeOf(accFirst, groupLast);
-                    const int needed = measured->size().height() +
-                                       (onPage > 0 && m_useSystemSignSeparator ? separator : 0);
-                    if (needed >= avail) {
-                        if (accLast < accFirst ||
-                            (underOthers && result.size() == cutFrom && tracks < 2)) {
-                            // Too little fits in the room left: the cut starts on the next
-                            // page.
-                            spare[{accFirst, groupLast}] = std::move(measured);
-                            if (fitting)
-                                spare[{accFirst, accLast}] = std::move(fitting);
-                            restart = true;
-                            break;
-                        }
-                        result.append({range.firstBar, range.lastBar, accFirst, accLast});
-                        if (fitting)
-                            m_splitProbes.push_back(std::move(fitting));
-                        newPage();
-                        accFirst = s;
-                        accLast = -1;
-                        tracks = 0;
-                        continue;
-                    }
-                    fitting = std::move(measured);
-                }
-                accLast = groupLast;
-                s = groupLast + 1;
-                ++tracks;
-            }
-            if (restart) {
-                newPage();
-                continue;
-            }
-            result.append({range.firstBar, range.lastBar, accFirst, range.lastStaff});
-            // What the last piece leaves of its page for the next system.
-            if (!fitting)
-                fitting = probeOf(accFirst, range.lastStaff);
-            avail -=
-                fitting->size().height() + (onPage > 0 && m_useSystemSignSeparator ? separator : 0);
-            onPage = 1;
-            m_splitProbes.push_back(std::move(fitting));
-            m_tallCuts.push_back({range, cutHeight, cutPages, result.mid(cutFrom), avail});
-            break;
+            if (replayKeptCut())
+                return;
+            if (m_whole)
+                m_spare[{range.firstStaff, range.lastStaff}] = std::move(m_whole);
+            if (cut())
+                return;
+            newPage();
         }
     }
-    return result;
+
+    // Places the pieces of a cut made before for this range in the same room.
+    bool replayKeptCut()
+    {
+        const auto kept =
+            std::find_if(m_r.m_tallCuts.begin(), m_r.m_tallCuts.end(), [&](const TallCut& c) {
+                return c.range == *m_range && c.height == m_avail &&
+                       c.pagesBefore % 2 == m_pages % 2;
+            });
+        if (kept == m_r.m_tallCuts.end())
+            return false;
+        for (int i = 0; i < kept->pieces.size(); ++i) {
+            m_result.append(kept->pieces[i]);
+            if (i + 1 < kept->pieces.size())
+                newPage();
+        }
+        m_onPage = 1;
+        m_avail = kept->remaining;
+        return true;
+    }
+
+    // Cuts the range between tracks, never inside a track's staves, into pieces that fill the
+    // room left and then whole pages. The probe of the staves gathered so far is kept for the
+    // live system of the piece. False when too little fits in the room left: the cut starts
+    // on the next page.
+    bool cut()
+    {
+        const SystemRange& range = *m_range;
+        const int cutFrom = int(m_result.size());
+        const int cutHeight = m_avail;
+        const int cutPages = m_pages;
+        int accFirst = range.firstStaff;
+        int accLast = -1;
+        Probe fitting;
+        // A piece in the room left under other systems takes two tracks at least: one staff
+        // alone at a page's foot would read as a system of its own.
+        const bool underOthers = m_onPage > 0;
+        int tracks = 0;
+        int s = range.firstStaff;
+        while (s <= range.lastStaff) {
+            int groupLast = s;
+            while (groupLast + 1 <= range.lastStaff &&
+                   m_r.m_staffEntries[groupLast + 1].trackIndex == m_r.m_staffEntries[s].trackIndex)
+                ++groupLast;
+            if (accLast >= accFirst || m_onPage > 0) {
+                Probe measured = probeOf(accFirst, groupLast);
+                if (measured->size().height() + separatorAbove() >= m_avail) {
+                    if (accLast < accFirst ||
+                        (underOthers && m_result.size() == cutFrom && tracks < 2)) {
+                        m_spare[{accFirst, groupLast}] = std::move(measured);
+                        if (fitting)
+                            m_spare[{accFirst, accLast}] = std::move(fitting);
+                        return false;
+                    }
+                    m_result.append({range.firstBar, range.lastBar, accFirst, accLast});
+                    if (fitting)
+                        m_r.m_splitProbes.push_back(std::move(fitting));
+                    newPage();
+                    accFirst = s;
+                    accLast = -1;
+                    tracks = 0;
+                    continue;
+                }
+                fitting = std::move(measured);
+            }
+            accLast = groupLast;
+            s = groupLast + 1;
+            ++tracks;
+        }
+        m_result.append({range.firstBar, range.lastBar, accFirst, range.lastStaff});
+        // What the last piece leaves of its page for the next system.
+        if (!fitting)
+            fitting = probeOf(accFirst, range.lastStaff);
+        m_avail -= fitting->size().height() + separatorAbove();
+        m_onPage = 1;
+        m_r.m_splitProbes.push_back(std::move(fitting));
+        m_r.m_tallCuts.push_back({range, cutHeight, cutPages, m_result.mid(cutFrom), m_avail});
+        return true;
+    }
+
+    KVRendererImpl& m_r;
+    QVector<SystemRange> m_result;
+    int m_avail;
+    int m_pages = 0;
+    int m_onPage = 0;
+    const int m_separator;
+    // The range being placed, its bounds and the probes made for it.
+    const SystemRange* m_range = nullptr;
+    int m_lower = 0;
+    int m_upper = 0;
+    int m_measured = -1;
+    Probe m_whole;
+    std::map<std::pair<int, int>, Probe> m_spare;
+};
+
+QVector<SystemRange> KVRendererImpl::splitTallRanges(const QVector<SystemRange>& ranges)
+{
+    m_splitProbes.clear();
+    layoutHeaderAndFooter();
+    return TallRangeSplit(*this).run(ranges);
 }
 
 void KVRendererImpl::computeSystemRanges()
