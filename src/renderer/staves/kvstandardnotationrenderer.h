@@ -73,8 +73,13 @@ public:
     // 2 apart.
     static bool hasDisplacedHeads(const NotationBeatLayout& record);
     // Heads of a voice with stems up and of one with stems down at one offset cannot share a
-    // column: two of them are a second apart, or in unison with different heads or dots.
+    // column: two of them are a second apart, or in unison with different heads, different dots,
+    // or one chord with a second (heads on both sides of its stem) and the other without.
     static bool headsClash(const NotationBeatLayout& up, const NotationBeatLayout& down);
+    // The head on a line of a stem-up record is drawn by a stem-down record of another voice at
+    // the same offset: both have a head there and their heads do not clash (one head, two stems).
+    static bool headDrawnByOtherVoice(const std::vector<NotationBeatLayout*>& here,
+                                      const NotationBeatLayout& record, int line);
 
     // Notation records of the prepared bars (one entry per bar, replaced when the bar is
     // prepared again). noteLayout and restLayout find or append the record of (bar, voice,
@@ -460,8 +465,6 @@ protected:
     // The drawing steps of drawBeat.
     void drawLedgerLines(KVPainter* painter, const std::vector<NotationBeatLayout*>& here, int x0,
                          int y0);
-    static bool hiddenByLongerNote(const std::vector<NotationBeatLayout*>& here,
-                                   const NotationBeatLayout& record, int line);
     void drawRest(KVPainter* painter, const NotationBarEntry& entry, const NotationBeatLayout& r,
                   int glyph, int x0, int y0, bool greyed);
     // Values the font has no glyph for, drawn in the place of the glyph that sizes them. A breve
