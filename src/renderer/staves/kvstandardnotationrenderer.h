@@ -119,6 +119,21 @@ public:
     // (system coordinates, y including the staff y given), head extents, stem x and the
     // top-line and bottom-line y (relative to the staff top). Cross-voice alignment last.
     void placeBeat(const kv::Bar* bar, const utils::rational& offset, int x, int y) override;
+    // The steps of placeBeat, in the order it runs them. A rest, at its line (a silent bar's
+    // whole rest in the middle of the bar); a chord's heads on the sides of its stem.
+    void placeRest(NotationBeatLayout& record, const kv::Bar& bar, int x, int y);
+    void placeChord(NotationBeatLayout& record, int x, int y);
+    // The records of an offset that meet a displaced head column share the smallest shift
+    // (never above 0).
+    static void shareShiftAtDisplacedColumns(const std::vector<NotationBeatLayout*>& placed);
+    // A stem-up chord in unison with a stem-down chord of another voice whose heads it does not
+    // clash with moves so that its head on their first common line lies on the other's.
+    static void moveOntoSharedHead(NotationBeatLayout& up,
+                                   const std::vector<NotationBeatLayout*>& placed);
+    // A stem-up chord whose heads clash with another voice's starts where their heads end; its
+    // voiceShift grows by the distance moved.
+    static void moveBesideClashingHeads(NotationBeatLayout& up,
+                                        const std::vector<NotationBeatLayout*>& placed);
     // Stem start, direction, length and secondary beam count of every record of every
     // prepared bar, grace records first; beam groups get one straight beam line.
     void endPlacement() override;
