@@ -132,7 +132,7 @@ void KVStandardNotationRenderer::drawMidBarClef(KVPainter* painter, const kv::Ba
     painter->drawGlyphAt(impl, size, glyph, x, y, false);
 }
 
-void KVStandardNotationRenderer::drawBeat(KVPainter* painter, const kv::ScoreCursor* cursor, int,
+void KVStandardNotationRenderer::drawBeat(KVPainter* painter, const kv::ScoreCursor*, int,
                                           const utils::rational& offset, const kv::Bar* bar, int x0,
                                           int y0, bool greyedPass)
 {
@@ -259,20 +259,9 @@ void KVStandardNotationRenderer::drawBeat(KVPainter* painter, const kv::ScoreCur
             if (other != r && r->has(StemDownFlag) && !other->isRest())
                 dotShift = std::max(dotShift, double(other->voiceShift));
         }
-        const bool multiVoice = cursor && cursor->isMultiVoice() && !grace;
-        // A head that a stem-down voice shares (a unison of like heads) is drawn once, by it.
-        const auto drawnByOther = [&](int line) {
-            if (r->has(StemDownFlag) || grace)
-                return false;
-            return std::any_of(here.begin(), here.end(), [&](const NotationBeatLayout* other) {
-                return other != r && !other->isRest() && other->has(StemDownFlag) &&
-                       other->voice != r->voice && other->graceType == 0 &&
-                       other->lines.count(line) != 0 && !headsClash(*r, *other);
-            });
-        };
         const double stemScene = systemX + double(r->stemX);
         for (int line : r->lines) {
-            if ((multiVoice && hiddenByLongerNote(here, *r, line)) || drawnByOther(line))
+            if (headDrawnByOtherVoice(here, *r, line))
                 continue;
             const double y = lineY(line);
             auto head = [&](const QRectF& rect, int glyph) {
@@ -377,16 +366,16 @@ void KVStandardNotationRenderer::drawLedgerLines(KVPainter* painter,
     }
 }
 
-bool KVStandardNotationRenderer::hiddenByLongerNote(const std::vector<NotationBeatLayout*>& here,
-                                                    const NotationBeatLayout& record, int line)
+bool KVStandardNotationRenderer::headDrawnByOtherVoice(const std::vector<NotationBeatLayout*>& here,
+                                                       const NotationBeatLayout& record, int line)
 {
-    for (const NotationBeatLayout* other : here) {
-        if (other != &record && !other->isRest() && other->lines.count(line) &&
-            other->noteValue < record.noteValue && other->voiceShift == 0.0f &&
-            record.voiceShift == 0.0f)
-            return true;
-    }
-    return false;
+    if (record.has(StemDownFlag) || record.graceType != 0)
+        return false;
+    return std::any_of(here.begin(), here.end(), [&](const NotationBeatLayout* other) {
+        return other != &record && !other->isRest() && other->has(StemDownFlag) &&
+               other->voice != record.voice && other->graceType == 0 &&
+               other->lines.count(line) != 0 && !headsClash(record, *other);
+    });
 }
 
 void KVStandardNotationRenderer::drawRest(KVPainter* painter, const NotationBarEntry& entry,

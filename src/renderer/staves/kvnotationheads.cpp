@@ -24,6 +24,27 @@ struct HeadMetrics
     double centring = 0.0; // how far the glyph sits below a quarter head of the same line
 };
 
+HeadMetrics headMetrics(const KVStaffRenderer& renderer, int glyph)
+{
+    HeadMetrics m;
+    m.ink = renderer.glyphInkRect(glyph);
+    m.left = renderer.glyphLeftAnchor(glyph);
+    m.right = renderer.glyphRightAnchor(glyph);
+    m.centring =
+        (renderer.glyphBox(Glyph::quarter).height() - renderer.glyphBox(glyph).height()) / 2.0;
+    return m;
+}
+
+// Moves a record's heads and stem across by d.
+void moveRecord(NotationBeatLayout& r, double d)
+{
+    for (QRectF& rect : r.frontHeadRects)
+        rect.translate(d, 0.0);
+    for (QRectF& rect : r.backHeadRects)
+        rect.translate(d, 0.0);
+    r.stemX += float(d);
+}
+
 } // namespace
 
 void KVStandardNotationRenderer::placeBeat(const kv::Bar* bar, const utils::rational& offset, int x,
@@ -32,20 +53,6 @@ void KVStandardNotationRenderer::placeBeat(const kv::Bar* bar, const utils::rati
     NotationBarEntry* entry = barEntry(bar);
     if (!entry)
         return;
-    const int ls = lineSpacing();
-    const int offset0 = lineZeroOffset();
-    RenderContext* impl = context();
-    const float grace = impl ? impl->graceNoteScaleFactor() : 1.0f;
-    const double quarterBoxHeight = glyphBox(Glyph::quarter).height();
-    auto metrics = [&](int glyph) {
-        HeadMetrics m;
-        m.ink = glyphInkRect(glyph);
-        m.left = glyphLeftAnchor(glyph);
-        m.right = glyphRightAnchor(glyph);
-        m.centring = (quarterBoxHeight - glyphBox(glyph).height()) / 2.0;
-        return m;
-    };
-
     std::vector<NotationBeatLayout*> placed;
     for (const auto& voice : entry->voices) {
         for (auto it = recordAtOrAfter(voice->layouts, offset);
@@ -54,96 +61,110 @@ void KVStandardNotationRenderer::placeBeat(const kv::Bar* bar, const utils::rati
             placed.push_back(&r);
             r.frontHeadRects.clear();
             r.backHeadRects.clear();
-            const bool down = r.has(StemDownFlag);
-            const bool displaced = r.has(DisplacedHeadsFlag);
-            const int defaultGlyph = layoutGlyph(r);
-            const HeadMetrics head = metrics(defaultGlyph);
-            const double w = head.ink.width();
-            r.alignShift =
-                m_style.alignNotes && !displaced ? float(down ? -w / 2.0 : w / 2.0) : 0.0f;
-
-            if (r.isRest()) {
-                r.restOffsetY -= r.restClearance;
-                r.restClearance = 0;
-                const int n = restLine(r);
-                const double ry = double(n * ls + r.restOffsetY + offset0 + y);
-                double left = x - head.left.x();
-                if (m_system && isSilentBar(*bar)) {
-                    // Centred between the bar's signatures and its end.
-                    const int index = bar->index();
-                    const int start =
-                        m_system->barX(index) + m_system->barLayout(index).signatureSpacing;
-                    const int end = m_system->barX(index) + m_system->barWidth(index);
-                    left = std::max(left, (start + end - head.ink.width()) / 2.0);
-                }
-                const QRectF rect(left, ry - head.left.y(), head.ink.width(), head.ink.height());
-                r.frontHeadRects.insert(n, rect);
-                r.stemX = float(x);
-                r.topLineY = float(rect.top() - y);
-                r.bottomLineY = r.topLineY + float(head.ink.height());
-                continue;
-            }
-            if (r.lines.empty())
-                continue;
-
-            // Stem down: top line first; stem up: bottom line first.
-            std::vector<int> order(r.lines.begin(), r.lines.end());
-            if (!down)
-                std::reverse(order.begin(), order.end());
-            int previous = down ? order.front() - 2 : order.front() + 2;
-            bool previousFlipped = false;
-            int left = 0;
-            int right = 0;
-            const double shift = double(r.alignShift) + double(r.voiceShift);
-            // Places one head on a side; returns its rectangle, widens the extents.
-            auto place = [&](int line, int glyph, bool flipped) {
-                const HeadMetrics m = glyph == defaultGlyph ? head : metrics(glyph);
-                int v = (line - 1) * ls / 2;
-                if (ls % 2 != 0 && line % 2 == 0)
-                    v += v >= 0 ? 1 : -1;
-                int yi = int(double(offset0 + v));
-                if (r.graceType != 0)
-                    yi = int(double(yi) - (double(grace) * ls / 2.0 - 1.0));
-                // Stem down with heads on the normal side, or stem up with flipped heads: the
-                // head starts at the stem. The other two: the head ends there.
-                const bool leftAnchored = down != flipped;
-                const int d = leftAnchored ? int(-m.left.x()) : int(1.0 - m.right.x());
-                const double f = leftAnchored ? m.left.x() : m.right.x();
-                const QRectF rect(x + 0.5 - f + shift, y + yi + m.centring, m.ink.width(),
-                                  m.ink.height());
-                left = std::min(left, d);
-                right = std::max(right, int(d + m.ink.width()));
-                return rect;
-            };
-            for (int line : order) {
-                const bool second = r.backLines.count(line) != 0;
-                const bool flipped =
-                    displaced && !second && std::abs(line - previous) < 2 && !previousFlipped;
-                r.frontHeadRects.insert(
-                    line, place(line, r.frontGlyphs.value(line, defaultGlyph), flipped));
-                if (second)
-                    r.backHeadRects.insert(
-                        line, place(line, r.backGlyphs.value(line, defaultGlyph), !flipped));
-                previous = line;
-                previousFlipped = flipped;
-            }
-            r.left = left;
-            r.right = right;
-            r.stemX = float(shift + x + (down ? 0.5 : 0.0));
-            r.topLineY = float(offset0) + float(*r.lines.begin()) * float(ls) * 0.5f;
-            r.bottomLineY = float(offset0) + float(*r.lines.rbegin()) * float(ls) * 0.5f;
+            const double w = glyphInkRect(layoutGlyph(r)).width();
+            r.alignShift = m_style.alignNotes && !r.has(DisplacedHeadsFlag)
+                               ? float(r.has(StemDownFlag) ? -w / 2.0 : w / 2.0)
+                               : 0.0f;
+            if (r.isRest())
+                placeRest(r, *bar, x, y);
+            else if (!r.lines.empty())
+                placeChord(r, x, y);
         }
     }
+    shareShiftAtDisplacedColumns(placed);
+    for (NotationBeatLayout* up : placed) {
+        if (up->isRest() || up->has(StemDownFlag) || up->graceType != 0)
+            continue;
+        if (up->voiceShift <= 0.0f)
+            moveOntoSharedHead(*up, placed);
+        else
+            moveBesideClashingHeads(*up, placed);
+    }
+}
 
-    const auto move = [](NotationBeatLayout& r, double d) {
-        for (QRectF& rect : r.frontHeadRects)
-            rect.translate(d, 0.0);
-        for (QRectF& rect : r.backHeadRects)
-            rect.translate(d, 0.0);
-        r.stemX += float(d);
+void KVStandardNotationRenderer::placeRest(NotationBeatLayout& r, const kv::Bar& bar, int x, int y)
+{
+    const HeadMetrics rest = headMetrics(*this, layoutGlyph(r));
+    r.restOffsetY -= r.restClearance;
+    r.restClearance = 0;
+    const int n = restLine(r);
+    const double ry = double(n * lineSpacing() + r.restOffsetY + lineZeroOffset() + y);
+    double left = x - rest.left.x();
+    if (m_system && isSilentBar(bar)) {
+        // Centred between the bar's signatures and its end.
+        const int index = bar.index();
+        const int start = m_system->barX(index) + m_system->barLayout(index).signatureSpacing;
+        const int end = m_system->barX(index) + m_system->barWidth(index);
+        left = std::max(left, (start + end - rest.ink.width()) / 2.0);
+    }
+    const QRectF rect(left, ry - rest.left.y(), rest.ink.width(), rest.ink.height());
+    r.frontHeadRects.insert(n, rect);
+    r.stemX = float(x);
+    r.topLineY = float(rect.top() - y);
+    r.bottomLineY = r.topLineY + float(rest.ink.height());
+}
+
+void KVStandardNotationRenderer::placeChord(NotationBeatLayout& r, int x, int y)
+{
+    const int ls = lineSpacing();
+    const int offset0 = lineZeroOffset();
+    RenderContext* impl = context();
+    const float grace = impl ? impl->graceNoteScaleFactor() : 1.0f;
+    const bool down = r.has(StemDownFlag);
+    const bool displaced = r.has(DisplacedHeadsFlag);
+    const int defaultGlyph = layoutGlyph(r);
+    const HeadMetrics head = headMetrics(*this, defaultGlyph);
+
+    // Stem down: top line first; stem up: bottom line first.
+    std::vector<int> order(r.lines.begin(), r.lines.end());
+    if (!down)
+        std::reverse(order.begin(), order.end());
+    int previous = down ? order.front() - 2 : order.front() + 2;
+    bool previousFlipped = false;
+    int left = 0;
+    int right = 0;
+    const double shift = double(r.alignShift) + double(r.voiceShift);
+    // Places one head on a side; returns its rectangle, widens the extents.
+    auto place = [&](int line, int glyph, bool flipped) {
+        const HeadMetrics m = glyph == defaultGlyph ? head : headMetrics(*this, glyph);
+        int v = (line - 1) * ls / 2;
+        if (ls % 2 != 0 && line % 2 == 0)
+            v += v >= 0 ? 1 : -1;
+        int yi = int(double(offset0 + v));
+        if (r.graceType != 0)
+            yi = int(double(yi) - (double(grace) * ls / 2.0 - 1.0));
+        // Stem down with heads on the normal side, or stem up with flipped heads: the head
+        // starts at the stem. The other two: the head ends there.
+        const bool leftAnchored = down != flipped;
+        const int d = leftAnchored ? int(-m.left.x()) : int(1.0 - m.right.x());
+        const double f = leftAnchored ? m.left.x() : m.right.x();
+        const QRectF rect(x + 0.5 - f + shift, y + yi + m.centring, m.ink.width(), m.ink.height());
+        left = std::min(left, d);
+        right = std::max(right, int(d + m.ink.width()));
+        return rect;
     };
+    for (int line : order) {
+        const bool second = r.backLines.count(line) != 0;
+        const bool flipped =
+            displaced && !second && std::abs(line - previous) < 2 && !previousFlipped;
+        r.frontHeadRects.insert(line,
+                                place(line, r.frontGlyphs.value(line, defaultGlyph), flipped));
+        if (second)
+            r.backHeadRects.insert(line,
+                                   place(line, r.backGlyphs.value(line, defaultGlyph), !flipped));
+        previous = line;
+        previousFlipped = flipped;
+    }
+    r.left = left;
+    r.right = right;
+    r.stemX = float(shift + x + (down ? 0.5 : 0.0));
+    r.topLineY = float(offset0) + float(*r.lines.begin()) * float(ls) * 0.5f;
+    r.bottomLineY = float(offset0) + float(*r.lines.rbegin()) * float(ls) * 0.5f;
+}
 
-    // Voices that meet a displaced head column share the smallest shift (never above 0).
+void KVStandardNotationRenderer::shareShiftAtDisplacedColumns(
+    const std::vector<NotationBeatLayout*>& placed)
+{
     float s = 0.0f;
     bool anyDisplaced = false;
     for (const NotationBeatLayout* r : placed) {
@@ -153,49 +174,49 @@ void KVStandardNotationRenderer::placeBeat(const kv::Bar* bar, const utils::rati
     for (NotationBeatLayout* r : placed) {
         if (!anyDisplaced || r->alignShift == s)
             continue;
-        move(*r, double(s - r->alignShift));
+        moveRecord(*r, double(s - r->alignShift));
         r->alignShift = s;
     }
+}
 
-    // A stem-up chord whose heads clash with another voice's starts where their heads end; one
-    // that shares a head with it (a unison of like heads) draws that head on the other's.
-    for (NotationBeatLayout* up : placed) {
-        if (up->isRest() || up->has(StemDownFlag) || up->graceType != 0)
+void KVStandardNotationRenderer::moveOntoSharedHead(NotationBeatLayout& up,
+                                                    const std::vector<NotationBeatLayout*>& placed)
+{
+    for (const NotationBeatLayout* down : placed) {
+        if (down->isRest() || !down->has(StemDownFlag) || down->voice == up.voice ||
+            down->graceType != 0 || headsClash(up, *down))
             continue;
-        if (up->voiceShift <= 0.0f) {
-            for (const NotationBeatLayout* down : placed) {
-                if (down->isRest() || !down->has(StemDownFlag) || down->voice == up->voice ||
-                    down->graceType != 0 || headsClash(*up, *down))
-                    continue;
-                const auto line = std::find_if(up->lines.begin(), up->lines.end(),
-                                               [&](int l) { return down->lines.count(l) != 0; });
-                if (line == up->lines.end())
-                    continue;
-                // A stem-up head is drawn from its stem, half a pixel left of its rectangle.
-                move(*up, down->frontHeadRects.value(*line).left() -
-                              (up->frontHeadRects.value(*line).left() - 0.5));
-                break;
-            }
+        const auto line = std::find_if(up.lines.begin(), up.lines.end(),
+                                       [&](int l) { return down->lines.count(l) != 0; });
+        if (line == up.lines.end())
             continue;
-        }
-        double end = -1e9;
-        double start = 1e9;
-        for (const NotationBeatLayout* down : placed) {
-            if (down->isRest() || !down->has(StemDownFlag) || down->voice == up->voice ||
-                !headsClash(*up, *down))
-                continue;
-            for (const QRectF& rect : down->frontHeadRects)
-                end = std::max(end, rect.right());
-            for (const QRectF& rect : down->backHeadRects)
-                end = std::max(end, rect.right());
-        }
-        for (const QRectF& rect : up->frontHeadRects)
-            start = std::min(start, rect.left());
-        for (const QRectF& rect : up->backHeadRects)
-            start = std::min(start, rect.left());
-        if (end > -1e9 && start < 1e9) {
-            move(*up, end - start);
-            up->voiceShift += float(end - start);
-        }
+        // A stem-up head is drawn from its stem, half a pixel left of its rectangle.
+        moveRecord(up, down->frontHeadRects.value(*line).left() -
+                           (up.frontHeadRects.value(*line).left() - 0.5));
+        return;
+    }
+}
+
+void KVStandardNotationRenderer::moveBesideClashingHeads(
+    NotationBeatLayout& up, const std::vector<NotationBeatLayout*>& placed)
+{
+    double end = -1e9;
+    double start = 1e9;
+    for (const NotationBeatLayout* down : placed) {
+        if (down->isRest() || !down->has(StemDownFlag) || down->voice == up.voice ||
+            !headsClash(up, *down))
+            continue;
+        for (const QRectF& rect : down->frontHeadRects)
+            end = std::max(end, rect.right());
+        for (const QRectF& rect : down->backHeadRects)
+            end = std::max(end, rect.right());
+    }
+    for (const QRectF& rect : up.frontHeadRects)
+        start = std::min(start, rect.left());
+    for (const QRectF& rect : up.backHeadRects)
+        start = std::min(start, rect.left());
+    if (end > -1e9 && start < 1e9) {
+        moveRecord(up, end - start);
+        up.voiceShift += float(end - start);
     }
 }

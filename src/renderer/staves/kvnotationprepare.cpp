@@ -551,12 +551,13 @@ bool KVStandardNotationRenderer::headsClash(const NotationBeatLayout& up,
 {
     const int upHead = layoutGlyph(up);
     const int downHead = layoutGlyph(down);
+    const bool unlikeColumns = up.has(DisplacedHeadsFlag) != down.has(DisplacedHeadsFlag);
     for (int a : up.lines) {
         for (int b : down.lines) {
             if (std::abs(a - b) == 1)
                 return true;
             if (a == b && (up.frontGlyphs.value(a, upHead) != down.frontGlyphs.value(b, downHead) ||
-                           up.dots != down.dots))
+                           up.dots != down.dots || unlikeColumns))
                 return true;
         }
     }

@@ -74,8 +74,13 @@ public:
     // 2 apart.
     static bool hasDisplacedHeads(const NotationBeatLayout& record);
     // Heads of a voice with stems up and of one with stems down at one offset cannot share a
-    // column: two of them are a second apart, or in unison with different heads or dots.
+    // column: two of them are a second apart, or in unison with different heads, different dots,
+    // or one chord with a second (heads on both sides of its stem) and the other without.
     static bool headsClash(const NotationBeatLayout& up, const NotationBeatLayout& down);
+    // The head on a line of a stem-up record is drawn by a stem-down record of another voice at
+    // the same offset: both have a head there and their heads do not clash (one head, two stems).
+    static bool headDrawnByOtherVoice(const std::vector<NotationBeatLayout*>& here,
+                                      const NotationBeatLayout& record, int line);
 
     // Notation records of the prepared bars (one entry per bar, replaced when the bar is
     // prepared again). noteLayout and restLayout find or append the record of (bar, voice,
@@ -115,6 +120,21 @@ public:
     // (system coordinates, y including the staff y given), head extents, stem x and the
     // top-line and bottom-line y (relative to the staff top). Cross-voice alignment last.
     void placeBeat(const kv::Bar* bar, const utils::rational& offset, int x, int y) override;
+    // The steps of placeBeat, in the order it runs them. A rest, at its line (a silent bar's
+    // whole rest in the middle of the bar); a chord's heads on the sides of its stem.
+    void placeRest(NotationBeatLayout& record, const kv::Bar& bar, int x, int y);
+    void placeChord(NotationBeatLayout& record, int x, int y);
+    // The records of an offset that meet a displaced head column share the smallest shift
+    // (never above 0).
+    static void shareShiftAtDisplacedColumns(const std::vector<NotationBeatLayout*>& placed);
+    // A stem-up chord in unison with a stem-down chord of another voice whose heads it does not
+    // clash with moves so that its head on their first common line lies on the other's.
+    static void moveOntoSharedHead(NotationBeatLayout& up,
+                                   const std::vector<NotationBeatLayout*>& placed);
+    // A stem-up chord whose heads clash with another voice's starts where their heads end; its
+    // voiceShift grows by the distance moved.
+    static void moveBesideClashingHeads(NotationBeatLayout& up,
+                                        const std::vector<NotationBeatLayout*>& placed);
     // Stem start, direction, length and secondary beam count of every record of every
     // prepared bar, grace records first; beam groups get one straight beam line.
     void endPlacement() override;
@@ -471,8 +491,6 @@ protected:
     // The drawing steps of drawBeat.
     void drawLedgerLines(KVPainter* painter, const std::vector<NotationBeatLayout*>& here, int x0,
                          int y0);
-    static bool hiddenByLongerNote(const std::vector<NotationBeatLayout*>& here,
-                                   const NotationBeatLayout& record, int line);
     void drawRest(KVPainter* painter, const NotationBarEntry& entry, const NotationBeatLayout& r,
                   int glyph, int x0, int y0, bool greyed);
     // Values the font has no glyph for, drawn in the place of the glyph that sizes them. A breve

@@ -163,13 +163,14 @@ TEST(NotationBeats, HeadsDotsAndTheLongerNoteOfAnotherVoice)
             return std::abs(e - row) <= 1;
         })) << row;
 
-    // In multi-voice editing the quarter's head on the half note's line is left out.
+    // Multi-voice editing keeps the quarter's head on the half note's line: a longer note of
+    // another voice stands for no head of another shape.
     kv::Core::setMultiVoiceEdition(true);
     kv::ScoreCursor cursor(staff.score.get());
     auto multi = drawOffset(staff, 0, &cursor);
     kv::Core::setMultiVoiceEdition(false);
     EXPECT_EQ(glyphs(*multi, Glyph::half).size(), 1u);
-    EXPECT_EQ(glyphs(*multi, Glyph::quarter).size(), 1u);
+    EXPECT_EQ(glyphs(*multi, Glyph::quarter).size(), 2u);
 }
 
 // Two voices in unison with like heads (black heads of any value, no dots) show one head;

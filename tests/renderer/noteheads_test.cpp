@@ -1,0 +1,262 @@
+// Every head a notation staff places is drawn on the page, in its own glyph, where it was
+// placed: two voices in unison show one head only when their heads are alike, and then the head
+// one of them draws stands for both. Checked on the recorded display lists of small built scores
+// and of every score of the shared corpus (PLENORA_CORPUS_DIR/real-scores and
+// musicxml-testsuite, skipped without them).
+
+#include "kv/bar.h"
+#include "kv/beat.h"
+#include "kv/score.h"
+#include "renderer/ScoreSystemParts/kvscoresystem.h"
+#include "renderer/interfaces/glyphid.h"
+#include "renderer/interfaces/kvrendererstylesheet.h"
+#include "renderer/kvglyphcache.h"
+#include "renderer/kvrenderer.h"
+#include "renderer/kvrendererimpl.h"
+#include "renderer/recordingpaintdevice.h"
+#include "renderer/staves/kvstandardnotationrenderer.h"
+#include "scorefile.h"
+#include "scorepages.h"
+#include "support/rendererprobe.h"
+#include "support/scorebuilder.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHash>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A glyph drawn on a page: its id and its pixmap's top-left corner in page pixels.
+struct DrawnGlyph
+{
+    int glyph;
+    QPointF corner;
+};
+
+// A placed head: the note's bar and voice, its glyph and its rectangle in page pixels.
+struct PlacedHead
+{
+    int bar;
+    int voice;
+    int line;
+    int glyph;
+    QRectF rect;
+};
+
+struct PageHeads
+{
+    std::vector<DrawnGlyph> drawn;
+    std::vector<PlacedHead> placed;
+    QStringList fewer;
+};
+
+// The glyphs a page draws, named by the pixmaps of the renderer's glyph cache.
+std::vector<DrawnGlyph> drawnGlyphs(const RecordingPaintDevice& device, KVGlyphCache& glyphs)
+{
+    QHash<qint64, int> ids;
+    for (const auto& [scale, id] : glyphs.loadedGlyphs()) {
+        for (bool grayed : {false, true}) {
+            if (const QPixmap* pixmap = glyphs.glyphPixmap(scale, id, grayed))
+                ids.insert(pixmap->cacheKey(), id);
+        }
+    }
+    std::vector<DrawnGlyph> drawn;
+    for (const RecordedCall& call : device.calls()) {
+        const auto id = ids.constFind(call.pixmapKey);
+        if (call.kind == RecordedCall::Pixmap && id != ids.constEnd())
+            drawn.push_back({*id, call.rect.topLeft()});
+    }
+    return drawn;
+}
+
+// The heads the notation staves of a page's systems placed at the offsets the systems draw,
+// into page; a beat whose record holds fewer heads than the beat has notes goes to fewer.
+void placedHeads(KVRendererImpl& impl, int pageIndex, PageHeads& page)
+{
+    const PageEntry& entry = impl.pages()[size_t(pageIndex)];
+    for (int i = entry.firstSystem; i <= entry.lastSystem; ++i) {
+        const KVScoreSystem& system = *impl.systems()[size_t(i)];
+        const QPointF origin = impl.systemRectInPage(i).topLeft();
+        for (KVStaffRenderer* staff : system.staffRenderers()) {
+            const auto* notation = dynamic_cast<const KVStandardNotationRenderer*>(staff);
+            if (!notation)
+                continue;
+            for (const auto& barEntry : notation->barEntries()) {
+                const int bar = barEntry->bar->index();
+                if (bar < system.firstBar() || bar > system.lastBar() ||
+                    barEntry->bar->isSimileBar() || system.isBarCollapsed(bar))
+                    continue;
+                for (const auto& [offset, beats] : barEntry->beatsByOffset) {
+                    for (int v = 0; v < 4 && system.hasDrawingOffset(bar, offset); ++v) {
+                        const kv::Beat* beat = beats[size_t(v)];
+                        if (!beat)
+                            continue;
+                        const NotationBeatLayout& r = notation->layoutAt(barEntry->bar, v, offset);
+                        const int fallback = KVStandardNotationRenderer::layoutGlyph(r);
+                        const int heads = int(r.lines.size() + r.backLines.size());
+                        if (!r.isRest() && heads < beat->noteCount())
+                            page.fewer << QStringLiteral("bar %1 voice %2: %3 heads for %4 notes")
+                                              .arg(bar + 1)
+                                              .arg(v + 1)
+                                              .arg(heads)
+                                              .arg(beat->noteCount());
+                        for (int line : r.isRest() ? std::set<int>() : r.lines) {
+                            page.placed.push_back(
+                                {bar, v, line, r.frontGlyphs.value(line, fallback),
+                                 r.frontHeadRects.value(line).translated(origin)});
+                            if (r.backLines.count(line))
+                                page.placed.push_back(
+                                    {bar, v, line, r.backGlyphs.value(line, fallback),
+                                     r.backHeadRects.value(line).translated(origin)});
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Every page of a score as render-score paints it: the glyphs drawn and the heads placed.
+std::vector<PageHeads> headsOfPages(kv::Score& score)
+{
+    std::vector<PageHeads> result;
+    KVRendererStylesheet stylesheet;
+    ScorePages pages(score, &stylesheet, PageDisplay, 1.0f);
+    KVRendererImpl& impl = *RendererProbe::core(pages.renderer());
+    impl.setSystemImagesEnabled(false);
+    for (int page = 0; page < pages.pageCount(); ++page) {
+        RecordingPaintDevice device(pages.pageSize(page).expandedTo(QSize(1, 1)));
+        pages.paintPage(page, &device);
+        PageHeads& heads = result.emplace_back();
+        heads.drawn = drawnGlyphs(device, impl.glyphCache());
+        placedHeads(impl, page, heads);
+    }
+    return result;
+}
+
+// A head is drawn when a glyph of its id has its corner at the rectangle's: within two pixels
+// and a half across (a head drawn from the stem on its right lands up to two pixels off its
+// rectangle) and a pixel and a half down (half a staff space is three). A head shared with
+// another voice is that voice's glyph at the same place.
+bool isDrawn(const PlacedHead& head, const std::vector<DrawnGlyph>& drawn)
+{
+    return std::any_of(drawn.begin(), drawn.end(), [&](const DrawnGlyph& g) {
+        return g.glyph == head.glyph && std::abs(g.corner.x() - head.rect.left()) <= 2.5 &&
+               std::abs(g.corner.y() - head.rect.top()) <= 1.5;
+    });
+}
+
+// "name bar B voice V line L glyph G" for every placed head that no glyph draws, and "name bar
+// B voice V: H heads for N notes" for every beat with fewer heads than notes.
+QStringList missingHeads(const QString& name, kv::Score& score)
+{
+    QStringList missing;
+    for (const PageHeads& page : headsOfPages(score)) {
+        for (const PlacedHead& head : page.placed) {
+            if (!isDrawn(head, page.drawn))
+                missing << QStringLiteral("%1 bar %2 voice %3 line %4 glyph %5")
+                               .arg(name)
+                               .arg(head.bar + 1)
+                               .arg(head.voice + 1)
+                               .arg(head.line)
+                               .arg(head.glyph);
+        }
+        for (const QString& beat : page.fewer)
+            missing << name + QLatin1Char(' ') + beat;
+    }
+    return missing;
+}
+
+} // namespace
+
+// One bar of one staff: voices in unison on G4 (voices 0 and 1 stem up with three voices,
+// the last voice stem down). Like heads (same glyph, dots and side column) share one head;
+// unlike ones stand side by side. Every head is drawn either way.
+TEST(NoteHeads, VoicesInUnisonShareALikeHeadAndStandBesideAnUnlikeOne)
+{
+    const struct
+    {
+        const char* voices[3];
+        size_t heads; // distinct head places on G4
+    } cases[] = {
+        {{"4@67", "8@67"}, 1},             // a quarter over an eighth
+        {{"8@67", "4@67"}, 1},             // an eighth over a quarter
+        {{"16@67", "4@67"}, 1},            // black heads of any value
+        {{"4@67", "4@67"}, 1},             // two quarters
+        {{"2@67", "2@67"}, 1},             // two halves
+        {{"2@67", "4@67"}, 2},             // a half over a quarter
+        {{"4@67", "2@67"}, 2},             // a quarter over a half
+        {{"4.@67", "8@67"}, 2},            // one of them dotted
+        {{"4.@67", "4.@67"}, 1},           // both dotted alike
+        {{"4@72,74,67", "4@67"}, 2},       // the upper chord has a second, the lower not
+        {{"4@67", "4@67,62,60"}, 2},       // the lower chord has a second, the upper not
+        {{"4@72,74,67", "4@67,62,60"}, 1}, // both have one
+        {{"4@67", "4@67", "8@67"}, 1},     // three voices, the lowest the shortest
+        {{"2@67", "4@67", "4@67"}, 2},     // three voices, the highest a half
+        {{"4@67", "8@67", "8@67"}, 1},     // three voices, the two upper ones unlike values
+    };
+    constexpr int G4 = 6; // the second line from the bottom of a treble staff
+    for (const auto& c : cases) {
+        std::string label;
+        testsupport::ScoreBuilder builder;
+        builder.bars(1).track("piano");
+        for (int v = 0; v < 3 && c.voices[v]; ++v) {
+            builder.at(0, v).beats(c.voices[v]);
+            label += std::string(v ? " | " : "") + c.voices[v];
+        }
+        SCOPED_TRACE(label);
+        const std::unique_ptr<kv::Score> score = builder.build();
+        const std::vector<PageHeads> pages = headsOfPages(*score);
+        ASSERT_EQ(pages.size(), 1u);
+        const PageHeads& page = pages.front();
+        std::vector<QRectF> places;
+        for (const PlacedHead& head : page.placed) {
+            EXPECT_TRUE(isDrawn(head, page.drawn))
+                << "voice " << head.voice << " line " << head.line;
+            const auto same = [&](const QRectF& r) {
+                return std::abs(r.left() - head.rect.left()) <= 1.5;
+            };
+            if (head.line == G4 && std::none_of(places.begin(), places.end(), same))
+                places.push_back(head.rect);
+        }
+        EXPECT_EQ(places.size(), c.heads);
+    }
+}
+
+TEST(NoteHeads, EveryPlacedHeadIsDrawnOnThePagesOfTheCorpus)
+{
+    const QString root = qEnvironmentVariable("PLENORA_CORPUS_DIR");
+    QStringList files;
+    for (const char* folder : {"real-scores", "musicxml-testsuite"}) {
+        const QDir dir(root + QLatin1Char('/') + QLatin1String(folder));
+        for (const QString& name :
+             dir.entryList({"*.xml", "*.mxl", "*.musicxml"}, QDir::Files, QDir::Name))
+            files << dir.filePath(name);
+    }
+    if (root.isEmpty() || files.isEmpty())
+        GTEST_SKIP() << "no corpus";
+    QElapsedTimer timer;
+    timer.start();
+    QStringList missing;
+    for (const QString& path : files) {
+        QString error;
+        const std::unique_ptr<kv::Score> score = readScoreFile(path, &error);
+        if (!score)
+            continue; // reading is the importers' tests' business
+        missing << missingHeads(QFileInfo(path).fileName(), *score);
+    }
+    std::printf("%d files checked in %lld ms\n", int(files.size()),
+                static_cast<long long>(timer.elapsed()));
+    EXPECT_TRUE(missing.isEmpty()) << missing.size() << " heads not drawn:\n"
+                                   << missing.join(QLatin1Char('\n')).toStdString();
+}
