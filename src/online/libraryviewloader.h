@@ -25,8 +25,9 @@ public:
     static void setFactory(Factory factory);
     static bool isAvailable();
 
-    // A new view, or null with `error` saying why (the module could not be loaded, has no entry
-    // point or its entry point made no view, or the OpenGL context could not be made).
+    // A new view, or null with `error` saying why (the module is cut short of what its headers
+    // describe, could not be loaded, has no entry point or its entry point made no view, or the
+    // OpenGL context could not be made).
     static LibraryPane* makeView(LibraryHost* host, QWidget* parent, QString* error);
 
     // The name of the function the module exports to make a view.

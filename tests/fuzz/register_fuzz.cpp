@@ -13,11 +13,25 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/fuzz-register-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
-    }();
+    // A folder of its own, removed with what is in it when the process ends.
+    static const struct Folder
+    {
+        std::string path = [] {
+            char pattern[] = "/tmp/fuzz-register-XXXXXX";
+            const char* made = mkdtemp(pattern);
+            return std::string(made ? made : "");
+        }();
+        ~Folder()
+        {
+            if (!path.empty()) {
+                std::remove((path + "/" + utils::properties::_Register::FileName).c_str());
+                rmdir(path.c_str());
+            }
+        }
+    } made;
+    if (made.path.empty())
+        return 0;
+    const std::string& folder = made.path;
     const std::string path = folder + "/" + utils::properties::_Register::FileName;
     if (FILE* file = std::fopen(path.c_str(), "wb")) {
         std::fwrite(data, 1, size, file);

@@ -1,4 +1,5 @@
-// Our library server's routes, as the player and the tests use them.
+// Our library server's routes, as the player and the tests use them. Waits go through
+// QTest::qWaitFor and a GoogleTest assertion: QtTest's QTRY_ macros, failing, only return.
 
 #include "libraryserver.h"
 
@@ -9,6 +10,8 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -16,6 +19,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -144,10 +149,10 @@ TEST_F(LibraryServerTest, KeepsAndLogsEveryRequestWithItsFormParts)
 
 // Sends raw bytes on a new connection and returns all that comes back until the server closes
 // it or a second passes without an answer.
-QByteArray exchange(const LibraryServer& server, const QByteArray& bytes)
+QByteArray exchange(quint16 port, const QByteArray& bytes)
 {
     QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, server.port());
+    socket.connectToHost(QHostAddress::LocalHost, port);
     EXPECT_TRUE(socket.waitForConnected(5000));
     socket.write(bytes);
     QByteArray answer;
@@ -263,7 +268,7 @@ TEST_F(LibraryServerTest, AnswersBadRequestsWithoutLettingThemIntoTheAnswer)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        const QByteArray answer = exchange(m_server, c.bytes);
+        const QByteArray answer = exchange(m_server.port(), c.bytes);
         EXPECT_TRUE(answer.startsWith(c.status)) << answer.left(200).toStdString();
         EXPECT_FALSE(answer.contains(c.absent)) << answer.toStdString();
         EXPECT_EQ(answer.count("HTTP/1.1"), 1) << "one answer only";
@@ -290,7 +295,7 @@ TEST(LibraryServerFiles, ServesNoFileThroughALink)
     ASSERT_EQ(server.scores().size(), 1u);
     EXPECT_TRUE(server.scores()[0].preview.isEmpty());
     const QByteArray score =
-        exchange(server, "GET /scores/1.kvx HTTP/1.1\r\nConnection: close\r\n\r\n");
+        exchange(server.port(), "GET /scores/1.kvx HTTP/1.1\r\nConnection: close\r\n\r\n");
     EXPECT_TRUE(score.startsWith("HTTP/1.1 200")) << score.left(100).toStdString();
     EXPECT_FALSE(score.contains("root:"));
     // A file swapped for a link after the catalogue was made is not served either.
@@ -298,10 +303,10 @@ TEST(LibraryServerFiles, ServesNoFileThroughALink)
     ASSERT_TRUE(QFile::link(QStringLiteral("/etc/passwd"),
                             examples.filePath(QStringLiteral("b-real.kvx"))));
     const QByteArray swapped =
-        exchange(server, "GET /scores/1.kvx HTTP/1.1\r\nConnection: close\r\n\r\n");
+        exchange(server.port(), "GET /scores/1.kvx HTTP/1.1\r\nConnection: close\r\n\r\n");
     EXPECT_TRUE(swapped.startsWith("HTTP/1.1 404")) << swapped.left(100).toStdString();
     EXPECT_FALSE(swapped.contains("root:"));
-    EXPECT_FALSE(exchange(server, "GET /previews/1.ogg HTTP/1.1\r\n\r\n").contains("root:"));
+    EXPECT_FALSE(exchange(server.port(), "GET /previews/1.ogg HTTP/1.1\r\n\r\n").contains("root:"));
 }
 
 // The loopback address 127.0.0.(1 + n): clients bound to different ones count as different
@@ -323,17 +328,26 @@ TEST(LibraryServerConnections, IdleConnectionsAreDroppedAndTheirNumberIsCapped)
         ASSERT_TRUE(sockets.back()->bind(loopback(i / LibraryServer::MaxConnectionsPerAddress)));
         sockets.back()->connectToHost(QHostAddress::LocalHost, server.port());
         ASSERT_TRUE(sockets.back()->waitForConnected(5000));
-        sockets.back()->write("GET / HTTP/1.1\r\n"); // a head that never ends
-        if (i < LibraryServer::MaxConnections)
-            QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), i + 1, 5000);
+        // A whole request, then a head that never ends.
+        sockets.back()->write("GET /a HTTP/1.1\r\n\r\nGET / HTTP/1.1\r\n");
+        if (i < LibraryServer::MaxConnections) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return server.openConnections() == i + 1; }, 5000))
+                << server.openConnections();
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return sockets.back()->bytesAvailable() > 0; }, 5000));
+        }
     }
-    // The one past the cap is refused at once; the others are dropped when idle.
-    QTRY_VERIFY_WITH_TIMEOUT(sockets.back()->bytesAvailable() > 0, 5000);
+    // Every one in has sent a whole request, so the one past the cap is refused at once; the
+    // others are dropped when idle.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sockets.back()->bytesAvailable() > 0; }, 5000));
     EXPECT_TRUE(sockets.back()->readAll().startsWith("HTTP/1.1 503"));
     EXPECT_EQ(server.openConnections(), LibraryServer::MaxConnections);
-    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 15000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.openConnections() == 0; }, 15000))
+        << server.openConnections();
     for (const auto& socket : sockets)
-        QTRY_COMPARE_WITH_TIMEOUT(socket->state(), QAbstractSocket::UnconnectedState, 5000);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return socket->state() == QAbstractSocket::UnconnectedState; }, 5000))
+            << socket->state();
 }
 
 // A client that trickles its head a byte at a time keeps the idle timer from firing, but not
@@ -355,7 +369,9 @@ TEST(LibraryServerConnections, AHeadTricklingInPastItsDeadlineIsRefused)
         QTest::qWait(100);
         answer += slow.readAll();
     }
-    QTRY_COMPARE_WITH_TIMEOUT(slow.state(), QAbstractSocket::UnconnectedState, 5000);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return slow.state() == QAbstractSocket::UnconnectedState; }, 5000))
+        << slow.state();
     answer += slow.readAll();
     // The idle timer would close it without an answer.
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 408")) << answer.toStdString();
@@ -368,7 +384,7 @@ TEST(LibraryServerConnections, AHeadTricklingInPastItsDeadlineIsRefused)
     quick.write("GET /nothing-here HTTP/1.1\r\n");
     QTest::qWait(300);
     quick.write("Connection: close\r\n\r\n");
-    QTRY_VERIFY_WITH_TIMEOUT(quick.bytesAvailable() > 0, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quick.bytesAvailable() > 0; }, 5000));
     EXPECT_TRUE(quick.readAll().startsWith("HTTP/1.1 404"));
 }
 
@@ -383,8 +399,9 @@ public:
         Body,
         Head
     };
-    Trickler(quint16 port, Kind kind, bool reconnect, int intervalMs)
-        : m_port(port), m_kind(kind), m_reconnect(reconnect)
+    Trickler(quint16 port, Kind kind, bool reconnect, int intervalMs,
+             const QHostAddress& from = QHostAddress(QHostAddress::LocalHost))
+        : m_port(port), m_from(from), m_kind(kind), m_reconnect(reconnect)
     {
         m_drip.setInterval(intervalMs);
         connect(&m_drip, &QTimer::timeout, this, &Trickler::drip);
@@ -414,6 +431,7 @@ private:
                 [this, socket] { m_answer += socket->readAll(); });
         connect(socket, &QTcpSocket::disconnected, this, [this] { dropped(); });
         connect(socket, &QTcpSocket::errorOccurred, this, [this] { dropped(); });
+        socket->bind(m_from);
         socket->connectToHost(QHostAddress::LocalHost, m_port);
         if (m_kind == Body) {
             socket->write("POST /contactbeta.php HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n"
@@ -424,7 +442,8 @@ private:
     {
         if (!m_socket)
             return;
-        m_answer += m_socket->readAll();
+        if (m_socket->isOpen())
+            m_answer += m_socket->readAll();
         if (!m_answer.isEmpty())
             answers << m_answer.left(m_answer.indexOf("\r\n"));
         m_socket.release()->deleteLater();
@@ -447,6 +466,7 @@ private:
 
     static constexpr int ReconnectMs = 200;
     quint16 m_port;
+    QHostAddress m_from;
     Kind m_kind;
     bool m_reconnect;
     QTimer m_drip;
@@ -464,68 +484,113 @@ TEST(LibraryServerConnections, ABodyTricklingInPastTheRequestsDeadlineIsRefused)
     server.setRequestTimeout(1000);
     ASSERT_TRUE(server.listen());
     Trickler slow(server.port(), Trickler::Body, false, 100);
-    QTRY_COMPARE_WITH_TIMEOUT(slow.answers.size(), 1, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow.answers.size() == 1; }, 5000))
+        << slow.answers.size();
     EXPECT_EQ(slow.answers.at(0), QByteArray("HTTP/1.1 408 Request Timeout"));
-    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.openConnections() == 0; }, 5000))
+        << server.openConnections();
 }
 
-// As many clients from one address as the server has slots, that trickle their requests (heads
-// and bodies) and connect again soon after they are dropped: each is dropped at its request's
-// deadline, and together they hold no more than one address's share of the connections, so a client
-// from another address keeps getting its pages.
-TEST(LibraryServerConnections, TricklingAndReconnectingClientsLeaveRoomForOthers)
+// Many requests sent at once whose answers are never taken: the server answers one at a time and
+// so has little to hand over, and once the client is idle its connection goes (it would otherwise
+// wait for ever to hand it over).
+TEST(LibraryServerConnections, AClientThatTakesNoAnswerIsClosedWhenIdle)
 {
     LibraryServer server;
-    server.setIdleTimeout(3000);
-    server.setRequestTimeout(700);
+    server.setCatalogue(QDir(QStringLiteral(PLENORA_EXAMPLES_DIR)),
+                        QDir(QStringLiteral(PLENORA_PREVIEWS_DIR)));
+    server.setIdleTimeout(1000);
     ASSERT_TRUE(server.listen());
-    std::vector<std::unique_ptr<Trickler>> tricklers;
-    for (int i = 0; i < LibraryServer::MaxConnections; ++i)
-        tricklers.push_back(std::make_unique<Trickler>(
-            server.port(), i % 2 ? Trickler::Head : Trickler::Body, true, 150));
-    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), LibraryServer::MaxConnectionsPerAddress,
-                              5000);
-
-    // A reader from another loopback address asks for the home page again and again for 2.5 s.
-    int asked = 0;
-    int served = 0;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 2500) {
-        QTcpSocket reader;
-        ASSERT_TRUE(reader.bind(loopback(1)));
-        reader.connectToHost(QHostAddress::LocalHost, server.port());
-        reader.write("GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
-        ++asked;
-        QByteArray answer;
-        QObject::connect(&reader, &QTcpSocket::readyRead, [&] { answer += reader.readAll(); });
-        QTRY_VERIFY_WITH_TIMEOUT(reader.state() == QAbstractSocket::UnconnectedState, 5000);
-        answer += reader.readAll();
-        if (answer.startsWith("HTTP/1.1 200") && answer.contains("</html>"))
-            ++served;
-    }
-    EXPECT_LE(server.openConnections(), LibraryServer::MaxConnectionsPerAddress + 1);
-    for (const auto& trickler : tricklers)
-        trickler->stop();
-
-    EXPECT_EQ(served, asked) << served << " of " << asked << " pages served";
-    EXPECT_GE(asked, 5);
-    // The slow ones were dropped at their deadline and came back.
-    int timedOut = 0;
-    int reconnected = 0;
-    for (const auto& trickler : tricklers) {
-        timedOut += int(trickler->answers.count("HTTP/1.1 408 Request Timeout"));
-        reconnected += trickler->connections - 1;
-    }
-    EXPECT_GE(timedOut, LibraryServer::MaxConnectionsPerAddress);
-    EXPECT_GT(reconnected, int(tricklers.size()));
-    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 5000);
+    QTcpSocket greedy;
+    greedy.setReadBufferSize(4096); // takes nothing past its first few answers
+    greedy.connectToHost(QHostAddress::LocalHost, server.port());
+    ASSERT_TRUE(greedy.waitForConnected(5000));
+    greedy.write(QByteArray("GET /previews/1.ogg HTTP/1.1\r\nHost: x\r\n\r\n").repeated(200));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests().empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.openConnections() == 0; }, 10000))
+        << server.openConnections();
+    EXPECT_LT(server.requests().size(), 200u);
 }
 
-// Resident memory of this process in MB.
-long residentMegabytes()
+// Clients that trickle their requests (heads and bodies) and connect again soon after they are
+// dropped: each is dropped at its request's deadline or to make room for a newcomer, and a reader
+// keeps getting its pages, from another address or from theirs (the player and such clients all
+// come from 127.0.0.1), and also when they hold every slot there is.
+TEST(LibraryServerConnections, TricklingAndReconnectingClientsLeaveRoomForOthers)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    const struct
+    {
+        const char* label;
+        int tricklers;
+        int addresses; // the tricklers come from loopback(0) up to loopback(addresses - 1)
+        int reader;    // the reader comes from loopback(reader)
+        int held;      // the connections the tricklers hold
+    } floods[] = {
+        {"one address, the reader on another", LibraryServer::MaxConnections, 1, 1,
+         LibraryServer::MaxConnectionsPerAddress},
+        {"an address's share, the reader on the same", LibraryServer::MaxConnectionsPerAddress, 1,
+         0, LibraryServer::MaxConnectionsPerAddress},
+        {"every slot, the reader on a fifth address", LibraryServer::MaxConnections, 4, 4,
+         LibraryServer::MaxConnections},
+    };
+    for (const auto& flood : floods) {
+        SCOPED_TRACE(flood.label);
+        LibraryServer server;
+        server.setIdleTimeout(3000);
+        server.setRequestTimeout(700);
+        ASSERT_TRUE(server.listen());
+        std::vector<std::unique_ptr<Trickler>> tricklers;
+        for (int i = 0; i < flood.tricklers; ++i)
+            tricklers.push_back(
+                std::make_unique<Trickler>(server.port(), i % 2 ? Trickler::Head : Trickler::Body,
+                                           true, 150, loopback(i % flood.addresses)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.openConnections() == flood.held; }, 5000))
+            << server.openConnections();
+
+        // The reader asks for the home page again and again for 2.5 s.
+        int asked = 0;
+        int served = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 2500) {
+            QTcpSocket reader;
+            ASSERT_TRUE(reader.bind(loopback(flood.reader)));
+            reader.connectToHost(QHostAddress::LocalHost, server.port());
+            reader.write("GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+            ++asked;
+            QByteArray answer;
+            QObject::connect(&reader, &QTcpSocket::readyRead, [&] { answer += reader.readAll(); });
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return reader.state() == QAbstractSocket::UnconnectedState; }, 5000));
+            answer += reader.readAll();
+            if (answer.startsWith("HTTP/1.1 200") && answer.contains("</html>"))
+                ++served;
+        }
+        EXPECT_LE(server.openConnections(), flood.held + 1);
+        for (const auto& trickler : tricklers)
+            trickler->stop();
+
+        EXPECT_EQ(served, asked) << served << " of " << asked << " pages served";
+        EXPECT_GE(asked, 5);
+        // The slow ones were dropped, at their deadline or for a newcomer, and came back.
+        int dropped = 0;
+        int reconnected = 0;
+        for (const auto& trickler : tricklers) {
+            dropped += int(trickler->answers.count("HTTP/1.1 408 Request Timeout") +
+                           trickler->answers.count("HTTP/1.1 503 Service Unavailable"));
+            reconnected += trickler->connections - 1;
+        }
+        EXPECT_GE(dropped, LibraryServer::MaxConnectionsPerAddress);
+        EXPECT_GT(reconnected, int(tricklers.size()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.openConnections() == 0; }, 5000))
+            << server.openConnections();
+    }
+}
+
+// Resident memory of a process (this one by default) in MB.
+long residentMegabytes(const QString& process = QStringLiteral("self"))
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(process));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n')) {
@@ -551,12 +616,58 @@ TEST(LibraryServerMemory, LargePostsAreNotKept)
         socket.write(head);
         for (int i = 0; i < 60; ++i) {
             socket.write(chunk);
-            QTRY_VERIFY_WITH_TIMEOUT(socket.bytesToWrite() < (4 << 20), 10000);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return socket.bytesToWrite() < (4 << 20); }, 10000));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(socket.readAll().startsWith("HTTP/1.1 200"), 10000);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return socket.readAll().startsWith("HTTP/1.1 200"); }, 10000));
     }
     EXPECT_TRUE(server.requests().empty());
     EXPECT_LT(residentMegabytes(), 100);
+}
+
+// The library-server program, sent 60,000 requests for a score in one write by a client that
+// never reads: it takes them one at a time, so its memory stays as it was (each answer kept would
+// add about 20 KB), and another client is served at once rather than after all of them.
+TEST(LibraryServerMemory, PipelinedRequestsNeverReadHoldNothingUp)
+{
+    QTemporaryDir dir;
+    const QString portFile = dir.filePath(QStringLiteral("port"));
+    QProcess program;
+    program.start(
+        QStringLiteral(PLENORA_LIBRARY_SERVER),
+        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--port-file"), portFile});
+    ASSERT_TRUE(program.waitForReadyRead(10000)) << program.errorString().toStdString();
+    const auto stop = qScopeGuard([&] {
+        program.kill();
+        program.waitForFinished();
+    });
+    QFile portText(portFile);
+    ASSERT_TRUE(portText.open(QIODevice::ReadOnly));
+    const quint16 port = portText.readAll().trimmed().toUShort();
+    ASSERT_NE(port, 0);
+    const QString pid = QString::number(program.processId());
+    const long before = residentMegabytes(pid);
+    ASSERT_GT(before, 0);
+
+    QTcpSocket greedy;
+    greedy.setReadBufferSize(4096);
+    greedy.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(greedy.waitForConnected(5000));
+    greedy.write(QByteArray("GET /scores/1.kvx HTTP/1.1\r\nHost: x\r\n\r\n").repeated(60000));
+    QTest::qWait(1000);
+
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray page = exchange(port, "GET / HTTP/1.1\r\nConnection: close\r\n\r\n");
+    const qint64 waited = clock.elapsed();
+    EXPECT_TRUE(page.startsWith("HTTP/1.1 200")) << page.left(100).toStdString();
+    EXPECT_LT(waited, 3000);
+    QTest::qWait(1000);
+    const long grown = residentMegabytes(pid) - before;
+    EXPECT_LT(grown, 64) << grown << " MB more";
+    std::printf("pipelined and never read: the server grew by %ld MB, another client waited "
+                "%lld ms\n",
+                grown, static_cast<long long>(waited));
 }
 
 } // namespace

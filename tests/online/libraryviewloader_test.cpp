@@ -134,4 +134,61 @@ TEST_F(LibraryViewLoaderTest, AModuleThatMakesNoViewSaysWhy)
     EXPECT_EQ(error, QStringLiteral("The library view's maker returned nothing."));
 }
 
+// A module cut short, as a damaged install leaves it, is refused with a message before the
+// system's loader maps it: the loader would map the missing part all the same, and the first
+// read of it would kill the program. Each cut of a module is refused, the whole file is not.
+TEST_F(LibraryViewLoaderTest, AModuleCutShortIsRefusedAsDamaged)
+{
+    if (!qt_gl_global_share_context())
+        qt_gl_set_global_share_context(new QOpenGLContext(qApp));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto bytesOf = [](const QString& path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        return file.readAll();
+    };
+    const QByteArray stub = bytesOf(QStringLiteral(PLENORA_STUB_NO_ENTRY));
+    const QByteArray view = bytesOf(QStringLiteral(PLENORA_LIBRARY_VIEW_MODULE));
+    ASSERT_GT(stub.size(), 4096);
+    ASSERT_GT(view.size(), 100000);
+    const struct
+    {
+        const char* label;
+        const QByteArray& module;
+        qsizetype cut;
+    } cuts[] = {
+        {"in the ELF header", stub, 40},
+        {"in the program headers", stub, 100},
+        {"a third", stub, stub.size() / 3},
+        {"a half", stub, stub.size() / 2},
+        {"the last byte missing", stub, stub.size() - 1},
+        {"the library view at 100 kB", view, 100000},
+    };
+    for (const auto& c : cuts) {
+        SCOPED_TRACE(c.label);
+        const QString path = folder.filePath(QStringLiteral("plenora-libraryview.so"));
+        QFile copy(path);
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(copy.write(c.module.left(c.cut)), c.cut);
+        copy.close();
+        LibraryViewLoader::setModuleFile(path);
+        QWidget parent;
+        QString error;
+        EXPECT_EQ(LibraryViewLoader::makeView(nullptr, &parent, &error), nullptr);
+        EXPECT_TRUE(error.startsWith(QStringLiteral("The module \"%1\" is damaged: it is %2 bytes "
+                                                    "long")
+                                         .arg(path)
+                                         .arg(c.cut)))
+            << error.toStdString();
+    }
+    // Whole, it gets to the loader.
+    const QString whole = folder.filePath(QStringLiteral("whole.so"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PLENORA_STUB_NO_ENTRY), whole));
+    LibraryViewLoader::setModuleFile(whole);
+    QString error;
+    EXPECT_EQ(LibraryViewLoader::makeView(nullptr, nullptr, &error), nullptr);
+    EXPECT_TRUE(error.contains(QStringLiteral("has no entry point"))) << error.toStdString();
+}
+
 } // namespace

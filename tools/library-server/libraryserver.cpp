@@ -9,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
@@ -130,12 +129,15 @@ std::vector<LibraryServer::Part> LibraryServer::parseMultipart(const QByteArray&
 struct LibraryServer::Connection
 {
     QTcpSocket* socket = nullptr;
+    QHostAddress peer;
     QTimer* idle = nullptr;
     // Runs from the first byte of a request until the request is complete, body included.
     QTimer* deadline = nullptr;
     QByteArray buffer;
     // Bytes the request at the front needs in all, once its head has been read; 0 otherwise.
     qsizetype needed = 0;
+    // Whole requests read so far.
+    int requests = 0;
 };
 
 QByteArray LibraryServer::Request::header(const QByteArray& name) const
@@ -167,7 +169,7 @@ LibraryServer::LibraryServer(QObject* parent) : QObject(parent), m_updateAnswer(
 
 LibraryServer::~LibraryServer()
 {
-    // The sockets go with the listening server; they must not count down into a server that is
+    // The sockets go with the listening server; they must not leave the list of a server that is
     // going away.
     for (QTcpSocket* socket : m_server.findChildren<QTcpSocket*>())
         disconnect(socket, nullptr, this, nullptr);
@@ -244,34 +246,68 @@ void LibraryServer::accept()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        // One client address never holds every slot: the others still get in.
         const QHostAddress peer = socket->peerAddress();
-        if (m_connections >= MaxConnections ||
-            m_connectionsFrom.value(peer) >= MaxConnectionsPerAddress) {
+        if (!makeRoomFor(peer)) {
             refuse(socket, 503);
             continue;
         }
-        ++m_connections;
-        ++m_connectionsFrom[peer];
-        connect(socket, &QObject::destroyed, this, [this, peer] {
-            --m_connections;
-            if (--m_connectionsFrom[peer] <= 0)
-                m_connectionsFrom.remove(peer);
-        });
         auto connection = std::make_shared<Connection>();
         connection->socket = socket;
+        connection->peer = peer;
+        m_open.push_back(connection.get());
+        connect(socket, &QObject::destroyed, this,
+                [this, open = connection.get()] { std::erase(m_open, open); });
+        // What the client sends ahead while its answer is written waits, past this much, in the
+        // system's buffers.
+        socket->setReadBufferSize(ReadBufferSize);
         connection->idle = new QTimer(socket);
         connection->idle->setSingleShot(true);
-        connect(connection->idle, &QTimer::timeout, socket,
-                [socket] { socket->disconnectFromHost(); });
+        // A client that takes none of its answer would keep the socket closing for ever.
+        connect(connection->idle, &QTimer::timeout, socket, [socket] {
+            if (socket->bytesToWrite() > 0)
+                socket->abort();
+            else
+                socket->disconnectFromHost();
+        });
         connection->idle->start(m_idleTimeout);
         connection->deadline = new QTimer(socket);
         connection->deadline->setSingleShot(true);
         connection->deadline->setInterval(m_requestTimeout);
         connect(connection->deadline, &QTimer::timeout, this,
                 [this, socket] { refuse(socket, 408); });
-        connect(socket, &QTcpSocket::readyRead, this, [this, connection] { readFrom(connection); });
+        connect(socket, &QTcpSocket::readyRead, this, [this, connection] {
+            connection->idle->start(m_idleTimeout);
+            readFrom(connection);
+        });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, connection] {
+            connection->idle->start(m_idleTimeout);
+            if (connection->socket->bytesToWrite() == 0)
+                readFrom(connection);
+        });
     }
+}
+
+bool LibraryServer::makeRoomFor(const QHostAddress& peer)
+{
+    const bool addressFull =
+        std::count_if(m_open.begin(), m_open.end(), [&](const Connection* open) {
+            return open->peer == peer;
+        }) >= MaxConnectionsPerAddress;
+    if (!addressFull && int(m_open.size()) < MaxConnections)
+        return true;
+    // One client address never holds every slot, and a slow client never keeps out one that
+    // asks in time: the oldest that has not sent a whole request yet goes.
+    const auto slow = std::find_if(m_open.begin(), m_open.end(), [&](const Connection* open) {
+        return open->requests == 0 && (!addressFull || open->peer == peer);
+    });
+    if (slow == m_open.end())
+        return false;
+    QTcpSocket* socket = (*slow)->socket;
+    m_open.erase(slow);
+    // One refused already (its deadline has passed) is on its way out.
+    if (socket->state() == QAbstractSocket::ConnectedState)
+        refuse(socket, 503);
+    return true;
 }
 
 void LibraryServer::refuse(QTcpSocket* socket, int status)
@@ -284,46 +320,52 @@ void LibraryServer::refuse(QTcpSocket* socket, int status)
 void LibraryServer::readFrom(const std::shared_ptr<Connection>& connection)
 {
     QTcpSocket* socket = connection->socket;
-    connection->idle->start(m_idleTimeout);
-    connection->buffer += socket->readAll();
-    // The deadline follows the request at the front of the buffer: it starts with the request's
-    // first byte and ends once the whole request, head and body, is read.
-    const auto followRequest = qScopeGuard([connection] {
-        const bool inRequest = !connection->buffer.isEmpty() &&
-                               connection->socket->state() == QAbstractSocket::ConnectedState;
-        if (!inRequest)
-            connection->deadline->stop();
-        else if (!connection->deadline->isActive())
-            connection->deadline->start();
-    });
     for (;;) {
-        // A body still arriving: its head has been read, nothing to look at until it is whole.
-        if (connection->buffer.size() < connection->needed)
+        // One request at a time: the next is looked at once the answer to this one is written.
+        if (socket->state() != QAbstractSocket::ConnectedState || socket->bytesToWrite() > 0) {
+            connection->deadline->stop();
             return;
-        Request request;
-        qsizetype needed = 0;
-        const Parse parse = parseRequest(connection->buffer, request, &needed);
-        if (parse == Parse::Incomplete) {
+        }
+        // A body still arriving has had its head read: nothing to look at until it is whole.
+        if (!connection->buffer.isEmpty() && connection->buffer.size() >= connection->needed) {
+            Request request;
+            qsizetype needed = 0;
+            const Parse parse = parseRequest(connection->buffer, request, &needed);
+            if (parse == Parse::Complete) {
+                connection->needed = 0;
+                ++connection->requests;
+                // A large request read before must not keep its room for the connection's
+                // lifetime.
+                if (connection->buffer.capacity() > 2 * connection->buffer.size() + MaxHead)
+                    connection->buffer.squeeze();
+                // The next request has a deadline of its own.
+                connection->deadline->stop();
+                answer(socket, request, request.header("Connection").toLower() == "close");
+                continue;
+            }
+            if (parse != Parse::Incomplete) {
+                connection->buffer.clear();
+                connection->deadline->stop();
+                refuse(socket, parse == Parse::Bad ? 400 : 413);
+                return;
+            }
             connection->needed = needed;
             // One block for the whole request rather than one after another as it grows.
             if (needed > connection->buffer.capacity())
                 connection->buffer.reserve(needed);
+        }
+        if (socket->bytesAvailable() == 0) {
+            // The deadline runs from a request's first byte until the request is whole.
+            if (connection->buffer.isEmpty())
+                connection->deadline->stop();
+            else if (!connection->deadline->isActive())
+                connection->deadline->start();
             return;
         }
-        connection->needed = 0;
-        if (parse != Parse::Complete) {
-            connection->buffer.clear();
-            refuse(socket, parse == Parse::Bad ? 400 : 413);
-            return;
-        }
-        // A large request read before must not keep its room for the connection's lifetime.
-        if (connection->buffer.capacity() > 2 * connection->buffer.size() + MaxHead)
-            connection->buffer.squeeze();
-        const QByteArray connectionHeader = request.header("Connection").toLower();
-        answer(socket, request, connectionHeader == "close");
-        connection->deadline->stop(); // the next request has a deadline of its own
-        if (socket->state() != QAbstractSocket::ConnectedState)
-            return;
+        // The rest of a body at once; a head a little at a time, so that requests sent ahead
+        // wait in the socket rather than here.
+        connection->buffer +=
+            socket->read(std::max<qint64>(connection->needed - connection->buffer.size(), MaxHead));
     }
 }
 

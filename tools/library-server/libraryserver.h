@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QDir>
-#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QMap>
@@ -26,7 +25,9 @@ class QFile;
 // held to limits: a bad or oversized Content-Length is refused (400/413), query text never
 // reaches a header, only regular files inside the catalogue's folders are served, idle
 // connections are closed, a request must be whole within its deadline, and the number of
-// connections is capped, also per client address.
+// connections is capped, also per client address. A connection's requests are taken one at a
+// time: the next is read only once the answer to the one before is written, so a client that
+// sends many and reads nothing has one answer and a bounded part of its requests held here.
 class LibraryServer : public QObject
 {
     Q_OBJECT
@@ -72,8 +73,13 @@ public:
     static constexpr qsizetype MaxHead = 64 << 10;
     static constexpr std::size_t MaxParts = 256;
     static constexpr int MaxConnections = 64;
-    // The player itself keeps up to about a dozen connections open to the library.
+    // The player itself keeps up to about a dozen connections open to the library. When the
+    // slots (of everyone, or of the newcomer's address) are taken, the oldest connection that
+    // has not yet sent a whole request makes room for the newcomer; only when every one has is
+    // the newcomer refused (503).
     static constexpr int MaxConnectionsPerAddress = 16;
+    // What a connection's socket holds of the bytes its client sent ahead.
+    static constexpr qint64 ReadBufferSize = 1 << 20;
 
     // Reads the request at the front of buffer (the parser of every connection; tests and the
     // fuzzer call it directly). When the head is read but the body is not whole yet, `needed`
@@ -117,12 +123,13 @@ public:
     {
         m_entryAnswer = {contentType, body, {}};
     }
-    // A connection that sends nothing for this long is closed (default 5 s).
+    // A connection that sends nothing and takes none of its answer for this long is closed
+    // (default 5 s).
     void setIdleTimeout(int milliseconds) { m_idleTimeout = milliseconds; }
     // A request that is not complete, head and body, this long after its first byte is answered
     // 408 and its connection closed (default 10 s), however steadily it trickles in.
     void setRequestTimeout(int milliseconds) { m_requestTimeout = milliseconds; }
-    int openConnections() const { return m_connections; }
+    int openConnections() const { return int(m_open.size()); }
 
     const std::vector<Request>& requests() const { return m_requests; }
     // The requests whose path is `path`, oldest first.
@@ -135,14 +142,15 @@ signals:
 private:
     struct Connection;
     void accept();
+    // Whether a connection from `peer` may be opened, after dropping one to make room if need be.
+    bool makeRoomFor(const QHostAddress& peer);
     void readFrom(const std::shared_ptr<Connection>& connection);
     void refuse(QTcpSocket* socket, int status);
     void answer(QTcpSocket* socket, const Request& request, bool close);
     void log(const Request& request, int status);
 
-    // Open connections by client address (before the server, whose sockets count down here
-    // when they go).
-    QHash<QHostAddress, int> m_connectionsFrom;
+    // Open connections, oldest first (before the server, whose sockets leave it when they go).
+    std::vector<Connection*> m_open;
     QTcpServer m_server;
     std::vector<Score> m_scores;
     std::vector<Request> m_requests;
@@ -163,6 +171,5 @@ private:
     Static m_entryAnswer;
     int m_idleTimeout = 5000;
     int m_requestTimeout = 10000;
-    int m_connections = 0;
     std::unique_ptr<QFile> m_log;
 };
