@@ -396,19 +396,15 @@ TEST_F(DisplayFeaturesTest, ZoomButtonTextAndCheckedEntry)
               QStringLiteral("%1%").arg(double(view->renderer()->zoom()) * 100.0, 0, 'g', 6));
 }
 
-TEST_F(DisplayFeaturesTest, ChoosingAnotherZoomMarksTheDocumentModified)
+TEST_F(DisplayFeaturesTest, ChoosingAnotherZoomIsNoEdit)
 {
     DocumentView* view = open();
     Document* document = view->document();
     ASSERT_FALSE(document->isModified());
-    const int current = view->zoomFactorIndex();
-
-    zoom().zoomFactorIndexChanged(current);
-    EXPECT_FALSE(document->isModified());
 
     zoom().zoomFactorIndexChanged(8);
-    EXPECT_TRUE(document->isModified());
     EXPECT_FLOAT_EQ(view->renderer()->zoom(), 2.0f);
+    EXPECT_FALSE(document->isModified());
 }
 
 TEST_F(DisplayFeaturesTest, ResizingInAFitModeUpdatesTheZoomText)
