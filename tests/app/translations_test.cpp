@@ -414,10 +414,12 @@ TEST(FrenchWindow, EveryTextOfTheWindowItsMenusAndDialogsIsTranslated)
     QStringList data;
     for (int id = 0; id < kv::PropertyCount; ++id)
         data << QString::fromStdString(score.property(id));
+    QStringList trackNames;
     for (int i = 0; i < score.trackCount(); ++i) {
-        data << QString::fromStdString(score.track(i)->name())
-             << QString::fromStdString(score.track(i)->shortName());
+        trackNames << QString::fromStdString(score.track(i)->name())
+                   << QString::fromStdString(score.track(i)->shortName());
     }
+    data << trackNames;
     data << QFileInfo(document->fullFileName()).fileName();
 
     for (QAction* top : window->menuBar()->actions())
@@ -488,15 +490,20 @@ TEST(FrenchWindow, EveryTextOfTheWindowItsMenusAndDialogsIsTranslated)
             fprintf(stderr, "%s: %s\n", qPrintable(item.where), qPrintable(item.text));
     QStringList untranslated;
     QSet<QString> reported;
-    // A name of the score shortened to the room of its button ("Acoustic G…") is data too.
-    const auto shortenedData = [&data](const QString& text) {
-        const QString stem = text.endsWith(QChar(0x2026)) ? text.chopped(1) : QString();
-        return !stem.isEmpty() && std::any_of(data.cbegin(), data.cend(),
-                                              [&](const QString& d) { return d.startsWith(stem); });
+    // The change-track button shortens the cursor's track name to its room ("Acoustic G…"): such
+    // a cut name is data too, on that button only.
+    const auto shortenedTrackName = [&trackNames](const Shown& item) {
+        if (!item.where.endsWith(QLatin1String(" changetrack")) ||
+            !item.text.endsWith(QChar(0x2026)))
+            return false;
+        const QString stem = item.text.chopped(1);
+        return !stem.isEmpty() &&
+               std::any_of(trackNames.cbegin(), trackNames.cend(),
+                           [&](const QString& name) { return name.startsWith(stem); });
     };
     for (const Shown& item : std::as_const(shown)) {
         const QString rest = untranslatedPart(item.text, data);
-        if (rest.isEmpty() || reported.contains(item.text) || shortenedData(item.text))
+        if (rest.isEmpty() || reported.contains(item.text) || shortenedTrackName(item))
             continue;
         reported.insert(item.text);
         const QString context = marking->missedContext(item.text);
