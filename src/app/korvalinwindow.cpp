@@ -776,8 +776,11 @@ void KorvalinWindow::leaveFullScreenLayout()
     if (isFullScreen())
         return;
     menuBar()->show();
-    customStatusBar()->show();
-    if (!m_ui->actionReduceTracksView->isChecked() && m_activeView)
+    // The library page has neither status bar nor tracks panel below it.
+    const bool documentsShown = currentPage() == m_documentsPage;
+    if (documentsShown)
+        customStatusBar()->show();
+    if (documentsShown && !m_ui->actionReduceTracksView->isChecked() && m_activeView)
         setTracksPanelVisible(true);
     m_ui->actionToolBar->setChecked(true);
     const auto bars = findChildren<QToolBar*>();

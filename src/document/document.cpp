@@ -107,7 +107,7 @@ bool Document::load(filesystem::FileHandle* handle, const QString& fileName)
     if (loaded && !m_score->loadWarnings().empty()) {
         QStringList lines;
         for (const std::string& warning : m_score->loadWarnings())
-            lines.append(QString::fromStdString(warning));
+            lines.append(translatedLoadErrorReason(QString::fromStdString(warning)));
         messages().warning(m_host ? m_host->dialogParent() : nullptr, tr("Load Warning"),
                            lines.join(QLatin1Char('\n')));
     }
@@ -154,12 +154,12 @@ std::unique_ptr<kv::Score> Document::readScore(filesystem::FileHandle& handle)
     if (const QStringList clamped = ViewContainerEntries::clampedStyleKeys(container);
         !clamped.isEmpty()) {
         constexpr qsizetype Named = 5;
-        QString text = QStringLiteral("Style values were brought into the range that can be "
-                                      "drawn: ") +
-                       clamped.first(std::min(Named, clamped.size())).join(QStringLiteral(", "));
+        QString names = clamped.first(std::min(Named, clamped.size())).join(QStringLiteral(", "));
         if (clamped.size() > Named)
-            text += QStringLiteral(" and %1 more").arg(clamped.size() - Named);
-        score->addLoadWarning(text.toStdString());
+            names = tr("%1 and %2 more").arg(names, QString::number(clamped.size() - Named));
+        score->addLoadWarning(tr("Style values were brought into the range that can be drawn: %1")
+                                  .arg(names)
+                                  .toStdString());
     }
     return score;
 }

@@ -10,6 +10,7 @@
 #include "kv/score.h"
 #include "kv/scorecursor.h"
 #include "kv/scoremodel.h"
+#include "kv/scoreproperty.h"
 #include "kv/scoreview.h"
 #include "kv/scoreviewcollection.h"
 #include "kv/track.h"
@@ -21,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <QPrinter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSettings>
@@ -551,6 +553,15 @@ void DocumentView::clearScoreViews()
 
 void DocumentView::print(QPrinter* printer)
 {
+    // A PDF and the printer's queue name the score by its title, or else by the document's name.
+    if (printer && m_document) {
+        const kv::Score* score = m_document->score();
+        QString title =
+            score ? QString::fromStdString(score->property(kv::ScoreProperty::Title)) : QString();
+        if (title.trimmed().isEmpty())
+            title = documentDisplayName(*m_document);
+        printer->setDocName(title);
+    }
     if (m_renderer->print(printer))
         return;
     MessagePresenter& messages = m_document ? m_document->messages() : MessagePresenter::none();

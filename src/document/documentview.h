@@ -123,8 +123,7 @@ public:
     // Index of the shown score view in the score's collection (0 the full score, n track n - 1
     // alone), -1 none.
     int displayedViewIndex() const { return m_shownView; }
-    // Shows score view n (0 for an index beyond the collection, none for a negative one); a
-    // change of view marks the document modified.
+    // Shows score view n (0 for an index beyond the collection, none for a negative one).
     void setDisplayedView(int n);
     // Keeps the shown view (repainted) when it contains the track, otherwise clears the playing
     // marks and shows the track's own view (the full score when the score has no track).
@@ -165,7 +164,7 @@ public slots:
     void zoomFactorValueChanged(float factor);
     // Applies a zoom index; -1 changes nothing.
     void zoomFactorIndexChanged(int index);
-    // Display modes; a change of mode or page columns marks the document modified.
+    // Display modes.
     void setPageMode();
     void setPageModeTwoByColumn();
     void setParchmentMode();

@@ -1,16 +1,24 @@
 #include "document/loaderrorreason.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QRegularExpression>
+#include <QStringList>
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
 
 const char* const Context = "LoadErrorReason";
 
-// The readers' texts, word for word; %1 and %2 stand for their details.
+// The readers' texts, word for word; %1 to %9 stand for their details. They are tried in this
+// order, in which a text comes before the texts that stand in its details: first a line's
+// sentences joined by "; ", then the sentences, then a list's items joined by ", ", then the
+// items.
 const char* const Reasons[] = {
+    QT_TRANSLATE_NOOP("LoadErrorReason", "%1; %2"),
     // MusicXML importer
     QT_TRANSLATE_NOOP("LoadErrorReason", "The file is not valid XML: %1 at byte %2"),
     QT_TRANSLATE_NOOP("LoadErrorReason",
@@ -79,57 +87,178 @@ const char* const Reasons[] = {
     QT_TRANSLATE_NOOP("LoadErrorReason", "Read error: %1"),
     QT_TRANSLATE_NOOP("LoadErrorReason", "Seek error: %1"),
     QT_TRANSLATE_NOOP("LoadErrorReason", "Zlib error: %1"),
+    // Layout budget: a score too costly to lay out, the texts cut to what can be drawn
+    QT_TRANSLATE_NOOP("LoadErrorReason", "The MusicXML file"),
+    QT_TRANSLATE_NOOP("LoadErrorReason", "The score file"),
+    QT_TRANSLATE_NOOP("LoadErrorReason",
+                      "%1 is too large to show: it holds more than %2 beats (each bar of a staff "
+                      "counts as three beats, every tempo mark as one, every %3 bytes of text as "
+                      "one, every chord name as %4 and every chord diagram as %5, and a stringed "
+                      "track's beats and bars count twice for its tablature)"),
+    QT_TRANSLATE_NOOP("LoadErrorReason",
+                      "%1 text was cut: a name, section letter, header or footer keeps its first "
+                      "%2 characters, any other text its first %3"),
+    QT_TRANSLATE_NOOP("LoadErrorReason",
+                      "%1 texts were cut: a name, section letter, header or footer keeps its "
+                      "first %2 characters, any other text its first %3"),
+    // Load warnings
+    QT_TRANSLATE_NOOP("LoadErrorReason",
+                      "The page size was brought into the range that can be drawn (%1 to %2 mm "
+                      "a side)"),
+    QT_TRANSLATE_NOOP("LoadErrorReason", "%1 of %2 notes were left out: %3"),
+    // ... and the list of their causes
+    QT_TRANSLATE_NOOP("LoadErrorReason", "%1, %2"),
+    QT_TRANSLATE_NOOP("LoadErrorReason",
+                      "%1 found no free voice (4 voices a staff, at most %2 beats a voice in a "
+                      "bar)"),
+    QT_TRANSLATE_NOOP("LoadErrorReason", "%1 repeated a pitch of their chord"),
+    QT_TRANSLATE_NOOP("LoadErrorReason", "%1 found no free string within the frets"),
+    QT_TRANSLATE_NOOP("LoadErrorReason", "%1 had no readable pitch"),
 };
 
-struct Pattern
+// A known text: its literal pieces around its details, pieces.size() == details + 1.
+struct Source
 {
-    const char* source;
-    QRegularExpression match;
+    const char* text;
+    QStringList pieces;
+    QList<int> numbers; // the %n of each detail, in order of appearance
 };
 
-// Each text as a pattern: its words exactly, each %n a detail of at least one character.
-const std::vector<Pattern>& patterns()
+const QRegularExpression& placeholder()
 {
-    static const std::vector<Pattern> list = [] {
-        static const QRegularExpression marker(QStringLiteral("%([12])"));
-        std::vector<Pattern> made;
-        for (const char* source : Reasons) {
-            const QString text = QString::fromUtf8(source);
-            QString expression = QStringLiteral("^");
+    static const QRegularExpression marker(QStringLiteral("%([1-9])"));
+    return marker;
+}
+
+const std::vector<Source>& sources()
+{
+    static const std::vector<Source> list = [] {
+        std::vector<Source> made;
+        for (const char* reason : Reasons) {
+            const QString text = QString::fromUtf8(reason);
+            Source source{reason, {}, {}};
             qsizetype from = 0;
-            for (auto it = marker.globalMatch(text); it.hasNext();) {
+            for (auto it = placeholder().globalMatch(text); it.hasNext();) {
                 const QRegularExpressionMatch m = it.next();
-                expression += QRegularExpression::escape(text.mid(from, m.capturedStart() - from));
-                expression += QStringLiteral("(?<d%1>.+?)").arg(m.captured(1));
+                source.pieces << text.mid(from, m.capturedStart() - from);
+                source.numbers << m.captured(1).toInt();
                 from = m.capturedEnd();
             }
-            expression += QRegularExpression::escape(text.mid(from)) + QStringLiteral("$");
-            made.push_back(
-                {source,
-                 QRegularExpression(expression, QRegularExpression::DotMatchesEverythingOption)});
+            source.pieces << text.mid(from);
+            made.push_back(source);
         }
         return made;
     }();
     return list;
 }
 
+// Enough for the longest line the readers write, whose causes are joined by commas that also
+// stand inside one cause.
+constexpr std::size_t MaxReadings = 64;
+constexpr int MaxDepth = 12;
+
+// Every way `text` reads as `source`'s pieces with details of at least one character between
+// them, shorter first details first. `at` is just past piece `detail`.
+void readings(const QString& text, const Source& source, qsizetype at, int detail,
+              QStringList& details, std::vector<QStringList>& out)
+{
+    const int last = int(source.pieces.size()) - 1;
+    if (out.size() >= MaxReadings)
+        return;
+    if (detail == last) {
+        if (at == text.size())
+            out.push_back(details);
+        return;
+    }
+    const QString& next = source.pieces[detail + 1];
+    if (detail + 1 == last) {
+        const qsizetype end = text.size() - next.size();
+        if (end > at && text.endsWith(next)) {
+            details << text.mid(at, end - at);
+            out.push_back(details);
+            details.removeLast();
+        }
+        return;
+    }
+    for (qsizetype end = text.indexOf(next, at + 1); end >= 0; end = text.indexOf(next, end + 1)) {
+        details << text.mid(at, end - at);
+        readings(text, source, end + next.size(), detail + 1, details, out);
+        details.removeLast();
+    }
+}
+
+// `translation` with each %n replaced by the detail that stood for it, in one pass, so that a
+// detail holding "%2" stays as it is.
+QString filled(const QString& translation, const Source& source, const QStringList& details)
+{
+    QString result;
+    qsizetype from = 0;
+    for (auto it = placeholder().globalMatch(translation); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        result += translation.mid(from, m.capturedStart() - from);
+        const qsizetype index = source.numbers.indexOf(m.captured(1).toInt());
+        result += index >= 0 ? details[index] : m.captured();
+        from = m.capturedEnd();
+    }
+    return result + translation.mid(from);
+}
+
+struct Translated
+{
+    QString text;
+    bool whole; // every word went through a known text
+};
+
+bool hasLetters(const QString& text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetter(); });
+}
+
+using Cache = QHash<QString, Translated>;
+
+// The first reading of the first known text that fits, its details translated in turn; a reading
+// whose every detail is a known text or a number wins over it, so that a list joined by commas
+// splits between its items and not inside one. Each part is translated once (`cache`).
+Translated translated(const QString& text, int depth, Cache& cache)
+{
+    if (const auto known = cache.constFind(text); known != cache.constEnd())
+        return *known;
+    if (depth > MaxDepth)
+        return {text, false};
+    std::optional<Translated> first;
+    for (const Source& source : sources()) {
+        if (!text.startsWith(source.pieces.first()))
+            continue;
+        std::vector<QStringList> found;
+        QStringList details;
+        readings(text, source, source.pieces.first().size(), 0, details, found);
+        for (const QStringList& reading : found) {
+            QStringList parts;
+            bool whole = true;
+            for (const QString& detail : reading) {
+                const Translated part = translated(detail, depth + 1, cache);
+                parts << part.text;
+                whole = whole && (part.whole || !hasLetters(detail));
+            }
+            Translated result{
+                filled(QCoreApplication::translate(Context, source.text), source, parts), whole};
+            if (whole) {
+                cache.insert(text, result);
+                return result;
+            }
+            if (!first)
+                first = std::move(result);
+        }
+    }
+    const Translated result = first ? *first : Translated{text, false};
+    cache.insert(text, result);
+    return result;
+}
+
 } // namespace
 
 QString translatedLoadErrorReason(const QString& reason)
 {
-    for (const Pattern& pattern : patterns()) {
-        const QRegularExpressionMatch m = pattern.match.match(reason);
-        if (!m.hasMatch())
-            continue;
-        QString text = QCoreApplication::translate(Context, pattern.source);
-        // The details are filled in one pass, so that a detail holding "%2" stays as it is.
-        const QString first = m.captured(QStringLiteral("d1"));
-        const QString second = m.captured(QStringLiteral("d2"));
-        if (m.capturedStart(QStringLiteral("d2")) >= 0)
-            return text.arg(translatedLoadErrorReason(first), translatedLoadErrorReason(second));
-        if (m.capturedStart(QStringLiteral("d1")) >= 0)
-            return text.arg(translatedLoadErrorReason(first));
-        return text;
-    }
-    return reason;
+    Cache cache;
+    return translated(reason, 0, cache).text;
 }

@@ -197,10 +197,9 @@ void ZoomFeaturePrivate::zoomFactorIndexChanged(int index)
     DocumentView* view = activeView();
     if (!isFeatureEnabled() || !view)
         return;
-    const int before = view->zoomFactorIndex();
+    // A zoom is a way of looking at the score, not a change of it: the document stays
+    // unmodified.
     view->zoomFactorIndexChanged(index);
-    if (view->zoomFactorIndex() != before && view->document())
-        view->document()->setModified(true);
 }
 
 bool ZoomFeaturePrivate::eventFilter(QObject* watched, QEvent* event)

@@ -50,7 +50,7 @@ public:
 public slots:
     // Opens the menu above the button, bottom edges aligned, and applies the chosen entry.
     void openZoomMenu();
-    // Applies a zoom index to the active view; a change of index marks the document modified.
+    // Applies a zoom index to the active view.
     void zoomFactorIndexChanged(int index);
 
 protected:

@@ -60,14 +60,16 @@ bool removeStaleUserSettingsLock()
         lock.unlock();
         return true;
     }
-    // The lock's own age: a process that seems to run keeps it for good otherwise.
-    const qint64 age = info.lastModified().msecsTo(QDateTime::currentDateTime());
     qint64 pid = 0;
     QString host, application;
-    const bool ours = lock.getLockInfo(&pid, &host, &application) &&
-                      pid == QCoreApplication::applicationPid() &&
+    const bool named = lock.getLockInfo(&pid, &host, &application) && pid > 0;
+    const bool ours = named && pid == QCoreApplication::applicationPid() &&
                       (host.isEmpty() || host == QSysInfo::machineHostName());
-    if (!ours && std::abs(age) <= StaleUserSettingsLockMs)
+    // The lock's own age: a process that seems to run keeps it for good otherwise. A lock that
+    // names no process (its maker died before writing its id) is stale whatever its age: no
+    // write holds it, and a writer waits half a minute before it takes it over.
+    const qint64 age = info.lastModified().msecsTo(QDateTime::currentDateTime());
+    if (named && !ours && std::abs(age) <= StaleUserSettingsLockMs)
         return false;
     // Removed as a file: a process that seems to run may still hold its native lock.
     return QFile::remove(path);

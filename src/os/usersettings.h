@@ -25,10 +25,10 @@ constexpr qint64 MaxUserSettingsFileSize = qint64(4) << 20;
 QString setAsideDamagedUserSettings();
 
 // The store is written under a lock file beside it, held for the moment of a write. A crash
-// while it was written leaves the lock behind; when the lock names no process (the crash came as
-// it was made) the next write waits until it is half a minute old, and when its process seems
-// to run (its core still being written, or its id reused) for as long as that lasts. Removes a
-// lock whose process has ended or is this process, or that is older than
+// while it was written leaves the lock behind; left there, the next write waits until it is half
+// a minute old, and when its process seems to run (its core still being written, or its id
+// reused) for as long as that lasts. Removes a lock that names no process (the crash came as it
+// was made), whose process has ended or is this process, or that is older than
 // StaleUserSettingsLockMs; a fresh lock of a running process stays. Returns true when a lock was
 // removed. Call before the store is first written.
 constexpr int StaleUserSettingsLockMs = 5000;

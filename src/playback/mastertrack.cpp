@@ -1,6 +1,5 @@
 #include "playback/mastertrack.h"
 
-#include "document/document.h"
 #include "effects/devirozoeffect.h"
 #include "kv/automation.h"
 #include "kv/automationcontainer.h"
@@ -80,7 +79,6 @@ MasterTrack::MasterTrack(QWidget* parent, TracksControler* controller)
                                  m_volumeSlider->sizeHint().height());
     connect(m_volumeControl, &DevirozoSliderValueModifier::showAutomationDialog, this,
             &MasterTrack::showTrackVolumeAutomationDialog);
-    connect(m_volumeSlider, &QAbstractSlider::valueChanged, this, &MasterTrack::volumeChanged);
 
     m_panKnob = new RotarySlider(knobImage(), disabledKnobImage());
     m_panKnob->setFocusPolicy(Qt::NoFocus);
@@ -104,7 +102,6 @@ MasterTrack::MasterTrack(QWidget* parent, TracksControler* controller)
 
     connect(m_panControl, &DevirozoSliderValueModifier::showAutomationDialog, this,
             &MasterTrack::showTrackPanAutomationDialog);
-    connect(m_panKnob, &QAbstractSlider::valueChanged, this, &MasterTrack::panChanged);
     connect(m_detuneKnob, &QAbstractSlider::valueChanged, this, &MasterTrack::transpositionChanged);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -239,22 +236,6 @@ void MasterTrack::updatePanForMidi()
     m_panControl->setEnabled(!midiOutput());
     if (!m_panControl->isAutomated())
         m_panKnob->setEnabled(m_conductor && !midiOutput());
-}
-
-void MasterTrack::markDocumentModified()
-{
-    if (Document* document = m_controller ? m_controller->document() : nullptr)
-        document->setModified(true);
-}
-
-void MasterTrack::volumeChanged()
-{
-    markDocumentModified();
-}
-
-void MasterTrack::panChanged()
-{
-    markDocumentModified();
 }
 
 void MasterTrack::transpositionChanged()

@@ -66,8 +66,6 @@ public:
     void onEvent(const kv::evt::RemoveBars& event);
 
 public slots:
-    void volumeChanged();
-    void panChanged();
     void transpositionChanged();
     // No automation editor exists: the automation buttons lead nowhere.
     void showTrackVolumeAutomationDialog();
@@ -79,7 +77,6 @@ protected:
 private:
     void onAutomationChanged();
     void followScore(kv::Score* score);
-    void markDocumentModified();
 
     TracksControler* m_controller;
     VolumeSlider* m_volumeSlider;

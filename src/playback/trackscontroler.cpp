@@ -125,10 +125,8 @@ void TracksControler::setVisibleTrackCount(int count)
     Document* doc = document();
     if (!doc)
         return;
-    const int previous = doc->preferredTrackCount();
+    // How many rows the panel shows is no change of the score: the document stays unmodified.
     doc->setPreferredTrackCount(count);
-    if (count != previous)
-        doc->setModified(true);
     updateTracksLayout();
     relayout();
 }
@@ -317,14 +315,9 @@ bool TracksControler::toggleTrackView(int track)
 {
     if (!m_view)
         return false;
-    const bool before = m_view->isTrackVisible(track);
+    // Hiding a track from the view is no change of the score: the document stays unmodified.
     m_view->toggleTrackVisibility(track);
-    const bool after = m_view->isTrackVisible(track);
-    if (after != before) {
-        if (Document* doc = document())
-            doc->setModified(true);
-    }
-    return after;
+    return m_view->isTrackVisible(track);
 }
 
 void TracksControler::clickRows(QAbstractButton* (TracksPanelRow::*pick)() const,

@@ -67,7 +67,7 @@ public:
 
     // The current document's stored row count; 0 without view or document.
     int visibleTrackCount() const;
-    // Stores the row count; a change marks the document modified.
+    // Stores the row count.
     void setVisibleTrackCount(int count);
     // Index of the track in the first row of both halves.
     int firstVisibleTrack() const { return m_firstVisibleTrack; }
@@ -76,8 +76,7 @@ public:
     int panelHeight() const;
     // Rows that fit between the window's top bar and the panel's bottom; -1 outside a window.
     int maxVisibleTrackCount() const;
-    // Shows or hides the track in the document view; a change marks the document modified.
-    // Returns whether the track is shown afterwards.
+    // Shows or hides the track in the document view; returns whether it is shown afterwards.
     bool toggleTrackView(int track);
 
     void updateBarsBagScrollBars();

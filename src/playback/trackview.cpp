@@ -109,8 +109,6 @@ TrackView::TrackView(QWidget* parent, TracksControler* controller, int track, co
             &TrackView::showTrackVolumeAutomationDialog);
     connect(m_panControl, &DevirozoSliderValueModifier::showAutomationDialog, this,
             &TrackView::showTrackPanAutomationDialog);
-    connect(m_volumeSlider, &QAbstractSlider::valueChanged, this, &TrackView::volumeChanged);
-    connect(m_panKnob, &QAbstractSlider::valueChanged, this, &TrackView::panChanged);
 }
 
 TrackView::~TrackView()
@@ -282,18 +280,12 @@ void TrackView::onEvent(const kv::evt::RemoveBars&)
     updateAutomationState();
 }
 
-void TrackView::markDocumentModified()
-{
-    if (Document* document = m_controller ? m_controller->document() : nullptr)
-        document->setModified(true);
-}
-
 void TrackView::changePlayback(bool on, bool (kv::Score::*set)(int), QPushButton* other)
 {
     if (!m_score)
         return;
+    // Who plays is a mixer setting, no change of the score: the document stays unmodified.
     (m_score->*(on ? set : &kv::Score::setTrackPlaybackDefault))(trackIndex());
-    markDocumentModified();
     // Solo and mute exclude each other; the score has already cleared the other state.
     if (on) {
         const QSignalBlocker blocker(other);
@@ -317,27 +309,6 @@ void TrackView::viewChanged(bool)
 {
     const bool shown = m_controller && m_controller->toggleTrackView(trackIndex());
     setViewChecked(shown);
-    markDocumentModified();
-}
-
-void TrackView::eqOnChecked(bool)
-{
-    markDocumentModified();
-}
-
-void TrackView::volumeChanged()
-{
-    markDocumentModified();
-}
-
-void TrackView::panChanged()
-{
-    markDocumentModified();
-}
-
-void TrackView::eqParamChanged()
-{
-    markDocumentModified();
 }
 
 void TrackView::showTrackVolumeAutomationDialog() {}

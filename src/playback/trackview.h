@@ -22,9 +22,9 @@ struct RemoveBars;
 // One track's row in the tracks panel: instrument picture, number and name, solo, mute and view
 // buttons, a warning for a missing sound bank, and volume and pan bound to the track's channel
 // strip in the sound engine. Solo and mute tell the score, which the playback follows; view
-// toggles the track in the document view; every change marks the document modified. While it
-// follows a score it keeps up with the track's automations. Not the score's kv::TrackView (one
-// kind of staff of a track in a score view). GUI thread only.
+// toggles the track in the document view. None of them edits the score: the document stays
+// unmodified. While it follows a score it keeps up with the track's automations. Not the score's
+// kv::TrackView (one kind of staff of a track in a score view). GUI thread only.
 class TrackView : public TracksPanelRow
 {
     Q_OBJECT
@@ -85,10 +85,6 @@ public slots:
     void soloChanged(bool on);
     void muteChanged(bool on);
     void viewChanged(bool on);
-    void eqOnChecked(bool on);
-    void volumeChanged();
-    void panChanged();
-    void eqParamChanged();
     // No automation editor exists: the automation buttons lead nowhere.
     void showTrackVolumeAutomationDialog();
     void showTrackPanAutomationDialog();
@@ -101,7 +97,6 @@ protected:
 private:
     QPushButton* makeButton(const QString& normal, const QString& over, const QString& checked,
                             QRect geometry, const QString& toolTip);
-    void markDocumentModified();
     // Sets the track's playback state through `set` (on) or back to default (off).
     void changePlayback(bool on, bool (kv::Score::*set)(int), QPushButton* other);
     void disableAutomatedControls();

@@ -1,5 +1,6 @@
 #include "renderer/kvrendererimpl.h"
 
+#include "os/usersettings.h"
 #include "renderer/interfaces/kvpainter.h"
 #include "renderer/kvrenderer.h"
 
@@ -17,7 +18,7 @@ bool KVRendererImpl::print(QPrinter* printer)
     m_updatesBlocked = true;
     setPrinting(true);
     const bool signalsWereBlocked = m_widget ? m_widget->blockSignals(true) : false;
-    printer->setCreator(QStringLiteral("Korvalin"));
+    printer->setCreator(ApplicationName);
     printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 
     bool active = false;

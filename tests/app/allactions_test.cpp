@@ -1,4 +1,5 @@
-// Every menu entry and every shortcut of the window, once, with a score open.
+// Every menu entry and every shortcut of the window, once, with a score open; and the controls
+// outside the menus that only look at, mix or play the score.
 #include "app/appmessages.h"
 #include "app/korvalin.h"
 #include "app/korvalinwindow.h"
@@ -6,12 +7,23 @@
 #include "document/document.h"
 #include "document/documentview.h"
 #include "features/openfilefeature.h"
+#include "features/zoomfeature.h"
+#include "features/zoomfeatureprivate.h"
 #include "isolatedenvironment.h"
 #include "kv/score.h"
 #include "kv/scorecursor.h"
 #include "kv/scoreio.h"
+#include "playback/mastertrack.h"
+#include "playback/tracksbag.h"
+#include "playback/trackscontroler.h"
+#include "playback/trackview.h"
+#include "playback/transportfeature.h"
+#include "playback/volumeslider.h"
 #include "support/webenginesandbox.h"
+#include "widgets/checkboxcombobox.h"
+#include "widgets/rotaryslider.h"
 #include "widgets/scriptedmessagepresenter.h"
+#include "widgets/tabwidget.h"
 #include "windowtesthelper.h"
 
 #include <gtest/gtest.h>
@@ -241,11 +253,82 @@ TEST_F(AllActions, EveryMenuEntryRunsWithAScoreOpenAndShowsItsEffect)
     }
     EXPECT_TRUE(missingEffects.isEmpty()) << qPrintable(missingEffects.join("\n"));
 
-    // Closing comes last: the tab goes.
-    // (The display modes marked the document modified; closing asks, and "Discard" drops them.)
-    presenter.enqueue(QMessageBox::Discard);
+    // None of them edits the score (the player edits nothing): closing asks no question.
+    EXPECT_FALSE(document->isModified());
+    presenter.clear();
     action("actionFileClose")->trigger();
     QCoreApplication::processEvents();
+    EXPECT_EQ(window->documentViewCount(), 0);
+    EXPECT_TRUE(presenter.shown().isEmpty());
+    document = nullptr;
+}
+
+// Looking, mixing and playing change no score: the zoom box, the tracks panel and the speed box
+// leave the document unmodified, with no "*" on its tab and nothing to ask at close.
+TEST_F(AllActions, ZoomMixerAndSpeedControlsEditNothing)
+{
+    ScriptedMessagePresenter& presenter = freshAppMessages();
+    // A score of three tracks beside the first one.
+    Document* const first = document;
+    document = window->feature<OpenFileFeature>()->openScoreFile(examplePath("ember-road.kvx"));
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(window->activeDocumentView()->document(), document);
+    TracksControler* tracks = window->tracksControler();
+    ASSERT_NE(tracks, nullptr);
+    ASSERT_GE(tracks->tracksBag()->rows().size(), 2);
+    const auto row = [tracks](int i) {
+        return qobject_cast<TrackView*>(tracks->tracksBag()->rows().at(i));
+    };
+    ASSERT_NE(row(0), nullptr);
+    MasterTrack* master = tracks->tracksBag()->masterTrack();
+    ZoomFeaturePrivate& zoom = *window->feature<ZoomFeature>()->d();
+    const QString tabName = window->tabWidget()->tabText(1);
+    ASSERT_FALSE(tabName.endsWith(QLatin1Char('*')));
+    ASSERT_FALSE(document->isModified());
+
+    struct Case
+    {
+        QString name;
+        std::function<void()> act;
+    };
+    std::vector<Case> cases;
+    for (int entry = 0; entry < zoom.menu()->actions().size(); ++entry)
+        cases.push_back({QStringLiteral("zoom entry %1").arg(entry),
+                         [&zoom, entry] { zoom.zoomFactorIndexChanged(entry); }});
+    const std::vector<Case> panel = {
+        {"solo", [&] { row(0)->soloButton()->click(); }},
+        {"solo off", [&] { row(0)->soloButton()->click(); }},
+        {"mute", [&] { row(1)->muteButton()->click(); }},
+        {"hide a track", [&] { row(1)->viewButton()->click(); }},
+        {"show it again", [&] { row(1)->viewButton()->click(); }},
+        {"track volume", [&] { row(0)->volumeSlider()->setValue(10); }},
+        {"track pan", [&] { row(0)->panKnob()->setValue(row(0)->panKnob()->minimum()); }},
+        {"master volume", [&] { master->volumeSlider()->setValue(20); }},
+        {"master pan", [&] { master->panKnob()->setValue(master->panKnob()->maximum()); }},
+        {"detune", [&] { master->detuneKnob()->setValue(90); }},
+        {"fewer rows", [&] { tracks->setVisibleTrackCount(1); }},
+        {"speed",
+         [&] { emit window->feature<TransportFeature>()->tempoBox()->tempoCoeffChosen(0.5f); }},
+    };
+    cases.insert(cases.end(), panel.begin(), panel.end());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(c.name));
+        document->setModified(false); // each case on its own
+        c.act();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(document->isModified());
+        EXPECT_FALSE(window->isWindowModified());
+        EXPECT_EQ(window->tabWidget()->tabText(1).toStdString(), tabName.toStdString());
+    }
+    EXPECT_FALSE(first->isModified());
+
+    // Neither score asks a question when the window closes.
+    EXPECT_TRUE(window->askToSaveModifiedDocuments());
+    EXPECT_TRUE(presenter.shown().isEmpty()) << "no question at close";
+    for (int tab = window->documentViewCount(); tab > 0; --tab) {
+        presenter.enqueue(QMessageBox::Discard); // should a question come all the same
+        window->closeViewDocument(window->documentView(0));
+    }
     EXPECT_EQ(window->documentViewCount(), 0);
     document = nullptr;
 }

@@ -7,12 +7,18 @@
 #include "app/kvtranslator.h"
 #include "browserrecorder.h"
 #include "document/document.h"
+#include "document/loaderrorreason.h"
 #include "features/openfilefeature.h"
+#include "features/statusbarfeature.h"
+#include "features/statusbaritem.h"
+#include "filesystem/memorystream.h"
 #include "isolatedenvironment.h"
+#include "kv/coreexception.h"
 #include "kv/score.h"
 #include "kv/scoreio.h"
 #include "kv/scoreproperty.h"
 #include "kv/track.h"
+#include "support/musicxmlfixture.h"
 #include "widgets/scriptedmessagepresenter.h"
 #include "windowtesthelper.h"
 
@@ -26,6 +32,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -36,6 +44,7 @@
 #include <QMutex>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
@@ -43,6 +52,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextDocumentFragment>
 #include <QTimer>
 #include <QXmlStreamReader>
@@ -50,6 +60,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace {
@@ -403,10 +414,12 @@ TEST(FrenchWindow, EveryTextOfTheWindowItsMenusAndDialogsIsTranslated)
     QStringList data;
     for (int id = 0; id < kv::PropertyCount; ++id)
         data << QString::fromStdString(score.property(id));
+    QStringList trackNames;
     for (int i = 0; i < score.trackCount(); ++i) {
-        data << QString::fromStdString(score.track(i)->name())
-             << QString::fromStdString(score.track(i)->shortName());
+        trackNames << QString::fromStdString(score.track(i)->name())
+                   << QString::fromStdString(score.track(i)->shortName());
     }
+    data << trackNames;
     data << QFileInfo(document->fullFileName()).fileName();
 
     for (QAction* top : window->menuBar()->actions())
@@ -477,15 +490,20 @@ TEST(FrenchWindow, EveryTextOfTheWindowItsMenusAndDialogsIsTranslated)
             fprintf(stderr, "%s: %s\n", qPrintable(item.where), qPrintable(item.text));
     QStringList untranslated;
     QSet<QString> reported;
-    // A name of the score shortened to the room of its button ("Acoustic G…") is data too.
-    const auto shortenedData = [&data](const QString& text) {
-        const QString stem = text.endsWith(QChar(0x2026)) ? text.chopped(1) : QString();
-        return !stem.isEmpty() && std::any_of(data.cbegin(), data.cend(),
-                                              [&](const QString& d) { return d.startsWith(stem); });
+    // The change-track button shortens the cursor's track name to its room ("Acoustic G…"): such
+    // a cut name is data too, on that button only.
+    const auto shortenedTrackName = [&trackNames](const Shown& item) {
+        if (!item.where.endsWith(QLatin1String(" changetrack")) ||
+            !item.text.endsWith(QChar(0x2026)))
+            return false;
+        const QString stem = item.text.chopped(1);
+        return !stem.isEmpty() &&
+               std::any_of(trackNames.cbegin(), trackNames.cend(),
+                           [&](const QString& name) { return name.startsWith(stem); });
     };
     for (const Shown& item : std::as_const(shown)) {
         const QString rest = untranslatedPart(item.text, data);
-        if (rest.isEmpty() || reported.contains(item.text) || shortenedData(item.text))
+        if (rest.isEmpty() || reported.contains(item.text) || shortenedTrackName(item))
             continue;
         reported.insert(item.text);
         const QString context = marking->missedContext(item.text);
@@ -501,6 +519,118 @@ TEST(FrenchWindow, EveryTextOfTheWindowItsMenusAndDialogsIsTranslated)
     if (window->documentViewCount() > 0)
         window->findChild<QAction*>(QStringLiteral("actionFileClose"))->trigger();
     QCoreApplication::processEvents();
+}
+
+// The readers' refusals and the warnings of a score that opens with losses are composed of
+// several texts with figures between them: every part of them is French.
+TEST(FrenchWindow, ReadersRefusalsAndLoadWarningsAreTranslatedWhole)
+{
+    QSettings().clear();
+    kv::registerScoreImporters();
+    ScriptedMessagePresenter& presenter = freshAppMessages();
+    BrowserRecorder urls;
+    std::unique_ptr<KorvalinWindow> window = makeStartedWindow();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+
+    // Twelve parts of 1,000 bars on four staves pass the layout budget.
+    std::string tooLarge = "<score-partwise><part-list>";
+    for (int p = 0; p < 12; ++p)
+        tooLarge += "<score-part id=\"P" + std::to_string(p) + "\"/>";
+    tooLarge += "</part-list>";
+    for (int p = 0; p < 12; ++p) {
+        tooLarge += "<part id=\"P" + std::to_string(p) +
+                    "\"><measure><attributes><staves>4</staves></attributes></measure>";
+        for (int m = 1; m < 1000; ++m)
+            tooLarge += "<measure/>";
+        tooLarge += "</part>";
+    }
+    tooLarge += "</score-partwise>";
+
+    const struct
+    {
+        const char* name;
+        std::string content;
+        const char* english; // a part of the untranslated text, to know the case is reached
+    } cases[] = {
+        {"lossy.musicxml", testsupport::musicXmlWithLosses(), "found no free voice"},
+        {"too-large.musicxml", tooLarge, "is too large to show"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.filePath(QString::fromLatin1(c.name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.content.data(), qint64(c.content.size()));
+        file.close();
+        presenter.clear();
+        window->feature<OpenFileFeature>()->openScoreFile(path);
+        QTest::qWait(50);
+        ASSERT_EQ(presenter.shown().size(), 1);
+        const MessagePresenter::Message& box = presenter.shown().first();
+        QString text = box.text;
+        text.remove(QChar(0x2045)).remove(QChar(0x2046));
+        EXPECT_FALSE(text.contains(QLatin1String(c.english))) << qPrintable(box.text);
+        const QStringList data{QFileInfo(path).fileName(), path};
+        EXPECT_TRUE(untranslatedPart(box.title, data).isEmpty()) << qPrintable(box.title);
+        EXPECT_TRUE(untranslatedPart(box.text, data).isEmpty()) << qPrintable(box.text);
+    }
+    for (int tab = window->documentViewCount(); tab > 0; --tab)
+        window->closeViewDocument(window->documentView(0));
+
+    // The native reader refuses a score past the budget with the same sentence about its file.
+    QString refusal;
+    try {
+        kv::Score score;
+        filesystem::MemoryStream stream(QByteArray::fromStdString(tooLarge), false);
+        score.load(stream);
+    } catch (const kv::CoreException& e) {
+        refusal = QString::fromStdString(e.message());
+    }
+    refusal.replace(QLatin1String("The MusicXML file"), QLatin1String("The score file"));
+    ASSERT_TRUE(refusal.startsWith(QLatin1String("The score file is too large")))
+        << qPrintable(refusal);
+    const QString french = translatedLoadErrorReason(refusal);
+    EXPECT_TRUE(untranslatedPart(french, {}).isEmpty()) << qPrintable(french);
+}
+
+// The status bar's cells are narrow: the French texts the program writes in them fit whole.
+TEST(FrenchWindow, StatusBarCellsShowTheirTextsWhole)
+{
+    QSettings().clear();
+    kv::registerScoreImporters();
+    freshAppMessages();
+    BrowserRecorder urls;
+    std::unique_ptr<KorvalinWindow> window = makeStartedWindow();
+    window->resize(1200, 800);
+    window->show();
+    ASSERT_NE(window->feature<OpenFileFeature>()->openScoreFile(examplePath("harbour-lights.kvx")),
+              nullptr);
+    window->updateUi(true);
+    StatusBarFeature* bar = window->feature<StatusBarFeature>();
+    ASSERT_NE(bar, nullptr);
+    using Cell = StatusBarFeature::Cell;
+    const auto check = [bar](const char* when) {
+        QCoreApplication::processEvents();
+        // The track's name and the score's title are data, cut to the room left.
+        for (Cell cell : {Cell::Page, Cell::BarNumber, Cell::BarCompleteness, Cell::PlayingTime,
+                          Cell::NoteName, Cell::Tempo, Cell::LoadText}) {
+            const StatusBarItem* item = bar->item(cell);
+            ASSERT_NE(item, nullptr);
+            if (item->isHidden())
+                continue;
+            QString text = item->text();
+            text.remove(QChar(0x2045)).remove(QChar(0x2046));
+            const int icon = item->iconButton()->isHidden() ? 0 : item->iconButton()->width();
+            EXPECT_LE(QFontMetrics(item->itemFont()).horizontalAdvance(text),
+                      item->width() - icon - 10)
+                << when << ": cell " << int(cell) << " \"" << qPrintable(text) << '"';
+        }
+    };
+    check("at the cursor");
+    bar->updateWynLoad(100);
+    bar->updateBarNumber(120, 120);
+    check("at the end of a long score, the engine at full load");
 }
 
 // The Language menu lists both catalogues, and English, an empty catalogue, takes the program

@@ -1,8 +1,8 @@
-// The lock of the settings store that a crashed run leaves behind: removed at start when its
-// process is gone (also a zombie not yet reaped), its id is this process's, or it is older than
-// a write takes (it names no process, or its process still seems to run, as while its core is
-// written); a fresh lock of a running process is kept. Once removed, the store is written at
-// once.
+// The lock of the settings store that a crashed run leaves behind: removed at start when it
+// names no process, its process is gone (also a zombie not yet reaped), its id is this
+// process's, or it is older than a write takes (its process still seems to run, as while its
+// core is written); a fresh lock of a running process is kept. Once removed, the store is
+// written at once.
 #include "isolatedenvironment.h"
 #include "os/usersettings.h"
 
@@ -108,13 +108,20 @@ TEST(UserSettingsLockTest, ALockOfAProcessThatIsGoneIsRemovedAndOneThatRunsIsKep
              return pid;
          },
          true},
-        // The crash came as the lock was made: it names no process.
+        // The crash came as the lock was made: it names no process, however young it is.
         {"empty",
          [] {
              QFile lock(lockPath());
              lock.open(QIODevice::WriteOnly);
              lock.setFileTime(QDateTime::currentDateTime().addSecs(-10),
                               QFileDevice::FileModificationTime);
+             return pid_t(-1);
+         },
+         true},
+        {"empty, just made",
+         [] {
+             QFile lock(lockPath());
+             lock.open(QIODevice::WriteOnly);
              return pid_t(-1);
          },
          true},

@@ -10,6 +10,7 @@
 #include "kv/scoreio.h"
 #include "nativecontainerfixture.h"
 #include "support/messagehost.h"
+#include "support/musicxmlfixture.h"
 #include "support/scorebuilder.h"
 #include "wyn/conductor.h"
 
@@ -242,6 +243,25 @@ TEST_F(DocumentTest, LostNotesShowTheLoadWarning)
     EXPECT_EQ(box.title, "Load Warning");
     EXPECT_EQ(box.text, "2 of 3 notes were left out: 2 repeated a pitch of their chord");
     EXPECT_NE(document.conductor(), nullptr);
+}
+
+// A warning line joins several of the readers' texts: each is translated on its own, with the
+// texts it holds, so that a translation may order its parts as its language wants.
+TEST_F(DocumentTest, TheLoadWarningIsTranslatedTextByText)
+{
+    MarkingReasons marking;
+    QCoreApplication::installTranslator(&marking);
+    const auto removeMarks = qScopeGuard([&] { QCoreApplication::removeTranslator(&marking); });
+    filesystem::MemoryStream stream(QByteArray::fromStdString(testsupport::musicXmlWithLosses()),
+                                    false);
+    Document document(&host);
+    ASSERT_TRUE(document.load(&stream));
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown().first().text.toStdString(),
+              "<<2 of 6 notes were left out: <<1 found no free voice (4 voices a staff, at most "
+              "262144 beats a voice in a bar)>, <1 repeated a pitch of their chord>>>; <1 text was "
+              "cut: a name, section letter, header or footer keeps its first 64 characters, any "
+              "other text its first 1,000>>");
 }
 
 TEST_F(DocumentTest, NativeFileOver256MegabytesIsRefused)

@@ -20,6 +20,7 @@
 #include "playback/trackscontroler.h"
 #include "renderer/kvrenderer.h"
 #include "support/scorebuilder.h"
+#include "widgets/customstatusbar.h"
 #include "widgets/scriptedmessagepresenter.h"
 #include "widgets/tabwidget.h"
 #include "widgets/transportbar.h"
@@ -38,6 +39,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -396,19 +398,15 @@ TEST_F(DisplayFeaturesTest, ZoomButtonTextAndCheckedEntry)
               QStringLiteral("%1%").arg(double(view->renderer()->zoom()) * 100.0, 0, 'g', 6));
 }
 
-TEST_F(DisplayFeaturesTest, ChoosingAnotherZoomMarksTheDocumentModified)
+TEST_F(DisplayFeaturesTest, ChoosingAnotherZoomIsNoEdit)
 {
     DocumentView* view = open();
     Document* document = view->document();
     ASSERT_FALSE(document->isModified());
-    const int current = view->zoomFactorIndex();
-
-    zoom().zoomFactorIndexChanged(current);
-    EXPECT_FALSE(document->isModified());
 
     zoom().zoomFactorIndexChanged(8);
-    EXPECT_TRUE(document->isModified());
     EXPECT_FLOAT_EQ(view->renderer()->zoom(), 2.0f);
+    EXPECT_FALSE(document->isModified());
 }
 
 TEST_F(DisplayFeaturesTest, ResizingInAFitModeUpdatesTheZoomText)
@@ -483,6 +481,46 @@ TEST_F(DisplayFeaturesTest, EscapeLeavesFullScreenOnlyWhenInIt)
     EXPECT_FALSE(ui().actionFull_Screen->isChecked());
     EXPECT_FALSE(window->menuBar()->isHidden());
     EXPECT_EQ(window->geometry(), normal);
+}
+
+// F11 and Escape give every page back as it was: the library page keeps neither the status bar
+// nor the tracks panel below it, a score keeps both.
+TEST_F(DisplayFeaturesTest, FullScreenAndBackLeavesEachPageAsItWas)
+{
+    window->show();
+    QAction* escape = window->feature<FullScreenFeature>()->escapeAction();
+    const struct
+    {
+        const char* name;
+        std::function<void()> show;
+        bool library;
+    } cases[] = {
+        {"the library page", [this] { window->setContext(LibraryShown); }, true},
+        {"a score", [this] { open(); }, false},
+        {"the library page over a score", [this] { window->setContext(LibraryShown); }, true},
+    };
+    const auto hidden = [this] {
+        return std::vector<bool>{
+            window->menuBar()->isHidden(), window->customStatusBar()->isHidden(),
+            !window->tracksControler()->isVisible(), window->transportBar()->isHidden()};
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.show();
+        refresh();
+        QWidget* const page = window->currentPage();
+        const std::vector<bool> before = hidden();
+        EXPECT_EQ(before, (std::vector<bool>{false, c.library, c.library, c.library}));
+
+        ui().actionFull_Screen->trigger();
+        refresh();
+        ASSERT_TRUE(window->isFullScreen());
+        escape->trigger();
+        refresh();
+        EXPECT_FALSE(window->isFullScreen());
+        EXPECT_EQ(window->currentPage(), page);
+        EXPECT_EQ(hidden(), before);
+    }
 }
 
 TEST_F(DisplayFeaturesTest, TopBarButtonSwitchesFullScreen)

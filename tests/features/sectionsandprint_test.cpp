@@ -14,6 +14,7 @@
 #include "kv/scorecursor.h"
 #include "kv/scoreio.h"
 #include "kv/scoremodel.h"
+#include "kv/scoreproperty.h"
 #include "os/usersettings.h"
 #include "renderer/kvrenderer.h"
 #include "showndialog.h"
@@ -336,6 +337,25 @@ TEST_F(SectionsAndPrintTest, WithoutADocumentNothingPrints)
     EXPECT_EQ(ui().actionFilePrint->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
 }
 
+// A string of a PDF's document information ("/Title (...)"): a literal string, in UTF-16 when it
+// starts with a byte-order mark.
+QString pdfInformation(const QByteArray& pdf, const QByteArray& key)
+{
+    const qsizetype at = pdf.indexOf("/" + key + " (");
+    if (at < 0)
+        return {};
+    QByteArray bytes;
+    for (qsizetype i = at + key.size() + 3; i < pdf.size() && pdf[i] != ')'; ++i)
+        bytes += pdf[i] == '\\' && i + 1 < pdf.size() ? pdf[++i] : pdf[i];
+    if (bytes.startsWith("\xFE\xFF")) {
+        QString text;
+        for (qsizetype i = 2; i + 1 < bytes.size(); i += 2)
+            text += QChar(char16_t((uchar(bytes[i]) << 8) | uchar(bytes[i + 1])));
+        return text;
+    }
+    return QString::fromLatin1(bytes);
+}
+
 TEST_F(SectionsAndPrintTest, PrintsTheLaidOutPagesToAPdfPrinter)
 {
     QTemporaryDir folder;
@@ -343,6 +363,9 @@ TEST_F(SectionsAndPrintTest, PrintsTheLaidOutPagesToAPdfPrinter)
     for (const int orientation : {0, 1}) {
         SCOPED_TRACE(orientation);
         DocumentView* view = open(makeSectionDocument(60, {}, false, orientation));
+        // The PDF names the score by its title, or by its file when it has none.
+        const QString title = orientation == 0 ? QStringLiteral("Harbour Lights") : QString();
+        view->document()->score()->setProperty(kv::ScoreProperty::Title, title.toStdString());
         const int pages = view->renderer()->pageCount();
         ASSERT_GE(pages, 2);
         EXPECT_TRUE(ui().actionFilePrint->isEnabled());
@@ -369,6 +392,9 @@ TEST_F(SectionsAndPrintTest, PrintsTheLaidOutPagesToAPdfPrinter)
         // A4 in points, turned for landscape.
         EXPECT_TRUE(bytes.contains(orientation == 1 ? "/MediaBox [0 0 842.000000 595.000000]"
                                                     : "/MediaBox [0 0 595.000000 842.000000]"));
+        EXPECT_EQ(pdfInformation(bytes, "Creator").toStdString(), "Plenora Player");
+        EXPECT_EQ(pdfInformation(bytes, "Title").toStdString(),
+                  title.isEmpty() ? "sections.kvx" : title.toStdString());
         file.remove();
         window->closeViewDocument(view);
     }

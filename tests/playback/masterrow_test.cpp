@@ -95,7 +95,7 @@ TEST_F(MasterRowTest, DoubleClickingTheMasterVolumeActsOnTheEngineAtOnce)
     mixertest::mouse(slider, QEvent::MouseButtonDblClick, 40);
     EXPECT_EQ(slider->value(), 152);
     EXPECT_FLOAT_EQ(conductor->getMaster()->getVolumeAndPan()->getParameter(0), 0.76f);
-    EXPECT_TRUE(view->document()->isModified());
+    EXPECT_FALSE(view->document()->isModified()) << "the mixer is no edit";
 }
 
 TEST_F(MasterRowTest, AutomatedMasterVolumeDisablesItsSlider)

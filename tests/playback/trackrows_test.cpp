@@ -159,7 +159,7 @@ TEST_F(TrackRowsTest, RowsStartFromTheTrackInTheScore)
     EXPECT_FALSE(view->document()->isModified()) << "binding is not a change";
 }
 
-TEST_F(TrackRowsTest, SoloAndMuteClicksCallOneScoreSetterAndMarkTheDocument)
+TEST_F(TrackRowsTest, SoloAndMuteClicksCallOneScoreSetterAndEditNothing)
 {
     show(2);
     spyOnPlayback();
@@ -168,15 +168,14 @@ TEST_F(TrackRowsTest, SoloAndMuteClicksCallOneScoreSetterAndMarkTheDocument)
     row(1)->muteButton()->click();
     EXPECT_EQ(spy.calls, (std::vector<std::pair<int, int>>{{1, 2}}));
     EXPECT_EQ(track->playbackState(), 2);
-    EXPECT_TRUE(view->document()->isModified());
+    EXPECT_FALSE(view->document()->isModified()) << "who plays is no edit";
 
     // Solo on a muted track: the score is told once, the mute button is cleared silently.
-    view->document()->setModified(false);
     row(1)->soloButton()->click();
     EXPECT_EQ(spy.calls.size(), 2u);
     EXPECT_EQ(spy.calls.back(), std::make_pair(1, 1));
     EXPECT_FALSE(row(1)->muteButton()->isChecked());
-    EXPECT_TRUE(view->document()->isModified());
+    EXPECT_FALSE(view->document()->isModified());
 
     row(1)->soloButton()->click();
     EXPECT_EQ(spy.calls.size(), 3u);
@@ -198,7 +197,7 @@ TEST_F(TrackRowsTest, ViewButtonShowsAndHidesTheTrackInTheView)
     EXPECT_FALSE(view->isTrackVisible(1));
     EXPECT_FALSE(row(1)->viewButton()->isChecked());
     EXPECT_TRUE(view->isTrackVisible(0));
-    EXPECT_TRUE(view->document()->isModified());
+    EXPECT_FALSE(view->document()->isModified()) << "hiding a track is no edit";
 
     // Switching away and back keeps the hidden track's button off.
     DocumentView* shown = view.get();
@@ -414,7 +413,7 @@ TEST_F(TrackRowsTest, MuteSoloVolumeAndPanChangeWhatIsHeardAtOnce)
         ASSERT_GT(leftBefore, 0.0) << c.name;
         ASSERT_GT(rightBefore, 0.0) << c.name;
         c.act(*this);
-        EXPECT_TRUE(view->document()->isModified()) << c.name;
+        EXPECT_FALSE(view->document()->isModified()) << c.name;
         const auto [leftAfter, rightAfter] = renderSecond(*conductor);
         EXPECT_LE(leftAfter, leftBefore * c.leftAtMost) << c.name;
         EXPECT_LE(rightAfter, rightBefore * c.rightAtMost) << c.name;

@@ -88,7 +88,7 @@ TEST_F(TracksPanelTest, PanelHeightFollowsTheVisibleRows)
 
     controler.setVisibleTrackCount(1);
     EXPECT_EQ(controler.mainWidget()->height(), 21 + 56);
-    EXPECT_TRUE(view->document()->isModified());
+    EXPECT_FALSE(view->document()->isModified()) << "the panel's height is no edit";
     EXPECT_TRUE(row(0)->isVisibleTo(&parent));
     EXPECT_FALSE(row(1)->isVisibleTo(&parent));
 
@@ -118,7 +118,7 @@ TEST_F(TracksPanelTest, HeaderDragAddsAndRemovesWholeRowsWithinLimits)
     drag(QEvent::MouseButtonPress, 5);
     drag(QEvent::MouseMove, 26);
     EXPECT_EQ(controler.visibleTrackCount(), 4);
-    EXPECT_TRUE(view->document()->isModified());
+    EXPECT_FALSE(view->document()->isModified()) << "the panel's height is no edit";
     drag(QEvent::MouseMove, 2000);
     EXPECT_EQ(controler.visibleTrackCount(), 1) << "never below one row";
 

@@ -32,4 +32,22 @@ std::unique_ptr<kv::Score> onePartMusicXml(const std::vector<std::string>& measu
     return score;
 }
 
+std::string musicXmlWithLosses()
+{
+    std::string text = "<score-partwise><part-list><score-part id=\"P1\"><part-name>" +
+                       std::string(70, 'n') +
+                       "</part-name></score-part></part-list><part id=\"P1\"><measure>"
+                       "<attributes><divisions>1</divisions></attributes>";
+    const std::string whole =
+        "<pitch><step>C</step><octave>4</octave></pitch><duration>4</duration><type>whole</type>";
+    for (int voice = 1; voice <= 5; ++voice) {
+        if (voice > 1)
+            text += "<backup><duration>4</duration></backup>";
+        text += "<note>" + whole + "<voice>" + std::to_string(voice) + "</voice></note>";
+        if (voice == 1)
+            text += "<note><chord/>" + whole + "<voice>1</voice></note>";
+    }
+    return text + "</measure></part></score-partwise>";
+}
+
 } // namespace testsupport

@@ -15,4 +15,8 @@ std::unique_ptr<kv::Score> onePartMusicXml(const std::vector<std::string>& measu
                                            const std::string& attributes = {}, int divisions = 2,
                                            const std::pair<int, int>& time = {4, 4});
 
+// A MusicXML file that opens with a warning of three texts: of its six notes one finds no free
+// voice (five voices at once) and one repeats its chord's pitch, and its part name is cut.
+std::string musicXmlWithLosses();
+
 } // namespace testsupport

@@ -260,6 +260,14 @@ Joignez le fichier sur lequel vous travailliez au moment du plantage.</translati
         <source>The file is damaged: its content cannot be read.</source>
         <translation>Le fichier est endommagé&#xa0;: son contenu ne peut pas être lu.</translation>
     </message>
+    <message>
+        <source>%1 and %2 more</source>
+        <translation>%1 et %2 autres</translation>
+    </message>
+    <message>
+        <source>Style values were brought into the range that can be drawn: %1</source>
+        <translation>Des valeurs de style ont été ramenées dans les limites qui peuvent être dessinées&#xa0;: %1</translation>
+    </message>
 </context>
 <context>
     <name>DocumentView</name>
@@ -1428,6 +1436,58 @@ Voulez-vous continuer&#xa0;?</translation>
         <source>Zlib error: %1</source>
         <translation>Erreur de décompression (zlib)&#xa0;: %1</translation>
     </message>
+    <message>
+        <source>The MusicXML file</source>
+        <translation>Le fichier MusicXML</translation>
+    </message>
+    <message>
+        <source>The score file</source>
+        <translation>Le fichier de partition</translation>
+    </message>
+    <message>
+        <source>%1 is too large to show: it holds more than %2 beats (each bar of a staff counts as three beats, every tempo mark as one, every %3 bytes of text as one, every chord name as %4 and every chord diagram as %5, and a stringed track&apos;s beats and bars count twice for its tablature)</source>
+        <translation>%1 est trop grand pour être affiché&#xa0;: il compte plus de %2 temps (chaque mesure d&apos;une portée compte pour trois temps, chaque indication de tempo pour un, chaque tranche de %3 octets de texte pour un, chaque nom d&apos;accord pour %4 et chaque diagramme d&apos;accord pour %5, et les temps et les mesures d&apos;une piste à cordes comptent double pour sa tablature)</translation>
+    </message>
+    <message>
+        <source>%1 text was cut: a name, section letter, header or footer keeps its first %2 characters, any other text its first %3</source>
+        <translation>%1 texte a été coupé&#xa0;: un nom, une lettre de section, un en-tête ou un pied de page garde ses %2 premiers caractères, tout autre texte ses %3 premiers</translation>
+    </message>
+    <message>
+        <source>%1 texts were cut: a name, section letter, header or footer keeps its first %2 characters, any other text its first %3</source>
+        <translation>%1 textes ont été coupés&#xa0;: un nom, une lettre de section, un en-tête ou un pied de page garde ses %2 premiers caractères, tout autre texte ses %3 premiers</translation>
+    </message>
+    <message>
+        <source>%1 of %2 notes were left out: %3</source>
+        <translation>%1 notes sur %2 ont été omises&#xa0;: %3</translation>
+    </message>
+    <message>
+        <source>%1 found no free voice (4 voices a staff, at most %2 beats a voice in a bar)</source>
+        <translation>%1 sans voix libre (4 voix par portée, au plus %2 temps par voix dans une mesure)</translation>
+    </message>
+    <message>
+        <source>%1 repeated a pitch of their chord</source>
+        <translation>%1 répétant une hauteur de leur accord</translation>
+    </message>
+    <message>
+        <source>%1 found no free string within the frets</source>
+        <translation>%1 sans corde libre dans les frettes</translation>
+    </message>
+    <message>
+        <source>%1 had no readable pitch</source>
+        <translation>%1 sans hauteur lisible</translation>
+    </message>
+    <message>
+        <source>The page size was brought into the range that can be drawn (%1 to %2 mm a side)</source>
+        <translation>La taille de la page a été ramenée dans les limites qui peuvent être dessinées (%1 à %2 mm de côté)</translation>
+    </message>
+    <message>
+        <source>%1; %2</source>
+        <translation>%1&#xa0;; %2</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
 </context>
 <context>
     <name>LoopDialog</name>
@@ -1917,7 +1977,7 @@ pour utiliser les banques nouvellement installées.</translation>
     </message>
     <message>
         <source>%1%</source>
-        <translation>%1&#xa0;%</translation>
+        <translation>%1%</translation>
     </message>
     <message>
         <source>Tempo : %1%2</source>
