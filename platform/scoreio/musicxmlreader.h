@@ -300,8 +300,6 @@ private:
     Beat* placeInVoice(PartState& state, Bar* modelBar, int voice, const utils::rational& position,
                        const utils::rational& length, const pugi::xml_node& note, bool grace);
     Note* addNote(const pugi::xml_node& note, PartState& state, Beat* beat);
-    // Fermata length of a <fermata> shape (MasterBar::FermataInfo::type).
-    static int fermataType(const pugi::xml_node& fermata);
     void readNotations(const pugi::xml_node& note, PartState& state, Beat* beat, Note* modelNote);
     // Legato on every beat of the start beat's voice from it up to the stop beat, and the slur
     // itself: in the voice, or into another voice of the staff.
