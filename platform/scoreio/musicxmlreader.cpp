@@ -360,14 +360,8 @@ void MusicXmlReader::read()
         m_score.removeTrack(trackOf[i]);
     }
 
-    // An implicit first measure shorter than its metre is a pick-up bar.
+    readPickUp(parts[0]);
     MasterTrack* master = m_score.masterTrack();
-    const pugi::xml_node first = parts[0].child("measure");
-    if (master->masterBarCount() > 1 && std::string(first.attribute("implicit").value()) == "yes") {
-        MasterBar* bar = master->masterBar(0);
-        if (bar->totalLength() < bar->theoricDuration())
-            master->setAnacrusis(true);
-    }
     // A file without a starting tempo plays at the default one but prints no mark: a printed
     // "= 120" would say what the file does not.
     if (!master->automations().automation(Automation::Tempo, 0, 0.0) &&
@@ -381,6 +375,20 @@ void MusicXmlReader::read()
     const std::string cut = LayoutBudget::cutTextsWarning(m_budget.cutAndChargeTexts(m_score));
     if (!lost.empty() || !cut.empty())
         m_score.addLoadWarning(lost + (!lost.empty() && !cut.empty() ? "; " : "") + cut);
+}
+
+void MusicXmlReader::readPickUp(const pugi::xml_node& part)
+{
+    // Files mark a pick-up as an implicit measure, or number it 0 (the bar after it is bar 1).
+    MasterTrack* master = m_score.masterTrack();
+    const pugi::xml_node first = part.child("measure");
+    const bool implicit = std::string_view(first.attribute("implicit").value()) == "yes";
+    const bool numberedZero = trimmed(first.attribute("number").value()) == "0";
+    if (master->masterBarCount() < 2 || (!implicit && !numberedZero))
+        return;
+    const MasterBar* bar = master->masterBar(0);
+    if (bar->totalLength() < bar->theoricDuration())
+        master->setAnacrusis(true);
 }
 
 void MusicXmlReader::readHeader()

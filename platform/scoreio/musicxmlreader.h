@@ -220,6 +220,8 @@ private:
     int barOfMeasure(int measure) const;
     bool continuesBar(int measure) const;
     utils::rational measureStart(int measure) const;
+    // A first measure shorter than its metre is a pick-up bar when the file says so.
+    void readPickUp(const pugi::xml_node& part);
     void readHeader();
     void readCredits();
     std::vector<PartInfo> readPartList() const;

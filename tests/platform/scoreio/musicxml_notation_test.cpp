@@ -518,6 +518,38 @@ TEST_F(MusicXmlNotation, AnImplicitMeasureThatCompletesABarContinuesIt)
     }
 }
 
+TEST_F(MusicXmlNotation, AShortFirstMeasureMarkedImplicitOrNumberedZeroIsAPickUp)
+{
+    // 3/4: a first measure of one or three quarters, then a full bar.
+    const auto xml = [](const std::string& firstMeasure, int quarters) {
+        return "<?xml version=\"1.0\"?><score-partwise version=\"4.0\"><part-list><score-part "
+               "id=\"P1\"><part-name>P1</part-name></score-part></part-list><part id=\"P1\">" +
+               firstMeasure +
+               "<attributes><divisions>1</divisions><time><beats>3</beats>"
+               "<beat-type>4</beat-type></time></attributes>" +
+               note("D5", quarters == 3 ? 3 : 1) + "</measure><measure number=\"1\">" +
+               note("G4", 2) + note("A4", 1) + "</measure></part></score-partwise>";
+    };
+    const struct
+    {
+        const char* name;
+        std::string firstMeasure;
+        int quarters;
+        bool pickUp;
+    } cases[] = {
+        {"implicit", "<measure number=\"0\" implicit=\"yes\">", 1, true},
+        {"numbered 0", "<measure number=\"0\">", 1, true},
+        {"numbered 0 and full", "<measure number=\"0\">", 3, false},
+        {"numbered 1", "<measure number=\"1\">", 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = load(xml(c.firstMeasure, c.quarters));
+        ASSERT_EQ(s->barCount(), 2);
+        EXPECT_EQ(s->masterTrack()->hasAnacrusis(), c.pickUp);
+    }
+}
+
 TEST_F(MusicXmlNotation, PartsShowTheStavesTheyWrite)
 {
     // Not grouped, or grouped with other notes: two tracks, each with the staves it writes,
