@@ -452,13 +452,23 @@ Note* MusicXmlReader::addNote(const pugi::xml_node& note, PartState& state, Beat
         }
         if (technical.child("string") && technical.child("fret")) {
             const int s = childInt(technical, "string", 0, 0, 99);
-            const int fret = childInt(technical, "fret", 0, 0, 99);
-            if (s >= 1 && s <= strings) {
-                Note* n = beat->addStringedNote(strings - s, fret);
-                if (!n)
-                    ++m_losses.noString;
-                return n;
+            const int fret = childInt(technical, "fret", -1, -1, 100);
+            const int string = strings - s;
+            // The pair holds when it gives the written pitch, or that pitch moved by the whole
+            // octaves of an octave clef (a guitar is written an octave above its sound). A
+            // harmonic is written at the pitch it sounds, which few frets give.
+            const bool onStaff = s >= 1 && s <= strings && fret >= 0 && fret <= 99;
+            const int shift =
+                onStaff ? track.tuning().tuning(string) + track.capoFret() + fret - midi : 0;
+            const bool unwritten = !pitch || midi < 0 || technical.child("harmonic");
+            if (onStaff && (unwritten || (shift % 12 == 0 && std::abs(shift) <= 24))) {
+                if (Note* n = beat->addStringedNote(string, fret))
+                    return n;
+                ++m_losses.noString;
+                return nullptr;
             }
+            // Otherwise the note keeps its pitch and is placed as a note without tablature.
+            ++m_losses.contradictedFrets;
         }
         if (midi < 0) {
             ++m_losses.noPitch;
@@ -511,10 +521,15 @@ std::string MusicXmlReader::lossWarning(const Losses& losses)
         lost += count;
         reasons += (reasons.empty() ? "" : ", ") + std::to_string(count) + " " + cause;
     }
-    if (lost == 0)
-        return {};
-    return std::to_string(lost) + " of " + std::to_string(losses.notes) +
-           " notes were left out: " + reasons;
+    std::string warning;
+    if (lost > 0)
+        warning = std::to_string(lost) + " of " + std::to_string(losses.notes) +
+                  " notes were left out: " + reasons;
+    if (losses.contradictedFrets > 0)
+        warning += (warning.empty() ? "" : "; ") + std::string("the string and fret of ") +
+                   std::to_string(losses.contradictedFrets) +
+                   " notes were left out: they did not give the written pitch";
+    return warning;
 }
 
 void MusicXmlReader::applySlur(Beat* start, Beat* stop, int placement) const

@@ -224,10 +224,10 @@ TEST_F(MusicXml, APartsNameIsPrintedOnlyWhereTheFileWritesIt)
 TEST_F(MusicXml, TablatureTechniquesLandOnStringsAndFrets)
 {
     const std::string measure =
-        note("A3", 2, "quarter",
+        note("D4", 2, "quarter",
              "<notations><technical><string>3</string><fret>5</fret>"
              "<hammer-on type=\"start\"/></technical></notations>") +
-        note("B3", 2, "quarter",
+        note("E4", 2, "quarter",
              "<notations><technical><string>3</string><fret>7</fret>"
              "<bend><bend-alter>2</bend-alter></bend></technical></notations>") +
         note("E4", 1, "eighth",
