@@ -245,6 +245,10 @@ Note* Beat::addStringedNote(int string, int fret)
     if (!track || !track->isStringed() || string < 0 || string >= track->stringCount() ||
         fret < 0 || fret > 99)
         return nullptr;
+    // The sound of a string and fret is a MIDI pitch as a pitched note's is.
+    const int open = track->tuning().tuning(string);
+    if (open < 0 || open + track->partialCapoFretOnString(string) + fret > 127)
+        return nullptr;
     for (const auto& n : m_notes) {
         if (n->string() == string)
             return nullptr;

@@ -452,13 +452,23 @@ Note* MusicXmlReader::addNote(const pugi::xml_node& note, PartState& state, Beat
         }
         if (technical.child("string") && technical.child("fret")) {
             const int s = childInt(technical, "string", 0, 0, 99);
-            const int fret = childInt(technical, "fret", 0, 0, 99);
-            if (s >= 1 && s <= strings) {
-                Note* n = beat->addStringedNote(strings - s, fret);
-                if (!n)
-                    ++m_losses.noString;
-                return n;
+            const int fret = childInt(technical, "fret", -1, -1, 100);
+            const int string = strings - s;
+            // The pair holds when it gives the written pitch, or that pitch moved by the whole
+            // octaves of an octave clef (a guitar is written an octave above its sound). A
+            // harmonic is written at the pitch it sounds, which few frets give.
+            const bool onStaff = s >= 1 && s <= strings && fret >= 0 && fret <= 99;
+            const int shift =
+                onStaff ? track.tuning().tuning(string) + track.capoFret() + fret - midi : 0;
+            const bool unwritten = !pitch || midi < 0 || technical.child("harmonic");
+            if (onStaff && (unwritten || (shift % 12 == 0 && std::abs(shift) <= 24))) {
+                if (Note* n = beat->addStringedNote(string, fret))
+                    return n;
+                ++m_losses.noString;
+                return nullptr;
             }
+            // Otherwise the note keeps its pitch and is placed as a note without tablature.
+            ++m_losses.contradictedFrets;
         }
         if (midi < 0) {
             ++m_losses.noPitch;
@@ -511,20 +521,15 @@ std::string MusicXmlReader::lossWarning(const Losses& losses)
         lost += count;
         reasons += (reasons.empty() ? "" : ", ") + std::to_string(count) + " " + cause;
     }
-    if (lost == 0)
-        return {};
-    return std::to_string(lost) + " of " + std::to_string(losses.notes) +
-           " notes were left out: " + reasons;
-}
-
-int MusicXmlReader::fermataType(const pugi::xml_node& fermata)
-{
-    const std::string shape = childText(fermata, nullptr);
-    if (shape == "angled" || shape == "double-angled")
-        return 0;
-    if (shape == "square" || shape == "double-square")
-        return 2;
-    return 1;
+    std::string warning;
+    if (lost > 0)
+        warning = std::to_string(lost) + " of " + std::to_string(losses.notes) +
+                  " notes were left out: " + reasons;
+    if (losses.contradictedFrets > 0)
+        warning += (warning.empty() ? "" : "; ") + std::string("the string and fret of ") +
+                   std::to_string(losses.contradictedFrets) +
+                   " notes were left out: they did not give the written pitch";
+    return warning;
 }
 
 void MusicXmlReader::applySlur(Beat* start, Beat* stop, int placement) const
@@ -622,13 +627,26 @@ void MusicXmlReader::readSlurs(const pugi::xml_node& note, PartState& state, Bea
     }
 }
 
-void MusicXmlReader::readNotations(const pugi::xml_node& note, PartState& state, Beat* beat,
-                                   Note* n)
+namespace {
+
+// A tie stop makes the note the end of a tie, written as <tie> or as <tied> in <notations>.
+void readTieEnds(const pugi::xml_node& note, Note& n)
 {
     for (pugi::xml_node tie : note.children("tie")) {
         if (std::string(tie.attribute("type").value()) == "stop")
-            n->setTieDestination(true);
+            n.setTieDestination(true);
     }
+    for (pugi::xml_node notations : note.children("notations")) {
+        for (pugi::xml_node tied : notations.children("tied")) {
+            if (std::string(tied.attribute("type").value()) == "stop")
+                n.setTieDestination(true);
+        }
+    }
+}
+
+// The head's shape and fill, a dead note's cross, and the parentheses of a ghost note.
+void readHead(const pugi::xml_node& note, const Track& track, Note& n)
+{
     const std::string head = childText(note, "notehead");
     static const std::pair<const char*, int> shapes[] = {
         {"normal", Note::NormalHead},        {"x", Note::CrossHead},
@@ -636,247 +654,310 @@ void MusicXmlReader::readNotations(const pugi::xml_node& note, PartState& state,
         {"triangle", Note::TriangleHead},    {"slash", Note::SlashHead},
         {"square", Note::SquareHead},
     };
-    if (head == "x" && state.track->isStringed())
-        n->setDead(true);
+    if (head == "x" && track.isStringed())
+        n.setDead(true);
     // A head written black or hollow stays so whatever the note value.
     const std::string_view filled = note.child("notehead").attribute("filled").value();
     const int fill = filled == "yes"  ? Note::FilledHead
                      : filled == "no" ? Note::HollowHead
                                       : Note::FillByValue;
-    if (!state.track->isStringed() && !state.track->isNonPitched()) {
+    if (!track.isStringed() && !track.isNonPitched()) {
         // A pitched note keeps the head it is written with (its slashes are rhythm slashes); a
         // plain head is stored only to keep its written fill.
         for (const auto& [name, shape] : shapes) {
             if (head == name && shape != Note::SlashHead && shape != Note::NormalHead)
-                n->setHeadShape(shape);
+                n.setHeadShape(shape);
         }
         if (fill != Note::FillByValue) {
-            if (n->headShape() == Note::KitHead)
-                n->setHeadShape(Note::NormalHead);
-            n->setHeadFill(fill);
+            if (n.headShape() == Note::KitHead)
+                n.setHeadShape(Note::NormalHead);
+            n.setHeadFill(fill);
         }
     }
-    if (state.track->isNonPitched()) {
+    if (track.isNonPitched()) {
         for (const auto& [name, shape] : shapes) {
             if (head == name)
-                n->setHeadShape(shape);
+                n.setHeadShape(shape);
         }
-        n->setHeadFill(fill);
+        n.setHeadFill(fill);
         // A head the kit element draws anyway stays the kit's.
-        const int written[] = {n->wholeFontId(), n->halfFontId(), n->quarterFontId()};
-        const int shape = n->headShape();
-        n->setHeadShape(Note::KitHead);
-        const int kit[] = {n->wholeFontId(), n->halfFontId(), n->quarterFontId()};
+        const int written[] = {n.wholeFontId(), n.halfFontId(), n.quarterFontId()};
+        const int shape = n.headShape();
+        n.setHeadShape(Note::KitHead);
+        const int kit[] = {n.wholeFontId(), n.halfFontId(), n.quarterFontId()};
         if (!std::equal(std::begin(written), std::end(written), std::begin(kit)))
-            n->setHeadShape(shape);
+            n.setHeadShape(shape);
         else
-            n->setHeadFill(Note::FillByValue);
+            n.setHeadFill(Note::FillByValue);
     }
     if (std::string(note.child("notehead").attribute("parentheses").value()) == "yes")
-        n->setAntiAccent(Note::GhostNote);
+        n.setAntiAccent(Note::GhostNote);
+}
 
+// Tuplet brackets, slides, glissandos and arpeggios of one <notations> element.
+void readLines(const pugi::xml_node& notations, Beat& beat, Note& n)
+{
+    // A tuplet written without a bracket shows its number alone.
+    for (pugi::xml_node tuplet : notations.children("tuplet")) {
+        if (std::string_view(tuplet.attribute("type").value()) == "start" &&
+            std::string_view(tuplet.attribute("bracket").value()) == "no")
+            beat.setAttribute(attr::BeatTupletBracket, utils::Variant(0));
+    }
+    for (pugi::xml_node slide : notations.children("slide")) {
+        if (std::string(slide.attribute("type").value()) == "start")
+            n.setSlideFlags(n.slideFlags() | Note::ShiftSlide);
+    }
+    for (pugi::xml_node gliss : notations.children("glissando")) {
+        if (std::string(gliss.attribute("type").value()) == "start")
+            n.setGlide(1);
+    }
+    if (pugi::xml_node arp = notations.child("arpeggiate")) {
+        const std::string dir = arp.attribute("direction").value();
+        beat.setArpeggio(dir == "down" ? Beat::Down : Beat::Up);
+    }
+}
+
+void readNoteDynamics(const pugi::xml_node& notations, Beat& beat)
+{
+    for (pugi::xml_node dyn : notations.children("dynamics")) {
+        if (pugi::xml_node d = dyn.first_child()) {
+            beat.setDynamicPlacement(placementOf(dyn, Note::UsualSide));
+            const WrittenDynamic written = writtenDynamic(d);
+            if (!written.text.empty()) {
+                beat.setDynamicText(written.text);
+                continue;
+            }
+            beat.setDynamic(written.value);
+            beat.setDynamicMark(written.mark);
+            beat.setDynamicWritten(written.value != 0);
+        }
+    }
+}
+
+void readArticulations(const pugi::xml_node& notations, Note& n)
+{
+    int accents = n.accentFlags();
+    for (pugi::xml_node a : notations.child("articulations").children()) {
+        const std::string name = a.name();
+        const int before = accents;
+        if (name == "staccato")
+            accents |= Note::Staccato;
+        else if (name == "staccatissimo" || name == "spiccato")
+            accents |= Note::Staccatissimo;
+        else if (name == "strong-accent")
+            accents |= Note::StrongAccent;
+        else if (name == "accent")
+            accents |= Note::Accent;
+        else if (name == "tenuto")
+            accents |= Note::Tenuto;
+        // The side the score writes a mark on; the first side written holds all the note's
+        // marks.
+        const int side = placementOf(a, Note::UsualSide);
+        if (accents != before && side != Note::UsualSide &&
+            n.articulationPlacement() == Note::UsualSide)
+            n.setArticulationPlacement(side);
+    }
+    n.setAccentFlags(accents);
+}
+
+// Ornaments and technical marks keep the side the score writes them on, as articulations do:
+// the first side written among the marks this reader keeps holds them all.
+void keepOrnamentSide(const pugi::xml_node& mark, Note& n)
+{
+    const int side = placementOf(mark, Note::UsualSide);
+    if (n.ornamentPlacement() == Note::UsualSide && side != Note::UsualSide)
+        n.setOrnamentPlacement(side);
+}
+
+void keepTechnicalSide(const pugi::xml_node& mark, Note& n)
+{
+    const int side = placementOf(mark, Note::UsualSide);
+    if (n.technicalPlacement() == Note::UsualSide && side != Note::UsualSide)
+        n.setTechnicalPlacement(side);
+}
+
+void readOrnaments(const pugi::xml_node& notations, const Track& track, Beat& beat, Note& n)
+{
+    for (pugi::xml_node o : notations.child("ornaments").children()) {
+        const std::string name = o.name();
+        const bool lineStart =
+            name == "wavy-line" && std::string(o.attribute("type").value()) == "start";
+        if (name == "trill-mark" || name == "turn" || name == "inverted-turn" ||
+            name == "mordent" || name == "inverted-mordent" || lineStart)
+            keepOrnamentSide(o, n);
+        if (name == "trill-mark")
+            n.setTrillFret(track.isStringed() ? std::min(n.fret() + 2, 99) : 0);
+        else if (lineStart && !o.parent().child("trill-mark"))
+            n.setVibrato(1); // the wavy line of a trill is the trill's own, not a vibrato
+        else if (name == "turn")
+            n.setOrnament(Note::Turn);
+        else if (name == "inverted-turn")
+            n.setOrnament(Note::InvertedTurn);
+        else if (name == "mordent")
+            n.setOrnament(Note::Mordent);
+        else if (name == "inverted-mordent")
+            n.setOrnament(Note::InvertedMordent);
+        else if (name == "tremolo") {
+            const int strokes = childInt(o, nullptr, 0, 0, 8);
+            if (strokes >= 1 && strokes <= 3)
+                beat.setTremolo(utils::rational(1, 1 << strokes));
+        }
+    }
+}
+
+// On strings with frets a natural harmonic sounds over the written fret and an artificial one
+// is touched an octave above the stopped fret, as players usually do. Elsewhere the stopped
+// note of a pair (base pitch) is a plain note, the touched one gets the diamond head, and any
+// other is a harmonic written with the circle.
+void readHarmonic(const pugi::xml_node& harmonic, bool stringed, Note& n)
+{
+    Note::Harmonic h;
+    h.type = harmonic.child("artificial") ? 1 : 0;
+    h.fret = h.type == 1 && stringed ? 12.0f : float(std::max(0, n.fret()));
+    if (stringed || !harmonic.child("base-pitch"))
+        n.setHarmonic(h);
+    if (!stringed && harmonic.child("touching-pitch"))
+        n.setHeadShape(Note::DiamondHead);
+}
+
+// Digits are left-hand fingers, 0 an open string; the letters p i m a c are the right hand's. A
+// stringed note counts the thumb ("t") as its first finger, a pitched note (piano, violin) its
+// digits as they are. The first finger of each hand is the note's own; the others the file
+// writes (a stack, a substitution, an alternative) stand beside it.
+void readFingering(const pugi::xml_node& fingering, bool stringed, Note& n)
+{
+    static const std::string letters = "pimac";
+    const std::string f = lowerCase(childText(fingering, nullptr));
+    const auto letter = f.size() == 1 ? letters.find(f[0]) : std::string::npos;
+    int finger = 0;
+    const bool rightHand = letter != std::string::npos;
+    if (rightHand) {
+        finger = int(letter) + 1;
+    } else if (f == "0") {
+        finger = Note::OpenStringFinger;
+    } else if (f == "t" && stringed) {
+        finger = Note::ThumbFinger;
+    } else if (f.size() == 1 && f[0] >= '1' && f[0] <= (stringed ? '4' : '5')) {
+        finger = f[0] - '0' + (stringed ? 1 : 0);
+    }
+    if (finger == 0)
+        return;
+    const int first = rightHand ? n.rightHandFingering() : n.leftHandFingering();
+    if (first == 0) {
+        if (rightHand)
+            n.setRightHandFingering(finger);
+        else
+            n.setLeftHandFingering(finger);
+        keepTechnicalSide(fingering, n);
+        return;
+    }
+    Note::FurtherFingering further{finger, rightHand, placementOf(fingering, Note::UsualSide)};
+    if (std::string(fingering.attribute("substitution").value()) == "yes")
+        further.joint = Note::FurtherFingering::Substitution;
+    else if (std::string(fingering.attribute("alternate").value()) == "yes")
+        further.joint = Note::FurtherFingering::Alternate;
+    n.addFurtherFingering(further);
+}
+
+// The bend of a note's <bend> elements: the first gives its kind and amount, a release after
+// it turns a bend or pre-bend into one that comes back.
+Note::Bend bendOf(const std::vector<pugi::xml_node>& bends)
+{
+    // Hundredths of a tone: a semitone is 50.
+    const auto amount = [](const pugi::xml_node& b) {
+        return std::clamp(int(std::lround(childDouble(b, "bend-alter", 0.0) * 50)), -400, 400);
+    };
+    Note::Bend bend;
+    const pugi::xml_node first = bends.front();
+    const int a = std::abs(amount(first));
+    const bool preBend = first.child("pre-bend");
+    if (preBend) {
+        bend = {Note::PreBend, a, a, a, false};
+    } else if (first.child("release")) {
+        bend = {Note::BendRelease, a, a, 0, false};
+    } else {
+        bend = {Note::BendUp, 0, a, a, false};
+    }
+    if (bends.size() > 1 && bends[1].child("release"))
+        bend = {preBend ? Note::PreBendAndRelease : Note::BendUpAndRelease, bend.origin, a, 0,
+                false};
+    return bend;
+}
+
+void readTechnical(const pugi::xml_node& notations, const Track& track, Beat& beat, Note& n)
+{
+    const bool stringed = track.isStringed();
+    std::vector<pugi::xml_node> bends;
+    for (pugi::xml_node t : notations.child("technical").children()) {
+        const std::string name = t.name();
+        const std::string type = t.attribute("type").value();
+        if ((name == "hammer-on" || name == "pull-off") && type == "start") {
+            n.setHopoOrigin(true);
+        } else if (name == "string" && !stringed && !track.isNonPitched()) {
+            n.setWrittenString(childInt(t, nullptr, 0, 0, Note::MaxWrittenString));
+        } else if (name == "up-bow" || name == "down-bow") {
+            // A bow or pick stroke: up is the open V, down the bracket.
+            beat.setPickStroke(name == "up-bow" ? Beat::PickStrokeUp : Beat::PickStrokeDown);
+            keepTechnicalSide(t, n);
+        } else if (name == "bend") {
+            bends.push_back(t);
+        } else if (name == "harmonic") {
+            readHarmonic(t, stringed, n);
+        } else if (name == "fingering" || name == "pluck") {
+            readFingering(t, stringed, n);
+        } else if (name == "tap") {
+            if (std::string(t.attribute("hand").value()) == "left")
+                n.setLeftHandTapped(true);
+            else
+                n.setTapped(true);
+        }
+    }
+    if (!bends.empty())
+        n.setBend(bendOf(bends));
+}
+
+// Fermata length of a <fermata> shape (MasterBar::FermataInfo::type).
+int fermataType(const pugi::xml_node& fermata)
+{
+    const std::string shape = childText(fermata, nullptr);
+    if (shape == "angled" || shape == "double-angled")
+        return 0;
+    if (shape == "square" || shape == "double-square")
+        return 2;
+    return 1;
+}
+
+void readFermata(const pugi::xml_node& notations, Beat& beat)
+{
+    const pugi::xml_node fermata = notations.child("fermata");
+    MasterBar* mb = beat.bar()->masterBar();
+    if (!fermata || !mb)
+        return;
+    // An inverted sign stands under the staff; where another voice already holds a sign at that
+    // beat, the bar keeps that one (two voices show it above and under).
+    const bool below = std::string(fermata.attribute("type").value()) == "inverted";
+    const bool taken = std::any_of(
+        mb->fermatas().begin(), mb->fermatas().end(),
+        [&](const MasterBar::FermataInfo& f) { return f.position == beat.soundingOffset(); });
+    if (mb->theoricDuration() > beat.soundingOffset() && !(below && taken))
+        mb->addFermata({fermataType(fermata), beat.soundingOffset(), below});
+}
+
+} // namespace
+
+void MusicXmlReader::readNotations(const pugi::xml_node& note, PartState& state, Beat* beat,
+                                   Note* n)
+{
+    const Track& track = *state.track;
+    readTieEnds(note, *n);
+    readHead(note, track, *n);
     for (pugi::xml_node notations : note.children("notations")) {
-        for (pugi::xml_node tied : notations.children("tied")) {
-            if (std::string(tied.attribute("type").value()) == "stop")
-                n->setTieDestination(true);
-        }
-        // A tuplet written without a bracket shows its number alone.
-        for (pugi::xml_node tuplet : notations.children("tuplet")) {
-            if (std::string_view(tuplet.attribute("type").value()) == "start" &&
-                std::string_view(tuplet.attribute("bracket").value()) == "no")
-                beat->setAttribute(attr::BeatTupletBracket, utils::Variant(0));
-        }
-        for (pugi::xml_node slide : notations.children("slide")) {
-            if (std::string(slide.attribute("type").value()) == "start")
-                n->setSlideFlags(n->slideFlags() | Note::ShiftSlide);
-        }
-        for (pugi::xml_node gliss : notations.children("glissando")) {
-            if (std::string(gliss.attribute("type").value()) == "start")
-                n->setGlide(1);
-        }
-        if (pugi::xml_node arp = notations.child("arpeggiate")) {
-            const std::string dir = arp.attribute("direction").value();
-            beat->setArpeggio(dir == "down" ? Beat::Down : Beat::Up);
-        }
-        if (pugi::xml_node fermata = notations.child("fermata")) {
-            MasterBar* mb = beat->bar()->masterBar();
-            // An inverted sign stands under the staff; where another voice already holds a sign
-            // at that beat, the bar keeps that one (two voices show it above and under).
-            const bool below = std::string(fermata.attribute("type").value()) == "inverted";
-            const bool taken = mb && std::any_of(mb->fermatas().begin(), mb->fermatas().end(),
-                                                 [&](const MasterBar::FermataInfo& f) {
-                                                     return f.position == beat->soundingOffset();
-                                                 });
-            if (mb && mb->theoricDuration() > beat->soundingOffset() && !(below && taken))
-                mb->addFermata({fermataType(fermata), beat->soundingOffset(), below});
-        }
-        int accents = n->accentFlags();
-        for (pugi::xml_node dyn : notations.children("dynamics")) {
-            if (pugi::xml_node d = dyn.first_child()) {
-                beat->setDynamicPlacement(placementOf(dyn, Note::UsualSide));
-                const WrittenDynamic written = writtenDynamic(d);
-                if (!written.text.empty()) {
-                    beat->setDynamicText(written.text);
-                    continue;
-                }
-                beat->setDynamic(written.value);
-                beat->setDynamicMark(written.mark);
-                beat->setDynamicWritten(written.value != 0);
-            }
-        }
-        for (pugi::xml_node a : notations.child("articulations").children()) {
-            const std::string name = a.name();
-            const int before = accents;
-            if (name == "staccato")
-                accents |= Note::Staccato;
-            else if (name == "staccatissimo" || name == "spiccato")
-                accents |= Note::Staccatissimo;
-            else if (name == "strong-accent")
-                accents |= Note::StrongAccent;
-            else if (name == "accent")
-                accents |= Note::Accent;
-            else if (name == "tenuto")
-                accents |= Note::Tenuto;
-            // The side the score writes a mark on; the first side written holds all the note's
-            // marks.
-            const int side = placementOf(a, Note::UsualSide);
-            if (accents != before && side != Note::UsualSide &&
-                n->articulationPlacement() == Note::UsualSide)
-                n->setArticulationPlacement(side);
-        }
-        n->setAccentFlags(accents);
-        // Ornaments and technical marks keep the side the score writes them on, as articulations
-        // do: the first side written among the marks this reader keeps holds them all.
-        const auto keepSide = [](const pugi::xml_node& mark, int placement, auto set) {
-            const int side = placementOf(mark, Note::UsualSide);
-            if (placement == Note::UsualSide && side != Note::UsualSide)
-                set(side);
-        };
-        const auto ornamentSide = [&](const pugi::xml_node& o) {
-            keepSide(o, n->ornamentPlacement(), [n](int p) { n->setOrnamentPlacement(p); });
-        };
-        const auto technicalSide = [&](const pugi::xml_node& t) {
-            keepSide(t, n->technicalPlacement(), [n](int p) { n->setTechnicalPlacement(p); });
-        };
-        for (pugi::xml_node o : notations.child("ornaments").children()) {
-            const std::string name = o.name();
-            if (name == "trill-mark" || name == "turn" || name == "inverted-turn" ||
-                name == "mordent" || name == "inverted-mordent" ||
-                (name == "wavy-line" && std::string(o.attribute("type").value()) == "start"))
-                ornamentSide(o);
-            if (name == "trill-mark")
-                n->setTrillFret(state.track->isStringed() ? std::min(n->fret() + 2, 99) : 0);
-            else if (name == "wavy-line" && std::string(o.attribute("type").value()) == "start" &&
-                     !o.parent().child("trill-mark"))
-                n->setVibrato(1); // the wavy line of a trill is the trill's own, not a vibrato
-            else if (name == "turn")
-                n->setOrnament(Note::Turn);
-            else if (name == "inverted-turn")
-                n->setOrnament(Note::InvertedTurn);
-            else if (name == "mordent")
-                n->setOrnament(Note::Mordent);
-            else if (name == "inverted-mordent")
-                n->setOrnament(Note::InvertedMordent);
-            else if (name == "tremolo") {
-                const int strokes = childInt(o, nullptr, 0, 0, 8);
-                if (strokes >= 1 && strokes <= 3)
-                    beat->setTremolo(utils::rational(1, 1 << strokes));
-            }
-        }
-        std::vector<pugi::xml_node> bends;
-        for (pugi::xml_node t : notations.child("technical").children()) {
-            const std::string name = t.name();
-            const std::string type = t.attribute("type").value();
-            if ((name == "hammer-on" || name == "pull-off") && type == "start")
-                n->setHopoOrigin(true);
-            else if (name == "string" && !state.track->isStringed() && !state.track->isNonPitched())
-                n->setWrittenString(childInt(t, nullptr, 0, 0, Note::MaxWrittenString));
-            else if (name == "up-bow" || name == "down-bow") {
-                // A bow or pick stroke: up is the open V, down the bracket.
-                beat->setPickStroke(name == "up-bow" ? Beat::PickStrokeUp : Beat::PickStrokeDown);
-                technicalSide(t);
-            } else if (name == "bend")
-                bends.push_back(t);
-            else if (name == "harmonic") {
-                // On strings with frets a natural harmonic sounds over the written fret and an
-                // artificial one is touched an octave above the stopped fret, as players
-                // usually do. Elsewhere the stopped note of a pair (base pitch) is a plain
-                // note, the touched one gets the diamond head, and any other is a harmonic
-                // written with the circle.
-                const bool stringed = state.track->isStringed();
-                Note::Harmonic h;
-                h.type = t.child("artificial") ? 1 : 0;
-                h.fret = h.type == 1 && stringed ? 12.0f : float(std::max(0, n->fret()));
-                if (stringed || !t.child("base-pitch"))
-                    n->setHarmonic(h);
-                if (!stringed && t.child("touching-pitch"))
-                    n->setHeadShape(Note::DiamondHead);
-            } else if (name == "fingering" || name == "pluck") {
-                // Digits are left-hand fingers, 0 an open string; the letters p i m a c are the
-                // right hand's. A stringed note counts the thumb ("t") as its first finger, a
-                // pitched note (piano, violin) its digits as they are.
-                static const std::string letters = "pimac";
-                const std::string f = lowerCase(childText(t, nullptr));
-                const auto letter = f.size() == 1 ? letters.find(f[0]) : std::string::npos;
-                // The first finger of each hand is the note's own; the others the file writes
-                // (a stack, a substitution, an alternative) stand beside it.
-                const bool stringed = state.track->isStringed();
-                int finger = 0;
-                const bool rightHand = letter != std::string::npos;
-                if (rightHand) {
-                    finger = int(letter) + 1;
-                } else if (f == "0") {
-                    finger = Note::OpenStringFinger;
-                } else if (f == "t" && stringed) {
-                    finger = Note::ThumbFinger;
-                } else if (f.size() == 1 && f[0] >= '1' && f[0] <= (stringed ? '4' : '5')) {
-                    finger = f[0] - '0' + (stringed ? 1 : 0);
-                }
-                const int first = rightHand ? n->rightHandFingering() : n->leftHandFingering();
-                if (finger != 0 && first == 0) {
-                    if (rightHand)
-                        n->setRightHandFingering(finger);
-                    else
-                        n->setLeftHandFingering(finger);
-                    technicalSide(t);
-                } else if (finger != 0) {
-                    Note::FurtherFingering further{finger, rightHand,
-                                                   placementOf(t, Note::UsualSide)};
-                    if (std::string(t.attribute("substitution").value()) == "yes")
-                        further.joint = Note::FurtherFingering::Substitution;
-                    else if (std::string(t.attribute("alternate").value()) == "yes")
-                        further.joint = Note::FurtherFingering::Alternate;
-                    n->addFurtherFingering(further);
-                }
-            } else if (name == "tap") {
-                if (std::string(t.attribute("hand").value()) == "left")
-                    n->setLeftHandTapped(true);
-                else
-                    n->setTapped(true);
-            }
-        }
-        if (!bends.empty()) {
-            // Hundredths of a tone: a semitone is 50.
-            auto amount = [](const pugi::xml_node& b) {
-                return std::clamp(int(std::lround(childDouble(b, "bend-alter", 0.0) * 50)), -400,
-                                  400);
-            };
-            Note::Bend bend;
-            const pugi::xml_node first = bends.front();
-            const int a = std::abs(amount(first));
-            const bool preBend = first.child("pre-bend");
-            if (preBend) {
-                bend = {Note::PreBend, a, a, a, false};
-            } else if (first.child("release")) {
-                bend = {Note::BendRelease, a, a, 0, false};
-            } else {
-                bend = {Note::BendUp, 0, a, a, false};
-            }
-            if (bends.size() > 1 && bends[1].child("release"))
-                bend = {preBend ? Note::PreBendAndRelease : Note::BendUpAndRelease, bend.origin, a,
-                        0, false};
-            n->setBend(bend);
-        }
+        readLines(notations, *beat, *n);
+        readFermata(notations, *beat);
+        readNoteDynamics(notations, *beat);
+        readArticulations(notations, *n);
+        readOrnaments(notations, track, *beat, *n);
+        readTechnical(notations, track, *beat, *n);
     }
 }
 

@@ -360,14 +360,8 @@ void MusicXmlReader::read()
         m_score.removeTrack(trackOf[i]);
     }
 
-    // An implicit first measure shorter than its metre is a pick-up bar.
+    readPickUp(parts[0]);
     MasterTrack* master = m_score.masterTrack();
-    const pugi::xml_node first = parts[0].child("measure");
-    if (master->masterBarCount() > 1 && std::string(first.attribute("implicit").value()) == "yes") {
-        MasterBar* bar = master->masterBar(0);
-        if (bar->totalLength() < bar->theoricDuration())
-            master->setAnacrusis(true);
-    }
     // A file without a starting tempo plays at the default one but prints no mark: a printed
     // "= 120" would say what the file does not.
     if (!master->automations().automation(Automation::Tempo, 0, 0.0) &&
@@ -381,6 +375,20 @@ void MusicXmlReader::read()
     const std::string cut = LayoutBudget::cutTextsWarning(m_budget.cutAndChargeTexts(m_score));
     if (!lost.empty() || !cut.empty())
         m_score.addLoadWarning(lost + (!lost.empty() && !cut.empty() ? "; " : "") + cut);
+}
+
+void MusicXmlReader::readPickUp(const pugi::xml_node& part)
+{
+    // Files mark a pick-up as an implicit measure, or number it 0 (the bar after it is bar 1).
+    MasterTrack* master = m_score.masterTrack();
+    const pugi::xml_node first = part.child("measure");
+    const bool implicit = std::string_view(first.attribute("implicit").value()) == "yes";
+    const bool numberedZero = trimmed(first.attribute("number").value()) == "0";
+    if (master->masterBarCount() < 2 || (!implicit && !numberedZero))
+        return;
+    const MasterBar* bar = master->masterBar(0);
+    if (bar->totalLength() < bar->theoricDuration())
+        master->setAnacrusis(true);
 }
 
 void MusicXmlReader::readHeader()
@@ -906,7 +914,7 @@ bool MusicXmlReader::WrittenNote::operator<(const WrittenNote& other) const
 }
 
 std::vector<MusicXmlReader::WrittenNote> MusicXmlReader::writtenNotes(const pugi::xml_node& part,
-                                                                      int staff)
+                                                                      int staff, WrittenKind kind)
 {
     std::vector<WrittenNote> notes;
     int transpose = 0;
@@ -952,13 +960,20 @@ std::vector<MusicXmlReader::WrittenNote> MusicXmlReader::writtenNotes(const pugi
                 const int on = childInt(child, "staff", 1, 1, 16);
                 if ((staff > 0 && on != staff) || (staff < 0 && on == -staff) || child.child("cue"))
                     continue;
+                const utils::rational end = sum(start, length());
+                if (kind == WrittenRests) {
+                    if (child.child("rest"))
+                        notes.push_back({index, start, length(), 0, end});
+                    continue;
+                }
                 const pugi::xml_node pitch = child.child("pitch");
                 const int step = stepSemitone(childText(pitch, "step"));
                 if (pitch && step >= 0)
                     notes.push_back({index, start, length(),
                                      (childInt(pitch, "octave", 4, 0, 9) + 1) * 12 + step +
                                          int(std::lround(childDouble(pitch, "alter", 0.0))) +
-                                         transpose});
+                                         transpose,
+                                     end});
             }
         }
     }
@@ -983,13 +998,43 @@ bool MusicXmlReader::sameNotes(const std::vector<WrittenNote>& a, const std::vec
     return true;
 }
 
+bool MusicXmlReader::restsMeetNotes(const std::vector<WrittenNote>& rests,
+                                    const std::vector<WrittenNote>& notes)
+{
+    std::size_t next = 0; // the first note that starts at or after the rest
+    int reachMeasure = -1;
+    utils::rational reach; // the latest end of the notes before `next` in reachMeasure
+    for (const WrittenNote& rest : rests) {
+        for (; next < notes.size() &&
+               (notes[next].measure < rest.measure ||
+                (notes[next].measure == rest.measure && notes[next].start < rest.start));
+             ++next) {
+            if (notes[next].measure != reachMeasure) {
+                reachMeasure = notes[next].measure;
+                reach = 0;
+            }
+            reach = std::max(reach, notes[next].end);
+        }
+        if (reachMeasure == rest.measure && rest.start < reach)
+            return true;
+        if (next < notes.size() && notes[next].measure == rest.measure &&
+            notes[next].start < rest.end)
+            return true;
+    }
+    return false;
+}
+
 bool MusicXmlReader::tablatureDiffers(const pugi::xml_node& part, const PartKind& kind)
 {
     if (kind.tabStaff == 0 || kind.staves < 2)
         return false;
-    // A notation staff that writes no note at all loses nothing when the tablature shows it.
     const std::vector<WrittenNote> notation = writtenNotes(part, -kind.tabStaff);
-    return !notation.empty() && !sameNotes(notation, writtenNotes(part, kind.tabStaff));
+    const std::vector<WrittenNote> tablature = writtenNotes(part, kind.tabStaff);
+    if (!notation.empty())
+        return !sameNotes(notation, tablature);
+    // A notation staff that writes nothing loses nothing when the tablature shows it; one that
+    // writes rests where the tablature has notes says that it is silent there.
+    return restsMeetNotes(writtenNotes(part, -kind.tabStaff, WrittenRests), tablature);
 }
 
 std::vector<int> MusicXmlReader::foldedParts(const std::vector<pugi::xml_node>& parts,

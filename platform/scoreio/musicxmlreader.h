@@ -220,6 +220,8 @@ private:
     int barOfMeasure(int measure) const;
     bool continuesBar(int measure) const;
     utils::rational measureStart(int measure) const;
+    // A first measure shorter than its metre is a pick-up bar when the file says so.
+    void readPickUp(const pugi::xml_node& part);
     void readHeader();
     void readCredits();
     std::vector<PartInfo> readPartList() const;
@@ -240,24 +242,36 @@ private:
     static std::vector<int> foldedParts(const std::vector<pugi::xml_node>& parts,
                                         const std::vector<PartKind>& kinds,
                                         const std::vector<PartInfo>& infos);
-    // A sounding note of the file: its measure, where it starts there, how long it lasts.
+    // A sounding note (or a rest) of the file: its measure, where it starts and ends there, how
+    // long it lasts.
     struct WrittenNote
     {
         int measure = 0;
         utils::rational start;
         utils::rational length;
-        int pitch = 0;
+        int pitch = 0; // 0 for a rest
+        utils::rational end;
         bool operator<(const WrittenNote& other) const;
     };
-    // The notes of a part in time order, chords included, grace and cue notes left out: those
-    // of file staff `staff` alone when it is positive, of every staff but -staff when it is
-    // negative, of every staff when it is 0.
-    static std::vector<WrittenNote> writtenNotes(const pugi::xml_node& part, int staff);
+    enum WrittenKind
+    {
+        WrittenNotes,
+        WrittenRests
+    };
+    // The notes (or the rests) of a part in time order, chords included, grace and cue notes
+    // left out: those of file staff `staff` alone when it is positive, of every staff but -staff
+    // when it is negative, of every staff when it is 0.
+    static std::vector<WrittenNote> writtenNotes(const pugi::xml_node& part, int staff,
+                                                 WrittenKind kind = WrittenNotes);
     // Whether two lists of notes are the same notes (pitch and rhythm), the second possibly
     // written a whole number of octaves away from the first throughout.
     static bool sameNotes(const std::vector<WrittenNote>& a, const std::vector<WrittenNote>& b);
-    // Whether a part of a notation staff and a tablature staff writes notes on its notation
-    // staff that differ from its tablature's: it is then read as two tracks.
+    // Whether one of the rests lasts into the time of one of the notes (both in time order).
+    static bool restsMeetNotes(const std::vector<WrittenNote>& rests,
+                               const std::vector<WrittenNote>& notes);
+    // Whether a part of a notation staff and a tablature staff writes on its notation staff
+    // other notes than its tablature's, or rests where the tablature has notes: it is then read
+    // as two tracks.
     static bool tablatureDiffers(const pugi::xml_node& part, const PartKind& kind);
     // For each part, the part before it whose track it joins as a second staff: two parts of
     // one staff each that alone make a brace group (a piano written as two parts), neither
@@ -300,8 +314,6 @@ private:
     Beat* placeInVoice(PartState& state, Bar* modelBar, int voice, const utils::rational& position,
                        const utils::rational& length, const pugi::xml_node& note, bool grace);
     Note* addNote(const pugi::xml_node& note, PartState& state, Beat* beat);
-    // Fermata length of a <fermata> shape (MasterBar::FermataInfo::type).
-    static int fermataType(const pugi::xml_node& fermata);
     void readNotations(const pugi::xml_node& note, PartState& state, Beat* beat, Note* modelNote);
     // Legato on every beat of the start beat's voice from it up to the stop beat, and the slur
     // itself: in the voice, or into another voice of the staff.
@@ -332,7 +344,8 @@ private:
     void closeSpan(PartState& state, int kind, int slot, const utils::rational& at);
     void closeOneSpan(PartState& state, int kind, int slot, const utils::rational& at);
 
-    // Notes of the file that the model could not take, by cause.
+    // Notes of the file that the model could not take, by cause, and the notes whose string
+    // and fret were left out.
     struct Losses
     {
         long long notes = 0; // every note read, kept or not
@@ -340,8 +353,9 @@ private:
         long long repeatedPitch = 0;
         long long noString = 0;
         long long noPitch = 0;
+        long long contradictedFrets = 0;
     };
-    // The warning line for the losses, empty when every note was kept.
+    // The warning line for the losses, empty when every note was kept whole.
     static std::string lossWarning(const Losses& losses);
 
     struct MeasurePlace

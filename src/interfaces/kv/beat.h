@@ -138,7 +138,8 @@ public:
     int noteCount() const { return int(m_notes.size()); }
     Note* note(int index) const;
     std::vector<Note*> notes() const;
-    // A new note for a string and fret (stringed tracks) or a pitch; null when refused.
+    // A new note for a string and fret (stringed tracks) or a pitch; null when refused, as is
+    // a note whose pitch lies outside the MIDI range 0..127.
     Note* addStringedNote(int string, int fret);
     Note* addPitchedNote(int pitch);
     bool removeNote(int index);

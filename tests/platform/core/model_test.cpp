@@ -398,8 +398,9 @@ TEST(CoreModel, InvalidValuesAreRefusedAndChangeNothing)
     EXPECT_FALSE(beat->setDynamic(4));
     EXPECT_FALSE(beat->setLyrics(5, "la"));
     EXPECT_EQ(beat->addStringedNote(6, 0), nullptr);
-    EXPECT_EQ(beat->addStringedNote(0, 1), nullptr); // string 0 is taken
-    EXPECT_EQ(beat->addPitchedNote(60), nullptr);    // a guitar note needs string and fret
+    EXPECT_EQ(beat->addStringedNote(0, 1), nullptr);  // string 0 is taken
+    EXPECT_EQ(beat->addStringedNote(5, 64), nullptr); // E4 and 64 frets lie above MIDI 127
+    EXPECT_EQ(beat->addPitchedNote(60), nullptr);     // a guitar note needs string and fret
     kv::RhythmValue r;
     EXPECT_FALSE(r.setPrimaryTuplet(3, 0));
     EXPECT_FALSE(r.setNoteValue(11));

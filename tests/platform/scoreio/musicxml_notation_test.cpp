@@ -518,6 +518,38 @@ TEST_F(MusicXmlNotation, AnImplicitMeasureThatCompletesABarContinuesIt)
     }
 }
 
+TEST_F(MusicXmlNotation, AShortFirstMeasureMarkedImplicitOrNumberedZeroIsAPickUp)
+{
+    // 3/4: a first measure of one or three quarters, then a full bar.
+    const auto xml = [](const std::string& firstMeasure, int quarters) {
+        return "<?xml version=\"1.0\"?><score-partwise version=\"4.0\"><part-list><score-part "
+               "id=\"P1\"><part-name>P1</part-name></score-part></part-list><part id=\"P1\">" +
+               firstMeasure +
+               "<attributes><divisions>1</divisions><time><beats>3</beats>"
+               "<beat-type>4</beat-type></time></attributes>" +
+               note("D5", quarters == 3 ? 3 : 1) + "</measure><measure number=\"1\">" +
+               note("G4", 2) + note("A4", 1) + "</measure></part></score-partwise>";
+    };
+    const struct
+    {
+        const char* name;
+        std::string firstMeasure;
+        int quarters;
+        bool pickUp;
+    } cases[] = {
+        {"implicit", "<measure number=\"0\" implicit=\"yes\">", 1, true},
+        {"numbered 0", "<measure number=\"0\">", 1, true},
+        {"numbered 0 and full", "<measure number=\"0\">", 3, false},
+        {"numbered 1", "<measure number=\"1\">", 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = load(xml(c.firstMeasure, c.quarters));
+        ASSERT_EQ(s->barCount(), 2);
+        EXPECT_EQ(s->masterTrack()->hasAnacrusis(), c.pickUp);
+    }
+}
+
 TEST_F(MusicXmlNotation, PartsShowTheStavesTheyWrite)
 {
     // Not grouped, or grouped with other notes: two tracks, each with the staves it writes,
@@ -576,12 +608,41 @@ std::string staffNote(const std::string& pitch, int duration, int staff, int str
 
 TEST_F(MusicXmlNotation, ANotationAndATablatureOfDifferentNotesKeepEveryNote)
 {
-    // The same notes make one track that shows both; other pitches or another rhythm keep each
-    // staff's notes in a track of its own.
+    // The same notes make one track that shows both; other pitches, another rhythm or rests
+    // against notes keep each staff's notes in a track of its own. Strings and frets that do not
+    // give the written pitch are left out: the note keeps its pitch.
     const std::string fourQuarters = staffNote("G3", 1, 1) + staffNote("A3", 1, 1) +
                                      staffNote("B3", 1, 1) + staffNote("C4", 1, 1);
     const std::string sameTab = staffNote("G3", 1, 2, 3, 0) + staffNote("A3", 1, 2, 3, 2) +
                                 staffNote("B3", 1, 2, 2, 0) + staffNote("C4", 1, 2, 2, 1);
+    const auto wholeRest = [](int staff) {
+        return "<note><rest/><duration>4</duration><type>whole</type><staff>" +
+               std::to_string(staff) + "</staff></note>";
+    };
+    // The four notes of sameTab on these strings and frets, as the file writes them.
+    const auto tabOf = [](const std::array<const char*, 4>& pairs) {
+        const char* pitches[] = {"G3", "A3", "B3", "C4"};
+        std::string out;
+        for (std::size_t i = 0; i < pairs.size(); ++i)
+            out += note(pitches[i], 1,
+                        std::string("<staff>2</staff><notations><technical>") + pairs[i] +
+                            "</technical></notations>");
+        return out;
+    };
+    const std::string someBadFrets =
+        tabOf({"<string>0</string><fret>0</fret>", "<string>99</string><fret>2</fret>",
+               "<string>3</string><fret>-5</fret>", "<string>2</string><fret>1000</fret>"});
+    // C4 as the open B string, B3 at the B string's 99th fret (pitch 158).
+    const std::string otherPitches =
+        tabOf({"<string>3</string><fret>0</fret>", "<string>3</string><fret>2</fret>",
+               "<string>2</string><fret>99</fret>", "<string>2</string><fret>0</fret>"});
+    // Written an octave above the sound on both staves, as an octave clef writes a guitar.
+    const std::string octaveUp = staffNote("G4", 1, 1) + staffNote("A4", 1, 1) +
+                                 staffNote("B4", 1, 1) + staffNote("C5", 1, 1);
+    const std::string octaveUpTab = staffNote("G4", 1, 2, 3, 0) + staffNote("A4", 1, 2, 3, 2) +
+                                    staffNote("B4", 1, 2, 2, 0) + staffNote("C5", 1, 2, 2, 1);
+    const char* leftOut = "the string and fret of 4 notes were left out: they did not give the "
+                          "written pitch";
     const std::string oneWhole = staffNote("G3", 4, 2, 3, 0);
     const std::string otherRhythm =
         staffNote("G3", 1, 2, 3, 0) + staffNote("A3", 2, 2, 3, 2) + staffNote("B3", 1, 2, 2, 0);
@@ -591,32 +652,65 @@ TEST_F(MusicXmlNotation, ANotationAndATablatureOfDifferentNotesKeepEveryNote)
                                    staffNote("B3", 1, 2, 2, 0) +
                                    "<forward><duration>1</duration>"
                                    "</forward>";
+    const std::vector<int> written = {55, 57, 59, 60};
     const struct
     {
         const char* name;
         std::string notation, tab;
-        std::vector<int> beats; // notes of each track's first bar
+        std::vector<int> beats;   // notes of each track's first bar
+        std::vector<int> pitches; // of the last track's first bar, when checked
+        const char* warning;      // the whole load warning, or nullptr for none
     } cases[] = {
-        {"the same notes", fourQuarters, sameTab, {4}},
-        {"four quarters over one whole note", fourQuarters, oneWhole, {4, 1}},
-        {"the same pitches in another rhythm", otherRhythmNotation, otherRhythm, {3, 3}},
-        {"one note fewer", fourQuarters, sameRhythm, {4, 3}},
+        {"the same notes", fourQuarters, sameTab, {4}, written, nullptr},
+        {"four quarters over one whole note", fourQuarters, oneWhole, {4, 1}, {}, nullptr},
+        {"the same pitches in another rhythm",
+         otherRhythmNotation,
+         otherRhythm,
+         {3, 3},
+         {},
+         nullptr},
+        {"one note fewer", fourQuarters, sameRhythm, {4, 3}, {}, nullptr},
+        {"rests against notes", wholeRest(1), sameTab, {0, 4}, written, nullptr},
+        {"rests against rests", wholeRest(1), wholeRest(2), {0}, {}, nullptr},
+        {"strings and frets off the staff", fourQuarters, someBadFrets, {4}, written, leftOut},
+        {"frets of other pitches",
+         fourQuarters,
+         otherPitches,
+         {4},
+         written,
+         "the string and fret of 2 notes were left out: they did not give the written pitch"},
+        {"written an octave above the frets", octaveUp, octaveUpTab, {4}, written, nullptr},
+        {"rests against notes of bad frets", wholeRest(1), someBadFrets, {0, 4}, written, leftOut},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto s = load(guitarStaves(c.notation, c.tab));
         ASSERT_EQ(s->trackCount(), int(c.beats.size()));
+        if (c.warning) {
+            ASSERT_EQ(s->loadWarnings().size(), 1u);
+            EXPECT_EQ(s->loadWarnings()[0], c.warning);
+        } else {
+            EXPECT_TRUE(s->loadWarnings().empty());
+        }
         int notes = 0;
+        std::vector<int> pitches;
         for (int t = 0; t < s->trackCount(); ++t) {
             const kv::Track* track = s->track(t);
             EXPECT_EQ(track->name(), "Guitar");
             EXPECT_EQ(track->staffCount(), 1);
             const kv::Voice* v = track->bar(0)->voice(0);
             int inBar = 0;
-            for (int b = 0; b < v->beatCount(); ++b)
-                inBar += v->beat(b)->noteCount();
+            pitches.clear();
+            for (const kv::Beat* b : v->beats()) {
+                inBar += b->noteCount();
+                for (const kv::Note* n : b->notes())
+                    pitches.push_back(n->pitch());
+            }
             EXPECT_EQ(inBar, c.beats[std::size_t(t)]) << t;
             notes += inBar;
+        }
+        if (!c.pitches.empty()) {
+            EXPECT_EQ(pitches, c.pitches);
         }
         if (c.beats.size() == 1) {
             EXPECT_TRUE(s->track(0)->hasStandardNotation());
@@ -632,7 +726,6 @@ TEST_F(MusicXmlNotation, ANotationAndATablatureOfDifferentNotesKeepEveryNote)
         const kv::Note* first = beat(*s, 0, 0, 0, 1)->note(0);
         EXPECT_EQ(first->string(), 3);
         EXPECT_EQ(first->fret(), 0);
-        EXPECT_TRUE(s->loadWarnings().empty());
     }
     // Words written for one staff stand on that staff's track.
     const auto words = [](const char* text, int staff) {

@@ -224,10 +224,10 @@ TEST_F(MusicXml, APartsNameIsPrintedOnlyWhereTheFileWritesIt)
 TEST_F(MusicXml, TablatureTechniquesLandOnStringsAndFrets)
 {
     const std::string measure =
-        note("A3", 2, "quarter",
+        note("D4", 2, "quarter",
              "<notations><technical><string>3</string><fret>5</fret>"
              "<hammer-on type=\"start\"/></technical></notations>") +
-        note("B3", 2, "quarter",
+        note("E4", 2, "quarter",
              "<notations><technical><string>3</string><fret>7</fret>"
              "<bend><bend-alter>2</bend-alter></bend></technical></notations>") +
         note("E4", 1, "eighth",
@@ -1231,6 +1231,13 @@ TEST_F(MusicXml, LostNotesAreReportedAndRealExtremesKept)
          part("<divisions>64</divisions><time><beats>4</beats><beat-type>4</beat-type></time>",
               sixteenths + "</measure>"),
          5000, nullptr},
+        // Its string and fret give its written pitch, B9, above the MIDI range.
+        {"a note above the MIDI range on a guitar",
+         part(guitarAttributes, note("B9", 4, "whole",
+                                     "<notations><technical><string>1</string><fret>65</fret>"
+                                     "</technical></notations>") +
+                                    "</measure>"),
+         0, "1 of 1 notes were left out: 1 found no free string within the frets"},
         {"five voices at once", part(fourFour, fiveVoices + "</measure>"), 4,
          "1 of 5 notes were left out: 1 found no free voice (4 voices a staff, at most 262144 "
          "beats a voice in a bar)"},

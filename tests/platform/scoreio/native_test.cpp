@@ -237,6 +237,14 @@ TEST_F(Native, BadEntriesAreRefused)
         {"unknown clef in a change",
          "<kvif version=\"1\"><master><bar/></master><track instrument=\"piano\"><bar "
          "index=\"0\"><clef-change offset=\"1/2\" clef=\"77\"/></bar></track></kvif>"},
+        {"a pitch above the MIDI range",
+         "<kvif version=\"1\"><master><bar/></master><track instrument=\"piano\"><bar "
+         "index=\"0\"><voice index=\"0\"><beat value=\"3\"><note pitch=\"128\"/></beat>"
+         "</voice></bar></track></kvif>"},
+        {"a string and fret above the MIDI range",
+         "<kvif version=\"1\"><master><bar/></master><track instrument=\"e-gtr6\"><bar "
+         "index=\"0\"><voice index=\"0\"><beat value=\"3\"><note string=\"5\" "
+         "fret=\"99\"/></beat></voice></bar></track></kvif>"},
         {"bad rhythm",
          "<kvif version=\"1\"><master><bar/></master><track instrument=\"piano\"><bar "
          "index=\"0\"><voice index=\"0\"><beat value=\"99\"/></voice></bar></track></kvif>"},
