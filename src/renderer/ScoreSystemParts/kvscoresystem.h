@@ -241,6 +241,11 @@ public:
     // first beat and leaves as the end of its content.
     void layoutBarProportional(int bar, BarLayout& record, int& x);
     void layoutBarReferenceVoice(int bar, BarLayout& record, int& x);
+    // The steps of each spacing method, over one bar.
+    class ProportionalBarSpacing;
+    class ReferenceVoiceBarSpacing;
+    // The band renderer of dynamics, null when the system has none.
+    KVBandRenderer* dynamicsBandRenderer();
     // Widens the beats of a bar that carry chord names so that the names stand clear of each
     // other (kvscoresystemchordnames.cpp).
     void reserveChordNames(int bar, std::map<utils::rational, OffsetSpacing>& records);

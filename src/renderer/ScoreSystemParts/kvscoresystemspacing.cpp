@@ -246,504 +246,617 @@ float rhythmSpacingWidth(float d)
     return scaled / 7.8f;
 }
 
-void KVScoreSystem::layoutBarProportional(int bar, BarLayout& layout, int& x)
+// The proportional spacing of one bar: every offset of every staff and voice is a beat of the
+// bar's rhythm. Steps: measure the beats' ink lane by lane, widen the beats of chord names,
+// then place the beats forward from the bar's start and hang grace notes backward before the
+// beat they lead to.
+class KVScoreSystem::ProportionalBarSpacing
 {
-    const int space = m_host->spaceSize();
-    const auto dynamicsFound = bandRenderers().find(DynamicsBand);
-    KVBandRenderer* dynamics =
-        dynamicsFound != bandRenderers().end() ? dynamicsFound->second : nullptr;
-    const InsertPoint insert = insertPointOf(m_scoreView, bar);
-    std::map<rational, OffsetSpacing> records;
-    std::map<rational, OffsetLanes> lanes;
-    std::map<rational, bool> graceOnly;
-    // How far the ink of the beats that open their voices reaches left of their anchor: their
-    // records start at the anchor, but the first of the bar must keep clear of the signatures.
-    std::map<rational, int> openingReach;
-    // The same for the beats that follow grace notes: the grace notes hang before all of it,
-    // even where the opening of the bar keeps nothing of its record.
-    std::map<rational, int> reachAfterGraces;
-    std::optional<rational> shortest;
-    const auto offerShortest = [&shortest](const rational& length) {
-        if (length > rational(0) && (!shortest || length < *shortest))
-            shortest = length;
-    };
+public:
+    ProportionalBarSpacing(KVScoreSystem& system, int bar, BarLayout& layout)
+        : m_s(system), m_bar(bar), m_layout(layout), m_space(system.m_host->spaceSize()),
+          m_halfSpace(int(float(m_space) * 0.5f)),
+          m_freeLead(int(float(m_space) * (system.m_style.marginBeforeFirstNote -
+                                           system.m_style.marginMinimalBeforeFirstNote))),
+          m_insert(insertPointOf(system.m_scoreView, bar)),
+          m_insertLength(lengthOf(m_insert.rhythm))
+    {
+    }
 
-    for (int s = 0; s < m_staves.size(); ++s) {
-        const kv::Bar* b = barOf(m_firstStaff + s, bar);
-        if (!b || b->isSimileBar())
-            continue;
-        KVStaffRenderer* r = staffRendererOfEntry(m_firstStaff + s);
-        setCurrentStaff(s);
-        if (r)
-            r->prepareNotes(b);
-        for (int v = 0; v < b->voiceCount(); ++v) {
-            const kv::Voice* voice = b->voice(v);
-            for (int i = 0; voice && i < voice->beatCount(); ++i) {
-                const kv::Beat* beat = voice->beat(i);
-                const rational offset = beat->drawingOffset();
-                auto mark = graceOnly.emplace(offset, true).first;
-                OffsetSpacing& record = records[offset];
-                if (!beat->isGraced()) {
-                    mark->second = false;
-                    offerShortest(beat->rhythm().getLength());
-                }
-                if (!r)
-                    continue;
-                int left = 0, right = 0, lead = 0;
-                rational length;
-                r->beatHorizontalExtent(offset, b, v, &left, &right, &lead, &length);
-                mergeExtent(record, left, right, lead);
-                if (!beat->isGraced() && i > 0 && voice->beat(i - 1)->isGraced()) {
-                    int& reach = reachAfterGraces[offset];
-                    reach = std::max(reach, lead - left);
-                }
-                OffsetLanes& here = lanes[offset];
-                mergeLane(here, s * LanesPerStaff + NotesLane, left, right, lead);
-                const HorizontalExtent words =
-                    lyricsExtent(*m_host, *beat, m_style.hideLyrics, space);
-                mergeExtent(record, words.left, words.right, 0);
-                if (words.left != words.right)
-                    mergeLane(here, s * LanesPerStaff + LyricsLane, words.left, words.right, 0);
-                const HorizontalExtent written =
-                    writtenDynamicExtent(dynamics, *this, *beat, space);
-                mergeExtent(record, written.left, written.right, 0);
-                if (written.left != written.right)
-                    mergeLane(here, s * LanesPerStaff + DynamicsLane, written.left, written.right,
-                              0);
-                if (beat->index() == 0) {
-                    int& reach = openingReach[offset];
-                    reach = std::max(reach, lead - left);
-                    // The first beat starts at the bar's left limit; its right edge stays where
-                    // the reports put it, so each further staff does not push it on.
-                    record.width += record.left;
-                    record.left = 0;
-                    record.lead = 0;
-                    for (auto& [lane, extent] : here) {
-                        extent.left = 0;
-                        extent.lead = 0;
-                    }
-                }
+    void run(int& x)
+    {
+        measureBeats();
+        reserveChordNames();
+        if (m_insert.exists && !m_records.count(m_insert.offset)) {
+            m_records[m_insert.offset] = OffsetSpacing();
+            m_graceOnly[m_insert.offset] = false;
+            offerShortest(m_insertLength);
+        }
+        std::set<rational> offsets;
+        for (const auto& [offset, record] : m_records)
+            offsets.insert(offset);
+        if (!m_records.empty()) {
+            const rational lastDuration = lastBeatDuration();
+            const DurationWidths widths = durationWidths(lastDuration);
+            const int end = hangGraces(placeForward(x, widths), widths, lastDuration);
+            for (const auto& [offset, record] : m_records)
+                m_s.m_offsetSpacings.push_back(record);
+            x = end;
+        }
+        m_s.m_offsetSets.push_back(std::move(offsets));
+    }
+
+private:
+    void offerShortest(const rational& length)
+    {
+        if (length > rational(0) && (!m_shortest || length < *m_shortest))
+            m_shortest = length;
+    }
+
+    void measureBeats()
+    {
+        KVBandRenderer* dynamics = m_s.dynamicsBandRenderer();
+        for (int s = 0; s < m_s.m_staves.size(); ++s) {
+            const kv::Bar* b = m_s.barOf(m_s.m_firstStaff + s, m_bar);
+            if (!b || b->isSimileBar())
+                continue;
+            KVStaffRenderer* r = m_s.staffRendererOfEntry(m_s.m_firstStaff + s);
+            m_s.setCurrentStaff(s);
+            if (r)
+                r->prepareNotes(b);
+            for (int v = 0; v < b->voiceCount(); ++v) {
+                const kv::Voice* voice = b->voice(v);
+                for (int i = 0; voice && i < voice->beatCount(); ++i)
+                    measureBeat(s, r, dynamics, b, v, i);
             }
         }
     }
+
+    void measureBeat(int s, KVStaffRenderer* r, KVBandRenderer* dynamics, const kv::Bar* b, int v,
+                     int i)
     {
-        // The room the chord names take is what they add to the records.
-        const std::map<rational, OffsetSpacing> before = records;
-        reserveChordNames(bar, records);
-        for (const auto& [offset, record] : records) {
+        const kv::Voice* voice = b->voice(v);
+        const kv::Beat* beat = voice->beat(i);
+        const rational offset = beat->drawingOffset();
+        auto mark = m_graceOnly.emplace(offset, true).first;
+        OffsetSpacing& record = m_records[offset];
+        if (!beat->isGraced()) {
+            mark->second = false;
+            offerShortest(beat->rhythm().getLength());
+        }
+        if (!r)
+            return;
+        int left = 0, right = 0, lead = 0;
+        rational length;
+        r->beatHorizontalExtent(offset, b, v, &left, &right, &lead, &length);
+        mergeExtent(record, left, right, lead);
+        if (!beat->isGraced() && i > 0 && voice->beat(i - 1)->isGraced()) {
+            int& reach = m_reachAfterGraces[offset];
+            reach = std::max(reach, lead - left);
+        }
+        OffsetLanes& here = m_lanes[offset];
+        mergeLane(here, s * LanesPerStaff + NotesLane, left, right, lead);
+        const HorizontalExtent words =
+            lyricsExtent(*m_s.m_host, *beat, m_s.m_style.hideLyrics, m_space);
+        mergeExtent(record, words.left, words.right, 0);
+        if (words.left != words.right)
+            mergeLane(here, s * LanesPerStaff + LyricsLane, words.left, words.right, 0);
+        const HorizontalExtent written = writtenDynamicExtent(dynamics, m_s, *beat, m_space);
+        mergeExtent(record, written.left, written.right, 0);
+        if (written.left != written.right)
+            mergeLane(here, s * LanesPerStaff + DynamicsLane, written.left, written.right, 0);
+        if (beat->index() == 0) {
+            int& reach = m_openingReach[offset];
+            reach = std::max(reach, lead - left);
+            // The first beat starts at the bar's left limit; its right edge stays where the
+            // reports put it, so each further staff does not push it on.
+            record.width += record.left;
+            record.left = 0;
+            record.lead = 0;
+            for (auto& [lane, extent] : here) {
+                extent.left = 0;
+                extent.lead = 0;
+            }
+        }
+    }
+
+    // The room the chord names take is what they add to the records.
+    void reserveChordNames()
+    {
+        const std::map<rational, OffsetSpacing> before = m_records;
+        m_s.reserveChordNames(m_bar, m_records);
+        for (const auto& [offset, record] : m_records) {
             if (!(record == before.at(offset)))
-                mergeLane(lanes[offset], ChordNameLane, record.left, record.left + record.width,
+                mergeLane(m_lanes[offset], ChordNameLane, record.left, record.left + record.width,
                           record.lead);
         }
     }
-    const rational insertLength = lengthOf(insert.rhythm);
-    if (insert.exists && !records.count(insert.offset)) {
-        records[insert.offset] = OffsetSpacing();
-        graceOnly[insert.offset] = false;
-        offerShortest(insertLength);
-    }
-    // A bar of grace notes alone offers no duration: it is spaced like the insert rhythm.
-    const rational shortestLength = shortest.value_or(insertLength);
 
-    std::set<rational> offsets;
-    for (const auto& [offset, record] : records)
-        offsets.insert(offset);
-    if (!records.empty()) {
-        const rational last = records.rbegin()->first;
-        rational lastDuration;
-        if (insert.exists && last == insert.offset) {
-            lastDuration = insertLength;
-        } else {
-            for (int s = 0; s < m_staves.size(); ++s) {
-                const kv::Bar* b = barOf(m_firstStaff + s, bar);
-                if (!b)
-                    continue;
-                for (const kv::Beat* beat : b->findBeatAtDrawingOffset(last))
-                    lastDuration = std::max(lastDuration, beat->rhythm().getLength());
-            }
+    rational lastBeatDuration() const
+    {
+        const rational last = m_records.rbegin()->first;
+        if (m_insert.exists && last == m_insert.offset)
+            return m_insertLength;
+        rational duration;
+        for (int s = 0; s < m_s.m_staves.size(); ++s) {
+            const kv::Bar* b = m_s.barOf(m_s.m_firstStaff + s, m_bar);
+            if (!b)
+                continue;
+            for (const kv::Beat* beat : b->findBeatAtDrawingOffset(last))
+                duration = std::max(duration, beat->rhythm().getLength());
         }
+        return duration;
+    }
 
-        const OffsetSpacing& first = records.begin()->second;
-        int origin = x - first.left;
-        // The margin before the first note holds what reaches left of its anchor (a head, an
-        // accidental, a wide fret number) down to the minimal margin; more moves the bar's beats.
-        const int freeLead = int(
-            float(space) * (m_style.marginBeforeFirstNote - m_style.marginMinimalBeforeFirstNote));
-        const auto opening = openingReach.find(records.begin()->first);
-        const int firstReach =
-            std::max(first.lead - first.left, opening != openingReach.end() ? opening->second : 0);
-        if (firstReach > freeLead)
-            origin += firstReach - freeLead;
-        const int halfSpace = int(float(space) * 0.5f);
-
-        // Each step between neighbouring beats, whichever staff or voice they belong to, is as
-        // wide as a note of that duration: the law of the reference-voice spacing, so that a
-        // short note in one voice widens its own beat and not the whole bar.
-        DurationWidths widths(shortestLength, m_host->stretchFactor(), m_host->rhythmPower());
+    // Each step between neighbouring beats, whichever staff or voice they belong to, is as wide
+    // as a note of that duration: the law of the reference-voice spacing, so that a short note
+    // in one voice widens its own beat and not the whole bar. A bar of grace notes alone offers
+    // no duration: it is spaced like the insert rhythm.
+    DurationWidths durationWidths(const rational& lastDuration)
+    {
+        DurationWidths widths(m_shortest.value_or(m_insertLength), m_s.m_host->stretchFactor(),
+                              m_s.m_host->rhythmPower());
         std::optional<rational> previousBeat;
-        for (const auto& [offset, record] : records) {
-            if (graceOnly[offset])
+        for (const auto& [offset, record] : m_records) {
+            if (m_graceOnly[offset])
                 continue;
             widths.add(previousBeat ? offset - *previousBeat : offset);
             previousBeat = offset;
         }
         widths.add(lastDuration);
+        return widths;
+    }
 
-        // Forward: the beats, from the bar's start. A beat that would touch what stands before
-        // it in one of its lanes (an accidental, a wide chord, a long syllable) moves on by what
-        // it lacks, and the beats after it with it: the room is made where it is needed, not in
-        // every step of the bar.
+    // The margin before the first note holds what reaches left of its anchor (a head, an
+    // accidental, a wide fret number) down to the minimal margin; more moves the bar's beats.
+    int origin(int x) const
+    {
+        const OffsetSpacing& first = m_records.begin()->second;
+        const auto opening = m_openingReach.find(m_records.begin()->first);
+        const int firstReach = std::max(first.lead - first.left,
+                                        opening != m_openingReach.end() ? opening->second : 0);
+        return x - first.left + std::max(0, firstReach - m_freeLead);
+    }
+
+    // Forward: the beats, from the bar's start. A beat that would touch what stands before it
+    // in one of its lanes (an accidental, a wide chord, a long syllable) moves on by what it
+    // lacks, and the beats after it with it: the room is made where it is needed, not in every
+    // step of the bar. Answers where the last beat (or the grace notes after it) ends.
+    int placeForward(int x, const DurationWidths& widths)
+    {
         int runningEnd = x;
-        {
-            int start = origin;
-            int graceWidth = 0;
-            const OffsetSpacing* previous = nullptr;
-            rational previousOffset;
-            // The right edge, in the bar, of the last ink of each lane.
-            std::map<int, int> laneEnds;
-            // The beats placed, and the first that may move for a name: the one after the last
-            // name. Names begin after the bar's signatures, as the first beat's name does.
-            std::vector<std::pair<OffsetSpacing*, const OffsetLanes*>> placed;
-            size_t nameFrom = 0;
-            laneEnds[ChordNameLane] = x - freeLead - beatPadding(space);
-            for (auto& [offset, record] : records) {
-                if (graceOnly[offset]) {
-                    graceWidth += record.lead + record.width + halfSpace;
-                    record.rhythm = OffsetSpacing::GraceBeat;
-                    continue;
-                }
-                const auto own = lanes.find(offset);
-                const bool hasLanes = own != lanes.end() && !own->second.empty();
-                const auto afterGraces = reachAfterGraces.find(offset);
-                const int reach = std::max(record.lead - record.left,
-                                           graceWidth > 0 && afterGraces != reachAfterGraces.end()
-                                               ? afterGraces->second
-                                               : 0);
-                if (previous) {
-                    const rational step = offset - previousOffset;
-                    const int gap = widths.pixels(step, space);
-                    record.rhythm = gap;
-                    int need = previous->x + gap;
-                    // Grace notes, and a position without beats (the cursor's), keep clear of
-                    // all the ink before them.
-                    if (graceWidth > 0 || !hasLanes)
-                        need = std::max(need, previous->x + previous->left + previous->width +
-                                                  graceWidth + reach + beatPadding(space));
-                    int nameNeed = INT_MIN;
-                    if (hasLanes) {
-                        for (const auto& [lane, extent] : own->second) {
-                            const auto end = laneEnds.find(lane);
-                            if (end == laneEnds.end())
-                                continue;
-                            const int clear =
-                                end->second + extent.lead - extent.left + beatPadding(space);
-                            if (lane == ChordNameLane)
-                                nameNeed = clear;
-                            else
-                                need = std::max(need, clear);
-                        }
-                    }
-                    record.x = need;
-                    placed.emplace_back(&record, hasLanes ? &own->second : nullptr);
-                    // A name that would touch the name before it moves its beat on by what it
-                    // lacks, shared by the beats from that name on by their durations, so that
-                    // the beats under the names keep an even rhythm.
-                    if (nameNeed > record.x) {
-                        const int lack = nameNeed - record.x;
-                        const size_t from = nameFrom;
-                        int springs = 0;
-                        for (size_t i = from; i < placed.size(); ++i)
-                            springs += std::max(placed[i].first->rhythm, 0);
-                        int spring = 0;
-                        for (size_t i = from; i < placed.size(); ++i) {
-                            spring += std::max(placed[i].first->rhythm, 0);
-                            placed[i].first->x += i + 1 == placed.size() ? lack
-                                                  : springs > 0
-                                                      ? int(qint64(lack) * spring / springs)
-                                                      : 0;
-                        }
-                        const int namesStart = x - freeLead - beatPadding(space);
-                        laneEnds.clear();
-                        laneEnds[ChordNameLane] = namesStart;
-                        for (const auto& [beat, beatLanes] : placed) {
-                            for (const auto& [lane, extent] :
-                                 beatLanes ? *beatLanes : OffsetLanes())
-                                laneEnds[lane] = beat->x + extent.right;
-                        }
-                    }
-                } else {
-                    start += reach + graceWidth;
-                    // Beats that start later than the bar (a voice that begins after rests it
-                    // does not write) keep the room of the time before them.
-                    record.x = start + (offset > rational(0) ? widths.pixels(offset, space) : 0);
-                    placed.emplace_back(&record, hasLanes ? &own->second : nullptr);
-                }
-                if (hasLanes) {
-                    for (const auto& [lane, extent] : own->second)
-                        laneEnds[lane] = record.x + extent.right;
-                    if (own->second.count(ChordNameLane))
-                        nameFrom = placed.size();
-                }
-                graceWidth = 0;
-                previous = &record;
-                previousOffset = offset;
-                runningEnd = record.x;
+        int start = origin(x);
+        int graceWidth = 0;
+        const OffsetSpacing* previous = nullptr;
+        rational previousOffset;
+        m_namesStart = x - m_freeLead - beatPadding(m_space);
+        m_laneEnds.clear();
+        m_laneEnds[ChordNameLane] = m_namesStart;
+        m_placed.clear();
+        m_nameFrom = 0;
+        for (auto& [offset, record] : m_records) {
+            if (m_graceOnly[offset]) {
+                graceWidth += record.lead + record.width + m_halfSpace;
+                record.rhythm = OffsetSpacing::GraceBeat;
+                continue;
             }
-            if (graceWidth > 0)
-                runningEnd += graceWidth + halfSpace;
+            const auto own = m_lanes.find(offset);
+            const OffsetLanes* lanes =
+                own != m_lanes.end() && !own->second.empty() ? &own->second : nullptr;
+            const auto afterGraces = m_reachAfterGraces.find(offset);
+            const int reach = std::max(record.lead - record.left,
+                                       graceWidth > 0 && afterGraces != m_reachAfterGraces.end()
+                                           ? afterGraces->second
+                                           : 0);
+            if (previous) {
+                placeAfter(record, lanes, *previous,
+                           widths.pixels(offset - previousOffset, m_space), graceWidth, reach);
+            } else {
+                start += reach + graceWidth;
+                // Beats that start later than the bar (a voice that begins after rests it does
+                // not write) keep the room of the time before them.
+                record.x = start + (offset > rational(0) ? widths.pixels(offset, m_space) : 0);
+                m_placed.emplace_back(&record, lanes);
+            }
+            if (lanes) {
+                for (const auto& [lane, extent] : *lanes)
+                    m_laneEnds[lane] = record.x + extent.right;
+                if (lanes->count(ChordNameLane))
+                    m_nameFrom = m_placed.size();
+            }
+            graceWidth = 0;
+            previous = &record;
+            previousOffset = offset;
+            runningEnd = record.x;
         }
+        if (graceWidth > 0)
+            runningEnd += graceWidth + m_halfSpace;
+        return runningEnd;
+    }
 
-        // Backward: grace notes hang before the beat that follows them.
+    // Places a beat a rhythm step after the one before it, or further where one of its lanes
+    // would touch the ink before it. Grace notes before the beat (graceWidth), and a position
+    // without beats (the cursor's), keep clear of all the ink before them with the beat's reach
+    // before its anchor.
+    void placeAfter(OffsetSpacing& record, const OffsetLanes* lanes, const OffsetSpacing& previous,
+                    int gap, int graceWidth, int reach)
+    {
+        record.rhythm = gap;
+        int need = previous.x + gap;
+        if (graceWidth > 0 || !lanes)
+            need = std::max(need, previous.x + previous.left + previous.width + graceWidth + reach +
+                                      beatPadding(m_space));
+        int nameNeed = INT_MIN;
+        for (const auto& [lane, extent] : lanes ? *lanes : OffsetLanes()) {
+            const auto end = m_laneEnds.find(lane);
+            if (end == m_laneEnds.end())
+                continue;
+            const int clear = end->second + extent.lead - extent.left + beatPadding(m_space);
+            if (lane == ChordNameLane)
+                nameNeed = clear;
+            else
+                need = std::max(need, clear);
+        }
+        record.x = need;
+        m_placed.emplace_back(&record, lanes);
+        if (nameNeed > record.x)
+            shareNameLack(nameNeed - record.x);
+    }
+
+    // A name that would touch the name before it moves its beat on by what it lacks, shared by
+    // the beats from that name on by their durations, so that the beats under the names keep
+    // an even rhythm. The lanes' ends are measured again from the beats placed.
+    void shareNameLack(int lack)
+    {
+        int springs = 0;
+        for (size_t i = m_nameFrom; i < m_placed.size(); ++i)
+            springs += std::max(m_placed[i].first->rhythm, 0);
+        int spring = 0;
+        for (size_t i = m_nameFrom; i < m_placed.size(); ++i) {
+            spring += std::max(m_placed[i].first->rhythm, 0);
+            m_placed[i].first->x += i + 1 == m_placed.size() ? lack
+                                    : springs > 0            ? int(qint64(lack) * spring / springs)
+                                                             : 0;
+        }
+        m_laneEnds.clear();
+        m_laneEnds[ChordNameLane] = m_namesStart;
+        for (const auto& [beat, beatLanes] : m_placed) {
+            for (const auto& [lane, extent] : beatLanes ? *beatLanes : OffsetLanes())
+                m_laneEnds[lane] = beat->x + extent.right;
+        }
+    }
+
+    // Backward: grace notes hang before the beat that follows them. Answers the bar's end: the
+    // last beat's duration, or as far as its ink reaches (a long chord name or syllable), so
+    // that nothing it holds runs over the bar's end.
+    int hangGraces(int runningEnd, const DurationWidths& widths, const rational& lastDuration)
+    {
         int following = 0;
         int end = runningEnd;
-        for (auto it = records.rbegin(); it != records.rend(); ++it) {
+        for (auto it = m_records.rbegin(); it != m_records.rend(); ++it) {
             const rational& offset = it->first;
             OffsetSpacing& record = it->second;
-            const bool isLast = it == records.rbegin();
-            if (graceOnly[offset]) {
-                record.x = runningEnd - (isLast ? 0 : halfSpace) - (record.left + record.width) -
+            const bool isLast = it == m_records.rbegin();
+            if (m_graceOnly[offset]) {
+                record.x = runningEnd - (isLast ? 0 : m_halfSpace) - (record.left + record.width) -
                            following;
                 if (isLast)
-                    end = record.x + record.left + record.width + halfSpace;
+                    end = record.x + record.left + record.width + m_halfSpace;
             } else if (isLast) {
-                // The last beat's duration, or as far as its ink reaches (a long chord name or
-                // syllable), so that nothing it holds runs over the bar's end.
-                const int rhythmEnd = widths.pixels(lastDuration, space) + record.x;
-                end =
-                    std::max(rhythmEnd, record.x + record.left + record.width + beatPadding(space));
-                layout.tailInk = end - rhythmEnd;
+                const int rhythmEnd = widths.pixels(lastDuration, m_space) + record.x;
+                end = std::max(rhythmEnd,
+                               record.x + record.left + record.width + beatPadding(m_space));
+                m_layout.tailInk = end - rhythmEnd;
             }
             runningEnd = record.x;
             following = record.lead - record.left;
-            if (const auto afterGraces = reachAfterGraces.find(offset);
-                !graceOnly[offset] && afterGraces != reachAfterGraces.end())
+            if (const auto afterGraces = m_reachAfterGraces.find(offset);
+                !m_graceOnly[offset] && afterGraces != m_reachAfterGraces.end())
                 following = std::max(following, afterGraces->second);
         }
-        for (const auto& [offset, record] : records)
-            m_offsetSpacings.push_back(record);
-        x = end;
+        return end;
     }
-    m_offsetSets.push_back(std::move(offsets));
+
+    KVScoreSystem& m_s;
+    const int m_bar;
+    BarLayout& m_layout;
+    const int m_space;
+    const int m_halfSpace;
+    const int m_freeLead;
+    const InsertPoint m_insert;
+    const rational m_insertLength;
+
+    std::map<rational, OffsetSpacing> m_records;
+    std::map<rational, OffsetLanes> m_lanes;
+    std::map<rational, bool> m_graceOnly;
+    // How far the ink of the beats that open their voices reaches left of their anchor: their
+    // records start at the anchor, but the first of the bar must keep clear of the signatures.
+    std::map<rational, int> m_openingReach;
+    // The same for the beats that follow grace notes: the grace notes hang before all of it,
+    // even where the opening of the bar keeps nothing of its record.
+    std::map<rational, int> m_reachAfterGraces;
+    std::optional<rational> m_shortest;
+
+    // The forward walk: the right edge, in the bar, of the last ink of each lane; the beats
+    // placed, and the first that may move for a name (the one after the last name). Names
+    // begin after the bar's signatures, as the first beat's name does.
+    std::map<int, int> m_laneEnds;
+    std::vector<std::pair<OffsetSpacing*, const OffsetLanes*>> m_placed;
+    size_t m_nameFrom = 0;
+    int m_namesStart = 0;
+};
+
+KVBandRenderer* KVScoreSystem::dynamicsBandRenderer()
+{
+    const auto found = bandRenderers().find(DynamicsBand);
+    return found != bandRenderers().end() ? found->second : nullptr;
 }
 
-void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout& layout, int& x)
+void KVScoreSystem::layoutBarProportional(int bar, BarLayout& layout, int& x)
 {
-    const int space = m_host->spaceSize();
-    const auto dynamicsFound = bandRenderers().find(DynamicsBand);
-    KVBandRenderer* dynamics =
-        dynamicsFound != bandRenderers().end() ? dynamicsFound->second : nullptr;
-    int referenceEntry = 0;
-    for (int s = 0; s < m_staves.size(); ++s) {
-        if (m_staves[s].trackViewType == 1) {
-            referenceEntry = s;
-            break;
-        }
-    }
-    const int referenceTrack = m_staves.isEmpty() ? -1 : m_staves[referenceEntry].trackIndex;
-    const kv::Track* refTrack = track(referenceTrack);
-    const kv::Bar* refBar = barOf(m_firstStaff + referenceEntry, bar);
-    InsertPoint insert = insertPointOf(m_scoreView, bar);
-    if (insert.track != referenceTrack)
-        insert.exists = false;
-    const rational insertLength = lengthOf(insert.rhythm);
+    ProportionalBarSpacing(*this, bar, layout).run(x);
+}
 
-    // The reference voice: the one that reaches furthest.
-    std::optional<rational> ends[4];
-    std::optional<rational> greatest;
-    for (int v = 0; v < 4; ++v) {
-        const kv::Voice* voice = refBar ? refBar->voice(v) : nullptr;
-        if (insert.exists && insert.voice == v)
-            ends[v] = insert.offset;
-        else if (voice && voice->beatCount() > 0)
-            ends[v] = voice->beat(voice->beatCount() - 1)->drawingOffset();
-        if (ends[v] && (!greatest || *greatest < *ends[v]))
-            greatest = ends[v];
-    }
-    int referenceVoice = -1;
-    for (int v = 0; v < 4 && greatest; ++v) {
-        if (ends[v] == greatest && referenceVoice < 0)
-            referenceVoice = v;
-        const kv::Voice* voice = refBar ? refBar->voice(v) : nullptr;
-        if (!voice || voice->beatCount() == 0 ||
-            voice->beat(voice->beatCount() - 1)->drawingOffset() != *greatest)
-            continue;
-        for (int i = 0; i < voice->beatCount(); ++i) {
-            if (voice->beat(i)->drawingLength() <= *greatest) {
-                referenceVoice = v;
+// The reference-voice spacing of one bar: the beats of the voice of the reference track that
+// reaches furthest are spaced by their durations; the offsets of other voices and staves stand
+// between the reference beats around them. Steps: choose the reference voice, gather the
+// offsets, measure their ink, set the chord names apart, walk the reference beats, then place
+// the other offsets.
+class KVScoreSystem::ReferenceVoiceBarSpacing
+{
+public:
+    ReferenceVoiceBarSpacing(KVScoreSystem& system, int bar, BarLayout& layout)
+        : m_s(system), m_bar(bar), m_layout(layout), m_space(system.m_host->spaceSize()),
+          m_freeLead(int(float(m_space) * (system.m_style.marginBeforeFirstNote -
+                                           system.m_style.marginMinimalBeforeFirstNote))),
+          m_insert(insertPointOf(system.m_scoreView, bar)),
+          m_insertLength(lengthOf(m_insert.rhythm))
+    {
+        int referenceEntry = 0;
+        for (int s = 0; s < m_s.m_staves.size(); ++s) {
+            if (m_s.m_staves[s].trackViewType == 1) {
+                referenceEntry = s;
                 break;
             }
         }
+        const int referenceTrack =
+            m_s.m_staves.isEmpty() ? -1 : m_s.m_staves[referenceEntry].trackIndex;
+        m_refTrack = m_s.track(referenceTrack);
+        m_refBar = m_s.barOf(m_s.m_firstStaff + referenceEntry, bar);
+        if (m_insert.track != referenceTrack)
+            m_insert.exists = false;
     }
-    if (referenceVoice < 0)
-        referenceVoice = 0;
 
-    std::set<rational> referenceOffsets;
-    if (refBar)
-        referenceOffsets = refBar->beatDrawingOffsets(referenceVoice);
-    if (insert.exists)
-        referenceOffsets.insert(insert.offset);
-    std::set<rational> offsets;
-    for (int s = 0; s < m_staves.size(); ++s) {
-        if (const kv::Bar* b = barOf(m_firstStaff + s, bar)) {
-            const std::set<rational> own = b->beatDrawingOffsets();
-            offsets.insert(own.begin(), own.end());
-        }
+    void run(int& x)
+    {
+        m_referenceVoice = referenceVoice();
+        gatherOffsets();
+        measureOffsets();
+        setNamesApart();
+        const DurationWidths widths = durationWidths();
+        const int origin = originOf(x);
+        int end = walkReferenceBeats(x, origin, widths);
+        std::vector<OffsetSpacing> placed = placeOtherOffsets(origin);
+        end += pushTouchingBeats(placed);
+        m_s.m_offsetSpacings.insert(m_s.m_offsetSpacings.end(), placed.begin(), placed.end());
+        m_s.m_offsetSets.push_back(std::move(m_offsets));
+        x = end;
     }
-    if (insert.exists)
-        offsets.insert(insert.offset);
 
-    std::map<rational, OffsetSpacing> records;
-    for (const rational& offset : offsets)
-        records.emplace_hint(records.end(), offset, OffsetSpacing());
-    for (int s = 0; s < m_staves.size(); ++s) {
-        const kv::Bar* b = barOf(m_firstStaff + s, bar);
-        KVStaffRenderer* r = staffRendererOfEntry(m_firstStaff + s);
-        if (!b || !r)
-            continue;
-        setCurrentStaff(s);
-        r->prepareNotes(b);
+private:
+    // The reference voice: the one that reaches furthest.
+    int referenceVoice() const
+    {
+        std::optional<rational> ends[4];
+        std::optional<rational> greatest;
         for (int v = 0; v < 4; ++v) {
-            for (auto& [offset, record] : records) {
-                int left = 0, right = 0, lead = 0;
-                rational length;
-                r->beatHorizontalExtent(offset, b, v, &left, &right, &lead, &length);
-                if (length == rational(0)) {
-                    if (!insert.exists || offset != insert.offset)
-                        continue;
-                    const HorizontalExtent head = r->headExtent(insert.rhythm.getNoteValue());
-                    left = head.left;
-                    right = head.right;
-                    lead = 0;
-                }
-                mergeExtent(record, left, right, lead);
-                if (const kv::Beat* beat = b->findBeatAtDrawingOffset(offset, v)) {
-                    const HorizontalExtent words =
-                        lyricsExtent(*m_host, *beat, m_style.hideLyrics, space);
-                    mergeExtent(record, words.left, words.right, 0);
-                    const HorizontalExtent written =
-                        writtenDynamicExtent(dynamics, *this, *beat, space);
-                    mergeExtent(record, written.left, written.right, 0);
+            const kv::Voice* voice = m_refBar ? m_refBar->voice(v) : nullptr;
+            if (m_insert.exists && m_insert.voice == v)
+                ends[v] = m_insert.offset;
+            else if (voice && voice->beatCount() > 0)
+                ends[v] = voice->beat(voice->beatCount() - 1)->drawingOffset();
+            if (ends[v] && (!greatest || *greatest < *ends[v]))
+                greatest = ends[v];
+        }
+        int reference = -1;
+        for (int v = 0; v < 4 && greatest; ++v) {
+            if (ends[v] == greatest && reference < 0)
+                reference = v;
+            const kv::Voice* voice = m_refBar ? m_refBar->voice(v) : nullptr;
+            if (!voice || voice->beatCount() == 0 ||
+                voice->beat(voice->beatCount() - 1)->drawingOffset() != *greatest)
+                continue;
+            for (int i = 0; i < voice->beatCount(); ++i) {
+                if (voice->beat(i)->drawingLength() <= *greatest) {
+                    reference = v;
+                    break;
                 }
             }
+        }
+        return reference < 0 ? 0 : reference;
+    }
+
+    void gatherOffsets()
+    {
+        if (m_refBar)
+            m_referenceOffsets = m_refBar->beatDrawingOffsets(m_referenceVoice);
+        if (m_insert.exists)
+            m_referenceOffsets.insert(m_insert.offset);
+        for (int s = 0; s < m_s.m_staves.size(); ++s) {
+            if (const kv::Bar* b = m_s.barOf(m_s.m_firstStaff + s, m_bar)) {
+                const std::set<rational> own = b->beatDrawingOffsets();
+                m_offsets.insert(own.begin(), own.end());
+            }
+        }
+        if (m_insert.exists)
+            m_offsets.insert(m_insert.offset);
+        for (const rational& offset : m_offsets)
+            m_records.emplace_hint(m_records.end(), offset, OffsetSpacing());
+    }
+
+    void measureOffsets()
+    {
+        KVBandRenderer* dynamics = m_s.dynamicsBandRenderer();
+        for (int s = 0; s < m_s.m_staves.size(); ++s) {
+            const kv::Bar* b = m_s.barOf(m_s.m_firstStaff + s, m_bar);
+            KVStaffRenderer* r = m_s.staffRendererOfEntry(m_s.m_firstStaff + s);
+            if (!b || !r)
+                continue;
+            m_s.setCurrentStaff(s);
+            r->prepareNotes(b);
+            for (int v = 0; v < 4; ++v) {
+                for (auto& [offset, record] : m_records)
+                    measureOffset(*r, dynamics, b, v, offset, record);
+            }
+        }
+    }
+
+    void measureOffset(KVStaffRenderer& r, KVBandRenderer* dynamics, const kv::Bar* b, int v,
+                       const rational& offset, OffsetSpacing& record)
+    {
+        int left = 0, right = 0, lead = 0;
+        rational length;
+        r.beatHorizontalExtent(offset, b, v, &left, &right, &lead, &length);
+        if (length == rational(0)) {
+            if (!m_insert.exists || offset != m_insert.offset)
+                return;
+            const HorizontalExtent head = r.headExtent(m_insert.rhythm.getNoteValue());
+            left = head.left;
+            right = head.right;
+            lead = 0;
+        }
+        mergeExtent(record, left, right, lead);
+        if (const kv::Beat* beat = b->findBeatAtDrawingOffset(offset, v)) {
+            const HorizontalExtent words =
+                lyricsExtent(*m_s.m_host, *beat, m_s.m_style.hideLyrics, m_space);
+            mergeExtent(record, words.left, words.right, 0);
+            const HorizontalExtent written = writtenDynamicExtent(dynamics, m_s, *beat, m_space);
+            mergeExtent(record, written.left, written.right, 0);
         }
     }
 
     // Chord names stand over the staff: a name keeps clear of the names of other beats and of
     // the bar's ends, not of the notes or slashes under its neighbours. The names of the
-    // reference beats are kept apart by the walk below; the first beat's name still begins
-    // after the bar line, and the names of other beats widen their own beats.
-    std::map<rational, OffsetSpacing> names;
-    for (const rational& offset : offsets)
-        names.emplace_hint(names.end(), offset, OffsetSpacing());
-    reserveChordNames(bar, names);
-    for (auto it = names.begin(); it != names.end();) {
-        const OffsetSpacing& name = it->second;
-        if (name.width == 0) {
-            it = names.erase(it);
-            continue;
+    // reference beats are kept apart by the walk; the first beat's name still begins after the
+    // bar line, and the names of other beats widen their own beats.
+    void setNamesApart()
+    {
+        for (const rational& offset : m_offsets)
+            m_names.emplace_hint(m_names.end(), offset, OffsetSpacing());
+        m_s.reserveChordNames(m_bar, m_names);
+        for (auto it = m_names.begin(); it != m_names.end();) {
+            const OffsetSpacing& name = it->second;
+            if (name.width == 0) {
+                it = m_names.erase(it);
+                continue;
+            }
+            OffsetSpacing& record = m_records[it->first];
+            if (!m_referenceOffsets.count(it->first)) {
+                mergeExtent(record, name.left, name.left + name.width, 0);
+                it = m_names.erase(it);
+                continue;
+            }
+            if (it->first == *m_referenceOffsets.begin()) {
+                const int right = record.left + record.width;
+                record.left = std::min(record.left, name.left);
+                record.width = right - record.left;
+            }
+            ++it;
         }
-        OffsetSpacing& record = records[it->first];
-        if (!referenceOffsets.count(it->first)) {
-            mergeExtent(record, name.left, name.left + name.width, 0);
-            it = names.erase(it);
-            continue;
-        }
-        if (it->first == *referenceOffsets.begin()) {
-            const int right = record.left + record.width;
-            record.left = std::min(record.left, name.left);
-            record.width = right - record.left;
-        }
-        ++it;
     }
 
-    // Width of each duration of the reference voice.
-    std::vector<rational> durations;
-    if (refBar) {
-        if (const kv::Voice* voice = refBar->voice(referenceVoice)) {
+    // Width of each duration of the reference voice. A voice of grace notes alone offers no
+    // duration: it is spaced like the insert rhythm.
+    DurationWidths durationWidths() const
+    {
+        std::vector<rational> durations;
+        if (const kv::Voice* voice = m_refBar ? m_refBar->voice(m_referenceVoice) : nullptr) {
             for (int i = 0; i < voice->beatCount(); ++i) {
                 const kv::Beat* beat = voice->beat(i);
                 if (!beat->isGraced() && beat->rhythm().getLength() > rational(0))
                     durations.push_back(beat->rhythm().getLength());
             }
         }
+        if (m_insert.exists)
+            durations.push_back(m_insertLength);
+        const rational shortest = durations.empty()
+                                      ? m_insertLength
+                                      : *std::min_element(durations.begin(), durations.end());
+        DurationWidths widths(shortest, m_s.m_host->stretchFactor(), m_s.m_host->rhythmPower());
+        for (const rational& d : durations)
+            widths.add(d);
+        return widths;
     }
-    if (insert.exists)
-        durations.push_back(insertLength);
-    // A voice of grace notes alone offers no duration: it is spaced like the insert rhythm.
-    const rational shortest =
-        durations.empty() ? insertLength : *std::min_element(durations.begin(), durations.end());
-    DurationWidths widths(shortest, m_host->stretchFactor(), m_host->rhythmPower());
-    for (const rational& d : durations)
-        widths.add(d);
 
     // As in the proportional spacing: the first beat's ink left of its anchor takes the margin
     // before the first note down to the minimal margin, and moves the beats beyond that.
-    int origin = x;
-    const int freeLead =
-        int(float(space) * (m_style.marginBeforeFirstNote - m_style.marginMinimalBeforeFirstNote));
-    if (!referenceOffsets.empty() && !(insert.exists && insert.offset == rational(0))) {
-        const OffsetSpacing& first = records[*referenceOffsets.begin()];
-        const int reach = first.lead - first.left;
-        if (reach > freeLead)
-            origin += reach - freeLead;
+    int originOf(int x)
+    {
+        if (m_referenceOffsets.empty() || (m_insert.exists && m_insert.offset == rational(0)))
+            return x;
+        const OffsetSpacing& first = m_records[*m_referenceOffsets.begin()];
+        return x + std::max(0, first.lead - first.left - m_freeLead);
     }
 
-    bool bendRoom = false;
-    if (refTrack && refTrack->isStringed()) {
-        for (int s = 0; s < m_staves.size() && !bendRoom; ++s) {
-            const KVStaffRenderer* r = staffRendererOfEntry(m_firstStaff + s);
-            bendRoom = r && r->drawsBends();
-        }
-    }
-    const auto bendRoomAt = [&](const rational& offset) {
+    // The room a bend of a stringed reference track leaves after its beat.
+    int bendRoomAt(const rational& offset) const
+    {
         int room = 0;
-        if (!bendRoom || !refBar)
+        if (!m_refBar || !m_refTrack || !m_refTrack->isStringed())
             return room;
-        for (const kv::Beat* beat : refBar->findBeatAtDrawingOffset(offset)) {
+        bool drawn = false;
+        for (int s = 0; s < m_s.m_staves.size() && !drawn; ++s) {
+            const KVStaffRenderer* r = m_s.staffRendererOfEntry(m_s.m_firstStaff + s);
+            drawn = r && r->drawsBends();
+        }
+        if (!drawn)
+            return room;
+        for (const kv::Beat* beat : m_refBar->findBeatAtDrawingOffset(offset)) {
             for (const kv::Note* note : beat->notes()) {
                 if (note->isBended())
-                    room = std::max(room, int(m_style.bendMinimalWidth *
-                                              float(bendFactor(note->bend().type)) * float(space)));
+                    room =
+                        std::max(room, int(m_s.m_style.bendMinimalWidth *
+                                           float(bendFactor(note->bend().type)) * float(m_space)));
             }
         }
         return room;
+    }
+
+    // A beat walked, with the room its duration gives the step to it.
+    struct Walked
+    {
+        OffsetSpacing* record;
+        int rhythm;
+        bool graced;
     };
 
-    // Walk the reference beats; a beat that would touch the one before it moves on by what it
-    // lacks, and the beats after it with it. A name that would touch the name before it moves
-    // its beat on by what it lacks, shared by the beats from that name on by their durations, so
-    // that the slashes under the names keep an even rhythm.
-    int running = origin;
+    // Walks the reference beats; a beat that would touch the one before it moves on by what it
+    // lacks, and the beats after it with it. Answers the end of the bar's content.
+    int walkReferenceBeats(int x, int origin, const DurationWidths& widths)
     {
+        int running = origin;
         const OffsetSpacing* previous = nullptr;
         rational previousOffset;
         bool previousGraced = false;
         // The room the duration of the last rhythm beat gives the next one.
         std::optional<int> previousRhythm;
-        // The beats walked, with the room their durations give the step to each.
-        struct Walked
-        {
-            OffsetSpacing* record;
-            int rhythm;
-            bool graced;
-        };
         std::vector<Walked> walked;
         // Where the next name may begin (after the last name, or after the bar's signatures as
         // the first beat's name does), and the first beat that may move for it.
-        int nameEnd = x - freeLead;
+        int nameEnd = x - m_freeLead;
         size_t nameFrom = 0;
-        for (const rational& offset : referenceOffsets) {
-            OffsetSpacing& record = records[offset];
+        for (const rational& offset : m_referenceOffsets) {
+            OffsetSpacing& record = m_records[offset];
             record.x = running;
             const kv::Beat* beat =
-                refBar ? refBar->findBeatAtDrawingOffset(offset, referenceVoice) : nullptr;
-            const rational d = beat ? beat->rhythm().getLength() : insertLength;
+                m_refBar ? m_refBar->findBeatAtDrawingOffset(offset, m_referenceVoice) : nullptr;
+            const rational d = beat ? beat->rhythm().getLength() : m_insertLength;
             const bool graced = beat && beat->isGraced();
             if (previous) {
                 const int leftEdge = record.x + record.left - record.lead;
                 const int rightEdge = previous->x + previous->left + previous->width +
                                       bendRoomAt(previousOffset) +
-                                      (previousGraced ? 0 : beatPadding(space));
+                                      (previousGraced ? 0 : beatPadding(m_space));
                 if (leftEdge < rightEdge) {
                     const int overlap = rightEdge - leftEdge;
                     running += overlap;
@@ -752,42 +865,22 @@ void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout& layout, int& x)
             }
             walked.push_back(
                 {&record, graced || !previous ? 0 : previousRhythm.value_or(0), graced});
-            if (const auto name = names.find(offset); name != names.end()) {
-                {
-                    const int lack = nameEnd - (record.x + name->second.left);
-                    if (lack > 0) {
-                        // Shares of the lack, growing beat by beat up to all of it at this beat;
-                        // a grace note moves with the beat after it.
-                        const size_t from = nameFrom;
-                        int springs = 0;
-                        for (size_t i = from; i < walked.size(); ++i)
-                            springs += walked[i].rhythm;
-                        std::vector<int> shifts(walked.size() - from, lack);
-                        int spring = 0;
-                        for (size_t i = from; i + 1 < walked.size(); ++i) {
-                            spring += walked[i].rhythm;
-                            shifts[i - from] =
-                                springs > 0 ? int(qint64(lack) * spring / springs) : 0;
-                        }
-                        for (size_t i = walked.size() - 1; i-- > from;) {
-                            if (walked[i].graced)
-                                shifts[i - from] = shifts[i + 1 - from];
-                        }
-                        for (size_t i = from; i < walked.size(); ++i)
-                            walked[i].record->x += shifts[i - from];
-                        running += lack;
-                    }
+            if (const auto name = m_names.find(offset); name != m_names.end()) {
+                const int lack = nameEnd - (record.x + name->second.left);
+                if (lack > 0) {
+                    shareNameLack(walked, nameFrom, lack);
+                    running += lack;
                 }
-                nameEnd = record.x + name->second.left + name->second.width + beatPadding(space);
+                nameEnd = record.x + name->second.left + name->second.width + beatPadding(m_space);
                 nameFrom = walked.size();
             }
             if (graced) {
-                running = int(float(record.width) + float(space) * 0.5f) + running;
+                running = int(float(record.width) + float(m_space) * 0.5f) + running;
                 previousGraced = true;
                 record.rhythm = OffsetSpacing::GraceBeat;
             } else {
                 record.rhythm = previousRhythm.value_or(0);
-                previousRhythm = widths.pixels(d, space);
+                previousRhythm = widths.pixels(d, m_space);
                 running = *previousRhythm + running;
                 previousGraced = false;
             }
@@ -797,52 +890,80 @@ void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout& layout, int& x)
         // As far as the last beat's ink reaches, when that is beyond its duration.
         if (previous) {
             int namesEnd = INT_MIN;
-            for (const auto& [offset, name] : names)
-                namesEnd = std::max(namesEnd, records[offset].x + name.left + name.width);
+            for (const auto& [offset, name] : m_names)
+                namesEnd = std::max(namesEnd, m_records[offset].x + name.left + name.width);
             const int ink = std::max(previous->x + previous->left + previous->width, namesEnd) +
-                            beatPadding(space);
-            layout.tailInk = std::max(0, ink - running);
+                            beatPadding(m_space);
+            m_layout.tailInk = std::max(0, ink - running);
             running = std::max(running, ink);
         }
+        return running;
     }
-    int end = running;
+
+    // A name that would touch the name before it moves its beat on by what it lacks, shared by
+    // the beats from that name on by their durations, so that the slashes under the names keep
+    // an even rhythm: shares growing beat by beat up to all of it at this beat; a grace note
+    // moves with the beat after it.
+    static void shareNameLack(std::vector<Walked>& walked, size_t from, int lack)
+    {
+        int springs = 0;
+        for (size_t i = from; i < walked.size(); ++i)
+            springs += walked[i].rhythm;
+        std::vector<int> shifts(walked.size() - from, lack);
+        int spring = 0;
+        for (size_t i = from; i + 1 < walked.size(); ++i) {
+            spring += walked[i].rhythm;
+            shifts[i - from] = springs > 0 ? int(qint64(lack) * spring / springs) : 0;
+        }
+        for (size_t i = walked.size() - 1; i-- > from;) {
+            if (walked[i].graced)
+                shifts[i - from] = shifts[i + 1 - from];
+        }
+        for (size_t i = from; i < walked.size(); ++i)
+            walked[i].record->x += shifts[i - from];
+    }
 
     // Offsets of other voices or staves: between the reference beats around them.
-    std::vector<OffsetSpacing> placed;
-    placed.reserve(offsets.size());
-    for (const rational& offset : offsets) {
-        if (referenceOffsets.empty()) {
-            OffsetSpacing record = records[offset];
-            record.x = origin;
-            placed.push_back(record);
-            continue;
+    std::vector<OffsetSpacing> placeOtherOffsets(int origin)
+    {
+        std::vector<OffsetSpacing> placed;
+        placed.reserve(m_offsets.size());
+        for (const rational& offset : m_offsets) {
+            if (m_referenceOffsets.empty()) {
+                OffsetSpacing record = m_records[offset];
+                record.x = origin;
+                placed.push_back(record);
+                continue;
+            }
+            if (m_referenceOffsets.count(offset)) {
+                placed.push_back(m_records[offset]);
+                continue;
+            }
+            auto after = m_referenceOffsets.upper_bound(offset);
+            if (after == m_referenceOffsets.begin()) {
+                placed.push_back(m_records[*after]);
+                placed.back().rhythm = OffsetSpacing::BetweenBeats;
+            } else if (after == m_referenceOffsets.end()) {
+                placed.push_back(m_records[*m_referenceOffsets.rbegin()]);
+                placed.back().rhythm = OffsetSpacing::BetweenBeats;
+            } else {
+                const rational& p = *std::prev(after);
+                const rational& q = *after;
+                OffsetSpacing record = m_records[offset];
+                const int xp = m_records[p].x;
+                const int xq = m_records[q].x;
+                record.x = xp + int(float(xq - xp) * toFloat((offset - p) / (q - p)));
+                record.rhythm = OffsetSpacing::BetweenBeats;
+                placed.push_back(record);
+            }
         }
-        if (referenceOffsets.count(offset)) {
-            placed.push_back(records[offset]);
-            continue;
-        }
-        auto after = referenceOffsets.upper_bound(offset);
-        if (after == referenceOffsets.begin()) {
-            placed.push_back(records[*after]);
-            placed.back().rhythm = OffsetSpacing::BetweenBeats;
-        } else if (after == referenceOffsets.end()) {
-            placed.push_back(records[*referenceOffsets.rbegin()]);
-            placed.back().rhythm = OffsetSpacing::BetweenBeats;
-        } else {
-            const rational& p = *std::prev(after);
-            const rational& q = *after;
-            OffsetSpacing record = records[offset];
-            const int xp = records[p].x;
-            const int xq = records[q].x;
-            record.x = xp + int(float(xq - xp) * toFloat((offset - p) / (q - p)));
-            record.rhythm = OffsetSpacing::BetweenBeats;
-            placed.push_back(record);
-        }
+        return placed;
     }
 
     // A beat of another voice or staff placed between the reference beats that touches its
-    // neighbour moves on, with every beat after it.
-    if (placed.size() >= 2) {
+    // neighbour moves on, with every beat after it. Answers how far the last one moved.
+    static int pushTouchingBeats(std::vector<OffsetSpacing>& placed)
+    {
         int shift = 0;
         for (size_t i = 0; i + 1 < placed.size(); ++i) {
             const OffsetSpacing& a = placed[i];
@@ -856,11 +977,30 @@ void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout& layout, int& x)
                 shift += push;
             }
         }
-        end += shift;
+        return shift;
     }
-    m_offsetSpacings.insert(m_offsetSpacings.end(), placed.begin(), placed.end());
-    m_offsetSets.push_back(std::move(offsets));
-    x = end;
+
+    KVScoreSystem& m_s;
+    const int m_bar;
+    BarLayout& m_layout;
+    const int m_space;
+    const int m_freeLead;
+    InsertPoint m_insert;
+    const rational m_insertLength;
+    const kv::Track* m_refTrack = nullptr;
+    const kv::Bar* m_refBar = nullptr;
+    int m_referenceVoice = 0;
+
+    std::set<rational> m_referenceOffsets;
+    std::set<rational> m_offsets;
+    std::map<rational, OffsetSpacing> m_records;
+    // The chord names of the reference beats, kept apart by the walk.
+    std::map<rational, OffsetSpacing> m_names;
+};
+
+void KVScoreSystem::layoutBarReferenceVoice(int bar, BarLayout& layout, int& x)
+{
+    ReferenceVoiceBarSpacing(*this, bar, layout).run(x);
 }
 
 KVScoreSystem::InsertExtent KVScoreSystem::cursorInsertWidth(const kv::ScoreCursor* cursor)
