@@ -30,6 +30,10 @@
 # It also refuses a call of `impl()` outside src/renderer (in src/, platform/, tools/ and tests/):
 # the renderer's core stays behind the KVRenderer widget, which offers what other code needs;
 # tests reach the core through tests/support/rendererprobe.h.
+#
+# And it refuses QtTest's checking macros (QVERIFY, QCOMPARE, QTRY_..., QFAIL) in a GoogleTest
+# file of tests/: outside a QtTest run a failing one only returns from the function, so the test
+# passes. GoogleTest files wait with QTest::qWaitFor inside a GoogleTest assertion.
 set -euo pipefail
 # Rule targets such as "renderer/*" are words, not file patterns.
 set -f
@@ -199,6 +203,35 @@ check_core_reach() {
     done
 }
 
+# Prints one line per QtTest checking macro in a GoogleTest file below <root>/tests; returns 1
+# when there is any.
+check_test_macros() {
+    local root="$1"
+    [ -d "$root/tests" ] || return 0
+    find "$root/tests" -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z |
+        xargs -0 -r awk -v root="$root/" '
+        function report(   i) {
+            if (gtest)
+                for (i = 1; i <= n; ++i) {
+                    printf "%s:%d: a QtTest macro in a GoogleTest file only returns when it fails\n", \
+                        substr(file, length(root) + 1), uses[i]
+                    bad = 1
+                }
+            gtest = 0
+            n = 0
+        }
+        FNR == 1 { report(); file = FILENAME }
+        {
+            line = $0
+            sub(/\/\/.*$/, "", line)
+            if (line ~ /^[ \t]*(TEST|TEST_F|TEST_P)\(/)
+                gtest = 1
+            if (line ~ /(^|[^A-Za-z_])(QVERIFY|QCOMPARE|QTRY_[A-Z_]+|QFAIL)[ \t]*\(/)
+                uses[++n] = FNR
+        }
+        END { report(); exit bad }'
+}
+
 # The header a planted include names for a rule's target, and a file name for the plant.
 planted_header() {
     case "$1" in
@@ -290,6 +323,20 @@ self_test() {
         echo "self-test: impl() inside the renderer or in a comment was refused"
         failed=1
     fi
+    # A QtTest macro in a GoogleTest file is caught; in a QtTest file, and in a comment, it passes.
+    mkdir -p "$scratch/macros/tests/online"
+    printf 'TEST(A, B)\n{\n    // QVERIFY(x) in a comment\n    QTRY_VERIFY_WITH_TIMEOUT(x, 10);\n}\n' \
+        >"$scratch/macros/tests/online/gtest.cpp"
+    printf 'void Test::check()\n{\n    QVERIFY(x);\n}\n' >"$scratch/macros/tests/online/qtest.cpp"
+    report="$(check_test_macros "$scratch/macros" || true)"
+    if ! grep -q "^tests/online/gtest.cpp:4: " <<<"$report"; then
+        echo "self-test: a QtTest macro in a GoogleTest file was not caught"
+        failed=1
+    fi
+    if grep -qE "qtest.cpp|gtest.cpp:3:" <<<"$report"; then
+        echo "self-test: a QtTest macro in a QtTest file or in a comment was refused"
+        failed=1
+    fi
     [ $failed -eq 0 ] && echo "self-test: every planted include and seam use was caught"
     return $failed
 }
@@ -314,6 +361,10 @@ else
 fi
 if ! check_core_reach "$root"; then
     echo "renderer: the calls above reach into the renderer's core from outside it"
+    status=1
+fi
+if ! check_test_macros "$root"; then
+    echo "tests: wait with QTest::qWaitFor inside a GoogleTest assertion instead"
     status=1
 fi
 if check_seams "$root" "$root/tools/seams-allowlist.txt"; then

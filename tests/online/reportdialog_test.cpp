@@ -322,7 +322,7 @@ TEST_F(ReportDialogTest, CancelEndsAStalledUpload)
     QSignalSpy finished(&dialog, &CrashLogUploaderHandler::uploadFinished);
     dialog.accept();
     ASSERT_TRUE(dialog.isUploading());
-    QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }, 5000));
     auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
     EXPECT_FALSE(buttons->button(QDialogButtonBox::Ok)->isEnabled());
     ASSERT_TRUE(buttons->button(QDialogButtonBox::Cancel)->isEnabled());

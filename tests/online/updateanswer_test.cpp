@@ -240,7 +240,9 @@ TEST_F(UpdateCheckTest, DueCheckPostsTheFormAndTakesTheServersAnswer)
     EXPECT_LE(next, QDateTime::currentDateTime().addDays(1));
 
     feature.checkNewVersions(); // ignored while the first one runs
-    QTRY_COMPARE_WITH_TIMEOUT(feature.checkState(), LaunchUpdaterFeature::UpdatesAvailable, 10000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return feature.checkState() == LaunchUpdaterFeature::UpdatesAvailable; }, 10000))
+        << int(feature.checkState());
     EXPECT_TRUE(LaunchUpdaterFeature::updatesFound());
 
     const auto requests = m_server.requestsTo(QStringLiteral("/updater2.php"));
@@ -254,7 +256,9 @@ TEST_F(UpdateCheckTest, DueCheckPostsTheFormAndTakesTheServersAnswer)
     m_server.setUpdateAnswer("<Updates><Package><Id>core</Id><Footprint>0a1b</Footprint>"
                              "</Package></Updates>");
     feature.checkNewVersions();
-    QTRY_COMPARE_WITH_TIMEOUT(feature.checkState(), LaunchUpdaterFeature::UpToDate, 10000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return feature.checkState() == LaunchUpdaterFeature::UpToDate; }, 10000))
+        << int(feature.checkState());
     EXPECT_FALSE(LaunchUpdaterFeature::updatesFound());
 
     QTcpServer closed;
@@ -264,7 +268,9 @@ TEST_F(UpdateCheckTest, DueCheckPostsTheFormAndTakesTheServersAnswer)
     closed.close();
     QSettings().setValue(QStringLiteral("updater/updatesFound"), true);
     feature.checkNewVersions();
-    QTRY_COMPARE_WITH_TIMEOUT(feature.checkState(), LaunchUpdaterFeature::CheckFailed, 10000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return feature.checkState() == LaunchUpdaterFeature::CheckFailed; }, 10000))
+        << int(feature.checkState());
     EXPECT_TRUE(LaunchUpdaterFeature::updatesFound());
 }
 
@@ -278,7 +284,9 @@ TEST_F(UpdateCheckTest, HugeAnswerIsCutAtTheCap)
     settings.sync();
     LaunchUpdaterFeature feature{FeatureServices{}, QDir(m_dir.path())};
     feature.checkNewVersions();
-    QTRY_COMPARE_WITH_TIMEOUT(feature.checkState(), LaunchUpdaterFeature::CheckFailed, 20000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return feature.checkState() == LaunchUpdaterFeature::CheckFailed; }, 20000))
+        << int(feature.checkState());
     EXPECT_FALSE(LaunchUpdaterFeature::updatesFound());
 }
 
@@ -452,7 +460,7 @@ TEST_F(UpdateCheckTest, UpdaterGetsTheProgramFolderAsOneArgument)
     UpdaterLauncher launcher;
     QString error;
     ASSERT_TRUE(launcher.start(command, error)) << qPrintable(error);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(out); }, 10000));
     QFile file(out);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromLocal8Bit(file.readAll()),

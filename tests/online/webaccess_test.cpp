@@ -168,10 +168,11 @@ TEST_F(WebAccess, CookiesSetByTheLibraryAreKeptSealedAndOnlyPersistentOnes)
                      QString::fromLatin1(
                          QUrl::toPercentEncoding(QStringLiteral("Visit=now; Path=/"))));
         visit(view, serverUrl(query), QStringLiteral("/set-cookie"));
-        QTRY_VERIFY_WITH_TIMEOUT(cookieNames(view.cookieJar()->cookies()).contains("Visit"),
-                                 WaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(cookieNames(view.cookieJar()->cookies()).contains("LoginState"),
-                                 WaitMs);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return cookieNames(view.cookieJar()->cookies()).contains("Visit"); }, WaitMs));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return cookieNames(view.cookieJar()->cookies()).contains("LoginState"); },
+            WaitMs));
 
         // The session cookie travels during the run.
         visit(view, serverUrl(QStringLiteral("/echo")), QStringLiteral("/echo"));
