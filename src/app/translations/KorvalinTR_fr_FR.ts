@@ -1190,6 +1190,10 @@ Voulez-vous continuer&#xa0;?</translation>
         <source>The entry point %1 of the module &quot;%2&quot; returned nothing.</source>
         <translation>Le point d&apos;entrée %1 du module «&#xa0;%2&#xa0;» n&apos;a rien renvoyé.</translation>
     </message>
+    <message>
+        <source>The module &quot;%1&quot; is damaged: it is %2 bytes long where its headers describe %3 bytes.</source>
+        <translation>Le module «&#xa0;%1&#xa0;» est endommagé&#xa0;: il fait %2 octets alors que ses en-têtes en décrivent %3.</translation>
+    </message>
 </context>
 <context>
     <name>LicenceAgreementDialog</name>
