@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -536,18 +537,60 @@ TEST_F(MusicXml, CompressedFilesOpenWhateverTheirLocalHeadersSay)
         }
         EXPECT_EQ(score->track(0)->bar(0)->voice(0)->beat(0)->note(0)->pitch(), 64);
     }
-    // What cannot be read is still refused: data cut short, a wrong checksum.
-    QByteArray cut =
+}
+
+// The central record of an archive's entry, found by its name (46 bytes, then the name).
+qsizetype centralRecord(const QByteArray& archive, const QByteArray& name)
+{
+    for (qsizetype at = archive.indexOf("PK\x01\x02"); at >= 0;
+         at = archive.indexOf("PK\x01\x02", at + 4)) {
+        if (archive.mid(at + 46, name.size()) == name)
+            return at;
+    }
+    return -1;
+}
+
+// An entry whose bytes are whole but differ from what its directory record says is refused when
+// it is unpacked, for what differs: the checksum, or the length the record announces.
+TEST_F(MusicXml, CompressedEntriesDifferingFromTheirRecordAreRefusedForWhatDiffers)
+{
+    const QByteArray manifest = "<?xml version=\"1.0\"?><container><rootfiles><rootfile "
+                                "full-path=\"score.xml\"/></rootfiles></container>";
+    const QByteArray xml = QByteArray::fromStdString(
+        part("<divisions>1</divisions>", note("E4", 4, "whole") + "</measure>"));
+    const QByteArray good =
         mxlArchive({{"META-INF/container.xml", manifest}, {"score.xml", xml}}, LocalSizes::Zero);
-    // The score's data: after the second local header (30 bytes) and its name.
-    const qsizetype data = cut.indexOf(QByteArray("PK\x03\x04", 4), 4) + 30 + 9;
-    ASSERT_GT(data, 39);
-    cut.remove(data, 20);
-    QByteArray damaged = mxlArchive({{"META-INF/container.xml", manifest}, {"score.xml", xml}},
-                                    LocalSizes::Uncompressed);
-    damaged[data + 5] = char(damaged[data + 5] ^ 0x55);
-    for (const QByteArray& bytes : {cut, damaged})
-        EXPECT_THROW(load(bytes), kv::CoreException);
+    const qsizetype record = centralRecord(good, "score.xml");
+    ASSERT_GT(record, 0);
+    // The record's checksum at 16 and unpacked size at 24.
+    const auto patched = [&](int field, qint64 delta) {
+        QByteArray bytes = good;
+        char* at = bytes.data() + record + field;
+        qToLittleEndian(quint32(qint64(qFromLittleEndian<quint32>(at)) + delta), at);
+        return bytes;
+    };
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        const char* reason;
+    } cases[] = {
+        {"a wrong checksum", patched(16, 1), "CRC error"},
+        {"a size a few bytes larger than the data", patched(24, 3), "shorter than announced"},
+        {"a size a few bytes smaller than the data", patched(24, -3), "longer than announced"},
+    };
+    ASSERT_EQ(load(good)->track(0)->bar(0)->voice(0)->beat(0)->note(0)->pitch(), 64);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            load(c.bytes);
+            ADD_FAILURE() << "accepted";
+        } catch (const kv::CoreException& e) {
+            EXPECT_NE(std::string(e.what()).find("entry \"score.xml\""), std::string::npos)
+                << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST_F(MusicXml, BadInputRaisesReadableErrors)
