@@ -593,6 +593,77 @@ TEST_F(MusicXml, CompressedEntriesDifferingFromTheirRecordAreRefusedForWhatDiffe
     }
 }
 
+// An archive announcing more entries than a container holds is refused for that before its
+// directory is read: here the directory is garbage, which a reader would report otherwise.
+// The ZIP64 record's count is the one a reader takes when a locator points to it.
+TEST_F(MusicXml, CompressedFilesWithTooManyEntriesAreRefusedBeforeTheirDirectoryIsRead)
+{
+    const auto u16 = [](QByteArray& b, quint16 v) {
+        b.append(char(v & 0xFF)).append(char(v >> 8));
+    };
+    const auto u32 = [&](QByteArray& b, quint32 v) {
+        u16(b, quint16(v & 0xFFFF));
+        u16(b, quint16(v >> 16));
+    };
+    const auto u64 = [&](QByteArray& b, quint64 v) {
+        u32(b, quint32(v & 0xFFFFFFFFu));
+        u32(b, quint32(v >> 32));
+    };
+    // A local header's signature, then garbage where the directory is said to be (the
+    // manifest's name among it, so that the file is taken for a compressed MusicXML file).
+    const auto archive = [&](bool zip64, quint64 entries, quint16 endEntries) {
+        QByteArray out("PK\x03\x04", 4);
+        out += QByteArray(200, '\x5a') + "META-INF/container.xml" + QByteArray(200, '\x5a');
+        const quint64 directorySize = quint64(out.size()) - 4;
+        if (zip64) {
+            const quint64 record = quint64(out.size());
+            u32(out, 0x06064b50);
+            u64(out, 44);
+            u16(out, 45);
+            u16(out, 45);
+            u32(out, 0);
+            u32(out, 0);
+            u64(out, entries);
+            u64(out, entries);
+            u64(out, directorySize);
+            u64(out, 4);
+            u32(out, 0x07064b50);
+            u32(out, 0);
+            u64(out, record);
+            u32(out, 1);
+        }
+        u32(out, 0x06054b50);
+        u16(out, 0);
+        u16(out, 0);
+        u16(out, endEntries);
+        u16(out, endEntries);
+        u32(out, zip64 ? 0xFFFFFFFFu : quint32(directorySize));
+        u32(out, zip64 ? 0xFFFFFFFFu : 4u);
+        u16(out, 0);
+        return out;
+    };
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"end record", archive(false, 0, 5000)},
+        {"ZIP64 record", archive(true, 650000, 0xFFFF)},
+        {"ZIP64 record behind an end record announcing one entry", archive(true, 650000, 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            load(c.bytes);
+            ADD_FAILURE() << "accepted";
+        } catch (const kv::CoreException& e) {
+            EXPECT_NE(std::string(e.what()).find("the archive has more than 4096 entries"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+}
+
 TEST_F(MusicXml, BadInputRaisesReadableErrors)
 {
     const struct
