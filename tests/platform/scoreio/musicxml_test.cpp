@@ -593,6 +593,42 @@ TEST_F(MusicXml, CompressedEntriesDifferingFromTheirRecordAreRefusedForWhatDiffe
     }
 }
 
+// A valid archive whose manifest's directory record lies far before the archive's end, behind
+// the records of many entries or followed by the longest comment, opens.
+TEST_F(MusicXml, CompressedFilesOpenWhereverTheirManifestIsListed)
+{
+    const QByteArray manifest = "<?xml version=\"1.0\"?><container><rootfiles><rootfile "
+                                "full-path=\"score.xml\"/></rootfiles></container>";
+    const QByteArray xml = QByteArray::fromStdString(
+        part("<divisions>1</divisions>", note("E4", 4, "whole") + "</measure>"));
+    std::vector<std::pair<std::string, QByteArray>> many = {{"META-INF/container.xml", manifest},
+                                                            {"score.xml", xml}};
+    while (int(many.size()) < filesystem::ContainerFileSystem::MaxEntries)
+        many.emplace_back("pages/page" + std::to_string(many.size()) + ".txt", QByteArray());
+    QByteArray commented =
+        mxlArchive({{"META-INF/container.xml", manifest}, {"score.xml", xml}}, LocalSizes::Known);
+    const QByteArray comment(65535, 'c');
+    qToLittleEndian(quint16(comment.size()), commented.data() + commented.size() - 2);
+    commented += comment;
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"as many entries as a container holds", mxlArchive(many, LocalSizes::Known)},
+        {"the longest comment", commented},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.right(65536).contains("META-INF/container.xml"));
+        try {
+            EXPECT_EQ(load(c.bytes)->track(0)->bar(0)->voice(0)->beat(0)->note(0)->pitch(), 64);
+        } catch (const kv::CoreException& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+}
+
 // An archive announcing more entries than a container holds is refused for that before its
 // directory is read: here the directory is garbage, which a reader would report otherwise.
 // The ZIP64 record's count is the one a reader takes when a locator points to it.
