@@ -79,6 +79,16 @@ protected:
     {
         return load(QByteArray::fromStdString(text));
     }
+    // Why the bytes are refused; "accepted" when they load.
+    std::string refusal(const QByteArray& bytes)
+    {
+        try {
+            load(bytes);
+            return "accepted";
+        } catch (const kv::CoreException& e) {
+            return e.what();
+        }
+    }
 };
 
 TEST_F(MusicXml, ImportersAreRegisteredWithTheirCodes)
@@ -575,21 +585,16 @@ TEST_F(MusicXml, CompressedEntriesDifferingFromTheirRecordAreRefusedForWhatDiffe
         QByteArray bytes;
         const char* reason;
     } cases[] = {
-        {"a wrong checksum", patched(16, 1), "CRC error"},
-        {"a size a few bytes larger than the data", patched(24, 3), "shorter than announced"},
-        {"a size a few bytes smaller than the data", patched(24, -3), "longer than announced"},
+        {"a wrong checksum", patched(16, 1), "entry \"score.xml\": CRC error"},
+        {"a size a few bytes larger than the data", patched(24, 3),
+         "entry \"score.xml\" is shorter than announced"},
+        {"a size a few bytes smaller than the data", patched(24, -3),
+         "entry \"score.xml\" is longer than announced"},
     };
     ASSERT_EQ(load(good)->track(0)->bar(0)->voice(0)->beat(0)->note(0)->pitch(), 64);
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        try {
-            load(c.bytes);
-            ADD_FAILURE() << "accepted";
-        } catch (const kv::CoreException& e) {
-            EXPECT_NE(std::string(e.what()).find("entry \"score.xml\""), std::string::npos)
-                << e.what();
-            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
-        }
+        const std::string refused = refusal(c.bytes);
+        EXPECT_NE(refused.find(c.reason), std::string::npos) << c.name << ": " << refused;
     }
 }
 
@@ -688,15 +693,9 @@ TEST_F(MusicXml, CompressedFilesWithTooManyEntriesAreRefusedBeforeTheirDirectory
         {"ZIP64 record behind an end record announcing one entry", archive(true, 650000, 1)},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        try {
-            load(c.bytes);
-            ADD_FAILURE() << "accepted";
-        } catch (const kv::CoreException& e) {
-            EXPECT_NE(std::string(e.what()).find("the archive has more than 4096 entries"),
-                      std::string::npos)
-                << e.what();
-        }
+        const std::string refused = refusal(c.bytes);
+        EXPECT_NE(refused.find("the archive has more than 4096 entries"), std::string::npos)
+            << c.name << ": " << refused;
     }
 }
 
