@@ -42,9 +42,33 @@ bool AttributeContainer::unsetAttribute(std::uint32_t id)
 
 void AttributeContainer::attributeChanged(std::uint32_t) {}
 
+std::optional<double> AttributeContainer::maximum(std::uint32_t id)
+{
+    switch (id) {
+    case attr::MasterBarWidthRatio:
+    case attr::BarWidthRatio:
+        return attr::MaxBarWidthRatio;
+    case attr::MasterBarLastSystemWidth:
+    case attr::BarLastSystemWidth:
+        return attr::MaxLastSystemWidth;
+    case attr::BeatTupletGroup:
+        return attr::MaxTupletGroup;
+    case attr::BeatSecondaryBeamBreak:
+        return attr::MaxSecondaryBeamBreak;
+    default:
+        break;
+    }
+    if (id >= attr::BeatGroupSizeFirst && id <= attr::BeatGroupSizeLast)
+        return attr::MaxBeatGroupSize;
+    return std::nullopt;
+}
+
 bool AttributeContainer::isAcceptable(std::uint32_t id, const utils::Variant& value)
 {
     if (value.isNull())
+        return false;
+    if (const std::optional<double> max = maximum(id);
+        max && !(value.isNumeric() && value.getDouble() <= *max))
         return false;
     switch (id) {
     case attr::MasterBarWidthRatio:

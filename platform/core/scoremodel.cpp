@@ -7,6 +7,7 @@
 #include "kv/score.h"
 #include "kv/track.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kv {
@@ -118,12 +119,16 @@ void ScoreModel::setIgnoreCapo(bool on)
         m_score->notifyChange(evt::ScoreOptionsChanged{});
 }
 
+bool ScoreModel::isValidSystemsLayout(const QList<int>& counts)
+{
+    return counts.size() <= MaxBars &&
+           std::all_of(counts.begin(), counts.end(), [](int c) { return c >= 1 && c <= MaxBars; });
+}
+
 bool ScoreModel::setFullScoreSystemsLayout(const QList<int>& counts)
 {
-    for (int c : counts) {
-        if (c < 1)
-            return false;
-    }
+    if (!isValidSystemsLayout(counts))
+        return false;
     m_fullScoreSystemsLayout = counts;
     if (m_score)
         m_score->notifyChange(evt::FullScoreSystemsLayoutChanged{});
@@ -132,7 +137,7 @@ bool ScoreModel::setFullScoreSystemsLayout(const QList<int>& counts)
 
 bool ScoreModel::setFullScoreDefaultBarCountBySystem(int count)
 {
-    if (count < 1)
+    if (count < 1 || count > MaxBars)
         return false;
     m_defaultBarCountBySystem = count;
     if (m_score)

@@ -231,10 +231,8 @@ void Track::setSlash(bool on)
 
 bool Track::setSystemsLayout(const QList<int>& counts)
 {
-    for (int c : counts) {
-        if (c < 1)
-            return false;
-    }
+    if (!ScoreModel::isValidSystemsLayout(counts))
+        return false;
     m_systemsLayout = counts;
     announce(evt::TrackSystemsLayoutChanged{m_index});
     return true;

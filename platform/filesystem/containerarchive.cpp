@@ -3,6 +3,7 @@
 #include "filesystem/containerfilesystem.h"
 #include "filesystem/filesystemexception.h"
 #include "filesystem/pathnames.h"
+#include "filesystem/zipdirectoryend.h"
 
 #include <zip.h>
 
@@ -87,6 +88,14 @@ ContainerArchive::ContainerArchive(const QByteArray& bytes, bool withHeader) : m
     const qsizetype length = bytes.size() - offset;
     if (length == 0)
         reject(QStringLiteral("the archive is missing"));
+    // Opening the archive reads its whole directory, for each end record it tries: the entries
+    // every end record announces are counted first.
+    const auto bytesAt = [&](qint64 at, qint64 n) { return m_bytes.mid(offset + at, n); };
+    for (const ZipDirectoryEnd& end : zipDirectoryEnds(length, bytesAt)) {
+        if (end.entries > quint64(ContainerFileSystem::MaxEntries))
+            reject(QStringLiteral("the archive has more than %1 entries")
+                       .arg(ContainerFileSystem::MaxEntries));
+    }
     std::unique_ptr<zip_source_t, SourceFreer> source(
         zip_source_buffer_create(m_bytes.constData() + offset, zip_uint64_t(length), 0, &error));
     if (!source)

@@ -3,10 +3,16 @@
 #include "filesystem/containerfilesystem.h"
 
 #include "filesystem/containerarchive.h"
+#include "filesystem/filehandle.h"
 #include "filesystem/filesystemexception.h"
+#include "filesystem/zipdirectoryend.h"
+
+#include <QtEndian>
 
 #include <zip.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace filesystem {
@@ -26,6 +32,39 @@ void ContainerFileSystem::decode(const QByteArray& bytes, RAMFileSystem& entries
     ContainerArchive archive(bytes, withHeader);
     for (const QString& name : archive.names())
         entries.setFileData(name, archive.take(name));
+}
+
+bool ContainerFileSystem::directoryLists(FileHandle& stream, const QString& name)
+{
+    // A directory record: its signature, then at 28, 30 and 32 the lengths of the name that
+    // follows the record's 46 bytes, of the extra field and of the comment after the name.
+    constexpr qint64 RecordSize = 46;
+    const QByteArray wanted = name.toUtf8();
+    const qint64 size = stream.size();
+    const auto bytesAt = [&](qint64 at, qint64 n) {
+        if (at < 0 || at > size || !stream.seek(at))
+            return QByteArray();
+        return stream.readBytes(std::min(n, size - at));
+    };
+    bool found = false;
+    for (const ZipDirectoryEnd& end : zipDirectoryEnds(size, bytesAt)) {
+        if (end.entries > quint64(MaxEntries) || end.offset > quint64(size))
+            continue;
+        qint64 at = qint64(end.offset);
+        for (quint64 i = 0; i < end.entries && !found; ++i) {
+            const QByteArray record = bytesAt(at, RecordSize);
+            if (record.size() < RecordSize || std::memcmp(record.constData(), "PK\x01\x02", 4) != 0)
+                break;
+            const qint64 nameLength = qFromLittleEndian<quint16>(record.constData() + 28);
+            found = nameLength == wanted.size() && bytesAt(at + RecordSize, nameLength) == wanted;
+            at += RecordSize + nameLength + qFromLittleEndian<quint16>(record.constData() + 30) +
+                  qFromLittleEndian<quint16>(record.constData() + 32);
+        }
+        if (found)
+            break;
+    }
+    stream.seek(0);
+    return found;
 }
 
 QByteArray ContainerFileSystem::encode(const RAMFileSystem& entries, bool withHeader)

@@ -189,12 +189,14 @@ bool CompressedMusicXmlImporter::canRead(filesystem::FileHandle& handle)
     const QByteArray head = readHead(handle, 4);
     if (!isZip(head))
         return false;
-    // The archive's directory sits at its end and names the manifest.
+    // The archive's directory names the manifest: most often in its last bytes, otherwise it is
+    // read (many entries, or a long comment after it).
     const qint64 tail = std::min<qint64>(handle.size(), 65536);
     handle.seek(handle.size() - tail);
-    const bool found = handle.readBytes(tail).contains("META-INF/container.xml");
+    const bool inTail = handle.readBytes(tail).contains("META-INF/container.xml");
     handle.seek(0);
-    return found;
+    return inTail ||
+           filesystem::ContainerFileSystem::directoryLists(handle, "META-INF/container.xml");
 }
 
 void MusicXmlImporter::load(filesystem::FileHandle& handle, Score& score)

@@ -1,5 +1,6 @@
 #include "kv/scoreserializer.h"
 
+#include "kv/attributeids.h"
 #include "kv/automation.h"
 #include "kv/bar.h"
 #include "kv/beat.h"
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 #include <sstream>
 
 namespace kv {
@@ -44,7 +46,9 @@ void writeAttributes(pugi::xml_node parent, const AttributeContainer& container)
     }
 }
 
-void readAttributes(const pugi::xml_node& parent, AttributeContainer& container)
+// Sizes and counts past what a page can show (AttributeContainer::maximum) are brought down to
+// the largest and counted in `clamped`; any other value the model refuses is refused.
+void readAttributes(const pugi::xml_node& parent, AttributeContainer& container, int& clamped)
 {
     for (pugi::xml_node a : parent.children("attribute")) {
         const std::uint32_t id =
@@ -62,6 +66,14 @@ void readAttributes(const pugi::xml_node& parent, AttributeContainer& container)
             value = v.as_double();
         else if (type == "string")
             value = std::string(v.value());
+        if (const std::optional<double> max = AttributeContainer::maximum(id);
+            max && value.isNumeric() && std::isfinite(value.getDouble()) &&
+            value.getDouble() > *max) {
+            value = value.type() == utils::Variant::Type::Double ? utils::Variant(*max)
+                    : value.type() == utils::Variant::Type::UInt ? utils::Variant(unsigned(*max))
+                                                                 : utils::Variant(int(*max));
+            ++clamped;
+        }
         if (!container.setAttribute(id, value))
             KV_THROW("The score file holds an invalid attribute");
     }
@@ -75,12 +87,23 @@ std::string joinCounts(const QList<int>& counts)
     return text;
 }
 
-QList<int> splitCounts(const char* text)
+// Bar counts per system; a count past the bars a score holds is brought down to them, and
+// counts past as many systems are dropped, each counted in `clamped`.
+QList<int> splitCounts(const char* text, int& clamped)
 {
     QList<int> counts;
     std::istringstream in(text);
-    for (int c; in >> c && counts.size() < 100000;)
+    for (int c; in >> c;) {
+        if (counts.size() == ScoreModel::MaxBars) {
+            ++clamped;
+            break;
+        }
+        if (c > ScoreModel::MaxBars) {
+            c = ScoreModel::MaxBars;
+            ++clamped;
+        }
         counts.append(c);
+    }
     return counts;
 }
 
@@ -141,7 +164,7 @@ void writeMasterBar(pugi::xml_node n, const MasterBar& mb)
     writeAttributes(n, mb);
 }
 
-void readMasterBar(const pugi::xml_node& n, MasterTrack& master, int index)
+void readMasterBar(const pugi::xml_node& n, MasterTrack& master, int index, int& clamped)
 {
     MasterBar& mb = *master.masterBar(index);
     int num = 4, den = 4;
@@ -170,7 +193,7 @@ void readMasterBar(const pugi::xml_node& n, MasterTrack& master, int index)
     for (pugi::xml_node f : n.children("fermata"))
         mb.addFermata(
             {get(f, "type", 0), get(f, "position", utils::rational()), get(f, "below", false)});
-    readAttributes(n, mb);
+    readAttributes(n, mb, clamped);
 }
 
 void writeNote(pugi::xml_node n, const Note& note)
@@ -376,7 +399,7 @@ void writeBeat(pugi::xml_node n, const Beat& beat)
         writeNote(n.append_child("note"), *note);
 }
 
-void readBeat(const pugi::xml_node& n, Voice& voice)
+void readBeat(const pugi::xml_node& n, Voice& voice, int& clamped)
 {
     RhythmValue r;
     const int t1 = get(n, "tuplet", 0), t2 = get(n, "tuplet2", 0);
@@ -440,7 +463,7 @@ void readBeat(const pugi::xml_node& n, Voice& voice)
         if (letter == std::end(SlurSideLetters) || !beat.addVoiceSlur(slur))
             KV_THROW("The score file holds an invalid slur to another voice");
     }
-    readAttributes(n, beat);
+    readAttributes(n, beat, clamped);
     int notes = 0;
     for (pugi::xml_node note : n.children("note")) {
         if (++notes > 64)
@@ -538,7 +561,7 @@ void writeTrack(pugi::xml_node n, const Track& track)
     }
 }
 
-void readTrack(const pugi::xml_node& n, Score& score, LayoutBudget& budget)
+void readTrack(const pugi::xml_node& n, Score& score, LayoutBudget& budget, int& clamped)
 {
     const std::string id = get(n, "instrument", std::string());
     Track* track = score.addTrack(id, get(n, "name", std::string()));
@@ -571,7 +594,7 @@ void readTrack(const pugi::xml_node& n, Score& score, LayoutBudget& budget)
     if (!track->setStaffCount(get(n, "staves", 1)))
         KV_THROW("The score file holds an invalid staff count");
     budget.chargeBars(*track);
-    if (!track->setSystemsLayout(splitCounts(n.attribute("systems").value())))
+    if (!track->setSystemsLayout(splitCounts(n.attribute("systems").value(), clamped)))
         KV_THROW("The score file holds an invalid systems layout");
     readAutomations(n, track->automations());
     for (pugi::xml_node d : n.children("diagram")) {
@@ -608,7 +631,7 @@ void readTrack(const pugi::xml_node& n, Score& score, LayoutBudget& budget)
                 {get(cn, "offset", utils::rational()), get(cn, "clef", int(Bar::Treble))});
         if (!bar->setClefChanges(clefChanges))
             KV_THROW("The score file holds an invalid clef change");
-        readAttributes(bn, *bar);
+        readAttributes(bn, *bar, clamped);
         for (pugi::xml_node vn : bn.children("voice")) {
             Voice* voice = bar->voice(get(vn, "index", -1));
             if (!voice)
@@ -616,7 +639,7 @@ void readTrack(const pugi::xml_node& n, Score& score, LayoutBudget& budget)
             const auto beats = vn.children("beat");
             budget.chargeBeats(*track, std::distance(beats.begin(), beats.end()));
             for (pugi::xml_node beat : beats)
-                readBeat(beat, *voice);
+                readBeat(beat, *voice, clamped);
         }
     }
 }
@@ -732,6 +755,8 @@ void ScoreSerializer::read(const QByteArray& xml, Score& score)
     for (pugi::xml_node hf : settings.children("header-footer"))
         model.setHeaderAndFooter(get(hf, "kind", -1), get(hf, "text", std::string()));
 
+    // Stored layout values brought into range.
+    int clamped = 0;
     const pugi::xml_node mt = root.child("master");
     int bars = 0;
     for (pugi::xml_node b = mt.child("bar"); b; b = b.next_sibling("bar")) {
@@ -743,14 +768,18 @@ void ScoreSerializer::read(const QByteArray& xml, Score& score)
     MasterTrack& master = *score.masterTrack();
     int index = 0;
     for (pugi::xml_node b : mt.children("bar"))
-        readMasterBar(b, master, index++);
+        readMasterBar(b, master, index++, clamped);
     readAutomations(mt, master.automations());
     if (Automation* tempo = master.automation(Automation::Tempo, 0, 0.0))
         master.setTempo(tempo->value(), tempo->unit(), get(mt, "tempo-label", std::string()));
     master.setAnacrusis(get(mt, "anacrusis", false));
-    if (get(settings, "bars-per-system", -1) > 0)
-        model.setFullScoreDefaultBarCountBySystem(get(settings, "bars-per-system", 4));
-    if (!model.setFullScoreSystemsLayout(splitCounts(settings.attribute("systems").value())))
+    if (const int perSystem = get(settings, "bars-per-system", -1); perSystem > 0) {
+        if (perSystem > ScoreModel::MaxBars)
+            ++clamped;
+        model.setFullScoreDefaultBarCountBySystem(std::min(perSystem, ScoreModel::MaxBars));
+    }
+    if (!model.setFullScoreSystemsLayout(
+            splitCounts(settings.attribute("systems").value(), clamped)))
         KV_THROW("The score file holds an invalid systems layout");
 
     int tracks = 0;
@@ -759,8 +788,13 @@ void ScoreSerializer::read(const QByteArray& xml, Score& score)
     for (pugi::xml_node t : root.children("track")) {
         if (++tracks > MaxTracks)
             KV_THROW("The score file has more than " + std::to_string(MaxTracks) + " tracks");
-        readTrack(t, score, budget);
+        readTrack(t, score, budget, clamped);
     }
+    if (clamped > 0)
+        score.addLoadWarning(std::to_string(clamped) + " stored layout value" +
+                             (clamped == 1 ? " was" : "s were") +
+                             " brought into the range that can be drawn (bar widths, the last "
+                             "system's width, bars per system, beat and tuplet groups)");
     if (const std::string cut = LayoutBudget::cutTextsWarning(budget.cutAndChargeTexts(score));
         !cut.empty())
         score.addLoadWarning(cut);

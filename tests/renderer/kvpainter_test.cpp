@@ -270,6 +270,24 @@ TEST(KVPainterGeometry, TranslateAndClipAreInDeviceUnits)
     expectPoint(line.value(1), QPointF(8, 8), "translated end");
 }
 
+// What can reach the device, in scene units: the device (400 x 300 pixels) moved back by the
+// painter's translation and divided by the scale, narrowed to the clip; nothing without an
+// active painter.
+TEST(KVPainterGeometry, VisibleSceneRectIsTheDeviceNarrowedToTheClip)
+{
+    Recorder r(2);
+    expectRect(r.painter.visibleSceneRect(), QRectF(0, 0, 200, 150), "device");
+    r.painter.translate(QPointF(-100, 10));
+    expectRect(r.painter.visibleSceneRect(), QRectF(100, -10, 200, 150), "translated");
+    r.painter.setClipRect(QRectF(120, 0, 30, 40));
+    expectRect(r.painter.visibleSceneRect(), QRectF(120, 0, 30, 40), "clipped");
+    r.painter.setClipRect(QRectF(1000, 0, 30, 40));
+    EXPECT_TRUE(r.painter.visibleSceneRect().isEmpty()) << "clipped outside the device";
+    QPainter inactive;
+    EXPECT_TRUE(KVPainter(&inactive, 1, 96, true, false).visibleSceneRect().isEmpty());
+    EXPECT_TRUE(KVPainter(nullptr, 1, 96, true, false).visibleSceneRect().isEmpty());
+}
+
 // ---- Pens and brushes ----
 
 TEST(KVPainterPens, DeviceWidthFollowsScaleResolutionAndMode)

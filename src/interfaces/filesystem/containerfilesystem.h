@@ -26,7 +26,7 @@ class ContainerArchive;
 // writes them on save(), or from the destructor when save() was not called after the last change.
 //
 // containerfilesystem.cpp holds the file-system side, containercodec.cpp the byte format
-// (encode, decode).
+// (encode, decode, directoryLists).
 class ContainerFileSystem : public FileSystem
 {
 public:
@@ -65,6 +65,11 @@ public:
     // throws FileSystemException with the reason (without the "Can't access" prefix).
     static QByteArray encode(const RAMFileSystem& entries, bool withHeader = true);
     static void decode(const QByteArray& bytes, RAMFileSystem& entries, bool withHeader = true);
+    // Whether the central directory of the bare ZIP archive in the stream (no 4-byte header)
+    // lists an entry of that exact name, from the directory's records alone: nothing is
+    // unpacked or checked. False for bytes that hold no archive; a directory announcing more
+    // than MaxEntries entries is not read. Leaves the stream at its start.
+    static bool directoryLists(FileHandle& stream, const QString& name);
 
 private:
     void load(const QByteArray& bytes);

@@ -4,12 +4,13 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 
 namespace kv {
 
 // Typed values under 32-bit ids, carried by master bars, bars and beats. Values of the known
-// ids (kv/attributeids.h) are checked when set: a value that later code would divide by, or that
-// has the wrong kind, is refused and the old value stays.
+// ids (kv/attributeids.h) are checked when set: a value that later code would divide by, that
+// has the wrong kind, or a size or count past its maximum, is refused and the old value stays.
 class AttributeContainer
 {
 public:
@@ -26,6 +27,9 @@ public:
 
     // Whether value is acceptable for id; unknown ids take any non-null value.
     static bool isAcceptable(std::uint32_t id, const utils::Variant& value);
+    // The largest value id takes, for the ids of a size or count (kv/attributeids.h); none for
+    // the others.
+    static std::optional<double> maximum(std::uint32_t id);
 
 protected:
     // Called after a successful set or unset.

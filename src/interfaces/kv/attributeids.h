@@ -36,4 +36,16 @@ inline constexpr std::uint32_t BeatTupletBracket = 0x43020010;
 // keeps its time and draws nothing.
 inline constexpr std::uint32_t BeatHidden = 0x43020020;
 
+// The largest values of the sizes and counts above, what a page can show (the setters refuse
+// more). A bar this many times wider than another leaves the other less than a pixel on the
+// widest page; the last system is at most as wide as the page's usable width.
+inline constexpr double MaxBarWidthRatio = 10000.0;
+inline constexpr double MaxLastSystemWidth = 1.0;
+// A group of more units than the longest bar holds (64 wholes in 64ths).
+inline constexpr int MaxBeatGroupSize = 4096;
+// A tuplet group of more beats than a voice holds in a bar.
+inline constexpr int MaxTupletGroup = 4096;
+// More levels than the beams of the shortest note break them all.
+inline constexpr int MaxSecondaryBeamBreak = 8;
+
 } // namespace kv::attr

@@ -77,10 +77,14 @@ public:
 
     // Bar counts per system of the full-score view; empty = automatic.
     const QList<int>& fullScoreSystemsLayout() const { return m_fullScoreSystemsLayout; }
-    // Refuses counts < 1.
+    // Refuses counts outside 1..MaxBars and lists of more than MaxBars counts: no system holds
+    // more bars than a score.
     bool setFullScoreSystemsLayout(const QList<int>& counts);
     int fullScoreDefaultBarCountBySystem() const { return m_defaultBarCountBySystem; }
+    // Refuses counts outside 1..MaxBars.
     bool setFullScoreDefaultBarCountBySystem(int count);
+    // Whether a list of bar counts per system is one the setters accept.
+    static bool isValidSystemsLayout(const QList<int>& counts);
 
     // Adds a track with an instrument of the catalogue ("e-gtr6" ...); null when the id is
     // unknown or the score is full. index -1 appends.

@@ -121,7 +121,8 @@ public:
     void setKV5TrackInfo(const std::array<std::uint8_t, 3>& info) { m_kv5Info = info; }
     void unsetKV5TrackInfo() { m_kv5Info.reset(); }
 
-    // Bar counts per system of this track's own view; empty = automatic.
+    // Bar counts per system of this track's own view; empty = automatic. Refuses what
+    // ScoreModel::isValidSystemsLayout refuses.
     const QList<int>& systemsLayout() const { return m_systemsLayout; }
     bool setSystemsLayout(const QList<int>& counts);
     int defaultBarCountBySystem() const { return m_defaultBarCountBySystem; }

@@ -6,6 +6,9 @@
 
 #include <QPainterPath>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 void drawWave(KVPainter* painter, int x, int y, bool first, bool last,
@@ -42,11 +45,23 @@ void BandWaves::drawRun(KVPainter* painter, const BandRun& run, const Shape& sha
     const int p = int(shape.period * float(space));
     if (!painter || !run.drawable() || p <= 0)
         return;
-    int n = (run.x2 - run.x1 + p - 1) / p;
+    // Wave k spans x1 - p + k * p to x1 + k * p; 64-bit, for a run may be as long as an int.
+    const long long start = (long long)run.x1 - p;
+    long long n = ((long long)run.x2 - run.x1 + p - 1) / p;
     if (n < 2)
         ++n;
+    // Only the waves that reach the painted area are drawn, with a period of room on either
+    // side for the joints and the pen.
+    const QRectF visible = painter->visibleSceneRect();
+    const double reach = double(p) + double(space) * double(shape.amplitude);
+    if (visible.isEmpty() || run.y1 + reach < visible.top() || run.y1 - reach > visible.bottom())
+        return;
+    const long long first = std::max(0LL, (long long)std::floor((visible.left() - start) / p) - 1);
+    const long long last = std::min(n - 1, (long long)std::ceil((visible.right() - start) / p) + 1);
+    if (first > last)
+        return;
     painter->setRenderHint(QPainter::Antialiasing, true);
-    for (int k = 0; k < n; ++k)
-        drawWave(painter, run.x1 - p + k * p, run.y1, k == 0, k == n - 1, shape, space);
+    for (long long k = first; k <= last; ++k)
+        drawWave(painter, int(start + k * p), run.y1, k == 0, k == n - 1, shape, space);
     painter->setRenderHint(QPainter::Antialiasing, false);
 }

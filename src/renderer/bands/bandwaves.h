@@ -16,8 +16,9 @@ struct Shape
     bool filled = true;
 };
 
-// Draws the run's waves along y1 from x1 to x2; nothing for a run that is not drawable or a
-// period below one pixel.
+// Draws the run's waves along y1 from x1 to x2, those that reach the painter's visible area
+// (KVPainter::visibleSceneRect); nothing for a run that is not drawable or a period below one
+// pixel.
 void drawRun(KVPainter* painter, const BandRun& run, const Shape& shape, int space);
 
 } // namespace BandWaves

@@ -6,6 +6,7 @@
 #include "renderer/interfaces/systemcontext.h"
 
 #include <algorithm>
+#include <cmath>
 
 KVTextAndLineBandRenderer::KVTextAndLineBandRenderer(SystemContext* system, Mode mode,
                                                      int glyphOrRole, bool dashed, bool centredTick,
@@ -84,8 +85,15 @@ void KVTextAndLineBandRenderer::drawRun(KVPainter* painter)
         const int unit = BandPens::dashUnit(context()->dpi().width());
         pen.setWidth(0);
         painter->setPen(pen);
-        for (int x = run.x1; x < run.x2; x += 8 * unit)
-            painter->drawLine(x, run.y1, std::min(x + 4 * unit, run.x2), run.y1);
+        // The dashes that reach the painted area, in the rhythm of those from x1.
+        const QRectF visible = painter->visibleSceneRect();
+        const long long step = 8LL * unit;
+        const long long from =
+            std::max(0LL, (long long)std::floor((visible.left() - run.x1) / double(step)) - 1);
+        const long long to = std::min((long long)run.x2, (long long)std::ceil(visible.right()));
+        for (long long x = run.x1 + from * step; !visible.isEmpty() && x < to; x += step)
+            painter->drawLine(int(x), run.y1, int(std::min(x + 4LL * unit, (long long)run.x2)),
+                              run.y1);
     } else {
         painter->setPen(pen);
         painter->drawLine(run.x1, run.y1, run.x2, run.y2);

@@ -272,6 +272,22 @@ void KVPainter::setClipRect(const QRect& rect, Qt::ClipOperation op)
     setClipRect(QRectF(rect), op);
 }
 
+QRectF KVPainter::visibleSceneRect() const
+{
+    const QPaintDevice* device = m_painter->isActive() ? m_painter->device() : nullptr;
+    if (!device || m_scale <= 0.0f)
+        return {};
+    // Device pixels to the painter's logical units, where the clip is kept.
+    QRectF logical = m_painter->combinedTransform().inverted().mapRect(
+        QRectF(0, 0, device->width(), device->height()));
+    if (m_painter->hasClipping())
+        logical &= m_painter->clipBoundingRect();
+    if (logical.isEmpty())
+        return {};
+    const double s = m_scale;
+    return QRectF(logical.x() / s, logical.y() / s, logical.width() / s, logical.height() / s);
+}
+
 void KVPainter::translate(const QPointF& offset)
 {
     m_painter->translate(toDevice(offset));

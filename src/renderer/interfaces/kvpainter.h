@@ -58,6 +58,10 @@ public:
     void setClipping(bool enable);
     void setClipRect(const QRectF& rect, Qt::ClipOperation op = Qt::ReplaceClip);
     void setClipRect(const QRect& rect, Qt::ClipOperation op = Qt::ReplaceClip);
+    // The part of the scene that can reach the device: the device's rectangle, narrowed to the
+    // clip when there is one, in scene units. Empty when the painter is not active. Drawing
+    // that loops over a length (waves, dashes) draws only what falls in it.
+    QRectF visibleSceneRect() const;
     void translate(const QPointF& offset);
     void translate(const QPoint& offset);
     void rotate(double degrees);

@@ -349,6 +349,12 @@ TEST(CoreModel, InvalidValuesAreRefusedAndChangeNothing)
         {kv::attr::MasterBarWidthRatio, "wide"},
         {kv::attr::BeatTupletGroup, 1},
         {0x12345678, utils::Variant()},
+        // Sizes and counts past what a page can show.
+        {kv::attr::MasterBarWidthRatio, 1e300},
+        {kv::attr::MasterBarLastSystemWidth, 1e9},
+        {kv::attr::BeatGroupSizeFirst, kv::attr::MaxBeatGroupSize + 1},
+        {kv::attr::BeatTupletGroup, kv::attr::MaxTupletGroup + 1},
+        {kv::attr::BeatSecondaryBeamBreak, kv::attr::MaxSecondaryBeamBreak + 1},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.value.getString());
@@ -390,6 +396,10 @@ TEST(CoreModel, InvalidValuesAreRefusedAndChangeNothing)
     EXPECT_FALSE(guitar->setPlaybackState(3));
     EXPECT_FALSE(guitar->setInstrument("no-such-instrument"));
     EXPECT_FALSE(guitar->setSystemsLayout({4, 0}));
+    EXPECT_FALSE(guitar->setSystemsLayout({4, kv::ScoreModel::MaxBars + 1}));
+    EXPECT_FALSE(guitar->setSystemsLayout(QList<int>(kv::ScoreModel::MaxBars + 1, 1)));
+    EXPECT_FALSE(
+        score->modelPrivate()->setFullScoreDefaultBarCountBySystem(kv::ScoreModel::MaxBars + 1));
     EXPECT_EQ(score->addTrack("no-such-instrument"), nullptr);
     EXPECT_EQ(score->trackCount(), 2);
 

@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,16 @@ protected:
     std::unique_ptr<kv::Score> load(const std::string& text)
     {
         return load(QByteArray::fromStdString(text));
+    }
+    // Why the bytes are refused; "accepted" when they load.
+    std::string refusal(const QByteArray& bytes)
+    {
+        try {
+            load(bytes);
+            return "accepted";
+        } catch (const kv::CoreException& e) {
+            return e.what();
+        }
     }
 };
 
@@ -536,18 +547,156 @@ TEST_F(MusicXml, CompressedFilesOpenWhateverTheirLocalHeadersSay)
         }
         EXPECT_EQ(score->track(0)->bar(0)->voice(0)->beat(0)->note(0)->pitch(), 64);
     }
-    // What cannot be read is still refused: data cut short, a wrong checksum.
-    QByteArray cut =
+}
+
+// The central record of an archive's entry, found by its name (46 bytes, then the name).
+qsizetype centralRecord(const QByteArray& archive, const QByteArray& name)
+{
+    for (qsizetype at = archive.indexOf("PK\x01\x02"); at >= 0;
+         at = archive.indexOf("PK\x01\x02", at + 4)) {
+        if (archive.mid(at + 46, name.size()) == name)
+            return at;
+    }
+    return -1;
+}
+
+// An entry whose bytes are whole but differ from what its directory record says is refused when
+// it is unpacked, for what differs: the checksum, or the length the record announces.
+TEST_F(MusicXml, CompressedEntriesDifferingFromTheirRecordAreRefusedForWhatDiffers)
+{
+    const QByteArray manifest = "<?xml version=\"1.0\"?><container><rootfiles><rootfile "
+                                "full-path=\"score.xml\"/></rootfiles></container>";
+    const QByteArray xml = QByteArray::fromStdString(
+        part("<divisions>1</divisions>", note("E4", 4, "whole") + "</measure>"));
+    const QByteArray good =
         mxlArchive({{"META-INF/container.xml", manifest}, {"score.xml", xml}}, LocalSizes::Zero);
-    // The score's data: after the second local header (30 bytes) and its name.
-    const qsizetype data = cut.indexOf(QByteArray("PK\x03\x04", 4), 4) + 30 + 9;
-    ASSERT_GT(data, 39);
-    cut.remove(data, 20);
-    QByteArray damaged = mxlArchive({{"META-INF/container.xml", manifest}, {"score.xml", xml}},
-                                    LocalSizes::Uncompressed);
-    damaged[data + 5] = char(damaged[data + 5] ^ 0x55);
-    for (const QByteArray& bytes : {cut, damaged})
-        EXPECT_THROW(load(bytes), kv::CoreException);
+    const qsizetype record = centralRecord(good, "score.xml");
+    ASSERT_GT(record, 0);
+    // The record's checksum at 16 and unpacked size at 24.
+    const auto patched = [&](int field, qint64 delta) {
+        QByteArray bytes = good;
+        char* at = bytes.data() + record + field;
+        qToLittleEndian(quint32(qint64(qFromLittleEndian<quint32>(at)) + delta), at);
+        return bytes;
+    };
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        const char* reason;
+    } cases[] = {
+        {"a wrong checksum", patched(16, 1), "entry \"score.xml\": CRC error"},
+        {"a size a few bytes larger than the data", patched(24, 3),
+         "entry \"score.xml\" is shorter than announced"},
+        {"a size a few bytes smaller than the data", patched(24, -3),
+         "entry \"score.xml\" is longer than announced"},
+    };
+    ASSERT_EQ(load(good)->track(0)->bar(0)->voice(0)->beat(0)->note(0)->pitch(), 64);
+    for (const auto& c : cases) {
+        const std::string refused = refusal(c.bytes);
+        EXPECT_NE(refused.find(c.reason), std::string::npos) << c.name << ": " << refused;
+    }
+}
+
+// A valid archive whose manifest's directory record lies far before the archive's end, behind
+// the records of many entries or followed by the longest comment, opens.
+TEST_F(MusicXml, CompressedFilesOpenWhereverTheirManifestIsListed)
+{
+    const QByteArray manifest = "<?xml version=\"1.0\"?><container><rootfiles><rootfile "
+                                "full-path=\"score.xml\"/></rootfiles></container>";
+    const QByteArray xml = QByteArray::fromStdString(
+        part("<divisions>1</divisions>", note("E4", 4, "whole") + "</measure>"));
+    std::vector<std::pair<std::string, QByteArray>> many = {{"META-INF/container.xml", manifest},
+                                                            {"score.xml", xml}};
+    while (int(many.size()) < filesystem::ContainerFileSystem::MaxEntries)
+        many.emplace_back("pages/page" + std::to_string(many.size()) + ".txt", QByteArray());
+    QByteArray commented =
+        mxlArchive({{"META-INF/container.xml", manifest}, {"score.xml", xml}}, LocalSizes::Known);
+    const QByteArray comment(65535, 'c');
+    qToLittleEndian(quint16(comment.size()), commented.data() + commented.size() - 2);
+    commented += comment;
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"as many entries as a container holds", mxlArchive(many, LocalSizes::Known)},
+        {"the longest comment", commented},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.right(65536).contains("META-INF/container.xml"));
+        try {
+            EXPECT_EQ(load(c.bytes)->track(0)->bar(0)->voice(0)->beat(0)->note(0)->pitch(), 64);
+        } catch (const kv::CoreException& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+}
+
+// An archive announcing more entries than a container holds is refused for that before its
+// directory is read: here the directory is garbage, which a reader would report otherwise.
+// The ZIP64 record's count is the one a reader takes when a locator points to it.
+TEST_F(MusicXml, CompressedFilesWithTooManyEntriesAreRefusedBeforeTheirDirectoryIsRead)
+{
+    const auto u16 = [](QByteArray& b, quint16 v) {
+        b.append(char(v & 0xFF)).append(char(v >> 8));
+    };
+    const auto u32 = [&](QByteArray& b, quint32 v) {
+        u16(b, quint16(v & 0xFFFF));
+        u16(b, quint16(v >> 16));
+    };
+    const auto u64 = [&](QByteArray& b, quint64 v) {
+        u32(b, quint32(v & 0xFFFFFFFFu));
+        u32(b, quint32(v >> 32));
+    };
+    // A local header's signature, then garbage where the directory is said to be (the
+    // manifest's name among it, so that the file is taken for a compressed MusicXML file).
+    const auto archive = [&](bool zip64, quint64 entries, quint16 endEntries) {
+        QByteArray out("PK\x03\x04", 4);
+        out += QByteArray(200, '\x5a') + "META-INF/container.xml" + QByteArray(200, '\x5a');
+        const quint64 directorySize = quint64(out.size()) - 4;
+        if (zip64) {
+            const quint64 record = quint64(out.size());
+            u32(out, 0x06064b50);
+            u64(out, 44);
+            u16(out, 45);
+            u16(out, 45);
+            u32(out, 0);
+            u32(out, 0);
+            u64(out, entries);
+            u64(out, entries);
+            u64(out, directorySize);
+            u64(out, 4);
+            u32(out, 0x07064b50);
+            u32(out, 0);
+            u64(out, record);
+            u32(out, 1);
+        }
+        u32(out, 0x06054b50);
+        u16(out, 0);
+        u16(out, 0);
+        u16(out, endEntries);
+        u16(out, endEntries);
+        u32(out, zip64 ? 0xFFFFFFFFu : quint32(directorySize));
+        u32(out, zip64 ? 0xFFFFFFFFu : 4u);
+        u16(out, 0);
+        return out;
+    };
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"end record", archive(false, 0, 5000)},
+        {"ZIP64 record", archive(true, 650000, 0xFFFF)},
+        {"ZIP64 record behind an end record announcing one entry", archive(true, 650000, 1)},
+    };
+    for (const auto& c : cases) {
+        const std::string refused = refusal(c.bytes);
+        EXPECT_NE(refused.find("the archive has more than 4096 entries"), std::string::npos)
+            << c.name << ": " << refused;
+    }
 }
 
 TEST_F(MusicXml, BadInputRaisesReadableErrors)

@@ -26,6 +26,8 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -448,5 +450,119 @@ TEST_F(Native, PaperSidesOutsideTheDrawableRangeAreClampedAndReported)
             std::any_of(score.loadWarnings().begin(), score.loadWarnings().end(),
                         [](const std::string& w) { return w.find("page size") != w.npos; });
         EXPECT_EQ(warned, c.warned);
+    }
+}
+
+// A bar width, last system width, bar count per system or beat group past what a page can show
+// (a last system a billion pages wide froze the player) is brought down to the largest one it
+// can, and the load says so; a value in range is kept as it is, silently. A value that is no
+// size at all stays refused.
+TEST_F(Native, StoredLayoutPastWhatAPageShowsIsClampedAndReported)
+{
+    // {master} goes into the first master bar, {bar} into the track's first bar, {beat} into
+    // its first beat; {systems}, {per-system} and {track-systems} are the stored layouts.
+    const auto file = [](std::string master, std::string bar, std::string beat, std::string systems,
+                         std::string perSystem, std::string trackSystems) {
+        return "<kvif version=\"1\"><settings systems=\"" + systems + "\" bars-per-system=\"" +
+               perSystem + "\"/><master><bar>" + master +
+               "</bar><bar/></master><track instrument=\"piano\" systems=\"" + trackSystems +
+               "\"><bar index=\"0\">" + bar + "<voice index=\"0\"><beat value=\"3\">" + beat +
+               "</beat></voice></bar></track></kvif>";
+    };
+    const auto attribute = [](std::uint32_t id, const char* type, const std::string& value) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%08X", id);
+        return std::string("<attribute id=\"") + hex + "\" type=\"" + type + "\" value=\"" + value +
+               "\"/>";
+    };
+    const auto counts = [](const QList<int>& list) {
+        std::string text;
+        for (int n : list)
+            text += (text.empty() ? "" : " ") + std::to_string(n);
+        return text;
+    };
+    using Read = std::function<std::string(kv::Score&)>;
+    const auto masterValue = [](std::uint32_t id) -> Read {
+        return
+            [id](kv::Score& s) { return s.masterTrack()->masterBar(0)->attribute(id).getString(); };
+    };
+    const auto barValue = [](std::uint32_t id) -> Read {
+        return [id](kv::Score& s) { return s.track(0)->bar(0)->attribute(id).getString(); };
+    };
+    const auto beatValue = [](std::uint32_t id) -> Read {
+        return [id](kv::Score& s) {
+            return s.track(0)->bar(0)->voice(0)->beat(0)->attribute(id).getString();
+        };
+    };
+    const Read fullScoreLayout = [&](kv::Score& s) {
+        return counts(s.modelPrivate()->fullScoreSystemsLayout()) + " / " +
+               std::to_string(s.modelPrivate()->fullScoreDefaultBarCountBySystem());
+    };
+    const Read trackLayout = [&](kv::Score& s) { return counts(s.track(0)->systemsLayout()); };
+    const std::string most = std::to_string(kv::ScoreModel::MaxBars);
+    const struct
+    {
+        const char* name;
+        std::string xml;
+        Read read;
+        std::string expected;
+        bool warned;
+    } cases[] = {
+        {"last system a billion pages wide",
+         file(attribute(kv::attr::MasterBarLastSystemWidth, "double", "1e9"), "", "", "", "", ""),
+         masterValue(kv::attr::MasterBarLastSystemWidth), "1", true},
+        {"last system of a single-track view",
+         file("", attribute(kv::attr::BarLastSystemWidth, "double", "1e300"), "", "", "", ""),
+         barValue(kv::attr::BarLastSystemWidth), "1", true},
+        {"last system narrower than the page",
+         file(attribute(kv::attr::MasterBarLastSystemWidth, "double", "0.75"), "", "", "", "", ""),
+         masterValue(kv::attr::MasterBarLastSystemWidth), "0.75", false},
+        {"bar width ratio",
+         file(attribute(kv::attr::MasterBarWidthRatio, "double", "1e308"), "", "", "", "", ""),
+         masterValue(kv::attr::MasterBarWidthRatio), "10000", true},
+        {"bar width ratio of a single-track view",
+         file("", attribute(kv::attr::BarWidthRatio, "int", "2000000000"), "", "", "", ""),
+         barValue(kv::attr::BarWidthRatio), "10000", true},
+        {"bar width ratio at the largest",
+         file(attribute(kv::attr::MasterBarWidthRatio, "double", "10000"), "", "", "", "", ""),
+         masterValue(kv::attr::MasterBarWidthRatio), "10000", false},
+        {"beat group",
+         file(attribute(kv::attr::BeatGroupSizeFirst, "int", "2000000000"), "", "", "", "", ""),
+         masterValue(kv::attr::BeatGroupSizeFirst), "4096", true},
+        {"tuplet group",
+         file("", "", attribute(kv::attr::BeatTupletGroup, "uint", "4000000000"), "", "", ""),
+         beatValue(kv::attr::BeatTupletGroup), "4096", true},
+        {"secondary beam breaks",
+         file("", "", attribute(kv::attr::BeatSecondaryBeamBreak, "int", "99"), "", "", ""),
+         beatValue(kv::attr::BeatSecondaryBeamBreak), "8", true},
+        {"bars per system of the full score",
+         file("", "", "", "2000000000 2000000000", "2000000000", ""), fullScoreLayout,
+         most + " " + most + " / " + most, true},
+        {"bars per system of a track", file("", "", "", "", "", "3 2000000000"), trackLayout,
+         "3 " + most, true},
+        {"bars per system in range", file("", "", "", "1 1", "2", "2"), fullScoreLayout, "1 1 / 2",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kv::Score score;
+        kv::ScoreSerializer::read(QByteArray::fromStdString(c.xml), score);
+        EXPECT_EQ(c.read(score), c.expected);
+        const bool warned = std::any_of(
+            score.loadWarnings().begin(), score.loadWarnings().end(),
+            [](const std::string& w) { return w.find("stored layout value") != w.npos; });
+        EXPECT_EQ(warned, c.warned);
+    }
+    const std::pair<const char*, const char*> refused[] = {
+        {"double", "-1"}, {"double", "inf"}, {"double", "nan"}, {"string", "wide"}};
+    for (const auto& [type, value] : refused) {
+        SCOPED_TRACE(value);
+        kv::Score score;
+        EXPECT_THROW(kv::ScoreSerializer::read(
+                         QByteArray::fromStdString(
+                             file(attribute(kv::attr::MasterBarLastSystemWidth, type, value), "",
+                                  "", "", "", "")),
+                         score),
+                     kv::CoreException);
     }
 }

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -276,4 +277,68 @@ TEST(FakeSystemBands, EverySystemHasItsOwnRenderers)
     drawing.endStaff();
     EXPECT_EQ(first.lines(), hairpin(1, 100, 150, 30 + firstTop, s));
     EXPECT_EQ(second.lines(), hairpin(2, 100, 100, 60 + secondTop, 2 * s));
+}
+
+// A run far longer than the painted area (a system stretched by the width a file stores) draws
+// the waves and dashes that reach the area, joined as the whole run would draw them there, and
+// no others: their number follows the area's width, not the run's length. The painter is moved
+// as a page painted in strips moves it, to show the middle of the run.
+TEST(FakeSystemBands, LongRunsDrawOnlyWhatReachesThePaintedArea)
+{
+    constexpr int Length = 1'000'000;
+    FakeRenderContext context;
+    const int s = context.spaceSize();
+    const struct
+    {
+        const char* name;
+        int kind;
+        RecordedCall::Kind drawn;
+        // The step from one wave or dash to the next.
+        int step;
+    } cases[] = {
+        {"vibrato", VibratoBand, RecordedCall::Path, int(1.1f * float(s))},
+        {"wide right-hand vibrato", RightHandWideVibratoBand, RecordedCall::Path,
+         int(1.8f * float(s))},
+        {"trill", TrillBand, RecordedCall::Path, s},
+        {"palm mute", PalmMuteBand, RecordedCall::Lines, 8},
+    };
+    for (const auto& c : cases) {
+        for (const int shift : {0, Length / 2}) {
+            SCOPED_TRACE(std::string(c.name) + " shifted by " + std::to_string(shift));
+            FakeBands bands(&context);
+            const int width = bands.device.width();
+            // One bar the run's length wide; two elements, the second reaching to its end.
+            bands.system.setBars(0, {{0, Length}});
+            for (int offset : {0, 1})
+                bands.system.addBeatBandElement(0, 0, c.kind, BandsAbove, rational(offset), 0,
+                                                false);
+            bands.qpainter->translate(-shift, 0);
+            KVBandDrawing drawing = bands.drawing();
+            drawing.beginStaff();
+            drawing.beginBar();
+            drawing.drawBeatElements(0, rational(0), 100, 20, -5, KVBandDrawing::Lanes{30, 130});
+            drawing.drawBeatElements(0, rational(1), 150, 2 * Length, -5,
+                                     KVBandDrawing::Lanes{30, 130});
+            drawing.endStaff();
+
+            std::vector<QRectF> pieces;
+            for (const RecordedCall& call : bands.device.calls(c.drawn)) {
+                const QRectF box = c.drawn == RecordedCall::Path
+                                       ? call.path.boundingRect()
+                                       : QRectF(call.points.value(0), call.points.value(1));
+                if (box.width() > 0) // not the end tick of the dashes
+                    pieces.push_back(box);
+            }
+            ASSERT_FALSE(pieces.empty());
+            EXPECT_LE(int(pieces.size()), width / c.step + 4);
+            std::sort(pieces.begin(), pieces.end(),
+                      [](const QRectF& a, const QRectF& b) { return a.left() < b.left(); });
+            // The area is covered from the run's start (before the second element) or from its
+            // left edge to its right edge, the pieces following each other at their step.
+            EXPECT_LE(pieces.front().left(), shift == 0 ? 150.0 : 0.0);
+            EXPECT_GE(pieces.back().right() + c.step, double(width));
+            for (size_t i = 1; i < pieces.size(); ++i)
+                EXPECT_NEAR(pieces[i].left() - pieces[i - 1].left(), c.step, 1.0) << i;
+        }
+    }
 }
