@@ -27,13 +27,12 @@ import wave
 # The shared set-up is imported from beside this script; no bytecode is left in the sources.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import audio_loss as loss  # noqa: E402
 import library_play as base  # noqa: E402
 import open_play  # noqa: E402
 
 from library_play import Failure, check, log, wait_for  # noqa: E402
 
-SCORE = "ember-road.musicxml"
-TITLE = "ember-road"  # the window is named after the file
 PLAYS = 3
 # A sound starts where the left channel first rises above this (full scale 1.0) after a pause.
 ONSET = 0.02
@@ -81,8 +80,8 @@ def main_job(run, examples, renderwav):
     base.write_settings(run, "[MainWindow]\nPosition=@Point(0 0)\nSize=@Size(1400 800)\n\n"
                         "[Dialogs]\nPreferences\\JingleActivated=false\n\n"
                         "[TransportBar]\nCountDownEnabled=true\nLoopActivated=false\n")
-    score = os.path.join(run.tmp, SCORE)
-    shutil.copyfile(os.path.join(examples, SCORE), score)
+    score = os.path.join(run.tmp, loss.SCORE)
+    shutil.copyfile(os.path.join(examples, loss.SCORE), score)
 
     # The count-in rendered offline, with the same metronome volume (the default).
     reference = os.path.join(run.out, "reference.wav")
@@ -102,7 +101,7 @@ def main_job(run, examples, renderwav):
     run.start_recording()
     run.start("player", [run.player, score])
     wait_for("the player's window", run.window, 90, interval=0.5)
-    open_play.wait_for_score(run, TITLE)
+    open_play.wait_for_score(run, loss.TITLE)
     run.shot("score-open")
     wait_for("the recorder to run for 2.5 s",
              lambda: time.monotonic() - run.recording_started >= 2.5, 10)
