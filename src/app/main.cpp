@@ -1,6 +1,7 @@
 #include "app/korvalin.h"
 #include "app/realmain.h"
 #include "online/libraryviewloader.h"
+#include "os/tracelog.h"
 #include "widgets/boxmessagepresenter.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,7 @@ int main(int argc, char* argv[])
 {
     g_argc = argc;
     g_argv = argv;
+    applyLoggingRules();
     // Every message box and file dialog of the program is a real one.
     BoxMessagePresenter boxes;
     return realMain(g_argc, g_argv, boxes, [](Korvalin& app) {

@@ -10,6 +10,7 @@
 #include "os/usersettings.h"
 #include "wyn/soundengine.h"
 
+#include <QDebug>
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QThread>
@@ -32,11 +33,13 @@ AudioLayer::AudioLayer(std::unique_ptr<AudioLayerPrivateInterface> backend)
     m_streamWatch->setInterval(StreamWatchMs);
     connect(m_streamWatch, &QTimer::timeout, this, &AudioLayer::watchStream);
     // Without a device now (no sound server yet) the back end is kept: play() looks again.
-    if (m_backend->noDeviceFound())
-        kv::Core::instance().writeToLog(
-            QStringLiteral("[AudioLayer] No audio output device was found; playing without "
-                           "sound until one can be opened"));
-    else
+    if (m_backend->noDeviceFound()) {
+        const QString line = QStringLiteral("No audio output device was found; playing without "
+                                            "sound until one can be opened");
+        kv::Core::instance().writeToLog(QStringLiteral("[AudioLayer] ") + line);
+        // The one line a start without a sound server writes on the standard error.
+        qWarning().noquote() << line;
+    } else
         selectStoredDevice();
     if (userSettings().value(QStringLiteral("Dialogs/Preferences/JingleActivated"), true).toBool())
         playJingle();

@@ -137,10 +137,9 @@ void AudioLayerPrivateRtAudioBackend::resume()
             writeLog(QStringLiteral("[AudioLayer] Failed to resume stream"));
             return;
         }
-        if (!isRunning()) {
-            // A feeder that ended left its last incomplete block behind.
-            m_stage.reset();
-        }
+        // The feeder before, ended or still playing, may have left frames in the stage.
+        m_stage.reset();
+        m_silenceLeft = m_streamRate.load() * StartSilenceMs / 1000;
         if (wyn::AudioFeeder* feeder = m_feeder.load())
             feeder->play();
     }
@@ -401,8 +400,10 @@ int AudioLayerPrivateRtAudioBackend::render(std::int16_t* output, unsigned frame
     if (std::llabs(reported - position) >= std::int64_t(frames))
         position = reported;
 
+    const unsigned silence = std::min(frames, m_silenceLeft);
+    m_silenceLeft -= silence;
     // Never ask for more than the output ring can take beside what it holds.
-    const int wanted = std::min(int(frames), AudioResampleStage::Capacity / 2);
+    const int wanted = std::min(int(frames - silence), AudioResampleStage::Capacity / 2);
     const int chunk = std::min(wanted, MaxFeederFrames);
     float* channels[2] = {m_leftInput.get(), m_rightInput.get()};
     std::int64_t fed = 0;
@@ -432,7 +433,7 @@ int AudioLayerPrivateRtAudioBackend::render(std::int16_t* output, unsigned frame
     }
     m_position = position;
 
-    m_stage.output().fetch(output, wanted, 2);
+    m_stage.output().fetch(output + std::size_t(silence) * 2, wanted, 2);
     if (!ended)
         return AudioDeviceApi::Continue;
     // A feeder abandoned while this callback was inside it has had its end reported already.

@@ -25,6 +25,10 @@ class AudioLayerPrivateRtAudioBackend : public AudioLayerPrivateInterface, priva
 
 public:
     static constexpr unsigned RequestedBufferFrames = 1024;
+    // Silence that leads every start of the stream, before the feeder's first frame. A sound
+    // server may drop the first milliseconds of a stream that starts, or starts again after it
+    // ran dry (PulseAudio loses up to its sink's latency there): they must not be the music's.
+    static constexpr unsigned StartSilenceMs = 40;
     // The most frames a feeder is asked for at once, whatever buffer the device grants.
     static constexpr int MaxFeederFrames = 1024;
 
@@ -85,6 +89,8 @@ private:
     std::atomic<unsigned> m_streamRate{AudioResampleStage::SourceRate};
     // Frames sent since the last notify().
     std::atomic<unsigned> m_sinceNotify{0};
+    // Frames of the start's silence still to send. Under the mutex.
+    unsigned m_silenceLeft = 0;
     std::unique_ptr<float[]> m_leftInput;
     std::unique_ptr<float[]> m_rightInput;
 };

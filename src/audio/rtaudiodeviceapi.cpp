@@ -1,11 +1,17 @@
 #include "audio/rtaudiodeviceapi.h"
 
+#include <alsa/asoundlib.h>
 #include <rtaudio/RtAudio.h>
 
 #include <algorithm>
 #include <type_traits>
 
 namespace {
+
+// ALSA's library writes to the standard error whatever its probing of the system's cards meets
+// (a card that does not exist, a sound server that does not answer). RtAudio reports the
+// failures that matter to us as its own errors.
+void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
 // An error that RtAudio reported through the error callback during a call of this thread.
 struct CallError
@@ -79,19 +85,40 @@ RtAudioDeviceApi::RtAudioDeviceApi(const QString& apiName) : m_apiName(apiName)
 
 void RtAudioDeviceApi::create()
 {
+    static const bool alsaQuiet = [] {
+        snd_lib_error_set_handler(&ignoreAlsaMessage);
+        return true;
+    }();
+    (void)alsaQuiet;
     m_audio.reset();
     m_failure.clear();
     try {
-        const RtAudio::Api api = m_apiName.isEmpty()
-                                     ? RtAudio::UNSPECIFIED
-                                     : RtAudio::getCompiledApiByName(m_apiName.toStdString());
-        if (!m_apiName.isEmpty() && api == RtAudio::UNSPECIFIED) {
-            m_failure = "audio API " + m_apiName.toStdString() + " is not available";
+        if (!m_apiName.isEmpty()) {
+            const RtAudio::Api api = RtAudio::getCompiledApiByName(m_apiName.toStdString());
+            if (api == RtAudio::UNSPECIFIED) {
+                m_failure = "audio API " + m_apiName.toStdString() + " is not available";
+                return;
+            }
+            m_audio = std::make_unique<RtAudio>(api);
+            m_audio->showWarnings(false);
             return;
         }
-        m_audio = std::make_unique<RtAudio>(api);
-        m_audio->showWarnings(false);
+        // The first API with a device, else the last one, as RtAudio chooses when left to it;
+        // but each made for one API, whose warnings are off before it looks for devices (left
+        // to choose, RtAudio looks while it is made, and writes them to the standard error).
+        std::vector<RtAudio::Api> apis;
+        RtAudio::getCompiledApi(apis);
+        for (const RtAudio::Api api : apis) {
+            m_audio.reset();
+            m_audio = std::make_unique<RtAudio>(api);
+            m_audio->showWarnings(false);
+            if (m_audio->getDeviceCount() > 0)
+                break;
+        }
+        if (!m_audio)
+            m_failure = "no audio API is built into RtAudio";
     } catch (const RtAudioError& error) {
+        m_audio.reset();
         m_failure = error.getMessage();
     }
 }

@@ -19,8 +19,8 @@ class RtAudio;
 class RtAudioDeviceApi : public AudioDeviceApi
 {
 public:
-    // apiName: one of RtAudio's compiled API names ("alsa", "pulse", "jack"); empty lets
-    // RtAudio choose the first that has devices.
+    // apiName: one of RtAudio's compiled API names ("alsa", "pulse", "jack"); empty takes the
+    // first of them that has devices, in RtAudio's order.
     explicit RtAudioDeviceApi(const QString& apiName = QString());
     ~RtAudioDeviceApi() override;
 

@@ -2,6 +2,7 @@
 
 #include "os/datafolders.h"
 #include "os/privatefolders.h"
+#include "os/tracelog.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -27,8 +28,9 @@ void DataFolderTable::init(QString application)
             common = info.filePath();
     }
     if (common.isEmpty()) {
-        qInfo("No writable shared data folder for %s: the per-user folder serves as common one.",
-              qPrintable(application));
+        qCDebug(plenoraTrace,
+                "No writable shared data folder for %s: the per-user folder serves as common one.",
+                qPrintable(application));
         common = user;
     }
 

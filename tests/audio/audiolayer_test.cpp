@@ -255,7 +255,9 @@ TEST(AudioLayerTest, TheEndOfAnAbandonedRunDoesNotEndTheNextRun)
         QCoreApplication::sendPostedEvents();
         EXPECT_TRUE(target.ends.empty());
         const int requests = feeder.requests;
-        EXPECT_EQ(rig.device->pull(buffer, 256), AudioDeviceApi::Continue);
+        // Past the silence that leads every start, the stream takes the feeder's frames.
+        for (int i = 0; i < 10 && feeder.requests == requests; ++i)
+            EXPECT_EQ(rig.device->pull(buffer, 256), AudioDeviceApi::Continue);
         EXPECT_GT(feeder.requests, requests);
         EXPECT_TRUE(rig.layer->isPlaying());
 

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
+#include <numbers>
 #include <thread>
 #include <vector>
 
@@ -61,10 +64,18 @@ private:
     MidiOutBackend* m_previous;
 };
 
-// A feeder that gives k frames and then runs dry: the frames it gave are played, the rest of that
-// buffer is silent, the end is reported once and the stream is aborted from the callback's answer.
+// The frames of the silence that leads every start of a stream at rate.
+int startSilence(unsigned rate)
+{
+    return int(rate * Backend::StartSilenceMs / 1000);
+}
+
+// A feeder that gives k frames and then runs dry: after the start's silence the frames it gave
+// are played, the rest of that buffer is silent, the end is reported once and the stream is
+// aborted from the callback's answer.
 TEST(RtAudioBackendTest, AFeederThatRunsDryEndsOnceAfterItsLastFrames)
 {
+    const int silence = startSilence(44100);
     for (int given : {0, 300, 1024 + 300}) {
         SCOPED_TRACE(given);
         Rig rig;
@@ -78,18 +89,117 @@ TEST(RtAudioBackendTest, AFeederThatRunsDryEndsOnceAfterItsLastFrames)
             answer = rig.device->pull(buffer, 1024);
             ++buffers;
             for (std::size_t i = 0; i < buffer.size(); ++i) {
-                const bool sounding = played + int(i / 2) < given;
+                const int frame = played + int(i / 2);
+                const bool sounding = frame >= silence && frame < silence + given;
                 ASSERT_EQ(buffer[i], sounding ? 16384 : 0) << i;
             }
             played += 1024;
             ASSERT_LT(buffers, 10);
         }
         EXPECT_EQ(answer, AudioDeviceApi::Abort);
-        EXPECT_EQ(buffers, given / 1024 + 1);
+        EXPECT_EQ(buffers, (silence + given) / 1024 + 1);
         EXPECT_EQ(rig.ended, std::vector<wyn::AudioFeeder*>{&feeder});
         EXPECT_FALSE(rig.device->isStreamRunning());
         EXPECT_EQ(rig.device->aborts, 0) << "no stream control from the callback";
         EXPECT_EQ(rig.backend->state(), AudioLayerPrivateInterface::Stopped);
+    }
+}
+
+// A burst of a 1 kHz tone that starts at its peak, then silence: the feeder of a sound whose
+// first frames matter, as a count-in's first click. Ends after `frames` frames (negative: never).
+class ToneBurst : public TestFeeder
+{
+public:
+    static constexpr int BurstFrames = 441;
+    static constexpr float Peak = 0.8f;
+    static float sample(int frame)
+    {
+        return frame < BurstFrames
+                   ? Peak * float(std::cos(2 * std::numbers::pi * 1000.0 * frame / 44100.0))
+                   : 0.0f;
+    }
+
+    explicit ToneBurst(std::int64_t frames = -1) : TestFeeder(frames) {}
+    int operator()(float** channels, int count, int frames) override
+    {
+        const int n = TestFeeder::operator()(channels, count, frames);
+        for (int i = 0; i < n; ++i)
+            channels[0][i] = channels[1][i] = sample(m_at++);
+        return n;
+    }
+
+private:
+    int m_at = 0;
+};
+
+// The left channel of what the stream plays after the back end starts it for feeder: buffers of
+// the given sizes in turn, until `frames` frames or the feeder's end.
+std::vector<float> playedAfterStart(Rig& rig, wyn::AudioFeeder* feeder,
+                                    const std::vector<unsigned>& sizes, std::size_t frames)
+{
+    rig.play(feeder);
+    std::vector<float> played;
+    std::vector<std::int16_t> buffer;
+    for (std::size_t i = 0; played.size() < frames; ++i) {
+        const int answer = rig.device->pull(buffer, sizes[i % sizes.size()]);
+        if (answer < 0)
+            break;
+        for (std::size_t k = 0; k < buffer.size(); k += 2)
+            played.push_back(float(buffer[k]) / 32768.0f);
+        if (answer == AudioDeviceApi::Abort)
+            break;
+    }
+    played.resize(std::min(played.size(), frames));
+    return played;
+}
+
+// Every start of the stream, for a first feeder, for one after a feeder that ran dry and for one
+// that replaces a playing feeder, plays the start's silence and then the feeder's first frames
+// whole: what a sound server drops of a starting stream is silence, never the first click of a
+// count-in. At 44100 Hz the burst comes frame for frame; at the other rates it keeps its peak and
+// its energy.
+TEST(RtAudioBackendTest, EveryStartPlaysSilenceAndThenTheFeedersFirstFramesWhole)
+{
+    for (unsigned rate : {44100u, 48000u, 96000u}) {
+        for (const std::vector<unsigned>& sizes :
+             {std::vector<unsigned>{1024}, std::vector<unsigned>{333, 1, 517, 64}}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, " << sizes.size() << " sizes");
+            Rig rig(rate);
+            const int silence = startSilence(rate);
+            const double scale = double(rate) / 44100.0;
+            const std::size_t length = std::size_t(silence) + std::size_t(2000 * scale);
+            ToneBurst first(4410), second(4410), playing, replacing;
+            std::vector<std::vector<float>> starts;
+            starts.push_back(playedAfterStart(rig, &first, sizes, 100000));
+            EXPECT_EQ(rig.ended, std::vector<wyn::AudioFeeder*>{&first});
+            starts.push_back(playedAfterStart(rig, &second, sizes, length));
+            playedAfterStart(rig, &playing, sizes, 8000);
+            starts.push_back(playedAfterStart(rig, &replacing, sizes, length));
+            for (std::size_t start = 0; start < starts.size(); ++start) {
+                SCOPED_TRACE(start);
+                const std::vector<float>& played = starts[start];
+                ASSERT_GE(played.size(), length);
+                const auto firstSound =
+                    std::find_if(played.begin(), played.end(), [](float v) { return v != 0; });
+                EXPECT_GE(firstSound - played.begin(), silence);
+                EXPECT_LE(firstSound - played.begin(), silence + 4);
+                double energy = 0, peak = 0;
+                for (std::size_t i = std::size_t(silence); i < length; ++i) {
+                    energy += double(played[i]) * played[i];
+                    peak = std::max(peak, double(std::abs(played[i])));
+                    if (rate == 44100) {
+                        ASSERT_NEAR(played[i], ToneBurst::sample(int(i) - silence), 1e-4) << i;
+                    }
+                }
+                double burst = 0;
+                for (int i = 0; i < ToneBurst::BurstFrames; ++i)
+                    burst += double(ToneBurst::sample(i)) * ToneBurst::sample(i);
+                // The interpolators overshoot the burst's sudden start a little.
+                EXPECT_GE(peak, 0.99 * ToneBurst::Peak);
+                EXPECT_LE(peak, 1.1 * ToneBurst::Peak);
+                EXPECT_NEAR(energy / scale, burst, 0.02 * burst);
+            }
+        }
     }
 }
 

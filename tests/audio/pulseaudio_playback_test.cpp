@@ -37,13 +37,16 @@ public:
           m_frames(frames)
     {
     }
+    // Audio thread.
     int operator()(float** channels, int, int frames) override
     {
-        const int n = int(std::min<std::int64_t>(frames, m_frames - m_at));
-        for (int i = 0; i < n; ++i, ++m_at)
+        std::int64_t at = m_at.load();
+        const int n = int(std::min<std::int64_t>(frames, m_frames - at));
+        for (int i = 0; i < n; ++i, ++at)
             channels[0][i] = channels[1][i] =
                 m_amplitude *
-                float(std::sin(2 * std::numbers::pi * m_frequency * double(m_at) / 44100.0));
+                float(std::sin(2 * std::numbers::pi * m_frequency * double(at) / 44100.0));
+        m_at = at;
         return n;
     }
     bool songEnded() const override { return m_at >= m_frames; }
@@ -56,7 +59,8 @@ private:
     double m_frequency;
     float m_amplitude;
     std::atomic<std::int64_t> m_frames;
-    std::int64_t m_at = 0;
+    // Written by the audio thread, read by the test's.
+    std::atomic<std::int64_t> m_at{0};
 };
 
 bool waitFor(const std::function<bool()>& done, int ms)

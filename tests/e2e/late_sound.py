@@ -4,7 +4,9 @@
     late_sound.py PLAYER LIBRARY_SERVER OUT_DIR EXAMPLES_DIR
 
 The same private set-up as audio_loss.py (Xvfb, a window manager, the library server), but no
-sound server when the player starts; the player opens the example "Ember Road". Then, as a user:
+sound server when the player starts; the player opens the example "Ember Road" and says on its
+standard error, in one line and nothing more, that it found no audio output device. Then, as a
+user:
 
 - Space: the view says that no audio output could be opened; PulseAudio (a null sink recorded by
   parec) starts, and Space plays (the sink carries sound);
@@ -58,11 +60,16 @@ def main_job(run, examples):
     run.start_x()
     open_play.start_window_manager(run)
     run.start_server()
-    run.start("player", [run.player, score])
+    run.start_player([run.player, score])
     wait_for("the player's window", run.window, 90, interval=0.5)
     open_play.wait_for_score(run, loss.TITLE)
     box = run.geometry(run.window())
     run.shot("score-open")
+    # Started without a sound server: the standard error says so, in one line, and nothing else.
+    errors = run.player_stderr()
+    check(len(errors) == 1 and errors[0].startswith("No audio output device was found"),
+          f"a start without a sound server writes one line on the standard error ({errors[:3]})",
+          run)
 
     # No sound server yet.
     before = len(loss.messages(run.grab()[1], box))

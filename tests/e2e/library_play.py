@@ -9,7 +9,8 @@ page, clicks the "Open" link of Ember Road, waits for the score's tab, shows the
 (Ctrl+F6), presses Space to play and Space again to stop, while parec records the sink. Checked:
 
 - the library page is shown (its header and its link buttons, found by their colours) after the
-  player asked the server for it;
+  player asked the server for it, and the player's start has written nothing on its standard
+  error;
 - the click fetches the score from the server, and the window's title names the opened score;
 - the sink is silent before play, carries sound while playing and is silent after stop (sox);
 - while playing, the playing bar is highlighted and the highlight moves on (the view follows);
@@ -156,11 +157,23 @@ class Run:
     def start(self, name, args, **kwargs):
         output = open(os.path.join(self.out, f"{name}.log"), "wb")
         process = subprocess.Popen(args, env=kwargs.pop("env", self.env), stdout=output,
-                                   stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                                   stderr=kwargs.pop("stderr", subprocess.STDOUT),
+                                   stdin=subprocess.DEVNULL,
                                    start_new_session=True, preexec_fn=end_with_parent,
                                    **kwargs)
         self.processes.append((name, process))
         return process
+
+    def start_player(self, args):
+        """Starts the player with its standard error apart from its output, in
+        player-stderr.log, for player_stderr()."""
+        errors = open(os.path.join(self.out, "player-stderr.log"), "wb")
+        return self.start("player", args, stderr=errors)
+
+    def player_stderr(self):
+        """The lines the player has written on its standard error so far."""
+        with open(os.path.join(self.out, "player-stderr.log"), errors="replace") as file:
+            return file.read().splitlines()
 
     def stop(self, name, sig=signal.SIGTERM):
         for entry in list(self.processes):
@@ -443,7 +456,7 @@ def main_job(run):
     with open(os.path.join(settings, "Plenora Player.conf"), "w") as file:
         file.write("[MainWindow]\nPosition=@Point(0 0)\nSize=@Size(1280 640)\n\n"
                    "[TransportBar]\nLoopActivated=false\n")
-    run.start("player", [run.player])
+    run.start_player([run.player])
     window = wait_for("the player's window", run.window, 90, interval=0.5)
     log(f"window {window}: {run.title()!r}")
     run.shot("window")
@@ -455,6 +468,9 @@ def main_job(run):
 
     header, rows = wait_for("the library page with its scores", library_shown, 90, interval=1)
     run.shot("library")
+    # The start is over, the web engine's included: with a sound server nothing went wrong.
+    errors = run.player_stderr()
+    check(not errors, f"a normal start writes nothing on the standard error ({errors[:3]})", run)
     home_asked = any(r["method"] == "GET" and r["target"].split("?")[0] == "/"
                      for r in run.requests())
     check(home_asked, "the player asked the library server for its home page", run)
@@ -672,7 +688,7 @@ def main():
 
 
 # The programs whose logs a failed run prints the end of.
-LOGS = ("player", "pulseaudio", "library-server", "parec", "xvfb")
+LOGS = ("player", "pulseaudio", "library-server", "parec", "xvfb", "player-stderr")
 
 
 def run_job(player, server, out, job, logs):
