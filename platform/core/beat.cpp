@@ -6,6 +6,8 @@
 #include "kv/track.h"
 #include "kv/voice.h"
 
+#include <cmath>
+
 namespace kv {
 
 Beat::Beat(Voice* voice, const RhythmValue& rhythm) : m_voice(voice), m_rhythm(rhythm) {}
@@ -584,6 +586,11 @@ bool Beat::setWhammyBar(const WhammyBar& whammy)
 {
     if (whammy.type < 0 || whammy.type > 5)
         return false;
+    for (float amount : {whammy.origin, whammy.middle, whammy.destination}) {
+        // Also refuses NaN.
+        if (!(std::abs(amount) <= MaxWhammyAmount))
+            return false;
+    }
     if (!(m_whammy == whammy)) {
         m_whammy = whammy;
         changed();

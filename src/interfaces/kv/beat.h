@@ -48,7 +48,7 @@ public:
     {
         int type = 0; // 0 none, 1 dive, 2 dip, 3 hold, 4 pre-dive, 5 pre-dive and dive
         bool extend = false;
-        // Hundredths of a tone.
+        // Hundredths of a tone, at most MaxWhammyAmount either way.
         float origin = 0.0f;
         float middle = 0.0f;
         float destination = 0.0f;
@@ -272,6 +272,8 @@ public:
     void setSlapped(bool on);
     bool isPopped() const { return m_popped; }
     void setPopped(bool on);
+    // Two octaves down or up: the farthest a bar dives or pulls.
+    static constexpr float MaxWhammyAmount = 1200.0f;
     bool hasWhammyBar() const { return m_whammy.type != 0; }
     const WhammyBar& whammyBar() const { return m_whammy; }
     bool setWhammyBar(const WhammyBar& whammy);

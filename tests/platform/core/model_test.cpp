@@ -407,6 +407,15 @@ TEST(CoreModel, InvalidValuesAreRefusedAndChangeNothing)
     EXPECT_FALSE(beat->setTremolo(rational(1, 3)));
     EXPECT_FALSE(beat->setDynamic(4));
     EXPECT_FALSE(beat->setLyrics(5, "la"));
+    const float absurdWhammy[] = {kv::Beat::MaxWhammyAmount + 1, -1e30f,
+                                  std::numeric_limits<float>::quiet_NaN(),
+                                  std::numeric_limits<float>::infinity()};
+    for (float amount : absurdWhammy) {
+        EXPECT_FALSE(beat->setWhammyBar({1, false, 0.0f, 0.0f, amount}));
+        EXPECT_FALSE(beat->setWhammyBar({2, false, 0.0f, amount, 0.0f}));
+    }
+    EXPECT_FALSE(beat->hasWhammyBar());
+    EXPECT_TRUE(beat->setWhammyBar({1, false, 0.0f, 0.0f, -kv::Beat::MaxWhammyAmount}));
     EXPECT_EQ(beat->addStringedNote(6, 0), nullptr);
     EXPECT_EQ(beat->addStringedNote(0, 1), nullptr);  // string 0 is taken
     EXPECT_EQ(beat->addStringedNote(5, 64), nullptr); // E4 and 64 frets lie above MIDI 127
