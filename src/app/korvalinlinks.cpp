@@ -7,7 +7,6 @@
 #include "features/openfilefeature.h"
 #include "features/plenorafeature.h"
 #include "online/librarylink.h"
-#include "os/regularfile.h"
 #include "widgets/messagepresenter.h"
 
 #include <QDir>

@@ -27,7 +27,6 @@
 #include <QSignalMapper>
 #include <QStandardPaths>
 #include <QTextStream>
-#include <QTimer>
 #include <QWidget>
 
 namespace {
