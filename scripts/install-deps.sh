@@ -12,8 +12,8 @@ PACKAGES=(
     # bars and keeps a panel (the window's frame on the screen); xprop and xwininfo read them
     matchbox-window-manager jwm x11-utils
     # the end-to-end test drives the real window: keys and clicks, screenshots (xwd, netpbm),
-    # and its driver script
-    xdotool x11-apps netpbm python3
+    # and its driver script; its window tool (drops, close requests) speaks X11 directly
+    xdotool x11-apps netpbm python3 libx11-dev
     # Qt 6
     qt6-base-dev qt6-svg-dev libqt6opengl6-dev qt6-declarative-dev qt6-webengine-dev qt6-webchannel-dev
     qt6-tools-dev qt6-l10n-tools qt6-translations-l10n

@@ -6,6 +6,7 @@
 #include "kv/instrumentcatalogue.h"
 #include "kv/logcrashexception.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -170,10 +171,15 @@ void Core::updateWaitingWidget()
         QThread::msleep(SliceMs);
         return;
     }
-    // A local loop that wakes for events and quits after the slice: no busy waiting.
-    QEventLoop loop;
-    QTimer::singleShot(SliceMs, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::AllEvents);
+    // Events are served as they come until the slice is over: no busy waiting. Not in an event
+    // loop of its own: entering one drops the application's posted Quit event, and a window
+    // closed meanwhile would leave the program running without a window.
+    QTimer slice;
+    slice.setSingleShot(true);
+    slice.start(SliceMs);
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    while (dispatcher && slice.isActive())
+        dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 void Core::registerImporter(std::unique_ptr<Importer> importer)

@@ -1,7 +1,6 @@
 #include "app/korvalin.h"
 
 #include "app/kvtranslator.h"
-#include "app/openrequestqueue.h"
 #include "filesystem/filesystemunion.h"
 #include "os/datafolders.h"
 #include "os/privatefolders.h"
@@ -50,9 +49,6 @@ bool isNavigationKey(int key)
 Korvalin::Korvalin(int& argc, char** argv, MessagePresenter& messages, const QString& socketPath)
     : SingleApplication(argc, argv, socketPath), m_messages(messages)
 {
-    // Made here, once every member is there: a new child is an event that notify() looks at.
-    m_openRequests = new OpenRequestQueue([this](const QString& request) { openRequest(request); },
-                                          [this] { return isLoadingDocument(); }, this);
     setObjectName(QStringLiteral("Korvalin"));
     initDataDirectories(ApplicationName);
     setOrganizationName(OrganisationName);
@@ -266,15 +262,8 @@ bool Korvalin::isOpenRequest(const QString& text)
 
 void Korvalin::onMessageFromNewInstance(const QString& message)
 {
-    if (!isOpenRequest(message))
-        return;
-    m_openRequests->enqueue(message);
-    m_openRequests->openPending();
-}
-
-QStringList Korvalin::pendingOpenRequests() const
-{
-    return m_openRequests->pending();
+    if (isOpenRequest(message))
+        askToOpen(message, true);
 }
 
 void Korvalin::alertErrorMessage(const QString& title, const QString& text)

@@ -16,7 +16,7 @@ class AudioLayer;
 class AudioLayerPrivateInterface;
 class KVTranslator;
 class MessagePresenter;
-class OpenRequestQueue;
+class OpenFileFeature;
 
 namespace filesystem {
 class FileSystemUnion;
@@ -96,11 +96,11 @@ public:
     // registerFileTypes()).
     void setLinkToOpen(const QString& arg);
     // Opens a local score, or installs a sound-bank package, named on the command line or by a
-    // later instance. Only absolute paths of regular files are taken; anything else gets a
-    // message. False when nothing was opened.
+    // later instance: at once when nothing else is being opened or waits, otherwise in its turn.
+    // Only absolute paths of regular files are taken; anything else gets a message. False when
+    // no document was opened now.
     bool openLocalFile(const QString& path);
-    // The library links and files handed over (command line, later instances) that wait to be
-    // opened.
+    // What waits to be opened (handed over, dropped, chosen or fetched), in order.
     QStringList pendingOpenRequests() const;
 
     // True when `text` begins with the library-link prefix, letter case ignored.
@@ -209,9 +209,9 @@ public:
 public slots:
     // Shows one critical box per run; later calls do nothing.
     void alertErrorMessage(const QString& title, const QString& text);
-    // A library link or an absolute file path of a later instance: opened after those handed
-    // over before it, at once when nothing else is being opened or loaded. Other texts are not
-    // acted on.
+    // A library link or an absolute file path of a later instance: opened after everything asked
+    // before it, at once when nothing else is being opened or waits. Other texts are not acted
+    // on.
     void onMessageFromNewInstance(const QString& message);
 
 signals:
@@ -223,10 +223,13 @@ private:
     void watchWindowEvent(QEvent* event);
     // What a later instance or the command line hands over: a library link or an absolute path.
     static bool isOpenRequest(const QString& text);
-    // Opens one handed-over link or file (korvalinlinks.cpp).
+    // The main window's open-file feature, through which everything is opened; null without one.
+    OpenFileFeature* openFileFeature() const;
+    // Adds a handed-over link or file to the window's line of what is asked to open; it is opened
+    // at once when `now` is set and nothing comes before it, otherwise from the event loop.
+    void askToOpen(const QString& request, bool now);
+    // Opens one handed-over link or file in its turn (korvalinlinks.cpp).
     void openRequest(const QString& request);
-    // True while the window loads a document or has files waiting for the running load.
-    bool isLoadingDocument() const;
     bool templateExists(const QString& name) const;
 
     MessagePresenter& m_messages;
@@ -244,7 +247,6 @@ private:
     QStringList m_recentFiles;
     QString m_linkToOpen;
     QString m_fileToOpen;
-    OpenRequestQueue* m_openRequests = nullptr;
     // Held as a QObject: reading a QPointer<QMainWindow> casts down to a type the window no longer
     // has once its own destructor has run.
     QPointer<QObject> m_mainWindow;

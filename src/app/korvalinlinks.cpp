@@ -7,7 +7,6 @@
 #include "features/openfilefeature.h"
 #include "features/plenorafeature.h"
 #include "online/librarylink.h"
-#include "os/regularfile.h"
 #include "widgets/messagepresenter.h"
 
 #include <QDir>
@@ -253,15 +252,18 @@ void Korvalin::associateWeblinks(bool ask)
     }
 }
 
+OpenFileFeature* Korvalin::openFileFeature() const
+{
+    auto* window = qobject_cast<KorvalinWindow*>(mainWindow());
+    return window ? window->feature<OpenFileFeature>() : nullptr;
+}
+
 bool Korvalin::openLink(const QString& link)
 {
     auto* window = qobject_cast<KorvalinWindow*>(mainWindow());
-    const OpenFileFeature* files = window ? window->feature<OpenFileFeature>() : nullptr;
+    OpenFileFeature* files = openFileFeature();
     if (files && files->isMaxOpenedDocumentsReached()) {
-        m_messages.warning(
-            nullptr, QCoreApplication::translate("QMessageBox", "Open document"),
-            QCoreApplication::translate("QMessageBox",
-                                        "The maximum number of opened files has been reached."));
+        files->refuseAtLimit(OpenFileFeature::Refused::Link);
         return false;
     }
     const QString id = scoreIdFromLink(link);
@@ -286,46 +288,47 @@ bool Korvalin::openLink(const QString& link)
 
 bool Korvalin::openLocalFile(const QString& path)
 {
-    auto* window = qobject_cast<KorvalinWindow*>(mainWindow());
-    OpenFileFeature* files = window ? window->feature<OpenFileFeature>() : nullptr;
+    OpenFileFeature* files = openFileFeature();
     if (!files)
         return false;
-    const QFileInfo info(path);
-    if (!info.isAbsolute() || !isRegularFile(path)) {
+    if (!QFileInfo(path).isAbsolute()) {
+        // Relative to a folder we do not know: the folder we started in is no longer the current
+        // one.
         m_messages.warning(
             mainWindow(), QCoreApplication::translate("QMessageBox", "Open document"),
-            info.isAbsolute()
-                ? OpenFileFeature::notARegularFileText(path)
-                : QCoreApplication::translate("QMessageBox", "The file %1 cannot be found.")
-                      .arg(QDir::toNativeSeparators(path)));
-        return false;
-    }
-    if (info.suffix().compare(QStringLiteral("kvbank"), Qt::CaseInsensitive) == 0) {
-        files->installSoundBankFile({path});
-        return true;
-    }
-    if (files->isMaxOpenedDocumentsReached()) {
-        m_messages.warning(nullptr, QCoreApplication::translate("QMessageBox", "Open document"),
-                           QCoreApplication::translate(
-                               "QMessageBox", "The maximum number of opened documents is reached"));
+            QCoreApplication::translate("QMessageBox", "The file %1 cannot be found.")
+                .arg(QDir::toNativeSeparators(path)));
         return false;
     }
     return files->openScoreFile(path) != nullptr;
 }
 
-void Korvalin::openRequest(const QString& request)
+void Korvalin::askToOpen(const QString& request, bool now)
 {
-    if (isLibraryLink(request))
-        openLink(request);
+    OpenFileFeature* files = openFileFeature();
+    if (!files)
+        return;
+    files->openRequests().enqueue({request, [this, request] { openRequest(request); }});
+    if (now)
+        files->openRequests().openPending();
     else
-        openLocalFile(request);
+        files->openRequests().openPendingLater();
 }
 
-bool Korvalin::isLoadingDocument() const
+QStringList Korvalin::pendingOpenRequests() const
 {
-    auto* window = qobject_cast<KorvalinWindow*>(mainWindow());
-    const OpenFileFeature* files = window ? window->feature<OpenFileFeature>() : nullptr;
-    return files && files->isBusy();
+    const OpenFileFeature* files = openFileFeature();
+    return files ? files->openRequests().pending() : QStringList();
+}
+
+void Korvalin::openRequest(const QString& request)
+{
+    if (isLibraryLink(request)) {
+        openLink(request);
+        return;
+    }
+    if (OpenFileFeature* files = openFileFeature())
+        files->openFileNow(request);
 }
 
 bool Korvalin::registerFileTypes()

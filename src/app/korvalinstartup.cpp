@@ -1,7 +1,6 @@
 // The start-up sequence of the application object and its steps.
 #include "app/korvalin.h"
 #include "app/korvalinwindow.h"
-#include "app/openrequestqueue.h"
 #include "audio/audiolayer.h"
 #include "audio/audiolayerprivateinterface.h"
 #include "featurekit/featurecontext.h"
@@ -364,19 +363,16 @@ bool Korvalin::start()
     // the window was being made (they have waited for their answer), in the order they came;
     // all from the event loop. Whatever comes while these load waits its turn.
     if (isLibraryLink(m_linkToOpen))
-        m_openRequests->enqueue(m_linkToOpen);
+        askToOpen(m_linkToOpen, false);
     else if (!m_fileToOpen.isEmpty())
-        m_openRequests->enqueue(m_fileToOpen);
+        askToOpen(m_fileToOpen, false);
     setActivationWindow(mainWindow(), true);
     // A later instance is answered once its request is queued, not once it is opened.
     connect(this, &SingleApplication::messageReceived, this, [this](const QString& message) {
-        if (!isOpenRequest(message))
-            return;
-        m_openRequests->enqueue(message);
-        m_openRequests->openPendingLater();
+        if (isOpenRequest(message))
+            askToOpen(message, false);
     });
     setMessagesHeld(false);
-    m_openRequests->openPendingLater();
     return true;
 }
 

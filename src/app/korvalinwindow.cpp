@@ -33,6 +33,7 @@
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLocale>
@@ -49,6 +50,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -541,6 +543,11 @@ void KorvalinWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // Nothing opens in a closing window: what waits is dropped, and a score loading meanwhile
+    // gets no tab.
+    m_closed = true;
+    if (OpenFileFeature* openFile = feature<OpenFileFeature>())
+        openFile->stopOpening();
     saveOpenedFiles();
     if (m_app)
         m_app->saveRecentFiles();
@@ -825,7 +832,16 @@ void KorvalinWindow::handleDroppedUrls(const QList<QUrl>& urls)
     const DroppedFiles dropped = collectDroppedFiles(urls);
     if (dropped.truncated)
         qWarning("Drop: the dropped folders hold more than can be taken; the rest is left out");
-    if (dropped.banks.isEmpty()) {
+    if (dropped.banks.isEmpty() && dropped.scores.isEmpty()) {
+        // Only empty folders: there is nothing to look at.
+        const auto folders = std::count_if(urls.begin(), urls.end(), [](const QUrl& url) {
+            return url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir();
+        });
+        if (folders > 0)
+            messages().information(this, tr("Open document"),
+                                   folders == 1 ? tr("The dropped folder is empty.")
+                                                : tr("The dropped folders are empty."));
+    } else if (dropped.banks.isEmpty()) {
         openFile->openDroppedFiles(dropped.scores);
     } else if (dropped.scores.isEmpty()) {
         openFile->installSoundBankFile(dropped.banks);

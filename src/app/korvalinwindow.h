@@ -100,7 +100,9 @@ public:
     void setCurrentPage(QWidget* page) override;
     QWidget* currentPage() const;
     // Opens a tab for a loaded document; the view takes ownership of `document`. Before
-    // initialisation nothing opens, null is returned and the document stays the caller's.
+    // initialisation and once the window is closed nothing opens, null is returned and the
+    // document stays the caller's. Opening runs events: when the window is closed meanwhile, the
+    // new tab closes with the others, its document with it, and null is returned.
     DocumentView* addDocumentView(Document* document,
                                   const KVRendererStylesheet* stylesheet) override;
     int documentViewCount() const override { return int(m_views.size()); }
@@ -341,6 +343,8 @@ private:
     int m_barCheckFlags = 0;
     bool m_closingAll = false;
     bool m_closing = false;
+    // Closed for good: the window takes no document any more.
+    bool m_closed = false;
     bool m_closeWithoutSaving = false;
     QProcess* m_assistantProcess = nullptr;
     // The frame around the client area in the normal state, as last seen (none until the

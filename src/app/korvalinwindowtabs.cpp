@@ -26,6 +26,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QMenu>
+#include <QPointer>
 #include <QSettings>
 #include <QStackedLayout>
 #include <QTextStream>
@@ -96,7 +97,7 @@ QString KorvalinWindow::documentDisplayName(const Document* document)
 DocumentView* KorvalinWindow::addDocumentView(Document* document,
                                               const KVRendererStylesheet* stylesheet)
 {
-    if (!document || !m_ui)
+    if (!document || !m_ui || m_closed)
         return nullptr;
     const bool wasModified = document->isModified();
     auto* view = new DocumentView(document, stylesheet);
@@ -124,7 +125,10 @@ DocumentView* KorvalinWindow::addDocumentView(Document* document,
         m_tabWidget->addTab(view, wasModified ? name + QLatin1Char('*') : name);
         m_tabWidget->setCurrentIndex(m_tabWidget->count() - 1);
     }
+    const QPointer<DocumentView> added(view);
     QCoreApplication::processEvents();
+    if (!added)
+        return nullptr;
     connect(view, &DocumentView::tabNameChanged, this, &KorvalinWindow::updateTabName);
 
     changeActiveDocumentView(view);

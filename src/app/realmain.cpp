@@ -10,7 +10,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 
 #include <cstdio>
@@ -58,6 +58,15 @@ void warnAboutQtVersion(MessagePresenter& messages)
 
 } // namespace
 
+QString handedOverArgument(const QString& argument, const QDir& startFolder)
+{
+    // An address of some scheme ("http://...") names no file of ours: it stays as it is.
+    static const QRegularExpression address(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+    if (argument.isEmpty() || address.match(argument).hasMatch())
+        return argument;
+    return QDir::cleanPath(startFolder.absoluteFilePath(argument));
+}
+
 int realMain(int& argc, char** argv, MessagePresenter& messages, const StartSequence& start)
 {
     // The settings are read whole when they are first opened, just below: a damaged store file
@@ -77,11 +86,9 @@ int realMain(int& argc, char** argv, MessagePresenter& messages, const StartSequ
 
     // A file named on the command line is relative to the folder we were started in, which is
     // left just below: make it absolute first (a later instance hands it on in that form too).
-    // Any other argument stays as it is.
     QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() >= 2 && !Korvalin::isLibraryLink(arguments.at(1)) &&
-        QFileInfo(arguments.at(1)).isFile())
-        arguments[1] = QFileInfo(arguments.at(1)).absoluteFilePath();
+    if (arguments.size() >= 2)
+        arguments[1] = handedOverArgument(arguments.at(1), QDir::current());
 
     qCDebug(plenoraTrace) << "app dir path: " << QCoreApplication::applicationDirPath();
     qCDebug(plenoraTrace) << "current: " << QDir::current();

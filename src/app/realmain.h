@@ -4,6 +4,8 @@
 
 class Korvalin;
 class MessagePresenter;
+class QDir;
+class QString;
 
 // Runs the start-up sequence on the constructed application object; true when the event loop
 // may run.
@@ -15,3 +17,9 @@ using StartSequence = std::function<bool(Korvalin&)>;
 // destroyed on every path. `argc` must live for the whole run; `messages` shows every message
 // box and file dialog of the run, and the application object is made with it.
 int realMain(int& argc, char** argv, MessagePresenter& messages, const StartSequence& start);
+
+// The form in which the program's first argument is kept or handed to the running instance: a
+// library link or another address with a scheme as it is, anything else as a file name made
+// absolute against `startFolder` (the folder the program was started in), whether or not such a
+// file exists, so that whoever opens it can say what it is. An empty argument stays empty.
+QString handedOverArgument(const QString& argument, const QDir& startFolder);

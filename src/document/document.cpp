@@ -103,17 +103,21 @@ bool Document::load(filesystem::FileHandle* handle, const QString& fileName)
                                lines.join(QLatin1Char('\n')), QMessageBox::Ok,
                                QMessageBox::NoButton);
     }
-    // A score that opens without some of its notes says so, in the importer's own words.
-    if (loaded && !m_score->loadWarnings().empty()) {
-        QStringList lines;
-        for (const std::string& warning : m_score->loadWarnings())
-            lines.append(translatedLoadErrorReason(QString::fromStdString(warning)));
-        messages().warning(m_host ? m_host->dialogParent() : nullptr, tr("Load Warning"),
-                           lines.join(QLatin1Char('\n')));
-    }
     m_modified = false;
     emit documentModified(false);
     return loaded;
+}
+
+void Document::showLoadWarnings()
+{
+    // A score that opened without some of its notes says so, in the importer's own words.
+    if (!m_score || m_score->loadWarnings().empty())
+        return;
+    QStringList lines;
+    for (const std::string& warning : m_score->loadWarnings())
+        lines.append(translatedLoadErrorReason(QString::fromStdString(warning)));
+    messages().warning(m_host ? m_host->dialogParent() : nullptr, tr("Load Warning"),
+                       lines.join(QLatin1Char('\n')));
 }
 
 std::unique_ptr<kv::Score> Document::readScore(filesystem::FileHandle& handle)

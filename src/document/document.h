@@ -84,9 +84,11 @@ public:
     // Builds the score through the core's importers from an open file, then the conductor,
     // filled on the thread pool while the GUI thread keeps the waiting widget alive. On failure
     // shows "Load Error" with the file's name and the reason, and answers false; whatever was
-    // created stays owned by the document. A score loaded without some of its notes shows its load
-    // warnings in a "Load Warning" box. The modified flag is false afterwards in both cases.
+    // created stays owned by the document. The modified flag is false afterwards in both cases.
     bool load(filesystem::FileHandle* handle, const QString& fileName = QString());
+    // Shows the load warnings of a score loaded without some of its notes in a "Load Warning"
+    // box; nothing when there are none. The loader calls it once the score's tab is there.
+    void showLoadWarnings();
     // Replaces the document with an empty score and its conductor, named "No Name <n>" with a
     // process-wide counter. Always true.
     bool newDocument();

@@ -20,13 +20,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSignalMapper>
 #include <QStandardPaths>
 #include <QTextStream>
-#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -90,7 +90,8 @@ QStringList scorePatterns()
 
 OpenFileFeature::OpenFileFeature(const FeatureServices& services)
     : KillerFeature(services, DocumentActive | LibraryShown, true),
-      m_exampleMapper(new QSignalMapper(this))
+      m_exampleMapper(new QSignalMapper(this)),
+      m_requests(new OpenRequestQueue([this] { return m_loading; }, this))
 {
     connect(m_exampleMapper, &QSignalMapper::mappedString, this, &OpenFileFeature::openExample);
 }
@@ -110,47 +111,88 @@ Document* OpenFileFeature::loadDocument(filesystem::FileHandle* handle, const QS
 Document* OpenFileFeature::openScoreFile(const QString& path)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    if (isBusy()) {
-        if (absolute != m_loadingPath && !m_waitingFiles.contains(absolute))
-            m_waitingFiles.append(absolute);
-        if (!m_loading)
-            openWaitingFilesLater();
+    if (m_requests->isIdle() && !m_loading)
+        return openFileNow(absolute);
+    enqueueFile(absolute);
+    m_requests->openPending();
+    return nullptr;
+}
+
+void OpenFileFeature::enqueueFile(const QString& absolutePath)
+{
+    if (m_stopped || absolutePath == m_loadingPath || m_requests->pending().contains(absolutePath))
+        return;
+    m_requests->enqueue({absolutePath, [this, absolutePath] {
+                             if (openFileNow(absolutePath))
+                                 takeKeyboard(services().documents);
+                         }});
+}
+
+void OpenFileFeature::openLibraryScore(const QByteArray& file, const QString& displayName,
+                                       int resourceId, std::function<void(Document*)> opened)
+{
+    if (m_stopped)
+        return;
+    auto open = [this, file, displayName, resourceId, opened = std::move(opened)] {
+        filesystem::MemoryStream stream(file, false);
+        Document* document = loadDocument(&stream, displayName, nullptr, true, resourceId);
+        if (opened)
+            opened(document);
+    };
+    if (m_requests->isIdle() && !m_loading) {
+        open();
+        return;
+    }
+    m_requests->enqueue({displayName, std::move(open)});
+    m_requests->openPending();
+}
+
+void OpenFileFeature::stopOpening()
+{
+    m_stopped = true;
+    m_requests->clear();
+}
+
+QString OpenFileFeature::unopenableReason(const QString& path)
+{
+    if (isRegularFile(path))
+        return {};
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!QFileInfo::exists(path))
+        return QCoreApplication::translate("QMessageBox", "The file %1 cannot be found.")
+            .arg(shown);
+    return QCoreApplication::translate("QMessageBox",
+                                       "%1 is not a regular file: it cannot be opened.")
+        .arg(shown);
+}
+
+Document* OpenFileFeature::openFileNow(const QString& path)
+{
+    if (m_stopped)
+        return nullptr;
+    const auto refuse = [this](const QString& reason) {
+        messages().warning(dialogParent(services().documents), tr("Open document"), reason);
+        return nullptr;
+    };
+    if (const QString reason = unopenableReason(path); !reason.isEmpty())
+        return refuse(reason);
+    if (isSoundBankFile(path)) {
+        installSoundBankFile({path});
         return nullptr;
     }
-    return openScoreFileNow(absolute);
-}
-
-void OpenFileFeature::openWaitingFilesLater()
-{
-    if (m_waitingFilesScheduled)
-        return;
-    m_waitingFilesScheduled = true;
-    QTimer::singleShot(0, this, &OpenFileFeature::openNextWaitingFile);
-}
-
-void OpenFileFeature::openNextWaitingFile()
-{
-    m_waitingFilesScheduled = false;
-    // The end of the running load comes back here.
-    if (m_loading || m_waitingFiles.isEmpty())
-        return;
     if (isMaxOpenedDocumentsReached()) {
-        m_waitingFiles.clear();
-        tellFileLimitReached();
-        return;
+        refuseAtLimit(Refused::File);
+        return nullptr;
     }
-    if (openScoreFileNow(m_waitingFiles.takeFirst()))
-        takeKeyboard(services().documents);
-    if (!m_waitingFiles.isEmpty())
-        openWaitingFilesLater();
-}
-
-Document* OpenFileFeature::openScoreFileNow(const QString& path)
-{
-    // A file that cannot be read, is no regular file (a pipe, a device) or is far too large for a
-    // score loads as nothing: the document reports the failure as for any other unreadable score.
-    const QByteArray bytes = readRegularFile(path, MaxScoreFileBytes).value_or(QByteArray());
-    filesystem::MemoryStream stream(bytes, false);
+    // Read whole, and only as a regular file: the name may have been given to a pipe or a device
+    // since it was looked at. A file far too large for a score loads as nothing, and the document
+    // reports it as any other unreadable score.
+    const std::optional<QByteArray> bytes = readRegularFile(path, MaxScoreFileBytes);
+    if (!bytes) {
+        if (const QString reason = unopenableReason(path); !reason.isEmpty())
+            return refuse(reason);
+    }
+    filesystem::MemoryStream stream(bytes.value_or(QByteArray()), false);
     // A file of the disk shows every voice in full colour, as a reader expects of a score.
     return load(&stream, QFileInfo(path).fileName(), nullptr, true, Document::OpenedFile,
                 LocalFileResourceId, path);
@@ -163,9 +205,9 @@ Document* OpenFileFeature::load(filesystem::FileHandle* handle, const QString& d
     if (resourceId == -1)
         return nullptr;
     OpenFileHost* host = services().openFile;
-    // The waiting loop below runs events: a second load meanwhile is refused (openScoreFile
-    // queues its files, and the library waits while isBusy()).
-    if (!host || m_loading)
+    // The waiting loop below runs events: a second load meanwhile is refused (the requests wait
+    // in openRequests() until this one ends).
+    if (!host || m_loading || m_stopped)
         return nullptr;
     if (context() == Playing)
         host->stopPlayback();
@@ -184,15 +226,17 @@ Document* OpenFileFeature::load(filesystem::FileHandle* handle, const QString& d
     const auto done = qScopeGuard([this] {
         m_loading = false;
         m_loadingPath.clear();
-        if (!m_waitingFiles.isEmpty())
-            openWaitingFilesLater();
+        m_requests->openPendingLater();
     });
     auto document = std::make_unique<Document>(services().documents);
     document->setOrigin(Document::LibraryScore);
     host->showWaitingWidget(tr("Loading %1").arg(displayName));
     document->setState(Document::Loading);
     document->setOrigin(origin);
-    if (!document->load(handle, path.isEmpty() ? displayName : QFileInfo(path).fileName())) {
+    const bool loaded =
+        document->load(handle, path.isEmpty() ? displayName : QFileInfo(path).fileName());
+    // The window may have been closed while the score loaded: it gets no tab then.
+    if (!loaded || m_stopped) {
         document.reset();
         host->hideWaitingWidget();
         return nullptr;
@@ -212,7 +256,12 @@ Document* OpenFileFeature::load(filesystem::FileHandle* handle, const QString& d
         document->setFullFileName(path);
     document->setModified(false);
     Document* opened = document.get();
+    const QPointer<Document> kept(opened);
     if (!host->addDocumentView(opened, stylesheet.get())) {
+        // Closed with its tab while the tab was being opened (the window closed meanwhile), the
+        // document is gone already; otherwise it is still ours.
+        if (!kept)
+            (void)document.release();
         host->hideWaitingWidget();
         return nullptr;
     }
@@ -223,6 +272,8 @@ Document* OpenFileFeature::load(filesystem::FileHandle* handle, const QString& d
                               .arg(qint64(reinterpret_cast<qintptr>(opened->score()))));
     if (AudioLayer* audio = app ? app->audioOutput() : nullptr)
         audio->stop(true);
+    // Told over the score's own tab, now that it is there.
+    opened->showLoadWarnings();
     return opened;
 }
 
@@ -286,17 +337,6 @@ bool OpenFileFeature::isSoundBankFile(const QString& path)
     return path.endsWith(QLatin1String(".kvbank"), Qt::CaseInsensitive);
 }
 
-QString OpenFileFeature::notARegularFileText(const QString& path)
-{
-    const QString shown = QDir::toNativeSeparators(path);
-    if (!QFileInfo::exists(path))
-        return QCoreApplication::translate("QMessageBox", "The file %1 cannot be found.")
-            .arg(shown);
-    return QCoreApplication::translate("QMessageBox",
-                                       "%1 is not a regular file: it cannot be opened.")
-        .arg(shown);
-}
-
 void OpenFileFeature::openDocument()
 {
     if (isMaxOpenedDocumentsReached()) {
@@ -343,21 +383,11 @@ void OpenFileFeature::openDroppedFiles(const QStringList& paths)
                                       "Player can open."));
         return;
     }
-    for (const QString& path : std::as_const(scores)) {
-        // A dropped pipe, device or folder named like a score is refused as the other ways of
-        // opening a file refuse it: reading it would block the window or never end.
-        if (!isRegularFile(path)) {
-            messages().warning(dialogParent(services().documents), tr("Open document"),
-                               notARegularFileText(path));
-            continue;
-        }
-        if (isMaxOpenedDocumentsReached()) {
-            tellFileLimitReached();
-            return;
-        }
-        if (openScoreFile(path))
-            takeKeyboard(services().documents);
-    }
+    // All of them are asked before the first one opens, so that nothing asked meanwhile comes
+    // between them.
+    for (const QString& path : std::as_const(scores))
+        enqueueFile(QFileInfo(path).absoluteFilePath());
+    m_requests->openPending();
 }
 
 // ---- Sound banks -------------------------------------------------------------------------------
@@ -475,6 +505,23 @@ void OpenFileFeature::tellFileLimitReached() const
 {
     messages().warning(nullptr, tr("Open document"),
                        tr("The maximum number of opened documents is reached"), QMessageBox::Ok);
+}
+
+void OpenFileFeature::refuseAtLimit(Refused what)
+{
+    const QString key = QStringLiteral("open-document-limit");
+    if (!messages().isNoticeOpen(key)) {
+        m_refusedAtLimit = 0;
+        m_limitSentence = what == Refused::Link
+                              ? tr("The maximum number of opened files has been reached.")
+                              : tr("The maximum number of opened documents is reached");
+    }
+    ++m_refusedAtLimit;
+    QString text = m_limitSentence;
+    if (m_refusedAtLimit > 1)
+        text += QStringLiteral("\n\n") + tr("%1 scores were not opened.").arg(m_refusedAtLimit);
+    messages().notice(key, {MessagePresenter::Icon::Warning, dialogParent(services().documents),
+                            tr("Open document"), text, QMessageBox::Ok, QMessageBox::NoButton});
 }
 
 void OpenFileFeature::attachView(DocumentView* view)

@@ -2,10 +2,12 @@
 
 #include "featurekit/featurecontext.h"
 #include "featurekit/killerfeature.h"
+#include "features/openrequestqueue.h"
 
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class Document;
@@ -35,48 +37,69 @@ public:
 
     // Opens an open file as a new document in a tab of its own and returns it, or null when
     // nothing was opened: resource id -1, a library score with that id already open (its tab is
-    // made current), a load that failed (after the "Load Error" box) or a load already running
-    // (callers wait while isBusy()).
-    // Playback stops first. `multiVoice` marks a library score (origin 10, else 11). The caller
-    // keeps the handle; the document belongs to its view.
+    // made current), a load that failed (after the "Load Error" box), a load already running or
+    // a window that closes. Playback stops first. `multiVoice` marks a library score (origin 10,
+    // else 11). The caller keeps the handle; the document belongs to its view. Whoever opens a
+    // document on request goes through openRequests() instead, so that one load follows the
+    // other in the order asked.
     Document* loadDocument(filesystem::FileHandle* handle, const QString& displayName,
                            const KVRendererStylesheet* defaultStylesheet, bool multiVoice,
                            int resourceId);
-    // Opens a score file of the disk in a tab named after the file, every voice in full colour
-    // (the multi-voice edition flag on); null as loadDocument. Asked while another score loads
-    // (loading runs events: a drop comes meanwhile), the file waits and opens after the files
-    // asked before it, within the limit of open documents; the file being loaded or already
-    // waiting is not asked again. Null then.
+
+    // The one line of everything asked to open: the files dropped or chosen here, what the
+    // command line and later instances hand over, the scores fetched from the library.
+    OpenRequestQueue& openRequests() const { return *m_requests; }
+    // Asks to open a file of the disk (see openFileNow): at once when nothing is being opened
+    // and nothing waits, and the document is returned; otherwise after everything asked before
+    // it, and null is returned. The file being loaded or already waiting is not asked again.
     Document* openScoreFile(const QString& path);
+    // Opens a file of the disk now, in a tab named after the file, every voice in full colour
+    // (the multi-voice edition flag on); a sound bank is offered for installation instead. A
+    // name that cannot be opened is refused with the reason unopenableReason() gives, and a new
+    // document past the limit of open documents with the limit's notice. The turn of a file in
+    // openRequests(); null as loadDocument.
+    Document* openFileNow(const QString& path);
+    // Asks to open a score fetched from the online library (`file`, under `displayName`), after
+    // everything asked before it; `opened` is told the document, or null, once it had its turn
+    // (at once when nothing else waits). Nothing is told when the window closes first.
+    void openLibraryScore(const QByteArray& file, const QString& displayName, int resourceId,
+                          std::function<void(Document*)> opened);
+    // The window closes: nothing is opened any more. The waiting requests are dropped, and a
+    // load that is running ends without a tab.
+    void stopOpening();
     // True while a document is being loaded.
     bool isLoading() const { return m_loading; }
-    // True while a document is being loaded or files wait to be opened after it: whoever else
-    // opens a document waits meanwhile, so that everything opens in the order it was asked.
-    bool isBusy() const { return m_loading || !m_waitingFiles.isEmpty(); }
-    // The files waiting for the running load, in the order they will open.
-    QStringList waitingFiles() const { return m_waitingFiles; }
 
-    // Opens each dropped score file in a tab of its own while the limit of open documents
-    // allows; files of no score format are left out, and a score name that is no regular file
-    // (a pipe, a device) is refused with the message the other ways of opening give.
+    // Asks to open each dropped score file in a tab of its own, in the order given, after
+    // everything asked before; files of no score format are left out.
     void openDroppedFiles(const QStringList& paths);
     // Remembers the path of the active document in the user settings ("ActiveDocFilePath").
     void setActiveDocFilePath(const QString& path);
     // True when the property register sets a limit ("/ui/widgets/tabbar/max_opened_files") and
     // the main window shows at least that many documents. False without a limit or a window.
     bool isMaxOpenedDocumentsReached() const;
-    // The notices of the limit: for an open from a library link or page, and for a file.
+    // The notices of the limit: for an open from the library page, and for the open command.
     void tellLinkLimitReached() const;
     void tellFileLimitReached() const;
+    // What was asked to open is refused, for the limit of open documents is reached. One notice
+    // says so, and counts the refusals while it stays open: a flood of requests past the limit
+    // gets one notice, not one box each.
+    enum class Refused
+    {
+        Link,
+        File
+    };
+    void refuseAtLimit(Refused what);
 
     // The open dialog's filters: all supported files first, then one entry per importer that
     // offers extensions, then sound banks.
     static QStringList fileDialogFilters();
     // True for a sound-bank package name (".kvbank", any letter case).
     static bool isSoundBankFile(const QString& path);
-    // The notice for a path named from outside (a drop, a later instance) that names no regular
-    // file: it is missing, or it is something else (a named pipe, a device, a folder).
-    static QString notARegularFileText(const QString& path);
+    // Why the file at `path` cannot be opened, in the words every way of opening gives: it is
+    // missing, or it is something else than a regular file (a named pipe, a device, a folder).
+    // Empty for a regular file.
+    static QString unopenableReason(const QString& path);
     // The stylesheet a newly opened score is shown with: the user's default style for the
     // older native format, and for the native container when `defaultStyleForNative` is set;
     // otherwise a native container's own stylesheet (its music font kept from `host`'s user data
@@ -118,16 +141,17 @@ private:
     Document* load(filesystem::FileHandle* handle, const QString& displayName,
                    const KVRendererStylesheet* defaultStylesheet, bool multiVoice, int origin,
                    int resourceId, const QString& path);
-    Document* openScoreFileNow(const QString& absolutePath);
-    // Opens the next waiting file from the event loop.
-    void openWaitingFilesLater();
-    void openNextWaitingFile();
+    // Adds a file to openRequests() unless it is being loaded or waits already.
+    void enqueueFile(const QString& absolutePath);
     void startInstaller(const QStringList& paths);
 
     QSignalMapper* m_exampleMapper;
+    OpenRequestQueue* m_requests;
     bool m_loading = false;
-    // The file of the disk being loaded (empty for a library score) and the files waiting.
+    bool m_stopped = false;
+    // The file of the disk being loaded (empty for a library score).
     QString m_loadingPath;
-    QStringList m_waitingFiles;
-    bool m_waitingFilesScheduled = false;
+    // The refusals the open notice of the limit counts, and the sentence it began with.
+    int m_refusedAtLimit = 0;
+    QString m_limitSentence;
 };

@@ -19,7 +19,8 @@ public:
     // Makes the tab of the view at `index` the current one.
     virtual void activateDocumentView(int index) = 0;
     // Opens a tab for a loaded document, which becomes the active view; the view takes the
-    // document. Null when no tab could be opened (the document then stays the caller's).
+    // document. Null when no tab could be opened: the document then stays the caller's, unless
+    // the window closed while the tab was being opened and the document went with its tab.
     virtual DocumentView* addDocumentView(Document* document,
                                           const KVRendererStylesheet* stylesheet) = 0;
     // Broadcasts the loading context and starts the spinner; hiding it broadcasts the document

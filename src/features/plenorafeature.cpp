@@ -337,11 +337,14 @@ void PlenoraFeature::showDocumentTab(int index)
         host->activateDocumentView(index);
 }
 
-Document* PlenoraFeature::loadLibraryScore(filesystem::FileHandle* file, int resourceId)
+void PlenoraFeature::loadLibraryScore(const QByteArray& file, int resourceId,
+                                      std::function<void(Document*)> opened)
 {
     OpenFileFeature* loader = windowFeature<OpenFileFeature>(services().display);
-    return loader ? loader->loadDocument(file, tr("Plenora document"), nullptr, true, resourceId)
-                  : nullptr;
+    if (loader)
+        loader->openLibraryScore(file, tr("Plenora document"), resourceId, std::move(opened));
+    else if (opened)
+        opened(nullptr);
 }
 
 bool PlenoraFeature::refusesAnotherDocument()
@@ -351,12 +354,6 @@ bool PlenoraFeature::refusesAnotherDocument()
         return false;
     files->tellLinkLimitReached();
     return true;
-}
-
-bool PlenoraFeature::isLoadingDocument() const
-{
-    const OpenFileFeature* files = windowFeature<OpenFileFeature>(services().display);
-    return files && files->isBusy();
 }
 
 AudioLayer* PlenoraFeature::audioOutput() const

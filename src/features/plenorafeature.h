@@ -61,13 +61,13 @@ public:
     // LibraryHost.
     QList<Document*> openDocuments() const override;
     void showDocumentTab(int index) override;
-    Document* loadLibraryScore(filesystem::FileHandle* file, int resourceId) override;
+    void loadLibraryScore(const QByteArray& file, int resourceId,
+                          std::function<void(Document*)> opened) override;
     AudioLayer* audioOutput() const override;
     QString languageCode() const override;
     // The feature's own presenter (KillerFeature::messages).
     MessagePresenter& messages() const override;
     bool refusesAnotherDocument() override;
-    bool isLoadingDocument() const override;
     void setLibraryPageVisible(bool visible) override { setPlnViewVisible(visible); }
     void launchUpdater() override;
 

@@ -1,15 +1,14 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QStringList>
+
+#include <functional>
 
 class AudioLayer;
 class Document;
 class MessagePresenter;
-
-namespace filesystem {
-class FileHandle;
-}
 
 // What the library view and its page bridge need of the program around them: the open
 // documents and their tabs, the document loader, the audio output, and the library feature's
@@ -24,15 +23,15 @@ public:
     virtual QList<Document*> openDocuments() const = 0;
     // Makes the tab at `index` of openDocuments() the current one.
     virtual void showDocumentTab(int index) = 0;
-    // Opens a fetched library score as a document ("Plenora document", the library's defaults)
-    // and answers it, or null when nothing was opened. The caller keeps the handle.
-    virtual Document* loadLibraryScore(filesystem::FileHandle* file, int resourceId) = 0;
+    // Asks to open a fetched library score as a document ("Plenora document", the library's
+    // defaults) in its turn, after whatever else was asked to open before it. `opened` is told
+    // the document, or null when nothing was opened, once the score had its turn (at once when
+    // nothing else waits); it is not told when the program closes first.
+    virtual void loadLibraryScore(const QByteArray& file, int resourceId,
+                                  std::function<void(Document*)> opened) = 0;
     // True, after telling the user, when no further document may be opened (the limit of open
     // documents is reached).
     virtual bool refusesAnotherDocument() { return false; }
-    // True while another document is being opened (or files wait for it): a fetched score waits
-    // until this is false before it is handed to loadLibraryScore.
-    virtual bool isLoadingDocument() const { return false; }
     // The audio output, or null when there is none.
     virtual AudioLayer* audioOutput() const = 0;
     // The language code of the user interface ("fr_FR"), empty when none was chosen.

@@ -2,7 +2,6 @@
 
 #include "audio/audiolayer.h"
 #include "document/document.h"
-#include "filesystem/memorystream.h"
 #include "online/libraryhost.h"
 #include "online/librarylink.h"
 #include "online/librarylinkrelay.h"
@@ -394,21 +393,19 @@ void PlenoraView::fetchFinished()
 void PlenoraView::openFetchedScore()
 {
     const int id = m_fetchId;
-    // Another score is being opened (a dropped file, one handed over by a later instance): this
-    // one waits for it, and the fetches behind wait in turn.
-    if (m_host && m_host->isLoadingDocument()) {
-        QTimer::singleShot(OpenRetryMs, this, &PlenoraView::openFetchedScore);
+    if (!m_host) {
+        finishFetch(id, false);
         return;
     }
-    Document* document = nullptr;
-    {
-        const QByteArray bytes = std::exchange(m_fetched, QByteArray());
-        filesystem::MemoryStream file(bytes, false);
-        document = m_host ? m_host->loadLibraryScore(&file, id) : nullptr;
-    }
-    if (document)
-        document->setProperty("ResourceId", id);
-    finishFetch(id, document != nullptr);
+    // The score waits its turn behind whatever else was asked to open before it (a dropped file,
+    // one handed over by a later instance); the fetches behind it wait in turn.
+    m_host->loadLibraryScore(std::exchange(m_fetched, QByteArray()), id,
+                             [view = QPointer<PlenoraView>(this), id](Document* document) {
+                                 if (document)
+                                     document->setProperty("ResourceId", id);
+                                 if (view)
+                                     view->finishFetch(id, document != nullptr);
+                             });
 }
 
 void PlenoraView::finishFetch(int id, bool opened)

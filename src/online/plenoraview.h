@@ -62,8 +62,6 @@ public:
     // Largest score file fetched from the library, and how long a fetch may take.
     static constexpr qint64 MaxScoreBytes = 64 << 20;
     static constexpr int FetchTimeoutMs = 60000;
-    // A fetched score waiting for another document's load looks again after this long.
-    static constexpr int OpenRetryMs = 100;
     // How long the redirect server may take to answer the probe, and to answer the form before
     // the view goes to the library directly.
     static constexpr int ProbeTimeoutMs = 5000;
@@ -167,7 +165,7 @@ private:
     void startNextFetch();
     void readFetched();
     void fetchFinished();
-    // Hands the fetched score to the loader once no other document is being opened.
+    // Hands the fetched score to the loader, which opens it in its turn.
     void openFetchedScore();
     void finishFetch(int id, bool opened);
     // The index in the host's documents of the open library score `id`, or -1.

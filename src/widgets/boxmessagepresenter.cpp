@@ -40,3 +40,26 @@ QMessageBox::StandardButton BoxMessagePresenter::present(const Message& message)
     box.setDefaultButton(message.defaultButton);
     return QMessageBox::StandardButton(box.exec());
 }
+
+void BoxMessagePresenter::presentNotice(const QString& key, const Message& message)
+{
+    QPointer<QMessageBox>& box = m_notices[key];
+    if (box && box->isVisible()) {
+        box->setWindowTitle(message.title);
+        box->setText(message.text);
+        return;
+    }
+    delete box.data();
+    box = new QMessageBox(boxIcon(message.icon), message.title, message.text, message.buttons,
+                          message.parent);
+    box->setDefaultButton(message.defaultButton);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
+bool BoxMessagePresenter::isNoticeOpen(const QString& key) const
+{
+    const QPointer<QMessageBox> box = m_notices.value(key);
+    return box && box->isVisible();
+}

@@ -11,6 +11,8 @@ public:
     }
     QString presentSaveFileDialog(const FileDialog&) override { return {}; }
     QString presentOpenFileDialog(const FileDialog&) override { return {}; }
+    void presentNotice(const QString&, const Message&) override {}
+    bool isNoticeOpen(const QString&) const override { return false; }
 };
 
 } // namespace

@@ -50,6 +50,12 @@ public:
     virtual QString presentSaveFileDialog(const FileDialog& dialog) = 0;
     // Asks for an existing file to open; empty when the user cancels. GUI thread only.
     virtual QString presentOpenFileDialog(const FileDialog& dialog) = 0;
+    // Shows a notice that does not wait for the user: the call returns at once. While the notice
+    // shown under the same `key` is still open, it takes the new title and text instead of a
+    // second box opening. GUI thread only.
+    virtual void presentNotice(const QString& key, const Message& message) = 0;
+    // True while the notice shown under `key` is open. GUI thread only.
+    virtual bool isNoticeOpen(const QString& key) const = 0;
 
     // A presenter that shows nothing: each box takes its escape choice (see escapeButton), each
     // file dialog is cancelled. Stateless and shared.
@@ -61,6 +67,7 @@ public:
     QMessageBox::StandardButton show(const Message& message) { return present(message); }
     QString saveFileName(const FileDialog& dialog) { return presentSaveFileDialog(dialog); }
     QString openFileName(const FileDialog& dialog) { return presentOpenFileDialog(dialog); }
+    void notice(const QString& key, const Message& message) { presentNotice(key, message); }
     QMessageBox::StandardButton
     information(QWidget* parent, const QString& title, const QString& text,
                 QMessageBox::StandardButtons buttons = QMessageBox::Ok,

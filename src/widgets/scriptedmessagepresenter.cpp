@@ -18,3 +18,13 @@ QMessageBox::StandardButton ScriptedMessagePresenter::present(const Message& mes
         return m_answers.takeFirst();
     return escapeButton(message.buttons);
 }
+
+void ScriptedMessagePresenter::presentNotice(const QString& key, const Message& message)
+{
+    if (const auto open = m_notices.constFind(key); open != m_notices.constEnd()) {
+        m_shown[*open] = message;
+        return;
+    }
+    m_notices.insert(key, m_shown.size());
+    m_shown.append(message);
+}

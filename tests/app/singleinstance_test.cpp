@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -94,7 +95,12 @@ TEST(SingleInstanceTest, LaterInstanceForwardsItsArgumentAndEnds)
          Player,
          {QStringLiteral("Plenora:Score:77")},
          QStringLiteral("Plenora:Score:77")},
-        {"player with another text", Player, {QStringLiteral("hello")}, QStringLiteral("hello")},
+        // A name relative to where the player was started, found or not: the running one, whose
+        // folder is another, is told the whole path.
+        {"player with a relative name",
+         Player,
+         {QStringLiteral("hello")},
+         QDir::current().absoluteFilePath(QStringLiteral("hello"))},
         {"non-ASCII text",
          Helper,
          {QStringLiteral("send"), QString::fromLatin1(unicode.toUtf8().toHex())},

@@ -3,10 +3,12 @@
 #include "app/appmessages.h"
 #include "app/globalaccessors.h"
 #include "app/korvalin.h"
+#include "app/realmain.h"
 #include "audio/audiolayer.h"
 #include "document/documentview.h"
 #include "featurekit/korvalinwindowform.h"
 #include "features/openfilefeature.h"
+#include "features/plenorafeature.h"
 #include "kv/score.h"
 #include "kv/scorecursor.h"
 #include "kv/scoreio.h"
@@ -199,6 +201,167 @@ TEST_F(WindowOpenTest, FilesHandedOverDuringALoadAllOpenInTurn)
     EXPECT_TRUE(app->pendingOpenRequests().isEmpty());
 }
 
+// One line for every way of asking: a file handed over, a dropped file, a score fetched from the
+// library and another hand-off, all asked while a score loads, open after it in the order asked.
+TEST_F(WindowOpenTest, WhatIsAskedDuringALoadOpensInTheOrderAsked)
+{
+    ScriptedMessagePresenter& presenter = freshAppMessages();
+    Korvalin* app = Korvalin::instance();
+    OpenFileFeature* loader = window->feature<OpenFileFeature>();
+    PlenoraFeature* library = window->feature<PlenoraFeature>();
+    ASSERT_NE(library, nullptr);
+    QFile kvx(examplePath("harbour-lights.kvx"));
+    ASSERT_TRUE(kvx.open(QIODevice::ReadOnly));
+    const QByteArray fetched = kvx.readAll();
+    Document* fromLibrary = nullptr;
+    QTimer::singleShot(0, app, [&] {
+        EXPECT_TRUE(loader->isLoading());
+        app->onMessageFromNewInstance(examplePath("backbeat-groove.kvx"));
+        window->handleDroppedUrls({QUrl::fromLocalFile(examplePath("study-in-a-minor.musicxml"))});
+        library->loadLibraryScore(fetched, 8, [&](Document* document) { fromLibrary = document; });
+        app->onMessageFromNewInstance(examplePath("harbour-lights.musicxml"));
+        EXPECT_EQ(app->pendingOpenRequests().size(), 4);
+    });
+    ASSERT_NE(loader->openScoreFile(examplePath("ember-road.kvx")), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->documentViewCount() == 5; }, 30000))
+        << window->documentViewCount() << " open";
+    const QStringList expected{"ember-road.kvx", "backbeat-groove.kvx", "study-in-a-minor.musicxml",
+                               QString(), "harbour-lights.musicxml"};
+    for (int i = 0; i < expected.size(); ++i) {
+        if (!expected.at(i).isEmpty()) {
+            EXPECT_EQ(tabText(i), expected.at(i)) << i;
+        }
+    }
+    ASSERT_NE(fromLibrary, nullptr);
+    EXPECT_EQ(window->documentView(3)->document(), fromLibrary);
+    EXPECT_TRUE(fromLibrary->isLibraryScore());
+    EXPECT_TRUE(presenter.shown().isEmpty());
+    EXPECT_TRUE(app->pendingOpenRequests().isEmpty());
+}
+
+// What the user is told when something asked to open cannot be, whichever way it was asked:
+// the same reason for a dropped file and a handed-over one, also when the file changed while it
+// waited for a load; a relative name said as what it is; one notice for everything refused at
+// the limit of open documents; and a drop of an empty folder.
+TEST_F(WindowOpenTest, WhyWhatWasAskedCannotBeOpened)
+{
+    ScriptedMessagePresenter& presenter = freshAppMessages();
+    Korvalin* app = Korvalin::instance();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    const auto path = [&](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
+    const auto write = [](const QString& file) {
+        QFile score(examplePath("ember-road.kvx"));
+        return score.copy(file);
+    };
+    const auto pipe = [](const QString& file) {
+        return ::mkfifo(QFile::encodeName(file).constData(), 0600) == 0;
+    };
+    const QString notFound = QStringLiteral("The file %1 cannot be found.");
+    const QString notRegular = QStringLiteral("%1 is not a regular file: it cannot be opened.");
+    const QString limit = QStringLiteral("The maximum number of opened documents is reached");
+    enum class Asked
+    {
+        Dropped,
+        HandedOver
+    };
+    const auto ask = [&](Asked how, const QString& file) {
+        if (how == Asked::Dropped)
+            window->handleDroppedUrls({QUrl::fromLocalFile(file)});
+        else
+            app->onMessageFromNewInstance(file);
+    };
+    struct Case
+    {
+        const char* name;
+        // Done while a score loads.
+        std::function<void()> meanwhile;
+        QStringList texts;
+        // Scores allowed open beyond those open before: -1 no limit.
+        int allowed = -1;
+    };
+    const Case cases[] = {
+        {"dropped, then deleted",
+         [&] {
+             ASSERT_TRUE(write(path("a.kvx")));
+             ask(Asked::Dropped, path("a.kvx"));
+             QFile::remove(path("a.kvx"));
+         },
+         {notFound.arg(path("a.kvx"))}},
+        {"dropped, then a pipe",
+         [&] {
+             ASSERT_TRUE(write(path("b.kvx")));
+             ask(Asked::Dropped, path("b.kvx"));
+             QFile::remove(path("b.kvx"));
+             ASSERT_TRUE(pipe(path("b.kvx")));
+         },
+         {notRegular.arg(path("b.kvx"))}},
+        {"dropped, then a folder",
+         [&] {
+             ASSERT_TRUE(write(path("c.kvx")));
+             ask(Asked::Dropped, path("c.kvx"));
+             QFile::remove(path("c.kvx"));
+             ASSERT_TRUE(dir.mkdir("c.kvx"));
+         },
+         {notRegular.arg(path("c.kvx"))}},
+        {"dropped, then a device",
+         [&] {
+             ASSERT_TRUE(write(path("d.kvx")));
+             ask(Asked::Dropped, path("d.kvx"));
+             QFile::remove(path("d.kvx"));
+             ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), path("d.kvx")));
+         },
+         {notRegular.arg(path("d.kvx"))}},
+        {"handed over, then a pipe",
+         [&] {
+             ASSERT_TRUE(write(path("e.kvx")));
+             ask(Asked::HandedOver, path("e.kvx"));
+             QFile::remove(path("e.kvx"));
+             ASSERT_TRUE(pipe(path("e.kvx")));
+         },
+         {notRegular.arg(path("e.kvx"))}},
+        {"relative names handed over: missing, a pipe, a folder",
+         [&] {
+             ASSERT_TRUE(pipe(path("f.kvx")));
+             ASSERT_TRUE(dir.mkdir("g.kvx"));
+             for (const char* name : {"missing.kvx", "f.kvx", "g.kvx"})
+                 ask(Asked::HandedOver, handedOverArgument(QString::fromLatin1(name), dir));
+         },
+         {notFound.arg(path("missing.kvx")), notRegular.arg(path("f.kvx")),
+          notRegular.arg(path("g.kvx"))}},
+        {"thirty handed over past the limit",
+         [&] {
+             for (int i = 0; i < 30; ++i)
+                 ask(Asked::HandedOver,
+                     examplePath(i % 2 ? "backbeat-groove.kvx" : "ember-road.kvx"));
+         },
+         {limit + QStringLiteral("\n\n30 scores were not opened.")},
+         1},
+        {"an empty folder dropped",
+         [&] {
+             ASSERT_TRUE(dir.mkdir("empty"));
+             ask(Asked::Dropped, path("empty"));
+         },
+         {QStringLiteral("The dropped folder is empty.")}},
+    };
+    OpenFileFeature* loader = window->feature<OpenFileFeature>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        presenter.reset();
+        const int open = window->documentViewCount();
+        const OpenDocumentLimit allowed(c.allowed < 0 ? -1 : open + c.allowed);
+        QTimer::singleShot(0, app, [&] { c.meanwhile(); });
+        ASSERT_NE(loader->openScoreFile(examplePath("study-in-a-minor.musicxml")), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return loader->openRequests().isIdle(); }, 30000));
+        QStringList shown;
+        for (const auto& box : presenter.shown())
+            shown << box.text;
+        EXPECT_EQ(shown, c.texts);
+        EXPECT_EQ(window->documentViewCount(), open + 1);
+    }
+}
+
 // A score name that is there but is no regular file (a named pipe, a device, a folder) is not
 // reported as missing: the notice says what it is, whether it was handed over or dropped.
 TEST_F(WindowOpenTest, ANameThatIsNoRegularFileIsToldApartFromAMissingOne)
@@ -253,7 +416,8 @@ TEST_F(WindowOpenTest, DroppedScoresOpenInTabsUpToTheLimit)
     EXPECT_EQ(window->activeDocumentView(), window->documentView(1));
     EXPECT_TRUE(presenter.shown().isEmpty());
 
-    // With three allowed, the third of three more drops opens and the rest is refused once.
+    // With three allowed, the third of three more drops opens and the rest is refused with one
+    // notice, which counts them.
     const OpenDocumentLimit limit(3);
     window->handleDroppedUrls({QUrl::fromLocalFile(examplePath("backbeat-groove.kvx")),
                                QUrl::fromLocalFile(examplePath("harbour-lights.kvx")),
@@ -262,7 +426,8 @@ TEST_F(WindowOpenTest, DroppedScoresOpenInTabsUpToTheLimit)
     ASSERT_EQ(presenter.shown().size(), 1);
     EXPECT_EQ(presenter.shown()[0].title, QStringLiteral("Open document"));
     EXPECT_EQ(presenter.shown()[0].text,
-              QStringLiteral("The maximum number of opened documents is reached"));
+              QStringLiteral("The maximum number of opened documents is reached\n\n"
+                             "2 scores were not opened."));
 
     // The open command refuses as well, before its dialog.
     presenter.clear();

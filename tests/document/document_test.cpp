@@ -237,6 +237,9 @@ TEST_F(DocumentTest, LostNotesShowTheLoadWarning)
     filesystem::MemoryStream stream(bytes, false);
     Document document(&host);
     ASSERT_TRUE(document.load(&stream));
+    // Told when asked, once the score's tab is there.
+    EXPECT_TRUE(presenter.shown().isEmpty());
+    document.showLoadWarnings();
     ASSERT_EQ(presenter.shown().size(), 1);
     const MessagePresenter::Message& box = presenter.shown().first();
     EXPECT_EQ(box.icon, MessagePresenter::Icon::Warning);
@@ -381,6 +384,7 @@ TEST_F(DocumentTest, StyleValuesPastWhatCanBeDrawnShowTheLoadWarning)
     filesystem::MemoryStream stream(bytes, false);
     Document document(&host);
     ASSERT_TRUE(document.load(&stream));
+    document.showLoadWarnings();
     ASSERT_EQ(presenter.shown().size(), 1);
     EXPECT_EQ(presenter.shown().first().title, "Load Warning");
     EXPECT_EQ(presenter.shown().first().text,

@@ -259,11 +259,11 @@ class Run:
         self.run(["pactl", "set-default-sink", "test_sink"])
         log("PulseAudio with the null sink test_sink")
 
-    def start_server(self):
+    def start_server(self, options=()):
         port_file = os.path.join(self.tmp, "port")
         self.server_log = os.path.join(self.out, "library-requests.jsonl")
         self.start("library-server", [self.server, "--port", "0", "--port-file", port_file,
-                                      "--log", self.server_log])
+                                      "--log", self.server_log, *options])
 
         def port():
             self.alive("library-server")
@@ -441,6 +441,16 @@ def page_layout(image):
     return header, [rows[y] for y in sorted(rows)]
 
 
+def wait_for_library_page(run, score_rows, what="the library page with its scores", timeout=90):
+    """Waits until the library page shows at least `score_rows` scores; answers page_layout()."""
+
+    def shown():
+        layout = page_layout(run.grab()[1])
+        return layout if layout and len(layout[1]) >= score_rows else None
+
+    return wait_for(what, shown, timeout, interval=1)
+
+
 def main_job(run):
     run.set_up_home()
     run.start_x()
@@ -462,11 +472,7 @@ def main_job(run):
     run.shot("window")
 
     # The library page: its header and one row of buttons per score.
-    def library_shown():
-        layout = page_layout(run.grab()[1])
-        return layout if layout and len(layout[1]) >= SCORE_ROW else None
-
-    header, rows = wait_for("the library page with its scores", library_shown, 90, interval=1)
+    header, rows = wait_for_library_page(run, SCORE_ROW)
     run.shot("library")
     # The start is over, the web engine's included: with a sound server nothing went wrong.
     errors = run.player_stderr()

@@ -110,11 +110,7 @@ def main_job(run, examples):
     run.start("player", [run.player])
     wait_for("the player's window", run.window, 90, interval=0.5)
 
-    def library_shown():
-        layout = base.page_layout(run.grab()[1])
-        return layout if layout and len(layout[1]) >= LIBRARY_SCORE else None
-
-    header, rows = wait_for("the library page with its scores", library_shown, 90, interval=1)
+    header, rows = base.wait_for_library_page(run, LIBRARY_SCORE)
     run.shot("library")
     # The user has been reading the library page: a click into it gives it the focus.
     x, y = (header[0] + header[2]) // 2, header[3] + 8
@@ -149,7 +145,7 @@ def main_job(run, examples):
     # The "Plenora Library" button at the right end of the tab bar.
     x0, y0, x1, y1 = run.geometry(run.window())
     run.run(["xdotool", "mousemove", "--sync", str(x1 - 140), str(y0 + 40), "click", "1"])
-    header, rows = wait_for("the library page", library_shown, 60, interval=1)
+    header, rows = base.wait_for_library_page(run, LIBRARY_SCORE, "the library page", 60)
     button = rows[LIBRARY_SCORE - 1][0]
     x, y = (button[0] + button[2]) // 2, (button[1] + button[3]) // 2
     run.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"])

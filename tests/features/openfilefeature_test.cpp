@@ -48,6 +48,8 @@ public:
                                   const KVRendererStylesheet* stylesheet) override
     {
         calls << QStringLiteral("add");
+        if (whileAdding)
+            std::exchange(whileAdding, nullptr)();
         views << new DocumentView(document, stylesheet);
         return views.last();
     }
@@ -79,6 +81,7 @@ public:
     QStringList calls;
     bool waiting = false;
     std::function<void()> whileLoading;
+    std::function<void()> whileAdding;
 };
 
 QByteArray example(const char* name)
@@ -243,10 +246,11 @@ TEST_F(OpenFileFeatureTest, OpensAScoreFileNamedAfterIt)
     EXPECT_TRUE(host.views.last()->isMultiVoiceEdition());
     kv::Core::setMultiVoiceEdition(multiVoiceBefore);
     EXPECT_EQ(host.calls.first(), QStringLiteral("show Loading study-in-a-minor.musicxml"));
-    // A missing file is reported like any unreadable score.
+    // A missing file is not loaded: it is said to be missing.
     EXPECT_EQ(feature.openScoreFile(path + ".missing"), nullptr);
     ASSERT_EQ(presenter.shown().size(), 1);
-    EXPECT_EQ(presenter.shown()[0].title, QStringLiteral("Load Error"));
+    EXPECT_EQ(presenter.shown()[0].text,
+              QStringLiteral("The file %1 cannot be found.").arg(path + ".missing"));
     EXPECT_EQ(host.views.size(), 1);
 }
 
@@ -277,12 +281,11 @@ TEST_F(OpenFileFeatureTest, FilesAskedForDuringALoadOpenAfterItInOrder)
         EXPECT_EQ(feature.openScoreFile(second), nullptr);
     };
     ASSERT_NE(feature.openScoreFile(first), nullptr);
-    EXPECT_EQ(feature.waitingFiles(), (QStringList{second, third}));
-    EXPECT_TRUE(feature.isBusy());
+    EXPECT_EQ(feature.openRequests().pending(), (QStringList{second, third}));
     // Asked after the load, before the waiting ones opened: it goes behind them.
     const QString fourth = examplePath("backbeat-groove.kvx");
     EXPECT_EQ(feature.openScoreFile(fourth), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !feature.isBusy(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return feature.openRequests().isIdle(); }, 10000));
     EXPECT_EQ(openedFileNames(host), (QStringList{"study-in-a-minor.musicxml", "harbour-lights.kvx",
                                                   "ember-road.musicxml", "backbeat-groove.kvx"}));
     EXPECT_TRUE(presenter.shown().isEmpty());
@@ -307,7 +310,7 @@ TEST_F(OpenFileFeatureTest, WaitingFilesStopAtTheLimitOfOpenDocuments)
         feature.openScoreFile(examplePath("ember-road.musicxml"));
     };
     ASSERT_NE(feature.openScoreFile(examplePath("study-in-a-minor.musicxml")), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !feature.isBusy(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return feature.openRequests().isIdle(); }, 10000));
     EXPECT_EQ(openedFileNames(host),
               (QStringList{"study-in-a-minor.musicxml", "harbour-lights.kvx"}));
     ASSERT_EQ(presenter.shown().size(), 1);
@@ -342,10 +345,60 @@ TEST_F(OpenFileFeatureTest, DroppedPipesDevicesAndFoldersAreRefusedUnread)
             }))
             << path.toStdString();
 
-    // Opened by name all the same, they load as nothing instead of blocking or growing.
+    // Opened by name all the same, they are refused the same way, unread.
+    presenter.clear();
     for (const QString& path : {pipe, zero})
         EXPECT_EQ(feature.openScoreFile(path), nullptr) << path.toStdString();
+    EXPECT_TRUE(host.calls.isEmpty()) << host.calls.join(", ").toStdString();
+    ASSERT_EQ(presenter.shown().size(), 2);
+    EXPECT_EQ(presenter.shown()[1].text,
+              QStringLiteral("%1 is not a regular file: it cannot be opened.").arg(zero));
     EXPECT_TRUE(host.views.isEmpty());
+}
+
+// The window closes while a score loads: that score gets no tab, nothing that waited opens, and
+// nothing is asked of the window after the load but to hide its spinner.
+TEST_F(OpenFileFeatureTest, AWindowClosedDuringALoadGetsNothingMore)
+{
+    host.whileLoading = [&] {
+        feature.openScoreFile(examplePath("ember-road.musicxml"));
+        feature.openLibraryScore(example("harbour-lights.kvx"), "Harbour", 5,
+                                 [](Document*) { ADD_FAILURE() << "told after the close"; });
+        EXPECT_EQ(feature.openRequests().pendingCount(), 2);
+        feature.stopOpening();
+    };
+    EXPECT_EQ(feature.openScoreFile(examplePath("study-in-a-minor.musicxml")), nullptr);
+    QTest::qWait(50);
+    EXPECT_EQ(host.calls, (QStringList{"show Loading study-in-a-minor.musicxml", "hide"}));
+    EXPECT_TRUE(host.views.isEmpty());
+    EXPECT_TRUE(feature.openRequests().isIdle());
+    // Asked afterwards, nothing opens either.
+    EXPECT_EQ(feature.openScoreFile(examplePath("ember-road.musicxml")), nullptr);
+    EXPECT_TRUE(host.views.isEmpty());
+    EXPECT_TRUE(presenter.shown().isEmpty());
+}
+
+// A score that opens without some of its notes says so once its tab is there, not over the
+// document shown before.
+TEST_F(OpenFileFeatureTest, TheLoadWarningComesOverTheNewTab)
+{
+    std::string chord;
+    for (int i = 0; i < 3; ++i)
+        chord += std::string(i ? "<note><chord/>" : "<note>") +
+                 "<pitch><step>C</step><octave>4</octave></pitch><duration>4</duration></note>";
+    QTemporaryDir dir;
+    QFile file(dir.filePath("chord.musicxml"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(
+        "<?xml version=\"1.0\"?><score-partwise><part-list><score-part id=\"P1\"/></part-list>"
+        "<part id=\"P1\"><measure><attributes><divisions>1</divisions></attributes>" +
+        chord + "</measure></part></score-partwise>"));
+    file.close();
+    host.whileAdding = [&] { EXPECT_TRUE(presenter.shown().isEmpty()) << "before the tab"; };
+    ASSERT_NE(feature.openScoreFile(file.fileName()), nullptr);
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown()[0].title, QStringLiteral("Load Warning"));
+    EXPECT_EQ(host.calls.last(), QStringLiteral("hide"));
 }
 
 // Each stylesheet carries its own marker value under this key.

@@ -6,7 +6,6 @@
 #include "audio/audiolayer.h"
 #include "audio/audiolayernullbackend.h"
 #include "document/document.h"
-#include "filesystem/filehandle.h"
 #include "online/libraryhost.h"
 #include "online/plenoraview.h"
 #include "widgets/scriptedmessagepresenter.h"
@@ -18,7 +17,9 @@
 #include <QVariant>
 #include <QWebEnginePage>
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace libraryviewtest {
@@ -40,9 +41,23 @@ public:
         return list;
     }
     void showDocumentTab(int index) override { shownTabs.push_back(index); }
-    Document* loadLibraryScore(filesystem::FileHandle* file, int resourceId) override
+    void loadLibraryScore(const QByteArray& file, int resourceId,
+                          std::function<void(Document*)> opened) override
     {
-        loaded.push_back({resourceId, file->readAll()});
+        loaded.push_back({resourceId, file});
+        if (holdLoads)
+            waitingLoads.push_back(std::move(opened));
+        else
+            opened(open());
+    }
+    // Opens the scores held so far, in order.
+    void releaseLoads()
+    {
+        for (auto& opened : std::exchange(waitingLoads, {}))
+            opened(open());
+    }
+    Document* open()
+    {
         if (failLoads)
             return nullptr;
         auto document = std::make_unique<Document>();
@@ -70,8 +85,6 @@ public:
         return true;
     }
 
-    bool isLoadingDocument() const override { return loadingDocument; }
-
     struct Load
     {
         int id;
@@ -90,8 +103,10 @@ public:
     // The limit of open documents is reached: every new document is refused.
     bool full = false;
     int refusals = 0;
-    // Another document is being opened: a fetched score must wait.
-    bool loadingDocument = false;
+    // Other documents are being opened before them: the scores handed to the loader wait until
+    // releaseLoads().
+    bool holdLoads = false;
+    std::vector<std::function<void(Document*)>> waitingLoads;
     QStringList bankIds;
 };
 

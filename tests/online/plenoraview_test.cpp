@@ -405,9 +405,10 @@ TEST_F(PlenoraViewTest, ScoreLinkFetchesTheScoreOnceAndThenOnlySwitchesToItsTab)
     EXPECT_EQ(m_host.loaded.size(), 1u);
 }
 
-// A score fetched while another document loads (a dropped file) waits for that load instead of
-// being refused unseen, and the fetches asked after it wait behind it.
-TEST_F(PlenoraViewTest, AScoreFetchedDuringAnotherLoadOpensAfterIt)
+// A fetched score is handed to the loader, which opens it in its turn behind whatever else was
+// asked to open before it (a dropped file); the view waits for the loader's answer before it
+// fetches the next score, and marks the opened document with its library id.
+TEST_F(PlenoraViewTest, AFetchedScoreWaitsForTheLoadersAnswerBeforeTheNextFetch)
 {
     const QByteArray first = fileBytes(QStringLiteral(PLENORA_EXAMPLES_DIR "/ember-road.kvx"));
     const QByteArray second = fileBytes(QStringLiteral(PLENORA_EXAMPLES_DIR "/harbour-lights.kvx"));
@@ -415,26 +416,28 @@ TEST_F(PlenoraViewTest, AScoreFetchedDuringAnotherLoadOpensAfterIt)
     m_server.addStatic(QStringLiteral("/scores/43.kvx"), "application/octet-stream", second);
     auto view = makeView();
     QSignalSpy fetched(view.get(), &PlenoraView::scoreFetchFinished);
-    m_host.loadingDocument = true;
+    m_host.holdLoads = true;
     ASSERT_TRUE(view->fetchLibraryScore(42));
     ASSERT_TRUE(view->fetchLibraryScore(43));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !m_server.requestsTo(QStringLiteral("/scores/42.kvx")).empty(); }, WaitMs));
-    QTest::qWait(4 * PlenoraView::OpenRetryMs);
-    EXPECT_TRUE(m_host.loaded.empty());
-    EXPECT_TRUE(fetched.isEmpty());
-    EXPECT_TRUE(view->isFetching());
-
-    m_host.loadingDocument = false;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fetched.size() == 2; }, WaitMs));
-    ASSERT_EQ(m_host.loaded.size(), 2u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_host.loaded.size() == 1; }, WaitMs));
     EXPECT_EQ(m_host.loaded[0].id, 42);
     EXPECT_EQ(m_host.loaded[0].bytes, first);
-    EXPECT_EQ(m_host.loaded[1].id, 43);
+    QTest::qWait(200);
+    EXPECT_TRUE(fetched.isEmpty());
+    EXPECT_TRUE(view->isFetching());
+    EXPECT_TRUE(m_server.requestsTo(QStringLiteral("/scores/43.kvx")).empty());
+
+    m_host.releaseLoads();
+    ASSERT_EQ(fetched.size(), 1);
     EXPECT_TRUE(fetched.at(0).at(1).toBool());
-    EXPECT_TRUE(fetched.at(1).at(1).toBool());
-    ASSERT_EQ(m_host.documents.size(), 2u);
+    ASSERT_EQ(m_host.documents.size(), 1u);
     EXPECT_EQ(m_host.documents[0]->property("ResourceId").toInt(), 42);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_host.loaded.size() == 2; }, WaitMs));
+    EXPECT_EQ(m_host.loaded[1].id, 43);
+    m_host.releaseLoads();
+    ASSERT_EQ(fetched.size(), 2);
+    EXPECT_EQ(fetched.at(1).at(0).toInt(), 43);
+    EXPECT_FALSE(view->isFetching());
 }
 
 TEST_F(PlenoraViewTest, AtTheLimitOfOpenDocumentsAScoreIsRefusedUnfetchedButAnOpenOneIsShown)

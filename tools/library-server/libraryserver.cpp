@@ -547,11 +547,17 @@ void LibraryServer::answer(QTcpSocket* socket, const Request& request, bool clos
     if (close)
         head += "Connection: close\r\n";
     head += "\r\n";
-    socket->write(head);
     if (request.method != "HEAD")
-        socket->write(body);
-    if (close)
-        socket->disconnectFromHost();
+        head += body;
+    const auto send = [socket, head, close] {
+        socket->write(head);
+        if (close)
+            socket->disconnectFromHost();
+    };
+    if (download.match(request.path).hasMatch() && m_scoreDelay > 0)
+        QTimer::singleShot(m_scoreDelay, socket, send);
+    else
+        send();
 
     log(request, status);
     if (m_keepRequests)

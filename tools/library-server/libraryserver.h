@@ -126,6 +126,9 @@ public:
     // A connection that sends nothing and takes none of its answer for this long is closed
     // (default 5 s).
     void setIdleTimeout(int milliseconds) { m_idleTimeout = milliseconds; }
+    // Score files are answered this long after they are asked for (a slow network); keep it
+    // below the idle timeout.
+    void setScoreDelay(int milliseconds) { m_scoreDelay = milliseconds; }
     // A request that is not complete, head and body, this long after its first byte is answered
     // 408 and its connection closed (default 10 s), however steadily it trickles in.
     void setRequestTimeout(int milliseconds) { m_requestTimeout = milliseconds; }
@@ -170,6 +173,7 @@ private:
     QByteArray m_entryLocation;
     Static m_entryAnswer;
     int m_idleTimeout = 5000;
+    int m_scoreDelay = 0;
     int m_requestTimeout = 10000;
     std::unique_ptr<QFile> m_log;
 };

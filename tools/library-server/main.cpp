@@ -1,7 +1,7 @@
 // The player's online library on loopback (see libraryserver.h).
 //
 //   library-server [--port N] [--examples DIR] [--previews DIR] [--log FILE] [--port-file FILE]
-//                  [--update-answer FILE]
+//                  [--update-answer FILE] [--score-delay MS]
 //
 // Prints "listening on http://127.0.0.1:PORT" once it accepts connections.
 
@@ -39,7 +39,11 @@ int main(int argc, char** argv)
     const QCommandLineOption updateAnswer(QStringLiteral("update-answer"),
                                           QStringLiteral("Answer the update check with FILE."),
                                           QStringLiteral("FILE"));
-    parser.addOptions({port, ipv6, examples, previews, log, portFile, updateAnswer});
+    const QCommandLineOption scoreDelay(
+        QStringLiteral("score-delay"),
+        QStringLiteral("Answer each score file MS milliseconds late (at most 30000)."),
+        QStringLiteral("MS"), QStringLiteral("0"));
+    parser.addOptions({port, ipv6, examples, previews, log, portFile, updateAnswer, scoreDelay});
     parser.process(app);
 
     LibraryServer server;
@@ -59,6 +63,16 @@ int main(int argc, char** argv)
         server.setUpdateAnswer(file.readAll());
     }
     bool ok = false;
+    const int delay = parser.value(scoreDelay).toInt(&ok);
+    if (!ok || delay < 0 || delay > 30000) {
+        std::fprintf(stderr, "library-server: bad score delay %s\n",
+                     qPrintable(parser.value(scoreDelay)));
+        return 1;
+    }
+    server.setScoreDelay(delay);
+    // A connection waiting for a late answer is not idle.
+    if (delay > 0)
+        server.setIdleTimeout(delay + 5000);
     const uint number = parser.value(port).toUInt(&ok);
     if (!ok || number > 65535) {
         std::fprintf(stderr, "library-server: bad port %s\n", qPrintable(parser.value(port)));

@@ -1111,6 +1111,18 @@ Voulez-vous enregistrer les modifications&#xa0;?</translation>
         <source>Open a score or install a sound bank</source>
         <translation>Ouvrir une partition ou installer une banque de sons</translation>
     </message>
+    <message>
+        <source>Open document</source>
+        <translation>Ouvrir un document</translation>
+    </message>
+    <message>
+        <source>The dropped folder is empty.</source>
+        <translation>Le dossier déposé est vide.</translation>
+    </message>
+    <message>
+        <source>The dropped folders are empty.</source>
+        <translation>Les dossiers déposés sont vides.</translation>
+    </message>
 </context>
 <context>
     <name>LaunchUpdaterFeature</name>
@@ -1693,6 +1705,10 @@ pour utiliser les banques nouvellement installées.</translation>
         <source>The maximum number of opened files has been reached.</source>
         <translation>Le nombre maximal de fichiers ouverts est atteint.</translation>
     </message>
+    <message>
+        <source>%1 scores were not opened.</source>
+        <translation>%1 partitions n&apos;ont pas été ouvertes.</translation>
+    </message>
 </context>
 <context>
     <name>PlenoraFeature</name>
@@ -1829,16 +1845,8 @@ pour utiliser les banques nouvellement installées.</translation>
         <translation>Ouvrir un document</translation>
     </message>
     <message>
-        <source>The maximum number of opened files has been reached.</source>
-        <translation>Le nombre maximal de fichiers ouverts est atteint.</translation>
-    </message>
-    <message>
         <source>The file %1 cannot be found.</source>
         <translation>Le fichier %1 est introuvable.</translation>
-    </message>
-    <message>
-        <source>The maximum number of opened documents is reached</source>
-        <translation>Le nombre maximal de documents ouverts est atteint</translation>
     </message>
     <message>
         <source>Open document from weblink</source>

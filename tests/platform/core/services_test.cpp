@@ -132,6 +132,17 @@ TEST_F(CoreServices, WaitingWidgetUpdateRunsPendingEvents)
     for (int i = 0; i < 20 && !fired; ++i)
         kv::Core::updateWaitingWidget();
     EXPECT_TRUE(fired);
+
+    // The program is asked to quit (its last window closed) while it waits: the quit is kept,
+    // and the event loop ends once the waiting is over.
+    QTimer::singleShot(0, [] {
+        QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit));
+        for (int i = 0; i < 5; ++i)
+            kv::Core::updateWaitingWidget();
+    });
+    constexpr int QuitLost = 7;
+    QTimer::singleShot(10000, [] { QCoreApplication::exit(QuitLost); });
+    EXPECT_EQ(app.exec(), 0);
 }
 
 TEST_F(CoreServices, InstrumentCatalogue)
