@@ -20,9 +20,11 @@ Screenshots (NN-step.png), the recordings, the logs and summary.txt stay in OUT_
 Exit status: 0 passed, 1 failed, 77 skipped (a needed program is not installed).
 """
 
+import fcntl
 import os
 import shutil
 import sys
+import tempfile
 import time
 
 # The shared set-up is imported from beside this script; no bytecode is left in the sources.
@@ -33,6 +35,34 @@ import library_play as base  # noqa: E402
 import open_play  # noqa: E402
 
 from library_play import check, log, passed, wait_for  # noqa: E402
+
+
+# JACK servers are known machine-wide by name, so a run of this test beside another (from another
+# build tree) must not take the same name: its player would find the other run's server, play on
+# it, and go on playing when its own server shuts down. Each run takes one of a few names, held by
+# a lock that goes with the process however it ends. The names are few and always the same, as
+# JACK frees the entry a dead server left in its machine-wide registry (eight servers at most)
+# only for a server of the same name.
+JACK_NAMES = [f"plenora-e2e-late-sound-{n}" for n in range(4)]
+
+
+def take_jack_name(run):
+    """One of JACK_NAMES that no other run holds, held until this process ends."""
+    deadline = time.monotonic() + 120
+    while True:
+        for name in JACK_NAMES:
+            lock = open(os.path.join(tempfile.gettempdir(), f"{name}.lock"), "w")
+            try:
+                fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            except OSError:
+                lock.close()
+                continue
+            run.jack_lock = lock
+            log(f"JACK server name {name}")
+            return name
+        if time.monotonic() > deadline:
+            raise base.Failure("every JACK server name of this test is held by another run")
+        time.sleep(1)
 
 
 def start_jack(run):
@@ -49,10 +79,10 @@ def start_jack(run):
 
 def main_job(run, examples):
     run.set_up_home()
-    # A JACK server of this test's own name, apart from the user's default one. The name is the
-    # same at every run: the test kills its server, and JACK frees the entry a dead server left in
-    # its machine-wide registry (eight servers at most) only for a server of the same name.
-    run.env["JACK_DEFAULT_SERVER"] = "plenora-e2e-late-sound"
+    # A JACK server of this run's own, apart from the user's default one and other runs' ones.
+    run.env["JACK_DEFAULT_SERVER"] = take_jack_name(run)
+    # No JACK client starts a server of its own (jack_lsp would, while ours is not up yet).
+    run.env["JACK_NO_START_SERVER"] = "1"
     base.write_settings(run, "[MainWindow]\nPosition=@Point(0 0)\nSize=@Size(1400 800)\n\n"
                         "[Dialogs]\nPreferences\\JingleActivated=false\n")
     score = os.path.join(run.tmp, loss.SCORE)
