@@ -154,13 +154,10 @@ public:
             return -1;
         buffer.assign(std::size_t(frames) * 2, 12345);
         const int answer = m_client->render(buffer.data(), frames);
-        if (!listening) {
-        } else if (answer == Abort) {
-            const std::size_t held = std::min(heard.size(), std::size_t(heldFrames) * 2);
-            heard.resize(heard.size() - held);
-        } else {
+        if (listening && answer == Abort)
+            heard.resize(heard.size() - std::min(heard.size(), std::size_t(heldFrames) * 2));
+        else if (listening)
             heard.insert(heard.end(), buffer.begin(), buffer.end());
-        }
         if (answer != Continue)
             m_running = false;
         return answer;
