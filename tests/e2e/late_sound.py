@@ -11,9 +11,9 @@ user:
 - Space: the view says that no audio output could be opened; PulseAudio (a null sink recorded by
   parec) starts, and Space plays (the sink carries sound);
 - PulseAudio stops and a JACK server (the dummy driver) starts in its place: Space finds the
-  stream to PulseAudio gone and says so, the next Space plays (the playing bar is lit); the JACK
-  server shuts down while it plays: the player lives on, playback stops and the view says that
-  no audio output could be opened, as for PulseAudio;
+  stream to PulseAudio gone and says so, the next Ctrl+Space plays from the start (the playing
+  bar is lit); the JACK server shuts down while it plays: the player lives on, playback stops
+  and the view says that no audio output could be opened, as for PulseAudio;
 - PulseAudio back, Space plays again.
 
 Screenshots (NN-step.png), the recordings, the logs and summary.txt stay in OUT_DIR.
@@ -118,13 +118,19 @@ def main_job(run, examples):
     open_play.key(run, "space")
     loss.says_no_output(run, box, before, "pulseaudio-gone")
     time.sleep(9)
-    open_play.key(run, "space")
-    wait_for("the playing highlight (JACK)", lambda: base.highlight(run.grab()[1], box), 20)
-    time.sleep(2.0)
-    run.shot("jack-playing")
-    before = len(loss.messages(run.grab()[1], box))
+    # From the start, and the server shut down as soon as the play is seen: the score lasts about
+    # ten seconds, which a loaded machine may spend on a few screenshots.
+    open_play.key(run, "ctrl+space")
+
+    def playing():
+        taken = run.grab()
+        return taken if base.highlight(taken[1], box) else None
+
+    taken = wait_for("the playing highlight (JACK)", playing, 20)
+    before = len(loss.messages(taken[1], box))
     run.stop("jackd")
     log("JACK server stopped")
+    run.shot("jack-playing", taken)
     loss.says_no_output(run, box, before, "jack-shut-down")
 
     loss.restart_pulse(run, "recording-2.wav")
