@@ -66,8 +66,10 @@ def take_jack_name(run):
 
 
 def start_jack(run):
-    run.start("jackd", ["jackd", "-n", run.env["JACK_DEFAULT_SERVER"], "--no-realtime", "-d",
-                        "dummy", "-r", "48000", "-p", "256"])
+    # A loaded test machine can hold the player's process callback past JACK's default 500 ms,
+    # and the server would then drop the player as a dead client.
+    run.start("jackd", ["jackd", "-n", run.env["JACK_DEFAULT_SERVER"], "--no-realtime", "-t",
+                        "10000", "-d", "dummy", "-r", "48000", "-p", "256"])
 
     def ready():
         run.alive("jackd")
