@@ -33,8 +33,8 @@ class AudioStreamClient
 {
 public:
     virtual ~AudioStreamClient() = default;
-    // Fills frames frames of signed 16-bit interleaved stereo; answers AudioDeviceApi::Continue
-    // or AudioDeviceApi::Abort. Called on the device's audio thread.
+    // Fills frames frames of signed 16-bit interleaved stereo; answers an
+    // AudioDeviceApi::CallbackAnswer. Called on the device's audio thread.
     virtual int render(std::int16_t* output, unsigned frames) = 0;
     // The device stopped taking buffers (its sound server went away, it was unplugged): the
     // stream is dead, render() is not called again, and only closing and opening the stream
@@ -50,10 +50,14 @@ public:
 class AudioDeviceApi
 {
 public:
+    // What render() answers for its buffer; the client is not called again after Drain or Abort.
     enum CallbackAnswer
     {
         Continue = 0,
-        Abort = 2 // the stream stops at once; the client is not called again
+        // This buffer is played, and the stream stops once the device has played all it holds.
+        Drain = 1,
+        // The stream stops at once: this buffer and what the device still holds are never heard.
+        Abort = 2
     };
     // Stream flag: ask for realtime scheduling of the audio thread.
     static constexpr unsigned RealtimeScheduling = 0x8;

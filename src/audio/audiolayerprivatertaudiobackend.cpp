@@ -6,7 +6,9 @@
 #include "os/usersettings.h"
 #include "wyn/soundengine.h"
 
+#include <QElapsedTimer>
 #include <QSettings>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdlib>
@@ -100,6 +102,8 @@ void AudioLayerPrivateRtAudioBackend::stop()
     // The feeder cannot go away meanwhile, since only the GUI thread deletes feeders.
     if (midiEnabled())
         midiBackend()->resetAll();
+    // Before the feeder hears of it: the end it makes the audio thread find is a stop.
+    m_stopAsked = true;
     if (wyn::AudioFeeder* feeder = m_feeder.load())
         feeder->stop();
     m_sinceNotify = 0;
@@ -123,6 +127,7 @@ void AudioLayerPrivateRtAudioBackend::suspend()
 
 void AudioLayerPrivateRtAudioBackend::resume()
 {
+    waitForDrain();
     m_started = false;
     // A lost stream is dead: it is opened anew, on the device as it is now.
     if (m_lost.load())
@@ -133,6 +138,7 @@ void AudioLayerPrivateRtAudioBackend::resume()
     {
         std::lock_guard lock(m_mutex);
         m_ended = false;
+        m_stopAsked = false;
         if (m_openFailed) {
             writeLog(QStringLiteral("[AudioLayer] Failed to resume stream"));
             return;
@@ -152,6 +158,17 @@ void AudioLayerPrivateRtAudioBackend::resume()
     } catch (const AudioDeviceError& error) {
         logError("resume", error);
     }
+}
+
+void AudioLayerPrivateRtAudioBackend::waitForDrain()
+{
+    if (!m_ended.load())
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    const int limit = std::max(DrainWaitMs, 4 * bufferPeriodMs());
+    while (isRunning() && timer.elapsed() < limit)
+        QThread::msleep(1);
 }
 
 bool AudioLayerPrivateRtAudioBackend::rescan()
@@ -443,5 +460,6 @@ int AudioLayerPrivateRtAudioBackend::render(std::int16_t* output, unsigned frame
     // Reported under the mutex, so that a setFeeder() or resume() that follows comes after it.
     if (!abandoned)
         emit feederEnded(feeder);
-    return AudioDeviceApi::Abort;
+    // A feeder that ran dry is heard to its last frame; one stopped on purpose is cut at once.
+    return m_stopAsked.load() ? AudioDeviceApi::Abort : AudioDeviceApi::Drain;
 }

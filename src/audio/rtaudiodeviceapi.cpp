@@ -25,6 +25,8 @@ thread_local CallError* t_callError = nullptr;
 // Set on a stream's audio thread by its first buffer.
 thread_local RtAudioDeviceApi* t_streamApi = nullptr;
 
+// Answers AudioDeviceApi's CallbackAnswer, whose values are RtAudio's: 1 lets the stream play
+// what it holds and stop, 2 aborts it.
 int streamCallback(void* output, void*, unsigned frames, double, RtAudioStreamStatus, void* user)
 {
     auto* api = static_cast<RtAudioDeviceApi*>(user);

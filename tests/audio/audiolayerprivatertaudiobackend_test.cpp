@@ -70,38 +70,42 @@ int startSilence(unsigned rate)
     return int(rate * Backend::StartSilenceMs / 1000);
 }
 
-// A feeder that gives k frames and then runs dry: after the start's silence the frames it gave
-// are played, the rest of that buffer is silent, the end is reported once and the stream is
-// aborted from the callback's answer.
-TEST(RtAudioBackendTest, AFeederThatRunsDryEndsOnceAfterItsLastFrames)
+// A feeder that gives k frames and then runs dry, in buffers of 1024 frames and of odd sizes: after
+// the start's silence the frames it gave are played, the rest of the last buffer is silent, the
+// end is reported once, and the stream is let drain: the device plays its last buffer and what it
+// still held, so every frame is heard (an abort would drop them).
+TEST(RtAudioBackendTest, AFeederThatRunsDryIsHeardToItsLastFrameAndEndsOnce)
 {
     const int silence = startSilence(44100);
-    for (int given : {0, 300, 1024 + 300}) {
-        SCOPED_TRACE(given);
-        Rig rig;
-        TestFeeder feeder(given);
-        rig.play(&feeder);
-        EXPECT_EQ(rig.backend->state(), AudioLayerPrivateInterface::Playing);
-        std::vector<std::int16_t> buffer;
-        int answer = AudioDeviceApi::Continue;
-        int played = 0, buffers = 0;
-        while (answer == AudioDeviceApi::Continue) {
-            answer = rig.device->pull(buffer, 1024);
-            ++buffers;
-            for (std::size_t i = 0; i < buffer.size(); ++i) {
-                const int frame = played + int(i / 2);
-                const bool sounding = frame >= silence && frame < silence + given;
-                ASSERT_EQ(buffer[i], sounding ? 16384 : 0) << i;
+    for (const std::vector<unsigned>& sizes :
+         {std::vector<unsigned>{1024}, std::vector<unsigned>{333, 1, 517, 64}}) {
+        for (int given : {0, 300, 1024 + 300, 44100}) {
+            SCOPED_TRACE(testing::Message() << given << " frames, " << sizes.size() << " sizes");
+            Rig rig;
+            rig.device->listening = true;
+            rig.device->heldFrames = 4096;
+            TestFeeder feeder(given);
+            rig.play(&feeder);
+            EXPECT_EQ(rig.backend->state(), AudioLayerPrivateInterface::Playing);
+            std::vector<std::int16_t> buffer;
+            int answer = AudioDeviceApi::Continue;
+            for (std::size_t i = 0; answer == AudioDeviceApi::Continue; ++i) {
+                answer = rig.device->pull(buffer, sizes[i % sizes.size()]);
+                ASSERT_LT(i, 1000u);
             }
-            played += 1024;
-            ASSERT_LT(buffers, 10);
+            EXPECT_EQ(answer, AudioDeviceApi::Drain);
+            const std::vector<std::int16_t>& heard = rig.device->heard;
+            ASSERT_GE(heard.size(), 2u * (silence + given));
+            for (std::size_t i = 0; i < heard.size(); ++i) {
+                const int frame = int(i / 2);
+                const bool sounding = frame >= silence && frame < silence + given;
+                ASSERT_EQ(heard[i], sounding ? 16384 : 0) << i;
+            }
+            EXPECT_EQ(rig.ended, std::vector<wyn::AudioFeeder*>{&feeder});
+            EXPECT_FALSE(rig.device->isStreamRunning());
+            EXPECT_EQ(rig.device->aborts, 0) << "no stream control from the callback";
+            EXPECT_EQ(rig.backend->state(), AudioLayerPrivateInterface::Stopped);
         }
-        EXPECT_EQ(answer, AudioDeviceApi::Abort);
-        EXPECT_EQ(buffers, (silence + given) / 1024 + 1);
-        EXPECT_EQ(rig.ended, std::vector<wyn::AudioFeeder*>{&feeder});
-        EXPECT_FALSE(rig.device->isStreamRunning());
-        EXPECT_EQ(rig.device->aborts, 0) << "no stream control from the callback";
-        EXPECT_EQ(rig.backend->state(), AudioLayerPrivateInterface::Stopped);
     }
 }
 
@@ -146,7 +150,7 @@ std::vector<float> playedAfterStart(Rig& rig, wyn::AudioFeeder* feeder,
             break;
         for (std::size_t k = 0; k < buffer.size(); k += 2)
             played.push_back(float(buffer[k]) / 32768.0f);
-        if (answer == AudioDeviceApi::Abort)
+        if (answer != AudioDeviceApi::Continue)
             break;
     }
     played.resize(std::min(played.size(), frames));
@@ -503,6 +507,7 @@ TEST(RtAudioBackendTest, StopAsksTheFeederAndTheAudioThreadEndsIt)
     ASSERT_EQ(rig.device->pull(buffer, 1024), AudioDeviceApi::Continue);
     rig.backend->stop();
     EXPECT_EQ(rig.backend->state(), AudioLayerPrivateInterface::Playing);
+    // A stop cuts at once: what the device still holds is dropped.
     EXPECT_EQ(rig.device->pull(buffer, 1024), AudioDeviceApi::Abort);
     EXPECT_EQ(rig.backend->state(), AudioLayerPrivateInterface::Stopped);
     EXPECT_EQ(rig.ended.size(), 1u);

@@ -154,10 +154,21 @@ public:
             return -1;
         buffer.assign(std::size_t(frames) * 2, 12345);
         const int answer = m_client->render(buffer.data(), frames);
-        if (answer == Abort)
+        if (listening && answer == Abort)
+            heard.resize(heard.size() - std::min(heard.size(), std::size_t(heldFrames) * 2));
+        else if (listening)
+            heard.insert(heard.end(), buffer.begin(), buffer.end());
+        if (answer != Continue)
             m_running = false;
         return answer;
     }
+
+    // With listening, what the device plays of the buffers pulled: all of them but the ones an
+    // Abort drops, its own and the last heldFrames frames before it, which the device held and
+    // had not played yet. Interleaved stereo.
+    bool listening = false;
+    std::vector<std::int16_t> heard;
+    unsigned heldFrames = 0;
 
 private:
     void fail(const std::string& operation)
@@ -175,7 +186,7 @@ private:
             const int answer = pull(buffer, frames);
             if (blockObserver)
                 blockObserver(buffer);
-            if (answer == Abort)
+            if (answer != Continue)
                 break;
             if (realTime) {
                 due += std::chrono::microseconds(std::int64_t(frames) * 1000000 /

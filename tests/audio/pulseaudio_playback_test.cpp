@@ -220,12 +220,16 @@ TEST(PulseAudioPlaybackTest, ALostServerEndsThePlayAndTheNextResumeOpensItAgain)
     for (const bool whilePlaying : {true, false}) {
         SCOPED_TRACE(whilePlaying ? "while playing" : "while idle");
         const int lossesBefore = losses;
-        SineFeeder before(440.0, 0.3f, whilePlaying ? 44100 * 60 : 4410);
+        SineFeeder before(440.0, 0.3f, 44100 * 60);
         backend.setFeeder(&before);
         backend.resume();
         ASSERT_FALSE(backend.openFailed()) << log.lines().join(QLatin1Char('\n')).toStdString();
         if (!whilePlaying) {
-            // A short play leaves the stream open and stopped.
+            // A stopped play leaves the stream open and stopped. (A play that ran dry would let
+            // the stream play out what the server holds, and the server's end then would come
+            // during that.)
+            QThread::msleep(100);
+            backend.stop();
             ASSERT_TRUE(waitFor([&] { return !playing(); }, 5000));
         }
         QThread::msleep(300);

@@ -19,11 +19,13 @@ Screenshots (NN-step.png), the recordings, the logs and summary.txt stay in OUT_
 Exit status: 0 passed, 1 failed, 77 skipped (a needed program is not installed).
 """
 
+import array
 import os
 import shutil
 import signal
 import sys
 import time
+import wave
 
 # The shared set-up is imported from beside this script; no bytecode is left in the sources.
 sys.dont_write_bytecode = True
@@ -36,6 +38,8 @@ from library_play import check, log, passed, wait_for  # noqa: E402
 SCORE = "ember-road.musicxml"
 TITLE = "ember-road"  # the window is named after the file
 BARS = 4
+# A play sounds from the first to the last sample above this (full scale 1.0).
+SOUNDING = 0.01
 # The view's timed messages are painted on this colour (renderer overlays).
 MESSAGE = (119, 183, 255)
 
@@ -86,26 +90,37 @@ def restart_pulse(run, name):
     start_recording(run, name)
 
 
+def sounding_span(path):
+    """(start, length) in seconds of the recording's left channel from its first to its last
+    sample above SOUNDING, or None when it has none."""
+    with wave.open(path, "rb") as file:
+        channels, rate = file.getnchannels(), file.getframerate()
+        left = array.array("h", file.readframes(file.getnframes()))[0::channels]
+    loud = [i for i, value in enumerate(left) if abs(value) > SOUNDING * 32768]
+    return (loud[0] / rate, (loud[-1] - loud[0] + 1) / rate) if loud else None
+
+
 def plays_again(run, box, step):
     """Space plays once the server is back: the highlight comes and the sink carries sound."""
     wait_for("the recorder to run for 2.5 s",
              lambda: time.monotonic() - run.recording_started >= 2.5, 10)
     open_play.key(run, "space")
     wait_for(f"the playing highlight ({step})", lambda: base.highlight(run.grab()[1], box), 20)
-    sounding_from = time.monotonic()
     time.sleep(2.0)
     run.shot(f"{step}-playing")
-    sounding_to = time.monotonic()
     open_play.key(run, "space")
     wait_for(f"the highlight to go ({step})",
              lambda: base.highlight(run.grab()[1], box) is None, 20)
-    end_at = time.monotonic()
     run.stop("parec", signal.SIGINT)
-    length = run.recording_length()
-    loud = run.rms(length - (end_at - sounding_from) + 0.3, sounding_to - sounding_from - 0.3)
-    run.summary.append(f"{step}: RMS {loud:.4f} while playing")
-    check(loud > base.SOUND_RMS, f"Space plays again once PulseAudio is back ({step}, RMS "
-          f"{loud:.4f})", run)
+    # The recording began when the server came back, so what sounds in it is this play. It is
+    # found in the recording itself rather than placed by the clock: on a loaded machine the
+    # recorder lags, and loses the end it has not read when it stops.
+    span = sounding_span(run.recording)
+    loud = run.rms(*span) if span else 0.0
+    length = span[1] if span else 0.0
+    run.summary.append(f"{step}: RMS {loud:.4f} while playing, for {length:.2f} s")
+    check(loud > base.SOUND_RMS and length >= 1.0, f"Space plays again once PulseAudio is back "
+          f"({step}, RMS {loud:.4f} for {length:.2f} s)", run)
 
 
 def says_no_output(run, box, before, step):

@@ -11,18 +11,20 @@ user:
 - Space: the view says that no audio output could be opened; PulseAudio (a null sink recorded by
   parec) starts, and Space plays (the sink carries sound);
 - PulseAudio stops and a JACK server (the dummy driver) starts in its place: Space finds the
-  stream to PulseAudio gone and says so, the next Space plays (the playing bar is lit); the JACK
-  server shuts down while it plays: the player lives on, playback stops and the view says that
-  no audio output could be opened, as for PulseAudio;
+  stream to PulseAudio gone and says so, the next Ctrl+Space plays from the start (the playing
+  bar is lit); the JACK server shuts down while it plays: the player lives on, playback stops
+  and the view says that no audio output could be opened, as for PulseAudio;
 - PulseAudio back, Space plays again.
 
 Screenshots (NN-step.png), the recordings, the logs and summary.txt stay in OUT_DIR.
 Exit status: 0 passed, 1 failed, 77 skipped (a needed program is not installed).
 """
 
+import fcntl
 import os
 import shutil
 import sys
+import tempfile
 import time
 
 # The shared set-up is imported from beside this script; no bytecode is left in the sources.
@@ -35,9 +37,39 @@ import open_play  # noqa: E402
 from library_play import check, log, passed, wait_for  # noqa: E402
 
 
+# JACK servers are known machine-wide by name, so a run of this test beside another (from another
+# build tree) must not take the same name: its player would find the other run's server, play on
+# it, and go on playing when its own server shuts down. Each run takes one of a few names, held by
+# a lock that goes with the process however it ends. The names are few and always the same, as
+# JACK frees the entry a dead server left in its machine-wide registry (eight servers at most)
+# only for a server of the same name.
+JACK_NAMES = [f"plenora-e2e-late-sound-{n}" for n in range(4)]
+
+
+def take_jack_name(run):
+    """One of JACK_NAMES that no other run holds, held until this process ends."""
+    deadline = time.monotonic() + 120
+    while True:
+        for name in JACK_NAMES:
+            lock = open(os.path.join(tempfile.gettempdir(), f"{name}.lock"), "w")
+            try:
+                fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            except OSError:
+                lock.close()
+                continue
+            run.jack_lock = lock
+            log(f"JACK server name {name}")
+            return name
+        if time.monotonic() > deadline:
+            raise base.Failure("every JACK server name of this test is held by another run")
+        time.sleep(1)
+
+
 def start_jack(run):
-    run.start("jackd", ["jackd", "-n", run.env["JACK_DEFAULT_SERVER"], "--no-realtime", "-d",
-                        "dummy", "-r", "48000", "-p", "256"])
+    # A loaded test machine can hold the player's process callback past JACK's default 500 ms,
+    # and the server would then drop the player as a dead client.
+    run.start("jackd", ["jackd", "-n", run.env["JACK_DEFAULT_SERVER"], "--no-realtime", "-t",
+                        "10000", "-d", "dummy", "-r", "48000", "-p", "256"])
 
     def ready():
         run.alive("jackd")
@@ -49,10 +81,10 @@ def start_jack(run):
 
 def main_job(run, examples):
     run.set_up_home()
-    # A JACK server of this test's own name, apart from the user's default one. The name is the
-    # same at every run: the test kills its server, and JACK frees the entry a dead server left in
-    # its machine-wide registry (eight servers at most) only for a server of the same name.
-    run.env["JACK_DEFAULT_SERVER"] = "plenora-e2e-late-sound"
+    # A JACK server of this run's own, apart from the user's default one and other runs' ones.
+    run.env["JACK_DEFAULT_SERVER"] = take_jack_name(run)
+    # No JACK client starts a server of its own (jack_lsp would, while ours is not up yet).
+    run.env["JACK_NO_START_SERVER"] = "1"
     base.write_settings(run, "[MainWindow]\nPosition=@Point(0 0)\nSize=@Size(1400 800)\n\n"
                         "[Dialogs]\nPreferences\\JingleActivated=false\n")
     score = os.path.join(run.tmp, loss.SCORE)
@@ -88,13 +120,19 @@ def main_job(run, examples):
     open_play.key(run, "space")
     loss.says_no_output(run, box, before, "pulseaudio-gone")
     time.sleep(9)
-    open_play.key(run, "space")
-    wait_for("the playing highlight (JACK)", lambda: base.highlight(run.grab()[1], box), 20)
-    time.sleep(2.0)
-    run.shot("jack-playing")
-    before = len(loss.messages(run.grab()[1], box))
+    # From the start, and the server shut down as soon as the play is seen: the score lasts about
+    # ten seconds, which a loaded machine may spend on a few screenshots.
+    open_play.key(run, "ctrl+space")
+
+    def playing():
+        taken = run.grab()
+        return taken if base.highlight(taken[1], box) else None
+
+    taken = wait_for("the playing highlight (JACK)", playing, 20)
+    before = len(loss.messages(taken[1], box))
     run.stop("jackd")
     log("JACK server stopped")
+    run.shot("jack-playing", taken)
     loss.says_no_output(run, box, before, "jack-shut-down")
 
     loss.restart_pulse(run, "recording-2.wav")
