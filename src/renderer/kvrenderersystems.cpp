@@ -15,6 +15,7 @@
 #include "os/usersettings.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/kvrenderer.h"
+#include "renderer/layoutprogress.h"
 #include "utils/variant.h"
 
 #include <QSettings>
@@ -291,12 +292,14 @@ int KVRendererImpl::naturalGroupWidth(const BarGroup& group, bool opensSystem) c
     return width;
 }
 
-int KVRendererImpl::lastGroupThatFits(const QVector<BarGroup>& groups, int first, int indent) const
+int KVRendererImpl::lastGroupThatFits(const QVector<BarGroup>& groups, int first, int indent,
+                                      int limit, std::optional<int> fill) const
 {
-    const int available = m_firstPageContentRect.width() - m_placementMargin;
+    const int available = fill.value_or(m_firstPageContentRect.width() - m_placementMargin);
+    const int end = limit < 0 ? int(groups.size()) : std::min(limit, int(groups.size()));
     int running = indent + naturalGroupWidth(groups[first], true);
     int last = first;
-    while (last + 1 < groups.size()) {
+    while (last + 1 < end) {
         const int width = naturalGroupWidth(groups[last + 1], false);
         if (running + width >= available)
             break;
@@ -315,171 +318,185 @@ void KVRendererImpl::splitTallSystems()
 
 QVector<SystemRange> KVRendererImpl::splitTallRanges(const QVector<SystemRange>& ranges)
 {
+    TallSplit split;
+    beginTallSplit(split);
+    QVector<SystemRange> result;
+    for (const SystemRange& range : ranges)
+        splitTallRange(split, range, result);
+    return result;
+}
+
+void KVRendererImpl::beginTallSplit(TallSplit& split)
+{
     m_splitProbes.clear();
     layoutHeaderAndFooter();
-    QVector<SystemRange> result;
-    int avail = m_firstPageContentRect.height();
-    int pages = 0;
-    int onPage = 0;
-    const int separator = systemGap();
+    split = TallSplit{};
+    split.firstHeight = m_firstPageContentRect.height();
+    split.evenHeight = m_evenPageContentRect.height();
+    split.oddHeight = m_oddPageContentRect.height();
+    split.avail = split.firstHeight;
+    split.separator = systemGap();
+}
+
+void KVRendererImpl::splitTallRange(TallSplit& split, const SystemRange& range,
+                                    QVector<SystemRange>& result)
+{
+    int& avail = split.avail;
+    int& pages = split.pages;
+    int& onPage = split.onPage;
+    const int separator = split.separator;
     auto newPage = [&] {
         ++pages;
-        avail = pages % 2 == 1 ? m_evenPageContentRect.height() : m_oddPageContentRect.height();
+        avail = pages % 2 == 1 ? split.evenHeight : split.oddHeight;
         onPage = 0;
     };
     const auto pageHeight = [&](int page) {
-        return page == 0       ? m_firstPageContentRect.height()
-               : page % 2 == 1 ? m_evenPageContentRect.height()
-                               : m_oddPageContentRect.height();
+        return page == 0 ? split.firstHeight : page % 2 == 1 ? split.evenHeight : split.oddHeight;
     };
     // A measuring system of a range's bars over some of its staves.
-    const auto probe = [&](const SystemRange& range, int first, int last) {
+    const auto probe = [&](int first, int last) {
         auto system = std::make_unique<KVScoreSystem>(this, m_scoreView, m_staffEntries, false,
                                                       range.firstBar, range.lastBar, first, last);
         system->compute(measuredBars({range.firstBar, range.lastBar, first, last}));
         return system;
     };
-    for (const SystemRange& range : ranges) {
-        // Probes of this range made for a cut that starts again on the next page.
-        std::map<std::pair<int, int>, std::unique_ptr<KVScoreSystem>> spare;
-        const auto probeOf = [&](int first, int last) {
-            const auto found = spare.find({first, last});
-            if (found == spare.end())
-                return probe(range, first, last);
-            std::unique_ptr<KVScoreSystem> kept = std::move(found->second);
-            spare.erase(found);
-            return kept;
-        };
-        // The whole range's height. Its bars measured alone give a lower bound (the tallest of
-        // them) and an upper one (all of them one under the other): over many staves each bar
-        // may be tallest on other staves, so the system grows past its tallest bar. Where the
-        // bounds leave it open whether the range fits, a measuring system of the range says,
-        // and is kept for the live system.
-        int lower = 0;
-        int upper = 0;
-        for (int bar = range.firstBar; bar <= range.lastBar && bar < m_barMeasures.size(); ++bar) {
-            lower = std::max(lower, m_barMeasures[bar].height);
-            upper += m_barMeasures[bar].height;
-        }
-        std::unique_ptr<KVScoreSystem> whole;
-        int measured = -1;
-        const auto heightWithin = [&](int room) {
-            if (measured >= 0)
-                return measured;
-            if (upper < room || lower >= room)
-                return lower;
-            const auto kept = std::find_if(
-                m_rangeHeights.begin(), m_rangeHeights.end(),
-                [&](const std::pair<SystemRange, int>& r) { return r.first == range; });
-            if (kept != m_rangeHeights.end()) {
-                measured = kept->second;
-            } else {
-                whole = probeOf(range.firstStaff, range.lastStaff);
-                measured = whole->size().height();
-                m_rangeHeights.emplace_back(range, measured);
-            }
+    // Probes of this range made for a cut that starts again on the next page.
+    std::map<std::pair<int, int>, std::unique_ptr<KVScoreSystem>> spare;
+    const auto probeOf = [&](int first, int last) {
+        const auto found = spare.find({first, last});
+        if (found == spare.end())
+            return probe(first, last);
+        std::unique_ptr<KVScoreSystem> kept = std::move(found->second);
+        spare.erase(found);
+        return kept;
+    };
+    // The whole range's height. Its bars measured alone give a lower bound (the tallest of
+    // them) and an upper one (all of them one under the other): over many staves each bar
+    // may be tallest on other staves, so the system grows past its tallest bar. Where the
+    // bounds leave it open whether the range fits, a measuring system of the range says,
+    // and is kept for the live system.
+    int lower = 0;
+    int upper = 0;
+    for (int bar = range.firstBar; bar <= range.lastBar && bar < m_barMeasures.size(); ++bar) {
+        lower = std::max(lower, m_barMeasures[bar].height);
+        upper += m_barMeasures[bar].height;
+    }
+    std::unique_ptr<KVScoreSystem> whole;
+    int measured = -1;
+    const auto heightWithin = [&](int room) {
+        if (measured >= 0)
             return measured;
-        };
-        for (;;) {
-            const int extra = m_useSystemSignSeparator && onPage > 0 ? separator : 0;
-            const int h = heightWithin(avail - extra) + extra;
-            if (h < avail) {
-                result.append(range);
-                if (whole)
-                    m_splitProbes.push_back(std::move(whole));
-                ++onPage;
-                avail -= h;
-                break;
-            }
-            // A system that fits an empty page starts the next one; a taller one is cut
-            // anyway, and its first staves follow on the room left here, so that pages fill in
-            // reading order.
-            if (onPage > 0 && heightWithin(pageHeight(pages + 1)) < pageHeight(pages + 1)) {
-                newPage();
-                continue;
-            }
-            const auto kept =
-                std::find_if(m_tallCuts.begin(), m_tallCuts.end(), [&](const TallCut& c) {
-                    return c.range == range && c.height == avail && c.pagesBefore % 2 == pages % 2;
-                });
-            if (kept != m_tallCuts.end()) {
-                for (int i = 0; i < kept->pieces.size(); ++i) {
-                    result.append(kept->pieces[i]);
-                    if (i + 1 < kept->pieces.size())
-                        newPage();
-                }
-                onPage = 1;
-                avail = kept->remaining;
-                break;
-            }
+        if (upper < room || lower >= room)
+            return lower;
+        const auto kept =
+            std::find_if(m_rangeHeights.begin(), m_rangeHeights.end(),
+                         [&](const std::pair<SystemRange, int>& r) { return r.first == range; });
+        if (kept != m_rangeHeights.end()) {
+            measured = kept->second;
+        } else {
+            whole = probeOf(range.firstStaff, range.lastStaff);
+            measured = whole->size().height();
+            m_rangeHeights.emplace_back(range, measured);
+        }
+        return measured;
+    };
+    for (;;) {
+        const int extra = m_useSystemSignSeparator && onPage > 0 ? separator : 0;
+        const int h = heightWithin(avail - extra) + extra;
+        if (h < avail) {
+            result.append(range);
             if (whole)
-                spare[{range.firstStaff, range.lastStaff}] = std::move(whole);
-            const int cutFrom = int(result.size());
-            const int cutHeight = avail;
-            const int cutPages = pages;
-            // Cut between tracks, never inside a track's staves. The probe of the staves
-            // gathered so far is kept for the live system of the piece.
-            int accFirst = range.firstStaff;
-            int accLast = -1;
-            std::unique_ptr<KVScoreSystem> fitting;
-            int s = range.firstStaff;
-            bool restart = false;
-            // A piece in the room left under other systems takes two tracks at least: one
-            // staff alone at a page's foot would read as a system of its own.
-            const bool underOthers = onPage > 0;
-            int tracks = 0;
-            while (s <= range.lastStaff) {
-                int groupLast = s;
-                while (groupLast + 1 <= range.lastStaff &&
-                       m_staffEntries[groupLast + 1].trackIndex == m_staffEntries[s].trackIndex)
-                    ++groupLast;
-                if (accLast >= accFirst || onPage > 0) {
-                    auto measured = probeOf(accFirst, groupLast);
-                    const int needed = measured->size().height() +
-                                       (onPage > 0 && m_useSystemSignSeparator ? separator : 0);
-                    if (needed >= avail) {
-                        if (accLast < accFirst ||
-                            (underOthers && result.size() == cutFrom && tracks < 2)) {
-                            // Too little fits in the room left: the cut starts on the next
-                            // page.
-                            spare[{accFirst, groupLast}] = std::move(measured);
-                            if (fitting)
-                                spare[{accFirst, accLast}] = std::move(fitting);
-                            restart = true;
-                            break;
-                        }
-                        result.append({range.firstBar, range.lastBar, accFirst, accLast});
-                        if (fitting)
-                            m_splitProbes.push_back(std::move(fitting));
-                        newPage();
-                        accFirst = s;
-                        accLast = -1;
-                        tracks = 0;
-                        continue;
-                    }
-                    fitting = std::move(measured);
-                }
-                accLast = groupLast;
-                s = groupLast + 1;
-                ++tracks;
-            }
-            if (restart) {
-                newPage();
-                continue;
-            }
-            result.append({range.firstBar, range.lastBar, accFirst, range.lastStaff});
-            // What the last piece leaves of its page for the next system.
-            if (!fitting)
-                fitting = probeOf(accFirst, range.lastStaff);
-            avail -=
-                fitting->size().height() + (onPage > 0 && m_useSystemSignSeparator ? separator : 0);
-            onPage = 1;
-            m_splitProbes.push_back(std::move(fitting));
-            m_tallCuts.push_back({range, cutHeight, cutPages, result.mid(cutFrom), avail});
+                m_splitProbes.push_back(std::move(whole));
+            ++onPage;
+            avail -= h;
             break;
         }
+        // A system that fits an empty page starts the next one; a taller one is cut
+        // anyway, and its first staves follow on the room left here, so that pages fill in
+        // reading order.
+        if (onPage > 0 && heightWithin(pageHeight(pages + 1)) < pageHeight(pages + 1)) {
+            newPage();
+            continue;
+        }
+        const auto kept = std::find_if(m_tallCuts.begin(), m_tallCuts.end(), [&](const TallCut& c) {
+            return c.range == range && c.height == avail && c.pagesBefore % 2 == pages % 2;
+        });
+        if (kept != m_tallCuts.end()) {
+            for (int i = 0; i < kept->pieces.size(); ++i) {
+                result.append(kept->pieces[i]);
+                if (i + 1 < kept->pieces.size())
+                    newPage();
+            }
+            onPage = 1;
+            avail = kept->remaining;
+            break;
+        }
+        if (whole)
+            spare[{range.firstStaff, range.lastStaff}] = std::move(whole);
+        const int cutFrom = int(result.size());
+        const int cutHeight = avail;
+        const int cutPages = pages;
+        // Cut between tracks, never inside a track's staves. The probe of the staves
+        // gathered so far is kept for the live system of the piece.
+        int accFirst = range.firstStaff;
+        int accLast = -1;
+        std::unique_ptr<KVScoreSystem> fitting;
+        int s = range.firstStaff;
+        bool restart = false;
+        // A piece in the room left under other systems takes two tracks at least: one
+        // staff alone at a page's foot would read as a system of its own.
+        const bool underOthers = onPage > 0;
+        int tracks = 0;
+        while (s <= range.lastStaff) {
+            int groupLast = s;
+            while (groupLast + 1 <= range.lastStaff &&
+                   m_staffEntries[groupLast + 1].trackIndex == m_staffEntries[s].trackIndex)
+                ++groupLast;
+            if (accLast >= accFirst || onPage > 0) {
+                auto measured = probeOf(accFirst, groupLast);
+                const int needed = measured->size().height() +
+                                   (onPage > 0 && m_useSystemSignSeparator ? separator : 0);
+                if (needed >= avail) {
+                    if (accLast < accFirst ||
+                        (underOthers && result.size() == cutFrom && tracks < 2)) {
+                        // Too little fits in the room left: the cut starts on the next
+                        // page.
+                        spare[{accFirst, groupLast}] = std::move(measured);
+                        if (fitting)
+                            spare[{accFirst, accLast}] = std::move(fitting);
+                        restart = true;
+                        break;
+                    }
+                    result.append({range.firstBar, range.lastBar, accFirst, accLast});
+                    if (fitting)
+                        m_splitProbes.push_back(std::move(fitting));
+                    newPage();
+                    accFirst = s;
+                    accLast = -1;
+                    tracks = 0;
+                    continue;
+                }
+                fitting = std::move(measured);
+            }
+            accLast = groupLast;
+            s = groupLast + 1;
+            ++tracks;
+        }
+        if (restart) {
+            newPage();
+            continue;
+        }
+        result.append({range.firstBar, range.lastBar, accFirst, range.lastStaff});
+        // What the last piece leaves of its page for the next system.
+        if (!fitting)
+            fitting = probeOf(accFirst, range.lastStaff);
+        avail -=
+            fitting->size().height() + (onPage > 0 && m_useSystemSignSeparator ? separator : 0);
+        onPage = 1;
+        m_splitProbes.push_back(std::move(fitting));
+        m_tallCuts.push_back({range, cutHeight, cutPages, result.mid(cutFrom), avail});
+        break;
     }
-    return result;
 }
 
 void KVRendererImpl::computeSystemRanges()
@@ -616,8 +633,16 @@ void KVRendererImpl::applyFixedBarCountLayout(int fromBar, int groupsPerSystem, 
     kv::Score* score = m_scoreView ? m_scoreView->parentScore() : nullptr;
     if (!score || m_staffEntries.isEmpty())
         return;
-    groupsPerSystem = std::max(1, groupsPerSystem);
     remeasureAllBars();
+    placeFixedBarCounts(fromBar, groupsPerSystem, undoable);
+}
+
+void KVRendererImpl::placeFixedBarCounts(int fromBar, int groupsPerSystem, bool undoable)
+{
+    kv::Score* score = m_scoreView ? m_scoreView->parentScore() : nullptr;
+    if (!score || m_staffEntries.isEmpty())
+        return;
+    groupsPerSystem = std::max(1, groupsPerSystem);
     const QVector<BarGroup> groups = barGroups();
     const QList<int> stored = storedSystemsLayout();
     QList<int> counts;
@@ -688,20 +713,20 @@ void KVRendererImpl::writeRepairedLayout(const QList<int>& counts)
     }
 }
 
-void KVRendererImpl::repairStoredLayout()
+StoredLayoutRepair KVRendererImpl::storedLayoutRepair() const
 {
-    FlagGuard repairing(m_repairingLayout, true);
+    StoredLayoutRepair repair;
     const kv::ScoreModel* model = modelOf(m_scoreView);
     if (!model || m_staffEntries.isEmpty() || (m_renderFlags & RenderNaturalBarWidths))
-        return;
+        return repair;
     QList<int> counts = storedSystemsLayout();
     const int defaultCount = std::max(1, defaultBarCountBySystem());
     const int bars = barCount();
     // A count below 1 cannot describe a system: the stored list is not used.
     const bool invalid = std::any_of(counts.begin(), counts.end(), [](int n) { return n < 1; });
     if (invalid) {
-        resetLayoutFromBar(0, false);
-        return;
+        repair.kind = StoredLayoutRepair::Automatic;
+        return repair;
     }
     if (counts.isEmpty()) {
         bool music = false;
@@ -716,8 +741,8 @@ void KVRendererImpl::repairStoredLayout()
             }
         }
         if (music) {
-            resetLayoutFromBar(0, false);
-            return;
+            repair.kind = StoredLayoutRepair::Automatic;
+            return repair;
         }
         // The bar count per system is kept under the renderer's own application name.
         QSettings settings(OrganisationName, QStringLiteral("Korvalin 6"));
@@ -725,11 +750,9 @@ void KVRendererImpl::repairStoredLayout()
         int perSystem = settings.value(QStringLiteral("SystemBarCount"), 3).toInt(&ok);
         if (!ok || perSystem < 1)
             perSystem = 3;
-        applyFixedBarCountLayout(0, perSystem, false);
-        const QList<int> stored = storedSystemsLayout();
-        if (!stored.isEmpty())
-            unsetWidthRatios(std::max(0, bars - stored.last()), bars - 1, false);
-        return;
+        repair.kind = StoredLayoutRepair::FixedCount;
+        repair.perSystem = perSystem;
+        return repair;
     }
     int sum = 0;
     for (int n : counts)
@@ -767,8 +790,39 @@ void KVRendererImpl::repairStoredLayout()
                 counts.removeLast();
         }
     }
-    if (sum != bars)
-        writeRepairedLayout(counts);
+    if (sum != bars) {
+        repair.kind = StoredLayoutRepair::Counts;
+        repair.counts = counts;
+    }
+    return repair;
+}
+
+void KVRendererImpl::repairStoredLayout()
+{
+    FlagGuard repairing(m_repairingLayout, true);
+    const StoredLayoutRepair repair = storedLayoutRepair();
+    switch (repair.kind) {
+    case StoredLayoutRepair::None:
+        break;
+    case StoredLayoutRepair::Counts:
+        writeRepairedLayout(repair.counts);
+        break;
+    case StoredLayoutRepair::Automatic:
+        resetLayoutFromBar(0, false);
+        break;
+    case StoredLayoutRepair::FixedCount:
+        applyFixedBarCountLayout(0, repair.perSystem, false);
+        unsetLastSystemWidthRatios();
+        break;
+    }
+}
+
+void KVRendererImpl::unsetLastSystemWidthRatios()
+{
+    const QList<int> stored = storedSystemsLayout();
+    const int bars = barCount();
+    if (!stored.isEmpty())
+        unsetWidthRatios(std::max(0, bars - stored.last()), bars - 1, false);
 }
 
 KVScoreSystem* KVRendererImpl::newSystem(const SystemRange& range)
@@ -808,6 +862,9 @@ void KVRendererImpl::rebuildSystems(bool remeasure)
 {
     if (!m_scoreView)
         return;
+    // The bars not measured yet are measured first.
+    if (m_progress)
+        finishLayout();
     FlagGuard buildingAll(m_buildingAllSystems, true);
     ++m_layoutPass;
     m_tallCuts.clear();
@@ -839,11 +896,8 @@ void KVRendererImpl::updateAll()
 {
     if (!m_scoreView)
         return;
-    QElapsedTimer timer;
-    timer.start();
-    rebuildStaffEntries();
-    rebuildSystems(true);
-    qCDebug(plenoraTrace, "[RENDERER] UpdateAll : %lldms", static_cast<long long>(timer.elapsed()));
+    beginFullLayout();
+    finishLayout();
 }
 
 void KVRendererImpl::updateAllUnlessBlocked()
@@ -870,6 +924,9 @@ void KVRendererImpl::updateBarRange(int first, int last)
 {
     if (!m_scoreView)
         return;
+    // A bar's systems and its neighbours' are known once the layout under way is complete.
+    if (m_progress)
+        finishLayout();
     if (m_systemRanges.size() <= 1) {
         updateAll();
         return;
