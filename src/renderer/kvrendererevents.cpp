@@ -13,8 +13,7 @@
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrenderersubscriptions.h"
-
-#include <QScopeGuard>
+#include "renderer/raisedflag.h"
 
 #include <algorithm>
 
@@ -31,12 +30,6 @@ void disconnectAll(kv::Score::SignalContainer& container, KVRendererImpl* receiv
                    std::tuple<E...>*)
 {
     (container.template disconnect<E>(receiver), ...);
-}
-
-// Sets a re-entry flag until the end of the scope, then gives it back its previous value.
-auto raise(bool& flag)
-{
-    return qScopeGuard([&flag, previous = std::exchange(flag, true)] { flag = previous; });
 }
 
 } // namespace

@@ -12,15 +12,14 @@
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/interfaces/kvpainter.h"
 #include "renderer/kvrenderer.h"
+#include "renderer/raisedflag.h"
 
 #include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
-#include <QScopeGuard>
 
 #include <algorithm>
-#include <utility>
 
 namespace {
 
@@ -78,8 +77,7 @@ void KVRendererImpl::paintEvent(QPaintEvent* event)
 {
     if (m_updatesBlocked || !m_widget)
         return;
-    const bool wasPainting = std::exchange(m_painting, true);
-    const auto painted = qScopeGuard([this, wasPainting] { m_painting = wasPainting; });
+    const auto painting = raise(m_painting);
     if (m_backBuffer.size() != m_widget->size()) {
         rebuildBuffers();
         m_backBufferValid = false;

@@ -7,9 +7,9 @@
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/layoutprogress.h"
+#include "renderer/raisedflag.h"
 
 #include <QElapsedTimer>
-#include <QScopeGuard>
 
 #include <algorithm>
 #include <utility>
@@ -18,12 +18,6 @@ namespace {
 
 // A slice after the first lays out for about this long before the events waiting are served.
 constexpr qint64 SliceNanoseconds = 40'000'000;
-
-// Sets a flag until the end of the scope, then gives it back its previous value.
-auto raise(bool& flag)
-{
-    return qScopeGuard([&flag, previous = std::exchange(flag, true)] { flag = previous; });
-}
 
 } // namespace
 
