@@ -78,6 +78,8 @@ DocumentView::DocumentView(Document* document, const KVRendererStylesheet* style
 
     m_renderer = new KVRenderer(this, m_stylesheet.get());
     m_renderer->setObjectName(QStringLiteral("renderer"));
+    // A large score is laid out from the event loop, the window answering meanwhile.
+    m_renderer->setLayoutInSlices(true);
     // A style may name a music font of its own: only the allowed folders are read.
     m_renderer->setFontFileReader([folders = musicFontFolders(host())](const QString& path) {
         return MusicFontPath::read(path, folders);

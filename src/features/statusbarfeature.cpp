@@ -18,6 +18,7 @@
 #include "kv/voice.h"
 #include "renderer/interfaces/kvbarnumbering.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
+#include "renderer/kvrenderer.h"
 #include "widgets/customstatusbar.h"
 #include "wyn/conductor.h"
 #include "wyn/soundengine.h"
@@ -202,6 +203,12 @@ void StatusBarFeature::updatePageNumber()
     updatePageNumber(view ? view->scoreCursor() : nullptr);
 }
 
+void StatusBarFeature::pagesChanged()
+{
+    if (isEnabled())
+        updatePageNumber();
+}
+
 void StatusBarFeature::updatePageNumber(const kv::ScoreCursor* cursor)
 {
     DocumentView* view = documentView();
@@ -211,8 +218,9 @@ void StatusBarFeature::updatePageNumber(const kv::ScoreCursor* cursor)
         return;
     }
     m_items[Page]->showWithSeparator();
+    // The pages laid out so far: the cell follows a large score's layout without waiting for it.
     if (cursor && cursor->isTrackValid())
-        setPageNumber(renderer->pageOfCursor(cursor), renderer->pageCount());
+        setPageNumber(renderer->pageOfCursor(cursor), renderer->laidOutPageCount());
     else
         setPageNumber(0, 0);
 }
@@ -286,6 +294,11 @@ void StatusBarFeature::attachView(DocumentView* view)
         connect(m_watchedStylesheet, &KVRendererStylesheet::styleChanged, this,
                 &StatusBarFeature::_styleChanged);
     }
+    if (KVRenderer* renderer = view ? view->renderer() : nullptr) {
+        m_watchedRenderer = renderer;
+        connect(renderer, &KVRenderer::sizeChanged, this, &StatusBarFeature::pagesChanged,
+                Qt::UniqueConnection);
+    }
     unsubscribe();
     if (Document* document = view ? view->document() : nullptr) {
         if (kv::Score* score = document->score()) {
@@ -314,6 +327,9 @@ void StatusBarFeature::detachView(DocumentView*)
     if (m_watchedStylesheet)
         disconnect(m_watchedStylesheet, nullptr, this, nullptr);
     m_watchedStylesheet = nullptr;
+    if (m_watchedRenderer)
+        disconnect(m_watchedRenderer, nullptr, this, nullptr);
+    m_watchedRenderer = nullptr;
     unsubscribe();
     const FeatureWindow* window = this->window();
     if (!window || !window->activeDocumentView()) {

@@ -13,6 +13,7 @@
 
 class CustomStatusBar;
 class Document;
+class KVRenderer;
 class KVRendererStylesheet;
 
 namespace kv {
@@ -107,6 +108,8 @@ private:
     // conductor's.
     void showTempoAtCursor(const kv::ScoreCursor& cursor, const wyn::Conductor& conductor);
     void unsubscribe();
+    // The renderer's scene changed: pages were laid out or laid out again.
+    void pagesChanged();
     // The window's "show the load" action, or null.
     bool isLoadShown() const;
 
@@ -121,6 +124,8 @@ private:
     // The MIDI state the load icon shows: -1 none yet, so the first load update sets it.
     int m_midiShown = -1;
     const KVRendererStylesheet* m_watchedStylesheet = nullptr;
+    // The attached view's renderer: the page cell follows its pages as they are laid out.
+    QPointer<KVRenderer> m_watchedRenderer;
     kv::Score* m_subscribedScore = nullptr;
     QPointer<Document> m_subscribedDocument;
 };

@@ -1,5 +1,7 @@
 #include "renderer/kvrenderer.h"
 
+#include "kv/scorecursor.h"
+#include "kv/scoreview.h"
 #include "renderer/interfaces/kvpainter.h"
 #include "renderer/kvrendererimpl.h"
 #include "renderer/layoutreport.h"
@@ -80,7 +82,18 @@ QSize KVRenderer::pageSize() const
 
 int KVRenderer::pageCount() const
 {
+    m_impl->finishLayout();
     return m_impl->pageCount();
+}
+
+int KVRenderer::laidOutPageCount() const
+{
+    return m_impl->pageCount();
+}
+
+void KVRenderer::setLayoutInSlices(bool on)
+{
+    m_impl->setLayoutInSlices(on);
 }
 
 QSize KVRenderer::paperSizePixels() const
@@ -235,6 +248,7 @@ void KVRenderer::ensureCursorVisible(bool immediate)
 
 void KVRenderer::ensurePositionVisible(int bar, int staff, const utils::rational& offset)
 {
+    m_impl->layOutThrough(bar);
     m_impl->ensurePositionVisible(bar, staff, offset);
 }
 
@@ -250,11 +264,14 @@ int KVRenderer::cursorLine() const
 
 int KVRenderer::cursorPage() const
 {
-    return m_impl->cursorPage();
+    const kv::ScoreView* view = m_impl->scoreView();
+    return pageOfCursor(view ? view->cursor() : nullptr);
 }
 
 int KVRenderer::pageOfCursor(const kv::ScoreCursor* cursor) const
 {
+    if (cursor)
+        m_impl->layOutThrough(cursor->barIndex());
     return m_impl->pageOfCursor(cursor);
 }
 
@@ -279,6 +296,7 @@ void KVRenderer::paintPage(int page, QPainter& painter)
 
 void KVRenderer::setPlayingBar(int bar)
 {
+    m_impl->layOutThrough(bar);
     m_impl->setPlayingBar(bar);
 }
 
@@ -290,6 +308,7 @@ int KVRenderer::playingBar() const
 void KVRenderer::setPlayingPosition(int trackFilter, int bar, const utils::rational& offset,
                                     PlayingMarkerStyle style, int markWidth)
 {
+    m_impl->layOutThrough(bar);
     m_impl->setPlayingPosition(trackFilter, bar, offset, style, markWidth);
 }
 

@@ -48,7 +48,11 @@ public:
     QSize pageSize() const;
     // The paper in scene pixels (zoom 1).
     QSize paperSizePixels() const;
+    // Every page: a layout under way is completed first.
     int pageCount() const;
+    // The pages laid out so far, which grow while a layout is under way (sizeChanged() follows
+    // each growth of the scene); pageCount() once it is complete.
+    int laidOutPageCount() const;
     // A laid-out page in scene pixels (zoom 1), as the scene places it.
     QRect pageRect(int page) const;
     void setLeftMargin(float mm);
@@ -76,8 +80,14 @@ public:
     QString svgFontData() const;
 
     // Relayout.
-    // Carries out the queued relayouts now. Painting never lays out, so code that paints
-    // synchronously (grab, render, tools) calls this first.
+    // On: a score view shown is laid out from the event loop, in slices between events, its
+    // cursor's page first (the player's views); the pages appear as they are laid out and the
+    // scene grows meanwhile. What needs the whole layout completes it (pageCount, printing,
+    // ensureLayout) and what needs a bar lays out through it (cursor moves, playing positions).
+    // Off (the default): a score view shown is laid out at once.
+    void setLayoutInSlices(bool on);
+    // Carries out the queued relayouts now, and completes a layout under way. Painting never lays
+    // out, so code that paints synchronously (grab, render, tools) calls this first.
     void ensureLayout();
     // Lays every system out again, not now but when the queue is next drained (before the next
     // paint).

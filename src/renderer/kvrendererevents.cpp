@@ -13,8 +13,7 @@
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrenderersubscriptions.h"
-
-#include <QScopeGuard>
+#include "renderer/raisedflag.h"
 
 #include <algorithm>
 
@@ -31,12 +30,6 @@ void disconnectAll(kv::Score::SignalContainer& container, KVRendererImpl* receiv
                    std::tuple<E...>*)
 {
     (container.template disconnect<E>(receiver), ...);
-}
-
-// Sets a re-entry flag until the end of the scope, then gives it back its previous value.
-auto raise(bool& flag)
-{
-    return qScopeGuard([&flag, previous = std::exchange(flag, true)] { flag = previous; });
 }
 
 } // namespace
@@ -60,6 +53,17 @@ void KVRendererImpl::coalesceEvents()
 
 void KVRendererImpl::processEvents()
 {
+    if (m_progress && !m_eventQueue.isEmpty()) {
+        // A change came in while the score was laid out: what was made may not fit it any more.
+        // Never from a paint: the drain posted with the change starts it again.
+        if (m_painting)
+            return;
+        if (m_layoutInSlices)
+            restartLayoutInSlices();
+        else
+            finishLayout();
+        return;
+    }
     const QVector<RendererEvent> events = m_eventQueue.takeAll();
     {
         const auto guard = raise(m_processingEvents);
@@ -99,6 +103,7 @@ void KVRendererImpl::processEvents()
 
 void KVRendererImpl::ensureLayout()
 {
+    finishLayout();
     if (!m_eventQueue.isEmpty())
         processEvents();
     for (KVScoreSystem* system : m_systems) {
@@ -118,8 +123,13 @@ void KVRendererImpl::scheduleLayout()
         this,
         [this] {
             m_layoutPosted = false;
-            if (!m_updatesBlocked)
+            if (m_updatesBlocked)
+                return;
+            // A layout in slices goes on from the event loop; a change meanwhile starts it again.
+            if (!m_progress || !m_layoutInSlices)
                 ensureLayout();
+            else if (!m_eventQueue.isEmpty())
+                processEvents();
         },
         Qt::QueuedConnection);
 }
@@ -170,6 +180,8 @@ void KVRendererImpl::onScoreCursorMoved()
     {
         const auto guard = raise(m_processingEvents);
         processEvents();
+        // The view follows the cursor: its bar is laid out first.
+        layOutThrough(cursor->barIndex());
         selectNoteUnderCursor();
     }
     if (relayout && cursor->isBarValid())

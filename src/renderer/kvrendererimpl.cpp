@@ -15,6 +15,7 @@
 #include "renderer/kvglyphcache.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvtextfonts.h"
+#include "renderer/layoutprogress.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -123,6 +124,8 @@ void KVRendererImpl::deleteSystems()
     for (KVScoreSystem* system : m_systems)
         delete system;
     m_systems.clear();
+    m_pagedSystems = 0;
+    m_openPageFirst = 0;
 }
 
 void KVRendererImpl::rebuildBuffers()
@@ -136,6 +139,7 @@ void KVRendererImpl::rebuildBuffers()
 void KVRendererImpl::setScoreView(kv::ScoreView* view)
 {
     disconnectFromDocumentSignals(m_subscribedScore);
+    m_progress.reset();
     m_scoreView = view;
     rebuildStaffEntries();
     m_cursorFollowRequested = true;
@@ -144,7 +148,7 @@ void KVRendererImpl::setScoreView(kv::ScoreView* view)
     if (view)
         connectToDocumentSignals(view->parentScore());
     if (view && !m_updatesBlocked) {
-        updateAll();
+        layOutAgain();
     } else if (!view) {
         deleteSystems();
         m_systemRanges.clear();
@@ -158,6 +162,8 @@ void KVRendererImpl::setUpdatesBlocked(bool blocked)
     m_updatesBlocked = blocked;
     if (!blocked && !m_eventQueue.isEmpty())
         scheduleLayout();
+    if (!blocked && m_progress && m_layoutInSlices)
+        postSlice();
 }
 
 void KVRendererImpl::refreshScoreView()
@@ -239,7 +245,12 @@ void KVRendererImpl::resizeEvent(QResizeEvent*)
     // painted offscreen at a large zoom) holds no buffers of its size.
     m_backBufferValid = false;
     if (m_displayMode == VerticalScreenDisplay) {
-        updateAll();
+        // The systems span the widget: a layout under way (a view just shown) starts again at
+        // the widget's width.
+        if (m_progress && m_layoutInSlices)
+            startLayoutInSlices();
+        else
+            updateAll();
     } else {
         const int before = m_pageOffsetX;
         layoutPages();
@@ -259,11 +270,11 @@ void KVRendererImpl::setDisplayMode(DisplayMode mode)
     m_pageSize = m_paperSizePixels;
     m_displayMode = mode;
     if (m_widget && m_widget->isVisible()) {
-        updateAll();
+        layOutAgain();
         m_viewportPos = cursorCenteredViewport();
         scheduleRepaint();
     } else if (!m_updatesBlocked) {
-        updateAll();
+        layOutAgain();
     }
     setPlayingBar(-1);
 }

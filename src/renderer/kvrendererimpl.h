@@ -26,6 +26,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -47,7 +48,10 @@ class QThread;
 class QTimer;
 class QTimerEvent;
 class QWheelEvent;
+struct LayoutProgress;
 struct LayoutReport;
+struct StoredLayoutRepair;
+struct TallSplit;
 
 namespace kv {
 class Note;
@@ -77,6 +81,7 @@ class Track;
 //   kvrendererblocks.cpp    the chord-diagram and tuning blocks of the first page
 //   kvrenderersystems.cpp   bar measurements, bar groups and multi-rests, system ranges and the
 //                           stored layout, full and partial updates
+//   kvrendererslices.cpp    a full layout made step by step, at once or in slices between events
 //   kvrendererpaint.cpp     repaint requests and painting of pages and systems
 //   kvrendererevents.cpp    score-event subscriptions, their handlers and the relayout queue
 //   kvrendererinput.cpp     keyboard and mouse input, the drag auto-scroll, debug tool tips
@@ -298,6 +303,7 @@ public:
     void drawTuningBlock(KVPainter* painter, const QRect& pageRect, const QRect& firstContentRect,
                          const QRect& exposed);
     void layoutPages();
+    // The pages laid out so far: all of them unless a layout is under way (isLayingOut).
     int pageCount() const { return int(m_pages.size()); }
     const std::vector<PageEntry>& pages() const override { return m_pages; }
     QRect pageRect(int page) const;
@@ -365,9 +371,12 @@ public:
     // The natural width of a group of bars in a system, with the start part of a group that
     // opens the system.
     int naturalGroupWidth(const BarGroup& group, bool opensSystem) const;
-    // The last of the groups from first on that a system holds at their natural widths after
-    // indent pixels; first itself even when it alone is wider.
-    int lastGroupThatFits(const QVector<BarGroup>& groups, int first, int indent) const;
+    // The last of the groups from first on (before group `limit`; all when negative) that a
+    // system holds at their natural widths after indent pixels within `available` pixels (by
+    // default the first page's content width less the placement margin); first itself even when
+    // it alone is wider.
+    int lastGroupThatFits(const QVector<BarGroup>& groups, int first, int indent, int limit = -1,
+                          std::optional<int> available = std::nullopt) const;
     void splitTallSystems();
     void computeSystemRanges();
     int defaultBarCountBySystem() const;
@@ -377,9 +386,12 @@ public:
     int layoutIndexOfSystem(const KVScoreSystem* system) const;
     void resetLayoutFromBar(int bar, bool undoable);
     void applyFixedBarCountLayout(int fromBar, int groupsPerSystem, bool undoable);
+    // What the stored counts need before systems are built from them (nothing is written).
+    StoredLayoutRepair storedLayoutRepair() const;
     void repairStoredLayout();
     void rebuildSystems(bool remeasure);
     void relayoutSystems();
+    // Lays every bar out again, at once.
     void updateAll();
     void updateAllUnlessBlocked();
     void updateBarRange(int first, int last);
@@ -391,6 +403,33 @@ public:
     void selectNoteUnderCursor() override;
     // Number of systems built by the last full or partial update.
     int systemsBuiltByLastUpdate() const { return m_systemsBuilt; }
+
+    // A full layout step by step (kvrendererslices.cpp). Bars are measured in reading order and
+    // each system is built and placed on the pages as soon as its bars are measured, so that the
+    // systems and pages made so far always begin the finished layout. updateAll makes it at
+    // once. With layout in slices on, a score view shown or a display mode set is laid out from
+    // the event loop instead (layOutAgain): the first slice lays out at least the page that shows
+    // the edit cursor, every later slice a few tens of milliseconds' worth, so that events are
+    // served in between; a change of the score meanwhile starts it again. Painting shows what is
+    // laid out and never lays out. What needs the whole layout completes it first (ensureLayout,
+    // printing, the page count of the facade); what needs a bar lays out through that bar
+    // (layOutThrough: cursor moves, the view centred on the cursor, playing positions).
+    void setLayoutInSlices(bool on) { m_layoutInSlices = on; }
+    bool layoutInSlices() const { return m_layoutInSlices; }
+    // A full layout is under way.
+    bool isLayingOut() const { return m_progress != nullptr; }
+    // Lays everything out again: in slices when they are on, else at once (updateAll). Showing a
+    // score view and changing the display mode do so.
+    void layOutAgain();
+    // Lays out until a system shows the bar (or the layout is complete).
+    void layOutThrough(int bar);
+    // Completes a full layout under way; a change of the score queued meanwhile lays everything
+    // out again at once.
+    void finishLayout();
+    // Slices run since construction.
+    long long layoutSlices() const { return m_layoutSlices; }
+    // A layout is under way and no system shows the edit cursor's bar yet.
+    bool cursorAwaitsLayout() const;
 
     // Score events and the relayout queue (kvrendererevents.cpp).
     void connectToDocumentSignals(kv::Score* score);
@@ -807,6 +846,48 @@ private:
     long long m_barLayoutsReadBack = 0;
     // Posts one drain of the queue to the event loop.
     void scheduleLayout();
+    // A full layout step by step (kvrendererslices.cpp): the state of the one under way, the
+    // number of the slice posted last, and where the page layout stands (systems placed on pages,
+    // first system of the page still open in page mode).
+    std::unique_ptr<LayoutProgress> m_progress;
+    bool m_layoutInSlices = false;
+    // Set while a paint event is handled: painting never lays out.
+    bool m_painting = false;
+    quint64 m_sliceSerial = 0;
+    long long m_layoutSlices = 0;
+    int m_pagedSystems = 0;
+    int m_openPageFirst = 0;
+    // Starts a full layout (no system built yet); a degenerate view is laid out at once.
+    void beginFullLayout();
+    // One bar measured, or one system range built and cut; false when nothing is left.
+    bool layoutStep();
+    std::optional<SystemRange> nextSystemRange();
+    void placeSystemRange(const SystemRange& range);
+    // Writes what the stored layout still needs, places every page afresh and ends the layout.
+    void endFullLayout();
+    // Starts a full layout whose slices run from the event loop.
+    void startLayoutInSlices();
+    // Starts the layout again, its first slice at once: a change of the score came in while it
+    // was under way, and a full layout covers whatever the change asked for.
+    void restartLayoutInSlices();
+    void postSlice();
+    void runSlice();
+    // The page that shows bar (and the next ones of its row) is complete, or, outside the page
+    // mode, the laid-out scene reaches a screen below the bar's system.
+    bool screenLaidOutAround(int bar) const;
+    // Places the systems built since the last page layout, after those already placed
+    // (layoutPagesFrom with the systems placed so far).
+    void layoutNewSystems();
+    // Lays out the pages from system `first` on: 0 or the number of systems placed so far, whose
+    // page layout, up to the page still open in page mode, is kept.
+    void layoutPagesFrom(int first);
+    void beginTallSplit(TallSplit& split);
+    // Cuts one range as splitTallRanges does, going on from where the split stands.
+    void splitTallRange(TallSplit& split, const SystemRange& range, QVector<SystemRange>& result);
+    // The fixed bar counts of applyFixedBarCountLayout from bars already measured.
+    void placeFixedBarCounts(int fromBar, int groupsPerSystem, bool undoable);
+    // Unsets the width ratios of the last stored system's bars.
+    void unsetLastSystemWidthRatios();
     kv::Score* m_subscribedScore = nullptr;
     int m_lastInvalidationLevel = -1;
     kv::Note* m_lastCursorNote = nullptr;

@@ -287,6 +287,13 @@ int KVRendererImpl::indentOf(const KVScoreSystem* system) const
 
 void KVRendererImpl::layoutPages()
 {
+    layoutPagesFrom(0);
+}
+
+void KVRendererImpl::layoutPagesFrom(int first)
+{
+    const int count = int(m_systems.size());
+    first = std::clamp(first, 0, std::min(m_pagedSystems, count));
     if (m_scoreView) {
         layoutHeaderAndFooter();
         const int contentWidth = m_firstPageContentRect.width();
@@ -294,7 +301,8 @@ void KVRendererImpl::layoutPages()
         if (m_displayMode != HorizontalScreenDisplay) {
             const int bars = barCount();
             const kv::ScoreModel* model = modelOf(m_scoreView);
-            for (KVScoreSystem* system : m_systems) {
+            for (size_t s = size_t(first); s < m_systems.size(); ++s) {
+                KVScoreSystem* system = m_systems[s];
                 const int available = contentWidth - indentOf(system);
                 const bool last = system->lastBar() == bars - 1;
                 if (last && !system->sameSizeForAllBars() &&
@@ -316,10 +324,12 @@ void KVRendererImpl::layoutPages()
         }
     }
 
-    m_pages.clear();
-    const int count = int(m_systems.size());
     const int gap = systemGap();
-    m_systemTops.assign(size_t(count), 0);
+    // The systems before the page still open at the last layout keep their places.
+    const int kept = m_displayMode == PageDisplay ? std::min(first, m_openPageFirst) : first;
+    while (!m_pages.empty() && (kept == 0 || m_pages.back().firstSystem >= kept))
+        m_pages.pop_back();
+    m_systemTops.resize(size_t(count), 0);
     // Systems stand as close under each other as their ink allows, unless a sign separates them.
     std::vector<std::optional<KVScoreSystem::InkOutline>> outlines(static_cast<size_t>(count));
     auto outline = [&](int i) -> const KVScoreSystem::InkOutline& {
@@ -338,8 +348,8 @@ void KVRendererImpl::layoutPages()
     if (m_displayMode == PageDisplay) {
         m_pageRectSize = m_pageSize;
         layoutHeaderAndFooter();
-        int pageFirst = 0;
-        for (int i = 0; i < count; ++i) {
+        int pageFirst = kept;
+        for (int i = kept; i < count; ++i) {
             KVScoreSystem* system = m_systems[size_t(i)];
             system->setRequestedHeight(0);
             const int top = i > pageFirst ? m_systemTops[size_t(i - 1)] + distance(i) : 0;
@@ -362,20 +372,22 @@ void KVRendererImpl::layoutPages()
             }
             m_systemTops[size_t(i)] = top;
         }
+        m_openPageFirst = pageFirst;
         // A last system alone on its page leaves nothing for a further page.
         if (pageFirst < count || m_pages.empty())
             m_pages.push_back({pageFirst, count - 1});
     } else {
+        m_pages.clear();
         m_pages.push_back({0, count - 1});
         int width = 0;
         int height = 0;
         for (int i = 0; i < count; ++i) {
             KVScoreSystem* system = m_systems[size_t(i)];
-            if (m_displayMode == HorizontalScreenDisplay)
+            if (m_displayMode == HorizontalScreenDisplay && i >= kept)
                 system->setRequestedSize(0, 0);
             const QSize size = system->size();
             width = std::max(width, size.width() + indentOf(system));
-            if (i > 0)
+            if (i > 0 && i >= kept)
                 m_systemTops[size_t(i)] = m_systemTops[size_t(i - 1)] + distance(i);
             height = std::max(height, m_systemTops[size_t(i)] + size.height());
         }
@@ -403,7 +415,7 @@ void KVRendererImpl::layoutPages()
 
     // The rows a system shares with the one above it on its page keep that one's ink.
     for (const PageEntry& page : m_pages) {
-        for (int i = std::max(0, page.firstSystem); i <= page.lastSystem && i < count; ++i) {
+        for (int i = std::max(kept, page.firstSystem); i <= page.lastSystem && i < count; ++i) {
             const int shared = i == page.firstSystem
                                    ? 0
                                    : m_systemTops[size_t(i - 1)] +
@@ -430,6 +442,7 @@ void KVRendererImpl::layoutPages()
     }
     m_sceneRect = QRect(0, 0, width, height);
     m_backBufferValid = false;
+    m_pagedSystems = count;
     announceSceneSize();
 }
 

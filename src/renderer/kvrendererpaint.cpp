@@ -12,6 +12,7 @@
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/interfaces/kvpainter.h"
 #include "renderer/kvrenderer.h"
+#include "renderer/raisedflag.h"
 
 #include <QLinearGradient>
 #include <QPaintEvent>
@@ -76,6 +77,7 @@ void KVRendererImpl::paintEvent(QPaintEvent* event)
 {
     if (m_updatesBlocked || !m_widget)
         return;
+    const auto painting = raise(m_painting);
     if (m_backBuffer.size() != m_widget->size()) {
         rebuildBuffers();
         m_backBufferValid = false;
@@ -84,7 +86,8 @@ void KVRendererImpl::paintEvent(QPaintEvent* event)
         return;
 
     bool reuse = m_reuseBackBuffer && m_backBufferValid;
-    if (m_cursorFollowRequested) {
+    // A cursor beyond the systems laid out so far is followed once its bar is laid out.
+    if (m_cursorFollowRequested && !cursorAwaitsLayout()) {
         reuse = false;
         m_cursorFollowRequested = false;
         followCursor();
@@ -95,10 +98,11 @@ void KVRendererImpl::paintEvent(QPaintEvent* event)
         }
     }
     // Layout is made before painting (ensureLayout). A synchronous paint right after a change
-    // in a release build still gets a current layout rather than a stale one.
-    Q_ASSERT_X(m_eventQueue.isEmpty(), "KVRendererImpl::paintEvent",
+    // in a release build still gets a current layout rather than a stale one. A layout under
+    // way shows what it has made: a change meanwhile starts it again from the event loop.
+    Q_ASSERT_X(m_eventQueue.isEmpty() || m_progress, "KVRendererImpl::paintEvent",
                "relayout pending: ensureLayout() must run before painting");
-    if (!m_eventQueue.isEmpty()) {
+    if (!m_eventQueue.isEmpty() && !m_progress) {
         reuse = false;
         ensureLayout();
     }
@@ -151,9 +155,9 @@ void KVRendererImpl::paintEvent(QPaintEvent* event)
 
 void KVRendererImpl::paintPageContent(KVPainter* painter, const QRect& clip)
 {
-    Q_ASSERT_X(m_eventQueue.isEmpty(), "KVRendererImpl::paintPageContent",
+    Q_ASSERT_X(m_eventQueue.isEmpty() || m_progress, "KVRendererImpl::paintPageContent",
                "relayout pending: ensureLayout() must run before painting");
-    if (!m_eventQueue.isEmpty())
+    if (!m_eventQueue.isEmpty() && !m_progress)
         ensureLayout();
     const kv::ScoreCursor* cursor = m_scoreView ? m_scoreView->cursor() : nullptr;
     m_activeVoice = kv::Core::isMultiVoiceEdition() ? -1 : (cursor ? cursor->voiceIndex() : -1);

@@ -15,6 +15,7 @@
 #include "os/usersettings.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/kvrenderer.h"
+#include "renderer/layoutprogress.h"
 #include "utils/variant.h"
 
 #include <QSettings>
@@ -291,12 +292,14 @@ int KVRendererImpl::naturalGroupWidth(const BarGroup& group, bool opensSystem) c
     return width;
 }
 
-int KVRendererImpl::lastGroupThatFits(const QVector<BarGroup>& groups, int first, int indent) const
+int KVRendererImpl::lastGroupThatFits(const QVector<BarGroup>& groups, int first, int indent,
+                                      int limit, std::optional<int> fill) const
 {
-    const int available = m_firstPageContentRect.width() - m_placementMargin;
+    const int available = fill.value_or(m_firstPageContentRect.width() - m_placementMargin);
+    const int end = limit < 0 ? int(groups.size()) : std::min(limit, int(groups.size()));
     int running = indent + naturalGroupWidth(groups[first], true);
     int last = first;
-    while (last + 1 < groups.size()) {
+    while (last + 1 < end) {
         const int width = naturalGroupWidth(groups[last + 1], false);
         if (running + width >= available)
             break;
@@ -320,17 +323,47 @@ void KVRendererImpl::splitTallSystems()
 class KVRendererImpl::TallRangeSplit
 {
 public:
-    explicit TallRangeSplit(KVRendererImpl& renderer)
-        : m_r(renderer), m_avail(renderer.m_firstPageContentRect.height()),
-          m_separator(renderer.systemGap())
+    // Goes on from where `state` stands, appending the pieces to `result`.
+    TallRangeSplit(KVRendererImpl& renderer, TallSplit& state, QVector<SystemRange>& result)
+        : m_r(renderer), m_result(result), m_avail(state.avail), m_pages(state.pages),
+          m_onPage(state.onPage), m_state(state)
     {
     }
 
-    QVector<SystemRange> run(const QVector<SystemRange>& ranges)
+    void placeRange(const SystemRange& range)
     {
-        for (const SystemRange& range : ranges)
-            placeRange(range);
-        return std::move(m_result);
+        m_range = &range;
+        for (int bar = range.firstBar; bar <= range.lastBar && bar < m_r.m_barMeasures.size();
+             ++bar) {
+            m_lower = std::max(m_lower, m_r.m_barMeasures[bar].height);
+            m_upper += m_r.m_barMeasures[bar].height;
+        }
+        for (;;) {
+            const int extra = separatorAbove();
+            const int h = heightWithin(m_avail - extra) + extra;
+            if (h < m_avail) {
+                m_result.append(range);
+                if (m_whole)
+                    m_r.m_splitProbes.push_back(std::move(m_whole));
+                ++m_onPage;
+                m_avail -= h;
+                return;
+            }
+            // A system that fits an empty page starts the next one; a taller one is cut
+            // anyway, and its first staves follow on the room left here, so that pages fill in
+            // reading order.
+            if (m_onPage > 0 && heightWithin(pageHeight(m_pages + 1)) < pageHeight(m_pages + 1)) {
+                newPage();
+                continue;
+            }
+            if (replayKeptCut())
+                return;
+            if (m_whole)
+                m_spare[{range.firstStaff, range.lastStaff}] = std::move(m_whole);
+            if (cut())
+                return;
+            newPage();
+        }
     }
 
 private:
@@ -345,15 +378,15 @@ private:
 
     int pageHeight(int page) const
     {
-        return page == 0       ? m_r.m_firstPageContentRect.height()
-               : page % 2 == 1 ? m_r.m_evenPageContentRect.height()
-                               : m_r.m_oddPageContentRect.height();
+        return page == 0       ? m_state.firstHeight
+               : page % 2 == 1 ? m_state.evenHeight
+                               : m_state.oddHeight;
     }
 
     // The separator sign's room over a system that is not the first on its page.
     int separatorAbove() const
     {
-        return m_r.m_useSystemSignSeparator && m_onPage > 0 ? m_separator : 0;
+        return m_r.m_useSystemSignSeparator && m_onPage > 0 ? m_state.separator : 0;
     }
 
     // A measuring system of the range's bars over some of its staves: one kept from an earlier
@@ -397,47 +430,6 @@ private:
             m_r.m_rangeHeights.emplace_back(range, m_measured);
         }
         return m_measured;
-    }
-
-    void placeRange(const SystemRange& range)
-    {
-        m_range = &range;
-        m_spare.clear();
-        m_whole.reset();
-        m_measured = -1;
-        m_lower = 0;
-        m_upper = 0;
-        for (int bar = range.firstBar; bar <= range.lastBar && bar < m_r.m_barMeasures.size();
-             ++bar) {
-            m_lower = std::max(m_lower, m_r.m_barMeasures[bar].height);
-            m_upper += m_r.m_barMeasures[bar].height;
-        }
-        for (;;) {
-            const int extra = separatorAbove();
-            const int h = heightWithin(m_avail - extra) + extra;
-            if (h < m_avail) {
-                m_result.append(range);
-                if (m_whole)
-                    m_r.m_splitProbes.push_back(std::move(m_whole));
-                ++m_onPage;
-                m_avail -= h;
-                return;
-            }
-            // A system that fits an empty page starts the next one; a taller one is cut
-            // anyway, and its first staves follow on the room left here, so that pages fill in
-            // reading order.
-            if (m_onPage > 0 && heightWithin(pageHeight(m_pages + 1)) < pageHeight(m_pages + 1)) {
-                newPage();
-                continue;
-            }
-            if (replayKeptCut())
-                return;
-            if (m_whole)
-                m_spare[{range.firstStaff, range.lastStaff}] = std::move(m_whole);
-            if (cut())
-                return;
-            newPage();
-        }
     }
 
     // Places the pieces of a cut made before for this range in the same room.
@@ -520,11 +512,12 @@ private:
     }
 
     KVRendererImpl& m_r;
-    QVector<SystemRange> m_result;
-    int m_avail;
-    int m_pages = 0;
-    int m_onPage = 0;
-    const int m_separator;
+    QVector<SystemRange>& m_result;
+    // The split's place, a reference to each of the state's fields.
+    int& m_avail;
+    int& m_pages;
+    int& m_onPage;
+    const TallSplit& m_state;
     // The range being placed, its bounds and the probes made for it.
     const SystemRange* m_range = nullptr;
     int m_lower = 0;
@@ -536,9 +529,30 @@ private:
 
 QVector<SystemRange> KVRendererImpl::splitTallRanges(const QVector<SystemRange>& ranges)
 {
+    TallSplit split;
+    beginTallSplit(split);
+    QVector<SystemRange> result;
+    for (const SystemRange& range : ranges)
+        splitTallRange(split, range, result);
+    return result;
+}
+
+void KVRendererImpl::beginTallSplit(TallSplit& split)
+{
     m_splitProbes.clear();
     layoutHeaderAndFooter();
-    return TallRangeSplit(*this).run(ranges);
+    split = TallSplit{};
+    split.firstHeight = m_firstPageContentRect.height();
+    split.evenHeight = m_evenPageContentRect.height();
+    split.oddHeight = m_oddPageContentRect.height();
+    split.avail = split.firstHeight;
+    split.separator = systemGap();
+}
+
+void KVRendererImpl::splitTallRange(TallSplit& split, const SystemRange& range,
+                                    QVector<SystemRange>& result)
+{
+    TallRangeSplit(*this, split, result).placeRange(range);
 }
 
 void KVRendererImpl::computeSystemRanges()
@@ -675,8 +689,16 @@ void KVRendererImpl::applyFixedBarCountLayout(int fromBar, int groupsPerSystem, 
     kv::Score* score = m_scoreView ? m_scoreView->parentScore() : nullptr;
     if (!score || m_staffEntries.isEmpty())
         return;
-    groupsPerSystem = std::max(1, groupsPerSystem);
     remeasureAllBars();
+    placeFixedBarCounts(fromBar, groupsPerSystem, undoable);
+}
+
+void KVRendererImpl::placeFixedBarCounts(int fromBar, int groupsPerSystem, bool undoable)
+{
+    kv::Score* score = m_scoreView ? m_scoreView->parentScore() : nullptr;
+    if (!score || m_staffEntries.isEmpty())
+        return;
+    groupsPerSystem = std::max(1, groupsPerSystem);
     const QVector<BarGroup> groups = barGroups();
     const QList<int> stored = storedSystemsLayout();
     QList<int> counts;
@@ -747,20 +769,20 @@ void KVRendererImpl::writeRepairedLayout(const QList<int>& counts)
     }
 }
 
-void KVRendererImpl::repairStoredLayout()
+StoredLayoutRepair KVRendererImpl::storedLayoutRepair() const
 {
-    FlagGuard repairing(m_repairingLayout, true);
+    StoredLayoutRepair repair;
     const kv::ScoreModel* model = modelOf(m_scoreView);
     if (!model || m_staffEntries.isEmpty() || (m_renderFlags & RenderNaturalBarWidths))
-        return;
+        return repair;
     QList<int> counts = storedSystemsLayout();
     const int defaultCount = std::max(1, defaultBarCountBySystem());
     const int bars = barCount();
     // A count below 1 cannot describe a system: the stored list is not used.
     const bool invalid = std::any_of(counts.begin(), counts.end(), [](int n) { return n < 1; });
     if (invalid) {
-        resetLayoutFromBar(0, false);
-        return;
+        repair.kind = StoredLayoutRepair::Automatic;
+        return repair;
     }
     if (counts.isEmpty()) {
         bool music = false;
@@ -775,8 +797,8 @@ void KVRendererImpl::repairStoredLayout()
             }
         }
         if (music) {
-            resetLayoutFromBar(0, false);
-            return;
+            repair.kind = StoredLayoutRepair::Automatic;
+            return repair;
         }
         // The bar count per system is kept under the renderer's own application name.
         QSettings settings(OrganisationName, QStringLiteral("Korvalin 6"));
@@ -784,11 +806,9 @@ void KVRendererImpl::repairStoredLayout()
         int perSystem = settings.value(QStringLiteral("SystemBarCount"), 3).toInt(&ok);
         if (!ok || perSystem < 1)
             perSystem = 3;
-        applyFixedBarCountLayout(0, perSystem, false);
-        const QList<int> stored = storedSystemsLayout();
-        if (!stored.isEmpty())
-            unsetWidthRatios(std::max(0, bars - stored.last()), bars - 1, false);
-        return;
+        repair.kind = StoredLayoutRepair::FixedCount;
+        repair.perSystem = perSystem;
+        return repair;
     }
     int sum = 0;
     for (int n : counts)
@@ -826,8 +846,39 @@ void KVRendererImpl::repairStoredLayout()
                 counts.removeLast();
         }
     }
-    if (sum != bars)
-        writeRepairedLayout(counts);
+    if (sum != bars) {
+        repair.kind = StoredLayoutRepair::Counts;
+        repair.counts = counts;
+    }
+    return repair;
+}
+
+void KVRendererImpl::repairStoredLayout()
+{
+    FlagGuard repairing(m_repairingLayout, true);
+    const StoredLayoutRepair repair = storedLayoutRepair();
+    switch (repair.kind) {
+    case StoredLayoutRepair::None:
+        break;
+    case StoredLayoutRepair::Counts:
+        writeRepairedLayout(repair.counts);
+        break;
+    case StoredLayoutRepair::Automatic:
+        resetLayoutFromBar(0, false);
+        break;
+    case StoredLayoutRepair::FixedCount:
+        applyFixedBarCountLayout(0, repair.perSystem, false);
+        unsetLastSystemWidthRatios();
+        break;
+    }
+}
+
+void KVRendererImpl::unsetLastSystemWidthRatios()
+{
+    const QList<int> stored = storedSystemsLayout();
+    const int bars = barCount();
+    if (!stored.isEmpty())
+        unsetWidthRatios(std::max(0, bars - stored.last()), bars - 1, false);
 }
 
 KVScoreSystem* KVRendererImpl::newSystem(const SystemRange& range)
@@ -867,6 +918,9 @@ void KVRendererImpl::rebuildSystems(bool remeasure)
 {
     if (!m_scoreView)
         return;
+    // The bars not measured yet are measured first.
+    if (m_progress)
+        finishLayout();
     FlagGuard buildingAll(m_buildingAllSystems, true);
     ++m_layoutPass;
     m_tallCuts.clear();
@@ -898,11 +952,8 @@ void KVRendererImpl::updateAll()
 {
     if (!m_scoreView)
         return;
-    QElapsedTimer timer;
-    timer.start();
-    rebuildStaffEntries();
-    rebuildSystems(true);
-    qCDebug(plenoraTrace, "[RENDERER] UpdateAll : %lldms", static_cast<long long>(timer.elapsed()));
+    beginFullLayout();
+    finishLayout();
 }
 
 void KVRendererImpl::updateAllUnlessBlocked()
@@ -929,6 +980,9 @@ void KVRendererImpl::updateBarRange(int first, int last)
 {
     if (!m_scoreView)
         return;
+    // A bar's systems and its neighbours' are known once the layout under way is complete.
+    if (m_progress)
+        finishLayout();
     if (m_systemRanges.size() <= 1) {
         updateAll();
         return;

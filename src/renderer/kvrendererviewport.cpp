@@ -169,9 +169,12 @@ QPoint KVRendererImpl::cursorCenteredViewport()
     processEvents();
     int bar = -1;
     int entry = -1;
-    if (cursorLocation(bar, entry))
-        return viewportCenteredOn(bar, entry);
-    return m_viewportPos;
+    if (!cursorLocation(bar, entry))
+        return m_viewportPos;
+    // A hidden view is not centred (viewportCenteredOn): its cursor's bar need not be laid out.
+    if (m_widget && m_widget->isVisible())
+        layOutThrough(bar);
+    return viewportCenteredOn(bar, entry);
 }
 
 namespace {

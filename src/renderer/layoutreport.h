@@ -12,6 +12,8 @@ struct LayoutReport
     {
         int kind = 0;
         int bars = 0;
+
+        bool operator==(const BandUse&) const = default;
     };
     // A row of bands above or below a staff; y from the top of its group of bands. Rows are in
     // row order, their kinds in kind order.
@@ -21,6 +23,8 @@ struct LayoutReport
         int y = 0;
         int height = 0;
         std::vector<BandUse> kinds;
+
+        bool operator==(const BandRow&) const = default;
     };
     // A staff of a system: the fields of its stacked layout (see StaffLayout).
     struct Staff
@@ -34,6 +38,8 @@ struct LayoutReport
         int bandsBelow = 0;
         std::vector<BandRow> rowsAbove;
         std::vector<BandRow> rowsBelow;
+
+        bool operator==(const Staff&) const = default;
     };
     // Bars and staff entries are 0-based and inclusive.
     struct System
@@ -50,6 +56,8 @@ struct LayoutReport
         int naturalWidth = 0;
         int beatsWidth = 0;
         std::vector<Staff> staves;
+
+        bool operator==(const System&) const = default;
     };
     // The page's content rectangle and the systems it holds; firstSystem is the index of its
     // first system in the whole layout.
@@ -59,6 +67,10 @@ struct LayoutReport
         int contentWidth = 0;
         int contentHeight = 0;
         std::vector<System> systems;
+
+        bool operator==(const Page&) const = default;
     };
     std::vector<Page> pages;
+
+    bool operator==(const LayoutReport&) const = default;
 };

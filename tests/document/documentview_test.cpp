@@ -22,6 +22,8 @@
 #include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
+#include "renderer/layoutreport.h"
+#include "support/generatedscore.h"
 #include "support/messagehost.h"
 #include "support/playinghost.h"
 #include "support/rendererprobe.h"
@@ -29,15 +31,19 @@
 #include "widgets/customscrollbar.h"
 #include "wyn/conductor.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -443,6 +449,157 @@ TEST_F(DocumentViewTest, NamedNativeFileIsReadWhenAViewAttaches)
     DocumentView defaults(other.release(), nullptr);
     EXPECT_EQ(defaults.zoomFactorIndex(), 4);
     EXPECT_EQ(defaults.displayMode(), DocumentView::PageMode);
+}
+
+// However its native file asks to show it (a display mode, the whole score or one track), a score
+// is laid out once when its view opens: each bar is laid out once. The player's preference is on:
+// a display mode of pages shows the cursor's track alone before the stored view is shown.
+TEST_F(DocumentViewTest, AScoreIsLaidOutOnceWhenItsViewOpens)
+{
+    struct PlayerHost : testsupport::MessageHost
+    {
+        bool forceMultiTrackOnHorizontalView() const override { return true; }
+    } host;
+    constexpr int Bars = 24;
+    const auto score = testsupport::ScoreBuilder()
+                           .bars(Bars)
+                           .track("e-gtr6", "Lead")
+                           .fill(0, Bars - 1, "2@1:0 2@2:3")
+                           .track("piano", "Keys")
+                           .fill(0, Bars - 1, "1@60")
+                           .build();
+    const struct
+    {
+        const char* name;
+        std::optional<quint8> mode;
+        int shownView;
+    } cases[] = {
+        {"no view entries", std::nullopt, 0},
+        {"pages, the whole score", LayoutConfiguration::PageOneColumn, 0},
+        {"two columns of pages, one track", LayoutConfiguration::PageTwoColumns, 1},
+        {"parchment, the whole score", LayoutConfiguration::Parchment, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = container(*score, [&](filesystem::FileSystem& files) {
+            if (!c.mode)
+                return;
+            PartConfiguration parts;
+            parts.views = {{true, {0x3, 0x1}}, {false, {0x3}}, {false, {0x1}}};
+            parts.shownView = c.shownView;
+            writeParts(files, parts);
+            LayoutConfiguration layout;
+            layout.displayMode = *c.mode;
+            layout.visibility = {{true, true}, {true}, {true}};
+            writeLayout(files, layout);
+        });
+        auto view = viewOf(bytes, &host);
+        ASSERT_TRUE(view);
+        KVRendererImpl* impl = RendererProbe::core(*view->renderer());
+        impl->ensureLayout();
+        EXPECT_EQ(view->displayedViewIndex(), c.shownView);
+        EXPECT_FALSE(impl->systems().empty());
+        EXPECT_EQ(impl->barLayoutsComputed(), Bars);
+    }
+}
+
+// A large score is laid out between events, its first page first: the window is served while it
+// is laid out, and what it lays out so is the layout made at once, each bar laid out once.
+TEST_F(DocumentViewTest, EventsAreServedWhileALargeScoreIsLaidOut)
+{
+    constexpr int Bars = 200;
+    auto view = viewOf(testsupport::quarterNoteGuitarScore(Bars));
+    ASSERT_TRUE(view);
+    view->resize(900, 700);
+    view->show();
+    KVRendererImpl* impl = RendererProbe::core(*view->renderer());
+    const auto complete = [&] {
+        return !impl->systems().empty() && impl->systems().back()->lastBar() == Bars - 1;
+    };
+    // A timer of the window's: each tick notes how many systems were laid out by then.
+    std::vector<size_t> seen;
+    QTimer ticks;
+    ticks.setInterval(0);
+    QObject::connect(&ticks, &QTimer::timeout, [&] { seen.push_back(impl->systems().size()); });
+    ticks.start();
+    QElapsedTimer clock;
+    clock.start();
+    while (!complete() && clock.elapsed() < 120000)
+        QCoreApplication::processEvents();
+    ticks.stop();
+    ASSERT_TRUE(complete());
+    const size_t systems = impl->systems().size();
+    EXPECT_GT(
+        std::count_if(seen.begin(), seen.end(), [&](size_t n) { return n > 0 && n < systems; }), 0)
+        << "no event was served between the first page and the last";
+    EXPECT_EQ(impl->barLayoutsComputed(), Bars);
+
+    const auto places = [&] {
+        std::vector<std::pair<SystemRange, QRect>> out;
+        for (int i = 0; i < int(impl->systems().size()); ++i) {
+            const KVScoreSystem* s = impl->systems()[size_t(i)];
+            out.push_back({{s->firstBar(), s->lastBar(), s->firstStaff(), s->lastStaff()},
+                           impl->systemRect(i)});
+        }
+        return out;
+    };
+    const auto inSlices = places();
+    const int pages = impl->pageCount();
+    impl->updateAll();
+    EXPECT_EQ(places(), inSlices);
+    EXPECT_EQ(impl->pageCount(), pages);
+}
+
+// Before the slices end, whatever needs more of the layout lays it out: the page count, a move of
+// the cursor, a playing bar, the layout as numbers.
+TEST_F(DocumentViewTest, WhatNeedsTheLayoutBeforeTheSlicesEndLaysItOutFirst)
+{
+    constexpr int Bars = 120;
+    const QByteArray bytes = testsupport::quarterNoteGuitarScore(Bars);
+    const auto opened = [&] {
+        auto view = viewOf(bytes);
+        view->resize(900, 700);
+        view->show();
+        return view;
+    };
+    int pages = 0;
+    {
+        auto laid = opened();
+        KVRendererImpl* impl = RendererProbe::core(*laid->renderer());
+        impl->ensureLayout();
+        pages = impl->pageCount();
+    }
+    ASSERT_GT(pages, 2);
+    const struct
+    {
+        const char* name;
+        std::function<bool(DocumentView&, KVRendererImpl&)> laysOut;
+    } cases[] = {
+        {"the page count", [&](DocumentView& view,
+                               KVRendererImpl&) { return view.renderer()->pageCount() == pages; }},
+        {"the cursor moved to the last bar",
+         [](DocumentView& view, KVRendererImpl& impl) {
+             view.document()->moveCursorToTrackAndBar(0, Bars - 1, false);
+             return impl.systemOfBar(Bars - 1, 0) != nullptr &&
+                    view.renderer()->cursorPage() == impl.pageCount();
+         }},
+        {"the last bar playing",
+         [](DocumentView& view, KVRendererImpl& impl) {
+             view.renderer()->setPlayingBar(Bars - 1);
+             return !impl.playingBarRects().isEmpty();
+         }},
+        {"the layout as numbers",
+         [&](DocumentView& view, KVRendererImpl&) {
+             return int(view.renderer()->layoutReport().pages.size()) == pages;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = opened();
+        // The first slice, for the first page.
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(c.laysOut(*view, *RendererProbe::core(*view->renderer())));
+    }
 }
 
 TEST_F(DocumentViewTest, CursorMoveToHiddenTrackShowsItsView)

@@ -11,9 +11,14 @@
 #include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
+#include "renderer/layoutreport.h"
 #include "renderer/shownscore.h"
 #include "support/rendererprobe.h"
 #include "support/scorebuilder.h"
+#include "utils/variant.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -272,6 +277,87 @@ TEST(SystemBuilding, ResetLayoutFromBarKeepsTheSystemsBefore)
     for (int n : counts)
         sum += n;
     EXPECT_EQ(sum, 40);
+}
+
+// A layout made in slices between events (bars measured in reading order, each system built and
+// placed as soon as its bars are) is the layout made at once, in every display mode and with
+// every kind of stored layout repair: the same systems, pages and places, the same counts and
+// width ratios written into the score, each bar laid out once.
+TEST(SystemBuilding, ALayoutMadeInSlicesIsTheLayoutMadeAtOnce)
+{
+    const struct
+    {
+        const char* name;
+        DisplayMode mode;
+        int columns;
+        bool music;
+        QList<int> stored;
+        // The first slice lays out the screen it shows, the next ones the rest: one system
+        // across the horizontal screen is built at once, as are the last pages of a score in two
+        // columns when the screen shows them.
+        int slices;
+    } cases[] = {
+        {"pages filled by width", PageDisplay, 1, true, {}, 2},
+        {"two columns of pages", PageDisplay, 2, true, {}, 1},
+        {"pages from stored counts, repaired", PageDisplay, 1, true, QList<int>(12, 4), 2},
+        {"pages of empty bars", PageDisplay, 1, false, {}, 2},
+        {"parchment", ParchmentDisplay, 1, true, {}, 2},
+        {"parchment of empty bars", ParchmentDisplay, 1, false, {}, 2},
+        {"vertical screen", VerticalScreenDisplay, 1, true, {}, 2},
+        {"horizontal screen", HorizontalScreenDisplay, 1, true, {}, 1},
+    };
+    constexpr int Bars = 60;
+    struct Laid
+    {
+        LayoutReport report;
+        std::vector<QRect> systems;
+        QRect scene;
+        QList<int> counts;
+        std::vector<double> ratios;
+        long long barLayouts = 0;
+        bool operator==(const Laid&) const = default;
+    };
+    const auto laidOut = [&](const auto& c, bool slices) {
+        Shown shown(Bars, c.music);
+        if (!c.stored.isEmpty()) {
+            EXPECT_TRUE(shown.model().setFullScoreSystemsLayout(c.stored));
+        }
+        shown.renderer->setDisplayMode(c.mode);
+        shown.renderer->setPageColumnCount(c.columns);
+        shown.renderer->setLayoutInSlices(slices);
+        shown.renderer->setScoreView(shown.view.get());
+        QElapsedTimer clock;
+        clock.start();
+        while (shown.impl->isLayingOut() && clock.elapsed() < 120000)
+            QCoreApplication::processEvents();
+        EXPECT_FALSE(shown.impl->isLayingOut());
+        EXPECT_GE(shown.impl->layoutSlices(), slices ? c.slices : 0);
+        Laid laid;
+        laid.barLayouts = shown.impl->barLayoutsComputed();
+        laid.report = shown.impl->layoutReport();
+        for (int i = 0; i < int(shown.impl->systems().size()); ++i)
+            laid.systems.push_back(shown.impl->systemRect(i));
+        laid.scene = shown.impl->sceneRect();
+        laid.counts = shown.model().fullScoreSystemsLayout();
+        for (int bar = 0; bar < Bars; ++bar)
+            laid.ratios.push_back(shown.model()
+                                      .masterTrack()
+                                      ->masterBar(bar)
+                                      ->attribute(0x43000200, utils::Variant(-1.0))
+                                      .getDouble());
+        return laid;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Laid atOnce = laidOut(c, false);
+        const Laid inSlices = laidOut(c, true);
+        EXPECT_GT(atOnce.report.pages.size(), c.mode == PageDisplay ? 1u : 0u);
+        EXPECT_EQ(atOnce.barLayouts, Bars);
+        EXPECT_TRUE(inSlices == atOnce);
+        EXPECT_EQ(inSlices.systems, atOnce.systems);
+        EXPECT_EQ(inSlices.counts, atOnce.counts);
+        EXPECT_EQ(inSlices.ratios, atOnce.ratios);
+    }
 }
 
 } // namespace
