@@ -259,6 +259,7 @@ TEST_F(DocumentTest, TheLoadWarningIsTranslatedTextByText)
                                     false);
     Document document(&host);
     ASSERT_TRUE(document.load(&stream));
+    document.showLoadWarnings();
     ASSERT_EQ(presenter.shown().size(), 1);
     EXPECT_EQ(presenter.shown().first().text.toStdString(),
               "<<2 of 6 notes were left out: <<1 found no free voice (4 voices a staff, at most "
