@@ -12,6 +12,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 
@@ -52,13 +53,17 @@ bool ContainerFileSystem::directoryLists(FileHandle& stream, const QString& name
             continue;
         qint64 at = qint64(end.offset);
         for (quint64 i = 0; i < end.entries && !found; ++i) {
-            const QByteArray record = bytesAt(at, RecordSize);
-            if (record.size() < RecordSize || std::memcmp(record.constData(), "PK\x01\x02", 4) != 0)
+            const QByteArray bytes = bytesAt(at, RecordSize);
+            if (bytes.size() < RecordSize)
                 break;
-            const qint64 nameLength = qFromLittleEndian<quint16>(record.constData() + 28);
+            std::array<char, RecordSize> record;
+            std::memcpy(record.data(), bytes.constData(), RecordSize);
+            if (std::memcmp(record.data(), "PK\x01\x02", 4) != 0)
+                break;
+            const qint64 nameLength = qFromLittleEndian<quint16>(record.data() + 28);
             found = nameLength == wanted.size() && bytesAt(at + RecordSize, nameLength) == wanted;
-            at += RecordSize + nameLength + qFromLittleEndian<quint16>(record.constData() + 30) +
-                  qFromLittleEndian<quint16>(record.constData() + 32);
+            at += RecordSize + nameLength + qFromLittleEndian<quint16>(record.data() + 30) +
+                  qFromLittleEndian<quint16>(record.data() + 32);
         }
         if (found)
             break;

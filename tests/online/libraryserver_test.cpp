@@ -22,6 +22,10 @@
 
 #include <cstdio>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
+
 namespace {
 
 struct Answer
@@ -590,6 +594,12 @@ TEST(LibraryServerConnections, TricklingAndReconnectingClientsLeaveRoomForOthers
 // Resident memory of a process (this one by default) in MB.
 long residentMegabytes(const QString& process = QStringLiteral("self"))
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps freed blocks in a quarantine (256 MB by default) that counts as
+    // resident: this process gives them back first, so that only memory still held is measured.
+    if (process == QLatin1String("self"))
+        __sanitizer_purge_allocator();
+#endif
     QFile status(QStringLiteral("/proc/%1/status").arg(process));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
