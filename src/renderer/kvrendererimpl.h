@@ -881,6 +881,8 @@ private:
     // Lays out the pages from system `first` on: 0 or the number of systems placed so far, whose
     // page layout, up to the page still open in page mode, is kept.
     void layoutPagesFrom(int first);
+    // The widths the systems from `first` on are asked to take.
+    void requestSystemWidths(int first);
     void beginTallSplit(TallSplit& split);
     // Cuts one range as splitTallRanges does, going on from where the split stands.
     void splitTallRange(TallSplit& split, const SystemRange& range, QVector<SystemRange>& result);

@@ -290,39 +290,46 @@ void KVRendererImpl::layoutPages()
     layoutPagesFrom(0);
 }
 
+// The widths systems from `first` on are asked to take: the content width, or their natural
+// width (or the stored fraction of the content width) for a last system that is narrower.
+void KVRendererImpl::requestSystemWidths(int first)
+{
+    if (!m_scoreView)
+        return;
+    layoutHeaderAndFooter();
+    const int contentWidth = m_firstPageContentRect.width();
+    const bool pageLike = m_displayMode == PageDisplay || m_displayMode == ParchmentDisplay;
+    if (m_displayMode != HorizontalScreenDisplay) {
+        const int bars = barCount();
+        const kv::ScoreModel* model = modelOf(m_scoreView);
+        for (size_t s = size_t(first); s < m_systems.size(); ++s) {
+            KVScoreSystem* system = m_systems[s];
+            const int available = contentWidth - indentOf(system);
+            const bool last = system->lastBar() == bars - 1;
+            if (last && !system->sameSizeForAllBars() &&
+                system->naturalSize().width() <= available) {
+                system->setSoftHorizontalResize(true);
+                system->setRequestedSize(0, 0);
+                if (pageLike && !(m_renderFlags & RenderNaturalBarWidths) && model) {
+                    system->setSoftHorizontalResize(false);
+                    const double fraction = storedLastSystemWidth(
+                        *model, m_scoreView->isMultiTrack(), m_staffEntries, system->lastBar());
+                    if (fraction != 0.0)
+                        system->setRequestedWidth(int(fraction * available));
+                }
+            } else {
+                system->setSoftHorizontalResize(false);
+                system->setRequestedSize(available, 0);
+            }
+        }
+    }
+}
+
 void KVRendererImpl::layoutPagesFrom(int first)
 {
     const int count = int(m_systems.size());
     first = std::clamp(first, 0, std::min(m_pagedSystems, count));
-    if (m_scoreView) {
-        layoutHeaderAndFooter();
-        const int contentWidth = m_firstPageContentRect.width();
-        const bool pageLike = m_displayMode == PageDisplay || m_displayMode == ParchmentDisplay;
-        if (m_displayMode != HorizontalScreenDisplay) {
-            const int bars = barCount();
-            const kv::ScoreModel* model = modelOf(m_scoreView);
-            for (size_t s = size_t(first); s < m_systems.size(); ++s) {
-                KVScoreSystem* system = m_systems[s];
-                const int available = contentWidth - indentOf(system);
-                const bool last = system->lastBar() == bars - 1;
-                if (last && !system->sameSizeForAllBars() &&
-                    system->naturalSize().width() <= available) {
-                    system->setSoftHorizontalResize(true);
-                    system->setRequestedSize(0, 0);
-                    if (pageLike && !(m_renderFlags & RenderNaturalBarWidths) && model) {
-                        system->setSoftHorizontalResize(false);
-                        const double fraction = storedLastSystemWidth(
-                            *model, m_scoreView->isMultiTrack(), m_staffEntries, system->lastBar());
-                        if (fraction != 0.0)
-                            system->setRequestedWidth(int(fraction * available));
-                    }
-                } else {
-                    system->setSoftHorizontalResize(false);
-                    system->setRequestedSize(available, 0);
-                }
-            }
-        }
-    }
+    requestSystemWidths(first);
 
     const int gap = systemGap();
     // The systems before the page still open at the last layout keep their places.
