@@ -23,7 +23,8 @@
 #include <cstdio>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's own; GCC installs no header that declares it.
+extern "C" void __sanitizer_purge_allocator();
 #endif
 
 namespace {
