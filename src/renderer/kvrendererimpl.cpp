@@ -16,6 +16,7 @@
 #include "renderer/kvrenderer.h"
 #include "renderer/kvtextfonts.h"
 #include "renderer/layoutprogress.h"
+#include "renderer/raisedflag.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -305,14 +306,7 @@ void KVRendererImpl::selectNote(kv::Note* note)
     }
     if (!cursor)
         return;
-    const bool previous = m_selectingNote;
-    m_selectingNote = true;
-    struct Restore
-    {
-        bool& flag;
-        bool value;
-        ~Restore() { flag = value; }
-    } restore{m_selectingNote, previous};
+    const auto selecting = raise(m_selectingNote);
     cursor->selectNote(note);
 }
 

@@ -16,6 +16,7 @@
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/layoutprogress.h"
+#include "renderer/raisedflag.h"
 #include "utils/variant.h"
 
 #include <QSettings>
@@ -36,15 +37,6 @@ kv::ScoreModel* modelOf(const kv::ScoreView* view)
     kv::Score* score = view ? view->parentScore() : nullptr;
     return score ? score->modelPrivate() : nullptr;
 }
-
-// Restores a flag when it goes out of scope, also on an exception.
-struct FlagGuard
-{
-    FlagGuard(bool& flag, bool value) : flag(flag), saved(flag) { flag = value; }
-    ~FlagGuard() { flag = saved; }
-    bool& flag;
-    bool saved;
-};
 
 } // namespace
 
@@ -855,7 +847,7 @@ StoredLayoutRepair KVRendererImpl::storedLayoutRepair() const
 
 void KVRendererImpl::repairStoredLayout()
 {
-    FlagGuard repairing(m_repairingLayout, true);
+    const auto repairing = raise(m_repairingLayout);
     const StoredLayoutRepair repair = storedLayoutRepair();
     switch (repair.kind) {
     case StoredLayoutRepair::None:
@@ -921,7 +913,7 @@ void KVRendererImpl::rebuildSystems(bool remeasure)
     // The bars not measured yet are measured first.
     if (m_progress)
         finishLayout();
-    FlagGuard buildingAll(m_buildingAllSystems, true);
+    const auto buildingAll = raise(m_buildingAllSystems);
     ++m_layoutPass;
     m_tallCuts.clear();
     m_rangeHeights.clear();
@@ -1116,7 +1108,7 @@ void KVRendererImpl::selectNoteUnderCursor()
     kv::ScoreCursor* cursor = m_scoreView->cursor();
     if (!cursor)
         return;
-    FlagGuard guard(m_selectingNote, true);
+    const auto selecting = raise(m_selectingNote);
     if (!cursor->isBeatValid()) {
         const bool blocked = cursor->blockSignals(true);
         cursor->selectNote(nullptr);
