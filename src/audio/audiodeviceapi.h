@@ -81,4 +81,14 @@ public:
     // Looks at the sound system anew while no stream is open, so that a sound server started
     // since (or started again) is found; device indices may change. False when it did not look.
     virtual bool rescan() { return false; }
+    // A running stream that has not asked for a buffer for stallMs is dead, though the device
+    // layer still calls it running (a JACK client whose server died can hang for good while it
+    // closes, holding the JACK library's lock). Such a stream is let go without another call into
+    // it, and the layer looks at the sound system anew on the next rescan(); true when it let one
+    // go. A stream that is not running, or that asked for a buffer since, is kept.
+    virtual bool dropStalledStream(int stallMs)
+    {
+        (void)stallMs;
+        return false;
+    }
 };

@@ -65,8 +65,9 @@ public:
     // the last look); the device selection is reset. False when it did not look.
     virtual bool rescan() { return false; }
     // GUI thread, while a feeder plays: a stream that stopped without the device layer saying a
-    // word (a JACK server that shuts down closes its clients' streams silently) is reported lost
-    // as the audio thread reports a device that went away (outputLost, then the feeder's end).
+    // word (a JACK server that shuts down closes its clients' streams silently), or that stopped
+    // asking for buffers while still called running, is reported lost as the audio thread
+    // reports a device that went away (outputLost, then the feeder's end).
     virtual void checkStream() {}
 
 signals:

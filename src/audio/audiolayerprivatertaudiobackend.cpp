@@ -182,7 +182,9 @@ bool AudioLayerPrivateRtAudioBackend::rescan()
 void AudioLayerPrivateRtAudioBackend::checkStream()
 {
     // A feeder that ended, or one stopped on purpose, has let the stream stop: no loss.
-    if (!m_started || m_lost.load() || m_ended.load() || !m_feeder.load() || isRunning())
+    if (!m_started || m_lost.load() || m_ended.load() || !m_feeder.load())
+        return;
+    if (isRunning() && !m_api->dropStalledStream(std::max(StalledStreamMs, 8 * bufferPeriodMs())))
         return;
     m_started = false;
     streamLost();

@@ -35,6 +35,9 @@ public:
     static constexpr int MaxFeederFrames = 1024;
     // The shortest time resume() gives a stream that drains after its feeder's end to stop.
     static constexpr int DrainWaitMs = 200;
+    // A running stream that asks for no buffer for this long (or for eight buffer periods, when
+    // longer) is dead.
+    static constexpr int StalledStreamMs = 2000;
 
     // api: the device layer (RtAudio when null).
     explicit AudioLayerPrivateRtAudioBackend(std::unique_ptr<AudioDeviceApi> api = nullptr);

@@ -4,7 +4,9 @@
 #include <rtaudio/RtAudio.h>
 
 #include <algorithm>
+#include <chrono>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -23,15 +25,45 @@ struct CallError
 // Set while a guarded call runs on this thread.
 thread_local CallError* t_callError = nullptr;
 // Set on a stream's audio thread by its first buffer.
-thread_local RtAudioDeviceApi* t_streamApi = nullptr;
+thread_local RtAudioDeviceApi::StreamLink* t_streamLink = nullptr;
+
+// Streams that stopped asking for buffers while RtAudio still called them running, with their
+// RtAudio. None is ever closed or destroyed: a call into one may never return (a JACK client
+// whose server died can hang in its close, holding the JACK library's lock), and its threads may
+// still use it. Reachable to the end, so that leak checkers do not count them.
+struct LeftBehindStream
+{
+    RtAudio* audio;
+    RtAudioDeviceApi::StreamLink* link;
+};
+std::vector<LeftBehindStream>& leftBehindStreams()
+{
+    static auto* streams = new std::vector<LeftBehindStream>;
+    return *streams;
+}
+
+// Set once a JACK stream has been left behind: any later JACK client of this process would wait
+// for the library's lock that its close may hold for good.
+std::atomic<bool> g_jackLeftBehind{false};
+
+std::int64_t steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // Answers AudioDeviceApi's CallbackAnswer, whose values are RtAudio's: 1 lets the stream play
 // what it holds and stop, 2 aborts it.
 int streamCallback(void* output, void*, unsigned frames, double, RtAudioStreamStatus, void* user)
 {
-    auto* api = static_cast<RtAudioDeviceApi*>(user);
-    t_streamApi = api;
-    return api->serve(static_cast<std::int16_t*>(output), frames);
+    auto* link = static_cast<RtAudioDeviceApi::StreamLink*>(user);
+    t_streamLink = link;
+    if (link->leftBehind.load()) {
+        std::fill_n(static_cast<std::int16_t*>(output), std::size_t(frames) * 2, std::int16_t(0));
+        return AudioDeviceApi::Abort;
+    }
+    return link->api->serve(static_cast<std::int16_t*>(output), frames);
 }
 
 // Any thread: RtAudio's error or warning, once a stream has been opened with this callback.
@@ -45,8 +77,8 @@ void errorCallback(RtAudioError::Type type, const std::string& message)
         }
         return;
     }
-    if (RtAudioDeviceApi* api = t_streamApi)
-        api->streamError(type == RtAudioError::WARNING);
+    if (RtAudioDeviceApi::StreamLink* link = t_streamLink; link && !link->leftBehind.load())
+        link->api->streamError(type == RtAudioError::WARNING);
 }
 
 // Runs an RtAudio call of the GUI thread, turning its error into AudioDeviceError, whether
@@ -101,6 +133,11 @@ void RtAudioDeviceApi::create()
                 m_failure = "audio API " + m_apiName.toStdString() + " is not available";
                 return;
             }
+            if (api == RtAudio::UNIX_JACK && g_jackLeftBehind.load()) {
+                m_failure = "JACK cannot be used again until the program starts anew: an "
+                            "earlier JACK stream stopped answering";
+                return;
+            }
             m_audio = std::make_unique<RtAudio>(api);
             m_audio->showWarnings(false);
             return;
@@ -111,6 +148,8 @@ void RtAudioDeviceApi::create()
         std::vector<RtAudio::Api> apis;
         RtAudio::getCompiledApi(apis);
         for (const RtAudio::Api api : apis) {
+            if (api == RtAudio::UNIX_JACK && g_jackLeftBehind.load())
+                continue;
             m_audio.reset();
             m_audio = std::make_unique<RtAudio>(api);
             m_audio->showWarnings(false);
@@ -132,6 +171,20 @@ bool RtAudioDeviceApi::rescan()
     if (isStreamOpen())
         return false;
     create();
+    return true;
+}
+
+bool RtAudioDeviceApi::dropStalledStream(int stallMs)
+{
+    if (!m_audio || !m_audio->isStreamRunning() || m_serving.load() ||
+        steadyMs() - m_lastServedMs.load() < stallMs)
+        return false;
+    if (m_link)
+        m_link->leftBehind = true;
+    if (m_audio->getCurrentApi() == RtAudio::UNIX_JACK)
+        g_jackLeftBehind = true;
+    leftBehindStreams().push_back({m_audio.release(), m_link.release()});
+    m_failure = "the stream stopped taking buffers; the sound system has not been looked at since";
     return true;
 }
 
@@ -187,13 +240,25 @@ void RtAudioDeviceApi::openStream(unsigned device, unsigned rate, unsigned* fram
         m_lost = false;
         m_writeFailed = false;
         m_failedWrites = 0;
-        audio().openStream(&output, nullptr, RTAUDIO_SINT16, rate, frames, &streamCallback, this,
-                           &options, &errorCallback);
+        // The link of a stream closed before goes with it: its callbacks are over.
+        m_link = std::make_unique<StreamLink>(this);
+        audio().openStream(&output, nullptr, RTAUDIO_SINT16, rate, frames, &streamCallback,
+                           m_link.get(), &options, &errorCallback);
     });
 }
 
 int RtAudioDeviceApi::serve(std::int16_t* output, unsigned frames)
 {
+    m_serving = true;
+    struct Served
+    {
+        RtAudioDeviceApi* api;
+        ~Served()
+        {
+            api->m_lastServedMs = steadyMs();
+            api->m_serving = false;
+        }
+    } served{this};
     const auto silence = [&] {
         std::fill(output, output + std::size_t(frames) * 2, std::int16_t(0));
     };
@@ -235,6 +300,8 @@ void RtAudioDeviceApi::closeStream()
 
 void RtAudioDeviceApi::startStream()
 {
+    // A stream that never asks for its first buffer has stalled as much as one that stops.
+    m_lastServedMs = steadyMs();
     guarded([&] { audio().startStream(); });
 }
 

@@ -3,6 +3,7 @@
 #include "audio/audiodeviceapi.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 class RtAudio;
@@ -38,8 +39,18 @@ public:
     unsigned streamSampleRate() override;
     // Lets RtAudio choose its API again (or makes the named one anew).
     bool rescan() override;
+    // A stalled stream and its RtAudio are left behind for good, never closed nor destroyed; after
+    // a JACK stream, JACK is not tried again until the program starts anew.
+    bool dropStalledStream(int stallMs) override;
 
     static constexpr int LostAfterFailedWrites = 8;
+
+    // What an opened stream's callbacks reach; cut off when the stream is left behind.
+    struct StreamLink
+    {
+        RtAudioDeviceApi* api;
+        std::atomic<bool> leftBehind{false};
+    };
 
     // Audio thread: one buffer of the stream for the client.
     int serve(std::int16_t* output, unsigned frames);
@@ -60,4 +71,9 @@ private:
     std::atomic<bool> m_lost{false};
     std::atomic<bool> m_writeFailed{false};
     std::atomic<int> m_failedWrites{0};
+    std::unique_ptr<StreamLink> m_link; // of the stream opened last
+    // When the running stream last asked for a buffer (or was started), in steady-clock ms, and
+    // whether a buffer is being served now.
+    std::atomic<std::int64_t> m_lastServedMs{0};
+    std::atomic<bool> m_serving{false};
 };

@@ -399,9 +399,11 @@ TEST(AudioLayerTest, ASoundServerThatStartsLaterIsFoundByTheNextPlay)
     userSettings().remove(QStringLiteral("wyn/device_name"));
 }
 
-// A stream that the sound server closes without a word (a JACK server shutting down) is lost as
-// any other: the layer says so once, the feeder's target hears of its end, and the next play
-// opens the device anew. A feeder that ends, or one stopped, lets the stream stop: no loss.
+// A stream that the sound server closes without a word (a JACK server shutting down), or that
+// stops asking for buffers while still running (its close hanging), is lost as any other: the
+// layer says so once, the feeder's target hears of its end, and the next play opens the device
+// anew. A feeder that ends, or one stopped, lets the stream stop, and a stream that keeps asking
+// plays on: no loss.
 TEST(AudioLayerTest, AStreamClosedWithoutAWordIsLost)
 {
     setJingle(false);
@@ -446,6 +448,41 @@ TEST(AudioLayerTest, AStreamClosedWithoutAWordIsLost)
         ASSERT_TRUE(processEventsUntil([&] { return losses > 0 && !target.ends.empty(); }));
         settle();
         EXPECT_EQ(losses, 1);
+        EXPECT_EQ(target.ends, std::vector<wyn::AudioFeeder*>{&feeder});
+        EXPECT_FALSE(rig.layer->isPlaying());
+
+        expectTheNextPlayOpensTheDeviceAgain(rig, target);
+    }
+    {
+        SCOPED_TRACE("a stream that keeps asking, past the stall limit");
+        TestFeeder feeder;
+        Target target;
+        rig.layer->setFeeder(&target, &feeder);
+        rig.layer->play();
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < AudioLayerPrivateRtAudioBackend::StalledStreamMs + 500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        EXPECT_TRUE(rig.layer->isPlaying());
+        EXPECT_EQ(losses, 1);
+        EXPECT_EQ(rig.device->drops, 0);
+        EXPECT_GE(rig.device->lastStallLimitMs, AudioLayerPrivateRtAudioBackend::StalledStreamMs);
+        rig.layer->stop(true);
+        rig.layer->setFeeder(nullptr, nullptr);
+    }
+    {
+        SCOPED_TRACE("the stream stops asking for buffers and hangs");
+        TestFeeder feeder;
+        Target target;
+        rig.layer->setFeeder(&target, &feeder);
+        rig.layer->play();
+        ASSERT_TRUE(processEventsUntil([&] { return feeder.requests > 0; }));
+        rig.device->hangSilently();
+        ASSERT_TRUE(processEventsUntil([&] { return losses > 1 && !target.ends.empty(); }));
+        settle();
+        EXPECT_EQ(losses, 2);
+        EXPECT_EQ(rig.device->drops, 1);
+        EXPECT_EQ(rig.device->callsIntoHungStream, 0) << "the hung stream is let go untouched";
         EXPECT_EQ(target.ends, std::vector<wyn::AudioFeeder*>{&feeder});
         EXPECT_FALSE(rig.layer->isPlaying());
 

@@ -90,6 +90,7 @@ public:
     }
     void closeStream() override
     {
+        touchHung();
         m_running = false;
         joinThread();
         m_open = false;
@@ -100,6 +101,8 @@ public:
         if (!m_open)
             throw AudioDeviceError("no stream is open");
         joinThread();
+        m_hung = false;
+        m_lastPull = std::chrono::steady_clock::now();
         m_running = true;
         ++starts;
         if (!threadBlocks.empty())
@@ -107,12 +110,14 @@ public:
     }
     void stopStream() override
     {
+        touchHung();
         m_running = false;
         joinThread();
     }
     // Does not wait for the audio thread, which may be stuck.
     void abortStream() override
     {
+        touchHung();
         m_running = false;
         ++aborts;
     }
@@ -138,6 +143,32 @@ public:
         m_open = false;
     }
 
+    // The stream stops asking for buffers and stays running, as a JACK stream whose server died
+    // and whose close hangs: a call into it (stop, abort, close) would never return, and is
+    // counted in callsIntoHungStream instead.
+    void hangSilently()
+    {
+        m_hung = true;
+        joinThread();
+    }
+    int callsIntoHungStream = 0;
+
+    // Lets the stream go once it has asked for no buffer for stallMs, as RtAudioDeviceApi does.
+    bool dropStalledStream(int stallMs) override
+    {
+        lastStallLimitMs = stallMs;
+        if (!m_running || std::chrono::steady_clock::now() - m_lastPull.load() <
+                              std::chrono::milliseconds(stallMs))
+            return false;
+        m_running = false;
+        m_open = false;
+        m_hung = false;
+        ++drops;
+        return true;
+    }
+    int drops = 0;
+    int lastStallLimitMs = 0;
+
     // The device goes away, as a sound server that stops: the stream stops for good (it stays
     // open until closed) and its client hears of the loss, on the calling thread.
     void loseStream()
@@ -152,6 +183,7 @@ public:
     {
         if (!m_running)
             return -1;
+        m_lastPull = std::chrono::steady_clock::now();
         buffer.assign(std::size_t(frames) * 2, 12345);
         const int answer = m_client->render(buffer.data(), frames);
         if (listening && answer == Abort)
@@ -181,7 +213,7 @@ private:
     {
         std::vector<std::int16_t> buffer;
         auto due = std::chrono::steady_clock::now();
-        for (std::size_t i = 0; m_running; ++i) {
+        for (std::size_t i = 0; m_running && !m_hung; ++i) {
             const unsigned frames = threadBlocks[i % threadBlocks.size()];
             const int answer = pull(buffer, frames);
             if (blockObserver)
@@ -203,8 +235,16 @@ private:
             m_thread.join();
     }
 
+    void touchHung()
+    {
+        if (m_hung)
+            ++callsIntoHungStream;
+    }
+
     bool m_open = false;
     std::atomic<bool> m_running{false};
+    std::atomic<bool> m_hung{false};
+    std::atomic<std::chrono::steady_clock::time_point> m_lastPull{};
     AudioStreamClient* m_client = nullptr;
     std::thread m_thread;
 };
