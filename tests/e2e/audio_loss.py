@@ -125,8 +125,13 @@ def plays_again(run, box, step):
 
 def says_no_output(run, box, before, step):
     """A new message box appears within a few seconds and the player lives on."""
-    shown = wait_for(f"the no-output message ({step})",
-                     lambda: len(messages(run.grab()[1], box)) > before, 10, interval=0.3)
+
+    def shown_alive():
+        # A player that died is reported as such, not as a message that never came.
+        run.alive("player")
+        return len(messages(run.grab()[1], box)) > before
+
+    shown = wait_for(f"the no-output message ({step})", shown_alive, 10, interval=0.3)
     run.shot(f"{step}-message")
     time.sleep(3)
     run.alive("player")
