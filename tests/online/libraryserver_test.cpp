@@ -615,6 +615,9 @@ TEST(LibraryServerMemory, LargePostsAreNotKept)
 {
     LibraryServer server;
     server.setKeepRequests(false);
+    // Memory is what is measured here, not the deadline: a loaded machine under the sanitizers
+    // can take longer than the usual 10 s to send 60 MB.
+    server.setRequestTimeout(60000);
     ASSERT_TRUE(server.listen());
     const QByteArray head =
         "POST /contactbeta.php HTTP/1.1\r\nContent-Length: " + QByteArray::number(60 << 20) +
@@ -627,10 +630,10 @@ TEST(LibraryServerMemory, LargePostsAreNotKept)
         socket.write(head);
         for (int i = 0; i < 60; ++i) {
             socket.write(chunk);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return socket.bytesToWrite() < (4 << 20); }, 10000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return socket.bytesToWrite() < (4 << 20); }, 30000));
         }
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return socket.readAll().startsWith("HTTP/1.1 200"); }, 10000));
+            QTest::qWaitFor([&] { return socket.readAll().startsWith("HTTP/1.1 200"); }, 30000));
     }
     EXPECT_TRUE(server.requests().empty());
     EXPECT_LT(residentMegabytes(), 100);
