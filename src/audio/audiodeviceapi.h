@@ -86,9 +86,5 @@ public:
     // closes, holding the JACK library's lock). Such a stream is let go without another call into
     // it, and the layer looks at the sound system anew on the next rescan(); true when it let one
     // go. A stream that is not running, or that asked for a buffer since, is kept.
-    virtual bool dropStalledStream(int stallMs)
-    {
-        (void)stallMs;
-        return false;
-    }
+    virtual bool dropStalledStream(int /*stallMs*/) { return false; }
 };

@@ -296,7 +296,6 @@ void KVRendererImpl::requestSystemWidths(int first)
 {
     if (!m_scoreView)
         return;
-    layoutHeaderAndFooter();
     const int contentWidth = m_firstPageContentRect.width();
     const bool pageLike = m_displayMode == PageDisplay || m_displayMode == ParchmentDisplay;
     if (m_displayMode != HorizontalScreenDisplay) {
@@ -329,6 +328,9 @@ void KVRendererImpl::layoutPagesFrom(int first)
 {
     const int count = int(m_systems.size());
     first = std::clamp(first, 0, std::min(m_pagedSystems, count));
+    // The header and footer fix the content width the systems are asked to fill.
+    if (m_scoreView)
+        layoutHeaderAndFooter();
     requestSystemWidths(first);
 
     const int gap = systemGap();

@@ -410,11 +410,31 @@ TEST(AudioLayerTest, AStreamClosedWithoutAWordIsLost)
     Rig rig;
     int losses = 0;
     QObject::connect(rig.layer.get(), &AudioLayer::outputLost, rig.layer.get(), [&] { ++losses; });
-    const auto settle = [] {
+    const auto runEventsFor = [](int milliseconds) {
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < 3 * AudioLayer::StreamWatchMs)
+        while (timer.elapsed() < milliseconds)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    const auto settle = [&] { runEventsFor(3 * AudioLayer::StreamWatchMs); };
+    // A feeder plays until loseStream() takes the stream away: the loss is told once, the
+    // feeder's target hears of its end, and the next play opens the device again.
+    const auto expectLostWhilePlaying = [&](const std::function<void()>& loseStream) {
+        const int lossesBefore = losses;
+        TestFeeder feeder;
+        Target target;
+        rig.layer->setFeeder(&target, &feeder);
+        rig.layer->play();
+        ASSERT_TRUE(processEventsUntil([&] { return feeder.requests > 0; }));
+        loseStream();
+        ASSERT_TRUE(
+            processEventsUntil([&] { return losses > lossesBefore && !target.ends.empty(); }));
+        settle();
+        EXPECT_EQ(losses, lossesBefore + 1);
+        EXPECT_EQ(target.ends, std::vector<wyn::AudioFeeder*>{&feeder});
+        EXPECT_FALSE(rig.layer->isPlaying());
+
+        expectTheNextPlayOpensTheDeviceAgain(rig, target);
     };
     {
         SCOPED_TRACE("a feeder that ends");
@@ -439,19 +459,7 @@ TEST(AudioLayerTest, AStreamClosedWithoutAWordIsLost)
     }
     {
         SCOPED_TRACE("the server closes the stream");
-        TestFeeder feeder;
-        Target target;
-        rig.layer->setFeeder(&target, &feeder);
-        rig.layer->play();
-        ASSERT_TRUE(processEventsUntil([&] { return feeder.requests > 0; }));
-        rig.device->closeSilently();
-        ASSERT_TRUE(processEventsUntil([&] { return losses > 0 && !target.ends.empty(); }));
-        settle();
-        EXPECT_EQ(losses, 1);
-        EXPECT_EQ(target.ends, std::vector<wyn::AudioFeeder*>{&feeder});
-        EXPECT_FALSE(rig.layer->isPlaying());
-
-        expectTheNextPlayOpensTheDeviceAgain(rig, target);
+        expectLostWhilePlaying([&] { rig.device->closeSilently(); });
     }
     {
         SCOPED_TRACE("a stream that keeps asking, past the stall limit");
@@ -459,10 +467,7 @@ TEST(AudioLayerTest, AStreamClosedWithoutAWordIsLost)
         Target target;
         rig.layer->setFeeder(&target, &feeder);
         rig.layer->play();
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < AudioLayerPrivateRtAudioBackend::StalledStreamMs + 500)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        runEventsFor(AudioLayerPrivateRtAudioBackend::StalledStreamMs + 500);
         EXPECT_TRUE(rig.layer->isPlaying());
         EXPECT_EQ(losses, 1);
         EXPECT_EQ(rig.device->drops, 0);
@@ -472,21 +477,9 @@ TEST(AudioLayerTest, AStreamClosedWithoutAWordIsLost)
     }
     {
         SCOPED_TRACE("the stream stops asking for buffers and hangs");
-        TestFeeder feeder;
-        Target target;
-        rig.layer->setFeeder(&target, &feeder);
-        rig.layer->play();
-        ASSERT_TRUE(processEventsUntil([&] { return feeder.requests > 0; }));
-        rig.device->hangSilently();
-        ASSERT_TRUE(processEventsUntil([&] { return losses > 1 && !target.ends.empty(); }));
-        settle();
-        EXPECT_EQ(losses, 2);
+        expectLostWhilePlaying([&] { rig.device->hangSilently(); });
         EXPECT_EQ(rig.device->drops, 1);
         EXPECT_EQ(rig.device->callsIntoHungStream, 0) << "the hung stream is let go untouched";
-        EXPECT_EQ(target.ends, std::vector<wyn::AudioFeeder*>{&feeder});
-        EXPECT_FALSE(rig.layer->isPlaying());
-
-        expectTheNextPlayOpensTheDeviceAgain(rig, target);
     }
 }
 
