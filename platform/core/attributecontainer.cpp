@@ -53,6 +53,8 @@ std::optional<double> AttributeContainer::maximum(std::uint32_t id)
         return attr::MaxLastSystemWidth;
     case attr::BeatTupletGroup:
         return attr::MaxTupletGroup;
+    case attr::MasterBarNumber:
+        return attr::MaxBarNumber;
     case attr::BeatSecondaryBeamBreak:
         return attr::MaxSecondaryBeamBreak;
     default:
@@ -88,6 +90,8 @@ bool AttributeContainer::isAcceptable(std::uint32_t id, const utils::Variant& va
     }
     case attr::BeatTupletGroup:
         return value.isNumeric() && value.getInt() >= 2;
+    case attr::MasterBarNumber:
+    case attr::MasterBarUncounted:
     case attr::BeatStemFlipped:
     case attr::BeatTupletBracket:
     case attr::BeatHidden:

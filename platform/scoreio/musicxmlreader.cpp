@@ -361,6 +361,7 @@ void MusicXmlReader::read()
     }
 
     readPickUp(parts[0]);
+    readBarNumbers(parts[0]);
     MasterTrack* master = m_score.masterTrack();
     // A file without a starting tempo plays at the default one but prints no mark: a printed
     // "= 120" would say what the file does not.
@@ -389,6 +390,84 @@ void MusicXmlReader::readPickUp(const pugi::xml_node& part)
     const MasterBar* bar = master->masterBar(0);
     if (bar->totalLength() < bar->theoricDuration())
         master->setAnacrusis(true);
+}
+
+namespace {
+
+// The whole number a measure's number starts with ("6" of "6a"; none when it starts otherwise)
+// and whether more follows it.
+struct MeasureNumber
+{
+    std::optional<int> lead;
+    bool suffixed = false;
+};
+
+MeasureNumber measureNumber(const std::string& text)
+{
+    std::size_t n = 0;
+    long long value = 0;
+    while (n < text.size() && text[n] >= '0' && text[n] <= '9' && value <= attr::MaxBarNumber)
+        value = value * 10 + (text[n++] - '0');
+    if (n == 0 || value > attr::MaxBarNumber)
+        return {};
+    return {int(value), n < text.size()};
+}
+
+} // namespace
+
+void MusicXmlReader::readBarNumbers(const pugi::xml_node& part)
+{
+    // The count starts at the first counted measure's own number (an excerpt starts at its
+    // place in the work) and goes on by one. An implicit measure is not counted, nor a measure
+    // whose number only adds a letter to the one before (6a after 6): it keeps the number of the
+    // bar before it.
+    MasterTrack* master = m_score.masterTrack();
+    const bool anacrusis = master->hasAnacrusis();
+    std::optional<int> previousLead;
+    std::optional<int> number;       // of the last counted bar
+    std::vector<int> uncountedFirst; // bars before the first counted one
+    int index = 0;
+    const auto mark = [&](int bar, int value, bool counted) {
+        MasterBar* mb = master->masterBar(bar);
+        if (!mb)
+            return;
+        if (value != bar + (anacrusis ? 0 : 1))
+            mb->setAttribute(attr::MasterBarNumber, utils::Variant(value));
+        // A bar numbered 0 shows no number anyway.
+        if (!counted && value != 0)
+            mb->setAttribute(attr::MasterBarUncounted, utils::Variant(1));
+    };
+    for (pugi::xml_node measure = part.child("measure"); measure;
+         measure = measure.next_sibling("measure"), ++index) {
+        const auto [lead, suffixed] = measureNumber(trimmed(measure.attribute("number").value()));
+        const bool implicit = std::string_view(measure.attribute("implicit").value()) == "yes";
+        const bool split = lead && suffixed && previousLead && *lead == *previousLead;
+        previousLead = lead;
+        if (continuesBar(index))
+            continue;
+        const int bar = barOfMeasure(index);
+        if (implicit || split) {
+            if (number)
+                mark(bar, *number, false);
+            else
+                uncountedFirst.push_back(bar);
+            continue;
+        }
+        number = number ? *number + 1 : lead ? *lead : 1;
+        for (int before : uncountedFirst)
+            mark(before, std::max(0, *number - 1), false);
+        uncountedFirst.clear();
+        mark(bar, *number, true);
+    }
+    // A score of uncounted measures only starts its count at 1 after them.
+    for (int before : uncountedFirst)
+        mark(before, 0, false);
+    // Bars the first part has no measure for (another part is longer) go on counting.
+    for (int bar = index > 0 ? barOfMeasure(index - 1) + 1 : 0;
+         number && bar < master->masterBarCount(); ++bar) {
+        number = *number + 1;
+        mark(bar, *number, true);
+    }
 }
 
 void MusicXmlReader::readHeader()

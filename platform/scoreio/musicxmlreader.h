@@ -222,6 +222,8 @@ private:
     utils::rational measureStart(int measure) const;
     // A first measure shorter than its metre is a pick-up bar when the file says so.
     void readPickUp(const pugi::xml_node& part);
+    // Numbers the bars as the file counts the first part's measures (after readPickUp).
+    void readBarNumbers(const pugi::xml_node& part);
     void readHeader();
     void readCredits();
     std::vector<PartInfo> readPartList() const;

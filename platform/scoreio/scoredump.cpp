@@ -198,6 +198,10 @@ std::string dumpScore(const Score& score)
         out << "bar " << i + 1 << " time=" << mb.timeSignature().numerator() << '/'
             << mb.timeSignature().denominator() << " key=" << mb.keySignature().getNbAccidentals();
         flag(out, mb.keySignature().isMinor(), "minor");
+        if (mb.hasAttribute(attr::MasterBarNumber))
+            out << " number=" << mb.attribute(attr::MasterBarNumber).getInt();
+        flag(out, mb.attribute(attr::MasterBarUncounted, utils::Variant(0)).getInt() == 1,
+             "uncounted");
         flag(out, mb.hasFreeTime(), "free");
         flag(out, mb.hasRepeatStart(), "repeat-start");
         value(out, mb.repeatCount(), "repeat-end");

@@ -8,6 +8,12 @@ namespace kv::attr {
 inline constexpr std::uint32_t MasterBarWidthRatio = 0x43000200;
 // Master bar of the last bar: last system width / usable width (double), multi-track views.
 inline constexpr std::uint32_t MasterBarLastSystemWidth = 0x43000201;
+// Master bar: the number the score gives the bar (int >= 0), where it is not the bar's place in
+// the count from 1 (from 0 after a pick-up bar).
+inline constexpr std::uint32_t MasterBarNumber = 0x43000202;
+// Master bar: 1 = the score does not count the bar (a measure split off another): it keeps the
+// number of the bar before it and shows none of its own.
+inline constexpr std::uint32_t MasterBarUncounted = 0x43000203;
 // Bar: changing it relayouts the bar.
 inline constexpr std::uint32_t BarLayout = 0x43010001;
 // Beat-group unit u (int > 0, a power of two up to 64): a group lasts 4/u quarters.
@@ -43,6 +49,8 @@ inline constexpr double MaxBarWidthRatio = 10000.0;
 inline constexpr double MaxLastSystemWidth = 1.0;
 // A group of more units than the longest bar holds (64 wholes in 64ths).
 inline constexpr int MaxBeatGroupSize = 4096;
+// Beyond the bars a score holds.
+inline constexpr int MaxBarNumber = 1000000;
 // A tuplet group of more beats than a voice holds in a bar.
 inline constexpr int MaxTupletGroup = 4096;
 // More levels than the beams of the shortest note break them all.

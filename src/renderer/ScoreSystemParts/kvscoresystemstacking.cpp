@@ -741,8 +741,10 @@ QString KVScoreSystem::barNumberText(int bar) const
     if (m_style.barIndexDrawType == 2 || (m_style.barIndexDrawType == 1 && bar != m_firstBar))
         return {};
     const kv::Score* score = m_scoreView ? m_scoreView->parentScore() : nullptr;
-    const int number = KVBarNumbering::numberOfIndex(score ? score->masterTrack() : nullptr, bar);
-    return number == 0 ? QString() : QString::number(number);
+    const kv::MasterTrack* master = score ? score->masterTrack() : nullptr;
+    if (!KVBarNumbering::isNumberShown(master, bar))
+        return {};
+    return QString::number(KVBarNumbering::numberOfIndex(master, bar));
 }
 
 int KVScoreSystem::barNumberX(int bar) const

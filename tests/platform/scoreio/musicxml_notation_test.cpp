@@ -14,6 +14,7 @@
 #include "kv/scoreproperty.h"
 #include "kv/track.h"
 #include "kv/voice.h"
+#include "renderer/interfaces/kvbarnumbering.h"
 
 #include <QFile>
 #include <QString>
@@ -547,6 +548,94 @@ TEST_F(MusicXmlNotation, AShortFirstMeasureMarkedImplicitOrNumberedZeroIsAPickUp
         auto s = load(xml(c.firstMeasure, c.quarters));
         ASSERT_EQ(s->barCount(), 2);
         EXPECT_EQ(s->masterTrack()->hasAnacrusis(), c.pickUp);
+    }
+}
+
+// Bars are numbered as the file counts its measures: from the first counted measure's own number
+// on, an implicit measure or a measure split off the one before (6a after 6) not counted and
+// showing no number.
+TEST_F(MusicXmlNotation, BarsAreNumberedAsTheFileCountsThem)
+{
+    struct Measure
+    {
+        const char* number;
+        bool implicit;
+        int quarters; // of C5 in 4/4
+        std::string before = {}, after = {};
+    };
+    const auto xml = [](const std::vector<Measure>& measures) {
+        std::string body;
+        for (std::size_t i = 0; i < measures.size(); ++i) {
+            const Measure& m = measures[i];
+            body += std::string("<measure number=\"") + m.number + "\"" +
+                    (m.implicit ? " implicit=\"yes\"" : "") + ">";
+            if (i == 0)
+                body += "<attributes><divisions>1</divisions><time><beats>4</beats>"
+                        "<beat-type>4</beat-type></time></attributes>";
+            body += m.before;
+            for (int left = m.quarters; left > 0;) {
+                const int d = left >= 4 ? 4 : left >= 2 ? 2 : 1;
+                body += note("C5", d);
+                left -= d;
+            }
+            body += m.after + "</measure>";
+        }
+        return "<?xml version=\"1.0\"?><score-partwise version=\"4.0\"><part-list><score-part "
+               "id=\"P1\"><part-name>P1</part-name></score-part></part-list><part id=\"P1\">" +
+               body + "</part></score-partwise>";
+    };
+    const std::string repeatEnd = "<barline location=\"right\"><bar-style>light-heavy</bar-style>"
+                                  "<repeat direction=\"backward\"/></barline>";
+    const std::string repeatStart = "<barline location=\"left\"><bar-style>heavy-light</bar-style>"
+                                    "<repeat direction=\"forward\"/></barline>";
+    const struct
+    {
+        const char* name;
+        std::vector<Measure> measures;
+        std::vector<int> numbers;       // of each bar
+        std::vector<const char*> shown; // "" where a bar shows none
+    } cases[] = {
+        {"numbered from 1",
+         {{"1", false, 4}, {"2", false, 4}, {"3", false, 4}},
+         {1, 2, 3},
+         {"1", "2", "3"}},
+        {"not numbered", {{"", false, 4}, {"", false, 4}}, {1, 2}, {"1", "2"}},
+        {"an excerpt from bar 84", {{"84", false, 4}, {"85", false, 4}}, {84, 85}, {"84", "85"}},
+        {"a bar split as 6 and 6a",
+         {{"5", false, 4}, {"6", false, 2}, {"6a", false, 2}, {"7", false, 4}},
+         {5, 6, 6, 7},
+         {"5", "6", "", "7"}},
+        {"an implicit measure after a repeat in mid-piece",
+         {{"0", true, 1},
+          {"1", false, 4},
+          {"2", false, 3, {}, repeatEnd},
+          {"X1", true, 1, repeatStart},
+          {"3", false, 4}},
+         {0, 1, 2, 2, 3},
+         {"", "1", "2", "", "3"}},
+        {"a full implicit measure 0",
+         {{"0", true, 4}, {"1", false, 4}, {"2", false, 4}},
+         {0, 1, 2},
+         {"", "1", "2"}},
+        {"a short implicit measure 0", {{"0", true, 1}, {"1", false, 4}}, {0, 1}, {"", "1"}},
+        {"an implicit measure before bar 84",
+         {{"83", true, 1}, {"84", false, 4}, {"85", false, 4}},
+         {83, 84, 85},
+         {"", "84", "85"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = load(xml(c.measures));
+        const kv::MasterTrack* master = s->masterTrack();
+        ASSERT_EQ(master->masterBarCount(), int(c.numbers.size()));
+        for (int bar = 0; bar < master->masterBarCount(); ++bar) {
+            SCOPED_TRACE(bar);
+            EXPECT_EQ(KVBarNumbering::numberOfIndex(master, bar), c.numbers[std::size_t(bar)]);
+            const bool shown = *c.shown[std::size_t(bar)] != 0;
+            EXPECT_EQ(KVBarNumbering::isNumberShown(master, bar), shown);
+            if (shown)
+                EXPECT_EQ(KVBarNumbering::indexOfNumber(master, c.numbers[std::size_t(bar)]), bar);
+        }
     }
 }
 

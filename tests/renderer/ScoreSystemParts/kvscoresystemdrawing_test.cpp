@@ -1,3 +1,4 @@
+#include "kv/attributeids.h"
 #include "kv/bar.h"
 #include "kv/beat.h"
 #include "kv/guitartuning.h"
@@ -63,14 +64,34 @@ TEST(SystemDrawing, BarNumbers)
         bool anacrusis;
         int firstBar;
         std::vector<QString> numbers; // per bar of the system, empty for none
+        // The numbers the score gives its bars (by index), and the bars it does not count.
+        std::map<int, int> numbered = {};
+        std::vector<int> uncounted = {};
     } cases[] = {
-        {0, false, 0, {"1", "2", "3"}}, {1, false, 0, {"1", "", ""}}, {1, false, 1, {"2", "", ""}},
-        {2, false, 0, {"", "", ""}},    {0, true, 0, {"", "1", "2"}},
+        {0, false, 0, {"1", "2", "3"}},
+        {1, false, 0, {"1", "", ""}},
+        {1, false, 1, {"2", "", ""}},
+        {2, false, 0, {"", "", ""}},
+        {0, true, 0, {"", "1", "2"}},
+        {0, false, 0, {"84", "85", "86"}, {{0, 84}, {1, 85}, {2, 86}}},
+        {1, false, 1, {"85", "", ""}, {{0, 84}, {1, 85}, {2, 86}}},
+        {0, true, 1, {"1", "", "2"}, {{3, 2}}, {2}},
+        {1, true, 2, {"", "", ""}, {{3, 2}}, {2}},
+        {0, false, 0, {"", "1", "2"}, {{0, 0}, {1, 1}, {2, 2}}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "type " << c.drawType << " anacrusis " << c.anacrusis
-                                        << " from " << c.firstBar);
-        DrawnSystem d(quarters(5, c.anacrusis), {1}, style(c.drawType), c.firstBar, c.firstBar + 2);
+        SCOPED_TRACE(testing::Message()
+                     << "type " << c.drawType << " anacrusis " << c.anacrusis << " from "
+                     << c.firstBar << " numbered " << c.numbered.size() << " uncounted "
+                     << c.uncounted.size());
+        std::unique_ptr<kv::Score> score = quarters(5, c.anacrusis);
+        for (const auto& [bar, number] : c.numbered)
+            score->masterTrack()->masterBar(bar)->setAttribute(kv::attr::MasterBarNumber,
+                                                               utils::Variant(number));
+        for (int bar : c.uncounted)
+            score->masterTrack()->masterBar(bar)->setAttribute(kv::attr::MasterBarUncounted,
+                                                               utils::Variant(1));
+        DrawnSystem d(std::move(score), {1}, style(c.drawType), c.firstBar, c.firstBar + 2);
         d.draw();
         size_t numbers = 0;
         for (const RecordedCall& call : d.calls(RecordedCall::Text))
