@@ -675,6 +675,13 @@ void readHead(const pugi::xml_node& note, const Track& track, Note& n)
         }
     }
     if (track.isNonPitched()) {
+        // A note the file places on the staff has the head it writes, the plain one without a
+        // <notehead>; only a note the file neither places nor heads takes its kit element's.
+        const pugi::xml_node unpitched = note.child("unpitched");
+        const bool placed =
+            unpitched ? bool(unpitched.child("display-step")) : bool(note.child("pitch"));
+        if (placed)
+            n.setHeadShape(Note::NormalHead);
         for (const auto& [name, shape] : shapes) {
             if (head == name)
                 n.setHeadShape(shape);

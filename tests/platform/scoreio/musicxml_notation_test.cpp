@@ -1455,6 +1455,51 @@ TEST_F(MusicXmlNotation, DrumNotesKeepTheirWrittenHeads)
         EXPECT_EQ(b->note(0)->headShape(), c.shape);
         EXPECT_EQ(b->note(0)->quarterFontId(), c.quarterGlyph);
     }
+
+    // A note the file places is drawn with the head it writes (the plain one without a
+    // <notehead>) on the line it writes, whatever the kit's element for its sound or line draws;
+    // the kit gives line and head only to a note the file neither places nor heads.
+    const std::string kitInstruments =
+        "<score-instrument id=\"snare\"><instrument-name>Snare</instrument-name>"
+        "</score-instrument><score-instrument id=\"hat\"><instrument-name>Hi-hat"
+        "</instrument-name></score-instrument>"
+        "<midi-instrument id=\"snare\"><midi-unpitched>39</midi-unpitched></midi-instrument>"
+        "<midi-instrument id=\"hat\"><midi-unpitched>43</midi-unpitched></midi-instrument>";
+    const auto at = [](const char* step, int octave) {
+        return std::string("<display-step>") + step + "</display-step><display-octave>" +
+               std::to_string(octave) + "</display-octave>";
+    };
+    const struct
+    {
+        const char* name;
+        std::string position; // inside <unpitched>
+        const char* instrument;
+        const char* head;
+        int key, line, shape, quarterGlyph;
+    } placed[] = {
+        {"G5 plain, the hi-hat's line", at("G", 5), "", "", 42, -1, kv::Note::NormalHead, 33},
+        {"G5 plain for the hi-hat", at("G", 5), "hat", "", 42, -1, kv::Note::NormalHead, 33},
+        {"A5 plain for the snare", at("A", 5), "snare", "", 38, -2, kv::Note::KitHead, 33},
+        {"D4 plain for the hi-hat", at("D", 4), "hat", "", 42, 9, kv::Note::NormalHead, 33},
+        {"F5 crossed, the ride's line", at("F", 5), "", "x", 51, 0, kv::Note::KitHead, 13},
+        {"C5 crossed for the snare", at("C", 5), "snare", "x", 38, 3, kv::Note::CrossHead, 13},
+        {"not placed, the hi-hat", "", "hat", "", 42, -1, kv::Note::KitHead, 13},
+    };
+    for (const auto& c : placed) {
+        SCOPED_TRACE(c.name);
+        const std::string hit =
+            "<note><unpitched>" + c.position + "</unpitched><duration>4</duration>" +
+            (*c.instrument ? std::string("<instrument id=\"") + c.instrument + "\"/>" : "") +
+            "<type>whole</type>" +
+            (*c.head ? std::string("<notehead>") + c.head + "</notehead>" : "") + "</note>";
+        auto s = load(score({{"<clef><sign>percussion</sign></clef>", {hit}, kitInstruments}}));
+        ASSERT_EQ(beat(*s, 0, 0)->noteCount(), 1);
+        const kv::Note* n = beat(*s, 0, 0)->note(0);
+        EXPECT_EQ(n->pitch(), c.key);
+        EXPECT_EQ(n->displayedStaffLine(), c.line);
+        EXPECT_EQ(n->headShape(), c.shape);
+        EXPECT_EQ(n->quarterFontId(), c.quarterGlyph);
+    }
 }
 
 // A head written black or hollow keeps its fill whatever the note value, in every shape; a head
