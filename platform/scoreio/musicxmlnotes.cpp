@@ -94,6 +94,30 @@ int drumKeyOfPosition(const Track& track, int line)
     return e ? e->midiKey : 38;
 }
 
+bool isSlashHeaded(const pugi::xml_node& note)
+{
+    return childText(note, "notehead") == "slash";
+}
+
+// Whether a pitched note of the note's chord has another head than a slash.
+bool chordHasOtherHeads(const pugi::xml_node& note)
+{
+    pugi::xml_node first = note;
+    while (first.child("chord")) {
+        pugi::xml_node before = first.previous_sibling("note");
+        if (!before)
+            break;
+        first = before;
+    }
+    for (pugi::xml_node n = first; n; n = n.next_sibling("note")) {
+        if (n != first && !n.child("chord"))
+            break;
+        if (!n.child("rest") && !isSlashHeaded(n))
+            return true;
+    }
+    return false;
+}
+
 // The file's spelling of a pitched note: step, alteration and whether its accidental is printed.
 void readSpelling(const pugi::xml_node& note, Note& n)
 {
@@ -207,8 +231,9 @@ void MusicXmlReader::readNote(const pugi::xml_node& note, PartState& state, int 
     if (rest)
         return;
     // Slashes show the rhythm only: nothing is played. A drum hit written with a slash head is
-    // still a hit.
-    const bool slashHead = childText(note, "notehead") == "slash" && !state.track->isNonPitched();
+    // still a hit, and so is a slash head among the other heads of a chord.
+    const bool slashHead =
+        isSlashHeaded(note) && !state.track->isNonPitched() && !chordHasOtherHeads(note);
     if (state.slashStyle[staff] || slashHead) {
         beat->setSlashed(true);
         return;
@@ -662,10 +687,10 @@ void readHead(const pugi::xml_node& note, const Track& track, Note& n)
                      : filled == "no" ? Note::HollowHead
                                       : Note::FillByValue;
     if (!track.isStringed() && !track.isNonPitched()) {
-        // A pitched note keeps the head it is written with (its slashes are rhythm slashes); a
-        // plain head is stored only to keep its written fill.
+        // A pitched note keeps the head it is written with (a slash alone is a rhythm slash and
+        // makes no note); a plain head is stored only to keep its written fill.
         for (const auto& [name, shape] : shapes) {
-            if (head == name && shape != Note::SlashHead && shape != Note::NormalHead)
+            if (head == name && shape != Note::NormalHead)
                 n.setHeadShape(shape);
         }
         if (fill != Note::FillByValue) {

@@ -1359,26 +1359,45 @@ TEST_F(MusicXmlNotation, TransposingPartsWriteTheirOwnKey)
     }
 }
 
+// Slash heads alone show rhythm; a slash head among the other heads of a chord is a note.
 TEST_F(MusicXmlNotation, SlashesShowRhythmWithoutPitches)
 {
     const std::string slashHead = "<notehead>slash</notehead>";
+    const std::string inChord = "<chord/>";
     auto s = load(
         score({{"",
                 {note("B4", 1, slashHead) + note("B4", 1, slashHead) + note("C5", 2),
                  "<attributes><measure-style><slash type=\"start\"/></measure-style></attributes>" +
                      note("B4", 4),
                  "<attributes><measure-style><slash type=\"stop\"/></measure-style></attributes>" +
-                     note("D5", 4)}}}));
+                     note("D5", 4),
+                 note("E5", 1) + note("C5", 1, "<notehead>triangle</notehead>", inChord) +
+                     note("A4", 1, slashHead, inChord) + note("A4", 1, slashHead) +
+                     note("B4", 1, slashHead, inChord) + note("G4", 1, slashHead) +
+                     note("D5", 1, {}, inChord) + note("C5", 1)}}}));
     const struct
     {
         int bar, beat;
         bool slashed;
-    } cases[] = {{0, 0, true}, {0, 1, true}, {0, 2, false}, {1, 0, true}, {2, 0, false}};
+        std::vector<int> pitches;
+        int slashHeads = 0; // notes drawn with a slash head
+    } cases[] = {
+        {0, 0, true, {}}, {0, 1, true, {}},           {0, 2, false, {72}},
+        {1, 0, true, {}}, {2, 0, false, {74}},        {3, 0, false, {76, 72, 69}, 1},
+        {3, 1, true, {}}, {3, 2, false, {67, 74}, 1}, {3, 3, false, {72}},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.bar) + ":" + std::to_string(c.beat));
         const kv::Beat* b = beat(*s, c.bar, c.beat);
         EXPECT_EQ(b->isSlashed(), c.slashed);
-        EXPECT_EQ(b->noteCount(), c.slashed ? 0 : 1);
+        std::vector<int> pitches;
+        int slashHeads = 0;
+        for (const kv::Note* n : b->notes()) {
+            pitches.push_back(n->pitch());
+            slashHeads += n->headShape() == kv::Note::SlashHead;
+        }
+        EXPECT_EQ(pitches, c.pitches);
+        EXPECT_EQ(slashHeads, c.slashHeads);
     }
 }
 
