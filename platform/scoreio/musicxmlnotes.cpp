@@ -481,19 +481,42 @@ Note* MusicXmlReader::addNote(const pugi::xml_node& note, PartState& state, Beat
             const int string = strings - s;
             // The pair holds when it gives the written pitch, or that pitch moved by the whole
             // octaves of an octave clef (a guitar is written an octave above its sound). A
-            // harmonic is written at the pitch it sounds, which few frets give.
+            // harmonic is written at the pitch it sounds, which few frets give. Where the part
+            // shows tablature alone, the pair is what is read: it holds whenever the instrument
+            // has it.
             const bool onStaff = s >= 1 && s <= strings && fret >= 0 && fret <= 99;
             const int shift =
                 onStaff ? track.tuning().tuning(string) + track.capoFret() + fret - midi : 0;
             const bool unwritten = !pitch || midi < 0 || technical.child("harmonic");
-            if (onStaff && (unwritten || (shift % 12 == 0 && std::abs(shift) <= 24))) {
-                if (Note* n = beat->addStringedNote(string, fret))
+            const bool written = unwritten || (shift % 12 == 0 && std::abs(shift) <= 24);
+            const bool tablatureOnly = state.kind.tablatureOnly;
+            if (onStaff && (written || tablatureOnly)) {
+                if (Note* n = beat->addStringedNote(string, fret)) {
+                    if (!written)
+                        ++m_losses.repitched;
                     return n;
-                ++m_losses.noString;
-                return nullptr;
+                }
+                if (!tablatureOnly) {
+                    ++m_losses.noString;
+                    return nullptr;
+                }
+                // Its string is taken in the chord: another voice of the staff holds it at the
+                // same time, else the written pitch may find another string.
+                if (Note* n = besideChord(note, state, *beat, string, fret)) {
+                    if (!written)
+                        ++m_losses.repitched;
+                    return n;
+                }
+                if (midi < 0) {
+                    ++m_losses.noString;
+                    return nullptr;
+                }
+            } else if (tablatureOnly) {
+                ++m_losses.invalidFrets;
+            } else {
+                // The note keeps its pitch and is placed as a note without tablature.
+                ++m_losses.contradictedFrets;
             }
-            // Otherwise the note keeps its pitch and is placed as a note without tablature.
-            ++m_losses.contradictedFrets;
         }
         if (midi < 0) {
             ++m_losses.noPitch;
@@ -529,6 +552,19 @@ Note* MusicXmlReader::addNote(const pugi::xml_node& note, PartState& state, Beat
     return n;
 }
 
+Note* MusicXmlReader::besideChord(const pugi::xml_node& note, PartState& state, const Beat& chord,
+                                  int string, int fret)
+{
+    if (chord.isGraced())
+        return nullptr;
+    Bar* bar = chord.bar();
+    Beat* beside = placeBeat(state, bar, -1, chord.soundingOffset(),
+                             noteLength(note, state, bar->index()), note, false);
+    if (!beside)
+        return nullptr;
+    return beside->addStringedNote(string, fret);
+}
+
 std::string MusicXmlReader::lossWarning(const Losses& losses)
 {
     const std::pair<long long, std::string> causes[] = {
@@ -554,6 +590,13 @@ std::string MusicXmlReader::lossWarning(const Losses& losses)
         warning += (warning.empty() ? "" : "; ") + std::string("the string and fret of ") +
                    std::to_string(losses.contradictedFrets) +
                    " notes were left out: they did not give the written pitch";
+    if (losses.invalidFrets > 0)
+        warning += (warning.empty() ? "" : "; ") + std::string("the string and fret of ") +
+                   std::to_string(losses.invalidFrets) +
+                   " notes were left out: the instrument has no such string and fret";
+    if (losses.repitched > 0)
+        warning += (warning.empty() ? "" : "; ") + std::to_string(losses.repitched) +
+                   " tablature notes sound their string and fret, not the pitch written for them";
     return warning;
 }
 

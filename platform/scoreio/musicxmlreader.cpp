@@ -311,6 +311,11 @@ void MusicXmlReader::read()
     }
     const std::vector<int> folded = foldedParts(parts, kinds, infos);
     const std::vector<int> braced = bracedParts(parts, kinds, infos);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const bool joined = std::find(folded.begin(), folded.end(), int(i)) != folded.end();
+        kinds[i].tablatureOnly =
+            kinds[i].stringed && kinds[i].tabClef && kinds[i].staves == 1 && !joined;
+    }
     // The track index of each part; a part joining the one before it shares its track.
     std::vector<int> trackOf(parts.size(), 0);
     std::vector<Track*> tracks;

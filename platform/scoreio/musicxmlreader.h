@@ -93,6 +93,9 @@ private:
         // The highest string number of notes written with a string and a fret, 0 for none.
         int frettedStrings = 0;
         int tabLines = 0; // the first staff-lines the part writes, 0 for none
+        // The track shows the part as tablature alone: the file's strings and frets make its
+        // notes, not the written pitches.
+        bool tablatureOnly = false;
     };
 
     // A mark that lasts over beats: palm mute, let ring, a hairpin.
@@ -316,6 +319,10 @@ private:
     Beat* placeInVoice(PartState& state, Bar* modelBar, int voice, const utils::rational& position,
                        const utils::rational& length, const pugi::xml_node& note, bool grace);
     Note* addNote(const pugi::xml_node& note, PartState& state, Beat* beat);
+    // A note on a string and fret its chord has taken, on a beat of its own at the chord's time
+    // in another voice of the staff; null when no voice is free there.
+    Note* besideChord(const pugi::xml_node& note, PartState& state, const Beat& chord, int string,
+                      int fret);
     void readNotations(const pugi::xml_node& note, PartState& state, Beat* beat, Note* modelNote);
     // Legato on every beat of the start beat's voice from it up to the stop beat, and the slur
     // itself: in the voice, or into another voice of the staff.
@@ -356,6 +363,10 @@ private:
         long long noString = 0;
         long long noPitch = 0;
         long long contradictedFrets = 0;
+        // Tablature alone: notes that sound their string and fret, not their written pitch, and
+        // string and fret pairs the instrument does not have.
+        long long repitched = 0;
+        long long invalidFrets = 0;
     };
     // The warning line for the losses, empty when every note was kept whole.
     static std::string lossWarning(const Losses& losses);

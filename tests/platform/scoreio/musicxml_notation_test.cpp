@@ -898,6 +898,83 @@ TEST_F(MusicXmlNotation, ATablatureStaffStaysTablatureWhateverClefIsWritten)
     }
 }
 
+// In a part shown as tablature alone, the file's string and fret make the note wherever the
+// instrument has them (sounding their pitch, with a warning where the written one differs); the
+// written pitch finds a string only where they are not given or not valid, and a note is left out
+// only when neither holds.
+TEST_F(MusicXmlNotation, ATablatureOnlyPartPlaysTheStringsAndFretsItWrites)
+{
+    const std::string bassTuning =
+        "<staff-details><staff-lines>4</staff-lines><staff-tuning line=\"1\"><tuning-step>E"
+        "</tuning-step><tuning-octave>1</tuning-octave></staff-tuning><staff-tuning line=\"2\">"
+        "<tuning-step>A</tuning-step><tuning-octave>1</tuning-octave></staff-tuning>"
+        "<staff-tuning line=\"3\"><tuning-step>D</tuning-step><tuning-octave>2</tuning-octave>"
+        "</staff-tuning><staff-tuning line=\"4\"><tuning-step>G</tuning-step><tuning-octave>2"
+        "</tuning-octave></staff-tuning></staff-details>";
+    // A quarter note written at pitch, on a string (1 = the highest) and fret when string > 0.
+    const auto fretted = [](const std::string& pitch, int string, int fret, bool chord = false) {
+        std::string technical;
+        if (string > 0)
+            technical = "<notations><technical><string>" + std::to_string(string) +
+                        "</string><fret>" + std::to_string(fret) +
+                        "</fret></technical></notations>";
+        return note(pitch, 1, technical, chord ? "<chord/>" : "");
+    };
+    auto s = load(score(
+        {{"<clef><sign>TAB</sign><line>5</line></clef>" + bassTuning,
+          {fretted("G0", 4, 0) + fretted("F0", 4, 0) + fretted("Bb0", 4, 0) + fretted("A1", 4, 5),
+           fretted("A1", 9, 0) + fretted("C0", 7, 0) + fretted("D2", 3, 5) +
+               fretted("E2", 3, 7, true) + fretted("D2", 0, 0)}}}));
+    ASSERT_EQ(s->trackCount(), 1);
+    const kv::Track* t = s->track(0);
+    ASSERT_TRUE(t->isStringed());
+    EXPECT_FALSE(t->hasStandardNotation());
+    const struct
+    {
+        int bar, voice, beat;
+        std::vector<std::array<int, 3>> notes; // model string (0 = lowest), fret, pitch
+    } cases[] = {
+        {0, 0, 0, {{0, 0, 28}}},
+        {0, 0, 1, {{0, 0, 28}}},
+        {0, 0, 2, {{0, 0, 28}}},
+        {0, 0, 3, {{0, 5, 33}}},
+        // No 9th string: A1 on the open A string.
+        {1, 0, 0, {{1, 0, 33}}},
+        // No 7th string, and no string sounds C0.
+        {1, 0, 1, {}},
+        // Two notes written on one string at one time: the second in a voice of its own.
+        {1, 0, 2, {{1, 5, 38}}},
+        {1, 1, 0, {{1, 7, 40}}},
+        // No string and fret written: the lowest fret that gives D2.
+        {1, 0, 3, {{2, 0, 38}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bar) + "/" + std::to_string(c.voice) + ":" +
+                     std::to_string(c.beat));
+        const kv::Voice* v = t->bar(c.bar)->voice(c.voice);
+        // The beat-th beat drawn in the voice (hidden rests keep the time before it).
+        const kv::Beat* b = nullptr;
+        int index = 0;
+        for (kv::Beat* candidate : v->beats()) {
+            if (candidate->attribute(kv::attr::BeatHidden, utils::Variant(0)).getInt())
+                continue;
+            if (index++ == c.beat)
+                b = candidate;
+        }
+        ASSERT_NE(b, nullptr);
+        std::vector<std::array<int, 3>> notes;
+        for (const kv::Note* n : b->notes())
+            notes.push_back({n->string(), n->fret(), n->pitch()});
+        EXPECT_EQ(notes, c.notes);
+        EXPECT_EQ(b->soundingOffset(), utils::rational(c.beat + (c.voice == 1 ? 2 : 0)));
+    }
+    ASSERT_EQ(s->loadWarnings().size(), 1u);
+    EXPECT_EQ(s->loadWarnings()[0],
+              "1 of 9 notes were left out: 1 found no free string within the frets; the string "
+              "and fret of 2 notes were left out: the instrument has no such string and fret; 3 "
+              "tablature notes sound their string and fret, not the pitch written for them");
+}
+
 TEST_F(MusicXmlNotation, FingeringsKeepTheirDigitsAndLetters)
 {
     // The model counts a stringed hand from the thumb (1 thumb, 2 to 5 the fingers 1 to 4) and a
