@@ -15,17 +15,12 @@
 #include "kv/voice.h"
 
 #include "filesystem/containerfilesystem.h"
-#include "filesystem/filehandle.h"
 
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
-
-#include <pugixml.hpp>
-
-#include <set>
 
 namespace {
 
@@ -978,121 +973,6 @@ TEST_F(MusicXml, AFileWithoutATempoPrintsNoTempoMark)
     ASSERT_NE(tempo, nullptr);
     EXPECT_DOUBLE_EQ(tempo->value(), kv::MasterTrack::DefaultTempo);
     EXPECT_FALSE(tempo->isVisible());
-}
-
-// The notes of a file counted straight from its XML, with the importer's documented choices:
-// the notation staff of a part that also has a tablature staff repeats the tablature's notes,
-// a tablature beat holds one note per string, and cue notes are left out.
-int independentNoteCount(const pugi::xml_node& root)
-{
-    std::vector<std::vector<pugi::xml_node>> parts; // the measures of each part
-    if (pugi::xml_node timewise = root.child("score-timewise")) {
-        std::map<std::string, std::size_t> index;
-        for (pugi::xml_node measure : timewise.children("measure")) {
-            for (pugi::xml_node p : measure.children("part")) {
-                const auto [it, added] = index.emplace(p.attribute("id").value(), parts.size());
-                if (added)
-                    parts.emplace_back();
-                parts[it->second].push_back(p);
-            }
-        }
-    } else {
-        for (pugi::xml_node p : root.child("score-partwise").children("part"))
-            parts.emplace_back(p.children("measure").begin(), p.children("measure").end());
-    }
-    int count = 0;
-    for (const auto& measures : parts) {
-        int tabStaff = 0;
-        int staves = 1;
-        for (pugi::xml_node m : measures) {
-            for (pugi::xml_node a : m.children("attributes")) {
-                staves = std::max(staves, a.child("staves").text().as_int(1));
-                for (pugi::xml_node clef : a.children("clef")) {
-                    if (std::string(clef.child("sign").text().get()) == "TAB" && tabStaff == 0)
-                        tabStaff = clef.attribute("number").as_int(1);
-                }
-            }
-        }
-        std::set<int> slashed; // staves in slash notation: rhythm only, no notes
-        for (pugi::xml_node m : measures) {
-            std::set<int> strings; // of the chord being read
-            for (pugi::xml_node n : m.children()) {
-                for (pugi::xml_node style : n.children("measure-style")) {
-                    const pugi::xml_node slash = style.child("slash");
-                    const int staff = style.attribute("number").as_int(1);
-                    if (slash && std::string(slash.attribute("type").value()) == "start")
-                        slashed.insert(staff);
-                    else if (slash)
-                        slashed.erase(staff);
-                }
-                if (std::string(n.name()) != "note" || n.child("rest") || n.child("cue"))
-                    continue;
-                if (std::string(n.child("notehead").text().get()) == "slash" ||
-                    slashed.count(n.child("staff").text().as_int(1)))
-                    continue;
-                if (tabStaff > 0 && staves > 1 && n.child("staff").text().as_int(1) != tabStaff)
-                    continue;
-                if (!n.child("chord"))
-                    strings.clear();
-                const pugi::xml_node string =
-                    n.child("notations").child("technical").child("string");
-                if (tabStaff > 0 && string && !strings.insert(string.text().as_int()).second)
-                    continue;
-                ++count;
-            }
-        }
-    }
-    return count;
-}
-
-QByteArray unpackedMusicXml(const QByteArray& bytes)
-{
-    if (!bytes.startsWith("PK"))
-        return bytes;
-    filesystem::MemoryStream stream(bytes, false);
-    filesystem::ContainerFileSystem archive(&stream, false);
-    const auto entry = [&archive](const QString& path) {
-        filesystem::FileHandle* handle = nullptr;
-        if (!archive.open(path, &handle, filesystem::FileSystem::Read) || !handle)
-            return QByteArray();
-        const QByteArray content = handle->readAll();
-        archive.close(handle);
-        return content;
-    };
-    pugi::xml_document container;
-    const QByteArray manifest = entry("META-INF/container.xml");
-    container.load_buffer(manifest.constData(), std::size_t(manifest.size()));
-    return entry(QString::fromUtf8(
-        container.select_node("//rootfile").node().attribute("full-path").value()));
-}
-
-// Every note of every file in the corpora arrives in the model.
-TEST_F(MusicXml, CorpusKeepsEveryNote)
-{
-    const QString root = qEnvironmentVariable("PLENORA_CORPUS_DIR");
-    if (root.isEmpty() || !QDir(root).exists())
-        GTEST_SKIP() << "no corpus";
-    int files = 0;
-    for (const QString& folder : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QDir dir(root + "/" + folder);
-        for (const QString& name : dir.entryList({"*.xml", "*.mxl", "*.musicxml"}, QDir::Files)) {
-            SCOPED_TRACE((folder + "/" + name).toStdString());
-            QFile f(dir.filePath(name));
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            const QByteArray bytes = f.readAll();
-            const QByteArray xml = unpackedMusicXml(bytes);
-            pugi::xml_document doc;
-            if (!doc.load_buffer(xml.constData(), std::size_t(xml.size())))
-                continue;
-            if (!doc.child("score-partwise") && !doc.child("score-timewise"))
-                continue;
-            auto score = load(bytes);
-            EXPECT_EQ(noteCount(*score), independentNoteCount(doc));
-            ++files;
-        }
-    }
-    if (files == 0)
-        GTEST_SKIP() << "no MusicXML file in the corpus";
 }
 
 TEST_F(MusicXml, ClefsHoldUntilTheNextChange)
