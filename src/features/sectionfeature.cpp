@@ -54,12 +54,6 @@ QString dialogText(const QString& menuText)
     return text.replace(QLatin1String("&&"), QLatin1String("&"));
 }
 
-bool hasAnacrusis(const kv::Score& score)
-{
-    const kv::MasterTrack* master = score.masterTrack();
-    return master && master->hasAnacrusis();
-}
-
 // The score the view shows: the parent of its active score view, else its document's.
 kv::Score* shownScore(const DocumentView* view)
 {
@@ -104,12 +98,13 @@ SectionFeature::~SectionFeature()
 
 // ---- Labels -----------------------------------------------------------------------------------
 
-int SectionFeature::shownBarNumber(int barIndex, bool anacrusis)
+int SectionFeature::shownBarNumber(int barIndex, const kv::MasterTrack* master)
 {
-    return KVBarNumbering::numberOfIndex(anacrusis, barIndex);
+    return KVBarNumbering::numberOfIndex(master, barIndex);
 }
 
-QString SectionFeature::sectionLabel(const kv::BarSection& section, int barIndex, bool anacrusis)
+QString SectionFeature::sectionLabel(const kv::BarSection& section, int barIndex,
+                                     const kv::MasterTrack* master)
 {
     const QString letter = QString::fromStdString(section.letter);
     const QString text = QString::fromStdString(section.text);
@@ -120,7 +115,7 @@ QString SectionFeature::sectionLabel(const kv::BarSection& section, int barIndex
         label += QLatin1Char(' ');
     label += text;
     if (label.isEmpty())
-        label = tr("<Bar:%1>").arg(shownBarNumber(barIndex, anacrusis));
+        label = tr("<Bar:%1>").arg(shownBarNumber(barIndex, master));
     return label;
 }
 
@@ -208,8 +203,8 @@ void SectionFeature::setSectionAction(int barIndex, const QString& label)
 {
     QString shown = label;
     if (shown.isEmpty()) {
-        const bool anacrusis = m_score && hasAnacrusis(*m_score);
-        shown = tr("<Bar:%1>").arg(shownBarNumber(barIndex, anacrusis));
+        shown = tr("<Bar:%1>")
+                    .arg(shownBarNumber(barIndex, m_score ? m_score->masterTrack() : nullptr));
     }
     if (QAction* existing = m_sectionActions.value(barIndex)) {
         existing->setText(menuText(shown));
@@ -256,11 +251,10 @@ void SectionFeature::rebuildSectionActions()
     const kv::MasterTrack* master = m_score ? m_score->masterTrack() : nullptr;
     if (!master)
         return;
-    const bool anacrusis = master->hasAnacrusis();
     for (int bar = 0; bar < master->masterBarCount(); ++bar) {
         const kv::MasterBar* masterBar = master->masterBar(bar);
         if (masterBar && masterBar->hasSection())
-            setSectionAction(bar, sectionLabel(*masterBar->section(), bar, anacrusis));
+            setSectionAction(bar, sectionLabel(*masterBar->section(), bar, master));
     }
 }
 
@@ -283,7 +277,8 @@ void SectionFeature::onSetBarSection(int barIndex, const kv::BarSection* section
 {
     if (!section)
         return;
-    setSectionAction(barIndex, sectionLabel(*section, barIndex, m_score && hasAnacrusis(*m_score)));
+    setSectionAction(barIndex,
+                     sectionLabel(*section, barIndex, m_score ? m_score->masterTrack() : nullptr));
 }
 
 // ---- Score events -----------------------------------------------------------------------------

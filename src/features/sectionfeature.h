@@ -12,6 +12,7 @@ class QSignalMapper;
 
 namespace kv {
 class MasterBar;
+class MasterTrack;
 class Score;
 struct BarSection;
 namespace evt {
@@ -39,9 +40,10 @@ public:
 
     // "[A] Verse", "[A]", "Verse", or "<Bar:n>" with the bar number the user sees when the
     // section has neither letter nor text.
-    static QString sectionLabel(const kv::BarSection& section, int barIndex, bool anacrusis);
-    // The bar number the user sees: pick-up bars are numbered 0.
-    static int shownBarNumber(int barIndex, bool anacrusis);
+    static QString sectionLabel(const kv::BarSection& section, int barIndex,
+                                const kv::MasterTrack* master);
+    // The bar number the user sees (KVBarNumbering): pick-up bars are numbered 0.
+    static int shownBarNumber(int barIndex, const kv::MasterTrack* master);
 
     // Section menu upkeep. The entries stand after the window's own section commands, in bar
     // order; an entry's text is its label with "&" doubled.

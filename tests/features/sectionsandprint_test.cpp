@@ -7,6 +7,7 @@
 #include "features/gotodialog.h"
 #include "features/printfeature.h"
 #include "features/sectionfeature.h"
+#include "kv/attributeids.h"
 #include "kv/masterbar.h"
 #include "kv/mastertrack.h"
 #include "kv/pagesetup.h"
@@ -156,6 +157,13 @@ TEST_F(SectionsAndPrintTest, SectionMenuLabelsEachKindOfMarker)
     sections().sectionActions().value(3)->trigger();
     EXPECT_EQ(cursor(view).barIndex(), 3);
     EXPECT_EQ(cursor(view).beatIndex(), 0);
+
+    // A score that numbers its bars itself (an excerpt from bar 84) is labelled by its numbers.
+    kv::MasterTrack* master = view->document()->score()->masterTrack();
+    for (int bar = 0; bar < master->masterBarCount(); ++bar)
+        master->masterBar(bar)->setAttribute(kv::attr::MasterBarNumber, utils::Variant(84 + bar));
+    master->setAnacrusis(false);
+    EXPECT_EQ(menuEntries().last(), QStringLiteral("<Bar:88>"));
 }
 
 TEST_F(SectionsAndPrintTest, SectionMenuFollowsTheScore)
