@@ -238,10 +238,12 @@ void MusicXmlReader::readNote(const pugi::xml_node& note, PartState& state, int 
         beat->setSlashed(true);
         return;
     }
+    const long long repitched = m_losses.repitched;
     Note* modelNote = addNote(note, state, beat);
     if (!modelNote)
         return;
-    if (!state.track->isNonPitched())
+    // A note that sounds its fret, not its written pitch, is spelled by the key.
+    if (!state.track->isNonPitched() && m_losses.repitched == repitched)
         readSpelling(note, *modelNote);
     readNotations(note, state, beat, modelNote);
 }

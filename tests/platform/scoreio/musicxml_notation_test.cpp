@@ -968,6 +968,8 @@ TEST_F(MusicXmlNotation, ATablatureOnlyPartPlaysTheStringsAndFretsItWrites)
         EXPECT_EQ(notes, c.notes);
         EXPECT_EQ(b->soundingOffset(), utils::rational(c.beat + (c.voice == 1 ? 2 : 0)));
     }
+    // The open E string is not spelled as the B flat written for it.
+    EXPECT_EQ(beat(*s, 0, 2)->note(0)->spelling().step, -1);
     ASSERT_EQ(s->loadWarnings().size(), 1u);
     EXPECT_EQ(s->loadWarnings()[0],
               "1 of 9 notes were left out: 1 found no free string within the frets; the string "
