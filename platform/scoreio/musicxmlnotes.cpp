@@ -99,17 +99,20 @@ bool isSlashHeaded(const pugi::xml_node& note)
     return childText(note, "notehead") == "slash";
 }
 
-// Whether a pitched note of the note's chord has another head than a slash.
+// Whether a pitched note of the note's chord has another head than a slash. A beat holds at most
+// one note a MIDI pitch: the chord is looked at that far on either side of the note.
 bool chordHasOtherHeads(const pugi::xml_node& note)
 {
+    constexpr int reach = 128;
     pugi::xml_node first = note;
-    while (first.child("chord")) {
+    for (int steps = 0; first.child("chord") && steps < reach; ++steps) {
         pugi::xml_node before = first.previous_sibling("note");
         if (!before)
             break;
         first = before;
     }
-    for (pugi::xml_node n = first; n; n = n.next_sibling("note")) {
+    int steps = 0;
+    for (pugi::xml_node n = first; n && steps < 2 * reach; n = n.next_sibling("note"), ++steps) {
         if (n != first && !n.child("chord"))
             break;
         if (!n.child("rest") && !isSlashHeaded(n))
