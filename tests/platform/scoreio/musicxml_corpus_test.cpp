@@ -324,9 +324,13 @@ TEST(MusicXmlCorpus, EveryBarHoldsTheNotesTheFileWritesThere)
         GTEST_SKIP() << "no MusicXML file in the corpus";
     std::cout << files << " files checked, " << matching << " hold exactly the notes they write; "
               << joinedMeasures << " implicit measures read into the bar before them\n";
-    for (int r = 0; r < ReasonCount; ++r)
+    for (int r = 0; r < ReasonCount; ++r) {
         std::cout << "  " << reasonNames[r] << ": " << notesByReason[std::size_t(r)] << " notes in "
-                  << filesByReason[std::size_t(r)].size() << " files\n";
+                  << filesByReason[std::size_t(r)].size() << " files";
+        for (const std::string& file : filesByReason[std::size_t(r)])
+            std::cout << ' ' << file;
+        std::cout << '\n';
+    }
 }
 
 } // namespace
