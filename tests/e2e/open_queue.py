@@ -9,11 +9,11 @@ window serves events. Three runs, each with a fresh player:
 
 1. order: two long scores are handed over, one after the other; while they load, the library
    page's "Open" of a score is clicked (the library server answers score files late), a file is
-   handed over and another one dropped on the window (WINDOW_TOOL drops it there as a file
-   manager's drag does), and then the library's answer comes. Checked, failing otherwise: the
-   click reached the library server, and the others were asked, while a long score still loaded;
-   every score gets a tab, in the order asked (the library's once its answer came): the long
-   scores, the handed-over file, the dropped file, the library score.
+   dropped on the window (WINDOW_TOOL drops it there as a file manager's drag does), another one
+   handed over, and then the library's answer comes. Checked, failing otherwise: the click
+   reached the library server, and the drop was asked, while a long score still loaded; every
+   score gets a tab, in the order asked (the library's once its answer came): the long scores,
+   the dropped file, the handed-over file, the library score.
 2. close: one second after the long score was handed over, the window is asked to close as a
    window manager does for Alt+F4. Checked: the player ends with status 0 and opened nothing.
 3. quit: the same with Ctrl+Q.
@@ -145,25 +145,27 @@ def order_job(run, tool, examples, long_paths):
     log(f"clicked the library's Open at {x},{y} while the long scores load")
     # The page takes the click during the load: its fetch reaches the library server at once,
     # while the long scores are still loading (otherwise nothing here was asked during a load).
-    wait_for("the library's score to be asked for", library_fetches, 30, interval=0.05)
+    wait_for("the library's score to be asked for", lambda: library_fetches(run), 30,
+             interval=0.05)
     opened_at_fetch = opened_count(run)
     check(opened_at_fetch < len(long_paths), "the library's Open was taken while a long score "
           f"was still loading (precondition; {opened_at_fetch} opened by then)", run)
-    run.shot("order-clicked")
-    # A later instance ends once the running one has queued what it handed over: the drop that
-    # follows is asked after it.
-    hand_over(run, handed, "handed.musicxml")
+    # The drop is quick: the dropped score waits in the line behind the long scores.
     drop_onto_window(run, tool, dropped)
+    opened_at_drop = opened_count(run)
+    check(opened_at_drop < len(long_paths), "the file dropped was asked while a long score was "
+          f"still loading (precondition; {opened_at_drop} opened by then)", run)
+    run.shot("order-dropped")
+    # A later instance ends once the running one has queued what it handed over; starting one
+    # takes seconds, so the long scores may be open by then.
+    hand_over(run, handed, "handed.musicxml")
     meanwhile = time.monotonic() - asked
-    run.shot("order-asked")
     opened_by_then = opened_count(run)
-    run.summary.append(f"library's Open taken with {opened_at_fetch} long scores open; handed "
-                       f"over and dropped within {meanwhile:.1f} s of the long scores, "
-                       f"{opened_by_then} of them open by then")
-    check(opened_by_then < len(long_paths), "the file handed over and the one dropped were asked "
-          f"while a long score was still loading (precondition; {opened_by_then} opened)", run)
-    expected = [os.path.basename(p) for p in long_paths] + ["handed.musicxml",
-                                                             "dropped.musicxml", LIBRARY_TITLE]
+    run.summary.append(f"library's Open taken with {opened_at_fetch} and the drop asked with "
+                       f"{opened_at_drop} of the long scores open; handed over within "
+                       f"{meanwhile:.1f} s of them, {opened_by_then} open by then")
+    expected = [os.path.basename(p) for p in long_paths] + ["dropped.musicxml",
+                                                             "handed.musicxml", LIBRARY_TITLE]
     try:
         wait_for(f"{len(expected)} documents opened",
                  lambda: opened_count(run) >= len(expected), 600, interval=1)
