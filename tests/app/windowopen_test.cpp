@@ -271,6 +271,34 @@ TEST_F(WindowOpenTest, AClosingWindowTakesNoMoreHandOffs)
     EXPECT_TRUE(presenter.shown().isEmpty());
 }
 
+// Ctrl+Q pressed while a score loads and another waits its turn closes the window: the quit is
+// not lost behind the waiting open, and neither score gets a tab.
+TEST_F(WindowOpenTest, CtrlQDuringALoadWithAnOpenWaitingClosesTheWindow)
+{
+    ScriptedMessagePresenter& presenter = freshAppMessages();
+    Korvalin* app = Korvalin::instance();
+    OpenFileFeature* loader = window->feature<OpenFileFeature>();
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QSignalSpy closed(window.get(), &KorvalinWindow::closed);
+    int waiting = 0;
+    QTimer::singleShot(0, app, [&] {
+        EXPECT_TRUE(loader->isLoading());
+        EXPECT_TRUE(app->onMessageFromNewInstance(examplePath("backbeat-groove.kvx")));
+        waiting = int(app->pendingOpenRequests().size());
+        QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    });
+    EXPECT_EQ(loader->openScoreFile(examplePath("ember-road.kvx")), nullptr);
+    QTest::qWait(50);
+    EXPECT_EQ(waiting, 1) << "an open waited when Ctrl+Q was pressed";
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->documentViewCount(), 0);
+    EXPECT_TRUE(app->pendingOpenRequests().isEmpty());
+    EXPECT_TRUE(presenter.shown().isEmpty());
+}
+
 // What the user is told when something asked to open cannot be, whichever way it was asked:
 // the same reason for a dropped file and a handed-over one, also when the file changed while it
 // waited for a load; a relative name said as what it is; one notice for everything refused at
