@@ -5,6 +5,8 @@
 #include "app/korvalin.h"
 #include "app/realmain.h"
 #include "audio/audiolayer.h"
+#include "audio/audiolayerprivatertaudiobackend.h"
+#include "audio/fakeaudiodevice.h"
 #include "document/document.h"
 #include "document/documentview.h"
 #include "featurekit/korvalinwindowform.h"
@@ -33,6 +35,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -598,6 +601,13 @@ TEST_F(WindowOpenTest, ClosingATabStopsWhateverTheOutputPlays)
 TEST_F(WindowOpenTest, CloseMultitrackAndInformationKeysWorkDuringAPlay)
 {
     freshAppMessages();
+    // No sound card here: a device that plays only when pulled.
+    Korvalin* app = Korvalin::instance();
+    auto device = std::make_unique<FakeAudioDevice>();
+    device->devices = {FakeAudioDevice::device("fake", {44100})};
+    ASSERT_TRUE(
+        app->initAudioLayer(std::make_unique<AudioLayerPrivateRtAudioBackend>(std::move(device))));
+    const auto plainOutput = qScopeGuard([app] { app->initAudioLayer(); });
     OpenFileFeature* openFile = window->feature<OpenFileFeature>();
     ASSERT_NE(openFile->openScoreFile(examplePath("ember-road.kvx")), nullptr);
     ASSERT_NE(openFile->openScoreFile(examplePath("backbeat-groove.kvx")), nullptr);
@@ -607,8 +617,14 @@ TEST_F(WindowOpenTest, CloseMultitrackAndInformationKeysWorkDuringAPlay)
     const TransportFeature* transport = window->feature<TransportFeature>();
     ASSERT_NE(transport, nullptr);
     const auto play = [&] {
-        window->activeDocumentView()->document()->enterPlaybackMode();
-        ASSERT_EQ(transport->context(), int(Playing));
+        const wyn::Conductor* conductor = window->activeDocumentView()->document()->conductor();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return conductor->ready() != 0; }, 10000));
+        // The play key plays, or stops a play.
+        if (transport->context() != Playing)
+            ui().actionSoundPlay->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return transport->context() == Playing; }, 2000))
+            << transport->context();
+        ASSERT_TRUE(app->audioLayer()->isPlaying());
     };
     const auto shownView = [&] { return window->activeDocumentView()->displayedViewIndex(); };
 
