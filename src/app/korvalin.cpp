@@ -260,10 +260,9 @@ bool Korvalin::isOpenRequest(const QString& text)
     return isLibraryLink(text) || QFileInfo(text).isAbsolute();
 }
 
-void Korvalin::onMessageFromNewInstance(const QString& message)
+bool Korvalin::onMessageFromNewInstance(const QString& message)
 {
-    if (isOpenRequest(message))
-        askToOpen(message, true);
+    return isOpenRequest(message) && askToOpen(message, true);
 }
 
 void Korvalin::alertErrorMessage(const QString& title, const QString& text)

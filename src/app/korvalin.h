@@ -211,8 +211,9 @@ public slots:
     void alertErrorMessage(const QString& title, const QString& text);
     // A library link or an absolute file path of a later instance: opened after everything asked
     // before it, at once when nothing else is being opened or waits. Other texts are not acted
-    // on.
-    void onMessageFromNewInstance(const QString& message);
+    // on. False when it was not taken: no window will open it (it is closing, or has no
+    // open-file feature), or the text asks for nothing.
+    bool onMessageFromNewInstance(const QString& message);
 
 signals:
     void recentFilePushed();
@@ -226,8 +227,9 @@ private:
     // The main window's open-file feature, through which everything is opened; null without one.
     OpenFileFeature* openFileFeature() const;
     // Adds a handed-over link or file to the window's line of what is asked to open; it is opened
-    // at once when `now` is set and nothing comes before it, otherwise from the event loop.
-    void askToOpen(const QString& request, bool now);
+    // at once when `now` is set and nothing comes before it, otherwise from the event loop. False,
+    // with nothing added, when no window will open it (none, or one that is closing).
+    bool askToOpen(const QString& request, bool now);
     // Opens one handed-over link or file in its turn (korvalinlinks.cpp).
     void openRequest(const QString& request);
     bool templateExists(const QString& name) const;

@@ -294,8 +294,7 @@ bool Korvalin::openLocalFile(const QString& path)
     if (!QFileInfo(path).isAbsolute()) {
         // Relative to a folder we do not know: the folder we started in is no longer the current
         // one.
-        m_messages.warning(
-            mainWindow(), QCoreApplication::translate("QMessageBox", "Open document"),
+        files->refuseUnopenable(
             QCoreApplication::translate("QMessageBox", "The file %1 cannot be found.")
                 .arg(QDir::toNativeSeparators(path)));
         return false;
@@ -303,16 +302,17 @@ bool Korvalin::openLocalFile(const QString& path)
     return files->openScoreFile(path) != nullptr;
 }
 
-void Korvalin::askToOpen(const QString& request, bool now)
+bool Korvalin::askToOpen(const QString& request, bool now)
 {
     OpenFileFeature* files = openFileFeature();
-    if (!files)
-        return;
+    if (!files || files->isStopped())
+        return false;
     files->openRequests().enqueue({request, [this, request] { openRequest(request); }});
     if (now)
         files->openRequests().openPending();
     else
         files->openRequests().openPendingLater();
+    return true;
 }
 
 QStringList Korvalin::pendingOpenRequests() const

@@ -367,10 +367,10 @@ bool Korvalin::start()
     else if (!m_fileToOpen.isEmpty())
         askToOpen(m_fileToOpen, false);
     setActivationWindow(mainWindow(), true);
-    // A later instance is answered once its request is queued, not once it is opened.
-    connect(this, &SingleApplication::messageReceived, this, [this](const QString& message) {
-        if (isOpenRequest(message))
-            askToOpen(message, false);
+    // A later instance is answered once its request is queued, not once it is opened; one that
+    // no window will open (this one is closing) is not answered, and opens a window of its own.
+    setMessageTaker([this](const QString& message) {
+        return isOpenRequest(message) && askToOpen(message, false);
     });
     setMessagesHeld(false);
     return true;

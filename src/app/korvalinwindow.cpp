@@ -369,7 +369,8 @@ void KorvalinWindow::applyContext(int context)
         m_activeView->setFocus(Qt::OtherFocusReason);
         focusActiveRenderer();
     }
-    m_ui->actionFileClose->setEnabled(context == DocumentActive);
+    // Closing a playing score stops it first (closeCurrentDocumentView).
+    m_ui->actionFileClose->setEnabled(context == DocumentActive || context == Playing);
 }
 
 void KorvalinWindow::focusActiveRenderer()

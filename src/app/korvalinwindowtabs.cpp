@@ -302,6 +302,10 @@ void KorvalinWindow::closeCurrentDocumentView()
 {
     if (!m_activeView)
         return;
+    // As the tab's close box does: the play ends as a Stop ends it, then the tab closes.
+    TransportFeature* transport = feature<TransportFeature>();
+    if (transport && transport->context() == Playing)
+        transport->switchPlayPause(false);
     stopAudioOutput();
     closeViewDocument(m_activeView);
 }

@@ -10,7 +10,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <cstdio>
@@ -60,11 +60,17 @@ void warnAboutQtVersion(MessagePresenter& messages)
 
 QString handedOverArgument(const QString& argument, const QDir& startFolder)
 {
-    // An address of some scheme ("http://...") names no file of ours: it stays as it is.
-    static const QRegularExpression address(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
-    if (argument.isEmpty() || address.match(argument).hasMatch())
+    if (argument.isEmpty())
         return argument;
-    return QDir::cleanPath(startFolder.absoluteFilePath(argument));
+    // Joined by hand: QDir takes a name that begins with ':' for one of the program's resources.
+    const QString path =
+        QDir::cleanPath(argument.startsWith(QLatin1Char('/'))
+                            ? argument
+                            : startFolder.absolutePath() + QLatin1Char('/') + argument);
+    // A name that exists is a file, even when it reads like a link.
+    if (Korvalin::isLibraryLink(argument) && !QFileInfo::exists(path))
+        return argument;
+    return path;
 }
 
 int realMain(int& argc, char** argv, MessagePresenter& messages, const StartSequence& start)
@@ -105,7 +111,7 @@ int realMain(int& argc, char** argv, MessagePresenter& messages, const StartSequ
     warnAboutQtVersion(messages);
 
     if (app.isRunning()) {
-        if (arguments.size() < 2)
+        if (arguments.size() < 2 || arguments.at(1).isEmpty())
             return 0;
         const QString handed = arguments.at(1);
         if (!SingleInstanceChannel::fitsMessage(handed)) {
@@ -118,11 +124,11 @@ int realMain(int& argc, char** argv, MessagePresenter& messages, const StartSequ
         }
         if (app.sendMessage(handed, 5000))
             return 0;
-        // The running instance did not take it in time (it drops it when it comes to it): this
-        // one opens it in a window of its own.
+        // The running instance did not take it in time (it drops it when it comes to it), or
+        // refused it (its window is closing): this one opens it in a window of its own.
         fprintf(stderr,
                 "plenora-player: could not hand \"%s\" to the running instance, which did not "
-                "answer; opening it in a window of its own\n",
+                "take it; opening it in a window of its own\n",
                 qPrintable(handed.left(200)));
     }
     if (arguments.size() >= 2)

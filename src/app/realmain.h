@@ -19,7 +19,8 @@ using StartSequence = std::function<bool(Korvalin&)>;
 int realMain(int& argc, char** argv, MessagePresenter& messages, const StartSequence& start);
 
 // The form in which the program's first argument is kept or handed to the running instance: a
-// library link or another address with a scheme as it is, anything else as a file name made
-// absolute against `startFolder` (the folder the program was started in), whether or not such a
-// file exists, so that whoever opens it can say what it is. An empty argument stays empty.
+// library link as it is, unless a file of that name exists in `startFolder` (the folder the
+// program was started in); anything else, colons and other schemes' addresses included, as a
+// file name made absolute against `startFolder`, whether or not such a file exists, so that
+// whoever opens it can say what it is. An empty argument stays empty.
 QString handedOverArgument(const QString& argument, const QDir& startFolder);

@@ -28,6 +28,11 @@ void SingleApplication::setMessagesHeld(bool held)
     m_channel->setMessagesHeld(held);
 }
 
+void SingleApplication::setMessageTaker(std::function<bool(const QString& message)> taker)
+{
+    m_channel->setMessageTaker(std::move(taker));
+}
+
 void SingleApplication::setActivationWindow(QWidget* window, bool activateOnMessage)
 {
     m_window = window;

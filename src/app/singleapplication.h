@@ -4,11 +4,13 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class SingleInstanceChannel;
 
 // A GUI application that knows whether another instance of the program runs for this user,
 // hands it a text, and receives the texts of later instances. The activation window is raised
-// and activated for every received message, after the receivers of messageReceived have run.
+// and activated for every message taken, after the receivers of messageReceived have run.
 class SingleApplication : public QApplication
 {
     Q_OBJECT
@@ -24,6 +26,10 @@ public:
     // See SingleInstanceChannel::setMessagesHeld: the messages of later instances wait,
     // unanswered, until the program can act on them.
     void setMessagesHeld(bool held);
+
+    // See SingleInstanceChannel::setMessageTaker: a message the taker refuses reaches neither
+    // the receivers of messageReceived nor the activation window, and its sender is not answered.
+    void setMessageTaker(std::function<bool(const QString& message)> taker);
 
     void setActivationWindow(QWidget* window, bool activateOnMessage = true);
     QWidget* activationWindow() const { return m_window; }

@@ -181,6 +181,12 @@ void SingleInstanceChannel::deliver(QLocalSocket* socket, const QString& message
         return;
     }
     QPointer<QLocalSocket> answerTo(socket);
+    if (m_taker && !m_taker(message)) {
+        // Not answered: the sender opens it itself.
+        if (answerTo)
+            answerTo->abort();
+        return;
+    }
     emit messageReceived(message);
     if (!answerTo)
         return;

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class QLocalServer;
@@ -15,11 +16,13 @@ class QLocalSocket;
 // found dead and replaced.
 //
 // Wire format of one message: a 32-bit big-endian byte count, then that many bytes of UTF-8.
-// The receiver answers with one acknowledgement byte once the receivers of messageReceived have
-// taken the message; a sender that has stopped waiting by then has its message dropped (it
-// deals with it itself). A message that is held is first answered with a "held" byte, on which
-// the sender waits up to a minute for the acknowledgement, whatever its own time-out. Longer
-// messages than MaxMessageBytes, and connections from processes of other users, are refused.
+// The receiver answers with one acknowledgement byte once the message taker has taken the
+// message and the receivers of messageReceived have run; a message the taker refuses is not
+// answered (its connection is closed), and a sender that has stopped waiting by then has its
+// message dropped: either way the sender deals with it itself. A message that is held is first
+// answered with a "held" byte, on which the sender waits up to a minute for the acknowledgement,
+// whatever its own time-out. Longer messages than MaxMessageBytes, and connections from processes
+// of other users, are refused.
 class SingleInstanceChannel : public QObject
 {
     Q_OBJECT
@@ -51,6 +54,11 @@ public:
     // in time, or the message is too long.
     bool sendMessage(const QString& message, int timeoutMs) const;
 
+    // Decides whether a message is taken: true once whoever acts on it has it in hand. Without a
+    // taker every message is taken.
+    using MessageTaker = std::function<bool(const QString& message)>;
+    void setMessageTaker(MessageTaker taker) { m_taker = std::move(taker); }
+
     // While held, messages that arrive wait unanswered, their senders waiting too; releasing
     // delivers them in the order they came. A program holds them until it can act on them.
     void setMessagesHeld(bool held);
@@ -58,6 +66,7 @@ public:
     int heldMessageCount() const { return int(m_waiting.size()); }
 
 signals:
+    // A message was taken; the sender is answered once the receivers have run.
     void messageReceived(const QString& message);
 
 private:
@@ -76,6 +85,7 @@ private:
     QString m_error;
     bool m_peerRunning = false;
     QLocalServer* m_server = nullptr;
+    MessageTaker m_taker;
     bool m_held = false;
     std::vector<Waiting> m_waiting;
 };

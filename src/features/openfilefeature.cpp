@@ -171,7 +171,7 @@ Document* OpenFileFeature::openFileNow(const QString& path)
     if (m_stopped)
         return nullptr;
     const auto refuse = [this](const QString& reason) {
-        messages().warning(dialogParent(services().documents), tr("Open document"), reason);
+        refuseUnopenable(reason);
         return nullptr;
     };
     if (const QString reason = unopenableReason(path); !reason.isEmpty())
@@ -520,6 +520,25 @@ void OpenFileFeature::refuseAtLimit(Refused what)
     QString text = m_limitSentence;
     if (m_refusedAtLimit > 1)
         text += QStringLiteral("\n\n") + tr("%1 scores were not opened.").arg(m_refusedAtLimit);
+    messages().notice(key, {MessagePresenter::Icon::Warning, dialogParent(services().documents),
+                            tr("Open document"), text, QMessageBox::Ok, QMessageBox::NoButton});
+}
+
+void OpenFileFeature::refuseUnopenable(const QString& reason)
+{
+    const QString key = QStringLiteral("open-document-unopenable");
+    if (!messages().isNoticeOpen(key)) {
+        m_unopenable.clear();
+        m_unopenableUnlisted = 0;
+    }
+    if (m_unopenable.size() < MaxListedUnopenable)
+        m_unopenable << reason;
+    else
+        ++m_unopenableUnlisted;
+    QString text = m_unopenable.join(QLatin1Char('\n'));
+    if (m_unopenableUnlisted > 0)
+        text +=
+            QStringLiteral("\n\n") + tr("%1 more files were not opened.").arg(m_unopenableUnlisted);
     messages().notice(key, {MessagePresenter::Icon::Warning, dialogParent(services().documents),
                             tr("Open document"), text, QMessageBox::Ok, QMessageBox::NoButton});
 }

@@ -55,9 +55,9 @@ public:
     Document* openScoreFile(const QString& path);
     // Opens a file of the disk now, in a tab named after the file, every voice in full colour
     // (the multi-voice edition flag on); a sound bank is offered for installation instead. A
-    // name that cannot be opened is refused with the reason unopenableReason() gives, and a new
-    // document past the limit of open documents with the limit's notice. The turn of a file in
-    // openRequests(); null as loadDocument.
+    // name that cannot be opened is refused with the reason unopenableReason() gives (through
+    // refuseUnopenable), and a new document past the limit of open documents with the limit's
+    // notice. The turn of a file in openRequests(); null as loadDocument.
     Document* openFileNow(const QString& path);
     // Asks to open a score fetched from the online library (`file`, under `displayName`), after
     // everything asked before it; `opened` is told the document, or null, once it had its turn
@@ -67,6 +67,8 @@ public:
     // The window closes: nothing is opened any more. The waiting requests are dropped, and a
     // load that is running ends without a tab.
     void stopOpening();
+    // True once stopOpening() was called: nothing asked now would be opened.
+    bool isStopped() const { return m_stopped; }
     // True while a document is being loaded.
     bool isLoading() const { return m_loading; }
 
@@ -90,6 +92,12 @@ public:
         File
     };
     void refuseAtLimit(Refused what);
+    // What was asked to open cannot be, for `reason` (see unopenableReason). One notice gives
+    // the reasons, and takes those of further refusals while it stays open: a flood of names
+    // that cannot be opened gets one box, listing the first few and counting the rest.
+    void refuseUnopenable(const QString& reason);
+    // The reasons one such notice lists; further ones are only counted.
+    static constexpr int MaxListedUnopenable = 10;
 
     // The open dialog's filters: all supported files first, then one entry per importer that
     // offers extensions, then sound banks.
@@ -154,4 +162,7 @@ private:
     // The refusals the open notice of the limit counts, and the sentence it began with.
     int m_refusedAtLimit = 0;
     QString m_limitSentence;
+    // The reasons the open notice of names that cannot be opened lists, and the ones past them.
+    QStringList m_unopenable;
+    int m_unopenableUnlisted = 0;
 };

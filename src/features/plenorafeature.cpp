@@ -255,8 +255,6 @@ void PlenoraFeature::contextChanged(int newContext)
     if (CustomStatusBar* bar = host ? host->customStatusBar() : nullptr)
         bar->setVisible(!m_pageShown);
     setPlnViewVisible(m_pageShown);
-    if (m_page)
-        m_page->setEnabled(newContext != Loading);
     m_previousContext = newContext;
 }
 

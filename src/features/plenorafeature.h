@@ -20,8 +20,9 @@ class QStackedLayout;
 // of the library view (documents, the loader, the audio output and the pages' requests).
 //
 // The page follows the window's contexts: shown in LibraryShown, and kept while a score loads
-// from it (Loading right after LibraryShown); hidden otherwise. Ctrl+F12 cycles through five
-// ways of showing the three controls (the second press is the first to change anything).
+// from it (Loading right after LibraryShown); hidden otherwise. It takes clicks while a score
+// loads: a score opened from it meanwhile waits its turn behind that load. Ctrl+F12 cycles through
+// five ways of showing the three controls (the second press is the first to change anything).
 class PlenoraFeature : public KillerFeature, public LibraryHost
 {
     Q_OBJECT

@@ -3,11 +3,12 @@
 #include "featurekit/featurehost.h"
 #include "featurekit/korvalinwindowform.h"
 #include "features/configdialog.h"
+#include "features/openfilehost.h"
 
 #include <QAction>
 
 ScorePropertiesFeature::ScorePropertiesFeature(const FeatureServices& services)
-    : KillerFeature(services, DocumentActive, true)
+    : KillerFeature(services, DocumentActive | Playing, true)
 {
     m_action = windowAction(&Ui::KorvalinWindow::actionFileScoreInfo);
     if (m_action)
@@ -30,6 +31,11 @@ ConfigDialog* ScorePropertiesFeature::dialog() const
 
 void ScorePropertiesFeature::openScoreConfigDialog()
 {
+    // F5 during a play opens the dialog as when stopped: the play stops first.
+    if (context() == Playing) {
+        if (OpenFileHost* host = services().openFile)
+            host->stopPlayback();
+    }
     delete m_dialog;
     m_dialog = new ConfigDialog(qobject_cast<QWidget*>(parent()),
                                 windowAction(&Ui::KorvalinWindow::actionStylesheet));

@@ -10,7 +10,8 @@ class QAction;
 
 // Opens the score configuration dialog ("Score Information", the window's
 // "actionFileScoreInfo", F5) and announces it, so that other features add their pages. One
-// dialog at a time: opening again replaces the previous one. GUI thread only.
+// dialog at a time: opening again replaces the previous one; opened during a play, it stops the
+// play first. GUI thread only.
 class ScorePropertiesFeature : public KillerFeature
 {
     Q_OBJECT

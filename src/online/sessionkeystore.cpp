@@ -57,11 +57,14 @@ QByteArray SessionKeyStore::key()
         m_source = QStringLiteral("secret-service");
         return m_key;
     }
+    // Said once, when the key file is made; later runs find it and say nothing.
+    const bool existed = QFileInfo(m_keyFile).exists() || QFileInfo(m_keyFile).isSymLink();
     m_key = keyFromFile(m_keyFile);
     if (!m_key.isEmpty()) {
         m_source = QStringLiteral("file");
-        qWarning().noquote() << "No Secret Service available: the session file's key is kept in"
-                             << m_keyFile;
+        if (!existed)
+            qWarning().noquote() << "No Secret Service available: the session file's key is kept in"
+                                 << m_keyFile;
     }
     return m_key;
 }

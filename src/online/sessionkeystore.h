@@ -5,8 +5,8 @@
 
 // The per-user key that protects the session file. It comes from the desktop's Secret Service
 // when a session bus offers one; otherwise from a key file that only the user may read, created
-// on first use (a warning is logged, since the key then lies on the disk beside the file it
-// protects).
+// on first use (a warning is logged when the key file is made, since the key then lies on the
+// disk beside the file it protects).
 class SessionKeyStore
 {
 public:

@@ -231,6 +231,7 @@ void TransportFeature::startPlayback()
     document->enterPlaybackMode();
     positionConductor();
     applyPlaybackSettings();
+    showSpeed();
     hintLoopWithoutRange();
     connectNotification(view);
     connect(audio, &AudioLayer::outputLost, this, &TransportFeature::onAudioOutputLost,
@@ -621,10 +622,7 @@ void TransportFeature::attachView(DocumentView* view)
     }
     enableTransportActions(hasMusicians());
     syncLoopFromSettings();
-    if (m_tempoBox && conductor) {
-        m_tempoBox->setTempoCoeff(conductor->relativeTempo());
-        m_tempoBox->update();
-    }
+    showSpeed();
     if (kv::ScoreCursor* cursor = activeCursor())
         cursor->show(true);
 }
@@ -720,6 +718,8 @@ void TransportFeature::connectNotification(DocumentView* view)
         return;
     m_notification =
         connect(audio, &AudioLayer::notify, view, &DocumentView::audioLayerNotification);
+    // A speed trainer raises the speed lap after lap.
+    m_speedNotification = connect(audio, &AudioLayer::notify, this, &TransportFeature::showSpeed);
     m_notifiedView = view;
 }
 
@@ -727,7 +727,10 @@ void TransportFeature::disconnectNotification()
 {
     if (m_notification)
         disconnect(m_notification);
+    if (m_speedNotification)
+        disconnect(m_speedNotification);
     m_notification = {};
+    m_speedNotification = {};
     m_notifiedView = nullptr;
 }
 

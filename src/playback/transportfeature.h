@@ -188,6 +188,9 @@ private:
     void registerShortcuts();
     // The speed chosen in the speed box, for the attached document.
     void applyChosenTempo(float coefficient);
+    // The speed box shows the speed the active conductor plays at, or starts at when stopped:
+    // its relative tempo times the speed trainer's factor.
+    void showSpeed();
     void setTempoBoxEnabled(bool on);
     void enableTransportActions(bool on);
     bool hasMusicians() const;
@@ -220,6 +223,7 @@ private:
     int m_lastCursorBar = -1;
     utils::rational m_lastCursorOffset{-1};
     QMetaObject::Connection m_notification;
+    QMetaObject::Connection m_speedNotification;
     QPointer<DocumentView> m_notifiedView;
     // Children of the transport bar; the feature deletes them itself only when there is no bar.
     QPointer<QFrame> m_transportFrame;

@@ -167,6 +167,16 @@ void TransportFeature::applyChosenTempo(float coefficient)
 {
     if (wyn::Conductor* conductor = activeConductor())
         applyRelativeTempo(*conductor, coefficient);
+    showSpeed();
+}
+
+void TransportFeature::showSpeed()
+{
+    const wyn::Conductor* conductor = activeConductor();
+    if (!m_tempoBox || !conductor)
+        return;
+    m_tempoBox->setTempoCoeff(conductor->relativeTempo());
+    m_tempoBox->showSpeed(conductor->relativeTempo() * conductor->speedTrainerCurrentFactor());
 }
 
 void TransportFeature::setTempoBoxEnabled(bool on)

@@ -126,8 +126,13 @@ void TransportFeature::syncLoopFromSettings()
         conductor->enableLoop(stored.loop);
         // The trainer is a kind of loop: with the loop off the music plays at its own speed.
         conductor->enableSpeedTrainer(stored.loop && stored.speedTrainer);
+        // The trainer's speeds are the same for every score, as its switch is: the speed shown
+        // is the one the next play starts at.
+        if (!conductor->isPlaying())
+            conductor->setSpeedTrainer(stored.from, stored.to, stored.step, stored.laps);
     }
     setLoopButtonMode(stored.speedTrainer);
+    showSpeed();
 }
 
 void TransportFeature::applyPlaybackSettings()

@@ -83,6 +83,11 @@ void CheckBoxComboBox::setTempoCoeff(float coefficient)
     }
 }
 
+void CheckBoxComboBox::showSpeed(float speed)
+{
+    setText(QString::number(double(speed), 'f', 2));
+}
+
 void CheckBoxComboBox::_openMenu()
 {
     // The menu opens upward: its bottom edge on the button's bottom edge.

@@ -20,6 +20,9 @@ public:
     QSize sizeHint() const override;
     // Shows a coefficient without applying it; a value that no entry has exactly changes nothing.
     void setTempoCoeff(float coefficient);
+    // Shows the speed that plays (the coefficient times what else changes the speed, such as a
+    // speed trainer) with two decimals; the menu keeps the chosen coefficient checked.
+    void showSpeed(float speed);
 
     QMenu* menu() { return &m_menu; }
     // The entry with that text, or null.

@@ -5,9 +5,11 @@
 #include "app/korvalinwindow.h"
 #include "app/realmain.h"
 #include "app/singleinstancechannel.h"
+#include "features/openfilefeature.h"
 #include "features/plenorafeature.h"
 #include "support/webenginesandbox.h"
 #include "widgets/scriptedmessagepresenter.h"
+#include "widgets/tabwidget.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -113,10 +115,14 @@ int runRealMain(int& argc, char** argv)
 // argument; message boxes are answered from PLENORA_TEST_ANSWERS ("yes", "abort"). Every library
 // link handed to the library page is reported ("opened:" and the score id on standard output).
 // The event loop ends once the links waiting at the end of the start are opened, or, with
-// PLENORA_TEST_WAIT_FOR_LINK set to a number, when that many links have been handed on.
+// PLENORA_TEST_WAIT_FOR_LINK set to a number, when that many links have been handed on. With
+// PLENORA_TEST_WAIT_FOR_OPENS set to a number instead, it ends when that many asks to open have
+// been answered with a tab or a box and nothing else waits; each tab's name is reported first
+// ("tab:" and the name).
 int runStart(int& argc, char** argv)
 {
     const int wait = qEnvironmentVariableIntValue("PLENORA_TEST_WAIT_FOR_LINK");
+    const int opens = qEnvironmentVariableIntValue("PLENORA_TEST_WAIT_FOR_OPENS");
     ScriptedMessagePresenter boxes;
     for (const QByteArray& answer : qgetenv("PLENORA_TEST_ANSWERS").split(',')) {
         if (answer == "yes")
@@ -124,7 +130,7 @@ int runStart(int& argc, char** argv)
         else if (answer == "abort")
             boxes.enqueue(QMessageBox::Abort);
     }
-    const int code = realMain(argc, argv, boxes, [wait](Korvalin& app) {
+    const int code = realMain(argc, argv, boxes, [wait, opens, &boxes](Korvalin& app) {
         const bool started = app.start();
         auto* window = qobject_cast<KorvalinWindow*>(app.mainWindow());
         PlenoraFeature* library = window ? window->feature<PlenoraFeature>() : nullptr;
@@ -137,6 +143,20 @@ int runStart(int& argc, char** argv)
                              });
         }
         say(started ? "started" : "failed");
+        OpenFileFeature* files = window ? window->feature<OpenFileFeature>() : nullptr;
+        if (opens > 0 && files) {
+            auto* poll = new QTimer(&app);
+            QObject::connect(poll, &QTimer::timeout, &app, [&app, &boxes, window, files, opens] {
+                if (window->documentViewCount() + boxes.shown().size() < opens ||
+                    !files->openRequests().isIdle() || files->isLoading())
+                    return;
+                for (int i = 0; i < window->documentViewCount(); ++i)
+                    say("tab:" + window->tabWidget()->tabText(i).toUtf8());
+                QCoreApplication::quit();
+            });
+            poll->start(50);
+            return started;
+        }
         // The start has the waiting links opened from the event loop, before this.
         if (wait <= 0 || !library)
             QTimer::singleShot(0, &app, &QCoreApplication::quit);

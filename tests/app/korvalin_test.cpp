@@ -317,6 +317,42 @@ TEST(KorvalinTest, LaterInstanceMessageReachesReceiversThenRaisesTheWindow)
     EXPECT_FALSE(window.isMinimized());
 }
 
+// A message that no window will open (the taker refuses it, as a closing window does) is not
+// answered, so that its sender opens it itself; it reaches no receiver and shows no window.
+TEST(KorvalinTest, AMessageNotTakenIsNotAnsweredAndShowsNoWindow)
+{
+    QMainWindow window;
+    window.show();
+    window.hide();
+    app().setActivationWindow(&window, true);
+    QStringList offered;
+    app().setMessageTaker([&](const QString& message) {
+        offered << message;
+        return false;
+    });
+    QStringList seen;
+    const auto connection = QObject::connect(&app(), &SingleApplication::messageReceived,
+                                             [&](const QString& message) { seen.append(message); });
+    QProcess later;
+    later.setProcessEnvironment(environment->environment());
+    later.start(
+        qEnvironmentVariable("PLENORA_APP_HELPER"),
+        {QStringLiteral("send"), QString::fromLatin1(QByteArray("Plenora:Score:6").toHex())});
+    QElapsedTimer timer;
+    timer.start();
+    while (later.state() != QProcess::NotRunning && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QObject::disconnect(connection);
+    app().setMessageTaker({});
+    app().setActivationWindow(nullptr);
+
+    EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(later.exitCode(), 1) << "the sender was not answered";
+    EXPECT_EQ(offered, QStringList{QStringLiteral("Plenora:Score:6")});
+    EXPECT_TRUE(seen.isEmpty());
+    EXPECT_FALSE(window.isVisible());
+}
+
 TEST(KorvalinTest, LinkHandlerCommandPassesTheProgramAsOneArgument)
 {
     const std::pair<const char*, const char*> cases[] = {

@@ -61,14 +61,13 @@ TEST_F(LibraryFeatureTest, ThePageFollowsTheContexts)
         const char* name;
         std::vector<int> contexts;
         bool shown;
-        bool enabled;
     } cases[] = {
-        {"library", {DocumentActive, LibraryShown}, true, true},
-        {"a load from the library keeps it", {LibraryShown, Loading}, true, false},
-        {"the loaded score replaces it", {LibraryShown, Loading, DocumentActive}, false, true},
-        {"a load from a document", {DocumentActive, Loading}, false, false},
-        {"playing", {LibraryShown, Playing}, false, true},
-        {"a search from a playing score", {Playing, LibraryShown}, true, true},
+        {"library", {DocumentActive, LibraryShown}, true},
+        {"a load from the library keeps it", {LibraryShown, Loading}, true},
+        {"the loaded score replaces it", {LibraryShown, Loading, DocumentActive}, false},
+        {"a load from a document", {DocumentActive, Loading}, false},
+        {"playing", {LibraryShown, Playing}, false},
+        {"a search from a playing score", {Playing, LibraryShown}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,7 +76,9 @@ TEST_F(LibraryFeatureTest, ThePageFollowsTheContexts)
         EXPECT_EQ(library->isPageShown(), c.shown);
         EXPECT_EQ(libraryShown(), c.shown);
         EXPECT_EQ(window->currentPage() == window->documentsPage(), !c.shown);
-        EXPECT_EQ(library->libraryPage()->isEnabled(), c.enabled);
+        // A score asked for from the page while another loads waits its turn: the page takes
+        // the click.
+        EXPECT_TRUE(library->libraryPage()->isEnabled());
         EXPECT_EQ(tab()->openedTab()->isVisibleTo(tab()), c.shown);
         EXPECT_EQ(tab()->closedTab()->isVisibleTo(tab()), !c.shown);
         EXPECT_FALSE(tab()->closeButton()->isVisibleTo(tab())) << "no document is open";

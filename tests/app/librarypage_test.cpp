@@ -90,10 +90,10 @@ TEST(LibraryPageTest, TheWindowComesFirstAndTheViewAfterTheWaitingStateWasPainte
         return false;
     }));
 
-    // The page's contexts reach the view inside it.
+    // The view takes clicks while a score loads: what it asks to open waits its turn.
     window->setContext(LibraryShown);
     window->setContext(Loading);
-    EXPECT_FALSE(view->isEnabled());
+    EXPECT_TRUE(view->isEnabled());
     window->setContext(LibraryShown);
     EXPECT_TRUE(view->isEnabled());
 }

@@ -349,7 +349,6 @@ TEST(StartupTest, OpensALibraryLinkFromTheCommandLine)
     const Case cases[] = {
         {"PLENORA:SCORE:42", "opened:42"},
         {"Plenora:Score:12x", "box:Open document from link|Malformed link Plenora:Score:12x"},
-        {"http://example.org/", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.link);
@@ -364,6 +363,87 @@ TEST(StartupTest, OpensALibraryLinkFromTheCommandLine)
         }
         EXPECT_EQ(reported,
                   c.expected ? QStringList{QString::fromUtf8(c.expected)} : QStringList{});
+    }
+}
+
+// The lines of a run that tell what its asks to open gave: tabs and boxes.
+QStringList tabsAndBoxes(const StartRun& run)
+{
+    QStringList told;
+    for (const QString& line : run.out) {
+        if (line.startsWith(QStringLiteral("tab:")) || line.startsWith(QStringLiteral("box:")))
+            told << line;
+    }
+    return told;
+}
+
+// A relative name with a colon is a file when one is there, whether the player is started with
+// it or a later start hands it over from the file's folder; a name that is neither a file nor a
+// library link gets the open command's reason, an address of another scheme too.
+TEST(StartupTest, ARelativeNameWithAColonIsAFile)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    writeText(folder.filePath(QStringLiteral("Live:Take1.musicxml")),
+              QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><score-partwise "
+                             "version=\"4.0\"><part-list><score-part id=\"P1\"><part-name>"
+                             "Guitar</part-name></score-part></part-list><part id=\"P1\">"
+                             "<measure number=\"1\"><attributes><divisions>1</divisions>"
+                             "<time><beats>4</beats><beat-type>4</beat-type></time></attributes>"
+                             "<note><pitch><step>E</step><octave>4</octave></pitch><duration>4"
+                             "</duration><type>whole</type></note></measure></part>"
+                             "</score-partwise>\n"));
+    const QString notFound = QStringLiteral("box:Open document|The file %1 cannot be found.");
+    const struct
+    {
+        const char* argument;
+        QString told;
+    } cases[] = {
+        {"Live:Take1.musicxml", QStringLiteral("tab:Live:Take1.musicxml")},
+        {"Live:Take2.musicxml",
+         notFound.arg(folder.filePath(QStringLiteral("Live:Take2.musicxml")))},
+        {"http://example.org/", notFound.arg(folder.filePath(QStringLiteral("http:/example.org")))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        const QString argument = QString::fromUtf8(c.argument);
+        {
+            SCOPED_TRACE("started with it");
+            IsolatedEnvironment env;
+            QProcess alone;
+            QProcessEnvironment vars = quietEnvironment(env);
+            vars.insert(QStringLiteral("PLENORA_TEST_WAIT_FOR_OPENS"), QStringLiteral("1"));
+            alone.setProcessEnvironment(vars);
+            alone.setWorkingDirectory(folder.path());
+            alone.start(Helper, {QStringLiteral("start"), argument});
+            const StartRun run = finish(alone);
+            ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+            EXPECT_EQ(tabsAndBoxes(run), QStringList{c.told});
+        }
+        {
+            SCOPED_TRACE("handed over");
+            IsolatedEnvironment env;
+            QProcess first;
+            QProcessEnvironment vars = quietEnvironment(env);
+            vars.insert(QStringLiteral("PLENORA_TEST_WAIT_FOR_OPENS"), QStringLiteral("1"));
+            first.setProcessEnvironment(vars);
+            first.start(Helper, {QStringLiteral("start")});
+            QByteArray out;
+            while (!out.contains("started\n") && first.waitForReadyRead(60000))
+                out += first.readAllStandardOutput();
+            ASSERT_TRUE(out.contains("started\n")) << first.readAllStandardError().toStdString();
+            QProcess later;
+            later.setProcessEnvironment(quietEnvironment(env));
+            later.setWorkingDirectory(folder.path());
+            later.start(Helper, {QStringLiteral("start"), argument});
+            const StartRun handing = finish(later);
+            EXPECT_EQ(handing.exitCode, 0) << handing.err.toStdString();
+            EXPECT_FALSE(handing.out.contains(QStringLiteral("started"))) << "it only hands on";
+            StartRun run = finish(first);
+            ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+            run.out = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts) + run.out;
+            EXPECT_EQ(tabsAndBoxes(run), QStringList{c.told});
+        }
     }
 }
 

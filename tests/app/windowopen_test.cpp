@@ -5,10 +5,15 @@
 #include "app/korvalin.h"
 #include "app/realmain.h"
 #include "audio/audiolayer.h"
+#include "audio/audiolayerprivatertaudiobackend.h"
+#include "audio/fakeaudiodevice.h"
+#include "document/document.h"
 #include "document/documentview.h"
 #include "featurekit/korvalinwindowform.h"
+#include "features/configdialog.h"
 #include "features/openfilefeature.h"
 #include "features/plenorafeature.h"
+#include "features/scorepropertiesfeature.h"
 #include "kv/score.h"
 #include "kv/scorecursor.h"
 #include "kv/scoreio.h"
@@ -23,12 +28,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -239,6 +246,62 @@ TEST_F(WindowOpenTest, WhatIsAskedDuringALoadOpensInTheOrderAsked)
     EXPECT_TRUE(app->pendingOpenRequests().isEmpty());
 }
 
+// A later instance's file is taken only by a window that will open it: once the window closes
+// during a load, nothing more is taken (the sender then opens it itself), and what was taken
+// before is dropped with the load.
+TEST_F(WindowOpenTest, AClosingWindowTakesNoMoreHandOffs)
+{
+    ScriptedMessagePresenter& presenter = freshAppMessages();
+    Korvalin* app = Korvalin::instance();
+    OpenFileFeature* loader = window->feature<OpenFileFeature>();
+    bool takenBefore = false;
+    bool takenWhileClosing = true;
+    bool takenAfter = true;
+    QTimer::singleShot(0, app, [&] {
+        EXPECT_TRUE(loader->isLoading());
+        takenBefore = app->onMessageFromNewInstance(examplePath("backbeat-groove.kvx"));
+        EXPECT_TRUE(window->close());
+        takenWhileClosing = app->onMessageFromNewInstance(examplePath("harbour-lights.musicxml"));
+    });
+    EXPECT_EQ(loader->openScoreFile(examplePath("ember-road.kvx")), nullptr);
+    takenAfter = app->onMessageFromNewInstance(examplePath("study-in-a-minor.musicxml"));
+    QTest::qWait(50);
+    EXPECT_TRUE(takenBefore);
+    EXPECT_FALSE(takenWhileClosing);
+    EXPECT_FALSE(takenAfter);
+    EXPECT_EQ(window->documentViewCount(), 0);
+    EXPECT_TRUE(app->pendingOpenRequests().isEmpty());
+    EXPECT_TRUE(presenter.shown().isEmpty());
+}
+
+// Ctrl+Q pressed while a score loads and another waits its turn closes the window: the quit is
+// not lost behind the waiting open, and neither score gets a tab.
+TEST_F(WindowOpenTest, CtrlQDuringALoadWithAnOpenWaitingClosesTheWindow)
+{
+    ScriptedMessagePresenter& presenter = freshAppMessages();
+    Korvalin* app = Korvalin::instance();
+    OpenFileFeature* loader = window->feature<OpenFileFeature>();
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QSignalSpy closed(window.get(), &KorvalinWindow::closed);
+    int waiting = 0;
+    QTimer::singleShot(0, app, [&] {
+        EXPECT_TRUE(loader->isLoading());
+        EXPECT_TRUE(app->onMessageFromNewInstance(examplePath("backbeat-groove.kvx")));
+        waiting = int(app->pendingOpenRequests().size());
+        QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    });
+    EXPECT_EQ(loader->openScoreFile(examplePath("ember-road.kvx")), nullptr);
+    QTest::qWait(50);
+    EXPECT_EQ(waiting, 1) << "an open waited when Ctrl+Q was pressed";
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->documentViewCount(), 0);
+    EXPECT_TRUE(app->pendingOpenRequests().isEmpty());
+    EXPECT_TRUE(presenter.shown().isEmpty());
+}
+
 // What the user is told when something asked to open cannot be, whichever way it was asked:
 // the same reason for a dropped file and a handed-over one, also when the file changed while it
 // waited for a load; a relative name said as what it is; one notice for everything refused at
@@ -328,8 +391,19 @@ TEST_F(WindowOpenTest, WhyWhatWasAskedCannotBeOpened)
              for (const char* name : {"missing.kvx", "f.kvx", "g.kvx"})
                  ask(Asked::HandedOver, handedOverArgument(QString::fromLatin1(name), dir));
          },
-         {notFound.arg(path("missing.kvx")), notRegular.arg(path("f.kvx")),
+         {notFound.arg(path("missing.kvx")) + '\n' + notRegular.arg(path("f.kvx")) + '\n' +
           notRegular.arg(path("g.kvx"))}},
+        {"a hundred missing files handed over at once: one box",
+         [&] {
+             for (int i = 0; i < 100; ++i)
+                 ask(Asked::HandedOver, path("gone") + QString::number(i) + ".kvx");
+         },
+         {[&] {
+             QStringList listed;
+             for (int i = 0; i < 10; ++i)
+                 listed << notFound.arg(path("gone") + QString::number(i) + ".kvx");
+             return listed.join('\n') + QStringLiteral("\n\n90 more files were not opened.");
+         }()}},
         {"thirty handed over past the limit",
          [&] {
              for (int i = 0; i < 30; ++i)
@@ -394,6 +468,8 @@ TEST_F(WindowOpenTest, ANameThatIsNoRegularFileIsToldApartFromAMissingOne)
         SCOPED_TRACE(c.path.toStdString());
         presenter.clear();
         EXPECT_FALSE(Korvalin::instance()->openLocalFile(c.path));
+        // The user closes the box: the drop gets one of its own.
+        presenter.closeNotices();
         if (c.dropped)
             window->handleDroppedUrls({QUrl::fromLocalFile(c.path)});
         ASSERT_EQ(presenter.shown().size(), c.dropped ? 2 : 1);
@@ -518,6 +594,64 @@ TEST_F(WindowOpenTest, ClosingATabStopsWhateverTheOutputPlays)
     window->closeCurrentDocumentView();
     EXPECT_EQ(audio->currentFeeder(), nullptr);
     EXPECT_FALSE(audio->isPlaying());
+}
+
+// Ctrl+W, F3 and F5 pressed during a play do what they do when stopped, the play stopping first
+// where it must: the multitrack view switches, the information dialog opens, the tab closes.
+TEST_F(WindowOpenTest, CloseMultitrackAndInformationKeysWorkDuringAPlay)
+{
+    freshAppMessages();
+    // No sound card here: a device that plays only when pulled.
+    Korvalin* app = Korvalin::instance();
+    auto device = std::make_unique<FakeAudioDevice>();
+    device->devices = {FakeAudioDevice::device("fake", {44100})};
+    ASSERT_TRUE(
+        app->initAudioLayer(std::make_unique<AudioLayerPrivateRtAudioBackend>(std::move(device))));
+    const auto plainOutput = qScopeGuard([app] { app->initAudioLayer(); });
+    OpenFileFeature* openFile = window->feature<OpenFileFeature>();
+    ASSERT_NE(openFile->openScoreFile(examplePath("ember-road.kvx")), nullptr);
+    ASSERT_NE(openFile->openScoreFile(examplePath("backbeat-groove.kvx")), nullptr);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const TransportFeature* transport = window->feature<TransportFeature>();
+    ASSERT_NE(transport, nullptr);
+    const auto play = [&] {
+        const wyn::Conductor* conductor = window->activeDocumentView()->document()->conductor();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return conductor->ready() != 0; }, 10000));
+        // The play key plays, or stops a play.
+        if (transport->context() != Playing)
+            ui().actionSoundPlay->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return transport->context() == Playing; }, 2000))
+            << transport->context();
+        ASSERT_TRUE(app->audioLayer()->isPlaying());
+    };
+    const auto shownView = [&] { return window->activeDocumentView()->displayedViewIndex(); };
+
+    // F3 stopped, then playing: the view switches each time.
+    const int first = shownView();
+    QTest::keyClick(window.get(), Qt::Key_F3);
+    const int switched = shownView();
+    ASSERT_NE(switched, first) << "F3 switches the view when stopped";
+    play();
+    QTest::keyClick(window.get(), Qt::Key_F3);
+    EXPECT_EQ(shownView(), first) << "F3 during a play";
+
+    play();
+    QTest::keyClick(window.get(), Qt::Key_F5);
+    const ScorePropertiesFeature* information = window->feature<ScorePropertiesFeature>();
+    ASSERT_NE(information, nullptr);
+    EXPECT_TRUE(information->dialog() && information->dialog()->isVisible()) << "F5 during a play";
+    EXPECT_NE(transport->context(), int(Playing));
+    if (information->dialog())
+        information->dialog()->close();
+
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    play();
+    QTest::keyClick(window.get(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(window->documentViewCount(), 1) << "Ctrl+W during a play";
+    EXPECT_NE(transport->context(), int(Playing));
 }
 
 // ---- Sound banks -------------------------------------------------------------------------------

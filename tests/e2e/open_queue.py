@@ -7,11 +7,13 @@ A long score (7,000 bars of sixteenths for one piano, within the readers' layout
 handed to the running player by a later instance; loading it takes seconds, during which the
 window serves events. Three runs, each with a fresh player:
 
-1. order: the library page's "Open" of a score is clicked (the library server answers score
-   files late), then the long score is handed over; while it loads, a second file is handed
-   over and a third one dropped on the window (WINDOW_TOOL drops it there as a file manager's
-   drag does), and then the library's answer comes. Checked: every score gets a tab, in the order
-   asked: the long score, the handed-over file, the dropped file, the library score.
+1. order: two long scores are handed over, one after the other; while they load, the library
+   page's "Open" of a score is clicked (the library server answers score files late), a file is
+   dropped on the window (WINDOW_TOOL drops it there as a file manager's drag does), another one
+   handed over, and then the library's answer comes. Checked, failing otherwise: the click
+   reached the library server, and the drop was asked, while a long score still loaded; every
+   score gets a tab, in the order asked (the library's once its answer came): the long scores,
+   the dropped file, the handed-over file, the library score.
 2. close: one second after the long score was handed over, the window is asked to close as a
    window manager does for Alt+F4. Checked: the player ends with status 0 and opened nothing.
 3. quit: the same with Ctrl+Q.
@@ -125,42 +127,57 @@ def tab_titles(run, count):
     return names
 
 
-def order_job(run, tool, examples, long_path):
+def library_fetches(run):
+    return [r for r in run.requests() if r["target"] == f"/scores/{LIBRARY_ROW}.kvx"]
+
+
+def order_job(run, tool, examples, long_paths):
     rows = start_player(run, "order")
     handed, dropped = open_play.score_files(run, examples, ["handed.musicxml", "dropped.musicxml"])
+    for path in long_paths:
+        hand_over(run, path, os.path.basename(path))
+    asked = time.monotonic()
+    check(opened_count(run) == 0, "the long scores were still loading when the library's Open "
+          "was to be clicked (precondition)", run)
     button = rows[LIBRARY_ROW - 1][0]
     x, y = (button[0] + button[2]) // 2, (button[1] + button[3]) // 2
     run.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"])
-    log(f"clicked the library's Open at {x},{y}")
-    hand_over(run, long_path, "the long score")
-    asked = time.monotonic()
-    # A later instance ends once the running one has queued what it handed over: the drop that
-    # follows is asked after it.
-    hand_over(run, handed, "handed.musicxml")
+    log(f"clicked the library's Open at {x},{y} while the long scores load")
+    # The page takes the click during the load: its fetch reaches the library server at once,
+    # while the long scores are still loading (otherwise nothing here was asked during a load).
+    wait_for("the library's score to be asked for", lambda: library_fetches(run), 30,
+             interval=0.05)
+    opened_at_fetch = opened_count(run)
+    check(opened_at_fetch < len(long_paths), "the library's Open was taken while a long score "
+          f"was still loading (precondition; {opened_at_fetch} opened by then)", run)
+    # The drop is quick: the dropped score waits in the line behind the long scores.
     drop_onto_window(run, tool, dropped)
+    opened_at_drop = opened_count(run)
+    check(opened_at_drop < len(long_paths), "the file dropped was asked while a long score was "
+          f"still loading (precondition; {opened_at_drop} opened by then)", run)
+    run.shot("order-dropped")
+    # A later instance ends once the running one has queued what it handed over; starting one
+    # takes seconds, so the long scores may be open by then.
+    hand_over(run, handed, "handed.musicxml")
     meanwhile = time.monotonic() - asked
-    run.shot("order-asked")
-    loaded_first = opened_count(run)
-    run.summary.append(f"handed over and dropped within {meanwhile:.1f} s of the long score; "
-                       f"documents opened by then: {loaded_first}")
-    # The long score is read in about the time a later instance takes to start, and laid out
-    # after it opens: on a fast machine it may be open before the others are asked. The order
-    # below holds either way; the summary says whether they were asked during its load.
-    log(f"the long score was {'open' if loaded_first else 'still loading'} when the others "
-        "were asked")
+    opened_by_then = opened_count(run)
+    run.summary.append(f"library's Open taken with {opened_at_fetch} and the drop asked with "
+                       f"{opened_at_drop} of the long scores open; handed over within "
+                       f"{meanwhile:.1f} s of them, {opened_by_then} open by then")
+    expected = [os.path.basename(p) for p in long_paths] + ["dropped.musicxml",
+                                                             "handed.musicxml", LIBRARY_TITLE]
     try:
-        wait_for("four documents opened", lambda: opened_count(run) >= 4, 600, interval=1)
+        wait_for(f"{len(expected)} documents opened",
+                 lambda: opened_count(run) >= len(expected), 600, interval=1)
     except Failure:
         run.summary.append("windows shown: " + ", ".join(window_names(run)))
         raise
     time.sleep(2)
     run.shot("order-opened")
-    fetched = [r for r in run.requests() if r["target"] == f"/scores/{LIBRARY_ROW}.kvx"]
-    check(len(fetched) == 1, "the library's score was fetched once", run)
-    titles = tab_titles(run, 4)
+    check(len(library_fetches(run)) == 1, "the library's score was fetched once", run)
+    titles = tab_titles(run, len(expected))
     run.summary.append("tabs: " + ", ".join(titles))
-    check(titles == ["big.musicxml", "handed.musicxml", "dropped.musicxml", LIBRARY_TITLE],
-          f"the scores opened in the order asked ({', '.join(titles)})", run)
+    check(titles == expected, f"the scores opened in the order asked ({', '.join(titles)})", run)
 
 
 def close_job(run, long_path, how):
@@ -185,12 +202,14 @@ def close_job(run, long_path, how):
 
 def main_job(run, tool, examples):
     run.tool = tool
-    long_path = os.path.join(run.tmp, "big.musicxml")
-    long_score(long_path, LONG_BARS)
+    long_paths = [os.path.join(run.tmp, name) for name in ("big.musicxml", "big2.musicxml")]
+    for path in long_paths:
+        long_score(path, LONG_BARS)
+    long_path = long_paths[0]
     run.set_up_home()
     run.start_x()
     run.start_server(["--score-delay", str(SCORE_DELAY)])
-    order_job(run, tool, examples, long_path)
+    order_job(run, tool, examples, long_paths)
     for how in ("close", "quit"):
         run.stop("player")
         close_job(run, long_path, how)

@@ -318,9 +318,9 @@ TEST_F(OpenFileFeatureTest, WaitingFilesStopAtTheLimitOfOpenDocuments)
               QStringLiteral("The maximum number of opened documents is reached"));
 }
 
-// A dropped pipe or device named like a score is refused with one message, which says it is no
-// regular file, and never read: a pipe without writer would block the window for good, /dev/zero
-// would fill the memory.
+// A dropped pipe or device named like a score is refused with a message that says it is no
+// regular file (those refused together share one box), and never read: a pipe without writer would
+// block the window for good, /dev/zero would fill the memory.
 TEST_F(OpenFileFeatureTest, DroppedPipesDevicesAndFoldersAreRefusedUnread)
 {
     QTemporaryDir dir;
@@ -332,27 +332,25 @@ TEST_F(OpenFileFeatureTest, DroppedPipesDevicesAndFoldersAreRefusedUnread)
     const QString folder = dir.filePath("folder.kvx");
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder.kvx"));
 
+    const auto reason = [](const QString& path) {
+        return QStringLiteral("%1 is not a regular file: it cannot be opened.").arg(path);
+    };
+    // One box gives the three reasons, in the order of the drop.
     feature.openDroppedFiles({pipe, zero, folder});
     EXPECT_TRUE(host.views.isEmpty());
     EXPECT_TRUE(host.calls.isEmpty()) << host.calls.join(", ").toStdString();
-    ASSERT_EQ(presenter.shown().size(), 3);
-    for (const QString& path : {pipe, zero, folder})
-        EXPECT_TRUE(std::any_of(
-            presenter.shown().begin(), presenter.shown().end(),
-            [&](const auto& shown) {
-                return shown.text ==
-                       QStringLiteral("%1 is not a regular file: it cannot be opened.").arg(path);
-            }))
-            << path.toStdString();
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown()[0].text.split('\n'),
+              (QStringList{reason(pipe), reason(zero), reason(folder)}));
 
-    // Opened by name all the same, they are refused the same way, unread.
+    // Opened by name all the same, once that box is closed, they are refused the same way,
+    // unread.
     presenter.clear();
     for (const QString& path : {pipe, zero})
         EXPECT_EQ(feature.openScoreFile(path), nullptr) << path.toStdString();
     EXPECT_TRUE(host.calls.isEmpty()) << host.calls.join(", ").toStdString();
-    ASSERT_EQ(presenter.shown().size(), 2);
-    EXPECT_EQ(presenter.shown()[1].text,
-              QStringLiteral("%1 is not a regular file: it cannot be opened.").arg(zero));
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown()[0].text.split('\n'), (QStringList{reason(pipe), reason(zero)}));
     EXPECT_TRUE(host.views.isEmpty());
 }
 

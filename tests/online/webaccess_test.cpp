@@ -309,6 +309,41 @@ TEST_F(WebAccess, KeyFileIsPrivateAndRefusedWhenMalformed)
         SessionKeyStore::keyFromFile(m_dir.filePath(QStringLiteral("folder.key"))).isEmpty());
 }
 
+QStringList g_warnings;
+
+void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtWarningMsg)
+        g_warnings << text;
+}
+
+// Without a Secret Service the key lies in a file: the run that makes the file says so, and the
+// runs after it, finding the file, say nothing.
+TEST_F(WebAccess, TheKeyFileIsAnnouncedOnlyWhenItIsMade)
+{
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
+    QList<int> announced;
+    QByteArray first;
+    for (int run = 0; run < 3; ++run) {
+        SessionKeyStore store(keyFile());
+        const QByteArray key = store.key();
+        EXPECT_EQ(key.size(), SessionKeyStore::KeySize);
+        EXPECT_EQ(store.source(), QStringLiteral("file"));
+        if (run == 0)
+            first = key;
+        EXPECT_EQ(key, first) << "run " << run;
+        announced << int(g_warnings.filter(QStringLiteral("No Secret Service")).size());
+        g_warnings.clear();
+    }
+    qInstallMessageHandler(previous);
+    if (!bus.isNull())
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+    EXPECT_EQ(announced, (QList<int>{1, 0, 0}));
+}
+
 TEST_F(WebAccess, DamagedOrForeignKeyFileIsReplacedByANewKey)
 {
     const QString other = m_dir.filePath(QStringLiteral("other.key"));

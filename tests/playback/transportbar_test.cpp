@@ -406,4 +406,26 @@ TEST_F(TransportBarTest, TheSpeedBox)
     EXPECT_FALSE(box.isEnabled());
 }
 
+// The speed box shows the speed that plays: a speed trainer, whose settings are the same for
+// every score, starts at its first speed, times the chosen coefficient; without it the
+// coefficient alone.
+TEST_F(TransportBarTest, TheSpeedBoxShowsTheSpeedThatPlays)
+{
+    userSettings().setValue("TransportBar/LoopActivated", true);
+    userSettings().setValue("TransportBar/SpeedTrainerActivated", true);
+    userSettings().setValue("TransportBar/SpeedTrainerFrom", 0.5f);
+    userSettings().setValue("TransportBar/SpeedTrainerTo", 1.0f);
+    makeRig();
+    CheckBoxComboBox& box = *rig->transport->tempoBox();
+    EXPECT_EQ(box.text(), QStringLiteral("0.50"));
+    box.entry(QStringLiteral("1.50"))->trigger();
+    EXPECT_EQ(box.text(), QStringLiteral("0.75"));
+    EXPECT_TRUE(box.entry(QStringLiteral("1.50"))->isChecked()) << "the choice stays checked";
+
+    userSettings().setValue("TransportBar/SpeedTrainerActivated", false);
+    rig->transport->setDocumentView(nullptr);
+    rig->transport->setDocumentView(rig->view.get());
+    EXPECT_EQ(box.text(), QStringLiteral("1.50"));
+}
+
 } // namespace

@@ -1709,6 +1709,10 @@ pour utiliser les banques nouvellement installées.</translation>
         <source>%1 scores were not opened.</source>
         <translation>%1 partitions n&apos;ont pas été ouvertes.</translation>
     </message>
+    <message>
+        <source>%1 more files were not opened.</source>
+        <translation>%1 fichiers de plus n&apos;ont pas été ouverts.</translation>
+    </message>
 </context>
 <context>
     <name>PlenoraFeature</name>
