@@ -209,7 +209,10 @@ void BM_NativeManyNotes(benchmark::State& state)
 {
     const long long notes = state.range(0);
     const long long beats = notes / 64;
-    const std::string chord = "<beat value=\"4\">" + repeat("<note pitch=\"60\"/>", 64) + "</beat>";
+    std::string chord = "<beat value=\"4\">";
+    for (int n = 0; n < 64; ++n)
+        chord += "<note pitch=\"" + std::to_string(32 + n) + "\"/>";
+    chord += "</beat>";
     const long long voices = (beats + 4095) / 4096;
     const long long bars = (voices + 3) / 4;
     std::string xml = "<kvif version=\"1\"><master>" + repeat("<bar/>", int(bars)) +
