@@ -299,6 +299,10 @@ bool Note::setBend(const Bend& bend)
 {
     if (bend.type < 0 || bend.type > 7)
         return false;
+    for (int amount : {bend.origin, bend.middle, bend.destination}) {
+        if (amount < -MaxBendAmount || amount > MaxBendAmount)
+            return false;
+    }
     if (!(m_bend == bend)) {
         m_bend = bend;
         changed();

@@ -129,7 +129,7 @@ bool Track::setCapoFret(int fret)
 
 bool Track::setPartialCapo(int fret, unsigned stringFlags)
 {
-    if (fret < 0 || m_capoFret + fret > MaxCapoFret || (fret > 0 && !isStringed()))
+    if (fret < 0 || fret > MaxCapoFret - m_capoFret || (fret > 0 && !isStringed()))
         return false;
     stringFlags &= (1u << stringCount()) - 1u;
     if (fret == 0)

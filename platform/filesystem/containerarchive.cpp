@@ -21,6 +21,17 @@ constexpr int HeaderSize = 4;
     throw FileSystemException(reason.toStdString());
 }
 
+// An entry name as a message quotes it: a name of up to 65,535 bytes is cut to a line.
+QString shown(const QString& name)
+{
+    constexpr qsizetype MaxShown = 60;
+    if (name.size() <= MaxShown)
+        return name;
+    // A character outside the basic plane is kept whole or left out.
+    return name.left(name.at(MaxShown - 1).isHighSurrogate() ? MaxShown - 1 : MaxShown) +
+           QStringLiteral("...");
+}
+
 QString zipErrorText(zip_error_t* error)
 {
     return QString::fromUtf8(zip_error_strerror(error));
@@ -40,28 +51,29 @@ QByteArray readEntry(zip_t* archive, zip_uint64_t index, qint64 size, const QStr
 {
     std::unique_ptr<zip_file_t, EntryCloser> file(zip_fopen_index(archive, index, 0));
     if (!file)
-        reject(QStringLiteral("entry \"%1\": %2").arg(name, zipErrorText(zip_get_error(archive))));
+        reject(QStringLiteral("entry \"%1\": %2")
+                   .arg(shown(name), zipErrorText(zip_get_error(archive))));
     QByteArray data(size, Qt::Uninitialized);
     qint64 got = 0;
     while (got < size) {
         const zip_int64_t n = zip_fread(file.get(), data.data() + got, zip_uint64_t(size - got));
         if (n < 0)
             reject(QStringLiteral("entry \"%1\": %2")
-                       .arg(name, QString::fromUtf8(zip_file_strerror(file.get()))));
+                       .arg(shown(name), QString::fromUtf8(zip_file_strerror(file.get()))));
         if (n == 0)
             break;
         got += n;
     }
     if (got != size)
-        reject(QStringLiteral("entry \"%1\" is shorter than announced").arg(name));
+        reject(QStringLiteral("entry \"%1\" is shorter than announced").arg(shown(name)));
     // The checksum is compared when the end of the entry is reached.
     char extra = 0;
     const zip_int64_t more = zip_fread(file.get(), &extra, 1);
     if (more < 0)
         reject(QStringLiteral("entry \"%1\": %2")
-                   .arg(name, QString::fromUtf8(zip_file_strerror(file.get()))));
+                   .arg(shown(name), QString::fromUtf8(zip_file_strerror(file.get()))));
     if (more > 0)
-        reject(QStringLiteral("entry \"%1\" is longer than announced").arg(name));
+        reject(QStringLiteral("entry \"%1\" is longer than announced").arg(shown(name)));
     return data;
 }
 
@@ -129,17 +141,17 @@ ContainerArchive::ContainerArchive(const QByteArray& bytes, bool withHeader) : m
         if (raw.endsWith(QLatin1Char('/')))
             continue; // folder entry
         if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
-            reject(QStringLiteral("entry \"%1\" is encrypted").arg(raw));
+            reject(QStringLiteral("entry \"%1\" is encrypted").arg(shown(raw)));
         const std::optional<QString> name = normalizePath(raw);
         if (!name || name->isEmpty())
-            reject(QStringLiteral("entry \"%1\" has an invalid name").arg(raw));
+            reject(QStringLiteral("entry \"%1\" has an invalid name").arg(shown(raw)));
         if (st.size > zip_uint64_t(ContainerFileSystem::MaxTotalSize) ||
             total + qint64(st.size) > ContainerFileSystem::MaxTotalSize)
             reject(QStringLiteral("the entries hold more than %1 bytes")
                        .arg(ContainerFileSystem::MaxTotalSize));
         total += qint64(st.size);
         if (!m_entries.emplace(*name, Entry{zip_uint64_t(i), qint64(st.size)}).second)
-            reject(QStringLiteral("entry \"%1\" appears twice").arg(*name));
+            reject(QStringLiteral("entry \"%1\" appears twice").arg(shown(*name)));
     }
 }
 

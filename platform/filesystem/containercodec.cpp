@@ -49,10 +49,13 @@ bool ContainerFileSystem::directoryLists(FileHandle& stream, const QString& name
     };
     bool found = false;
     for (const ZipDirectoryEnd& end : zipDirectoryEnds(size, bytesAt)) {
-        if (end.entries > quint64(MaxEntries) || end.offset > quint64(size))
+        if (end.offset > quint64(size))
             continue;
+        // Of a directory announcing more entries than a container may hold, the first ones are
+        // looked at: an archive that names the file there is read, and refused for its size.
+        const quint64 entries = std::min(end.entries, quint64(MaxEntries));
         qint64 at = qint64(end.offset);
-        for (quint64 i = 0; i < end.entries && !found; ++i) {
+        for (quint64 i = 0; i < entries && !found; ++i) {
             const QByteArray bytes = bytesAt(at, RecordSize);
             if (bytes.size() < RecordSize)
                 break;

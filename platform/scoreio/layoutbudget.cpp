@@ -14,20 +14,13 @@
 #include "kv/scoreproperty.h"
 #include "kv/track.h"
 #include "kv/voice.h"
+#include "scoreio/messagetext.h"
 
 #include <algorithm>
 
 namespace kv {
 
 namespace {
-
-std::string grouped(long long n)
-{
-    std::string digits = std::to_string(n);
-    for (int i = int(digits.size()) - 3; i > 0; i -= 3)
-        digits.insert(size_t(i), ",");
-    return digits;
-}
 
 // Cuts UTF-8 text to its first `max` characters; true when it was longer.
 bool cut(std::string& text, int max)
@@ -129,7 +122,7 @@ std::string LayoutBudget::cutTextsWarning(int cut)
     return std::to_string(cut) + (cut == 1 ? " text was" : " texts were") +
            " cut: a name, section letter, header or footer keeps its first " +
            std::to_string(MaxNameLength) + " characters, any other text its first " +
-           grouped(MaxTextLength);
+           groupedDigits(MaxTextLength);
 }
 
 void LayoutBudget::chargeBars(const Track& track)
@@ -140,6 +133,11 @@ void LayoutBudget::chargeBars(const Track& track)
 void LayoutBudget::chargeBeats(const Track& track, long long beats)
 {
     charge(track, beats);
+}
+
+void LayoutBudget::chargeChordNotes(const Track& track, long long notes)
+{
+    charge(track, notes);
 }
 
 void LayoutBudget::chargeTempoMarks(const MasterTrack& master)
@@ -160,8 +158,9 @@ void LayoutBudget::charge(const Track& track, long long weight)
 
 void LayoutBudget::throwTooLarge() const
 {
-    KV_THROW(m_source + " is too large to show: it holds more than " + grouped(MaxWeight) +
-             " beats (each bar of a staff counts as three beats, every tempo mark as one, every " +
+    KV_THROW(m_source + " is too large to show: it holds more than " + groupedDigits(MaxWeight) +
+             " beats (each bar of a staff counts as three beats, every note of a chord after its "
+             "first as one, every tempo mark as one, every " +
              std::to_string(TextPerBeat) + " bytes of text as one, every chord name as " +
              std::to_string(ChordWeight) + " and every chord diagram as " +
              std::to_string(DiagramWeight) +

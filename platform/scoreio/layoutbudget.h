@@ -11,9 +11,9 @@ class Track;
 // Laying a score out and drawing it costs time and memory in proportion to its beats and bars.
 // Both readers charge what they build to one budget and refuse a score that passes it, so that
 // any score that opens is shown within a few seconds: every beat of a voice (rests and grace
-// beats too) weighs one, every bar of a staff three, and a stringed track twice, for its
-// tablature is laid out beside its notation. Every tempo mark after the score's start weighs one
-// beat too.
+// beats too) weighs one, every note of a chord after its first one, every bar of a staff three,
+// and a stringed track twice, for its tablature is laid out beside its notation. Every tempo mark
+// after the score's start weighs one beat too.
 class LayoutBudget
 {
 public:
@@ -26,6 +26,9 @@ public:
     void chargeBars(const Track& track);
     // Beats about to be added to a voice of the track. Throws CoreException past the budget.
     void chargeBeats(const Track& track, long long beats);
+    // Notes about to be added to beats of the track that already hold a note. Throws
+    // CoreException past the budget.
+    void chargeChordNotes(const Track& track, long long notes);
     // The tempo marks of the master track, hidden ones too (the tempo band walks them all), but
     // the score's starting tempo, which the page heading shows. Throws CoreException past the
     // budget.

@@ -532,7 +532,8 @@ void MusicXmlReader::readHarmony(const pugi::xml_node& harmony, PartState& state
             continue;
         const std::string finger = childText(fn, "fingering");
         if (!finger.empty() && row > 0)
-            fingering.addPosition({unsigned(row), unsigned(string), std::atoi(finger.c_str())});
+            fingering.addPosition(
+                {unsigned(row), unsigned(string), textInt(finger.c_str(), 0, -1, 9)});
     }
     if (!fingering.isEmpty())
         diagram.setFingering(fingering);

@@ -5,7 +5,9 @@
 #include "filesystem/filesystemexception.h"
 #include "filesystem/memorystream.h"
 #include "kv/coreexception.h"
+#include "scoreio/messagetext.h"
 #include "scoreio/musicxmlreader.h"
+#include "scoreio/xmlelementcount.h"
 
 #include <pugixml.hpp>
 
@@ -83,7 +85,8 @@ QByteArray readEntry(filesystem::ContainerFileSystem& archive, const QString& pa
                      : tooLarge("score"));
     filesystem::FileHandle* entry = nullptr;
     if (!archive.open(path, &entry, filesystem::FileSystem::Read) || !entry)
-        KV_THROW("The compressed MusicXML file has no entry \"" + path.toStdString() + "\"");
+        KV_THROW("The compressed MusicXML file has no entry \"" + quotedDetail(path.toStdString()) +
+                 "\"");
     const QByteArray bytes = entry->readAll();
     archive.close(entry);
     return bytes;
@@ -219,6 +222,9 @@ void MusicXmlImporter::loadBytes(const QByteArray& raw, Score& score)
     const QByteArray bytes = toUtf8(unpacked);
     if (bytes.size() > MaxFileSize)
         KV_THROW(tooLarge("score"));
+    if (countXmlElements(bytes.constData(), std::size_t(bytes.size()), MaxElements) > MaxElements)
+        KV_THROW("The MusicXML file is too large to read: it holds more than " +
+                 groupedDigits(MaxElements) + " XML elements");
     pugi::xml_document doc;
     // No DOCTYPE processing: entities are not expanded, external files never read.
     const pugi::xml_parse_result parsed =

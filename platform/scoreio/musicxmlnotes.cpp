@@ -241,6 +241,8 @@ void MusicXmlReader::readNote(const pugi::xml_node& note, PartState& state, int 
         beat->setSlashed(true);
         return;
     }
+    if (!beat->isRest())
+        m_budget.chargeChordNotes(*state.track, 1);
     const long long repitched = m_losses.repitched;
     Note* modelNote = addNote(note, state, beat);
     if (!modelNote)
@@ -456,7 +458,7 @@ Note* MusicXmlReader::addNote(const pugi::xml_node& note, PartState& state, Beat
         const int step = stepSemitone(childText(pitch, "step"));
         if (step >= 0)
             midi = (childInt(pitch, "octave", 4, 0, 9) + 1) * 12 + step +
-                   int(std::lround(childDouble(pitch, "alter", 0.0))) + state.transpose;
+                   childInt(pitch, "alter", 0, -MaxAlter, MaxAlter) + state.transpose;
     } else if (pugi::xml_node u = note.child("unpitched")) {
         const int step = stepSemitone(childText(u, "display-step"));
         if (step >= 0)
@@ -945,7 +947,8 @@ Note::Bend bendOf(const std::vector<pugi::xml_node>& bends)
 {
     // Hundredths of a tone: a semitone is 50.
     const auto amount = [](const pugi::xml_node& b) {
-        return std::clamp(int(std::lround(childDouble(b, "bend-alter", 0.0) * 50)), -400, 400);
+        return roundedInt(std::clamp(childDouble(b, "bend-alter", 0.0), -8.0, 8.0) * 50, 0, -400,
+                          400);
     };
     Note::Bend bend;
     const pugi::xml_node first = bends.front();

@@ -13,6 +13,7 @@
 #include "kv/scoreproperty.h"
 #include "kv/track.h"
 #include "kv/voice.h"
+#include "scoreio/messagetext.h"
 #include "scoreio/musicxmlrhythm.h"
 #include "scoreio/musicxmlutil.h"
 
@@ -645,7 +646,7 @@ MusicXmlReader::PartKind MusicXmlReader::scanPart(const pugi::xml_node& part) co
             kind.staves = std::max(kind.staves, childInt(attributes, "staves", 1, 1, 16));
             for (pugi::xml_node clef : attributes.children("clef")) {
                 const std::string sign = childText(clef, "sign");
-                const int number = clef.attribute("number").as_int(1);
+                const int number = attributeInt(clef.attribute("number"), 1, 1, MaxStaffNumber);
                 // A percussion clef alone marks a staff, not a drum part: pitched notes under
                 // it stay pitched.
                 if (sign == "TAB" && kind.tabStaff == 0) {
@@ -677,7 +678,8 @@ MusicXmlReader::PartKind MusicXmlReader::scanPart(const pugi::xml_node& part) co
                     tuningLines = lines;
                     kind.capo = childInt(details, "capo", 0, 0, Track::MaxCapoFret);
                     if (kind.tabStaff == 0)
-                        kind.tabStaff = details.attribute("number").as_int(1);
+                        kind.tabStaff =
+                            attributeInt(details.attribute("number"), 1, 1, MaxStaffNumber);
                 }
             }
         }
@@ -920,7 +922,7 @@ std::optional<TimeSignature> MusicXmlReader::readTime(const pugi::xml_node& time
             std::size_t start = 0;
             while (start <= text.size()) {
                 const std::size_t plus = text.find('+', start);
-                numerator += std::clamp(std::atoi(text.substr(start, plus - start).c_str()), 0, 64);
+                numerator += textInt(text.substr(start, plus - start).c_str(), 0, 0, 64);
                 if (plus == std::string::npos)
                     break;
                 start = plus + 1;
@@ -968,7 +970,7 @@ Track* MusicXmlReader::createTrack(const PartInfo& info, const PartKind& kind)
         id = pitchedInstrumentId(info.midiProgram, naming, info.instrumentSound, kind.sung);
     Track* track = m_score.addTrack(id, info.name);
     if (!track)
-        KV_THROW("Cannot create a track for part \"" + info.name + "\"");
+        KV_THROW("Cannot create a track for part \"" + quotedDetail(info.name) + "\"");
     track->setShortName(info.shortName);
     if (kind.stringed && !kind.tuning.empty() && track->isStringed()) {
         track->setTuning(GuitarTuning(kind.tuning));
@@ -1055,7 +1057,7 @@ std::vector<MusicXmlReader::WrittenNote> MusicXmlReader::writtenNotes(const pugi
                 if (pitch && step >= 0)
                     notes.push_back({index, start, length(),
                                      (childInt(pitch, "octave", 4, 0, 9) + 1) * 12 + step +
-                                         int(std::lround(childDouble(pitch, "alter", 0.0))) +
+                                         childInt(pitch, "alter", 0, -MaxAlter, MaxAlter) +
                                          transpose,
                                      end});
             }
@@ -1198,7 +1200,8 @@ utils::rational MusicXmlReader::advance(const utils::rational& position,
         sum = position + delta;
     else
         sum = utils::rational(
-            int(std::llround((position.toDouble() + delta.toDouble()) * state.divisions)),
+            int(std::clamp(std::llround((position.toDouble() + delta.toDouble()) * state.divisions),
+                           -(1LL << 30), 1LL << 30)),
             state.divisions);
     return std::clamp(sum, utils::rational(0), utils::rational(MaxBarLength));
 }
@@ -1234,12 +1237,13 @@ void MusicXmlReader::readAttributes(const pugi::xml_node& attributes, PartState&
     const auto otherSide = [&state](const pugi::xml_node& element, const char* numberName) {
         const pugi::xml_attribute number = element.attribute(numberName);
         return state.kind.side != PartKind::BothSides && number &&
-               !readsStaff(number.as_int(1), state.kind);
+               !readsStaff(attributeInt(number, 1, 1, MaxStaffNumber), state.kind);
     };
     for (pugi::xml_node details : attributes.children("staff-details")) {
         if (otherSide(details, "number"))
             continue;
-        const int staff = modelStaff(details.attribute("number").as_int(1), state);
+        const int staff =
+            modelStaff(attributeInt(details.attribute("number"), 1, 1, MaxStaffNumber), state);
         if (details.child("staff-lines") && state.kind.tabStaff == 0)
             state.lineChanges[staff][bar] = childInt(details, "staff-lines", 5, 1, 5);
         // Without a number, the details hold for every staff of the part.
@@ -1259,7 +1263,8 @@ void MusicXmlReader::readAttributes(const pugi::xml_node& attributes, PartState&
         if (!k.child("fifths"))
             continue;
         const KeySignature key(childInt(k, "fifths", 0, -7, 7), childText(k, "mode") == "minor");
-        const int number = k.attribute("number").as_int(0);
+        // Without a number, the key holds for every staff of the part.
+        const int number = attributeInt(k.attribute("number"), 0, 1, MaxStaffNumber);
         if (otherSide(k, "number"))
             continue;
         for (int staff = state.firstStaff; staff < state.firstStaff + state.ownStaves; ++staff) {
@@ -1271,7 +1276,8 @@ void MusicXmlReader::readAttributes(const pugi::xml_node& attributes, PartState&
         if (pugi::xml_node slash = style.child("slash")) {
             if (otherSide(style, "number"))
                 continue;
-            const int staff = modelStaff(style.attribute("number").as_int(1), state);
+            const int staff =
+                modelStaff(attributeInt(style.attribute("number"), 1, 1, MaxStaffNumber), state);
             const bool on = std::string(slash.attribute("type").value()) == "start";
             state.slashStyle[staff] = on;
             // Without stems a bar shows one slash a beat: of the slash type the file names,
@@ -1289,7 +1295,7 @@ void MusicXmlReader::readAttributes(const pugi::xml_node& attributes, PartState&
         }
     }
     for (pugi::xml_node clef : attributes.children("clef")) {
-        const int number = clef.attribute("number").as_int(1);
+        const int number = attributeInt(clef.attribute("number"), 1, 1, MaxStaffNumber);
         const std::string sign = childText(clef, "sign");
         // A tablature staff is drawn from the track's strings: a clef written for it changes
         // nothing, and a track of the tablature alone takes no clef of the notation's.

@@ -21,12 +21,27 @@ const char* textOf(const pugi::xml_node& node, const char* name)
 
 int childInt(const pugi::xml_node& node, const char* name, int fallback, int low, int high)
 {
-    const char* text = textOf(node, name);
+    return textInt(textOf(node, name), fallback, low, high);
+}
+
+int textInt(const char* text, int fallback, int low, int high)
+{
     char* end = nullptr;
     const double value = std::strtod(text, &end);
-    if (end == text || !std::isfinite(value))
+    return end == text ? fallback : roundedInt(value, fallback, low, high);
+}
+
+int attributeInt(const pugi::xml_attribute& attribute, int fallback, int low, int high)
+{
+    return textInt(attribute.value(), fallback, low, high);
+}
+
+int roundedInt(double value, int fallback, int low, int high)
+{
+    if (!std::isfinite(value))
         return fallback;
-    return int(std::clamp(std::lround(value), long(low), long(high)));
+    // Clamped before rounding: a double past the range of long has no rounded long.
+    return int(std::lround(std::clamp(value, double(low), double(high))));
 }
 
 double childDouble(const pugi::xml_node& node, const char* name, double fallback)

@@ -9,6 +9,16 @@ namespace kv::musicxml {
 // Integer content of a child element (or of the node itself when name is empty), clamped to
 // low..high; fallback when it is missing or not a number.
 int childInt(const pugi::xml_node& node, const char* name, int fallback, int low, int high);
+// Chromatic alterations of a pitch: two semitones either way (a microtone rounds to the nearest
+// semitone).
+constexpr int MaxAlter = 2;
+// Staff numbers of a part.
+constexpr int MaxStaffNumber = 16;
+// The same for a text ("3", " 2.0") and for an attribute.
+int textInt(const char* text, int fallback, int low, int high);
+int attributeInt(const pugi::xml_attribute& attribute, int fallback, int low, int high);
+// A number rounded to the nearest integer within low..high; fallback when it is not finite.
+int roundedInt(double value, int fallback, int low, int high);
 double childDouble(const pugi::xml_node& node, const char* name, double fallback);
 std::string childText(const pugi::xml_node& node, const char* name);
 // Leading and trailing white space removed.

@@ -15,6 +15,8 @@
 #include "kv/track.h"
 #include "kv/voice.h"
 #include "scoreio/layoutbudget.h"
+#include "scoreio/messagetext.h"
+#include "scoreio/xmlelementcount.h"
 #include "scoreio/xmlfields.h"
 
 #include <pugixml.hpp>
@@ -122,11 +124,30 @@ void writeAutomations(pugi::xml_node parent, const AutomationContainer& automati
     }
 }
 
-void readAutomations(const pugi::xml_node& parent, AutomationContainer& automations)
+bool isAutomationType(int type)
+{
+    switch (type) {
+    case Automation::MasterVolume:
+    case Automation::MasterPan:
+    case Automation::TrackPan:
+    case Automation::TrackVolume:
+    case Automation::Tempo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Automations of a kind this version does not know, or past the score's `bars`, are refused.
+void readAutomations(const pugi::xml_node& parent, AutomationContainer& automations, int bars)
 {
     for (pugi::xml_node n : parent.children("automation")) {
-        Automation* a = automations.setAutomation(get(n, "type", 0), get(n, "bar", 0),
-                                                  get(n, "position", 0.0), get(n, "value", 0.0));
+        const int type = get(n, "type", 0);
+        const int bar = get(n, "bar", 0);
+        Automation* a = isAutomationType(type) && bar < bars
+                            ? automations.setAutomation(type, bar, get(n, "position", 0.0),
+                                                        get(n, "value", 0.0))
+                            : nullptr;
         if (!a)
             KV_THROW("The score file holds an invalid automation");
         a->setText(get(n, "text", std::string()));
@@ -254,7 +275,24 @@ void writeNote(pugi::xml_node n, const Note& note)
     }
 }
 
-void readNote(const pugi::xml_node& n, Beat& beat)
+// Bend and whammy bar amounts past two octaves either way are brought to two octaves and counted
+// in `clamped`.
+int boundedBend(int amount, int& clamped)
+{
+    const int bounded = std::clamp(amount, -Note::MaxBendAmount, Note::MaxBendAmount);
+    clamped += int(bounded != amount);
+    return bounded;
+}
+
+float boundedWhammy(double amount, int& clamped)
+{
+    const double bounded =
+        std::clamp(amount, double(-Beat::MaxWhammyAmount), double(Beat::MaxWhammyAmount));
+    clamped += int(bounded != amount);
+    return float(bounded);
+}
+
+void readNote(const pugi::xml_node& n, Beat& beat, int& bends)
 {
     Note* note = n.attribute("string")
                      ? beat.addStringedNote(get(n, "string", 0), get(n, "fret", 0))
@@ -297,10 +335,14 @@ void readNote(const pugi::xml_node& n, Beat& beat)
                                    get(f, "side", int(Note::UsualSide)),
                                    get(f, "joint", int(Note::FurtherFingering::Stacked))});
     if (pugi::xml_node b = n.child("bend"))
-        note->setBend({get(b, "type", 0), get(b, "origin", 0), get(b, "middle", 0),
-                       get(b, "destination", 0), get(b, "stopper", false)});
+        note->setBend({get(b, "type", 0), boundedBend(get(b, "origin", 0), bends),
+                       boundedBend(get(b, "middle", 0), bends),
+                       boundedBend(get(b, "destination", 0), bends), get(b, "stopper", false)});
     if (pugi::xml_node h = n.child("harmonic"))
-        note->setHarmonic({get(h, "type", -1), float(get(h, "fret", 0.0))});
+        // Brought near the frets' range first: a double past a float's has no float. A fret
+        // beyond the frets is refused by the note.
+        note->setHarmonic(
+            {get(h, "type", -1), float(std::clamp(get(h, "fret", 0.0), -1.0, 100.0))});
 }
 
 // The sides of the slurs starting on a beat, outermost first: "a" above, "b" below, "-" the
@@ -399,7 +441,14 @@ void writeBeat(pugi::xml_node n, const Beat& beat)
         writeNote(n.append_child("note"), *note);
 }
 
-void readBeat(const pugi::xml_node& n, Voice& voice, int& clamped)
+// What the reader brought into range: stored layout values, and bend and whammy bar amounts.
+struct Clamped
+{
+    int layout = 0;
+    int bends = 0;
+};
+
+void readBeat(const pugi::xml_node& n, Voice& voice, Clamped& clamped)
 {
     RhythmValue r;
     const int t1 = get(n, "tuplet", 0), t2 = get(n, "tuplet2", 0);
@@ -448,8 +497,10 @@ void readBeat(const pugi::xml_node& n, Voice& voice, int& clamped)
     for (pugi::xml_node l : n.children("lyric"))
         beat.setLyrics(get(l, "line", 0), get(l, "text", std::string()));
     if (pugi::xml_node w = n.child("whammy"))
-        beat.setWhammyBar({get(w, "type", 0), get(w, "extend", false), float(get(w, "origin", 0.0)),
-                           float(get(w, "middle", 0.0)), float(get(w, "destination", 0.0))});
+        beat.setWhammyBar({get(w, "type", 0), get(w, "extend", false),
+                           boundedWhammy(get(w, "origin", 0.0), clamped.bends),
+                           boundedWhammy(get(w, "middle", 0.0), clamped.bends),
+                           boundedWhammy(get(w, "destination", 0.0), clamped.bends)});
     for (pugi::xml_node v : n.children("voice-slur")) {
         Beat::VoiceSlur slur;
         slur.voice = get(v, "voice", -1);
@@ -463,12 +514,12 @@ void readBeat(const pugi::xml_node& n, Voice& voice, int& clamped)
         if (letter == std::end(SlurSideLetters) || !beat.addVoiceSlur(slur))
             KV_THROW("The score file holds an invalid slur to another voice");
     }
-    readAttributes(n, beat, clamped);
+    readAttributes(n, beat, clamped.layout);
     int notes = 0;
     for (pugi::xml_node note : n.children("note")) {
         if (++notes > 64)
             KV_THROW("The score file holds too many notes in one beat");
-        readNote(note, beat);
+        readNote(note, beat, clamped.bends);
     }
 }
 
@@ -561,12 +612,12 @@ void writeTrack(pugi::xml_node n, const Track& track)
     }
 }
 
-void readTrack(const pugi::xml_node& n, Score& score, LayoutBudget& budget, int& clamped)
+void readTrack(const pugi::xml_node& n, Score& score, LayoutBudget& budget, Clamped& clamped)
 {
     const std::string id = get(n, "instrument", std::string());
     Track* track = score.addTrack(id, get(n, "name", std::string()));
     if (!track)
-        KV_THROW("The score file names an unknown instrument \"" + id + "\"");
+        KV_THROW("The score file names an unknown instrument \"" + quotedDetail(id) + "\"");
     track->setShortName(get(n, "short-name", std::string()));
     const int color = get(n, "color", 0x808080);
     track->setColor(std::uint8_t(color >> 16), std::uint8_t(color >> 8), std::uint8_t(color));
@@ -594,19 +645,28 @@ void readTrack(const pugi::xml_node& n, Score& score, LayoutBudget& budget, int&
     if (!track->setStaffCount(get(n, "staves", 1)))
         KV_THROW("The score file holds an invalid staff count");
     budget.chargeBars(*track);
-    if (!track->setSystemsLayout(splitCounts(n.attribute("systems").value(), clamped)))
+    if (!track->setSystemsLayout(splitCounts(n.attribute("systems").value(), clamped.layout)))
         KV_THROW("The score file holds an invalid systems layout");
-    readAutomations(n, track->automations());
+    readAutomations(n, track->automations(), score.barCount());
     for (pugi::xml_node d : n.children("diagram")) {
         chord::Diagram diagram(get(d, "strings", 6), get(d, "base", 0), get(d, "span", 4));
         std::istringstream in(d.attribute("frets").value());
         int s = 0;
         for (int f; in >> f && s < diagram.stringCount(); ++s)
             diagram.setFret(s, f);
+        // A finger off the diagram's grid is left out, and a finger number past any hand reads as
+        // none.
         chord::Fingering fingering;
-        for (pugi::xml_node f : d.children("finger"))
-            fingering.addPosition({f.attribute("row").as_uint(), f.attribute("string").as_uint(),
-                                   f.attribute("finger").as_int(-1)});
+        for (pugi::xml_node f : d.children("finger")) {
+            const int row = get(f, "row", 0);
+            const int string = get(f, "string", -1);
+            if (row < 1 || row > diagram.spanLimit() || string < 0 ||
+                string >= diagram.stringCount())
+                continue;
+            const int finger = get(f, "finger", -1);
+            fingering.addPosition(
+                {unsigned(row), unsigned(string), finger >= -1 && finger <= 9 ? finger : -1});
+        }
         if (!fingering.isEmpty())
             diagram.setFingering(fingering);
         track->setDiagram(d.attribute("name").value(), diagram);
@@ -631,13 +691,22 @@ void readTrack(const pugi::xml_node& n, Score& score, LayoutBudget& budget, int&
                 {get(cn, "offset", utils::rational()), get(cn, "clef", int(Bar::Treble))});
         if (!bar->setClefChanges(clefChanges))
             KV_THROW("The score file holds an invalid clef change");
-        readAttributes(bn, *bar, clamped);
+        readAttributes(bn, *bar, clamped.layout);
         for (pugi::xml_node vn : bn.children("voice")) {
             Voice* voice = bar->voice(get(vn, "index", -1));
             if (!voice)
                 KV_THROW("The score file holds an invalid voice");
+            // Charged before anything is built, so that a bar of a million notes is refused at
+            // once.
             const auto beats = vn.children("beat");
-            budget.chargeBeats(*track, std::distance(beats.begin(), beats.end()));
+            long long beatCount = 0, chordNotes = 0;
+            for (pugi::xml_node beat : beats) {
+                ++beatCount;
+                const auto notes = beat.children("note");
+                chordNotes += std::max<long long>(0, std::distance(notes.begin(), notes.end()) - 1);
+            }
+            budget.chargeBeats(*track, beatCount);
+            budget.chargeChordNotes(*track, chordNotes);
             for (pugi::xml_node beat : beats)
                 readBeat(beat, *voice, clamped);
         }
@@ -701,6 +770,9 @@ QByteArray ScoreSerializer::write(const Score& score)
 
 void ScoreSerializer::read(const QByteArray& xml, Score& score)
 {
+    if (countXmlElements(xml.constData(), std::size_t(xml.size()), MaxElements) > MaxElements)
+        KV_THROW("The score file is too large to read: it holds more than " +
+                 groupedDigits(MaxElements) + " XML elements");
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed = doc.load_buffer(xml.constData(), std::size_t(xml.size()));
     if (!parsed)
@@ -731,7 +803,7 @@ void ScoreSerializer::read(const QByteArray& xml, Score& score)
         const auto side = [&](const char* name, double standard) {
             const double mm = get(paper, name, standard);
             if (!std::isfinite(mm) || mm <= 0)
-                return float(mm); // refused below
+                return -1.0f; // refused below
             const double drawn = std::clamp(mm, double(ScoreSerializer::MinPaperMm),
                                             double(ScoreSerializer::MaxPaperMm));
             if (drawn != mm)
@@ -756,7 +828,7 @@ void ScoreSerializer::read(const QByteArray& xml, Score& score)
         model.setHeaderAndFooter(get(hf, "kind", -1), get(hf, "text", std::string()));
 
     // Stored layout values brought into range.
-    int clamped = 0;
+    Clamped clamped;
     const pugi::xml_node mt = root.child("master");
     int bars = 0;
     for (pugi::xml_node b = mt.child("bar"); b; b = b.next_sibling("bar")) {
@@ -768,18 +840,18 @@ void ScoreSerializer::read(const QByteArray& xml, Score& score)
     MasterTrack& master = *score.masterTrack();
     int index = 0;
     for (pugi::xml_node b : mt.children("bar"))
-        readMasterBar(b, master, index++, clamped);
-    readAutomations(mt, master.automations());
+        readMasterBar(b, master, index++, clamped.layout);
+    readAutomations(mt, master.automations(), score.barCount());
     if (Automation* tempo = master.automation(Automation::Tempo, 0, 0.0))
         master.setTempo(tempo->value(), tempo->unit(), get(mt, "tempo-label", std::string()));
     master.setAnacrusis(get(mt, "anacrusis", false));
     if (const int perSystem = get(settings, "bars-per-system", -1); perSystem > 0) {
         if (perSystem > ScoreModel::MaxBars)
-            ++clamped;
+            ++clamped.layout;
         model.setFullScoreDefaultBarCountBySystem(std::min(perSystem, ScoreModel::MaxBars));
     }
     if (!model.setFullScoreSystemsLayout(
-            splitCounts(settings.attribute("systems").value(), clamped)))
+            splitCounts(settings.attribute("systems").value(), clamped.layout)))
         KV_THROW("The score file holds an invalid systems layout");
 
     int tracks = 0;
@@ -790,9 +862,13 @@ void ScoreSerializer::read(const QByteArray& xml, Score& score)
             KV_THROW("The score file has more than " + std::to_string(MaxTracks) + " tracks");
         readTrack(t, score, budget, clamped);
     }
-    if (clamped > 0)
-        score.addLoadWarning(std::to_string(clamped) + " stored layout value" +
-                             (clamped == 1 ? " was" : "s were") +
+    if (clamped.bends > 0)
+        score.addLoadWarning(std::to_string(clamped.bends) + " bend or whammy bar amount" +
+                             (clamped.bends == 1 ? " was" : "s were") +
+                             " brought within two octaves either way");
+    if (clamped.layout > 0)
+        score.addLoadWarning(std::to_string(clamped.layout) + " stored layout value" +
+                             (clamped.layout == 1 ? " was" : "s were") +
                              " brought into the range that can be drawn (bar widths, the last "
                              "system's width, bars per system, beat and tuplet groups)");
     if (const std::string cut = LayoutBudget::cutTextsWarning(budget.cutAndChargeTexts(score));

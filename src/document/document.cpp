@@ -62,6 +62,20 @@ Document::~Document()
     closeForced();
 }
 
+QString Document::loadErrorHeading(std::uint32_t formatCode)
+{
+    switch (formatCode) {
+    case NativeFormatCode:
+        return tr("Error loading KVX file !");
+    case kv::Importer::formatCodeOf("xml"):
+        return tr("Error loading MusicXML file !");
+    case kv::Importer::formatCodeOf("mxl"):
+        return tr("Error loading compressed MusicXML file !");
+    default:
+        return tr("Error loading file !");
+    }
+}
+
 bool Document::load(filesystem::FileHandle* handle, const QString& fileName)
 {
     bool loaded = false;
@@ -75,6 +89,8 @@ bool Document::load(filesystem::FileHandle* handle, const QString& fileName)
     try {
         if (!handle)
             KV_THROW(QT_TR_NOOP("There is no file to load."));
+        if (handle->size() > MaxScoreFileSize)
+            KV_THROW(QT_TR_NOOP("The file is too large to be a score: it holds more than 256 MB."));
         m_score = readScore(*handle);
         showLoadedScoreInViews();
         m_score->initCursor();
@@ -92,7 +108,7 @@ bool Document::load(filesystem::FileHandle* handle, const QString& fileName)
         reason = tr("Unknown error");
     }
     if (!loaded) {
-        QStringList lines{tr("Error loading KVX file !")};
+        QStringList lines{loadErrorHeading(m_formatCode)};
         if (!fileName.isEmpty() || !reason.isEmpty())
             lines << QString();
         if (!fileName.isEmpty())

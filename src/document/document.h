@@ -69,6 +69,8 @@ public:
     static constexpr std::uint32_t NativeFormatCode = 0x6B767800;
     // Native containers above this size are refused.
     static constexpr qint64 MaxNativeFileSize = qint64(256) << 20;
+    // Files of any format above this size are refused unread.
+    static constexpr qint64 MaxScoreFileSize = qint64(256) << 20;
 
     // `host` (not owned, may be null) is the program around the document and must outlive it;
     // without one the document works alone: no temporary folder, no default style, no audio
@@ -86,6 +88,9 @@ public:
     // shows "Load Error" with the file's name and the reason, and answers false; whatever was
     // created stays owned by the document. The modified flag is false afterwards in both cases.
     bool load(filesystem::FileHandle* handle, const QString& fileName = QString());
+    // The first line of the "Load Error" box: the format the file was read as, or none when no
+    // importer recognised it.
+    static QString loadErrorHeading(std::uint32_t formatCode);
     // Shows the load warnings of a score loaded without some of its notes in a "Load Warning"
     // box; nothing when there are none. The loader calls it once the score's tab is there.
     void showLoadWarnings();

@@ -27,6 +27,7 @@ const char* const Reasons[] = {
     QT_TRANSLATE_NOOP("LoadErrorReason", "The MusicXML file could not be read completely"),
     QT_TRANSLATE_NOOP("LoadErrorReason", "The MusicXML file holds no part"),
     QT_TRANSLATE_NOOP("LoadErrorReason", "The MusicXML file holds no measure"),
+    QT_TRANSLATE_NOOP("LoadErrorReason", "Cannot create a track for part \"%1\""),
     QT_TRANSLATE_NOOP("LoadErrorReason", "The MusicXML file is larger than %1 MB"),
     QT_TRANSLATE_NOOP("LoadErrorReason", "The MusicXML score is larger than %1 MB"),
     QT_TRANSLATE_NOOP("LoadErrorReason", "The compressed MusicXML file cannot be opened: %1"),
@@ -42,6 +43,7 @@ const char* const Reasons[] = {
     QT_TRANSLATE_NOOP("LoadErrorReason", "The score entry is not valid XML: %1"),
     QT_TRANSLATE_NOOP("LoadErrorReason", "The score file holds no score"),
     QT_TRANSLATE_NOOP("LoadErrorReason", "The score file is too large"),
+    QT_TRANSLATE_NOOP("LoadErrorReason", "The score file names an unknown instrument \"%1\""),
     // Container archive
     QT_TRANSLATE_NOOP("LoadErrorReason", "Can't access the bundle %1: %2"),
     QT_TRANSLATE_NOOP("LoadErrorReason", "the archive is damaged: %1"),
@@ -92,9 +94,12 @@ const char* const Reasons[] = {
     QT_TRANSLATE_NOOP("LoadErrorReason", "The score file"),
     QT_TRANSLATE_NOOP("LoadErrorReason",
                       "%1 is too large to show: it holds more than %2 beats (each bar of a staff "
-                      "counts as three beats, every tempo mark as one, every %3 bytes of text as "
-                      "one, every chord name as %4 and every chord diagram as %5, and a stringed "
-                      "track's beats and bars count twice for its tablature)"),
+                      "counts as three beats, every note of a chord after its first as one, every "
+                      "tempo mark as one, every %3 bytes of text as one, every chord name as %4 "
+                      "and every chord diagram as %5, and a stringed track's beats and bars count "
+                      "twice for its tablature)"),
+    QT_TRANSLATE_NOOP("LoadErrorReason", "%1 is too large to read: it holds more than %2 XML "
+                                         "elements"),
     QT_TRANSLATE_NOOP("LoadErrorReason",
                       "%1 text was cut: a name, section letter, header or footer keeps its first "
                       "%2 characters, any other text its first %3"),
@@ -106,6 +111,10 @@ const char* const Reasons[] = {
                       "The page size was brought into the range that can be drawn (%1 to %2 mm "
                       "a side)"),
     QT_TRANSLATE_NOOP("LoadErrorReason", "%1 of %2 notes were left out: %3"),
+    QT_TRANSLATE_NOOP("LoadErrorReason",
+                      "%1 bend or whammy bar amount was brought within two octaves either way"),
+    QT_TRANSLATE_NOOP("LoadErrorReason",
+                      "%1 bend or whammy bar amounts were brought within two octaves either way"),
     // ... and the list of their causes
     QT_TRANSLATE_NOOP("LoadErrorReason", "%1, %2"),
     QT_TRANSLATE_NOOP("LoadErrorReason",
@@ -156,6 +165,11 @@ const std::vector<Source>& sources()
 // stand inside one cause.
 constexpr std::size_t MaxReadings = 64;
 constexpr int MaxDepth = 12;
+// The readers quote at most a line of a file's text: a reason longer than this is cut before it
+// is looked up, and the texts looked up for one reason are counted, so that the time a reason
+// takes grows no faster than its length, whatever it holds.
+constexpr qsizetype MaxReasonLength = 2000;
+constexpr int MaxLookups = 256;
 
 // Every way `text` reads as `source`'s pieces with details of at least one character between
 // them, shorter first details first. `at` is just past piece `detail`.
@@ -180,7 +194,9 @@ void readings(const QString& text, const Source& source, qsizetype at, int detai
         }
         return;
     }
-    for (qsizetype end = text.indexOf(next, at + 1); end >= 0; end = text.indexOf(next, end + 1)) {
+    std::size_t tried = 0;
+    for (qsizetype end = text.indexOf(next, at + 1); end >= 0 && tried++ < MaxReadings;
+         end = text.indexOf(next, end + 1)) {
         details << text.mid(at, end - at);
         readings(text, source, end + next.size(), detail + 1, details, out);
         details.removeLast();
@@ -214,16 +230,23 @@ bool hasLetters(const QString& text)
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetter(); });
 }
 
-using Cache = QHash<QString, Translated>;
+// The parts of one reason translated so far, and how many texts were looked up for it.
+struct Lookup
+{
+    QHash<QString, Translated> cache;
+    int count = 0;
+};
 
 // The first reading of the first known text that fits, its details translated in turn; a reading
 // whose every detail is a known text or a number wins over it, so that a list joined by commas
-// splits between its items and not inside one. Each part is translated once (`cache`).
-Translated translated(const QString& text, int depth, Cache& cache)
+// splits between its items and not inside one. Each part is translated once (`lookup`); past
+// MaxLookups texts are given back as they are.
+Translated translated(const QString& text, int depth, Lookup& lookup)
 {
+    auto& cache = lookup.cache;
     if (const auto known = cache.constFind(text); known != cache.constEnd())
         return *known;
-    if (depth > MaxDepth)
+    if (depth > MaxDepth || ++lookup.count > MaxLookups)
         return {text, false};
     std::optional<Translated> first;
     for (const Source& source : sources()) {
@@ -236,7 +259,7 @@ Translated translated(const QString& text, int depth, Cache& cache)
             QStringList parts;
             bool whole = true;
             for (const QString& detail : reading) {
-                const Translated part = translated(detail, depth + 1, cache);
+                const Translated part = translated(detail, depth + 1, lookup);
                 parts << part.text;
                 whole = whole && (part.whole || !hasLetters(detail));
             }
@@ -259,6 +282,10 @@ Translated translated(const QString& text, int depth, Cache& cache)
 
 QString translatedLoadErrorReason(const QString& reason)
 {
-    Cache cache;
-    return translated(reason, 0, cache).text;
+    Lookup lookup;
+    if (reason.size() <= MaxReasonLength)
+        return translated(reason, 0, lookup).text;
+    const qsizetype kept =
+        reason.at(MaxReasonLength - 1).isHighSurrogate() ? MaxReasonLength - 1 : MaxReasonLength;
+    return translated(reason.left(kept) + QStringLiteral("..."), 0, lookup).text;
 }

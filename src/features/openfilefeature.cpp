@@ -185,12 +185,17 @@ Document* OpenFileFeature::openFileNow(const QString& path)
         return nullptr;
     }
     // Read whole, and only as a regular file: the name may have been given to a pipe or a device
-    // since it was looked at. A file far too large for a score loads as nothing, and the document
-    // reports it as any other unreadable score.
+    // since it was looked at. A file far too large for a score is refused unread.
     const std::optional<QByteArray> bytes = readRegularFile(path, MaxScoreFileBytes);
     if (!bytes) {
         if (const QString reason = unopenableReason(path); !reason.isEmpty())
             return refuse(reason);
+        if (QFileInfo(path).size() > MaxScoreFileBytes)
+            return refuse(
+                QCoreApplication::translate(
+                    "QMessageBox", "%1 is too large to be a score: it holds more than %2 MB.")
+                    .arg(QDir::toNativeSeparators(path))
+                    .arg(MaxScoreFileBytes >> 20));
     }
     filesystem::MemoryStream stream(bytes.value_or(QByteArray()), false);
     // A file of the disk shows every voice in full colour, as a reader expects of a score.

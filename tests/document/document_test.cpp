@@ -144,12 +144,17 @@ TEST_F(DocumentTest, UnreadableFilesGiveLoadErrorAndLeaveNothingModified)
     {
         const char* what;
         QByteArray bytes;
+        const char* heading; // the format the bytes were read as, or none
     } cases[] = {
-        {"no importer", QByteArray("just some text, not a score\n")},
-        {"empty file", QByteArray()},
-        {"truncated container", container.left(container.size() / 2)},
-        {"container header only", QByteArray("BCF\x01", 4)},
-        {"MusicXML without parts", QByteArray("<?xml version=\"1.0\"?><score-partwise/>")},
+        {"no importer", QByteArray("just some text, not a score\n"), "Error loading file !"},
+        {"empty file", QByteArray(), "Error loading file !"},
+        {"truncated container", container.left(container.size() / 2), "Error loading KVX file !"},
+        {"container header only", QByteArray("BCF\x01", 4), "Error loading KVX file !"},
+        {"MusicXML without parts", QByteArray("<?xml version=\"1.0\"?><score-partwise/>"),
+         "Error loading MusicXML file !"},
+        {"compressed MusicXML without a score",
+         QByteArray("PK\x03\x04garbage META-INF/container.xml"),
+         "Error loading compressed MusicXML file !"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -166,7 +171,7 @@ TEST_F(DocumentTest, UnreadableFilesGiveLoadErrorAndLeaveNothingModified)
         // The box's own line, then (no file name given) the reason.
         const QStringList lines = box.text.split(QLatin1Char('\n'));
         ASSERT_EQ(lines.size(), 3) << box.text.toStdString();
-        EXPECT_EQ(lines[0], "Error loading KVX file !");
+        EXPECT_EQ(lines[0], c.heading);
         EXPECT_TRUE(lines[1].isEmpty());
         EXPECT_FALSE(lines[2].trimmed().isEmpty());
         EXPECT_EQ(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
@@ -191,6 +196,18 @@ public:
 TEST_F(DocumentTest, TheReadersReasonsAreTranslatedWithTheirDetails)
 {
     const QByteArray container = exampleBytes("ember-road.kvx");
+    // A score entry naming an instrument of 1.2 MB: the reason quotes its first 60 characters.
+    const auto score = testsupport::ScoreBuilder().bars(1).track("piano", "Keys").build();
+    const QByteArray longName =
+        testsupport::nativeContainer(*score, "<MISC/>", [](filesystem::FileSystem& files) {
+            filesystem::FileHandle* entry = nullptr;
+            ASSERT_TRUE(files.open("/score.kvif", &entry, filesystem::FileSystem::Write) && entry);
+            entry->write("<kvif version=\"1\"><master><bar/></master><track instrument=\"" +
+                         QByteArray(1200000, 'a') + "\"/></kvif>");
+            files.close(entry);
+        });
+    const std::string longNameReason =
+        "<The score file names an unknown instrument \"" + std::string(60, 'a') + "...\">";
     const struct
     {
         const char* what;
@@ -204,6 +221,7 @@ TEST_F(DocumentTest, TheReadersReasonsAreTranslatedWithTheirDetails)
          "<Can't access the bundle (stream): <the archive is damaged: <Not a zip archive>>>"},
         {"MusicXML without parts", "<?xml version=\"1.0\"?><score-partwise/>",
          "<The MusicXML file holds no part>"},
+        {"an instrument named with 1.2 MB", longName, longNameReason.c_str()},
         // The program's own reason, not one of the readers'.
         {"no importer", "just some text",
          "The file is empty or is not a score in a format that can be opened."},
@@ -275,6 +293,8 @@ TEST_F(DocumentTest, NativeFileOver256MegabytesIsRefused)
     EXPECT_FALSE(document.load(&handle));
     ASSERT_EQ(presenter.shown().size(), 1);
     EXPECT_EQ(presenter.shown().first().title, "Load Error");
+    EXPECT_EQ(presenter.shown().first().text.section(QLatin1Char('\n'), -1),
+              "The file is too large to be a score: it holds more than 256 MB.");
     EXPECT_TRUE(document.rawBytes().isEmpty());
     EXPECT_FALSE(document.isModified());
 }

@@ -185,11 +185,12 @@ TEST_F(OpenFileFeatureTest, AnUnreadableFileIsReportedWithItsNameAndTheReason)
     {
         const char* name;
         QByteArray bytes;
+        const char* heading; // the format the bytes were read as, whatever the name says
     } cases[] = {
-        {"empty.kvx", QByteArray()},
-        {"notes.xml", "Bring the capo and the spare strings.\n"},
-        {"half.kvx", kvx.left(kvx.size() / 2)},
-        {"half.musicxml", xml.left(xml.size() / 2)},
+        {"empty.kvx", QByteArray(), "Error loading file !"},
+        {"notes.xml", "Bring the capo and the spare strings.\n", "Error loading file !"},
+        {"half.kvx", kvx.left(kvx.size() / 2), "Error loading KVX file !"},
+        {"half.musicxml", xml.left(xml.size() / 2), "Error loading MusicXML file !"},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {
@@ -205,11 +206,28 @@ TEST_F(OpenFileFeatureTest, AnUnreadableFileIsReportedWithItsNameAndTheReason)
         // The box's first line, then the file and what went wrong.
         const QStringList lines = presenter.shown()[0].text.split(QLatin1Char('\n'));
         ASSERT_GE(lines.size(), 4) << presenter.shown()[0].text.toStdString();
-        EXPECT_EQ(lines[0], QStringLiteral("Error loading KVX file !"));
+        EXPECT_EQ(lines[0], QString::fromLatin1(c.heading));
         EXPECT_EQ(lines[1], QString());
         EXPECT_EQ(lines[2], QString::fromLatin1(c.name));
         EXPECT_FALSE(lines[3].trimmed().isEmpty());
     }
+    EXPECT_TRUE(host.views.isEmpty());
+}
+
+// A file past the size of any score is refused unread with that reason, not taken for an empty
+// file. (The file is sparse: it takes no room on the disk.)
+TEST_F(OpenFileFeatureTest, AFileTooLargeForAScoreSaysSo)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath("huge.kvx"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize((qint64(256) << 20) + 1));
+    file.close();
+    EXPECT_EQ(feature.openScoreFile(file.fileName()), nullptr);
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown()[0].text,
+              QDir::toNativeSeparators(file.fileName()) +
+                  QStringLiteral(" is too large to be a score: it holds more than 256 MB."));
     EXPECT_TRUE(host.views.isEmpty());
 }
 

@@ -268,6 +268,22 @@ Joignez le fichier sur lequel vous travailliez au moment du plantage.</translati
         <source>Style values were brought into the range that can be drawn: %1</source>
         <translation>Des valeurs de style ont été ramenées dans les limites qui peuvent être dessinées&#xa0;: %1</translation>
     </message>
+    <message>
+        <source>Error loading MusicXML file !</source>
+        <translation>Erreur lors du chargement du fichier MusicXML&#xa0;!</translation>
+    </message>
+    <message>
+        <source>Error loading compressed MusicXML file !</source>
+        <translation>Erreur lors du chargement du fichier MusicXML compressé&#xa0;!</translation>
+    </message>
+    <message>
+        <source>Error loading file !</source>
+        <translation>Erreur lors du chargement du fichier&#xa0;!</translation>
+    </message>
+    <message>
+        <source>The file is too large to be a score: it holds more than 256 MB.</source>
+        <translation>Le fichier est trop volumineux pour être une partition&#xa0;: il dépasse 256&#xa0;Mo.</translation>
+    </message>
 </context>
 <context>
     <name>DocumentView</name>
@@ -1461,10 +1477,6 @@ Voulez-vous continuer&#xa0;?</translation>
         <translation>Le fichier de partition</translation>
     </message>
     <message>
-        <source>%1 is too large to show: it holds more than %2 beats (each bar of a staff counts as three beats, every tempo mark as one, every %3 bytes of text as one, every chord name as %4 and every chord diagram as %5, and a stringed track&apos;s beats and bars count twice for its tablature)</source>
-        <translation>%1 est trop grand pour être affiché&#xa0;: il compte plus de %2 temps (chaque mesure d&apos;une portée compte pour trois temps, chaque indication de tempo pour un, chaque tranche de %3 octets de texte pour un, chaque nom d&apos;accord pour %4 et chaque diagramme d&apos;accord pour %5, et les temps et les mesures d&apos;une piste à cordes comptent double pour sa tablature)</translation>
-    </message>
-    <message>
         <source>%1 text was cut: a name, section letter, header or footer keeps its first %2 characters, any other text its first %3</source>
         <translation>%1 texte a été coupé&#xa0;: un nom, une lettre de section, un en-tête ou un pied de page garde ses %2 premiers caractères, tout autre texte ses %3 premiers</translation>
     </message>
@@ -1503,6 +1515,30 @@ Voulez-vous continuer&#xa0;?</translation>
     <message>
         <source>%1, %2</source>
         <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>Cannot create a track for part &quot;%1&quot;</source>
+        <translation>Impossible de créer une piste pour la partie &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>The score file names an unknown instrument &quot;%1&quot;</source>
+        <translation>Le fichier de partition nomme un instrument inconnu &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>%1 is too large to show: it holds more than %2 beats (each bar of a staff counts as three beats, every note of a chord after its first as one, every tempo mark as one, every %3 bytes of text as one, every chord name as %4 and every chord diagram as %5, and a stringed track&apos;s beats and bars count twice for its tablature)</source>
+        <translation>%1 est trop grand pour être affiché&#xa0;: il compte plus de %2 temps (chaque mesure d&apos;une portée compte pour trois temps, chaque note d&apos;un accord après la première pour un, chaque indication de tempo pour un, chaque tranche de %3 octets de texte pour un, chaque nom d&apos;accord pour %4 et chaque diagramme d&apos;accord pour %5, et les temps et les mesures d&apos;une piste à cordes comptent double pour sa tablature)</translation>
+    </message>
+    <message>
+        <source>%1 is too large to read: it holds more than %2 XML elements</source>
+        <translation>%1 est trop grand pour être lu&#xa0;: il compte plus de %2 éléments XML</translation>
+    </message>
+    <message>
+        <source>%1 bend or whammy bar amount was brought within two octaves either way</source>
+        <translation>%1 valeur de tiré ou de vibrato à la barre a été ramenée à deux octaves au plus dans chaque sens</translation>
+    </message>
+    <message>
+        <source>%1 bend or whammy bar amounts were brought within two octaves either way</source>
+        <translation>%1 valeurs de tiré ou de vibrato à la barre ont été ramenées à deux octaves au plus dans chaque sens</translation>
     </message>
 </context>
 <context>
@@ -1863,6 +1899,10 @@ pour utiliser les banques nouvellement installées.</translation>
     <message>
         <source>%1 is not a regular file: it cannot be opened.</source>
         <translation>%1 n&apos;est pas un fichier ordinaire&#xa0;: il ne peut pas être ouvert.</translation>
+    </message>
+    <message>
+        <source>%1 is too large to be a score: it holds more than %2 MB.</source>
+        <translation>%1 est trop volumineux pour être une partition&#xa0;: il dépasse %2&#xa0;Mo.</translation>
     </message>
 </context>
 <context>

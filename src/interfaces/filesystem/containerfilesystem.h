@@ -67,8 +67,9 @@ public:
     static void decode(const QByteArray& bytes, RAMFileSystem& entries, bool withHeader = true);
     // Whether the central directory of the bare ZIP archive in the stream (no 4-byte header)
     // lists an entry of that exact name, from the directory's records alone: nothing is
-    // unpacked or checked. False for bytes that hold no archive; a directory announcing more
-    // than MaxEntries entries is not read. Leaves the stream at its start.
+    // unpacked or checked. False for bytes that hold no archive; of a directory announcing more
+    // than MaxEntries entries only the first MaxEntries records are read. Leaves the stream at
+    // its start.
     static bool directoryLists(FileHandle& stream, const QString& name);
 
 private:

@@ -14,6 +14,9 @@ class MusicXmlImporter : public Importer
 {
 public:
     static constexpr qint64 MaxFileSize = qint64(64) << 20;
+    // Elements of the score text: far more than a score within the layout budget is written
+    // with, and a tree of them (with their texts) within a few hundred megabytes.
+    static constexpr long long MaxElements = 2500000;
 
     std::uint32_t formatCode() const override { return formatCodeOf("xml"); }
     std::string description() const override { return "MusicXML files"; }

@@ -68,7 +68,7 @@ public:
     struct Bend
     {
         int type = 0; // BendType: 0 none, 1..7
-        // Hundredths of a tone (100 = full).
+        // Hundredths of a tone (100 = full), at most MaxBendAmount either way.
         int origin = 0;
         int middle = 0;
         int destination = 0;
@@ -222,6 +222,8 @@ public:
     bool setTrillFret(int fret);
     bool isBended() const { return m_bend.type != 0; }
     const Bend& bend() const { return m_bend; }
+    // Two octaves, as far as a whammy bar goes.
+    static constexpr int MaxBendAmount = 1200;
     bool setBend(const Bend& bend);
     bool isSlided() const { return m_slideFlags != 0; }
     int slideFlags() const { return m_slideFlags; }

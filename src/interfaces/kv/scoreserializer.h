@@ -15,6 +15,9 @@ public:
     static constexpr int Version = 1;
     static constexpr int MaxBars = 20000;
     static constexpr int MaxTracks = 64;
+    // Elements of the text: far more than a score within the layout budget holds (some fourteen
+    // for each beat it may weigh), and a tree of them within a few hundred megabytes.
+    static constexpr long long MaxElements = 2000000;
     // The paper sides a page can be drawn and printed at, in millimetres: the reader brings a
     // side outside into this range and says so in the load warnings.
     static constexpr float MinPaperMm = 50.0f;

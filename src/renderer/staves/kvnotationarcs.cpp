@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -165,23 +166,17 @@ void KVStaffRenderer::drawDottedLine(KVPainter* painter, const QPointF& from, co
 
 QString KVStaffRenderer::bendAmountText(int amount)
 {
-    if (amount < 0)
-        return QStringLiteral("-%1").arg(bendAmountText(-amount), 0, QLatin1Char(' '));
-    const int q = (amount / 25) * 25;
-    switch (q) {
-    case 0:
-        return QString();
-    case 25:
-        return QString(QChar(0x00BC));
-    case 50:
-        return QString(QChar(0x00BD));
-    case 75:
-        return QString(QChar(0x00BE));
-    case 100:
-        return QStringLiteral("full");
-    default:
-        return QStringLiteral("%1").arg(q / 100, 0, 10, QLatin1Char(' ')) + bendAmountText(q % 100);
-    }
+    // Whole tones in digits and the quarter tones left as a fraction; the sign is put in front
+    // once (the magnitude is taken wide, so that the most negative int has one too).
+    const long long quarters = std::llabs(static_cast<long long>(amount)) / 25;
+    const long long whole = quarters / 4;
+    static const QString fractions[] = {QString(), QString(QChar(0x00BC)), QString(QChar(0x00BD)),
+                                        QString(QChar(0x00BE))};
+    const QString& fraction = fractions[quarters % 4];
+    const QString text = whole == 1 && fraction.isEmpty() ? QStringLiteral("full")
+                         : whole > 0                      ? QString::number(whole) + fraction
+                                                          : fraction;
+    return amount < 0 ? QLatin1Char('-') + text : text;
 }
 
 // ---- Legato slurs and hammer-on, pull-off and legato-slide chains ----

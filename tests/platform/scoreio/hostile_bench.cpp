@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -166,5 +167,117 @@ BENCHMARK(BM_NativeWithManyChordsAndDiagrams)
     ->Arg(40000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
+
+// A native score entry of one bar and N empty elements ("<x/>", 4 bytes each; 16 million fill
+// the 64 MB an entry may hold): refused for its elements before a tree is built for them.
+void BM_NativeEmptyElements(benchmark::State& state)
+{
+    std::string xml = "<kvif version=\"1\"><master><bar/></master>" +
+                      repeat("<x/>", int(state.range(0))) + "</kvif>";
+    filesystem::RAMFileSystem entries;
+    entries.setFileData("score.kvif", QByteArray::fromStdString(xml));
+    xml.clear();
+    xml.shrink_to_fit();
+    const QByteArray bytes = filesystem::ContainerFileSystem::encode(entries);
+    entries.clear();
+    kv::NativeImporter importer;
+    resetPeakMemory();
+    for (auto _ : state) {
+        filesystem::MemoryStream file(bytes, false);
+        kv::Score score;
+        score.setNotificationsBlocked(true);
+        try {
+            importer.load(file, score);
+        } catch (const kv::CoreException&) {
+        }
+        benchmark::DoNotOptimize(score.barCount());
+    }
+    state.counters["bytes"] = double(bytes.size());
+    state.counters["peak_MB"] = peakMegabytes();
+}
+BENCHMARK(BM_NativeEmptyElements)
+    ->Arg(1000000)
+    ->Arg(4000000)
+    ->Arg(16000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// A native piano score of N notes in chords of 64, 4,096 chords a bar (a million notes fill the
+// four voices of one bar; 3.1 million pack into about 300 kB): refused by the layout budget or
+// for its elements, before the notes are built.
+void BM_NativeManyNotes(benchmark::State& state)
+{
+    const long long notes = state.range(0);
+    const long long beats = notes / 64;
+    std::string chord = "<beat value=\"4\">";
+    for (int n = 0; n < 64; ++n)
+        chord += "<note pitch=\"" + std::to_string(32 + n) + "\"/>";
+    chord += "</beat>";
+    const long long voices = (beats + 4095) / 4096;
+    const long long bars = (voices + 3) / 4;
+    std::string xml = "<kvif version=\"1\"><master>" + repeat("<bar/>", int(bars)) +
+                      "</master><track instrument=\"piano\">";
+    long long left = beats;
+    for (long long b = 0; b < bars; ++b) {
+        xml += "<bar index=\"" + std::to_string(b) + "\">";
+        for (int v = 0; v < 4 && left > 0; ++v) {
+            const long long here = std::min<long long>(left, 4096);
+            xml += "<voice index=\"" + std::to_string(v) + "\">" + repeat(chord, int(here)) +
+                   "</voice>";
+            left -= here;
+        }
+        xml += "</bar>";
+    }
+    xml += "</track></kvif>";
+    filesystem::RAMFileSystem entries;
+    entries.setFileData("score.kvif", QByteArray::fromStdString(xml));
+    xml.clear();
+    xml.shrink_to_fit();
+    const QByteArray bytes = filesystem::ContainerFileSystem::encode(entries);
+    entries.clear();
+    kv::NativeImporter importer;
+    resetPeakMemory();
+    for (auto _ : state) {
+        filesystem::MemoryStream file(bytes, false);
+        kv::Score score;
+        score.setNotificationsBlocked(true);
+        try {
+            importer.load(file, score);
+        } catch (const kv::CoreException&) {
+        }
+        benchmark::DoNotOptimize(score.barCount());
+    }
+    state.counters["bytes"] = double(bytes.size());
+    state.counters["peak_MB"] = peakMegabytes();
+}
+BENCHMARK(BM_NativeManyNotes)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Arg(3100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// A compressed MusicXML score of one measure and N empty elements: refused for its elements
+// before a tree is built for them.
+void BM_CompressedEmptyElements(benchmark::State& state)
+{
+    std::string xml = "<score-partwise><part-list><score-part id=\"P1\"/></part-list>"
+                      "<part id=\"P1\"><measure>" +
+                      repeat("<x/>", int(state.range(0))) + "</measure></part></score-partwise>";
+    filesystem::RAMFileSystem entries;
+    entries.setFileData("META-INF/container.xml", ContainerXml);
+    entries.setFileData("score.xml", QByteArray::fromStdString(xml));
+    xml.clear();
+    xml.shrink_to_fit();
+    const QByteArray bytes = filesystem::ContainerFileSystem::encode(entries, false);
+    entries.clear();
+    importOnce(state, bytes);
+}
+BENCHMARK(BM_CompressedEmptyElements)
+    ->Arg(1000000)
+    ->Arg(4000000)
+    ->Arg(16000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 std::string
@@ -678,11 +680,52 @@ TEST_F(MusicXml, CompressedFilesWithTooManyEntriesAreRefusedBeforeTheirDirectory
         u16(out, 0);
         return out;
     };
+    // A ZIP64 archive of 650,000 entries whose directory starts with the manifest's record, too
+    // far from the end for the manifest's name to stand in the archive's last 64 KB.
+    const auto manifestFirst = [&] {
+        QByteArray out("PK\x03\x04", 4);
+        out += QByteArray(100, '\0');
+        const quint64 directory = quint64(out.size());
+        const QByteArray name = "META-INF/container.xml";
+        u32(out, 0x02014b50);
+        out += QByteArray(24, '\0');
+        u16(out, quint16(name.size()));
+        u16(out, 0);
+        u16(out, 0);
+        out += QByteArray(12, '\0');
+        out += name + QByteArray(70000, '\x5a');
+        const quint64 record = quint64(out.size());
+        u32(out, 0x06064b50);
+        u64(out, 44);
+        u16(out, 45);
+        u16(out, 45);
+        u32(out, 0);
+        u32(out, 0);
+        u64(out, 650000);
+        u64(out, 650000);
+        u64(out, record - directory);
+        u64(out, directory);
+        u32(out, 0x07064b50);
+        u32(out, 0);
+        u64(out, record);
+        u32(out, 1);
+        u32(out, 0x06054b50);
+        u16(out, 0);
+        u16(out, 0);
+        u16(out, 0xFFFF);
+        u16(out, 0xFFFF);
+        u32(out, 0xFFFFFFFFu);
+        u32(out, 0xFFFFFFFFu);
+        u16(out, 0);
+        return out;
+    };
+    ASSERT_EQ(manifestFirst().right(65536).indexOf("META-INF/container.xml"), -1);
     const struct
     {
         const char* name;
         QByteArray bytes;
     } cases[] = {
+        {"ZIP64 record with the manifest first in its directory", manifestFirst()},
         {"end record", archive(false, 0, 5000)},
         {"ZIP64 record", archive(true, 650000, 0xFFFF)},
         {"ZIP64 record behind an end record announcing one entry", archive(true, 650000, 1)},
@@ -1052,6 +1095,10 @@ TEST_F(MusicXml, HostileFilesEndCleanly)
         {"11 parts of 1,000 bars on 4 staves", partwise(11, staves, {}, 1000), nullptr, 1000},
         {"12 parts of 1,000 bars on 4 staves", partwise(12, staves, {}, 1000),
          "is too large to show: it holds more than 140,000 beats", 0},
+        // Refused before a tree is built for them.
+        {"2,500,001 empty elements", partwise(1, repeat("<x/>", 2500001), {}, 1),
+         "The MusicXML file is too large to read: it holds more than 2,500,000 XML elements", 0},
+        {"2,500,000 elements in all", partwise(1, repeat("<x/>", 2500000 - 6), {}, 1), nullptr, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1066,13 +1113,77 @@ TEST_F(MusicXml, HostileFilesEndCleanly)
     }
 }
 
+// Numbers the file writes far outside what they stand for (an alteration of two billion semitones,
+// an octave past the MIDI range, a staff number of -2147483648) are brought to the nearest value
+// that means something, as the file's own note would be read with it: a C with an alteration
+// of two billion is a C double sharp, the most a written note is altered.
+TEST_F(MusicXml, NumbersOutOfRangeAreBroughtIntoRange)
+{
+    const std::string piano =
+        "<divisions>2</divisions><time><beats>4</beats><beat-type>4</beat-type></time>";
+    const auto c4 = [](const std::string& pitch, const std::string& after = {}) {
+        return "<note><pitch><step>C</step>" + pitch +
+               "</pitch><duration>8</duration><type>whole</type>" + after + "</note></measure>";
+    };
+    const auto firstNote = [](const kv::Score& s) {
+        return s.track(0)->bar(0)->voice(0)->beat(0)->note(0);
+    };
+    using Check = std::function<std::string(const kv::Score&)>;
+    const Check pitch = [&](const kv::Score& s) { return std::to_string(firstNote(s)->pitch()); };
+    const Check bend = [&](const kv::Score& s) {
+        const kv::Note::Bend& b = firstNote(s)->bend();
+        return std::to_string(b.type) + ":" + std::to_string(b.destination);
+    };
+    const Check time = [](const kv::Score& s) {
+        const kv::TimeSignature t = s.masterTrack()->masterBar(0)->timeSignature();
+        return std::to_string(t.numerator()) + "/" + std::to_string(t.denominator());
+    };
+    const struct
+    {
+        const char* name;
+        std::string attributes;
+        std::string measure;
+        Check check;
+        std::string expected;
+    } cases[] = {
+        {"alteration of two billion", piano, c4("<alter>2147483600</alter><octave>4</octave>"),
+         pitch, "62"},
+        {"alteration of minus 1e300", piano, c4("<alter>-1e300</alter><octave>4</octave>"), pitch,
+         "58"},
+        {"alteration that is no number", piano, c4("<alter>nan</alter><octave>4</octave>"), pitch,
+         "60"},
+        {"quarter-tone alteration", piano, c4("<alter>0.5</alter><octave>4</octave>"), pitch, "61"},
+        {"octave past an int", piano, c4("<octave>2147483648</octave>"), pitch, "120"},
+        {"octave below zero", piano, c4("<octave>-1e18</octave>"), pitch, "12"},
+        {"bend of 1e308 semitones", piano,
+         c4("<octave>4</octave>",
+            "<notations><technical><bend><bend-alter>1e308</bend-alter></bend></technical>"
+            "</notations>"),
+         bend, "1:400"},
+        {"beats past an int",
+         "<divisions>2</divisions><time><beats>99999999999</beats>"
+         "<beat-type>4</beat-type></time>",
+         c4("<octave>4</octave>"), time, "64/4"},
+        {"staff numbers at the extremes of an int",
+         piano + "<clef number=\"-2147483648\"><sign>G</sign><line>2</line></clef>"
+                 "<staff-details number=\"2147483647\"><staff-lines>5</staff-lines></staff-details>"
+                 "<key number=\"-2147483648\"><fifths>2</fifths></key>",
+         c4("<octave>4</octave>"), pitch, "60"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto score = load(part(c.attributes, c.measure));
+        EXPECT_EQ(c.check(*score), c.expected);
+    }
+}
+
 // What a score costs to lay out is bounded when it is read: a bar of a staff weighs three beats,
 // a beat one, and a stringed track twice; a file past 140,000 is refused with a clear message.
 TEST_F(MusicXml, ScoresPastTheLayoutBudgetAreRefused)
 {
     // `marks` playback tempos stand before the first part's notes 1, 2 ...
     const auto file = [](int parts, const std::string& attributes, int measures, int notes,
-                         int marks = 0) {
+                         int marks = 0, int chordNotes = 0) {
         std::string out = "<score-partwise><part-list>";
         for (int i = 0; i < parts; ++i)
             out += "<score-part id=\"P" + std::to_string(i) + "\"/>";
@@ -1084,6 +1195,10 @@ TEST_F(MusicXml, ScoresPastTheLayoutBudgetAreRefused)
                 if (n > 0 && n <= marks)
                     out += "<direction><sound tempo=\"90\"/></direction>";
                 out += note("C5", 1, "16th");
+                // The chord's other notes, each a step above the one before.
+                for (int c = 1; c <= chordNotes; ++c)
+                    out += "<note><chord/><pitch><step>C</step><octave>" + std::to_string(5 + c) +
+                           "</octave></pitch><duration>1</duration><type>16th</type></note>";
             }
             out += "</measure>";
             for (int m = 1; m < measures; ++m)
@@ -1105,6 +1220,9 @@ TEST_F(MusicXml, ScoresPastTheLayoutBudgetAreRefused)
         // which weigh 2 beats.
         {"bars, notes and names weighing exactly the budget", file(7, piano, 6666, 12), true},
         {"one note more", file(7, piano, 6666, 13), false},
+        // Every note of a chord after its first weighs a beat: four chords of three notes.
+        {"chords weighing exactly the budget", file(7, piano, 6666, 4, 0, 2), true},
+        {"one chord note more", file(7, piano, 6666, 5, 0, 2), false},
         {"four guitars weigh twice four pianos", file(4, guitarAttributes, 5834, 0), false},
         {"four pianos of as many bars", file(4, piano, 5834, 0), true},
         // Tempo marks weigh a beat each, hidden ones too; the starting tempo is not one.
@@ -1127,9 +1245,9 @@ TEST_F(MusicXml, ScoresPastTheLayoutBudgetAreRefused)
             EXPECT_FALSE(c.accepted) << e.what();
             EXPECT_EQ(std::string(e.what()),
                       std::string("The MusicXML file ") + refused +
-                          " (each bar of a staff counts as three beats, every tempo mark as "
-                          "one, every 20 bytes of text as one, every chord name as 1 and every "
-                          "chord diagram as 4, and a "
+                          " (each bar of a staff counts as three beats, every note of a chord "
+                          "after its first as one, every tempo mark as one, every 20 bytes of "
+                          "text as one, every chord name as 1 and every chord diagram as 4, and a "
                           "stringed track's beats and bars count twice for its tablature)");
         }
     }

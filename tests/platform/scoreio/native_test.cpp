@@ -273,6 +273,26 @@ TEST_F(Native, BadEntriesAreRefused)
         EXPECT_THROW(kv::ScoreSerializer::read(QByteArray::fromStdString(c.xml), score),
                      kv::CoreException);
     }
+    // Millions of empty elements are refused before a tree is built for them; as many as the
+    // reader takes are read.
+    const auto empties = [](int count) {
+        std::string xml = "<kvif version=\"1\"><master><bar/></master>";
+        xml.reserve(xml.size() + 4 * std::size_t(count) + 8);
+        for (int i = 0; i < count; ++i)
+            xml += "<x/>";
+        return xml + "</kvif>";
+    };
+    try {
+        kv::Score score;
+        kv::ScoreSerializer::read(QByteArray::fromStdString(empties(2000001)), score);
+        ADD_FAILURE() << "read";
+    } catch (const kv::CoreException& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "The score file is too large to read: it holds more than 2,000,000 XML elements");
+    }
+    kv::Score most;
+    kv::ScoreSerializer::read(QByteArray::fromStdString(empties(2000000 - 3)), most);
+    EXPECT_EQ(most.barCount(), 1);
     // A container without the score entry, and bytes that only start like one.
     EXPECT_THROW(loaded(QByteArray("BCF\x01garbage")), kv::CoreException);
 }
@@ -282,7 +302,8 @@ TEST_F(Native, BadEntriesAreRefused)
 TEST_F(Native, ScoresPastTheLayoutBudgetAreRefused)
 {
     const auto file = [](const char* instrument, int tracks, int bars, int beats,
-                         const std::string& chords = {}, const std::string& master = {}) {
+                         const std::string& chords = {}, const std::string& master = {},
+                         int notesPerBeat = 0, int voices = 1) {
         std::string xml = "<kvif version=\"1\"><master>";
         for (int b = 0; b < bars; ++b)
             xml += "<bar/>";
@@ -292,10 +313,18 @@ TEST_F(Native, ScoresPastTheLayoutBudgetAreRefused)
             if (t == 0)
                 xml += chords;
             if (t == 0 && beats > 0) {
-                xml += "<bar index=\"0\"><voice index=\"0\">";
-                for (int i = 0; i < beats; ++i)
-                    xml += "<beat value=\"4\"/>";
-                xml += "</voice></bar>";
+                std::string beat = "<beat value=\"4\">";
+                for (int n = 0; n < notesPerBeat; ++n)
+                    beat += "<note pitch=\"" + std::to_string(40 + n) + "\"/>";
+                beat += "</beat>";
+                xml += "<bar index=\"0\">";
+                for (int v = 0; v < voices; ++v) {
+                    xml += "<voice index=\"" + std::to_string(v) + "\">";
+                    for (int i = 0; i < beats; ++i)
+                        xml += beat;
+                    xml += "</voice>";
+                }
+                xml += "</bar>";
             }
             xml += "</track>";
         }
@@ -334,6 +363,13 @@ TEST_F(Native, ScoresPastTheLayoutBudgetAreRefused)
         // 2 guitars x 11,666 bars x 3 x 2 = 139,992; a diagram weighs four beats.
         {"a diagram in the room left", file("e-gtr6", 2, 11666, 0, diagrams(1)), true},
         {"three diagrams past it", file("e-gtr6", 2, 11666, 0, diagrams(3)), false},
+        // Every note of a chord after its first weighs a beat: a chord of seven notes weighs as
+        // much as seven beats.
+        {"a chord weighing exactly the budget", file("piano", 4, 11666, 1, {}, {}, 7), true},
+        {"one chord note more", file("piano", 4, 11666, 1, {}, {}, 8), false},
+        // One bar of four voices of 4,096 chords of 64 notes: 1,048,576 notes, refused before
+        // any of them is built.
+        {"a bar of a million notes", file("piano", 1, 1, 4096, {}, {}, 64, 4), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -74,6 +75,9 @@ TEST(BendMarks, AmountTextRoundsDownToQuarterTones)
         {399, QStringLiteral("3\u00be")},
         {-50, QStringLiteral("-\u00bd")},
         {-100, "-full"},
+        // The extremes an int holds: 21,474,836 whole tones and a quarter either way.
+        {INT_MAX, QStringLiteral("21474836\u00bc")},
+        {INT_MIN, QStringLiteral("-21474836\u00bc")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(KVStaffRenderer::bendAmountText(c.amount), c.text) << c.amount;

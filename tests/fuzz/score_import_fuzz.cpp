@@ -1,6 +1,6 @@
-// libFuzzer target: feeds arbitrary bytes to the score importers (native container, MusicXML,
+// Fuzz target: feeds arbitrary bytes to the score importers (native container, MusicXML,
 // compressed MusicXML). Anything but a CoreException escaping, a crash or a sanitizer report is
-// a finding. Build with -DPLENORA_FUZZ=ON and clang; run as
+// a finding. In a libFuzzer build run as
 //   fuzz_score_import -max_len=65536 corpus-dir/
 
 #include "filesystem/memorystream.h"

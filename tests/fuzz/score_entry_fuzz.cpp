@@ -1,5 +1,5 @@
-// libFuzzer target for the "/score.kvif" reader alone: the container's checksums keep mutated
-// bytes from reaching it through fuzz_score_import. Build with -DPLENORA_FUZZ=ON and clang.
+// Fuzz target for the "/score.kvif" reader alone: the container's checksums keep mutated bytes
+// from reaching it through fuzz_score_import.
 
 #include "kv/coreexception.h"
 #include "kv/score.h"
