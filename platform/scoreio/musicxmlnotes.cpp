@@ -216,6 +216,8 @@ void MusicXmlReader::readNote(const pugi::xml_node& note, PartState& state, int 
     Note* modelNote = addNote(note, state, beat);
     if (!modelNote)
         return;
+    if (std::string_view(note.attribute("print-object").value()) == "no")
+        modelNote->setHidden(true);
     if (!state.track->isNonPitched())
         readSpelling(note, *modelNote);
     readNotations(note, state, beat, modelNote);
