@@ -235,6 +235,7 @@ void KVStandardNotationRenderer::placeAccidentalColumns(
 
     // Placed in the frame of the leftmost chord; each chord stores them in its own.
     std::vector<QRect> placed;
+    std::map<std::pair<int, int>, QPointF> shared; // (glyph, line) → position
     std::vector<int> minXs(records.size(), 0);
     const int spacing = int(m_style.accidentalIntersSpacing * float(ls));
     for (const Kind& kind : kinds) {
@@ -246,6 +247,14 @@ void KVStandardNotationRenderer::placeAccidentalColumns(
             // A glyph without ink (a missing font) still moves its column by a pixel per step.
             const int step = std::max(1, ink.width());
             for (int line : r.*kind.lines) {
+                // The same accidental on the same line (a head two voices share) stands once.
+                const auto same = shared.find({glyph, line});
+                if (same != shared.end()) {
+                    const QPointF position(same->second.x() - frames[k], same->second.y());
+                    (r.*kind.positions).append(position);
+                    minXs[k] = std::min(minXs[k], int(position.x()));
+                    continue;
+                }
                 const int t = (line * ls) / 2;
                 const int x = -ink.width();
                 const int y = t - anchor.y();
@@ -260,6 +269,8 @@ void KVStandardNotationRenderer::placeAccidentalColumns(
                     }
                 }
                 placed.push_back(candidate);
+                shared[{glyph, line}] =
+                    QPointF(candidate.left() + anchor.x(), candidate.top() + anchor.y());
                 const QPointF position(candidate.left() + anchor.x() - frames[k],
                                        candidate.top() + anchor.y());
                 (r.*kind.positions).append(position);
