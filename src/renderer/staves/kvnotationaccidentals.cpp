@@ -247,12 +247,11 @@ void KVStandardNotationRenderer::placeAccidentalColumns(
             // A glyph without ink (a missing font) still moves its column by a pixel per step.
             const int step = std::max(1, ink.width());
             for (int line : r.*kind.lines) {
-                // The same accidental on the same line (a head two voices share) stands once.
+                // The same accidental on the same line (a head two voices share) is drawn once,
+                // by the chord that placed it; this one keeps the room for it.
                 const auto same = shared.find({glyph, line});
                 if (same != shared.end()) {
-                    const QPointF position(same->second.x() - frames[k], same->second.y());
-                    (r.*kind.positions).append(position);
-                    minXs[k] = std::min(minXs[k], int(position.x()));
+                    minXs[k] = std::min(minXs[k], int(same->second.x()) - frames[k]);
                     continue;
                 }
                 const int t = (line * ls) / 2;

@@ -641,23 +641,28 @@ TEST(EngravedMarks, SecondsAccidentalsAndDotsAmongThreeVoices)
         const char* name;
         std::string measure;
         size_t heads;
+        size_t accidentals;
     } cases[] = {
         {"voice 1 a second over voice 3",
-         three(voiceNote("A", 4, 1), voiceNote("E", 5, 2), voiceNote("G", 4, 3)), 3},
+         three(voiceNote("A", 4, 1), voiceNote("E", 5, 2), voiceNote("G", 4, 3)), 3, 0},
         {"voice 1 a second over voice 3, a sharp and a flat",
-         three(voiceNote("A", 4, 1, 1), voiceNote("E", 5, 2), voiceNote("G", 4, 3, -1)), 3},
+         three(voiceNote("A", 4, 1, 1), voiceNote("E", 5, 2), voiceNote("G", 4, 3, -1)), 3, 2},
         {"voice 1 a second over voice 2, both stems up",
-         three(voiceNote("D", 5, 1), voiceNote("C", 5, 2), voiceNote("F", 4, 3)), 3},
+         three(voiceNote("D", 5, 1), voiceNote("C", 5, 2), voiceNote("F", 4, 3)), 3, 0},
         {"voice 1 a second over voice 2, with accidentals",
-         three(voiceNote("D", 5, 1, -1), voiceNote("C", 5, 2, 1), voiceNote("F", 4, 3, 1)), 3},
+         three(voiceNote("D", 5, 1, -1), voiceNote("C", 5, 2, 1), voiceNote("F", 4, 3, 1)), 3, 3},
         {"voice 2 a second over voice 3, with accidentals",
-         three(voiceNote("G", 5, 1), voiceNote("B", 4, 2, -1), voiceNote("A", 4, 3, 1)), 3},
+         three(voiceNote("G", 5, 1), voiceNote("B", 4, 2, -1), voiceNote("A", 4, 3, 1)), 3, 2},
         {"only voices 1 and 3, a second", voiceNote("A", 4, 1, 1) + back + voiceNote("G", 4, 3, -1),
-         2},
+         2, 2},
         {"a dotted half beside a quarter in unison",
          voiceNote("G", 4, 1, 0, 2, "quarter") + voiceNote("G", 4, 1, 0, 6, "half", true) + back +
              voiceNote("G", 4, 2, 0, 6, "half", true) + voiceNote("G", 4, 2, 0, 2, "quarter"),
-         4},
+         4, 0},
+        {"a sharp on a head two voices share",
+         voiceNote("F", 4, 1, 1, 2, "quarter") + voiceNote("B", 4, 1, 0, 6, "half", true) + back +
+             voiceNote("F", 4, 2, 1, 2, "quarter") + voiceNote("D", 4, 2, 0, 6, "half", true),
+         3, 1},
     };
     std::vector<std::string> measures;
     for (const auto& c : cases)
