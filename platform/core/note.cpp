@@ -233,6 +233,14 @@ Note* Note::tieDestination() const
     return nullptr;
 }
 
+void Note::setHidden(bool on)
+{
+    if (m_hidden == on)
+        return;
+    m_hidden = on;
+    changed();
+}
+
 void Note::setLetRing(bool on)
 {
     if (m_letRing == on)

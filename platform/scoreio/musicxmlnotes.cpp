@@ -247,6 +247,8 @@ void MusicXmlReader::readNote(const pugi::xml_node& note, PartState& state, int 
     Note* modelNote = addNote(note, state, beat);
     if (!modelNote)
         return;
+    if (std::string_view(note.attribute("print-object").value()) == "no")
+        modelNote->setHidden(true);
     // A note that sounds its fret, not its written pitch, is spelled by the key.
     if (!state.track->isNonPitched() && m_losses.repitched == repitched)
         readSpelling(note, *modelNote);

@@ -46,6 +46,7 @@ void dumpNote(std::ostream& out, const Note& n)
     out << " pitch=" << n.pitch();
     flag(out, n.isTieDestination(), "tie");
     flag(out, n.isDead(), "dead");
+    flag(out, n.isHidden(), "hidden");
     value(out, n.headShape(), "head");
     value(out, n.headFill(), "head-fill");
     value(out, n.antiAccent(), "ghost");

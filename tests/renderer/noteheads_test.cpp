@@ -6,7 +6,9 @@
 
 #include "kv/bar.h"
 #include "kv/beat.h"
+#include "kv/note.h"
 #include "kv/score.h"
+#include "kv/track.h"
 #include "renderer/ScoreSystemParts/kvscoresystem.h"
 #include "renderer/interfaces/glyphid.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
@@ -30,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,7 +46,9 @@ struct DrawnGlyph
     QPointF corner;
 };
 
-// A placed head: the note's bar and voice, its glyph and its rectangle in page pixels.
+// A placed head: the note's bar and voice, its glyph and its rectangle in page pixels; the
+// note's pitch and the y of its staff's top line on the page, and the lines its written pitch
+// may stand on (empty when not checked: drums, harmonics, another clef).
 struct PlacedHead
 {
     int bar;
@@ -51,6 +56,10 @@ struct PlacedHead
     int line;
     int glyph;
     QRectF rect;
+    int pitch = -1;
+    double staffTop = 0.0;
+    std::vector<int> expectedLines;
+    bool grace = false;
 };
 
 struct PageHeads
@@ -58,7 +67,81 @@ struct PageHeads
     std::vector<DrawnGlyph> drawn;
     std::vector<PlacedHead> placed;
     QStringList fewer;
+    double space = 0.0;
 };
+
+// The diatonic number (octave x 7 + step, C0 = 0) of a clef's top staff line; -1 for a clef
+// without pitches.
+int topLineDiatonic(int clef)
+{
+    switch (clef) {
+    case kv::Bar::Treble:
+        return 38; // F5
+    case kv::Bar::Bass:
+        return 26; // A3
+    case kv::Bar::Alto:
+        return 32; // G4
+    case kv::Bar::Tenor:
+        return 30; // E4
+    case kv::Bar::TrebleOctaveDown:
+        return 31; // F4
+    case kv::Bar::BassOctaveDown:
+        return 19; // A2
+    case kv::Bar::BaritoneF:
+    case kv::Bar::BaritoneC:
+        return 28; // C4
+    case kv::Bar::French:
+        return 40; // A5
+    case kv::Bar::MezzoSoprano:
+        return 34; // B4
+    case kv::Bar::Soprano:
+        return 36; // D5
+    case kv::Bar::TrebleOctaveUp:
+        return 45; // F6
+    case kv::Bar::BassOctaveUp:
+        return 33; // A4
+    default:
+        return -1;
+    }
+}
+
+// The staff lines (half spaces below the top line) a pitched note's written pitch stands on in
+// its clef and octave lines, worked out here from the model's values: the spelling the score
+// gives when it names the written pitch, else the one letter of a natural note or either letter
+// of an altered one.
+std::vector<int> expectedLines(const kv::Note& note)
+{
+    const kv::Bar* bar = note.bar();
+    const kv::Beat* beat = note.parentBeat();
+    if (!bar || (note.type() & 0xc00) != 0 || note.isHarmonic() || note.pitch() < 0)
+        return {};
+    const int top = topLineDiatonic(bar->clefAt(beat->drawingOffset()));
+    if (top < 0)
+        return {};
+    static const int pitchClass[] = {0, 2, 4, 5, 7, 9, 11};
+    const int written = bar->displayedPitch(note.pitch());
+    const int octaveShift = bar->ottavia() + beat->ottavia();
+    // The line of the letter step with alteration alter that names the written pitch.
+    const auto lineOf = [&](int step, int alter) {
+        const int octave = (written - alter - pitchClass[step]) / 12 - 1 + octaveShift;
+        return top - (octave * 7 + step);
+    };
+    const kv::Note::Spelling& spelled = note.spelling();
+    const int alter = spelled.accidental - kv::Natural;
+    if (spelled.step >= 0 && ((written - alter - pitchClass[spelled.step]) % 12 + 12) % 12 == 0)
+        return {lineOf(spelled.step, alter)};
+    // The letters that name it with no alteration, or else with a sharp or a flat.
+    std::vector<int> lines;
+    for (const int a : {0, 1, -1}) {
+        for (int step = 0; step < 7; ++step) {
+            if (((written - a - pitchClass[step]) % 12 + 12) % 12 == 0)
+                lines.push_back(lineOf(step, a));
+        }
+        if (a == 0 && !lines.empty())
+            break;
+    }
+    return lines;
+}
 
 // The glyphs a page draws, named by the pixmaps of the renderer's glyph cache.
 std::vector<DrawnGlyph> drawnGlyphs(const RecordingPaintDevice& device, KVGlyphCache& glyphs)
@@ -87,15 +170,26 @@ void placedHeads(KVRendererImpl& impl, int pageIndex, PageHeads& page)
     for (int i = entry.firstSystem; i <= entry.lastSystem; ++i) {
         const KVScoreSystem& system = *impl.systems()[size_t(i)];
         const QPointF origin = impl.systemRectInPage(i).topLeft();
+        // The top line of each notation staff of the system, by track and staff.
+        std::map<std::pair<int, int>, double> staffTops;
+        for (int k = 0; k < int(system.staves().size()); ++k) {
+            const StaffViewEntry& shown = system.staves()[k];
+            if (shown.trackViewType == 1)
+                staffTops[{shown.trackIndex, shown.staffIndex}] =
+                    origin.y() + system.staffLinesRect(system.firstStaff() + k).top();
+        }
         for (KVStaffRenderer* staff : system.staffRenderers()) {
             const auto* notation = dynamic_cast<const KVStandardNotationRenderer*>(staff);
             if (!notation)
                 continue;
+            page.space = notation->lineSpacing();
             for (const auto& barEntry : notation->barEntries()) {
                 const int bar = barEntry->bar->index();
                 if (bar < system.firstBar() || bar > system.lastBar() ||
                     barEntry->bar->isSimileBar() || system.isBarCollapsed(bar))
                     continue;
+                const auto top = staffTops.find(
+                    {barEntry->bar->parentTrack()->index(), barEntry->bar->staffIndex()});
                 for (const auto& [offset, beats] : barEntry->beatsByOffset) {
                     for (int v = 0; v < 4 && system.hasDrawingOffset(bar, offset); ++v) {
                         const kv::Beat* beat = beats[size_t(v)];
@@ -104,20 +198,34 @@ void placedHeads(KVRendererImpl& impl, int pageIndex, PageHeads& page)
                         const NotationBeatLayout& r = notation->layoutAt(barEntry->bar, v, offset);
                         const int fallback = KVStandardNotationRenderer::layoutGlyph(r);
                         const int heads = int(r.lines.size() + r.backLines.size());
-                        if (!r.isRest() && heads < beat->noteCount())
+                        const std::vector<kv::Note*> notes = beat->notes();
+                        const int shown =
+                            int(std::count_if(notes.begin(), notes.end(),
+                                              [](const kv::Note* n) { return !n->isHidden(); }));
+                        if (!r.isRest() && heads < shown)
                             page.fewer << QStringLiteral("bar %1 voice %2: %3 heads for %4 notes")
                                               .arg(bar + 1)
                                               .arg(v + 1)
                                               .arg(heads)
-                                              .arg(beat->noteCount());
+                                              .arg(shown);
+                        const auto head = [&](int line, int glyph, const QRectF& rect,
+                                              const kv::Note* note) {
+                            PlacedHead placed{bar, v, line, glyph, rect.translated(origin)};
+                            placed.grace = r.graceType != 0;
+                            if (note && top != staffTops.end()) {
+                                placed.pitch = note->pitch();
+                                placed.staffTop = top->second;
+                                placed.expectedLines = expectedLines(*note);
+                            }
+                            page.placed.push_back(placed);
+                        };
                         for (int line : r.isRest() ? std::set<int>() : r.lines) {
-                            page.placed.push_back(
-                                {bar, v, line, r.frontGlyphs.value(line, fallback),
-                                 r.frontHeadRects.value(line).translated(origin)});
+                            const kv::Note* front = r.frontNotes.value(line);
+                            head(line, r.frontGlyphs.value(line, fallback),
+                                 r.frontHeadRects.value(line), front);
                             if (r.backLines.count(line))
-                                page.placed.push_back(
-                                    {bar, v, line, r.backGlyphs.value(line, fallback),
-                                     r.backHeadRects.value(line).translated(origin)});
+                                head(line, r.backGlyphs.value(line, fallback),
+                                     r.backHeadRects.value(line), r.backNotes.value(line, nullptr));
                         }
                     }
                 }
@@ -156,20 +264,70 @@ bool isDrawn(const PlacedHead& head, const std::vector<DrawnGlyph>& drawn)
     });
 }
 
-// "name bar B voice V line L glyph G" for every placed head that no glyph draws, and "name bar
-// B voice V: H heads for N notes" for every beat with fewer heads than notes.
-QStringList missingHeads(const QString& name, kv::Score& score)
+// A head stands on a line its written pitch names, centred on that line of its staff within a
+// pixel and a half.
+bool isOnItsLine(const PlacedHead& head, double space)
+{
+    if (head.expectedLines.empty())
+        return true;
+    if (std::find(head.expectedLines.begin(), head.expectedLines.end(), head.line) ==
+        head.expectedLines.end())
+        return false;
+    // A grace head is smaller than its line's room and hangs from it.
+    return head.grace ||
+           std::abs(head.rect.center().y() - (head.staffTop + head.line * space / 2.0)) <= 1.5;
+}
+
+// Two heads of different pitches a second apart or on one line that stand in one column: they
+// cover each other across by more than a pixel and a half. (Heads a third apart may share a
+// column even where a tall head shape reaches into the other's.)
+bool overlap(const PlacedHead& a, const PlacedHead& b)
+{
+    if (a.pitch < 0 || b.pitch < 0 || a.pitch == b.pitch || a.staffTop != b.staffTop ||
+        std::abs(a.line - b.line) > 1)
+        return false;
+    const double across =
+        std::min(a.rect.right(), b.rect.right()) - std::max(a.rect.left(), b.rect.left());
+    return across > 1.5;
+}
+
+QString describe(const QString& name, const PlacedHead& head)
+{
+    return QStringLiteral("%1 bar %2 voice %3 line %4 glyph %5")
+        .arg(name)
+        .arg(head.bar + 1)
+        .arg(head.voice + 1)
+        .arg(head.line)
+        .arg(head.glyph);
+}
+
+// Every placed head that no glyph draws ("name bar B voice V line L glyph G"), every beat with
+// fewer heads than notes shown ("name bar B voice V: H heads for N notes"), every head off the
+// line its pitch names ("... off its line, expected E") and every two heads of different pitches
+// drawn over each other ("... over ...").
+QStringList missingHeads(const QString& name, kv::Score& score, int& linesChecked)
 {
     QStringList missing;
     for (const PageHeads& page : headsOfPages(score)) {
         for (const PlacedHead& head : page.placed) {
+            linesChecked += head.expectedLines.empty() ? 0 : 1;
             if (!isDrawn(head, page.drawn))
-                missing << QStringLiteral("%1 bar %2 voice %3 line %4 glyph %5")
-                               .arg(name)
-                               .arg(head.bar + 1)
-                               .arg(head.voice + 1)
-                               .arg(head.line)
-                               .arg(head.glyph);
+                missing << describe(name, head);
+            if (!isOnItsLine(head, page.space)) {
+                QStringList expected;
+                for (int line : head.expectedLines)
+                    expected << QString::number(line);
+                missing << describe(name, head) + QStringLiteral(" off its line, expected ") +
+                               expected.join(QLatin1Char('/'));
+            }
+        }
+        for (size_t i = 0; i < page.placed.size(); ++i) {
+            for (size_t j = i + 1; j < page.placed.size(); ++j) {
+                const PlacedHead& a = page.placed[i];
+                const PlacedHead& b = page.placed[j];
+                if (a.bar == b.bar && overlap(a, b))
+                    missing << describe(name, a) + QStringLiteral(" over ") + describe({}, b);
+            }
         }
         for (const QString& beat : page.fewer)
             missing << name + QLatin1Char(' ') + beat;
@@ -248,15 +406,16 @@ TEST(NoteHeads, EveryPlacedHeadIsDrawnOnThePagesOfTheCorpus)
     QElapsedTimer timer;
     timer.start();
     QStringList missing;
+    int linesChecked = 0;
     for (const QString& path : files) {
         QString error;
         const std::unique_ptr<kv::Score> score = readScoreFile(path, &error);
         if (!score)
             continue; // reading is the importers' tests' business
-        missing << missingHeads(QFileInfo(path).fileName(), *score);
+        missing << missingHeads(QFileInfo(path).fileName(), *score, linesChecked);
     }
-    std::printf("%d files checked in %lld ms\n", int(files.size()),
-                static_cast<long long>(timer.elapsed()));
+    std::printf("%d files checked in %lld ms, %d heads on the lines their pitches name\n",
+                int(files.size()), static_cast<long long>(timer.elapsed()), linesChecked);
     EXPECT_TRUE(missing.isEmpty()) << missing.size() << " heads not drawn:\n"
                                    << missing.join(QLatin1Char('\n')).toStdString();
 }

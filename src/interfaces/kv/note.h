@@ -148,6 +148,10 @@ public:
 
     bool isDead() const { return m_dead; }
     void setDead(bool on);
+    // A note the score does not print: it keeps its time and sounds, and notation draws nothing
+    // of it (a beat whose notes are all hidden draws no head, stem, flag, beam or tuplet mark).
+    bool isHidden() const { return m_hidden; }
+    void setHidden(bool on);
     int antiAccent() const { return m_antiAccent; }
     bool setAntiAccent(int value);
     int accentFlags() const { return m_accents; }
@@ -304,6 +308,7 @@ private:
     int m_fret;
     int m_pitch;
     bool m_dead = false;
+    bool m_hidden = false;
     int m_antiAccent = 0;
     int m_headShape = KitHead;
     int m_headFill = FillByValue;

@@ -4,8 +4,10 @@
 #include "kv/bar.h"
 #include "kv/beat.h"
 #include "kv/masterbar.h"
+#include "kv/note.h"
 #include "kv/rhythmvalue.h"
 
+#include <algorithm>
 #include <numeric>
 #include <optional>
 #include <string_view>
@@ -216,6 +218,15 @@ bool KVBeatGrouping::isHiddenRest(const kv::Beat* beat)
            beat->attribute(kv::attr::BeatHidden, utils::Variant(0)).getInt() == 1;
 }
 
+bool KVBeatGrouping::isHiddenBeat(const kv::Beat* beat)
+{
+    if (!beat || beat->isRest())
+        return isHiddenRest(beat);
+    const std::vector<kv::Note*> notes = beat->notes();
+    return !notes.empty() &&
+           std::all_of(notes.begin(), notes.end(), [](const kv::Note* n) { return n->isHidden(); });
+}
+
 void KVBeatGrouping::buildBeatLayouts(const kv::Bar& bar, BeatLayoutVoices& voices,
                                       const RhythmicLayout& rhythmicLayout)
 {
@@ -232,13 +243,27 @@ void KVBeatGrouping::buildBeatLayouts(const kv::Bar& bar, BeatLayoutVoices& voic
             rhythmicLayout(bar, records);
         else
             barRhythmicLayout(bar, records);
+        // Nothing is drawn of a hidden beat: a beam, even one the score writes through it,
+        // stops before it and starts again after it.
         for (size_t i = 0; i < records.size(); ++i) {
-            if (!isHiddenRest(records[i].beat))
+            BeatLayoutRecord& r = records[i];
+            if (!isHiddenBeat(r.beat))
                 continue;
-            if (i > 0)
-                breakBeam(records[i - 1], records[i]);
-            if (i + 1 < records.size())
-                breakBeam(records[i], records[i + 1]);
+            if (i > 0 && beamedTogether(records[i - 1], r)) {
+                BeatLayoutRecord& previous = records[i - 1];
+                if (previous.beamStart)
+                    unbeam(previous);
+                else
+                    previous.beamEnd = true;
+            }
+            if (i + 1 < records.size() && beamedTogether(r, records[i + 1])) {
+                BeatLayoutRecord& next = records[i + 1];
+                if (next.beamEnd)
+                    unbeam(next);
+                else
+                    next.beamStart = true;
+            }
+            unbeam(r);
         }
         groupTuplets(records);
         fitBeamsToTuplets(records);

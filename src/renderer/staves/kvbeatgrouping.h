@@ -59,6 +59,9 @@ public:
 
     // A rest the score does not print: it keeps its time, draws nothing and cuts beams.
     static bool isHiddenRest(const kv::Beat* beat);
+    // A hidden rest, or a beat whose notes are all hidden: notation draws nothing of it, and
+    // it cuts beams.
+    static bool isHiddenBeat(const kv::Beat* beat);
 
     // A record of beat with every grouping flag false.
     static BeatLayoutRecord makeRecord(kv::Beat* beat);

@@ -157,101 +157,176 @@ void KVStandardNotationRenderer::prepareFingerings(NotationBarEntry& entry) cons
 
 void KVStandardNotationRenderer::placeAccidentalColumns(NotationBeatLayout& r) const
 {
+    placeAccidentalColumns({&r}, {0});
+}
+
+int KVStandardNotationRenderer::accidentalOrigin(const NotationBeatLayout& r,
+                                                 float alignShift) const
+{
     const int ls = lineSpacing();
-    const bool grace = r.graceType != 0;
+    const double w = glyphInkRect(layoutGlyph(r)).width();
+    const double shift = r.has(DisplacedHeadsFlag) || !r.has(StemDownFlag) ? -w : 0.0;
+    int a = int(shift) - int(m_style.accidentalSpaceAfter * float(ls));
+    if (r.has(GhostFlag))
+        a -= int(glyphBox(Glyph::OpenParenthesisGhost).width());
+    return a + int(alignShift);
+}
+
+void KVStandardNotationRenderer::placeAccidentalsByOffset(NotationBarEntry& entry) const
+{
+    std::map<utils::rational, std::vector<NotationBeatLayout*>> byOffset;
+    for (const auto& voiceEntry : entry.voices) {
+        for (const auto& record : voiceEntry->layouts) {
+            if (!record->isRest())
+                byOffset[record->offset].push_back(record.get());
+        }
+    }
+    for (const auto& [offset, records] : byOffset) {
+        const std::vector<NotationBeatLayout*> chords = sideBySideOrder(records);
+        if (chords.size() < 2) {
+            for (NotationBeatLayout* r : records)
+                placeAccidentalColumns(*r);
+            continue;
+        }
+        // Every chord's accidentals stand in columns left of all the heads of the offset.
+        std::vector<int> frames;
+        for (const NotationBeatLayout* r : chords)
+            frames.push_back(accidentalOrigin(*r, alignShiftAmong(*r, records)));
+        const int origin = *std::min_element(frames.begin(), frames.end());
+        for (int& frame : frames)
+            frame -= origin;
+        placeAccidentalColumns(chords, frames);
+        for (NotationBeatLayout* r : records) {
+            if (std::find(chords.begin(), chords.end(), r) == chords.end())
+                placeAccidentalColumns(*r);
+        }
+    }
+}
+
+void KVStandardNotationRenderer::placeAccidentalColumns(
+    const std::vector<NotationBeatLayout*>& records, const std::vector<int>& frames) const
+{
+    const int ls = lineSpacing();
     struct Kind
     {
         int glyph;
         int graceGlyph;
-        const QVector<int>* lines;
-        QVector<QPointF>* positions;
+        QVector<int> NotationBeatLayout::*lines;
+        QVector<QPointF> NotationBeatLayout::*positions;
     };
-    const Kind kinds[] = {
-        {Glyph::sharp, Glyph::sharpGrace, &r.sharpLines, &r.sharpPositions},
-        {Glyph::doubleSharp, Glyph::doubleSharpGrace, &r.doubleSharpLines, &r.doubleSharpPositions},
-        {Glyph::flat, Glyph::flatGrace, &r.flatLines, &r.flatPositions},
-        {Glyph::doubleFlat, Glyph::doubleFlatGrace, &r.doubleFlatLines, &r.doubleFlatPositions},
-        {Glyph::natural, Glyph::naturalGrace, &r.naturalLines, &r.naturalPositions},
+    static const Kind kinds[] = {
+        {Glyph::sharp, Glyph::sharpGrace, &NotationBeatLayout::sharpLines,
+         &NotationBeatLayout::sharpPositions},
+        {Glyph::doubleSharp, Glyph::doubleSharpGrace, &NotationBeatLayout::doubleSharpLines,
+         &NotationBeatLayout::doubleSharpPositions},
+        {Glyph::flat, Glyph::flatGrace, &NotationBeatLayout::flatLines,
+         &NotationBeatLayout::flatPositions},
+        {Glyph::doubleFlat, Glyph::doubleFlatGrace, &NotationBeatLayout::doubleFlatLines,
+         &NotationBeatLayout::doubleFlatPositions},
+        {Glyph::natural, Glyph::naturalGrace, &NotationBeatLayout::naturalLines,
+         &NotationBeatLayout::naturalPositions},
     };
-    for (const Kind& kind : kinds)
-        kind.positions->clear();
-    r.leftFingeringPositions.clear();
-    r.rightFingeringPositions.clear();
+    for (NotationBeatLayout* r : records) {
+        for (const Kind& kind : kinds)
+            (r->*kind.positions).clear();
+        r->leftFingeringPositions.clear();
+        r->rightFingeringPositions.clear();
+    }
 
+    // Placed in the frame of the leftmost chord; each chord stores them in its own.
     std::vector<QRect> placed;
-    int minX = 0;
+    std::map<std::pair<int, int>, QPointF> shared; // (glyph, line) → position
+    std::vector<int> minXs(records.size(), 0);
     const int spacing = int(m_style.accidentalIntersSpacing * float(ls));
     for (const Kind& kind : kinds) {
-        const int glyph = grace ? kind.graceGlyph : kind.glyph;
-        const QRect ink = glyphInkRect(glyph).toRect();
-        const QPoint anchor = glyphLeftAnchor(glyph).toPoint();
-        // A glyph without ink (a missing font) still moves its column by a pixel per step.
-        const int step = std::max(1, ink.width());
-        for (int line : *kind.lines) {
-            const int t = (line * ls) / 2;
-            const int x = -ink.width();
-            const int y = t - anchor.y();
-            QRect candidate(x - anchor.x() + ink.left(), y - anchor.y() + ink.top(),
-                            ink.width() + spacing, ink.height());
-            for (size_t i = 0; i < placed.size();) {
-                if (candidate.intersects(placed[i])) {
-                    candidate.translate(-step, 0);
-                    i = 0;
-                } else {
-                    ++i;
+        for (size_t k = 0; k < records.size(); ++k) {
+            NotationBeatLayout& r = *records[k];
+            const int glyph = r.graceType != 0 ? kind.graceGlyph : kind.glyph;
+            const QRect ink = glyphInkRect(glyph).toRect();
+            const QPoint anchor = glyphLeftAnchor(glyph).toPoint();
+            // A glyph without ink (a missing font) still moves its column by a pixel per step.
+            const int step = std::max(1, ink.width());
+            for (int line : r.*kind.lines) {
+                // The same accidental on the same line (a head two voices share) is drawn once,
+                // by the chord that placed it; this one keeps the room for it.
+                const auto same = shared.find({glyph, line});
+                if (same != shared.end()) {
+                    minXs[k] = std::min(minXs[k], int(same->second.x()) - frames[k]);
+                    continue;
                 }
+                const int t = (line * ls) / 2;
+                const int x = -ink.width();
+                const int y = t - anchor.y();
+                QRect candidate(x - anchor.x() + ink.left(), y - anchor.y() + ink.top(),
+                                ink.width() + spacing, ink.height());
+                for (size_t i = 0; i < placed.size();) {
+                    if (candidate.intersects(placed[i])) {
+                        candidate.translate(-step, 0);
+                        i = 0;
+                    } else {
+                        ++i;
+                    }
+                }
+                placed.push_back(candidate);
+                shared[{glyph, line}] =
+                    QPointF(candidate.left() + anchor.x(), candidate.top() + anchor.y());
+                const QPointF position(candidate.left() + anchor.x() - frames[k],
+                                       candidate.top() + anchor.y());
+                (r.*kind.positions).append(position);
+                if (position.x() < minXs[k])
+                    minXs[k] = int(position.x());
             }
-            placed.push_back(candidate);
-            const QPointF position(candidate.left() + anchor.x(), candidate.top() + anchor.y());
-            kind.positions->append(position);
-            if (position.x() < minX)
-                minX = int(position.x());
         }
     }
 
-    // Each hand's fingerings form one column, right-aligned against whatever stands to its
-    // right (the head spacing, the accidentals or the other hand's column) with a small gap, so
-    // that digits and letters never run into each other or into an accidental. The column is
-    // as wide as its widest glyph, and minX moves past it so that accidentalsWidth reserves
-    // room for every glyph. Down the column each stands by its head; where heads stand closer
-    // than the glyphs are tall (a second, a cluster), the glyphs spread apart, as far up as
-    // down.
-    const int gap = std::max(1, ls / 3);
-    auto placeHand = [&](const QHash<int, int>& fingerings, bool left,
-                         QHash<int, QPointF>& positions) {
-        if (fingerings.isEmpty())
-            return;
-        const int right = minX < 0 ? minX - gap : minX;
-        int columnLeft = right;
-        struct Placed
-        {
-            int line;
-            int x;
-            double y;
-            double height;
+    for (size_t k = 0; k < records.size(); ++k) {
+        NotationBeatLayout& r = *records[k];
+        int minX = minXs[k];
+        // Each hand's fingerings form one column, right-aligned against whatever stands to its
+        // right (the head spacing, the accidentals or the other hand's column) with a small gap, so
+        // that digits and letters never run into each other or into an accidental. The column is
+        // as wide as its widest glyph, and minX moves past it so that accidentalsWidth reserves
+        // room for every glyph. Down the column each stands by its head; where heads stand closer
+        // than the glyphs are tall (a second, a cluster), the glyphs spread apart, as far up as
+        // down.
+        const int gap = std::max(1, ls / 3);
+        auto placeHand = [&](const QHash<int, int>& fingerings, bool left,
+                             QHash<int, QPointF>& positions) {
+            if (fingerings.isEmpty())
+                return;
+            const int right = minX < 0 ? minX - gap : minX;
+            int columnLeft = right;
+            struct Placed
+            {
+                int line;
+                int x;
+                double y;
+                double height;
+            };
+            std::vector<Placed> column;
+            for (const auto& [line, value] : byLine(fingerings)) {
+                const int glyph = left ? leftFingeringGlyph(value) : rightFingeringGlyph(value);
+                const int x = qRound(-glyphBox(glyph).width()) + right;
+                column.push_back(
+                    {line, x, double(ls + (line * ls) / 2), glyphInkRect(glyph).height()});
+                columnLeft = std::min(columnLeft, x);
+            }
+            const double air = ls / 6.0;
+            const double lowest = column.back().y;
+            for (size_t i = 1; i < column.size(); ++i) {
+                const double least =
+                    column[i - 1].y + (column[i - 1].height + column[i].height) / 2 + air;
+                column[i].y = std::max(column[i].y, least);
+            }
+            const double spread = column.back().y - lowest;
+            for (const Placed& p : column)
+                positions.insert(p.line, QPointF(double(p.x), p.y - spread / 2));
+            minX = columnLeft;
         };
-        std::vector<Placed> column;
-        for (const auto& [line, value] : byLine(fingerings)) {
-            const int glyph = left ? leftFingeringGlyph(value) : rightFingeringGlyph(value);
-            const int x = qRound(-glyphBox(glyph).width()) + right;
-            column.push_back({line, x, double(ls + (line * ls) / 2), glyphInkRect(glyph).height()});
-            columnLeft = std::min(columnLeft, x);
-        }
-        const double air = ls / 6.0;
-        const double lowest = column.back().y;
-        for (size_t i = 1; i < column.size(); ++i) {
-            const double least =
-                column[i - 1].y + (column[i - 1].height + column[i].height) / 2 + air;
-            column[i].y = std::max(column[i].y, least);
-        }
-        const double spread = column.back().y - lowest;
-        for (const Placed& p : column)
-            positions.insert(p.line, QPointF(double(p.x), p.y - spread / 2));
-        minX = columnLeft;
-    };
-    if (m_style.leftFingeringPositionSN == 1)
-        placeHand(r.leftFingerings, true, r.leftFingeringPositions);
-    if (m_style.rightFingeringPositionSN == 1)
-        placeHand(r.rightFingerings, false, r.rightFingeringPositions);
-    r.accidentalsWidth = -minX;
+        if (m_style.leftFingeringPositionSN == 1)
+            placeHand(r.leftFingerings, true, r.leftFingeringPositions);
+        if (m_style.rightFingeringPositionSN == 1)
+            placeHand(r.rightFingerings, false, r.rightFingeringPositions);
+        r.accidentalsWidth = -minX;
+    }
 }

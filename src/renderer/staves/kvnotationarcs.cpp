@@ -13,6 +13,8 @@
 #include "renderer/staves/kvstaffrenderer.h"
 #include "renderer/staves/kvstandardnotationrenderer.h"
 
+#include "renderer/staves/kvbeatgrouping.h"
+
 #include <QLineF>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -572,6 +574,9 @@ KVStandardNotationRenderer::collectLegatoSegments(const kv::Track* track)
                 const bool first = firstBeat;
                 firstBeat = false;
                 for (kv::Note* n : beat->notes()) {
+                    // A note the score does not print starts or ends no arc.
+                    if (n->isHidden())
+                        continue;
                     const bool origin = n->isHopoOrigin() || n->hasLegatoSlide();
                     const bool destination =
                         n->isHopoDestination() || n->isLegatoSlideDestination();
@@ -590,9 +595,14 @@ KVStandardNotationRenderer::collectLegatoSegments(const kv::Track* track)
                     int d = direction(n);
                     int beats = 1;
                     kv::Note* current = n;
+                    bool hiddenEnd = false;
                     for (;;) {
                         kv::Note* q = nullptr;
                         chainSuccessor(current, true, &q);
+                        if (q && q->isHidden()) {
+                            hiddenEnd = true;
+                            break;
+                        }
                         if (!q)
                             break; // an origin without destination: open to the right
                         if (beyond(q)) {
@@ -628,6 +638,9 @@ KVStandardNotationRenderer::collectLegatoSegments(const kv::Track* track)
                         segment.end = q;
                         break;
                     }
+                    // A note the score does not print ends no arc: the chain is left out.
+                    if (hiddenEnd)
+                        continue;
                     segment.mixed = beats != std::abs(d) && beats > 0;
                     segments.push_back(segment);
                 }
@@ -679,6 +692,9 @@ bool KVStandardNotationRenderer::writtenSlurs(const kv::Track* track, int voice,
     bool written = false;
     std::vector<WrittenSlur> open;
     auto keep = [&](WrittenSlur slur, const kv::Beat* end) {
+        // A slur from or to a beat the score does not print is not drawn.
+        if (KVBeatGrouping::isHiddenBeat(slur.start) || KVBeatGrouping::isHiddenBeat(end))
+            return;
         const int startBar = slur.start->bar()->index();
         if (startBar > lastBar || (end && end->bar()->index() < firstBar))
             return;

@@ -218,13 +218,8 @@ void KVStandardNotationRenderer::drawBeat(KVPainter* painter, const kv::ScoreCur
         }
 
         // Accidentals and fingerings, left of the heads.
-        const double w = glyphInkRect(defaultGlyph).width();
         const bool displaced = r->has(DisplacedHeadsFlag);
-        const double shift = displaced || !r->has(StemDownFlag) ? -w : 0.0;
-        int a = int(shift) - int(m_style.accidentalSpaceAfter * float(ls));
-        if (r->has(GhostFlag))
-            a -= int(glyphBox(Glyph::OpenParenthesisGhost).width());
-        a += int(r->alignShift);
+        const int a = accidentalOrigin(*r, r->alignShift);
         auto fingerings = [&](const QHash<int, QPointF>& positions, const QHash<int, int>& values,
                               bool leftHand) {
             for (auto it = positions.begin(); it != positions.end(); ++it) {
@@ -252,11 +247,11 @@ void KVStandardNotationRenderer::drawBeat(KVPainter* painter, const kv::ScoreCur
                 drawGlyph(painter, double(x0 + a) + p.x(), y0 + p.y(), glyph, greyed);
         }
 
-        // Heads, ghost parentheses and dots, top line first. Beside a chord of another voice
-        // the dots follow the heads of both.
+        // Heads, ghost parentheses and dots, top line first. The dots follow the heads of the
+        // other voices' chords standing right of this one too.
         double dotShift = double(r->voiceShift);
         for (const NotationBeatLayout* other : here) {
-            if (other != r && r->has(StemDownFlag) && !other->isRest())
+            if (other != r && !other->isRest())
                 dotShift = std::max(dotShift, double(other->voiceShift));
         }
         const double stemScene = systemX + double(r->stemX);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <tuple>
 
 namespace {
 
@@ -72,14 +73,50 @@ void KVStandardNotationRenderer::placeBeat(const kv::Bar* bar, const utils::rati
         }
     }
     shareShiftAtDisplacedColumns(placed);
-    for (NotationBeatLayout* up : placed) {
-        if (up->isRest() || up->has(StemDownFlag) || up->graceType != 0)
-            continue;
-        if (up->voiceShift <= 0.0f)
-            moveOntoSharedHead(*up, placed);
-        else
-            moveBesideClashingHeads(*up, placed);
+    const std::vector<NotationBeatLayout*> order = sideBySideOrder(placed);
+    for (size_t i = 0; i < order.size(); ++i) {
+        NotationBeatLayout& r = *order[i];
+        if (r.voiceShift > 0.0f)
+            moveBesideClashingHeads(r, {order.begin(), order.begin() + std::ptrdiff_t(i)});
+        else if (!r.has(StemDownFlag))
+            moveOntoSharedHead(r, placed);
     }
+}
+
+std::vector<NotationBeatLayout*>
+KVStandardNotationRenderer::sideBySideOrder(const std::vector<NotationBeatLayout*>& records)
+{
+    std::vector<NotationBeatLayout*> order;
+    for (NotationBeatLayout* r : records) {
+        if (!r->isRest() && r->graceType == 0 && !r->lines.empty())
+            order.push_back(r);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const NotationBeatLayout* a, const NotationBeatLayout* b) {
+                         const auto key = [](const NotationBeatLayout* r) {
+                             return std::tuple(r->dots > 0, !r->has(StemDownFlag), r->voice);
+                         };
+                         return key(a) < key(b);
+                     });
+    return order;
+}
+
+float KVStandardNotationRenderer::alignShiftAmong(
+    const NotationBeatLayout& record, const std::vector<NotationBeatLayout*>& atOffset) const
+{
+    const auto own = [this](const NotationBeatLayout& r) {
+        const float w = float(glyphInkRect(layoutGlyph(r)).width());
+        if (!m_style.alignNotes || r.has(DisplacedHeadsFlag))
+            return 0.0f;
+        return r.has(StemDownFlag) ? -w / 2.0f : w / 2.0f;
+    };
+    bool anyDisplaced = false;
+    float shared = 0.0f;
+    for (const NotationBeatLayout* r : atOffset) {
+        shared = std::min(shared, own(*r));
+        anyDisplaced = anyDisplaced || r->has(DisplacedHeadsFlag);
+    }
+    return anyDisplaced ? shared : own(record);
 }
 
 void KVStandardNotationRenderer::placeRest(NotationBeatLayout& r, const kv::Bar& bar, int x, int y)
@@ -198,25 +235,25 @@ void KVStandardNotationRenderer::moveOntoSharedHead(NotationBeatLayout& up,
 }
 
 void KVStandardNotationRenderer::moveBesideClashingHeads(
-    NotationBeatLayout& up, const std::vector<NotationBeatLayout*>& placed)
+    NotationBeatLayout& record, const std::vector<NotationBeatLayout*>& leftOfIt)
 {
     double end = -1e9;
     double start = 1e9;
-    for (const NotationBeatLayout* down : placed) {
-        if (down->isRest() || !down->has(StemDownFlag) || down->voice == up.voice ||
-            !headsClash(up, *down))
+    for (const NotationBeatLayout* other : leftOfIt) {
+        if (other->voice == record.voice || other->voiceShift >= record.voiceShift ||
+            !headsClash(*other, record))
             continue;
-        for (const QRectF& rect : down->frontHeadRects)
+        for (const QRectF& rect : other->frontHeadRects)
             end = std::max(end, rect.right());
-        for (const QRectF& rect : down->backHeadRects)
+        for (const QRectF& rect : other->backHeadRects)
             end = std::max(end, rect.right());
     }
-    for (const QRectF& rect : up.frontHeadRects)
+    for (const QRectF& rect : record.frontHeadRects)
         start = std::min(start, rect.left());
-    for (const QRectF& rect : up.backHeadRects)
+    for (const QRectF& rect : record.backHeadRects)
         start = std::min(start, rect.left());
     if (end > -1e9 && start < 1e9) {
-        moveRecord(up, end - start);
-        up.voiceShift += float(end - start);
+        moveRecord(record, end - start);
+        record.voiceShift += float(end - start);
     }
 }

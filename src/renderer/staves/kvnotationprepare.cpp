@@ -166,7 +166,7 @@ void KVStandardNotationRenderer::prepareNotes(const kv::Bar* bar)
     for (int v = 0; v < 4; ++v) {
         const kv::Voice* voice = bar->voice(v);
         for (kv::Beat* beat : voice ? voice->beats() : std::vector<kv::Beat*>()) {
-            if (!KVBeatGrouping::isHiddenRest(beat))
+            if (!KVBeatGrouping::isHiddenBeat(beat))
                 entry.beatsByOffset[beat->drawingOffset()][v] = beat;
         }
     }
@@ -252,12 +252,7 @@ void KVStandardNotationRenderer::prepareNotes(const kv::Bar* bar)
     }
     prepareAccidentals(entry);
     prepareFingerings(entry);
-    for (const auto& voiceEntry : entry.voices) {
-        for (const auto& record : voiceEntry->layouts) {
-            if (!record->isRest())
-                placeAccidentalColumns(*record);
-        }
-    }
+    placeAccidentalsByOffset(entry);
 }
 
 bool KVStandardNotationRenderer::isSilentBar(const kv::Bar& bar)
@@ -272,18 +267,18 @@ bool KVStandardNotationRenderer::isSilentBar(const kv::Bar& bar)
             continue;
         // A voice the score leaves unwritten in this bar draws nothing.
         const std::vector<kv::Beat*> beats = voice->beats();
-        if (std::all_of(beats.begin(), beats.end(), KVBeatGrouping::isHiddenRest))
+        if (std::all_of(beats.begin(), beats.end(), KVBeatGrouping::isHiddenBeat))
             continue;
         // One rest drawn, lasting the bar with the hidden rests that may complete it.
         const auto drawn =
-            std::find_if_not(beats.begin(), beats.end(), KVBeatGrouping::isHiddenRest);
+            std::find_if_not(beats.begin(), beats.end(), KVBeatGrouping::isHiddenBeat);
         const kv::Beat* beat = *drawn;
         utils::rational length;
         for (const kv::Beat* b : beats)
             length += b->drawingLength();
         if (drawn != beats.begin() ||
             std::any_of(std::next(drawn), beats.end(),
-                        [](const kv::Beat* b) { return !KVBeatGrouping::isHiddenRest(b); }) ||
+                        [](const kv::Beat* b) { return !KVBeatGrouping::isHiddenBeat(b); }) ||
             !beat->isRest() || beat->isSlashed() || beat->rhythm().hasPrimaryTuplet() ||
             length != master->theoricDuration())
             return false;
@@ -330,7 +325,7 @@ void KVStandardNotationRenderer::prepareChord(const kv::Bar* bar, int v,
             family = familyOf(note->type());
         if (family == Family::None)
             continue;
-        if (isHiddenTiedNote(note, beat, m_hideMultipleTiedNotes))
+        if (note->isHidden() || isHiddenTiedNote(note, beat, m_hideMultipleTiedNotes))
             continue;
         int line = note->displayedStaffLine();
         NotationBeatLayout* r = nullptr;
@@ -463,22 +458,14 @@ void KVStandardNotationRenderer::prepareStems(NotationBarEntry& entry) const
     RenderContext* impl = context();
     const float graceFactor = impl ? impl->graceNoteScaleFactor() : 1.0f;
 
-    auto pointsDown = [voiceCount](const NotationBeatLayout& r) {
-        switch (voiceCount) {
-        case 1: {
-            int up = 0;
-            for (int line : r.lines)
-                up += line < 5 ? 1 : 0;
-            const int down = int(r.lines.size()) - up;
-            return down < up;
-        }
-        case 2:
-            return r.voice == 1;
-        case 3:
-            return r.voice == 2;
-        default:
-            return r.voice == 2 || r.voice == 3;
-        }
+    auto pointsDown = [voiceCount, &entry](const NotationBeatLayout& r) {
+        if (voiceCount > 1)
+            return isLowerVoice(entry, r.voice);
+        int up = 0;
+        for (int line : r.lines)
+            up += line < 5 ? 1 : 0;
+        const int down = int(r.lines.size()) - up;
+        return down < up;
     };
 
     for (const auto& voiceEntry : entry.voices) {
@@ -546,18 +533,25 @@ void KVStandardNotationRenderer::prepareStems(NotationBarEntry& entry) const
     }
 }
 
-bool KVStandardNotationRenderer::headsClash(const NotationBeatLayout& up,
-                                            const NotationBeatLayout& down)
+bool KVStandardNotationRenderer::headsClash(const NotationBeatLayout& a,
+                                            const NotationBeatLayout& b)
 {
-    const int upHead = layoutGlyph(up);
-    const int downHead = layoutGlyph(down);
-    const bool unlikeColumns = up.has(DisplacedHeadsFlag) != down.has(DisplacedHeadsFlag);
-    for (int a : up.lines) {
-        for (int b : down.lines) {
-            if (std::abs(a - b) == 1)
+    const int headA = layoutGlyph(a);
+    const int headB = layoutGlyph(b);
+    const bool unlikeColumns = a.has(DisplacedHeadsFlag) != b.has(DisplacedHeadsFlag);
+    // Two pitched notes spelled on one line with different alterations.
+    const auto otherPitch = [&](int line) {
+        const kv::Note* x = a.frontNotes.value(line);
+        const kv::Note* y = b.frontNotes.value(line);
+        return x && y && (x->type() & 0xc00) == 0 && (y->type() & 0xc00) == 0 &&
+               x->pitch() != y->pitch();
+    };
+    for (int p : a.lines) {
+        for (int q : b.lines) {
+            if (std::abs(p - q) == 1)
                 return true;
-            if (a == b && (up.frontGlyphs.value(a, upHead) != down.frontGlyphs.value(b, downHead) ||
-                           up.dots != down.dots || unlikeColumns))
+            if (p == q && (a.frontGlyphs.value(p, headA) != b.frontGlyphs.value(q, headB) ||
+                           a.dots != b.dots || unlikeColumns || otherPitch(p)))
                 return true;
         }
     }
@@ -568,41 +562,55 @@ void KVStandardNotationRenderer::placeClashingVoicesSideBySide(NotationBarEntry&
 {
     std::map<utils::rational, std::vector<NotationBeatLayout*>> byOffset;
     for (const auto& voiceEntry : entry.voices) {
-        for (const auto& record : voiceEntry->layouts) {
-            if (!record->isRest() && record->graceType == 0 && !record->lines.empty())
-                byOffset[record->offset].push_back(record.get());
-        }
+        for (const auto& record : voiceEntry->layouts)
+            byOffset[record->offset].push_back(record.get());
     }
-    // How far the heads of a stem-up chord move to start where those of a stem-down chord end,
-    // both placed as placeBeat places them.
-    const auto distance = [this](const NotationBeatLayout& up, const NotationBeatLayout& down) {
-        const float wu = float(glyphInkRect(layoutGlyph(up)).width());
-        const float wd = float(glyphInkRect(layoutGlyph(down)).width());
-        const bool du = up.has(DisplacedHeadsFlag);
-        const bool dd = down.has(DisplacedHeadsFlag);
-        float su = m_style.alignNotes && !du ? wu / 2.0f : 0.0f;
-        float sd = m_style.alignNotes && !dd ? -wd / 2.0f : 0.0f;
-        if (du || dd)
-            su = sd = std::min({0.0f, su, sd});
-        return (sd + wd) - (su - wu);
-    };
     for (auto& [offset, records] : byOffset) {
-        for (NotationBeatLayout* up : records) {
-            if (up->has(StemDownFlag))
-                continue;
-            float shift = 0.0f;
-            for (const NotationBeatLayout* down : records) {
-                if (down->has(StemDownFlag) && down->voice != up->voice && headsClash(*up, *down))
-                    shift = std::max(shift, distance(*up, *down));
+        // The heads' left and right edges about the beat x, as placeBeat places them.
+        const auto edges = [&](const NotationBeatLayout& r) {
+            const float w = float(glyphInkRect(layoutGlyph(r)).width());
+            const float s = alignShiftAmong(r, records);
+            if (r.has(DisplacedHeadsFlag))
+                return std::pair(s - w, s + w);
+            return r.has(StemDownFlag) ? std::pair(s, s + w) : std::pair(s - w, s);
+        };
+        // Each chord takes the leftmost place, from the beat on or just right of a chord it
+        // clashes with, where it covers none of the chords placed before it that it clashes with.
+        const std::vector<NotationBeatLayout*> order = sideBySideOrder(records);
+        for (size_t i = 0; i < order.size(); ++i) {
+            NotationBeatLayout& r = *order[i];
+            const auto [first, last] = edges(r);
+            std::vector<const NotationBeatLayout*> clashing;
+            std::vector<float> places{0.0f};
+            for (size_t j = 0; j < i; ++j) {
+                const NotationBeatLayout& other = *order[j];
+                if (other.voice == r.voice || !headsClash(other, r))
+                    continue;
+                clashing.push_back(&other);
+                places.push_back(other.voiceShift + edges(other).second - first);
             }
-            up->voiceShift = shift;
+            std::sort(places.begin(), places.end());
+            const auto free = [&](float place) {
+                return std::none_of(clashing.begin(), clashing.end(), [&](const auto* other) {
+                    const auto [otherFirst, otherLast] = edges(*other);
+                    return place + first < other->voiceShift + otherLast - 0.5f &&
+                           other->voiceShift + otherFirst < place + last - 0.5f;
+                });
+            };
+            const auto place = std::find_if(places.begin(), places.end(),
+                                            [&](float p) { return p >= 0.0f && free(p); });
+            r.voiceShift = place != places.end() ? *place : places.back();
         }
     }
 }
 
-bool KVStandardNotationRenderer::isLowerVoice(int voice, size_t voiceCount)
+bool KVStandardNotationRenderer::isLowerVoice(const NotationBarEntry& entry, int voice)
 {
-    return voiceCount == 2 ? voice == 1 : voiceCount == 3 ? voice == 2 : voice == 2 || voice == 3;
+    const size_t count = entry.voices.size();
+    const size_t rank = size_t(std::count_if(
+        entry.voices.begin(), entry.voices.end(),
+        [voice](const std::unique_ptr<NotationVoiceEntry>& v) { return v->voice < voice; }));
+    return count == 2 ? rank == 1 : count == 3 ? rank == 2 : rank >= 2;
 }
 
 void KVStandardNotationRenderer::placeRestsAmongVoices(NotationBarEntry& entry)
@@ -616,8 +624,7 @@ void KVStandardNotationRenderer::placeRestsAmongVoices(NotationBarEntry& entry)
     }
 
     // The voices whose stems point down, as prepareStems points them: their rests go down too.
-    const size_t voiceCount = entry.voices.size();
-    const auto lowerVoice = [voiceCount](int voice) { return isLowerVoice(voice, voiceCount); };
+    const auto lowerVoice = [&entry](int voice) { return isLowerVoice(entry, voice); };
 
     for (auto& [offset, records] : byOffset) {
         for (NotationBeatLayout* r : records)

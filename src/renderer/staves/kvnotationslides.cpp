@@ -351,7 +351,8 @@ void KVStandardNotationRenderer::drawSlides(KVPainter* painter, const kv::Bar* b
 
                 // A slide arriving from the previous system.
                 const kv::Note* begin = note->slideBegin();
-                if (beat->index() == 0 && index == m_system->firstBar() && begin) {
+                if (beat->index() == 0 && index == m_system->firstBar() && begin &&
+                    !begin->isHidden()) {
                     const double x1 = position.x() + r.x() - 1 - record.accidentalsWidth;
                     const double y1 = y + r.height() / 2;
                     const double v = lowerOrEqual(note, begin) ? -ls / 2 : ls / 2;
@@ -368,6 +369,9 @@ void KVStandardNotationRenderer::drawSlides(KVPainter* painter, const kv::Bar* b
                                                : note->nextNote();
                     if (!last)
                         last = glissandoTarget(note);
+                    // A note the score does not print ends no line.
+                    if (last && last->isHidden())
+                        continue;
                     double endX = xs + 2 * ls;
                     double endY = ys;
                     double c = 0.0;
@@ -532,7 +536,8 @@ void KVStandardNotationRenderer::addTies(const kv::Bar* bar, int y0, bool greyed
                     const kv::Note* destination = note->tieDestination();
                     while (destination && hidden(destination))
                         destination = destination->tieDestination();
-                    if (!destination)
+                    // A note the score does not print ends no tie.
+                    if (!destination || destination->isHidden())
                         continue;
                     const double x1 = systemX + beatBox(note->parentBeat()).right();
                     const double x2 =

@@ -465,7 +465,6 @@ bool KVStandardNotationRenderer::clearRestsOfOtherVoices(NotationBarEntry& entry
     };
 
     bool movedInOwnBeam = false;
-    const size_t voiceCount = entry.voices.size();
     std::vector<Ink> ink;
     bool collected = false;
     for (const auto& voice : entry.voices) {
@@ -488,7 +487,7 @@ bool KVStandardNotationRenderer::clearRestsOfOtherVoices(NotationBarEntry& entry
                        double(rest.bottomLineY - rest.topLineY) + 2 * air);
             // The rest stands wholly on its voice's side of the other voices' ink over its
             // width: under it in a lower voice, over it in an upper one.
-            const bool lower = isLowerVoice(rest.voice, voiceCount);
+            const bool lower = isLowerVoice(entry, rest.voice);
             const auto blocked = [&](const QRectF& b) {
                 return std::any_of(ink.begin(), ink.end(), [&](const Ink& i) {
                     return i.voice != rest.voice && i.box.left() < b.right() &&
@@ -790,6 +789,9 @@ void KVStandardNotationRenderer::drawTuplets(KVPainter* painter, NotationBarEntr
     const int ls = lineSpacing();
     const double systemX = m_system ? double(m_system->position().x()) : 0.0;
     const bool severalVoices = entry.voices.size() > 1;
+    int firstVoice = kv::Bar::VoiceCount;
+    for (const auto& voice : entry.voices)
+        firstVoice = std::min(firstVoice, voice->voice);
     for (const auto& voice : entry.voices) {
         const bool greyed = isVoiceGreyed(voice->voice);
         if (greyed != greyedPass)
@@ -831,7 +833,8 @@ void KVStandardNotationRenderer::drawTuplets(KVPainter* painter, NotationBarEntr
                 // A nested bracket stands on the side of the one around it.
                 const NotationBeatLayout& side =
                     k == 1 && levels[0].open ? *records[levels[0].first] : s;
-                const bool above = severalVoices ? voice->voice == 0 : !stemDown(side);
+                // Of several voices, the first one's brackets stand above, the others' below.
+                const bool above = severalVoices ? voice->voice == firstVoice : !stemDown(side);
                 const auto [n, m] = k == 0 ? s.tuplet : s.secondaryTuplet;
                 // An enclosing bracket goes beyond the nested ones.
                 bool nests = false;

@@ -73,10 +73,10 @@ public:
     // Heads stand on both sides of the stem: a second head on a line, or two lines less than
     // 2 apart.
     static bool hasDisplacedHeads(const NotationBeatLayout& record);
-    // Heads of a voice with stems up and of one with stems down at one offset cannot share a
-    // column: two of them are a second apart, or in unison with different heads, different dots,
-    // or one chord with a second (heads on both sides of its stem) and the other without.
-    static bool headsClash(const NotationBeatLayout& up, const NotationBeatLayout& down);
+    // Heads of two voices at one offset cannot share a column: two of them are a second apart,
+    // or on one line with different pitches, different heads or different dots, or one chord
+    // has a second (heads on both sides of its stem) and the other not.
+    static bool headsClash(const NotationBeatLayout& a, const NotationBeatLayout& b);
     // The head on a line of a stem-up record is drawn by a stem-down record of another voice at
     // the same offset: both have a head there and their heads do not clash (one head, two stems).
     static bool headDrawnByOtherVoice(const std::vector<NotationBeatLayout*>& here,
@@ -131,10 +131,20 @@ public:
     // clash with moves so that its head on their first common line lies on the other's.
     static void moveOntoSharedHead(NotationBeatLayout& up,
                                    const std::vector<NotationBeatLayout*>& placed);
-    // A stem-up chord whose heads clash with another voice's starts where their heads end; its
-    // voiceShift grows by the distance moved.
-    static void moveBesideClashingHeads(NotationBeatLayout& up,
-                                        const std::vector<NotationBeatLayout*>& placed);
+    // A chord whose heads clash with those of another voice's chord placed before it and left
+    // of it (a smaller voiceShift) starts where their heads end; its voiceShift grows by the
+    // distance moved.
+    static void moveBesideClashingHeads(NotationBeatLayout& record,
+                                        const std::vector<NotationBeatLayout*>& leftOfIt);
+    // The chords among records (no rests or graces) in the order they stand from left to right
+    // where their heads clash, whatever their voice numbers: stem down before stem up, but a
+    // chord with dots right of one without (each dot stays beside its own head); then by voice.
+    static std::vector<NotationBeatLayout*>
+    sideBySideOrder(const std::vector<NotationBeatLayout*>& records);
+    // The head shift placeBeat gives a record for "StandardNotation/alignNotes" among the
+    // records of its offset (a displaced column anywhere there makes it the shared one).
+    float alignShiftAmong(const NotationBeatLayout& record,
+                          const std::vector<NotationBeatLayout*>& atOffset) const;
     // Stem start, direction, length and secondary beam count of every record of every
     // prepared bar, grace records first; beam groups get one straight beam line.
     void endPlacement() override;
@@ -212,8 +222,8 @@ public:
     // The steps of prepareNotes after the records exist, in the order it runs them.
     void prepareStems(NotationBarEntry& entry) const;
     void placeRestsAmongVoices(NotationBarEntry& entry);
-    // Sets voiceShift of a stem-up chord whose heads clash with another voice's: it stands
-    // right of them (placeBeat makes the shift exact).
+    // Sets voiceShift of every chord whose heads clash with those of a chord standing left of
+    // it (sideBySideOrder): it stands right of them (placeBeat makes the shift exact).
     void placeClashingVoicesSideBySide(NotationBarEntry& entry) const;
     // The accidental each line needs from the bar's key, earlier notes of the bar (all
     // voices, by offset) and the other note on the line; nothing on drum tracks.
@@ -222,6 +232,16 @@ public:
     // Columns left of the heads for the accidentals, then the fingerings drawn beside them
     // (x relative to the heads, y below the staff's top); sets accidentalsWidth.
     void placeAccidentalColumns(NotationBeatLayout& record) const;
+    // The same for the chords of one offset together: their accidentals share columns left of
+    // all their heads, none on another. frames[i] is how far right of the leftmost chord's
+    // accidentalOrigin that of records[i] lies.
+    void placeAccidentalColumns(const std::vector<NotationBeatLayout*>& records,
+                                const std::vector<int>& frames) const;
+    // The columns of every record of the bar that is not a rest, offset by offset.
+    void placeAccidentalsByOffset(NotationBarEntry& entry) const;
+    // Where a record's accidental x positions count from, relative to the beat x, with the
+    // record's "alignNotes" head shift.
+    int accidentalOrigin(const NotationBeatLayout& record, float alignShift) const;
     // The line where a harmonic sounds (its written sounding pitch, spelled with sharps, in
     // the bar's clef and ottavas) and that spelling; 0 and C4 for a note that is no harmonic.
     static int harmonicLine(const kv::Note* note, kv::NoteName* name);
@@ -478,8 +498,9 @@ protected:
     // another voice moves a staff space at a time, up in an upper voice and down in a lower
     // one, until it is clear. Returns whether a rest inside a beam of its own voice moved.
     bool clearRestsOfOtherVoices(NotationBarEntry& entry);
-    // Whether a voice's stems and rests go down when voiceCount voices share the bar.
-    static bool isLowerVoice(int voice, size_t voiceCount);
+    // Whether a voice's stems and rests go down among the voices of the bar, counted in voice
+    // order whatever their numbers: the second of two, the third of three, the last two of four.
+    static bool isLowerVoice(const NotationBarEntry& entry, int voice);
     // The drawing steps of drawBarMarks.
     void drawStemsAndBeams(KVPainter* painter, NotationBarEntry& entry, int y0, bool greyedPass,
                            bool gracePass);

@@ -81,6 +81,7 @@ std::unique_ptr<kv::Score> richScore()
     n->setArticulationPlacement(kv::Note::Below);
     n->setOrnamentPlacement(kv::Note::Above);
     n->setTechnicalPlacement(kv::Note::Below);
+    n->setHidden(true);
     n->setSlideFlags(kv::Note::LegatoSlide);
     n->setSpelling({2, kv::Natural, true});
     n->setWrittenString(2);
@@ -154,6 +155,7 @@ TEST_F(Native, SaveThenLoadGivesAnEqualModel)
               kv::ScoreSerializer::write(*original).toStdString());
     EXPECT_EQ(kv::dumpScore(*copy), kv::dumpScore(*original));
     EXPECT_EQ(copy->track(0)->bar(0)->voice(0)->beat(0)->note(0)->bend().middle, 100);
+    EXPECT_TRUE(copy->track(0)->bar(0)->voice(0)->beat(0)->note(0)->isHidden());
     EXPECT_TRUE(copy->track(0)->bar(0)->voice(0)->beat(0)->hasLegato());
     EXPECT_EQ(copy->track(0)->bar(0)->voice(0)->beat(0)->slurStarts(), 2);
     EXPECT_EQ(copy->track(0)->bar(0)->voice(0)->beat(2)->slurEnds(), 1);

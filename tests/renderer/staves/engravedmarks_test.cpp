@@ -466,38 +466,87 @@ TEST(EngravedMarks, HookedRestsStandClearOfEachOther)
     }
 }
 
-// Time a voice leaves unwritten and rests written hidden draw nothing; the notes after them
-// keep their time, and a written rest is drawn.
-TEST(EngravedMarks, HiddenRestsAndForwardsDrawNothing)
+// Horizontal lines shorter than three spaces above or below the staff inside a bar: the ledger
+// lines.
+int ledgerLinesInBar(const DrawnSystem& drawn, int bar)
+{
+    const double top = drawn.lineTop(bar);
+    const double bottom = top + 4 * drawn.space();
+    int count = 0;
+    for (const RecordedCall& call : drawn.calls(RecordedCall::Lines)) {
+        const QPointF a = call.points.value(0);
+        const QPointF b = call.points.value(1);
+        if (qAbs(a.y() - b.y()) < 0.01 && qAbs(a.x() - b.x()) < 3 * drawn.space() &&
+            (a.y() < top - 1 || a.y() > bottom + 1) && a.x() > drawn.barLeft(bar) &&
+            a.x() < drawn.barRight(bar))
+            ++count;
+    }
+    return count;
+}
+
+// The same note written hidden.
+std::string hidden(std::string note)
+{
+    return note.replace(0, 5, "<note print-object=\"no\">");
+}
+
+// Time a voice leaves unwritten, rests written hidden and notes written hidden draw nothing of
+// their own (no head, stem, flag, dot, accidental or ledger line); the notes after them keep
+// their time, and a written rest is drawn.
+TEST(EngravedMarks, HiddenRestsNotesAndForwardsDrawNothing)
 {
     const std::string voice2 = "<voice>2</voice>";
     const std::string upper =
         pitched("C", 5, 8, "<voice>1</voice>") + "<backup><duration>8</duration></backup>";
     const std::string halfRest = "<rest/><duration>4</duration><voice>2</voice><type>half</type>";
+    // High enough for two ledger lines, with a sharp and a dot; then an eighth with a flag.
+    const std::string dottedSharp =
+        "<note><pitch><step>C</step><alter>1</alter><octave>6</octave></pitch><duration>3"
+        "</duration><voice>2</voice><type>quarter</type><dot/><accidental>sharp</accidental>"
+        "</note>";
+    const std::string flagged = pitched("A", 5, 1, voice2);
+    const std::string chordSharp =
+        "<note print-object=\"no\"><chord/><pitch><step>C</step><alter>1</alter><octave>6"
+        "</octave></pitch><duration>2</duration><voice>2</voice><type>quarter</type>"
+        "<accidental>sharp</accidental></note>";
     const struct
     {
         const char* name;
         std::string voice2;
         size_t rests;
         size_t heads; // quarter heads of the lower voice
+        int stems;
     } cases[] = {
         {"forward",
          pitched("G", 4, 2, voice2) + "<forward><duration>4</duration></forward>" +
              pitched("F", 4, 2, voice2),
-         0, 2},
+         0, 2, 2},
         {"voice starting late",
-         "<forward><duration>6</duration></forward>" + pitched("F", 4, 2, voice2), 0, 1},
+         "<forward><duration>6</duration></forward>" + pitched("F", 4, 2, voice2), 0, 1, 1},
         {"rest written hidden",
          pitched("G", 4, 2, voice2) + "<note print-object=\"no\">" + halfRest + "</note>" +
              pitched("F", 4, 2, voice2),
-         0, 2},
+         0, 2, 2},
         {"rest written shown",
          pitched("G", 4, 2, voice2) + "<note>" + halfRest + "</note>" + pitched("F", 4, 2, voice2),
-         1, 2},
+         1, 2, 2},
+        {"notes written hidden, alone in their voice",
+         hidden(dottedSharp) + hidden(flagged) + hidden(pitched("G", 4, 2, voice2)) +
+             hidden(pitched("F", 4, 2, voice2)),
+         0, 0, 0},
+        {"notes written hidden between shown ones",
+         pitched("G", 4, 2, voice2) + hidden(dottedSharp) + hidden(flagged) +
+             pitched("F", 4, 2, voice2),
+         0, 2, 2},
+        {"a note written hidden in a chord",
+         pitched("G", 4, 2, voice2) + chordSharp + pitched("A", 4, 4, voice2) +
+             pitched("F", 4, 2, voice2),
+         0, 2, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        DrawnSystem drawn(onePartMusicXml({upper + c.voice2}), {1});
+        // A bar after it, so that the end bar line stands elsewhere.
+        DrawnSystem drawn(onePartMusicXml({upper + c.voice2, pitched("C", 5, 8)}), {1});
         drawn.draw();
         size_t rests = 0;
         for (int glyph = Glyph::wholeRest; glyph <= Glyph::sixtyFourthRest; ++glyph)
@@ -509,6 +558,164 @@ TEST(EngravedMarks, HiddenRestsAndForwardsDrawNothing)
         ASSERT_GT(lower->beatCount(), 0);
         EXPECT_EQ(lower->beat(lower->beatCount() - 1)->soundingOffset(), utils::rational(3));
         EXPECT_EQ(drawn.glyphsInBar(Glyph::quarter, 0).size(), c.heads);
+        EXPECT_EQ(stemsInBar(drawn, 0), c.stems);
+        for (const int glyph :
+             {Glyph::sharp, Glyph::augmentationDot, Glyph::flag, Glyph::flagMirrored})
+            EXPECT_TRUE(drawn.glyphsInBar(glyph, 0).empty()) << "glyph " << glyph;
+        EXPECT_EQ(ledgerLinesInBar(drawn, 0), 0);
+    }
+}
+
+// A timpani roll written as one shown whole note with a tremolo, played by hidden thirty-second
+// triplets in another voice: one head, and no stem, beam or tuplet number of the hidden notes.
+TEST(EngravedMarks, ARollWrittenAsHiddenNotesShowsOneHead)
+{
+    std::string measure = "<note><pitch><step>G</step><octave>4</octave></pitch><duration>96"
+                          "</duration><voice>1</voice><type>whole</type><notations><ornaments>"
+                          "<tremolo type=\"single\">3</tremolo></ornaments></notations></note>"
+                          "<backup><duration>96</duration></backup>";
+    for (int i = 0; i < 48; ++i)
+        measure += "<note print-object=\"no\"><pitch><step>G</step><octave>4</octave></pitch>"
+                   "<duration>2</duration><voice>2</voice><type>32nd</type><time-modification>"
+                   "<actual-notes>3</actual-notes><normal-notes>2</normal-notes>"
+                   "</time-modification></note>";
+    DrawnSystem drawn(
+        onePartMusicXml({measure, "<note><rest/><duration>96</duration></note>"}, {}, 24), {1});
+    drawn.draw();
+    int notes = 0;
+    for (int v = 0; v < 4; ++v)
+        for (const kv::Beat* beat : drawn.score->track(0)->bar(0)->voice(v)->beats())
+            notes += beat->noteCount();
+    EXPECT_EQ(notes, 49); // the hidden notes are kept for playback
+    size_t heads = 0;
+    for (int glyph = Glyph::whole; glyph <= Glyph::quarter; ++glyph)
+        heads += drawn.glyphsInBar(glyph, 0).size();
+    EXPECT_EQ(heads, 1u);
+    EXPECT_EQ(drawn.glyphsInBar(Glyph::whole, 0).size(), 1u);
+    EXPECT_EQ(stemsInBar(drawn, 0), 0);
+    EXPECT_TRUE(drawn.texts("3").empty());
+    EXPECT_TRUE(drawn.texts("6").empty());
+}
+
+// The ink of the glyphs of some ids drawn inside a bar, with their ids.
+std::vector<std::pair<int, QRectF>> inksInBar(const DrawnSystem& drawn, const std::vector<int>& ids,
+                                              int bar)
+{
+    std::vector<std::pair<int, QRectF>> inks;
+    for (const RecordedCall& call : drawn.calls(RecordedCall::Pixmap)) {
+        if (std::find(ids.begin(), ids.end(), call.glyph) == ids.end())
+            continue;
+        const QRectF ink = drawn.glyphInk(call);
+        if (ink.center().x() > drawn.barLeft(bar) && ink.center().x() < drawn.barRight(bar))
+            inks.emplace_back(call.glyph, ink);
+    }
+    return inks;
+}
+
+// A note of one voice, a whole note unless type says otherwise; alter -1, 0 or 1 writes its
+// accidental.
+std::string voiceNote(const char* step, int octave, int voice, int alter = 0, int duration = 8,
+                      const char* type = "whole", bool dot = false)
+{
+    static const char* const accidentals[] = {"flat", "", "sharp"};
+    return std::string("<note><pitch><step>") + step + "</step>" +
+           (alter ? "<alter>" + std::to_string(alter) + "</alter>" : "") + "<octave>" +
+           std::to_string(octave) + "</octave></pitch><duration>" + std::to_string(duration) +
+           "</duration><voice>" + std::to_string(voice) + "</voice><type>" + type + "</type>" +
+           (dot ? "<dot/>" : "") +
+           (alter ? std::string("<accidental>") + accidentals[alter + 1] + "</accidental>" : "") +
+           "</note>";
+}
+
+// On one staff at one moment, two heads a step apart never stand at the same x, whatever the
+// voices' numbers; the accidentals of the moment stand in columns, none over another or over a
+// head; and where an unlike unison stands side by side, each dot follows its own head.
+TEST(EngravedMarks, SecondsAccidentalsAndDotsAmongThreeVoices)
+{
+    const std::string back = "<backup><duration>8</duration></backup>";
+    const auto three = [&](const std::string& v1, const std::string& v2, const std::string& v3) {
+        return v1 + back + v2 + back + v3;
+    };
+    const struct
+    {
+        const char* name;
+        std::string measure;
+        size_t heads;
+        size_t accidentals;
+    } cases[] = {
+        {"voice 1 a second over voice 3",
+         three(voiceNote("A", 4, 1), voiceNote("E", 5, 2), voiceNote("G", 4, 3)), 3, 0},
+        {"voice 1 a second over voice 3, a sharp and a flat",
+         three(voiceNote("A", 4, 1, 1), voiceNote("E", 5, 2), voiceNote("G", 4, 3, -1)), 3, 2},
+        {"voice 1 a second over voice 2, both stems up",
+         three(voiceNote("D", 5, 1), voiceNote("C", 5, 2), voiceNote("F", 4, 3)), 3, 0},
+        {"voice 1 a second over voice 2, with accidentals",
+         three(voiceNote("D", 5, 1, -1), voiceNote("C", 5, 2, 1), voiceNote("F", 4, 3, 1)), 3, 3},
+        {"voice 2 a second over voice 3, with accidentals",
+         three(voiceNote("G", 5, 1), voiceNote("B", 4, 2, -1), voiceNote("A", 4, 3, 1)), 3, 2},
+        {"only voices 1 and 3, a second", voiceNote("A", 4, 1, 1) + back + voiceNote("G", 4, 3, -1),
+         2, 2},
+        {"a dotted half beside a quarter in unison",
+         voiceNote("G", 4, 1, 0, 2, "quarter") + voiceNote("G", 4, 1, 0, 6, "half", true) + back +
+             voiceNote("G", 4, 2, 0, 6, "half", true) + voiceNote("G", 4, 2, 0, 2, "quarter"),
+         4, 0},
+        {"a sharp on a head two voices share",
+         voiceNote("F", 4, 1, 1, 2, "quarter") + voiceNote("B", 4, 1, 0, 6, "half", true) + back +
+             voiceNote("F", 4, 2, 1, 2, "quarter") + voiceNote("D", 4, 2, 0, 6, "half", true),
+         3, 1},
+    };
+    std::vector<std::string> measures;
+    for (const auto& c : cases)
+        measures.push_back(c.measure);
+    DrawnSystem drawn(onePartMusicXml(measures), {1});
+    drawn.draw();
+    const double half = drawn.space() / 2.0;
+    const std::vector<int> headIds = {Glyph::whole, Glyph::half, Glyph::quarter};
+    const std::vector<int> accidentalIds = {Glyph::sharp, Glyph::flat, Glyph::natural,
+                                            Glyph::doubleSharp, Glyph::doubleFlat};
+    for (int bar = 0; bar < int(std::size(cases)); ++bar) {
+        const auto& c = cases[bar];
+        SCOPED_TRACE(c.name);
+        const auto heads = inksInBar(drawn, headIds, bar);
+        const auto accidentals = inksInBar(drawn, accidentalIds, bar);
+        EXPECT_EQ(heads.size(), c.heads);
+        const auto lineOf = [&](const QRectF& ink) {
+            return int(std::lround((ink.center().y() - drawn.lineTop(bar)) / half));
+        };
+        const auto covers = [](const QRectF& a, const QRectF& b) {
+            const QRectF common = a.intersected(b);
+            return common.width() > 0.5 && common.height() > 0.5;
+        };
+        for (size_t i = 0; i < heads.size(); ++i) {
+            for (size_t j = i + 1; j < heads.size(); ++j) {
+                const QRectF& a = heads[i].second;
+                const QRectF& b = heads[j].second;
+                if (std::abs(lineOf(a) - lineOf(b)) == 1 &&
+                    std::min(a.right(), b.right()) - std::max(a.left(), b.left()) > 1.0)
+                    ADD_FAILURE() << "heads a second apart at one x: lines " << lineOf(a) << " and "
+                                  << lineOf(b);
+            }
+        }
+        for (size_t i = 0; i < accidentals.size(); ++i) {
+            for (size_t j = i + 1; j < accidentals.size(); ++j)
+                EXPECT_FALSE(covers(accidentals[i].second, accidentals[j].second))
+                    << "accidentals " << i << " and " << j;
+            for (const auto& head : heads)
+                EXPECT_FALSE(covers(accidentals[i].second, head.second))
+                    << "accidental " << i << " over a head on line " << lineOf(head.second);
+        }
+        // The head just left of each dot is a dotted one: a half here.
+        for (const auto& [id, dot] : inksInBar(drawn, {Glyph::augmentationDot}, bar)) {
+            const std::pair<int, QRectF>* nearest = nullptr;
+            for (const auto& head : heads) {
+                if (head.second.right() <= dot.left() + 0.5 &&
+                    std::abs(head.second.center().y() - dot.center().y()) <= drawn.space() &&
+                    (!nearest || head.second.right() > nearest->second.right()))
+                    nearest = &head;
+            }
+            ASSERT_NE(nearest, nullptr);
+            EXPECT_EQ(nearest->first, int(Glyph::half)) << "dot at x " << dot.left();
+        }
     }
 }
 
