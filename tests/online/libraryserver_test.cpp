@@ -742,10 +742,10 @@ TEST(LibraryServerMemory, LargePostsAreNotKept)
     EXPECT_LT(residentMegabytes(), 100);
 }
 
-// Peak resident memory of a process in MB.
-long peakMegabytes(const QString& process)
+// Peak resident memory of this process in MB since the last resetPeak().
+long peakMegabytes()
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(process));
+    QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n')) {
@@ -755,47 +755,29 @@ long peakMegabytes(const QString& process)
     return -1;
 }
 
-// The library-server program as a child process, on a free port.
-class ServerProgram
+bool resetPeak()
 {
-public:
-    ServerProgram()
-    {
-        const QString portFile = m_dir.filePath(QStringLiteral("port"));
-        m_process.start(QStringLiteral(PLENORA_LIBRARY_SERVER),
-                        {QStringLiteral("--port"), QStringLiteral("0"),
-                         QStringLiteral("--port-file"), portFile});
-        if (!m_process.waitForReadyRead(10000))
-            return;
-        QFile portText(portFile);
-        if (portText.open(QIODevice::ReadOnly))
-            port = portText.readAll().trimmed().toUShort();
-    }
-    ~ServerProgram()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-    QString pid() const { return QString::number(m_process.processId()); }
-    quint16 port = 0;
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
-};
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
 
 // The redirect server's form posted as 64 MB of field separators: it is answered as a form
 // without the field it looks for, another client is served as soon as it asks, and the body is
 // held once rather than as millions of fields.
 TEST(LibraryServerMemory, AHugeFormHoldsNoOneUp)
 {
-    ServerProgram program;
-    ASSERT_NE(program.port, 0);
-    const long before = peakMegabytes(program.pid());
+    LibraryServer server;
+    server.setKeepRequests(false);
+    // What is measured is memory and who waits, not the deadline: a loaded machine under the
+    // sanitizers can take longer than the usual 10 s to send 64 MB.
+    server.setRequestTimeout(120000);
+    ASSERT_TRUE(server.listen());
+    ASSERT_TRUE(resetPeak());
+    const long before = peakMegabytes();
     ASSERT_GT(before, 0);
 
     QTcpSocket poster;
-    poster.connectToHost(QHostAddress::LocalHost, program.port);
+    poster.connectToHost(QHostAddress::LocalHost, server.port());
     ASSERT_TRUE(poster.waitForConnected(5000));
     const qsizetype size = LibraryServer::MaxBody;
     poster.write("POST / HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
@@ -804,25 +786,30 @@ TEST(LibraryServerMemory, AHugeFormHoldsNoOneUp)
     const QByteArray chunk(1 << 20, '&');
     for (qsizetype sent = 0; sent < size; sent += chunk.size()) {
         poster.write(chunk);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return poster.bytesToWrite() < (4 << 20); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return poster.bytesToWrite() < (4 << 20); }, 60000));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return poster.bytesToWrite() == 0; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return poster.bytesToWrite() == 0; }, 60000));
 
     QElapsedTimer clock;
     clock.start();
-    const QByteArray page = exchange(program.port, "GET / HTTP/1.1\r\nConnection: close\r\n\r\n");
+    const QByteArray page = exchange(server.port(), "GET / HTTP/1.1\r\nConnection: close\r\n\r\n");
     const qint64 waited = clock.elapsed();
     EXPECT_TRUE(page.startsWith("HTTP/1.1 200")) << page.left(100).toStdString();
     EXPECT_LT(waited, 3000);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return poster.bytesAvailable() > 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return poster.bytesAvailable() > 0; }, 60000));
     const QByteArray answer = poster.readAll();
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 303")) << answer.left(100).toStdString();
     EXPECT_TRUE(answer.contains("\r\nLocation: /\r\n")) << answer.left(300).toStdString();
-    const long grown = peakMegabytes(program.pid()) - before;
-    EXPECT_LT(grown, 4 * size / (1 << 20)) << grown << " MB more at the peak";
-    std::printf("a 64 MB form of separators: the server's peak grew by %ld MB, another client "
-                "waited %lld ms\n",
+    const long grown = peakMegabytes() - before;
+    long bound = 4 * size / (1 << 20);
+#if defined(__SANITIZE_ADDRESS__)
+    // The blocks freed while the body came in stay resident in the sanitizer's quarantine.
+    bound += 256;
+#endif
+    EXPECT_LT(grown, bound) << grown << " MB more at the peak";
+    std::printf("a 64 MB form of separators: the peak grew by %ld MB, another client waited "
+                "%lld ms\n",
                 grown, static_cast<long long>(waited));
 }
 
