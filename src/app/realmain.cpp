@@ -79,13 +79,25 @@ int realMain(int& argc, char** argv, MessagePresenter& messages, const StartSequ
     // (a huge one, a device) would stall the start or fill the memory. It is kept aside.
     const QString damagedSettings = setAsideDamagedUserSettings();
     // A lock left by a run that crashed while it wrote the settings would hold up their first
-    // write.
-    removeStaleUserSettingsLock();
+    // write, and one that is no lock file would hold it up for ever.
+    const UserSettingsLockCheck lock = removeStaleUserSettingsLock();
+    if (lock.youngEmptyLockMs > 0)
+        removeEmptyUserSettingsLockOnceOld();
     if (!damagedSettings.isEmpty())
         std::fprintf(stderr,
                      "The settings file was damaged and has been moved to \"%s\"; the settings "
                      "start afresh.\n",
                      QFile::encodeName(damagedSettings).constData());
+    const QByteArray lockFile = QFile::encodeName(userSettingsLockFile());
+    if (!lock.setAside.isEmpty())
+        std::fprintf(stderr,
+                     "The settings lock \"%s\" was not a lock file and has been moved to \"%s\".\n",
+                     lockFile.constData(), QFile::encodeName(lock.setAside).constData());
+    else if (!lock.setAsideError.isEmpty())
+        std::fprintf(stderr,
+                     "The settings lock \"%s\" is not a lock file and could not be moved aside "
+                     "(%s); the settings may not be saved.\n",
+                     lockFile.constData(), lock.setAsideError.toLocal8Bit().constData());
     Korvalin app(argc, argv, messages);
     // Later instances wait for their answer until the window can take what they hand over.
     app.setMessagesHeld(true);

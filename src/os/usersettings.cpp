@@ -11,7 +11,18 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <time.h>
+#include <unistd.h>
 
 const QString OrganisationName = QStringLiteral("Velmora Music");
 const QString ApplicationName = QStringLiteral("Plenora Player");
@@ -46,31 +57,120 @@ QString setAsideDamagedUserSettings()
     return aside;
 }
 
-bool removeStaleUserSettingsLock()
+QString userSettingsLockFile()
 {
-    const QString path = userSettingsFile() + QStringLiteral(".lock");
-    const QFileInfo info(path);
-    if (!info.exists())
-        return false;
+    return userSettingsFile() + QStringLiteral(".lock");
+}
+
+namespace {
+
+using FileStatus = struct stat;
+
+// Milliseconds since the last change of the file `st` describes; negative for one from the
+// future.
+qint64 ageMs(const FileStatus& st)
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec - st.st_mtim.tv_sec) * 1000 +
+           (qint64(now.tv_nsec) - qint64(st.st_mtim.tv_nsec)) / 1000000;
+}
+
+bool isEmptyFile(const FileStatus& st)
+{
+    return S_ISREG(st.st_mode) && st.st_size == 0;
+}
+
+// Moves whatever is at `path` (the entry itself, not what a link names) to "<path>.damaged", or
+// to a name with the time added when a folder is already there. Answers the new path, or "" and
+// the reason.
+QString moveAside(const QString& path, QString* error)
+{
+    const QByteArray from = QFile::encodeName(path);
+    QString aside = path + QStringLiteral(".damaged");
+    FileStatus st{};
+    if (::lstat(QFile::encodeName(aside).constData(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            aside += QDateTime::currentDateTime().toString(QStringLiteral("-yyyyMMdd-HHmmss-zzz"));
+        else
+            ::unlink(QFile::encodeName(aside).constData());
+    }
+    if (::rename(from.constData(), QFile::encodeName(aside).constData()) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return {};
+    }
+    return aside;
+}
+
+} // namespace
+
+UserSettingsLockCheck removeStaleUserSettingsLock()
+{
+    UserSettingsLockCheck check;
+    const QString path = userSettingsLockFile();
+    // Looked at before anything opens it: opening a pipe waits for a writer, and a device or a
+    // huge file would be read for ever.
+    FileStatus st{};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return check;
+    if (!S_ISREG(st.st_mode) || st.st_size > MaxUserSettingsLockSize) {
+        check.setAside = moveAside(path, &check.setAsideError);
+        return check;
+    }
+    // Its maker names itself just after making it: until the lock is old, an empty one may be a
+    // write under way.
+    const qint64 age = ageMs(st);
+    if (isEmptyFile(st) && std::abs(age) < StaleUserSettingsLockMs) {
+        check.youngEmptyLockMs = int(StaleUserSettingsLockMs - std::max<qint64>(age, 0));
+        return check;
+    }
     QLockFile lock(path);
     lock.setStaleLockTime(StaleUserSettingsLockMs);
     if (lock.tryLock(0)) {
         // Its process had ended, or it named none and was old: the lock is ours now, and
         // unlocking removes it.
         lock.unlock();
-        return true;
+        check.removed = true;
+        return check;
     }
     qint64 pid = 0;
     QString host, application;
     const bool named = lock.getLockInfo(&pid, &host, &application) && pid > 0;
     const bool ours = named && pid == QCoreApplication::applicationPid() &&
                       (host.isEmpty() || host == QSysInfo::machineHostName());
-    // The lock's own age: a process that seems to run keeps it for good otherwise. A lock that
-    // names no process (its maker died before writing its id) is stale whatever its age: no
-    // write holds it, and a writer waits half a minute before it takes it over.
-    const qint64 age = info.lastModified().msecsTo(QDateTime::currentDateTime());
+    // The lock's own age: a process that seems to run keeps it for good otherwise. An old lock
+    // that names no process was left by a maker that died before naming itself: no write holds
+    // it, and a writer waits half a minute before it takes it over.
     if (named && !ours && std::abs(age) <= StaleUserSettingsLockMs)
-        return false;
+        return check;
     // Removed as a file: a process that seems to run may still hold its native lock.
-    return QFile::remove(path);
+    check.removed = QFile::remove(path);
+    return check;
+}
+
+void removeEmptyUserSettingsLockOnceOld()
+{
+    // Plain system calls only: the thread may still run while the program's statics go.
+    const std::string path = QFile::encodeName(userSettingsLockFile()).toStdString();
+    static std::jthread watcher;
+    watcher = std::jthread([path](std::stop_token stop) {
+        std::mutex mutex;
+        std::condition_variable_any wake;
+        std::unique_lock hold(mutex);
+        for (;;) {
+            FileStatus st{};
+            if (::lstat(path.c_str(), &st) != 0 || !isEmptyFile(st))
+                return;
+            const qint64 age = ageMs(st);
+            if (std::abs(age) >= StaleUserSettingsLockMs) {
+                ::unlink(path.c_str());
+                return;
+            }
+            // A lock from the future is looked at again when it would have been that old.
+            const qint64 wait = StaleUserSettingsLockMs - std::max<qint64>(age, 0) + 50;
+            wake.wait_for(hold, stop, std::chrono::milliseconds(wait), [] { return false; });
+            if (stop.stop_requested())
+                return;
+        }
+    });
 }

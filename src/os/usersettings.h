@@ -16,6 +16,9 @@ QSettings userSettings();
 // The file of the per-user settings store (it may not exist).
 QString userSettingsFile();
 
+// The lock file beside the store, held while it is written.
+QString userSettingsLockFile();
+
 // The settings store is read whole at its first use. A store file that is no regular file, or
 // is larger than MaxUserSettingsFileSize, is moved aside (to the same name with ".damaged"
 // added, replacing an older one) so that the program starts with fresh settings instead of
@@ -27,9 +30,34 @@ QString setAsideDamagedUserSettings();
 // The store is written under a lock file beside it, held for the moment of a write. A crash
 // while it was written leaves the lock behind; left there, the next write waits until it is half
 // a minute old, and when its process seems to run (its core still being written, or its id
-// reused) for as long as that lasts. Removes a lock that names no process (the crash came as it
-// was made), whose process has ended or is this process, or that is older than
-// StaleUserSettingsLockMs; a fresh lock of a running process stays. Returns true when a lock was
-// removed. Call before the store is first written.
+// reused) for as long as that lasts. At start, the lock is checked before anything reads it:
+// - a path that cannot be a lock file (a folder, a pipe, a device, a link, a file larger than
+//   MaxUserSettingsLockSize) would keep every write waiting or reading for ever: it is moved
+//   aside, to the same name with ".damaged" added (replacing an older file of that name);
+// - a lock that names no process is made by a writer that names itself just after: one younger
+//   than StaleUserSettingsLockMs is left alone (see removeEmptyUserSettingsLockOnceOld), an
+//   older one was left by a crash and is removed;
+// - a lock whose process has ended or is this process, or that is older than
+//   StaleUserSettingsLockMs, is removed; a fresh lock of a running process stays.
+// Call before the store is first written.
 constexpr int StaleUserSettingsLockMs = 5000;
-bool removeStaleUserSettingsLock();
+constexpr qint64 MaxUserSettingsLockSize = 4096;
+struct UserSettingsLockCheck
+{
+    // A lock left behind was removed.
+    bool removed = false;
+    // Where a path that cannot be a lock file was moved; empty when none was.
+    QString setAside;
+    // Why such a path could not be moved aside; empty when it was, or when there was none.
+    QString setAsideError;
+    // Milliseconds until an empty lock left alone is StaleUserSettingsLockMs old; 0 when none
+    // was left.
+    int youngEmptyLockMs = 0;
+};
+UserSettingsLockCheck removeStaleUserSettingsLock();
+
+// Removes the store's lock once it is StaleUserSettingsLockMs old if it is still empty then, so
+// that a write never waits the half minute a writer gives a lock that names no process. Returns
+// at once: the lock is watched on a thread of its own, which ends when the lock is gone or
+// named, or at the end of the program.
+void removeEmptyUserSettingsLockOnceOld();

@@ -8,6 +8,10 @@
 #include <QProcess>
 #include <QSettings>
 
+#include <functional>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -18,6 +22,7 @@ struct HelperRun
 {
     int exitCode = -1000;
     QStringList lines;
+    QString errors;
 };
 
 // Runs the real main in the helper with the boxes answered as `answers` says.
@@ -30,6 +35,14 @@ HelperRun runRealMain(const IsolatedEnvironment& env, const QString& answers,
     if (loadSettings)
         vars.insert(QStringLiteral("PLENORA_TEST_LOAD_SETTINGS"), QStringLiteral("1"));
     process.setProcessEnvironment(vars);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // A start that reads something endless fails here rather than filling the machine's memory
+    // (the sanitizers reserve more address space than this for themselves).
+    process.setChildProcessModifier([] {
+        const rlimit limit{rlim_t(2) << 30, rlim_t(2) << 30};
+        ::setrlimit(RLIMIT_AS, &limit);
+    });
+#endif
     process.start(Helper, {QStringLiteral("realmain")});
     HelperRun run;
     if (!process.waitForFinished(15000) || process.exitStatus() != QProcess::NormalExit)
@@ -37,6 +50,7 @@ HelperRun runRealMain(const IsolatedEnvironment& env, const QString& answers,
     run.exitCode = process.exitCode();
     run.lines = QString::fromUtf8(process.readAllStandardOutput())
                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    run.errors = QString::fromLocal8Bit(process.readAllStandardError());
     return run;
 }
 
@@ -138,4 +152,82 @@ TEST(RealMainTest, ADamagedSettingsFileIsSetAsideAndTheProgramStarts)
     ASSERT_TRUE(aside.isFile());
     EXPECT_EQ(aside.size(), MaxUserSettingsFileSize + 1);
     EXPECT_LE(QFileInfo(env.settingsFile()).size(), MaxUserSettingsFileSize);
+}
+
+// The settings lock's path holds what cannot be a lock (it would be retried for ever, block on
+// open, or be read for ever), or an empty lock just made: the program starts, its settings are
+// written back at the end without waiting the half minute a writer gives an empty lock, and what
+// was there is moved aside as it was, with a message.
+TEST(RealMainTest, ALockPathThatCannotBeALockIsSetAsideAndTheProgramStarts)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<bool(const QString& lock, const IsolatedEnvironment& env)> make;
+        mode_t kept; // the type of what is moved aside; 0: nothing is
+    };
+    const Case cases[] = {
+        {"a folder",
+         [](const QString& lock, const IsolatedEnvironment&) {
+             return QDir().mkpath(lock + QStringLiteral("/inside"));
+         },
+         S_IFDIR},
+        {"a named pipe",
+         [](const QString& lock, const IsolatedEnvironment&) {
+             return ::mkfifo(QFile::encodeName(lock).constData(), 0600) == 0;
+         },
+         S_IFIFO},
+        {"a link to an endless device",
+         [](const QString& lock, const IsolatedEnvironment&) {
+             return QFile::link(QStringLiteral("/dev/zero"), lock);
+         },
+         S_IFLNK},
+        {"a link to nothing",
+         [](const QString& lock, const IsolatedEnvironment& env) {
+             return QFile::link(env.path("home") + QStringLiteral("/gone"), lock);
+         },
+         S_IFLNK},
+        {"an empty lock just made",
+         [](const QString& lock, const IsolatedEnvironment&) {
+             return QFile(lock).open(QIODevice::WriteOnly);
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IsolatedEnvironment env;
+        {
+            QSettings stored(env.settingsFile(), QSettings::IniFormat);
+            stored.setValue(QStringLiteral("Default style"), QStringLiteral("/gone.kvs"));
+        }
+        const QString lock = env.settingsFile() + QStringLiteral(".lock");
+        ASSERT_TRUE(c.make(lock, env));
+
+        const HelperRun run = runRealMain(env, QString(), true);
+        EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        EXPECT_EQ(run.lines, QStringList{QStringLiteral("started")});
+        const QSettings stored(env.settingsFile(), QSettings::IniFormat);
+        EXPECT_EQ(stored.value(QStringLiteral("Default style")).toString(),
+                  QStringLiteral(":/styles/Classic Style.kvs"))
+            << "the settings are written back";
+        EXPECT_FALSE(QFileInfo(lock).exists() || QFileInfo(lock).isSymLink());
+
+        const QString aside = lock + QStringLiteral(".damaged");
+        struct stat st = {};
+        if (c.kept == 0) {
+            EXPECT_NE(::lstat(QFile::encodeName(aside).constData(), &st), 0);
+            EXPECT_FALSE(run.errors.contains(QStringLiteral("settings lock")))
+                << run.errors.toStdString();
+            continue;
+        }
+        EXPECT_EQ(::lstat(QFile::encodeName(aside).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.kept);
+        EXPECT_TRUE(run.errors.contains(QStringLiteral("was not a lock file and has been moved to "
+                                                       "\"%1\"")
+                                            .arg(aside)))
+            << run.errors.toStdString();
+        if (c.kept == S_IFDIR) {
+            EXPECT_TRUE(QFileInfo(aside + QStringLiteral("/inside")).isDir());
+        }
+    }
 }

@@ -1,8 +1,9 @@
-// The lock of the settings store that a crashed run leaves behind: removed at start when it
-// names no process, its process is gone (also a zombie not yet reaped), its id is this
-// process's, or it is older than a write takes (its process still seems to run, as while its
-// core is written); a fresh lock of a running process is kept. Once removed, the store is
-// written at once.
+// The lock of the settings store that a crashed run leaves behind: removed at start when its
+// process is gone (also a zombie not yet reaped), its id is this process's, it names no process
+// and is older than a write takes to name itself, or it is older than a write takes (its process
+// still seems to run, as while its core is written); a fresh lock of a running process, and a
+// fresh empty one (a writer about to name itself), are kept. Once removed, the store is written
+// at once.
 #include "isolatedenvironment.h"
 #include "os/usersettings.h"
 
@@ -108,7 +109,7 @@ TEST(UserSettingsLockTest, ALockOfAProcessThatIsGoneIsRemovedAndOneThatRunsIsKep
              return pid;
          },
          true},
-        // The crash came as the lock was made: it names no process, however young it is.
+        // The crash came as the lock was made: it names no process.
         {"empty",
          [] {
              QFile lock(lockPath());
@@ -118,20 +119,23 @@ TEST(UserSettingsLockTest, ALockOfAProcessThatIsGoneIsRemovedAndOneThatRunsIsKep
              return pid_t(-1);
          },
          true},
+        // A writer makes the file first and names itself just after.
         {"empty, just made",
          [] {
              QFile lock(lockPath());
              lock.open(QIODevice::WriteOnly);
              return pid_t(-1);
          },
-         true},
+         false},
         {"a write going on", [] { return lockingChild(true); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const pid_t child = c.leaveLock();
         ASSERT_TRUE(QFile::exists(lockPath()));
-        EXPECT_EQ(removeStaleUserSettingsLock(), c.removed);
+        const UserSettingsLockCheck check = removeStaleUserSettingsLock();
+        EXPECT_EQ(check.removed, c.removed);
+        EXPECT_TRUE(check.setAside.isEmpty() && check.setAsideError.isEmpty());
         EXPECT_EQ(QFile::exists(lockPath()), !c.removed);
         if (c.removed && !QFile::exists(lockPath())) {
             // The store is written without waiting for the lock to age.
@@ -145,6 +149,50 @@ TEST(UserSettingsLockTest, ALockOfAProcessThatIsGoneIsRemovedAndOneThatRunsIsKep
             ::kill(child, SIGKILL);
             ::waitpid(child, nullptr, 0);
         }
+        QFile::remove(lockPath());
+    }
+}
+
+// An empty lock left alone at start is removed once it is old enough to be no write under way,
+// unless it has been named by then; the watch costs the start nothing.
+TEST(UserSettingsLockTest, AnEmptyLockIsRemovedOnceOldUnlessItIsNamed)
+{
+    IsolatedEnvironment env;
+    env.apply();
+    QDir().mkpath(QFileInfo(userSettingsFile()).path());
+    struct Case
+    {
+        const char* name;
+        QByteArray namedAs; // written into the lock once it is watched; empty: none
+        bool removed;
+    };
+    const Case cases[] = {
+        {"stays empty", {}, true},
+        {"named by its writer", QByteArray::number(::getpid()) + "\nwriter\nhost\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile lock(lockPath());
+            ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+            // Made a moment before the watch would remove it.
+            ASSERT_TRUE(lock.setFileTime(
+                QDateTime::currentDateTime().addMSecs(-(StaleUserSettingsLockMs - 500)),
+                QFileDevice::FileModificationTime));
+        }
+        const UserSettingsLockCheck check = removeStaleUserSettingsLock();
+        EXPECT_FALSE(check.removed);
+        ASSERT_GT(check.youngEmptyLockMs, 0);
+        ASSERT_LE(check.youngEmptyLockMs, 600);
+        removeEmptyUserSettingsLockOnceOld();
+        if (!c.namedAs.isEmpty()) {
+            QFile lock(lockPath());
+            ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+            lock.write(c.namedAs);
+        }
+        EXPECT_TRUE(QFile::exists(lockPath())) << "the watch does not remove it at once";
+        ::usleep(1500 * 1000);
+        EXPECT_EQ(QFile::exists(lockPath()), !c.removed);
         QFile::remove(lockPath());
     }
 }

@@ -240,6 +240,38 @@ TEST(LibraryServerParse, RefusesBadLengthsAndHeadsAndTakesOneRequestAtATime)
     }
 }
 
+// A form is read only as far as its first fields, each field's value within its limit; what
+// lies past them is not looked at, however much of it there is.
+TEST(LibraryServerParse, AFormIsReadAsFarAsItsLimits)
+{
+    const int fields = LibraryServer::MaxFormFields;
+    const qsizetype longest = LibraryServer::MaxFormValue;
+    const struct
+    {
+        const char* label;
+        QByteArray body;
+        QString value; // of "parameters"
+    } cases[] = {
+        {"plain", "a=1&parameters=x%20y+z&b=2", QStringLiteral("x y z")},
+        {"an encoded name", "param%65ters=v", QStringLiteral("v")},
+        {"no value", "parameters&b=2", QString()},
+        {"the last field read", QByteArray(fields - 1, '&') + "parameters=v", QStringLiteral("v")},
+        {"a field past them", QByteArray(fields, '&') + "parameters=v", QString()},
+        {"many more past them", QByteArray(16 << 20, '&') + "parameters=v", QString()},
+        {"a long name is one field", QByteArray(16 << 20, 'a') + "&parameters=v",
+         QStringLiteral("v")},
+        {"the longest value", "parameters=" + QByteArray(longest, 'v'),
+         QString(longest, QLatin1Char('v'))},
+        {"a value too long", "parameters=" + QByteArray(longest + 1, 'v'), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        LibraryServer::Request request;
+        request.body = c.body;
+        EXPECT_EQ(request.formValue(QStringLiteral("parameters")), c.value);
+    }
+}
+
 TEST(LibraryServerParse, ManyPartsAreCut)
 {
     QByteArray body;
@@ -321,13 +353,28 @@ QHostAddress loopback(int n)
     return QHostAddress(QHostAddress(QHostAddress::LocalHost).toIPv4Address() + quint32(n));
 }
 
-TEST(LibraryServerConnections, IdleConnectionsAreDroppedAndTheirNumberIsCapped)
+// Reads what comes back on `socket` until the server closes it (at most 5 s).
+QByteArray readUntilClosed(QTcpSocket& socket)
+{
+    QByteArray answer;
+    QObject::connect(&socket, &QTcpSocket::readyRead, [&] { answer += socket.readAll(); });
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 5000))
+        << socket.state();
+    QObject::disconnect(&socket, &QTcpSocket::readyRead, nullptr, nullptr);
+    return answer + socket.readAll();
+}
+
+// Every slot is taken by connections that were answered and are sending their next request
+// slowly: a newcomer still gets in, the connection that has waited longest making room, and the
+// others go when idle.
+TEST(LibraryServerConnections, ConnectionsWaitingForTheirClientMakeRoomAndGoWhenIdle)
 {
     LibraryServer server;
     server.setIdleTimeout(3000);
     ASSERT_TRUE(server.listen());
     std::vector<std::unique_ptr<QTcpSocket>> sockets;
-    for (int i = 0; i <= LibraryServer::MaxConnections; ++i) {
+    for (int i = 0; i < LibraryServer::MaxConnections; ++i) {
         sockets.push_back(std::make_unique<QTcpSocket>());
         // From as many loopback addresses as the cap per address needs.
         ASSERT_TRUE(sockets.back()->bind(loopback(i / LibraryServer::MaxConnectionsPerAddress)));
@@ -335,24 +382,66 @@ TEST(LibraryServerConnections, IdleConnectionsAreDroppedAndTheirNumberIsCapped)
         ASSERT_TRUE(sockets.back()->waitForConnected(5000));
         // A whole request, then a head that never ends.
         sockets.back()->write("GET /a HTTP/1.1\r\n\r\nGET / HTTP/1.1\r\n");
-        if (i < LibraryServer::MaxConnections) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return server.openConnections() == i + 1; }, 5000))
-                << server.openConnections();
-            ASSERT_TRUE(
-                QTest::qWaitFor([&] { return sockets.back()->bytesAvailable() > 0; }, 5000));
-        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.openConnections() == i + 1; }, 5000))
+            << server.openConnections();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sockets.back()->bytesAvailable() > 0; }, 5000));
+        ASSERT_TRUE(sockets.back()->readAll().startsWith("HTTP/1.1 404"));
     }
-    // Every one in has sent a whole request, so the one past the cap is refused at once; the
-    // others are dropped when idle.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sockets.back()->bytesAvailable() > 0; }, 5000));
-    EXPECT_TRUE(sockets.back()->readAll().startsWith("HTTP/1.1 503"));
-    EXPECT_EQ(server.openConnections(), LibraryServer::MaxConnections);
+    QTcpSocket newcomer;
+    ASSERT_TRUE(newcomer.bind(
+        loopback(LibraryServer::MaxConnections / LibraryServer::MaxConnectionsPerAddress)));
+    newcomer.connectToHost(QHostAddress::LocalHost, server.port());
+    newcomer.write("GET / HTTP/1.1\r\nConnection: close\r\n\r\n");
+    EXPECT_TRUE(readUntilClosed(newcomer).startsWith("HTTP/1.1 200"));
+    // The first one in made room, told why: its request had begun.
+    EXPECT_TRUE(readUntilClosed(*sockets.front()).startsWith("HTTP/1.1 503"));
+    for (std::size_t i = 1; i < sockets.size(); ++i)
+        ASSERT_EQ(sockets[i]->state(), QAbstractSocket::ConnectedState) << i;
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.openConnections() == 0; }, 15000))
         << server.openConnections();
     for (const auto& socket : sockets)
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return socket->state() == QAbstractSocket::UnconnectedState; }, 5000))
             << socket->state();
+}
+
+// Connections whose requests are being answered (here form posts the server holds) are kept: a
+// newcomer from their address is refused while one from another gets in.
+TEST(LibraryServerConnections, ANewcomerIsRefusedOnlyWhenEveryConnectionIsBeingAnswered)
+{
+    LibraryServer server;
+    server.setHoldEntryPosts(true);
+    ASSERT_TRUE(server.listen());
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    for (int i = 0; i < LibraryServer::MaxConnectionsPerAddress; ++i) {
+        held.push_back(std::make_unique<QTcpSocket>());
+        ASSERT_TRUE(held.back()->bind(loopback(0)));
+        held.back()->connectToHost(QHostAddress::LocalHost, server.port());
+        held.back()->write("POST / HTTP/1.1\r\nContent-Length: 3\r\n\r\na=b");
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return server.requests().size() == std::size_t(i + 1); }, 5000))
+            << server.requests().size();
+    }
+    const struct
+    {
+        const char* label;
+        int from;
+        QByteArray status;
+    } newcomers[] = {
+        {"from their address", 0, "HTTP/1.1 503"},
+        {"from another", 1, "HTTP/1.1 404"},
+    };
+    for (const auto& c : newcomers) {
+        SCOPED_TRACE(c.label);
+        QTcpSocket newcomer;
+        ASSERT_TRUE(newcomer.bind(loopback(c.from)));
+        newcomer.connectToHost(QHostAddress::LocalHost, server.port());
+        newcomer.write("GET /x HTTP/1.1\r\nConnection: close\r\n\r\n");
+        const QByteArray answer = readUntilClosed(newcomer);
+        EXPECT_TRUE(answer.startsWith(c.status)) << answer.left(100).toStdString();
+    }
+    for (const auto& socket : held)
+        EXPECT_EQ(socket->state(), QAbstractSocket::ConnectedState);
 }
 
 // A client that trickles its head a byte at a time keeps the idle timer from firing, but not
@@ -394,15 +483,17 @@ TEST(LibraryServerConnections, AHeadTricklingInPastItsDeadlineIsRefused)
 }
 
 // A client that holds a connection the slow way: the head of a large POST at once and then its
-// body a byte at a time, or the head itself a byte at a time. With `reconnect` it connects again
-// as soon as it is dropped or refused.
+// body a byte at a time, the head itself a byte at a time, or (keeping its connection alive) a
+// whole request at once and then the head of the next a byte at a time. With `reconnect` it
+// connects again as soon as it is dropped or refused.
 class Trickler : public QObject
 {
 public:
     enum Kind
     {
         Body,
-        Head
+        Head,
+        KeepAlive
     };
     Trickler(quint16 port, Kind kind, bool reconnect, int intervalMs,
              const QHostAddress& from = QHostAddress(QHostAddress::LocalHost))
@@ -420,7 +511,7 @@ public:
         if (m_socket)
             m_socket->abort();
     }
-    // The status lines the server answered with, one per connection it answered.
+    // The last status line the server answered with, one per connection it answered.
     QList<QByteArray> answers;
     int connections = 0;
 
@@ -441,6 +532,8 @@ private:
         if (m_kind == Body) {
             socket->write("POST /contactbeta.php HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n"
                           "\r\n");
+        } else if (m_kind == KeepAlive) {
+            socket->write("GET /nothing-here HTTP/1.1\r\nHost: x\r\n\r\n");
         }
     }
     void dropped()
@@ -449,8 +542,8 @@ private:
             return;
         if (m_socket->isOpen())
             m_answer += m_socket->readAll();
-        if (!m_answer.isEmpty())
-            answers << m_answer.left(m_answer.indexOf("\r\n"));
+        if (const qsizetype last = m_answer.lastIndexOf("HTTP/1.1 "); last >= 0)
+            answers << m_answer.mid(last, m_answer.indexOf("\r\n", last) - last);
         m_socket.release()->deleteLater();
         // Soon, not in a tight loop: every refused connection leaves a socket in TIME_WAIT on
         // this machine.
@@ -517,26 +610,33 @@ TEST(LibraryServerConnections, AClientThatTakesNoAnswerIsClosedWhenIdle)
     EXPECT_LT(server.requests().size(), 200u);
 }
 
-// Clients that trickle their requests (heads and bodies) and connect again soon after they are
-// dropped: each is dropped at its request's deadline or to make room for a newcomer, and a reader
-// keeps getting its pages, from another address or from theirs (the player and such clients all
-// come from 127.0.0.1), and also when they hold every slot there is.
+// Clients that trickle their requests (heads and bodies, or the next request on a connection
+// kept alive) and connect again soon after they are dropped: each is dropped at its request's
+// deadline or to make room for a newcomer, and a reader keeps getting its pages, from another
+// address or from theirs (the player and such clients all come from 127.0.0.1), and also when
+// they hold every slot there is.
 TEST(LibraryServerConnections, TricklingAndReconnectingClientsLeaveRoomForOthers)
 {
     const struct
     {
         const char* label;
         int tricklers;
-        int addresses; // the tricklers come from loopback(0) up to loopback(addresses - 1)
-        int reader;    // the reader comes from loopback(reader)
-        int held;      // the connections the tricklers hold
+        int addresses;  // the tricklers come from loopback(0) up to loopback(addresses - 1)
+        int reader;     // the reader comes from loopback(reader)
+        int held;       // the connections the tricklers hold
+        bool keepAlive; // the tricklers were answered once; else half trickle heads, half bodies
     } floods[] = {
         {"one address, the reader on another", LibraryServer::MaxConnections, 1, 1,
-         LibraryServer::MaxConnectionsPerAddress},
+         LibraryServer::MaxConnectionsPerAddress, false},
         {"an address's share, the reader on the same", LibraryServer::MaxConnectionsPerAddress, 1,
-         0, LibraryServer::MaxConnectionsPerAddress},
+         0, LibraryServer::MaxConnectionsPerAddress, false},
         {"every slot, the reader on a fifth address", LibraryServer::MaxConnections, 4, 4,
-         LibraryServer::MaxConnections},
+         LibraryServer::MaxConnections, false},
+        {"kept alive, an address's share, the reader on the same",
+         LibraryServer::MaxConnectionsPerAddress, 1, 0, LibraryServer::MaxConnectionsPerAddress,
+         true},
+        {"kept alive, every slot, the reader on a fifth address", LibraryServer::MaxConnections, 4,
+         4, LibraryServer::MaxConnections, true},
     };
     for (const auto& flood : floods) {
         SCOPED_TRACE(flood.label);
@@ -546,9 +646,12 @@ TEST(LibraryServerConnections, TricklingAndReconnectingClientsLeaveRoomForOthers
         ASSERT_TRUE(server.listen());
         std::vector<std::unique_ptr<Trickler>> tricklers;
         for (int i = 0; i < flood.tricklers; ++i)
-            tricklers.push_back(
-                std::make_unique<Trickler>(server.port(), i % 2 ? Trickler::Head : Trickler::Body,
-                                           true, 150, loopback(i % flood.addresses)));
+            tricklers.push_back(std::make_unique<Trickler>(server.port(),
+                                                           flood.keepAlive ? Trickler::KeepAlive
+                                                           : i % 2         ? Trickler::Head
+                                                                           : Trickler::Body,
+                                                           true, 150,
+                                                           loopback(i % flood.addresses)));
         ASSERT_TRUE(QTest::qWaitFor([&] { return server.openConnections() == flood.held; }, 5000))
             << server.openConnections();
 
@@ -637,6 +740,77 @@ TEST(LibraryServerMemory, LargePostsAreNotKept)
     }
     EXPECT_TRUE(server.requests().empty());
     EXPECT_LT(residentMegabytes(), 100);
+}
+
+// Peak resident memory of this process in MB since the last resetPeak().
+long peakMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
+    }
+    return -1;
+}
+
+bool resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+// The redirect server's form posted as 64 MB of field separators: it is answered as a form
+// without the field it looks for, another client is served as soon as it asks, and the body is
+// held once rather than as millions of fields.
+TEST(LibraryServerMemory, AHugeFormHoldsNoOneUp)
+{
+    LibraryServer server;
+    server.setKeepRequests(false);
+    // What is measured is memory and who waits, not the deadline: a loaded machine under the
+    // sanitizers can take longer than the usual 10 s to send 64 MB.
+    server.setRequestTimeout(120000);
+    ASSERT_TRUE(server.listen());
+    ASSERT_TRUE(resetPeak());
+    const long before = peakMegabytes();
+    ASSERT_GT(before, 0);
+
+    QTcpSocket poster;
+    poster.connectToHost(QHostAddress::LocalHost, server.port());
+    ASSERT_TRUE(poster.waitForConnected(5000));
+    const qsizetype size = LibraryServer::MaxBody;
+    poster.write("POST / HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                 "Content-Length: " +
+                 QByteArray::number(size) + "\r\n\r\n");
+    const QByteArray chunk(1 << 20, '&');
+    for (qsizetype sent = 0; sent < size; sent += chunk.size()) {
+        poster.write(chunk);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return poster.bytesToWrite() < (4 << 20); }, 60000));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return poster.bytesToWrite() == 0; }, 60000));
+
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray page = exchange(server.port(), "GET / HTTP/1.1\r\nConnection: close\r\n\r\n");
+    const qint64 waited = clock.elapsed();
+    EXPECT_TRUE(page.startsWith("HTTP/1.1 200")) << page.left(100).toStdString();
+    EXPECT_LT(waited, 3000);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return poster.bytesAvailable() > 0; }, 60000));
+    const QByteArray answer = poster.readAll();
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 303")) << answer.left(100).toStdString();
+    EXPECT_TRUE(answer.contains("\r\nLocation: /\r\n")) << answer.left(300).toStdString();
+    const long grown = peakMegabytes() - before;
+    long bound = 4 * size / (1 << 20);
+#if defined(__SANITIZE_ADDRESS__)
+    // The blocks freed while the body came in stay resident in the sanitizer's quarantine.
+    bound += 256;
+#endif
+    EXPECT_LT(grown, bound) << grown << " MB more at the peak";
+    std::printf("a 64 MB form of separators: the peak grew by %ld MB, another client waited "
+                "%lld ms\n",
+                grown, static_cast<long long>(waited));
 }
 
 // The library-server program, sent 60,000 requests for a score in one write by a client that

@@ -14,6 +14,7 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -136,8 +137,12 @@ struct LibraryServer::Connection
     QByteArray buffer;
     // Bytes the request at the front needs in all, once its head has been read; 0 otherwise.
     qsizetype needed = 0;
-    // Whole requests read so far.
-    int requests = 0;
+    // A whole request has been read and its answer is not handed to the socket yet (a late
+    // score, a held form post).
+    bool answering = false;
+    // Since the connection was opened or its last answer was written: how long it has waited
+    // for its client.
+    std::chrono::steady_clock::time_point waitingSince = std::chrono::steady_clock::now();
 };
 
 QByteArray LibraryServer::Request::header(const QByteArray& name) const
@@ -151,13 +156,27 @@ QByteArray LibraryServer::Request::header(const QByteArray& name) const
 
 QString LibraryServer::Request::formValue(const QString& key) const
 {
-    for (const QByteArray& pair : body.split('&')) {
+    // A name percent-encodes each of its bytes in three at most: a longer one is not the key.
+    const qsizetype longestName = 3 * key.toUtf8().size();
+    qsizetype start = 0;
+    for (int field = 0; field < MaxFormFields && start <= body.size(); ++field) {
+        qsizetype end = body.indexOf('&', start);
+        if (end < 0)
+            end = body.size();
+        const QByteArrayView pair(body.constData() + start, end - start);
+        start = end + 1;
         const qsizetype equals = pair.indexOf('=');
-        const QByteArray name = equals < 0 ? pair : pair.left(equals);
-        if (QString::fromUtf8(QByteArray::fromPercentEncoding(name)) == key)
-            return equals < 0 ? QString()
-                              : QString::fromUtf8(QByteArray::fromPercentEncoding(
-                                    pair.mid(equals + 1).replace('+', ' ')));
+        const QByteArrayView name = equals < 0 ? pair : pair.first(equals);
+        if (name.size() > longestName ||
+            QString::fromUtf8(QByteArray::fromPercentEncoding(name.toByteArray())) != key)
+            continue;
+        if (equals < 0)
+            return {};
+        const QByteArrayView value = pair.sliced(equals + 1);
+        if (value.size() > MaxFormValue)
+            return {};
+        return QString::fromUtf8(
+            QByteArray::fromPercentEncoding(value.toByteArray().replace('+', ' ')));
     }
     return {};
 }
@@ -281,8 +300,10 @@ void LibraryServer::accept()
         });
         connect(socket, &QTcpSocket::bytesWritten, this, [this, connection] {
             connection->idle->start(m_idleTimeout);
-            if (connection->socket->bytesToWrite() == 0)
+            if (connection->socket->bytesToWrite() == 0) {
+                connection->waitingSince = std::chrono::steady_clock::now();
                 readFrom(connection);
+            }
         });
     }
 }
@@ -295,17 +316,30 @@ bool LibraryServer::makeRoomFor(const QHostAddress& peer)
         }) >= MaxConnectionsPerAddress;
     if (!addressFull && int(m_open.size()) < MaxConnections)
         return true;
-    // One client address never holds every slot, and a slow client never keeps out one that
-    // asks in time: the oldest that has not sent a whole request yet goes.
-    const auto slow = std::find_if(m_open.begin(), m_open.end(), [&](const Connection* open) {
-        return open->requests == 0 && (!addressFull || open->peer == peer);
-    });
-    if (slow == m_open.end())
+    // One client address never holds every slot, and a client that is slow to ask (or keeps its
+    // connection for later) never keeps out one that asks now: of those waiting for their
+    // client, the one that has waited longest goes.
+    Connection* longest = nullptr;
+    for (Connection* open : m_open) {
+        const bool waiting = !open->answering && open->socket->bytesToWrite() == 0;
+        if (waiting && (!addressFull || open->peer == peer) &&
+            (!longest || open->waitingSince < longest->waitingSince))
+            longest = open;
+    }
+    if (!longest)
         return false;
-    QTcpSocket* socket = (*slow)->socket;
-    m_open.erase(slow);
-    // One refused already (its deadline has passed) is on its way out.
-    if (socket->state() == QAbstractSocket::ConnectedState)
+    QTcpSocket* socket = longest->socket;
+    const bool idle = longest->buffer.isEmpty() && socket->bytesAvailable() == 0;
+    std::erase(m_open, longest);
+    longest->buffer.clear();
+    // One refused already (its deadline has passed) is on its way out. One idle between
+    // requests is closed as a server closes a kept-alive connection; one with a request under
+    // way is told why.
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        return true;
+    if (idle)
+        socket->disconnectFromHost();
+    else
         refuse(socket, 503);
     return true;
 }
@@ -322,7 +356,8 @@ void LibraryServer::readFrom(const std::shared_ptr<Connection>& connection)
     QTcpSocket* socket = connection->socket;
     for (;;) {
         // One request at a time: the next is looked at once the answer to this one is written.
-        if (socket->state() != QAbstractSocket::ConnectedState || socket->bytesToWrite() > 0) {
+        if (socket->state() != QAbstractSocket::ConnectedState || connection->answering ||
+            socket->bytesToWrite() > 0) {
             connection->deadline->stop();
             return;
         }
@@ -333,14 +368,13 @@ void LibraryServer::readFrom(const std::shared_ptr<Connection>& connection)
             const Parse parse = parseRequest(connection->buffer, request, &needed);
             if (parse == Parse::Complete) {
                 connection->needed = 0;
-                ++connection->requests;
                 // A large request read before must not keep its room for the connection's
                 // lifetime.
                 if (connection->buffer.capacity() > 2 * connection->buffer.size() + MaxHead)
                     connection->buffer.squeeze();
                 // The next request has a deadline of its own.
                 connection->deadline->stop();
-                answer(socket, request, request.header("Connection").toLower() == "close");
+                answer(connection, request, request.header("Connection").toLower() == "close");
                 continue;
             }
             if (parse != Parse::Incomplete) {
@@ -408,8 +442,16 @@ LibraryServer::Parse LibraryServer::parseRequest(QByteArray& buffer, Request& re
         *needed = headEnd + 4 + length;
     if (buffer.size() < headEnd + 4 + length)
         return Parse::Incomplete;
-    request.body = buffer.mid(headEnd + 4, length);
-    buffer.remove(0, headEnd + 4 + length);
+    if (buffer.size() == headEnd + 4 + length) {
+        // The usual case, and the one of a large body: the buffer holds this request alone and
+        // becomes its body rather than being copied.
+        request.body = std::move(buffer);
+        request.body.remove(0, headEnd + 4);
+        buffer = QByteArray();
+    } else {
+        request.body = buffer.mid(headEnd + 4, length);
+        buffer.remove(0, headEnd + 4 + length);
+    }
     const qsizetype query = request.target.indexOf('?');
     request.path = QString::fromUtf8(
         QByteArray::fromPercentEncoding(query < 0 ? request.target : request.target.left(query)));
@@ -419,8 +461,10 @@ LibraryServer::Parse LibraryServer::parseRequest(QByteArray& buffer, Request& re
     return Parse::Complete;
 }
 
-void LibraryServer::answer(QTcpSocket* socket, const Request& request, bool close)
+void LibraryServer::answer(const std::shared_ptr<Connection>& connection, const Request& request,
+                           bool close)
 {
+    QTcpSocket* socket = connection->socket;
     int status = 200;
     QByteArray type = "text/html; charset=utf-8";
     QByteArray body;
@@ -462,6 +506,8 @@ void LibraryServer::answer(QTcpSocket* socket, const Request& request, bool clos
             extra.append("Location: " + entry->location);
         }
     } else if (request.path == QLatin1String("/") && post && m_holdEntryPosts) {
+        // Its client waits for an answer that never comes, until the connection is idle.
+        connection->answering = true;
         log(request, 0);
         if (m_keepRequests)
             m_requests.push_back(request);
@@ -549,14 +595,16 @@ void LibraryServer::answer(QTcpSocket* socket, const Request& request, bool clos
     head += "\r\n";
     if (request.method != "HEAD")
         head += body;
-    const auto send = [socket, head, close] {
-        socket->write(head);
+    const auto send = [connection, head, close] {
+        connection->answering = false;
+        connection->socket->write(head);
         if (close)
-            socket->disconnectFromHost();
+            connection->socket->disconnectFromHost();
     };
-    if (download.match(request.path).hasMatch() && m_scoreDelay > 0)
+    if (download.match(request.path).hasMatch() && m_scoreDelay > 0) {
+        connection->answering = true;
         QTimer::singleShot(m_scoreDelay, socket, send);
-    else
+    } else
         send();
 
     log(request, status);

@@ -28,6 +28,8 @@ class QFile;
 // connections is capped, also per client address. A connection's requests are taken one at a
 // time: the next is read only once the answer to the one before is written, so a client that
 // sends many and reads nothing has one answer and a bounded part of its requests held here.
+// A form body is read only as far as its first MaxFormFields fields, so that its cost does not
+// grow with what a client sends.
 class LibraryServer : public QObject
 {
     Q_OBJECT
@@ -50,7 +52,8 @@ public:
 
         // First header of that name (case ignored); null when absent.
         QByteArray header(const QByteArray& name) const;
-        // Value of a field of an application/x-www-form-urlencoded body (decoded).
+        // Value of a field of an application/x-www-form-urlencoded body (decoded), looked for
+        // among its first MaxFormFields fields; a value longer than MaxFormValue is not taken.
         QString formValue(const QString& key) const;
     };
     struct Score
@@ -72,11 +75,14 @@ public:
     static constexpr qint64 MaxBody = 64 << 20;
     static constexpr qsizetype MaxHead = 64 << 10;
     static constexpr std::size_t MaxParts = 256;
+    static constexpr int MaxFormFields = 256;
+    static constexpr qsizetype MaxFormValue = 64 << 10;
     static constexpr int MaxConnections = 64;
     // The player itself keeps up to about a dozen connections open to the library. When the
-    // slots (of everyone, or of the newcomer's address) are taken, the oldest connection that
-    // has not yet sent a whole request makes room for the newcomer; only when every one has is
-    // the newcomer refused (503).
+    // slots (of everyone, or of the newcomer's address) are taken, a connection that waits for
+    // its client (new, idle between requests, or with its next request still coming in) makes
+    // room for the newcomer, the one that has waited longest first; only when every one is
+    // being answered is the newcomer refused (503).
     static constexpr int MaxConnectionsPerAddress = 16;
     // What a connection's socket holds of the bytes its client sent ahead.
     static constexpr qint64 ReadBufferSize = 1 << 20;
@@ -149,7 +155,7 @@ private:
     bool makeRoomFor(const QHostAddress& peer);
     void readFrom(const std::shared_ptr<Connection>& connection);
     void refuse(QTcpSocket* socket, int status);
-    void answer(QTcpSocket* socket, const Request& request, bool close);
+    void answer(const std::shared_ptr<Connection>& connection, const Request& request, bool close);
     void log(const Request& request, int status);
 
     // Open connections, oldest first (before the server, whose sockets leave it when they go).
