@@ -404,9 +404,10 @@ int ConductorRenderer::renderTail(fluid_synth_t* synth, const Timeline& timeline
         }
         m_tailLeft = kMaxTailFrames;
         m_tailFading = false;
+        m_tailQuiet = 0;
     }
-    if (!m_tailFading &&
-        (m_tailLeft <= kTailFadeFrames || fluid_synth_get_active_voice_count(synth) == 0)) {
+    if (!m_tailFading && (m_tailLeft <= kTailFadeFrames || m_tailQuiet >= kTailQuietFrames ||
+                          fluid_synth_get_active_voice_count(synth) == 0)) {
         m_tailFading = true;
         m_tailLeft = std::min<std::int64_t>(m_tailLeft, kTailFadeFrames);
     }
@@ -427,6 +428,10 @@ int ConductorRenderer::renderTail(fluid_synth_t* synth, const Timeline& timeline
     SynthHost::instance().process(limit, 2 * groups, outs);
     playClick(0, limit);
     mixStems(limit, true, settings);
+    float peak = 0.0f;
+    for (int i = 0; i < limit; ++i)
+        peak = std::max({peak, std::abs(mixLeft[i]), std::abs(mixRight[i])});
+    m_tailQuiet = peak < kTailQuietLevel ? m_tailQuiet + limit : 0;
     m_fadeLeft = m_tailFading ? m_tailLeft : -1;
     m_tailLeft -= limit;
     return limit;

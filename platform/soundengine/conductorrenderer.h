@@ -29,6 +29,10 @@ struct ConductorRenderer
     // releases it, for at most kMaxTailFrames, and the last kTailFadeFrames fade to silence.
     static constexpr int kMaxTailFrames = 2 * 44100;
     static constexpr int kTailFadeFrames = 882; // 20 ms
+    // A release that stays under this level (-60 dB) for kTailQuietFrames has died away,
+    // whatever voices still linger.
+    static constexpr float kTailQuietLevel = 1e-3f;
+    static constexpr int kTailQuietFrames = 4410; // 100 ms
 
     // What the GUI has set, taken up at the start of each block.
     struct Settings
@@ -141,6 +145,7 @@ private:
     // silence has begun.
     std::int64_t m_tailLeft = -1;
     bool m_tailFading = false;
+    std::int64_t m_tailQuiet = 0; // frames of the release under kTailQuietLevel, in a row
     // The frames the fade had left at the start of the last block; -1: that block was not faded.
     std::int64_t m_fadeLeft = -1;
 };
