@@ -232,18 +232,14 @@ void RtAudioDeviceApi::create()
     }
 }
 
-void RtAudioDeviceApi::letGo(bool counted)
+void RtAudioDeviceApi::letGo(bool hung)
 {
     if (!m_thread)
         return;
     const int api = m_api;
     if (m_link)
         m_link->watch.cutOff();
-    if (counted) {
-        ++g_givenUp;
-        ++g_givenUpOfApi[std::size_t(api)];
-    }
-    m_thread->giveUp([audio = m_audio.release(), link = m_link.release(), api, counted] {
+    const auto closeAndDelete = [audio = m_audio.release(), link = m_link.release()] {
         try {
             if (audio && audio->isStreamOpen())
                 audio->closeStream();
@@ -251,11 +247,27 @@ void RtAudioDeviceApi::letGo(bool counted)
         }
         delete audio;
         delete link;
-        if (counted) {
-            --g_givenUpOfApi[std::size_t(api)];
-            --g_givenUp;
-        }
-    });
+    };
+    // A client that answers is closed and deleted before this returns, on its thread.
+    if (!hung && m_thread->run(closeAndDelete, ControlLimitMs)) {
+        m_thread.reset();
+        return;
+    }
+    ++g_givenUp;
+    ++g_givenUpOfApi[std::size_t(api)];
+    const auto released = [api] {
+        --g_givenUpOfApi[std::size_t(api)];
+        --g_givenUp;
+    };
+    if (hung) {
+        m_thread->giveUp([closeAndDelete, released] {
+            closeAndDelete();
+            released();
+        });
+    } else {
+        // The close is under way on the thread: it deletes the client when it returns.
+        m_thread->giveUp(released);
+    }
     m_thread.reset();
 }
 

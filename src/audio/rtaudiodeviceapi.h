@@ -78,10 +78,11 @@ private:
     template <typename Call>
     auto onCallThread(const char* operation, int limitMs, Call call);
     void create();
-    // Gives the client (RtAudio, its stream and thread) up: it is closed and deleted on its
-    // thread once the call under way returns. counted: it may hang there (a call outlasted its
-    // limit, or its stream stalled).
-    void letGo(bool counted);
+    // Lets the client (RtAudio, its stream and thread) go: it is closed and deleted on its
+    // thread, waited for at most ControlLimitMs. hung: a call outlasted its limit or the stream
+    // stalled; nothing is waited for, and the closing follows the call under way. A client not
+    // closed in time counts as given up until it is.
+    void letGo(bool hung);
     // Audio thread: tells the client once that the stream is dead.
     void lose();
 
