@@ -326,6 +326,10 @@ bool AudioLayerPrivateRtAudioBackend::openCurrentDevice()
         unsigned frames = RequestedBufferFrames;
         // The new stream waits for resume() to start it.
         m_started = false;
+        // A running stream is cut by its own audio thread first: a close from here would wait
+        // for the device layer's lock as an abort does.
+        if (isRunning())
+            cutStream("openCurrentDevice");
         try {
             // Closing ends the audio thread's callbacks of the old stream.
             if (m_api->isStreamOpen())
@@ -339,6 +343,7 @@ bool AudioLayerPrivateRtAudioBackend::openCurrentDevice()
             m_streamRate = granted;
             m_stage.setDeviceRate(granted);
             m_lost = false;
+            m_cutAsked = false;
         } catch (const AudioDeviceError&) {
             writeLog(QStringLiteral("[AudioEngine]Can't open STREAM"));
             throw;
@@ -357,6 +362,8 @@ bool AudioLayerPrivateRtAudioBackend::openCurrentDevice()
 bool AudioLayerPrivateRtAudioBackend::closeStream()
 {
     m_started = false;
+    if (isRunning())
+        cutStream("closeStream");
     try {
         if (m_api->isStreamOpen())
             m_api->closeStream();
