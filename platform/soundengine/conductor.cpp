@@ -309,27 +309,36 @@ int Conductor::renderBlock(fluid_synth_t* synth, float** channels, int channelCo
             r.seek(synth, m_timeline, jump, false);
             continue;
         }
-        if (!r.countingIn() && r.position + 1e-6 >= end) {
-            if (!(m_loop.load() && m_rangeSet.load())) {
-                ended = true;
-                break;
-            }
-            // The end of a lap: round again from the range's start.
-            m_lap.store(++lap);
-            r.seek(synth, m_timeline, m_rangeStart.load(), false);
-            if (m_repeatedCountIn.load())
-                r.startCountIn(m_timeline, speedFor(lap));
-            continue;
-        }
+        const int wanted = std::min(frames - done, ConductorRenderer::kMaxBlock);
+        int n = 0;
         settings.speed = speedFor(lap);
-        const int n =
-            r.render(synth, m_timeline, std::min(frames - done, ConductorRenderer::kMaxBlock),
-                     settings, end);
+        if (!r.countingIn() && (r.inTail() || r.position + 1e-6 >= end)) {
+            if (!r.inTail() && m_loop.load() && m_rangeSet.load()) {
+                // The end of a lap: round again from the range's start.
+                m_lap.store(++lap);
+                r.seek(synth, m_timeline, m_rangeStart.load(), false);
+                if (m_repeatedCountIn.load())
+                    r.startCountIn(m_timeline, speedFor(lap));
+                continue;
+            }
+            // The end: what still sounds is released, and the play ends with its release,
+            // which starts a block of its own.
+            if (!r.inTail() && done > 0)
+                break;
+            n = r.renderTail(synth, m_timeline, wanted, settings);
+            if (n > 0) {
+                m_master->process(r.mixLeft.get(), r.mixRight.get(), n);
+                r.fadeTail(r.mixLeft.get(), r.mixRight.get(), n);
+            }
+        } else {
+            n = r.render(synth, m_timeline, wanted, settings, end);
+            if (n > 0)
+                m_master->process(r.mixLeft.get(), r.mixRight.get(), n);
+        }
         if (n <= 0) {
             ended = true;
             break;
         }
-        m_master->process(r.mixLeft.get(), r.mixRight.get(), n);
         if (channelCount == 1) {
             for (int i = 0; i < n; ++i)
                 channels[0][done + i] = 0.5f * (r.mixLeft[i] + r.mixRight[i]);
@@ -341,11 +350,6 @@ int Conductor::renderBlock(fluid_synth_t* synth, float** channels, int channelCo
     }
     m_position.store(r.frame(), std::memory_order_relaxed);
     m_countingIn.store(r.countingIn(), std::memory_order_relaxed);
-    const bool atEnd =
-        !r.countingIn() &&
-        r.position + 1e-6 >= static_cast<double>(std::min(m_rangeEnd.load(), r.lengthFrames));
-    if (atEnd && !(m_loop.load() && m_rangeSet.load()))
-        ended = true;
     if (ended) {
         m_ended.store(true);
         if (done == 0) {

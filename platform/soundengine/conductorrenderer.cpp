@@ -121,6 +121,8 @@ void ConductorRenderer::seek(fluid_synth_t* synth, const Timeline& timeline, std
                              bool cut)
 {
     position = static_cast<double>(std::clamp<std::int64_t>(to, 0, lengthFrames));
+    m_tailLeft = -1;
+    m_tailFading = false;
     const auto before = [](const auto& e, std::int64_t f) { return e.frame < f; };
     next = static_cast<std::size_t>(
         std::lower_bound(events.begin(), events.end(), frame(), before) - events.begin());
@@ -333,6 +335,13 @@ int ConductorRenderer::render(fluid_synth_t* synth, const Timeline& timeline, in
         m_countInLeft -= limit;
     }
 
+    mixStems(limit, clicked, settings);
+    return limit;
+}
+
+void ConductorRenderer::mixStems(int limit, bool clicked, const Settings& settings)
+{
+    const int groups = static_cast<int>(stems.size());
     bool anySolo = false;
     for (const auto& m : musicians)
         anySolo = anySolo || m->isSolo();
@@ -371,7 +380,73 @@ int ConductorRenderer::render(fluid_synth_t* synth, const Timeline& timeline, in
             mixRight[i] += c;
         }
     }
+}
+
+int ConductorRenderer::renderTail(fluid_synth_t* synth, const Timeline& timeline, int frames,
+                                  const Settings& settings)
+{
+    if (m_tailLeft < 0) {
+        // The note-offs that fall on the end itself, then anything a pedal or a let-ring holds.
+        for (;
+             next < events.size() && static_cast<double>(events[next].frame) <= position + kEpsilon;
+             ++next) {
+            const PerformanceEvent& e = events[next];
+            if (e.kind == PerformanceKind::NoteOff || e.kind == PerformanceKind::NoteEnd)
+                apply(synth, timeline, e, settings.transposition);
+        }
+        endAllNotes(timeline);
+        for (const auto& m : musicians) {
+            for (int channel : m->channels()) {
+                fluid_synth_cc(synth, channel, 64, 0);
+                fluid_synth_cc(synth, channel, 66, 0);
+                fluid_synth_all_notes_off(synth, channel);
+            }
+        }
+        m_tailLeft = kMaxTailFrames;
+        m_tailFading = false;
+        m_tailQuiet = 0;
+    }
+    if (!m_tailFading && (m_tailLeft <= kTailFadeFrames || m_tailQuiet >= kTailQuietFrames ||
+                          fluid_synth_get_active_voice_count(synth) == 0)) {
+        m_tailFading = true;
+        m_tailLeft = std::min<std::int64_t>(m_tailLeft, kTailFadeFrames);
+    }
+    // A block before the fade ends where the fade begins.
+    const std::int64_t until = m_tailFading ? m_tailLeft : m_tailLeft - kTailFadeFrames;
+    const int limit = static_cast<int>(std::min<std::int64_t>({frames, kMaxBlock, until}));
+    if (limit <= 0)
+        return 0;
+    const int groups = static_cast<int>(stems.size());
+    float* outs[2 * SynthHost::kAudioGroups];
+    for (int g = 0; g < groups; ++g) {
+        std::memset(stems[g].left.get(), 0, sizeof(float) * limit);
+        std::memset(stems[g].right.get(), 0, sizeof(float) * limit);
+        outs[2 * g] = stems[g].left.get();
+        outs[2 * g + 1] = stems[g].right.get();
+    }
+    std::memset(m_clickBuffer.get(), 0, sizeof(float) * limit);
+    SynthHost::instance().process(limit, 2 * groups, outs);
+    playClick(0, limit);
+    mixStems(limit, true, settings);
+    float peak = 0.0f;
+    for (int i = 0; i < limit; ++i)
+        peak = std::max({peak, std::abs(mixLeft[i]), std::abs(mixRight[i])});
+    m_tailQuiet = peak < kTailQuietLevel ? m_tailQuiet + limit : 0;
+    m_fadeLeft = m_tailFading ? m_tailLeft : -1;
+    m_tailLeft -= limit;
     return limit;
+}
+
+void ConductorRenderer::fadeTail(float* left, float* right, int frames) const
+{
+    if (m_fadeLeft < 0)
+        return;
+    for (int i = 0; i < frames; ++i) {
+        const float gain =
+            static_cast<float>(m_fadeLeft - i - 1) / static_cast<float>(kTailFadeFrames);
+        left[i] *= gain;
+        right[i] *= gain;
+    }
 }
 
 } // namespace wyn

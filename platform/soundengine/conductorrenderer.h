@@ -25,6 +25,14 @@ struct Timeline;
 struct ConductorRenderer
 {
     static constexpr int kMaxBlock = 1024; // larger requests are rendered in pieces
+    // The release after the end of a play: what still sounds dies away as its instrument
+    // releases it, for at most kMaxTailFrames, and the last kTailFadeFrames fade to silence.
+    static constexpr int kMaxTailFrames = 2 * 44100;
+    static constexpr int kTailFadeFrames = 882; // 20 ms
+    // A release that stays under this level (-60 dB) for kTailQuietFrames has died away,
+    // whatever voices still linger.
+    static constexpr float kTailQuietLevel = 1e-3f;
+    static constexpr int kTailQuietFrames = 4410; // 100 ms
 
     // What the GUI has set, taken up at the start of each block.
     struct Settings
@@ -62,6 +70,17 @@ struct ConductorRenderer
     int render(fluid_synth_t* synth, const Timeline& timeline, int frames, const Settings& settings,
                double end);
 
+    // Renders up to `frames` (<= kMaxBlock) output frames of the release after the end into
+    // mixLeft/mixRight: the first call releases every note (the events at the end frame first,
+    // then the pedals and whatever still holds). Returns the frames rendered; 0 once the release
+    // is over. seek() starts a new one.
+    int renderTail(fluid_synth_t* synth, const Timeline& timeline, int frames,
+                   const Settings& settings);
+    bool inTail() const { return m_tailLeft >= 0; }
+    // Fades the last renderTail() block once it has passed the master section (whose reverb
+    // rings on past the synth's voices).
+    void fadeTail(float* left, float* right, int frames) const;
+
     // Score frame of the playing position.
     std::int64_t frame() const { return static_cast<std::int64_t>(position + 1e-6); }
 
@@ -98,6 +117,9 @@ private:
     bool silenced(int musician, bool anySolo) const;
     void startClick(bool firstBeat);
     void playClick(int from, int to);
+    // Mixes the stems' first `limit` frames (and the click) into mixLeft/mixRight through the
+    // musicians' gates and effects chains.
+    void mixStems(int limit, bool clicked, const Settings& settings);
 
     // The key each (channel, key) was struck with, so that its note-off reaches it even when
     // the transposition changed meanwhile.
@@ -118,6 +140,14 @@ private:
     double m_countInBeat = 0.0;
     int m_countInBeats = 0;
     int m_countInNextBeat = 0;
+
+    // The release after the end: frames left (-1 before it starts), and whether the fade to
+    // silence has begun.
+    std::int64_t m_tailLeft = -1;
+    bool m_tailFading = false;
+    std::int64_t m_tailQuiet = 0; // frames of the release under kTailQuietLevel, in a row
+    // The frames the fade had left at the start of the last block; -1: that block was not faded.
+    std::int64_t m_fadeLeft = -1;
 };
 
 } // namespace wyn

@@ -73,14 +73,16 @@ public:
 signals:
     // After about every 50 ms of audio. Emitted on the audio thread.
     void notify();
-    // The feeder ran dry or was stopped, and is no longer pulled. Emitted on the audio thread,
-    // before setFeeder() or resume() can take over; never for a feeder abandoned with
+    // The feeder ran dry or was stopped, and is no longer pulled. Emitted on the audio thread
+    // (on the GUI thread when resume() lost the stream), before setFeeder() or resume() can take
+    // over; never for a feeder abandoned with
     // abandonFeeder(), which answers it instead. Receivers must not call back into the back end.
     void feederEnded(wyn::AudioFeeder* feeder);
-    // The device stopped taking buffers (its sound server went away, it was unplugged): the
-    // stream is dead and the next resume() opens it anew. Emitted once per loss on the audio
-    // thread, just before the end of the feeder that was playing (feederEnded). Receivers must
-    // not call back into the back end.
+    // The device stopped taking buffers (its sound server went away, it was unplugged, or it did
+    // not answer a call in time): the stream is dead and the next resume() opens it anew.
+    // Emitted once per loss on the audio thread (on the GUI thread when a call of the GUI thread
+    // gave the stream up), before the end of the feeder that was playing (feederEnded, or the
+    // feeder abandonFeeder() answers). Receivers must not call back into the back end.
     void outputLost();
 
 protected:

@@ -55,14 +55,29 @@ AudioLayerPrivateRtAudioBackend::AudioLayerPrivateRtAudioBackend(
 
 AudioLayerPrivateRtAudioBackend::~AudioLayerPrivateRtAudioBackend()
 {
+    if (m_api->isStreamRunning())
+        cutStream("~AudioLayerPrivateRtAudioBackend");
     try {
-        if (m_api->isStreamRunning())
-            m_api->stopStream();
         if (m_api->isStreamOpen())
             m_api->closeStream();
     } catch (const AudioDeviceError& error) {
         logError("~AudioLayerPrivateRtAudioBackend", error);
     }
+}
+
+void AudioLayerPrivateRtAudioBackend::deviceCallFailed(const char* operation,
+                                                       const AudioDeviceError& error, bool wasOpen)
+{
+    logError(operation, error);
+    // The device layer gave the stream up (it did not answer in time): it is lost, as when the
+    // audio thread finds its device gone. Told from here without the mutex, which the audio
+    // thread may hold while it is stuck; whoever hears of the loss takes the feeder's end from
+    // the caller (abandonFeeder) or from feederEnded.
+    if (!wasOpen || m_api->isStreamOpen() || m_lost.exchange(true))
+        return;
+    m_started = false;
+    m_ended = true;
+    emit outputLost();
 }
 
 void AudioLayerPrivateRtAudioBackend::logError(const char* operation,
@@ -96,6 +111,13 @@ int AudioLayerPrivateRtAudioBackend::state()
 
 void AudioLayerPrivateRtAudioBackend::stop()
 {
+    if (m_ended.load()) {
+        // The device may still play what it holds of a feeder that ended: a stop cuts it.
+        if (isRunning())
+            cutStream("stop");
+        m_state = Stopped;
+        return;
+    }
     if (m_state == Stopped)
         return;
     // Without the mutex: a callback stuck inside the feeder must not hold up the GUI thread.
@@ -116,18 +138,42 @@ void AudioLayerPrivateRtAudioBackend::suspend()
         midiBackend()->allSoundOff();
         midiBackend()->resetAll();
     }
-    try {
-        if (isRunning())
-            m_api->stopStream();
-    } catch (const AudioDeviceError& error) {
-        logError("suspend", error);
-    }
+    if (isRunning())
+        cutStream("suspend");
     m_state = Suspended;
+}
+
+void AudioLayerPrivateRtAudioBackend::cutStream(const char* operation, bool askAudioThread)
+{
+    if (!askAudioThread) {
+        abortStream(operation);
+        return;
+    }
+    // The audio thread aborts the stream itself at its next buffer: an abort from another thread
+    // waits for the device layer's lock, which the audio thread takes again at once after each
+    // buffer (and holds while a server's write blocks), and may wait for long.
+    m_cutAsked = true;
+    QElapsedTimer timer;
+    timer.start();
+    const int limit = std::max(CutWaitMs, 4 * bufferPeriodMs());
+    while (isRunning() && timer.elapsed() < limit)
+        QThread::msleep(1);
+    if (isRunning())
+        abortStream(operation);
+}
+
+void AudioLayerPrivateRtAudioBackend::abortStream(const char* operation)
+{
+    const bool wasOpen = m_api->isStreamOpen();
+    try {
+        m_api->abortStream();
+    } catch (const AudioDeviceError& error) {
+        deviceCallFailed(operation, error, wasOpen);
+    }
 }
 
 void AudioLayerPrivateRtAudioBackend::resume()
 {
-    waitForDrain();
     m_started = false;
     // A lost stream is dead: it is opened anew, on the device as it is now.
     if (m_lost.load())
@@ -139,6 +185,7 @@ void AudioLayerPrivateRtAudioBackend::resume()
         std::lock_guard lock(m_mutex);
         m_ended = false;
         m_stopAsked = false;
+        m_cutAsked = false;
         if (m_openFailed) {
             writeLog(QStringLiteral("[AudioLayer] Failed to resume stream"));
             return;
@@ -150,25 +197,22 @@ void AudioLayerPrivateRtAudioBackend::resume()
             feeder->play();
     }
     m_state = Playing;
+    // A stream still running after its feeder's end goes on with the new one: what the device
+    // holds of the end is heard, and nothing waits for it.
+    if (isRunning()) {
+        m_started = true;
+        return;
+    }
+    const bool wasOpen = m_api->isStreamOpen();
     try {
-        if (isRunning())
-            m_api->abortStream();
         m_api->startStream();
         m_started = true;
     } catch (const AudioDeviceError& error) {
-        logError("resume", error);
+        deviceCallFailed("resume", error, wasOpen);
+        if (m_lost.load())
+            if (wyn::AudioFeeder* feeder = m_feeder.exchange(nullptr))
+                emit feederEnded(feeder);
     }
-}
-
-void AudioLayerPrivateRtAudioBackend::waitForDrain()
-{
-    if (!m_ended.load())
-        return;
-    QElapsedTimer timer;
-    timer.start();
-    const int limit = std::max(DrainWaitMs, 4 * bufferPeriodMs());
-    while (isRunning() && timer.elapsed() < limit)
-        QThread::msleep(1);
 }
 
 bool AudioLayerPrivateRtAudioBackend::rescan()
@@ -195,12 +239,8 @@ void AudioLayerPrivateRtAudioBackend::shutdown()
     m_started = false;
     if (midiEnabled())
         midiBackend()->resetAll();
-    try {
-        if (isRunning())
-            m_api->stopStream();
-    } catch (const AudioDeviceError& error) {
-        logError("shutdown", error);
-    }
+    if (isRunning())
+        cutStream("shutdown");
 }
 
 QList<int> AudioLayerPrivateRtAudioBackend::deviceList()
@@ -286,6 +326,10 @@ bool AudioLayerPrivateRtAudioBackend::openCurrentDevice()
         unsigned frames = RequestedBufferFrames;
         // The new stream waits for resume() to start it.
         m_started = false;
+        // A running stream is cut by its own audio thread first: a close from here would wait
+        // for the device layer's lock as an abort does.
+        if (isRunning())
+            cutStream("openCurrentDevice");
         try {
             // Closing ends the audio thread's callbacks of the old stream.
             if (m_api->isStreamOpen())
@@ -299,6 +343,7 @@ bool AudioLayerPrivateRtAudioBackend::openCurrentDevice()
             m_streamRate = granted;
             m_stage.setDeviceRate(granted);
             m_lost = false;
+            m_cutAsked = false;
         } catch (const AudioDeviceError&) {
             writeLog(QStringLiteral("[AudioEngine]Can't open STREAM"));
             throw;
@@ -317,6 +362,8 @@ bool AudioLayerPrivateRtAudioBackend::openCurrentDevice()
 bool AudioLayerPrivateRtAudioBackend::closeStream()
 {
     m_started = false;
+    if (isRunning())
+        cutStream("closeStream");
     try {
         if (m_api->isStreamOpen())
             m_api->closeStream();
@@ -365,12 +412,8 @@ QString AudioLayerPrivateRtAudioBackend::report()
 wyn::AudioFeeder* AudioLayerPrivateRtAudioBackend::abandonFeeder()
 {
     m_started = false;
-    try {
-        if (isRunning())
-            m_api->abortStream();
-    } catch (const AudioDeviceError& error) {
-        logError("abandonFeeder", error);
-    }
+    if (isRunning())
+        cutStream("abandonFeeder", false);
     // The audio thread may still be stuck inside the feeder holding the mutex: the end is
     // marked without it, so state() answers Stopped from here on.
     m_ended = true;
@@ -406,6 +449,8 @@ int AudioLayerPrivateRtAudioBackend::render(std::int16_t* output, unsigned frame
         emit notify();
     }
     std::fill(output, output + std::size_t(frames) * 2, std::int16_t(0));
+    if (m_cutAsked.load())
+        return AudioDeviceApi::Abort;
 
     std::unique_lock lock(m_mutex, std::try_to_lock);
     // The GUI thread is handing a feeder or a stream over: this buffer stays silent.
@@ -462,6 +507,8 @@ int AudioLayerPrivateRtAudioBackend::render(std::int16_t* output, unsigned frame
     // Reported under the mutex, so that a setFeeder() or resume() that follows comes after it.
     if (!abandoned)
         emit feederEnded(feeder);
-    // A feeder that ran dry is heard to its last frame; one stopped on purpose is cut at once.
-    return m_stopAsked.load() ? AudioDeviceApi::Abort : AudioDeviceApi::Drain;
+    // One stopped on purpose is cut at once. A feeder that ran dry is heard to its last frame:
+    // the stream runs on with silence, never drained (a drain holds the device layer's lock
+    // while the device plays out, and what it holds could no longer be cut).
+    return m_stopAsked.load() ? AudioDeviceApi::Abort : AudioDeviceApi::Continue;
 }

@@ -11,10 +11,11 @@
 // The output back end over the sound system: lists and names the devices, opens one 16-bit stereo
 // stream on the chosen device at the best of 44100, 48000 and 96000 Hz, and on the audio thread
 // pulls the feeder's 44100 Hz frames through the resampling stage into the stream. A feeder that
-// runs dry is heard to its last frame: the stream plays out what the device holds before it stops;
-// one stopped with stop() is cut at once. Failures are written to the core log, never shown. A
-// stream whose device goes away ends its feeder and is reported lost (outputLost); the next
-// resume() closes it and opens the device again.
+// runs dry is heard to its last frame: the stream runs on with silence, so that the device plays
+// out what it holds, until the next feeder plays on it or a stop() cuts it; a feeder stopped with
+// stop() is cut at once. Failures are written to the core log, never shown. A stream whose device
+// goes away, or whose device layer does not answer a call in time, ends its feeder and is
+// reported lost (outputLost); the next resume() closes it and opens the device again.
 //
 // Threads: every operation runs on the GUI thread except render(), which runs on the device's
 // audio thread. The mutex guards the feeder's hand-over, its end and the stage; the audio thread
@@ -33,8 +34,8 @@ public:
     static constexpr unsigned StartSilenceMs = 40;
     // The most frames a feeder is asked for at once, whatever buffer the device grants.
     static constexpr int MaxFeederFrames = 1024;
-    // The shortest time resume() gives a stream that drains after its feeder's end to stop.
-    static constexpr int DrainWaitMs = 200;
+    // The shortest time a cut waits for the audio thread to abort the stream itself.
+    static constexpr int CutWaitMs = 200;
     // A running stream that asks for no buffer for this long (or for eight buffer periods, when
     // longer) is dead.
     static constexpr int StalledStreamMs = 2000;
@@ -77,13 +78,20 @@ private:
     void streamLost() override;
     void logError(const char* operation, const AudioDeviceError& error) const;
     bool isRunning() const;
-    // After a feeder's end the stream plays what the device holds and then stops by itself:
-    // waits for that stop (a few buffers at most), so that it cannot come after a new start.
-    void waitForDrain();
+    // Aborts the stream: what the device holds is not heard. With askAudioThread the audio
+    // thread is asked to abort it, and a stream that goes on running past CutWaitMs is aborted
+    // from here; without, the audio thread is taken for stuck.
+    void cutStream(const char* operation, bool askAudioThread = true);
+    void abortStream(const char* operation);
+    // Logs a failed call of the device layer; a stream that was open and is no longer (given up
+    // as lost by the layer) is lost.
+    void deviceCallFailed(const char* operation, const AudioDeviceError& error, bool wasOpen);
 
     std::atomic<bool> m_ended{false};
     // Set by stop() until the next resume(): the feeder's end is a stop, not its last frame.
     std::atomic<bool> m_stopAsked{false};
+    // Set by cutStream() until the next resume(): the audio thread aborts the stream.
+    std::atomic<bool> m_cutAsked{false};
     // Set by the audio thread when the device went away; cleared by the next opening.
     std::atomic<bool> m_lost{false};
     bool m_openFailed = false;

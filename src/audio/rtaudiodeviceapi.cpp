@@ -1,10 +1,14 @@
 #include "audio/rtaudiodeviceapi.h"
 
+#include "audio/devicecallthread.h"
+
 #include <alsa/asoundlib.h>
 #include <rtaudio/RtAudio.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -27,24 +31,11 @@ thread_local CallError* t_callError = nullptr;
 // Set on a stream's audio thread by its first buffer.
 thread_local RtAudioDeviceApi::StreamLink* t_streamLink = nullptr;
 
-// Streams that stopped asking for buffers while RtAudio still called them running, with their
-// RtAudio. None is ever closed or destroyed: a call into one may never return (a JACK client
-// whose server died can hang in its close, holding the JACK library's lock), and its threads may
-// still use it. Reachable to the end, so that leak checkers do not count them.
-struct LeftBehindStream
-{
-    RtAudio* audio;
-    RtAudioDeviceApi::StreamLink* link;
-};
-std::vector<LeftBehindStream>& leftBehindStreams()
-{
-    static auto* streams = new std::vector<LeftBehindStream>;
-    return *streams;
-}
-
-// Set once a JACK stream has been left behind: any later JACK client of this process would wait
-// for the library's lock that its close may hold for good.
-std::atomic<bool> g_jackLeftBehind{false};
+// Clients given up whose last calls have not returned, in all and per RtAudio API: an API with
+// one is not used again until it returns (a JACK client whose server died can hang in its close
+// holding the JACK library's lock, which any later client of this process would wait for).
+std::atomic<int> g_givenUp{0};
+std::array<std::atomic<int>, RtAudio::NUM_APIS> g_givenUpOfApi{};
 
 std::int64_t steadyMs()
 {
@@ -59,11 +50,13 @@ int streamCallback(void* output, void*, unsigned frames, double, RtAudioStreamSt
 {
     auto* link = static_cast<RtAudioDeviceApi::StreamLink*>(user);
     t_streamLink = link;
-    if (link->leftBehind.load()) {
+    if (!link->watch.enter()) {
         std::fill_n(static_cast<std::int16_t*>(output), std::size_t(frames) * 2, std::int16_t(0));
         return AudioDeviceApi::Abort;
     }
-    return link->api->serve(static_cast<std::int16_t*>(output), frames);
+    const int answer = link->api->serve(static_cast<std::int16_t*>(output), frames);
+    link->watch.leave(steadyMs(), true);
+    return answer;
 }
 
 // Any thread: RtAudio's error or warning, once a stream has been opened with this callback.
@@ -77,12 +70,14 @@ void errorCallback(RtAudioError::Type type, const std::string& message)
         }
         return;
     }
-    if (RtAudioDeviceApi::StreamLink* link = t_streamLink; link && !link->leftBehind.load())
+    if (RtAudioDeviceApi::StreamLink* link = t_streamLink; link && link->watch.enter()) {
         link->api->streamError(type == RtAudioError::WARNING);
+        link->watch.leave(steadyMs(), false);
+    }
 }
 
-// Runs an RtAudio call of the GUI thread, turning its error into AudioDeviceError, whether
-// RtAudio raises it or hands it to the error callback.
+// Runs an RtAudio call, turning its error into AudioDeviceError, whether RtAudio raises it or
+// hands it to the error callback.
 template <typename Call>
 auto guarded(Call call) -> decltype(call())
 {
@@ -110,11 +105,89 @@ auto guarded(Call call) -> decltype(call())
     }
 }
 
+// What the call thread makes: the RtAudio, or why it could not, and the API it was working on
+// (read by the caller when the making outlasts its limit).
+struct MadeClient
+{
+    std::unique_ptr<RtAudio> audio;
+    std::string failure;
+    std::atomic<int> api{RtAudio::UNSPECIFIED};
+};
+
+bool usable(RtAudio::Api api)
+{
+    return g_givenUpOfApi[std::size_t(api)].load() == 0;
+}
+
+// On the call thread: the named API, or the first API with a device, else the last one, as
+// RtAudio chooses when left to it; but each made for one API, whose warnings are off before it
+// looks for devices (left to choose, RtAudio looks while it is made, and writes them to the
+// standard error).
+void makeClient(MadeClient& made, const std::string& apiName)
+{
+    try {
+        if (!apiName.empty()) {
+            const RtAudio::Api api = RtAudio::getCompiledApiByName(apiName);
+            if (api == RtAudio::UNSPECIFIED) {
+                made.failure = "audio API " + apiName + " is not available";
+                return;
+            }
+            if (!usable(api)) {
+                made.failure = "audio API " + apiName +
+                               " cannot be used again: an earlier stream of it stopped answering";
+                return;
+            }
+            made.api = api;
+            made.audio = std::make_unique<RtAudio>(api);
+            made.audio->showWarnings(false);
+            return;
+        }
+        std::vector<RtAudio::Api> apis;
+        RtAudio::getCompiledApi(apis);
+        for (const RtAudio::Api api : apis) {
+            if (!usable(api))
+                continue;
+            made.audio.reset();
+            made.api = api;
+            made.audio = std::make_unique<RtAudio>(api);
+            made.audio->showWarnings(false);
+            if (made.audio->getDeviceCount() > 0)
+                break;
+        }
+        if (!made.audio)
+            made.failure = "no usable audio API is built into RtAudio";
+    } catch (const RtAudioError& error) {
+        made.audio.reset();
+        made.failure = error.getMessage();
+    }
+}
+
+std::string noAnswer(const char* operation, int limitMs)
+{
+    return std::string(operation) + ": the sound system did not answer within " +
+           std::to_string(limitMs) + " ms";
+}
+
 } // namespace
 
 RtAudioDeviceApi::RtAudioDeviceApi(const QString& apiName) : m_apiName(apiName)
 {
     create();
+}
+
+RtAudioDeviceApi::~RtAudioDeviceApi()
+{
+    try {
+        if (isStreamOpen())
+            closeStream();
+    } catch (const AudioDeviceError&) {
+    }
+    letGo(false);
+}
+
+int RtAudioDeviceApi::givenUpCount()
+{
+    return g_givenUp.load();
 }
 
 void RtAudioDeviceApi::create()
@@ -124,43 +197,104 @@ void RtAudioDeviceApi::create()
         return true;
     }();
     (void)alsaQuiet;
-    m_audio.reset();
+    letGo(false);
     m_failure.clear();
-    try {
-        if (!m_apiName.isEmpty()) {
-            const RtAudio::Api api = RtAudio::getCompiledApiByName(m_apiName.toStdString());
-            if (api == RtAudio::UNSPECIFIED) {
-                m_failure = "audio API " + m_apiName.toStdString() + " is not available";
-                return;
-            }
-            if (api == RtAudio::UNIX_JACK && g_jackLeftBehind.load()) {
-                m_failure = "JACK cannot be used again until the program starts anew: an "
-                            "earlier JACK stream stopped answering";
-                return;
-            }
-            m_audio = std::make_unique<RtAudio>(api);
-            m_audio->showWarnings(false);
+    const std::string apiName = m_apiName.toStdString();
+    for (;;) {
+        if (g_givenUp.load() >= MaxGivenUp) {
+            m_failure = "the sound system stopped answering too often: no sound until the "
+                        "program starts anew";
             return;
         }
-        // The first API with a device, else the last one, as RtAudio chooses when left to it;
-        // but each made for one API, whose warnings are off before it looks for devices (left
-        // to choose, RtAudio looks while it is made, and writes them to the standard error).
-        std::vector<RtAudio::Api> apis;
-        RtAudio::getCompiledApi(apis);
-        for (const RtAudio::Api api : apis) {
-            if (api == RtAudio::UNIX_JACK && g_jackLeftBehind.load())
-                continue;
-            m_audio.reset();
-            m_audio = std::make_unique<RtAudio>(api);
-            m_audio->showWarnings(false);
-            if (m_audio->getDeviceCount() > 0)
-                break;
+        auto made = std::make_shared<MadeClient>();
+        auto thread = std::make_unique<DeviceCallThread>();
+        if (thread->run([made, apiName] { makeClient(*made, apiName); }, ProbeLimitMs)) {
+            m_thread = std::move(thread);
+            m_audio = std::move(made->audio);
+            m_failure = made->failure;
+            m_api = made->api.load();
+            return;
         }
-        if (!m_audio)
-            m_failure = "no audio API is built into RtAudio";
-    } catch (const RtAudioError& error) {
-        m_audio.reset();
-        m_failure = error.getMessage();
+        // The API being looked at did not answer: it is left to its thread, and the next round
+        // passes it by.
+        const int api = made->api.load();
+        ++g_givenUp;
+        ++g_givenUpOfApi[std::size_t(api)];
+        thread->giveUp([made, api] {
+            made->audio.reset();
+            --g_givenUpOfApi[std::size_t(api)];
+            --g_givenUp;
+        });
+        if (!apiName.empty() || api == RtAudio::UNSPECIFIED) {
+            m_failure = noAnswer("looking for devices", ProbeLimitMs);
+            return;
+        }
+    }
+}
+
+void RtAudioDeviceApi::letGo(bool hung)
+{
+    if (!m_thread)
+        return;
+    const int api = m_api;
+    if (m_link)
+        m_link->watch.cutOff();
+    const auto closeAndDelete = [audio = m_audio.release(), link = m_link.release()] {
+        try {
+            if (audio && audio->isStreamOpen())
+                audio->closeStream();
+        } catch (const RtAudioError&) {
+        }
+        delete audio;
+        delete link;
+    };
+    // A client that answers is closed and deleted before this returns, on its thread.
+    if (!hung && m_thread->run(closeAndDelete, ControlLimitMs)) {
+        m_thread.reset();
+        return;
+    }
+    ++g_givenUp;
+    ++g_givenUpOfApi[std::size_t(api)];
+    const auto released = [api] {
+        --g_givenUpOfApi[std::size_t(api)];
+        --g_givenUp;
+    };
+    if (hung) {
+        m_thread->giveUp([closeAndDelete, released] {
+            closeAndDelete();
+            released();
+        });
+    } else {
+        // The close is under way on the thread: it deletes the client when it returns.
+        m_thread->giveUp(released);
+    }
+    m_thread.reset();
+}
+
+template <typename Call>
+auto RtAudioDeviceApi::onCallThread(const char* operation, int limitMs, Call call)
+{
+    using Result = decltype(call(std::declval<RtAudio&>()));
+    if (!m_audio)
+        throw AudioDeviceError(m_failure);
+    RtAudio* const audio = m_audio.get();
+    if constexpr (std::is_void_v<Result>) {
+        if (!m_thread->run([audio, call] { guarded([&] { call(*audio); }); }, limitMs)) {
+            letGo(true);
+            m_failure = noAnswer(operation, limitMs);
+            throw AudioDeviceError(m_failure);
+        }
+    } else {
+        // Owned by the call too: it may finish after the wait has ended.
+        auto result = std::make_shared<std::optional<Result>>();
+        if (!m_thread->run(
+                [audio, call, result] { result->emplace(guarded([&] { return call(*audio); })); },
+                limitMs)) {
+            letGo(true);
+            m_failure = noAnswer(operation, limitMs);
+            throw AudioDeviceError(m_failure);
+        }
+        return std::move(**result);
     }
 }
 
@@ -176,35 +310,27 @@ bool RtAudioDeviceApi::rescan()
 
 bool RtAudioDeviceApi::dropStalledStream(int stallMs)
 {
-    if (!m_audio || !m_audio->isStreamRunning() || m_serving.load() ||
-        steadyMs() - m_lastServedMs.load() < stallMs)
+    if (!m_audio || !m_link || !m_audio->isStreamRunning() ||
+        !m_link->watch.cutOffIfStalled(steadyMs(), stallMs))
         return false;
-    if (m_link)
-        m_link->leftBehind = true;
-    if (m_audio->getCurrentApi() == RtAudio::UNIX_JACK)
-        g_jackLeftBehind = true;
-    leftBehindStreams().push_back({m_audio.release(), m_link.release()});
+    letGo(true);
     m_failure = "the stream stopped taking buffers; the sound system has not been looked at since";
     return true;
 }
 
-RtAudioDeviceApi::~RtAudioDeviceApi() = default;
-
-RtAudio& RtAudioDeviceApi::audio()
-{
-    if (!m_audio)
-        throw AudioDeviceError(m_failure);
-    return *m_audio;
-}
-
 unsigned RtAudioDeviceApi::deviceCount()
 {
-    return m_audio ? guarded([&] { return m_audio->getDeviceCount(); }) : 0;
+    if (!m_audio)
+        return 0;
+    return onCallThread("deviceCount", ProbeLimitMs,
+                        [](RtAudio& audio) { return audio.getDeviceCount(); });
 }
 
 AudioDeviceInfo RtAudioDeviceApi::deviceInfo(unsigned device)
 {
-    const RtAudio::DeviceInfo info = guarded([&] { return audio().getDeviceInfo(device); });
+    const RtAudio::DeviceInfo info =
+        onCallThread("deviceInfo", ProbeLimitMs,
+                     [device](RtAudio& audio) { return audio.getDeviceInfo(device); });
     AudioDeviceInfo result;
     result.probed = info.probed;
     result.name = QString::fromStdString(info.name);
@@ -220,13 +346,25 @@ AudioDeviceInfo RtAudioDeviceApi::deviceInfo(unsigned device)
 
 unsigned RtAudioDeviceApi::defaultOutputDevice()
 {
-    return guarded([&] { return audio().getDefaultOutputDevice(); });
+    return onCallThread("defaultOutputDevice", ProbeLimitMs,
+                        [](RtAudio& audio) { return audio.getDefaultOutputDevice(); });
 }
 
 void RtAudioDeviceApi::openStream(unsigned device, unsigned rate, unsigned* frames, unsigned flags,
                                   AudioStreamClient* client)
 {
-    guarded([&] {
+    if (!m_audio)
+        throw AudioDeviceError(m_failure);
+    // The audio thread may start as the stream opens.
+    m_client = client;
+    m_lost = false;
+    m_writeFailed = false;
+    m_failedWrites = 0;
+    // The link of a stream closed before goes with it: its callbacks are over.
+    m_link = std::make_unique<StreamLink>(this);
+    StreamLink* const link = m_link.get();
+    const unsigned asked = *frames;
+    *frames = onCallThread("openStream", ProbeLimitMs, [=](RtAudio& audio) {
         RtAudio::StreamParameters output;
         output.deviceId = device;
         output.nChannels = 2;
@@ -235,30 +373,15 @@ void RtAudioDeviceApi::openStream(unsigned device, unsigned rate, unsigned* fram
         options.flags = flags;
         options.numberOfBuffers = 0;
         options.priority = 0;
-        // The audio thread may start as the stream opens.
-        m_client = client;
-        m_lost = false;
-        m_writeFailed = false;
-        m_failedWrites = 0;
-        // The link of a stream closed before goes with it: its callbacks are over.
-        m_link = std::make_unique<StreamLink>(this);
-        audio().openStream(&output, nullptr, RTAUDIO_SINT16, rate, frames, &streamCallback,
-                           m_link.get(), &options, &errorCallback);
+        unsigned granted = asked;
+        audio.openStream(&output, nullptr, RTAUDIO_SINT16, rate, &granted, &streamCallback, link,
+                         &options, &errorCallback);
+        return granted;
     });
 }
 
 int RtAudioDeviceApi::serve(std::int16_t* output, unsigned frames)
 {
-    m_serving = true;
-    struct Served
-    {
-        RtAudioDeviceApi* api;
-        ~Served()
-        {
-            api->m_lastServedMs = steadyMs();
-            api->m_serving = false;
-        }
-    } served{this};
     const auto silence = [&] {
         std::fill(output, output + std::size_t(frames) * 2, std::int16_t(0));
     };
@@ -295,24 +418,29 @@ void RtAudioDeviceApi::lose()
 
 void RtAudioDeviceApi::closeStream()
 {
-    guarded([&] { audio().closeStream(); });
+    onCallThread("closeStream", ControlLimitMs, [](RtAudio& audio) { audio.closeStream(); });
 }
 
 void RtAudioDeviceApi::startStream()
 {
     // A stream that never asks for its first buffer has stalled as much as one that stops.
-    m_lastServedMs = steadyMs();
-    guarded([&] { audio().startStream(); });
+    if (m_link)
+        m_link->watch.start(steadyMs());
+    onCallThread("startStream", ControlLimitMs, [](RtAudio& audio) { audio.startStream(); });
 }
 
 void RtAudioDeviceApi::stopStream()
 {
-    guarded([&] { audio().stopStream(); });
+    if (m_link)
+        m_link->watch.stop();
+    onCallThread("stopStream", ControlLimitMs, [](RtAudio& audio) { audio.stopStream(); });
 }
 
 void RtAudioDeviceApi::abortStream()
 {
-    guarded([&] { audio().abortStream(); });
+    if (m_link)
+        m_link->watch.stop();
+    onCallThread("abortStream", ControlLimitMs, [](RtAudio& audio) { audio.abortStream(); });
 }
 
 bool RtAudioDeviceApi::isStreamOpen() const
@@ -327,5 +455,6 @@ bool RtAudioDeviceApi::isStreamRunning() const
 
 unsigned RtAudioDeviceApi::streamSampleRate()
 {
-    return guarded([&] { return audio().getStreamSampleRate(); });
+    return onCallThread("streamSampleRate", ControlLimitMs,
+                        [](RtAudio& audio) { return audio.getStreamSampleRate(); });
 }

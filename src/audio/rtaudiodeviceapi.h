@@ -1,25 +1,41 @@
 #pragma once
 
 #include "audio/audiodeviceapi.h"
+#include "audio/streamstallwatch.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 
+class DeviceCallThread;
 class RtAudio;
 
 // AudioDeviceApi over RtAudio (ALSA, PulseAudio, JACK): translates its errors into
 // AudioDeviceError and keeps its warnings off the standard error.
 //
+// Every call into RtAudio runs on a thread of its own (DeviceCallThread), and the caller waits
+// for it at most ProbeLimitMs (making the client, listing and opening) or ControlLimitMs
+// (starting, stopping, closing): a sound server that stops answering (a frozen JACK or
+// PulseAudio) then holds up that thread only. A call that outlasts its limit fails with
+// AudioDeviceError; its RtAudio and stream are given up as lost, and the API is not tried again
+// while that call has not returned. What is given up is closed and deleted on its thread once
+// the call returns; at most MaxGivenUp clients may wait so at once, after which no client is made
+// until the program starts anew.
+//
 // An open stream reports its errors through RtAudio's error callback instead of exceptions,
 // which RtAudio would otherwise raise on its own audio thread (from a failed write, or from the
 // abort that follows a callback's Abort) where nothing can catch them. The callback tells the
-// calls of the GUI thread, which still throw AudioDeviceError, from the audio thread's reports:
+// calls of the call thread, which still throw AudioDeviceError, from the audio thread's reports:
 // an error there, or a write refused for LostAfterFailedWrites buffers in a row (a single
 // refusal is an underrun), loses the stream, which the client hears of once (streamLost).
 class RtAudioDeviceApi : public AudioDeviceApi
 {
 public:
+    static constexpr int ProbeLimitMs = 2000;
+    static constexpr int ControlLimitMs = 1000;
+    static constexpr int MaxGivenUp = 4;
+    static constexpr int LostAfterFailedWrites = 8;
+
     // apiName: one of RtAudio's compiled API names ("alsa", "pulse", "jack"); empty takes the
     // first of them that has devices, in RtAudio's order.
     explicit RtAudioDeviceApi(const QString& apiName = QString());
@@ -39,17 +55,18 @@ public:
     unsigned streamSampleRate() override;
     // Lets RtAudio choose its API again (or makes the named one anew).
     bool rescan() override;
-    // A stalled stream and its RtAudio are left behind for good, never closed nor destroyed; after
-    // a JACK stream, JACK is not tried again until the program starts anew.
+    // The stream is cut off from its callbacks and given up as a call that outlasted its limit
+    // is.
     bool dropStalledStream(int stallMs) override;
 
-    static constexpr int LostAfterFailedWrites = 8;
+    // Clients given up whose calls have not returned yet, in the whole program.
+    static int givenUpCount();
 
-    // What an opened stream's callbacks reach; cut off when the stream is left behind.
+    // What an opened stream's callbacks reach, through its watch.
     struct StreamLink
     {
         RtAudioDeviceApi* api;
-        std::atomic<bool> leftBehind{false};
+        StreamStallWatch watch;
     };
 
     // Audio thread: one buffer of the stream for the client.
@@ -58,22 +75,26 @@ public:
     void streamError(bool warning);
 
 private:
-    RtAudio& audio();
+    template <typename Call>
+    auto onCallThread(const char* operation, int limitMs, Call call);
     void create();
+    // Lets the client (RtAudio, its stream and thread) go: it is closed and deleted on its
+    // thread, waited for at most ControlLimitMs. hung: a call outlasted its limit or the stream
+    // stalled; nothing is waited for, and the closing follows the call under way. A client not
+    // closed in time counts as given up until it is.
+    void letGo(bool hung);
     // Audio thread: tells the client once that the stream is dead.
     void lose();
 
     QString m_apiName;
-    std::unique_ptr<RtAudio> m_audio;
-    std::string m_failure; // why RtAudio could not be created
+    std::unique_ptr<DeviceCallThread> m_thread;
+    std::unique_ptr<RtAudio> m_audio; // used on m_thread only, but for the state reads
+    int m_api = 0;                    // RtAudio::Api of m_audio
+    std::string m_failure;            // why there is no RtAudio
     AudioStreamClient* m_client = nullptr;
     // The stream's state as the audio thread saw it; reset by each opening.
     std::atomic<bool> m_lost{false};
     std::atomic<bool> m_writeFailed{false};
     std::atomic<int> m_failedWrites{0};
     std::unique_ptr<StreamLink> m_link; // of the stream opened last
-    // When the running stream last asked for a buffer (or was started), in steady-clock ms, and
-    // whether a buffer is being served now.
-    std::atomic<std::int64_t> m_lastServedMs{0};
-    std::atomic<bool> m_serving{false};
 };

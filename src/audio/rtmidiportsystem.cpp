@@ -1,10 +1,45 @@
 #include "audio/rtmidiportsystem.h"
 
+#include "audio/devicecallthread.h"
+
 #include <rtmidi/RtMidi.h>
+
+#include <atomic>
+#include <optional>
 
 namespace {
 
 const std::string ClientName = "RtMidi Output Client";
+
+// Calls into RtMidi that outlasted their limit and have not returned (a frozen JACK server):
+// while one waits, no other is made, for it would wait for the JACK library's lock as well.
+std::atomic<int> g_unanswered{0};
+
+// Runs call (which may throw RtMidiError) on a thread of its own, waited for at most
+// RtMidiPortSystem::LimitMs.
+template <typename Call>
+auto onCallThread(Call call) -> decltype(call())
+{
+    using Result = decltype(call());
+    if (g_unanswered.load() > 0)
+        throw MidiPortError("the MIDI system has not answered an earlier call yet");
+    // Owned by the call too: it may finish after the wait has ended.
+    auto result = std::make_shared<std::optional<Result>>();
+    DeviceCallThread thread;
+    bool inTime = false;
+    try {
+        inTime = thread.run([result, call] { result->emplace(call()); }, RtMidiPortSystem::LimitMs);
+    } catch (const RtMidiError& error) {
+        throw MidiPortError(error.getMessage());
+    }
+    if (!inTime) {
+        ++g_unanswered;
+        thread.giveUp([] { --g_unanswered; });
+        throw MidiPortError("the MIDI system did not answer within " +
+                            std::to_string(RtMidiPortSystem::LimitMs) + " ms");
+    }
+    return std::move(**result);
+}
 
 class RtMidiSink : public MidiPortSink
 {
@@ -33,31 +68,24 @@ RtMidiPortSystem::RtMidiPortSystem(const QString& apiName)
 
 int RtMidiPortSystem::deviceCount()
 {
-    try {
-        RtMidiOut out(RtMidi::Api(m_api), ClientName);
-        return int(out.getPortCount());
-    } catch (const RtMidiError& error) {
-        throw MidiPortError(error.getMessage());
-    }
+    const RtMidi::Api api = RtMidi::Api(m_api);
+    return onCallThread([api] { return int(RtMidiOut(api, ClientName).getPortCount()); });
 }
 
 QString RtMidiPortSystem::deviceName(int device)
 {
-    try {
-        RtMidiOut out(RtMidi::Api(m_api), ClientName);
-        return QString::fromStdString(out.getPortName(unsigned(device)));
-    } catch (const RtMidiError& error) {
-        throw MidiPortError(error.getMessage());
-    }
+    const RtMidi::Api api = RtMidi::Api(m_api);
+    return QString::fromStdString(onCallThread(
+        [api, device] { return RtMidiOut(api, ClientName).getPortName(unsigned(device)); }));
 }
 
 std::unique_ptr<MidiPortSink> RtMidiPortSystem::open(int device)
 {
-    try {
-        auto out = std::make_unique<RtMidiOut>(RtMidi::Api(m_api), ClientName);
-        out->openPort(unsigned(device), "RtMidi Output");
-        return std::make_unique<RtMidiSink>(std::move(out));
-    } catch (const RtMidiError& error) {
-        throw MidiPortError(error.getMessage());
-    }
+    const RtMidi::Api api = RtMidi::Api(m_api);
+    std::unique_ptr<RtMidiOut> out = onCallThread([api, device] {
+        auto opened = std::make_unique<RtMidiOut>(api, ClientName);
+        opened->openPort(unsigned(device), "RtMidi Output");
+        return opened;
+    });
+    return std::make_unique<RtMidiSink>(std::move(out));
 }

@@ -2,10 +2,14 @@
 
 #include "audio/midiportsystem.h"
 
-// MidiPortSystem over RtMidi's output ports (ALSA sequencer or JACK).
+// MidiPortSystem over RtMidi's output ports (ALSA sequencer or JACK). Each call runs on a
+// thread of its own and is waited for at most LimitMs (a frozen JACK server never answers);
+// while a call that outlasted it has not returned, the others fail at once.
 class RtMidiPortSystem : public MidiPortSystem
 {
 public:
+    static constexpr int LimitMs = 2000;
+
     // apiName: "alsa" or "jack"; empty lets RtMidi choose.
     explicit RtMidiPortSystem(const QString& apiName = QString());
 

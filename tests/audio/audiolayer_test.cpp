@@ -481,6 +481,18 @@ TEST(AudioLayerTest, AStreamClosedWithoutAWordIsLost)
         EXPECT_EQ(rig.device->drops, 1);
         EXPECT_EQ(rig.device->callsIntoHungStream, 0) << "the hung stream is let go untouched";
     }
+    {
+        // A key pressed before the watch finds the stall: the stop waits for the audio thread in
+        // vain, and the abort that follows outlasts its limit in the device layer.
+        SCOPED_TRACE("a stop while the stream hangs");
+        rig.device->giveUpHungCalls = true;
+        expectLostWhilePlaying([&] {
+            rig.device->hangSilently();
+            rig.layer->stop(true);
+        });
+        EXPECT_EQ(rig.device->givenUp, 1);
+        EXPECT_EQ(rig.device->drops, 1) << "the watch had no stall to find";
+    }
 }
 
 // The device goes away while a feeder plays, then while the stream stands open with nothing

@@ -71,9 +71,11 @@ int startSilence(unsigned rate)
 }
 
 // A feeder that gives k frames and then runs dry, in buffers of 1024 frames and of odd sizes: after
-// the start's silence the frames it gave are played, the rest of the last buffer is silent, the
-// end is reported once, and the stream is let drain: the device plays its last buffer and what it
-// still held, so every frame is heard (an abort would drop them).
+// the start's silence the frames it gave are played, the rest is silent, the end is reported once,
+// and the stream runs on with silence, never drained nor aborted from the callback, so the device
+// plays every frame it holds (an abort would drop them; a drain would hold the device layer while
+// it plays out). The next feeder plays on the running stream without a new start, and a stop then
+// cuts what the device holds.
 TEST(RtAudioBackendTest, AFeederThatRunsDryIsHeardToItsLastFrameAndEndsOnce)
 {
     const int silence = startSilence(44100);
@@ -88,12 +90,14 @@ TEST(RtAudioBackendTest, AFeederThatRunsDryIsHeardToItsLastFrameAndEndsOnce)
             rig.play(&feeder);
             EXPECT_EQ(rig.backend->state(), AudioLayerPrivateInterface::Playing);
             std::vector<std::int16_t> buffer;
-            int answer = AudioDeviceApi::Continue;
-            for (std::size_t i = 0; answer == AudioDeviceApi::Continue; ++i) {
-                answer = rig.device->pull(buffer, sizes[i % sizes.size()]);
+            std::size_t after = 0;
+            for (std::size_t i = 0; after < 8; ++i) {
+                ASSERT_EQ(rig.device->pull(buffer, sizes[i % sizes.size()]),
+                          AudioDeviceApi::Continue);
                 ASSERT_LT(i, 1000u);
+                if (!rig.ended.empty())
+                    ++after;
             }
-            EXPECT_EQ(answer, AudioDeviceApi::Drain);
             const std::vector<std::int16_t>& heard = rig.device->heard;
             ASSERT_GE(heard.size(), 2u * (silence + given));
             for (std::size_t i = 0; i < heard.size(); ++i) {
@@ -102,9 +106,23 @@ TEST(RtAudioBackendTest, AFeederThatRunsDryIsHeardToItsLastFrameAndEndsOnce)
                 ASSERT_EQ(heard[i], sounding ? 16384 : 0) << i;
             }
             EXPECT_EQ(rig.ended, std::vector<wyn::AudioFeeder*>{&feeder});
-            EXPECT_FALSE(rig.device->isStreamRunning());
+            EXPECT_TRUE(rig.device->isStreamRunning());
             EXPECT_EQ(rig.device->aborts, 0) << "no stream control from the callback";
             EXPECT_EQ(rig.backend->state(), AudioLayerPrivateInterface::Stopped);
+
+            TestFeeder next(100);
+            rig.play(&next);
+            EXPECT_EQ(rig.device->starts, 1);
+            EXPECT_EQ(rig.backend->state(), AudioLayerPrivateInterface::Playing);
+            const std::size_t before = heard.size();
+            for (int i = 0; i < 4; ++i)
+                rig.device->pull(buffer, 1024);
+            ASSERT_GE(heard.size(), before + 2u * (silence + 100));
+            EXPECT_EQ(heard[before + 2 * std::size_t(silence) - 1], 0);
+            EXPECT_EQ(heard[before + 2 * std::size_t(silence)], 16384);
+            rig.backend->stop();
+            EXPECT_EQ(rig.device->aborts, 1) << "a stop cuts what the device holds";
+            EXPECT_FALSE(rig.device->isStreamRunning());
         }
     }
 }

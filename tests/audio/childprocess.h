@@ -89,6 +89,12 @@ public:
         return waitUpTo(ms);
     }
 
+    // Sends sig (SIGSTOP, SIGCONT) to the running process.
+    void signal(int sig)
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, sig);
+    }
     void kill()
     {
         if (m_pid <= 0)

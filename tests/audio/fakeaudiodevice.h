@@ -152,6 +152,10 @@ public:
         joinThread();
     }
     int callsIntoHungStream = 0;
+    // With giveUpHungCalls, a call into a hung stream fails as one that outlasted its limit, and
+    // the stream is gone.
+    bool giveUpHungCalls = false;
+    int givenUp = 0;
 
     // Lets the stream go once it has asked for no buffer for stallMs, as RtAudioDeviceApi does.
     bool dropStalledStream(int stallMs) override
@@ -237,8 +241,17 @@ private:
 
     void touchHung()
     {
-        if (m_hung)
-            ++callsIntoHungStream;
+        if (!m_hung)
+            return;
+        ++callsIntoHungStream;
+        if (giveUpHungCalls) {
+            // As RtAudioDeviceApi when a call outlasts its limit: the stream is given up.
+            m_hung = false;
+            m_running = false;
+            m_open = false;
+            ++givenUp;
+            throw AudioDeviceError("the sound system did not answer");
+        }
     }
 
     bool m_open = false;

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <csignal>
 #include <memory>
 #include <mutex>
 #include <numbers>
@@ -182,6 +183,9 @@ public:
                waitFor([&] { return QFile::exists(m_socket); }, 5000);
     }
     void stop() { m_server.reset(); }
+    // Freezes the server (SIGSTOP) or lets it go on (SIGCONT), as a user's debugger or a stalled
+    // machine does.
+    void freeze(bool frozen) { m_server->signal(frozen ? SIGSTOP : SIGCONT); }
 
 private:
     QTemporaryDir m_dir;
@@ -262,6 +266,77 @@ TEST(PulseAudioPlaybackTest, ALostServerEndsThePlayAndTheNextResumeOpensItAgain)
         EXPECT_TRUE(waitFor([&] { return again.currentPosInSample() > 44100 / 10; }, 5000));
         EXPECT_TRUE(playing());
         backend.setFeeder(nullptr);
+    }
+}
+
+// The sound server freezes (SIGSTOP) while a feeder plays: the audio thread then waits inside the
+// server's write, and no call of the caller's thread may wait for it for good. Each way the play
+// can end is a row: the feeder abandoned after a stop that the audio thread never takes up (the
+// abort waits for the write), and the stream watch finding the stream stalled. Each row reports
+// the loss once and answers in time; a new client of the frozen server gives up at once; and once
+// the server goes on, what was given up (the RtAudio, its threads, its connection) is closed and
+// freed, and a new client plays again.
+TEST(PulseAudioPlaybackTest, AFrozenServerCostsOnlyTheSound)
+{
+    PrivatePulse pulse;
+    if (!pulse.start())
+        GTEST_SKIP() << "PulseAudio is not installed or cannot start here";
+    CoreLogCapture log;
+    for (const bool byWatch : {false, true}) {
+        SCOPED_TRACE(byWatch ? "the stream watch" : "an abandoned feeder");
+        // A server that has just gone on may take a while over what waited meanwhile.
+        ASSERT_TRUE(waitFor([] { return RtAudioDeviceApi::givenUpCount() == 0; }, 15000));
+        auto backend = std::make_unique<AudioLayerPrivateRtAudioBackend>(
+            std::make_unique<RtAudioDeviceApi>(QStringLiteral("pulse")));
+        std::atomic<int> losses{0};
+        QObject::connect(backend.get(), &AudioLayerPrivateInterface::outputLost, [&] { ++losses; });
+        SineFeeder sine(440.0, 0.3f, 44100 * 60);
+        backend->setFeeder(&sine);
+        backend->resume();
+        ASSERT_FALSE(backend->openFailed()) << log.lines().join(QLatin1Char('\n')).toStdString();
+        ASSERT_TRUE(waitFor([&] { return sine.currentPosInSample() > 44100 / 10; }, 5000));
+
+        pulse.freeze(true);
+        if (byWatch) {
+            // The write blocks once the server's buffer is full; the watch then finds no buffer
+            // asked for within its limit.
+            ASSERT_TRUE(waitFor(
+                [&] {
+                    backend->checkStream();
+                    return losses > 0;
+                },
+                30000));
+        } else {
+            backend->stop();
+            EXPECT_EQ(backend->abandonFeeder(), &sine);
+            ASSERT_TRUE(waitFor([&] { return losses > 0; }, 1000));
+        }
+        EXPECT_TRUE(backend->isOutputLost());
+        EXPECT_NE(backend->state(), AudioLayerPrivateInterface::Playing);
+        EXPECT_EQ(RtAudioDeviceApi::givenUpCount(), 1);
+
+        // Nothing of the frozen server is waited for again: neither a new client nor a play.
+        RtAudioDeviceApi another(QStringLiteral("pulse"));
+        EXPECT_EQ(another.deviceCount(), 0u);
+        SineFeeder refused(440.0, 0.3f, 44100);
+        backend->setFeeder(&refused);
+        backend->resume();
+        EXPECT_TRUE(backend->openFailed());
+        backend->setFeeder(nullptr);
+        backend.reset();
+        EXPECT_EQ(losses, 1);
+
+        pulse.freeze(false);
+        EXPECT_TRUE(waitFor([] { return RtAudioDeviceApi::givenUpCount() == 0; }, 10000))
+            << "what was given up is freed once the server answers";
+        AudioLayerPrivateRtAudioBackend again(
+            std::make_unique<RtAudioDeviceApi>(QStringLiteral("pulse")));
+        SineFeeder next(440.0, 0.3f, 44100 * 60);
+        again.setFeeder(&next);
+        again.resume();
+        EXPECT_FALSE(again.openFailed());
+        EXPECT_TRUE(waitFor([&] { return next.currentPosInSample() > 44100 / 10; }, 5000));
+        again.setFeeder(nullptr);
     }
 }
 

@@ -13,7 +13,9 @@ is a first ending that goes back to bar 1. Then, as a user:
 - stops PulseAudio while the loop plays: the player lives on, playback stops and the view says
   that no audio output could be opened; PulseAudio back, Space plays (the sink carries sound);
 - stops PulseAudio while nothing plays: Space says the same and the player lives on; PulseAudio
-  back, Space plays again.
+  back, Space plays again;
+- freezes PulseAudio (SIGSTOP) while the loop plays: Space stops the play and the window goes
+  on; once PulseAudio goes on (SIGCONT), Space plays again.
 
 Screenshots (NN-step.png), the recordings, the logs and summary.txt stay in OUT_DIR.
 Exit status: 0 passed, 1 failed, 77 skipped (a needed program is not installed).
@@ -223,7 +225,28 @@ def main_job(run, examples):
     says_no_output(run, box, before, "lost-while-idle")
     restart_pulse(run, "recording-3.wav")
     plays_again(run, box, "back-after-idle")
-    passed("the player outlived its sound server twice and played again each time", run)
+
+    # The server freezes (SIGSTOP) while the loop plays: Space stops the play within a second or
+    # so and the window goes on; once the server goes on (SIGCONT), Space plays again.
+    open_play.key(run, "space")
+    wait_for("the playing highlight (to be frozen)",
+             lambda: base.highlight(run.grab()[1], box), 20)
+    pulse = next(process for name, process in run.processes if name == "pulseaudio")
+    os.kill(pulse.pid, signal.SIGSTOP)
+    log("PulseAudio frozen")
+    time.sleep(0.5)
+    open_play.key(run, "space")
+    wait_for("the highlight to go while PulseAudio is frozen",
+             lambda: base.highlight(run.grab()[1], box) is None, 10)
+    run.shot("pulseaudio-frozen-stopped")
+    run.alive("player")
+    os.kill(pulse.pid, signal.SIGCONT)
+    log("PulseAudio goes on")
+    run.stop("parec", signal.SIGINT)
+    start_recording(run, "recording-4.wav")
+    plays_again(run, box, "back-after-freeze")
+    passed("the player outlived its sound server twice and a frozen one once, and played again "
+           "each time", run)
 
 
 def main():

@@ -23,6 +23,8 @@ Exit status: 0 passed, 1 failed, 77 skipped (a needed program is not installed).
 import fcntl
 import os
 import shutil
+import signal
+import subprocess
 import sys
 import tempfile
 import time
@@ -137,7 +139,87 @@ def main_job(run, examples):
 
     loss.restart_pulse(run, "recording-2.wav")
     loss.plays_again(run, box, "back-after-jack")
-    passed("the player found a sound server that started late, and outlived a JACK server", run)
+    try:
+        box = frozen_jack(run, box, score)
+    finally:
+        keep_core_logs(run)
+    passed("the player found a sound server that started late, outlived a JACK server, and "
+           "answered while JACK was frozen", run)
+
+
+def keep_core_logs(run):
+    """Copies the player's core logs (they go with the run's home) into OUT_DIR."""
+    for folder, _, files in os.walk(os.path.join(run.tmp, "home")):
+        for name in files:
+            if name == "core.log":
+                shutil.copyfile(os.path.join(folder, name),
+                                os.path.join(run.out, f"core-{int(time.time() * 1000)}.log"))
+
+
+def jackd_process(run):
+    return next(process for name, process in run.processes if name == "jackd")
+
+
+def frozen_jack(run, box, score):
+    """JACK frozen (SIGSTOP) while the player plays on it: Space pressed before the loss is found
+    stops the play and the window goes on; PulseAudio plays the next Space; Ctrl+Q quits, and a
+    player started while JACK is still frozen shows its window within seconds and plays through
+    PulseAudio."""
+    # Onto JACK: the stream to PulseAudio goes, the next play finds JACK (the first API).
+    time.sleep(9)
+    loss.stop_pulse(run)
+    start_jack(run)
+    before = len(loss.messages(run.grab()[1], box))
+    open_play.key(run, "space")
+    loss.says_no_output(run, box, before, "pulseaudio-gone-again")
+    time.sleep(9)
+    open_play.key(run, "ctrl+space")
+
+    def playing():
+        taken = run.grab()
+        return taken if base.highlight(taken[1], box) else None
+
+    wait_for("the playing highlight (JACK, to be frozen)", playing, 20)
+    # PulseAudio beside JACK, for the play after the freeze.
+    loss.restart_pulse(run, "recording-3.wav")
+    wait_for("the playing highlight (JACK, before the freeze)", playing, 10)
+    jackd = jackd_process(run)
+    os.kill(jackd.pid, signal.SIGSTOP)
+    log("JACK server frozen")
+    # The stop waits for JACK a second at most: the window stops the play and goes on (a stop
+    # asked for needs no message), and the next play goes through PulseAudio.
+    open_play.key(run, "space")
+    log("pressed Space")
+    wait_for("the highlight to go while JACK is frozen",
+             lambda: base.highlight(run.grab()[1], box) is None, 10)
+    run.shot("jack-frozen-stopped")
+    run.alive("player")
+    loss.plays_again(run, box, "pulseaudio-while-jack-frozen")
+
+    # Quit while JACK is still frozen, then start again.
+    open_play.key(run, "ctrl+q")
+    player = next(process for name, process in run.processes if name == "player")
+    try:
+        player.wait(timeout=15)
+    except subprocess.TimeoutExpired:
+        raise base.Failure("Ctrl+Q did not end the player within 15 s while JACK was frozen")
+    run.stop("player")
+    log("the player quit while JACK was frozen")
+    started = time.monotonic()
+    run.start_player([run.player, score])
+    wait_for("the player's window while JACK is frozen", run.window, 30, interval=0.2)
+    shown = time.monotonic() - started
+    run.summary.append(f"window shown {shown:.1f} s after a start with JACK frozen")
+    open_play.wait_for_score(run, loss.TITLE)
+    box = run.geometry(run.window())
+    run.shot("started-jack-frozen")
+    check(shown < 15, f"the window shows within 15 s of a start with JACK frozen ({shown:.1f} s)",
+          run)
+    loss.start_recording(run, "recording-4.wav")
+    loss.plays_again(run, box, "started-while-jack-frozen")
+    os.kill(jackd.pid, signal.SIGCONT)
+    log("JACK server goes on")
+    return box
 
 
 def main():

@@ -9,7 +9,9 @@ recorder runs before the player starts. The player starts without a score and pl
 then the example "Ember Road" is handed to it by a second instance, and, as a user, Ctrl+Space
 plays the score from the start and it plays to its end.
 Checked in the recording: the jingle sounds as long as in its file, and the play as long as
-renderwav's offline rendering of the same score (a play whose end is cut short is shorter).
+renderwav's offline rendering of the same score (a play whose end is cut short is shorter); the
+end of the play, recorded and rendered alike, fades over its last 20 ms instead of stopping on a
+loud sample.
 
 Screenshots (NN-step.png), the recording, the offline rendering, the logs and summary.txt stay in
 OUT_DIR.
@@ -59,6 +61,32 @@ def sounds(samples, rate):
     if first is not None:
         found.append((first, last))
     return [(a / rate, (b - a + 1) / rate) for a, b in found]
+
+
+def end_fade(samples, rate, last):
+    """How the 20 ms before a sound's last audible sample fall: the peaks of its four 5 ms
+    windows, and of its last 2 ms."""
+    window = int(0.005 * rate)
+    start = last + 1 - 4 * window
+    peaks = [max(abs(v) for v in samples[start + k * window:start + (k + 1) * window])
+             for k in range(4)]
+    return peaks, max(abs(v) for v in samples[last + 1 - int(0.002 * rate):last + 1])
+
+
+def check_end_fade(samples, rate, last, what, run):
+    """The end of a play is released or faded, not cut: over its last 20 ms the level falls
+    (each 5 ms no louder than the one before) to a quarter or less of where it stood, unless it
+    was already near silence. A cut from a held chord stays level up to its last sample."""
+    peaks, final = end_fade(samples, rate, last)
+    run.summary.append(f"{what}: last 20 ms peaks " + " ".join(f"{p:.4f}" for p in peaks) +
+                       f", last 2 ms {final:.4f}")
+    falling = all(b <= a * 1.1 + 0.0005 for a, b in zip(peaks, peaks[1:]))
+    check(falling and (final <= 0.25 * peaks[0] or peaks[0] < 0.005),
+          f"{what} ends with a fade over its last 20 ms, not a cut", run)
+
+
+def last_audible(samples):
+    return max(i for i, v in enumerate(samples) if abs(v) > AUDIBLE)
 
 
 def one_sound(path, what):
@@ -116,6 +144,11 @@ def main_job(run, examples, renderwav, jingle):
                                            ("the jingle", "the play")):
         check(abs(length - expected) <= TOLERANCE,
               f"{what} sounds to its end ({length:.4f} s recorded against {expected:.4f} s)", run)
+    reference_samples, reference_rate = count_in.left_channel(reference)
+    check_end_fade(reference_samples, reference_rate, last_audible(reference_samples),
+                   "renderwav's rendering", run)
+    recorded, rate = count_in.left_channel(run.recording)
+    check_end_fade(recorded, rate, last_audible(recorded), "the recorded play", run)
 
 
 def main():

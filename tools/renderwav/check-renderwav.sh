@@ -23,10 +23,12 @@ check() {
         fail "$* gave '${got}' frames, expected $low..$high"
     [ "$(head -c 4 "$out/ember.wav")" = RIFF ] || fail "$* wrote no WAV file"
 }
-check $((5 * bar)) $((5 * bar))
-check $((6 * bar)) $((6 * bar)) --count-in --metronome
-check $((10 * bar)) $((10 * bar)) --tempo 0.5
-check $((2 * bar)) $((2 * bar)) --bars 3-4 --transpose -5
+# A play that ends by itself ends with the release of what still sounds: two seconds at most.
+tail=88200
+check $((5 * bar + 1)) $((5 * bar + tail))
+check $((6 * bar + 1)) $((6 * bar + tail)) --count-in --metronome
+check $((10 * bar + 1)) $((10 * bar + tail)) --tempo 0.5
+check $((2 * bar + 1)) $((2 * bar + tail)) --bars 3-4 --transpose -5
 # Bar 2 repeats (played 1 2 1 3 4). Two laps of bars 3-4 with the count-in before each; the
 # block that goes round is kept.
 check $((6 * bar)) $((6 * bar + 1024)) --bars 3-4 --loop 2 --count-in --repeat-count-in

@@ -1,6 +1,7 @@
 #include "enginefixtures.h"
 
 #include "effects/devirozoeffect.h"
+#include "soundengine/conductorrenderer.h"
 #include "wyn/conductor.h"
 #include "wyn/effectschain.h"
 #include "wyn/master.h"
@@ -92,7 +93,10 @@ TEST(Conductor, EndsAtScoreLength)
     EXPECT_NEAR(seconds, 8.0f, 1e-3f);
 
     const Render r = pull(c, {1000});
-    EXPECT_EQ(static_cast<std::int64_t>(r.left.size()), 4 * kFramesPerBar);
+    EXPECT_EQ(r.musicFrames, 4 * kFramesPerBar);
+    EXPECT_GT(static_cast<std::int64_t>(r.left.size()), r.musicFrames) << "the release follows";
+    EXPECT_LE(static_cast<std::int64_t>(r.left.size()),
+              r.musicFrames + ConductorRenderer::kMaxTailFrames);
     EXPECT_TRUE(c.songEnded());
     float l[16], rr[16];
     float* ch[2] = {l, rr};
@@ -141,8 +145,7 @@ TEST(Conductor, SeekAndBarRangeStartAndStopWhereAsked)
         EXPECT_EQ(tick, k.startTick);
         c.play();
         const Render r = pull(c);
-        EXPECT_EQ(static_cast<std::int64_t>(r.left.size()), k.expectedFrames)
-            << k.first << ".." << k.last;
+        EXPECT_EQ(r.musicFrames, k.expectedFrames) << k.first << ".." << k.last;
     }
 
     Conductor c("Document");
@@ -156,7 +159,7 @@ TEST(Conductor, SeekAndBarRangeStartAndStopWhereAsked)
     EXPECT_EQ(tick, 1440);
     EXPECT_EQ(c.currentPosInSample(), 2 * kFramesPerBar + kFramesPerBar * 3 / 8);
     const Render r = pull(c);
-    EXPECT_EQ(static_cast<std::int64_t>(r.left.size()), 2 * kFramesPerBar - kFramesPerBar * 3 / 8);
+    EXPECT_EQ(r.musicFrames, 2 * kFramesPerBar - kFramesPerBar * 3 / 8);
 }
 
 // A loop over a range of bars in a score whose repeats play bars more than once: the loop plays
@@ -259,9 +262,10 @@ TEST(Conductor, MutedOrSilencedTrackLeavesOnlyTheOthers)
         k.apply(c);
         c.play();
         const Render r = pull(c);
-        ASSERT_EQ(r.left.size(), reference.left.size()) << k.what;
+        // The music; the release after it lasts as long as the silenced track's does.
+        ASSERT_EQ(r.musicFrames, reference.musicFrames) << k.what;
         double diff = 0.0;
-        for (std::size_t i = 0; i < r.left.size(); ++i)
+        for (std::size_t i = 0; i < static_cast<std::size_t>(r.musicFrames); ++i)
             diff += std::fabs(r.left[i] - reference.left[i]) +
                     std::fabs(r.right[i] - reference.right[i]);
         EXPECT_LT(diff, 1e-3) << k.what;
@@ -438,7 +442,7 @@ TEST(Conductor, UnusualScoresPlayToTheirLength)
         Conductor c("Document");
         prepare(c, k.timeline);
         const Render r = pull(c);
-        EXPECT_EQ(static_cast<std::int64_t>(r.left.size()), k.frames) << k.what;
+        EXPECT_EQ(r.musicFrames, k.frames) << k.what;
         EXPECT_EQ(energy(r.left) > 0.0, k.sounds) << k.what;
     }
 
@@ -450,6 +454,104 @@ TEST(Conductor, UnusualScoresPlayToTheirLength)
     c.getMusician(0)->setPlaybackState(PlaybackState::Solo);
     const Render solo = pull(c);
     EXPECT_GT(energy(solo.left), 0.0);
+}
+
+} // namespace
+
+namespace {
+
+// Largest magnitude of either channel over [from, to).
+float peakOf(const Render& r, std::int64_t from, std::int64_t to)
+{
+    float peak = 0.0f;
+    for (auto i = static_cast<std::size_t>(std::max<std::int64_t>(0, from));
+         i < std::min(r.left.size(), static_cast<std::size_t>(to)); ++i)
+        peak = std::max({peak, std::abs(r.left[i]), std::abs(r.right[i])});
+    return peak;
+}
+
+// Largest step between two neighbouring frames of either channel over [from, to).
+float largestStep(const Render& r, std::int64_t from, std::int64_t to)
+{
+    float step = 0.0f;
+    for (auto i = static_cast<std::size_t>(std::max<std::int64_t>(1, from));
+         i < std::min(r.left.size(), static_cast<std::size_t>(to)); ++i)
+        step = std::max(
+            {step, std::abs(r.left[i] - r.left[i - 1]), std::abs(r.right[i] - r.right[i - 1])});
+    return step;
+}
+
+// A score that ends on a loud sound: at the end of the play what still sounds is released, not
+// cut. The play goes on past the score's end for a while, its level falls from what it was at the
+// end without a jump (a click is a step larger than any the music made just before), and its last
+// 20 ms fade to silence. A stop still ends the next pull at once.
+TEST(Conductor, TheEndOfAPlayIsReleasedNotCut)
+{
+    constexpr std::int64_t kMs = 44100 / 1000;
+    struct Case
+    {
+        const char* what;
+        int program;
+        bool drums;
+        std::vector<int> pitches;
+        int start; // ticks
+    };
+    const Case cases[] = {
+        {"a held distorted chord", 30, false, {40, 47, 52}, 0},
+        {"a held organ chord", 19, false, {48, 55, 60, 64}, 0},
+        {"a crash cymbal on the last beat", 0, true, {49, 57}, 3 * kTicksPerQuarter},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Timeline t;
+        t.barTicks = {kBar};
+        t.tempos = {{0, 120.0}};
+        TimelineTrack track;
+        track.name = "Track";
+        track.program = k.program;
+        track.drums = k.drums;
+        for (int pitch : k.pitches) {
+            TimelineNote n;
+            n.start = k.start;
+            n.length = kBar - k.start;
+            n.pitch = pitch;
+            n.velocity = 127;
+            track.notes.push_back(n);
+        }
+        t.tracks = {track};
+        Conductor c("Document");
+        prepare(c, t);
+        const Render r = pull(c, {1024});
+        const std::int64_t end = r.musicFrames;
+        const auto total = static_cast<std::int64_t>(r.left.size());
+        ASSERT_EQ(end, kFramesPerBar);
+        const float atEnd = peakOf(r, end - 10 * kMs, end);
+        ASSERT_GT(atEnd, 0.02f) << "the fixture sounds loud at its end";
+        EXPECT_GT(total - end, 20 * kMs) << "a release follows the end";
+        EXPECT_LE(total - end, ConductorRenderer::kMaxTailFrames);
+        EXPECT_LE(largestStep(r, end, total), 1.5f * largestStep(r, end - 10 * kMs, end))
+            << "the sound after the end jumps (a click)";
+        // The last 20 ms fade: none of their 5 ms louder than the 5 ms before them, the last
+        // at most half of it.
+        const float before = peakOf(r, total - 25 * kMs, total - 20 * kMs);
+        for (std::int64_t at = total - 20 * kMs; at < total; at += 5 * kMs)
+            EXPECT_LE(peakOf(r, at, at + 5 * kMs), 1.25f * before + 1e-6f)
+                << (total - at) / kMs << " ms before the end";
+        EXPECT_LE(peakOf(r, total - 5 * kMs, total), 0.5f * before + 1e-6f);
+        EXPECT_LT(peakOf(r, total - kMs, total), 0.01f * atEnd);
+        EXPECT_LT(std::abs(r.left.back()) + std::abs(r.right.back()), 1e-3f);
+        EXPECT_TRUE(c.songEnded());
+
+        // A stop during the music ends the next pull, release or not.
+        Conductor stopped("Document");
+        prepare(stopped, t);
+        const Render start = pull(stopped, {1024}, kFramesPerBar / 2);
+        ASSERT_GT(start.musicFrames, 0);
+        stopped.stop();
+        float l[64], rr[64];
+        float* ch[2] = {l, rr};
+        EXPECT_LE(stopped(ch, 2, 64), 0);
+    }
 }
 
 } // namespace

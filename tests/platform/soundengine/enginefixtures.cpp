@@ -71,6 +71,7 @@ Render pull(Conductor& conductor, std::vector<int> blockSizes, std::int64_t maxF
     Render r;
     std::vector<float> left(16384), right(16384);
     float* channels[2] = {left.data(), right.data()};
+    std::int64_t position = conductor.currentPosInSample();
     for (std::size_t i = 0; static_cast<std::int64_t>(r.left.size()) < maxFrames; ++i) {
         const int block = blockSizes[i % blockSizes.size()];
         const int n = conductor(channels, 2, block);
@@ -79,6 +80,9 @@ Render pull(Conductor& conductor, std::vector<int> blockSizes, std::int64_t maxF
             break;
         r.left.insert(r.left.end(), left.begin(), left.begin() + n);
         r.right.insert(r.right.end(), right.begin(), right.begin() + n);
+        if (conductor.currentPosInSample() != position)
+            r.musicFrames = static_cast<std::int64_t>(r.left.size());
+        position = conductor.currentPosInSample();
     }
     return r;
 }

@@ -25,6 +25,9 @@ struct Render
     std::vector<float> left;
     std::vector<float> right;
     int calls = 0;
+    // The frames up to the last block that moved the playing position: the music, without the
+    // release that follows its end.
+    std::int64_t musicFrames = 0;
 };
 
 // Builds, fills and plays conductor from timeline, then pulls blocks (cycling through

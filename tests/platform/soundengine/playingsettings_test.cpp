@@ -109,7 +109,7 @@ TEST(PlayingSettings, RelativeTempoStretchesTheTimeBetweenNotes)
         const std::vector<std::int64_t> onsets = detectOnsets(r.left, r.right);
         ASSERT_FALSE(onsets.empty());
         EXPECT_NEAR(double(onsets.back()), lastOnset * k.stretch, 1024.0) << k.coefficient;
-        EXPECT_NEAR(double(r.left.size()), 4.0 * kFramesPerBar * k.stretch, 2.0) << k.coefficient;
+        EXPECT_NEAR(double(r.musicFrames), 4.0 * kFramesPerBar * k.stretch, 2.0) << k.coefficient;
         // The position keeps counting in score time.
         EXPECT_EQ(c.currentPosInSample(), 4 * kFramesPerBar);
     }
@@ -168,7 +168,7 @@ TEST(PlayingSettings, LoopWithoutRangePlaysTheScoreOnce)
     EXPECT_TRUE(c.isLoopEnabled());
     c.play();
     const Render r = pull(c, {1024}, 20 * kFramesPerBar);
-    EXPECT_EQ(static_cast<std::int64_t>(r.left.size()), 4 * kFramesPerBar);
+    EXPECT_EQ(r.musicFrames, 4 * kFramesPerBar);
     EXPECT_TRUE(c.songEnded());
 }
 
@@ -241,7 +241,7 @@ TEST(PlayingSettings, CountInDelaysTheMusicByOneBarOfItsMetre)
     c.play();
     const Render r = pull(c);
     const std::int64_t countIn = kFramesPerBar * 3 / 4;
-    EXPECT_EQ(static_cast<std::int64_t>(r.left.size()), countIn + c.scoreLengthInSamples());
+    EXPECT_EQ(r.musicFrames, countIn + c.scoreLengthInSamples());
     int bar = -1, tick = -1;
     const std::vector<std::int64_t> onsets = detectOnsets(r.left, r.right);
     EXPECT_TRUE(clicksAt(onsets, -1024, countIn - 1024, 3));
@@ -278,7 +278,15 @@ TEST(PlayingSettings, TranspositionMovesPitchedTracksOnly)
     const Render drums = render(kick, 0.0f);
     const Render drumsMoved = render(kick, 5.0f);
     EXPECT_GT(energy(drums.left), 0.0);
-    EXPECT_TRUE(drums.left == drumsMoved.left);
+    // Alike to within a hundredth of their peak (what sounded before leaves the synth a few
+    // ten-thousandths apart); a drum moved by five semitones would differ by its whole level.
+    ASSERT_EQ(drums.left.size(), drumsMoved.left.size());
+    float apart = 0.0f, peak = 0.0f;
+    for (std::size_t i = 0; i < drums.left.size(); ++i) {
+        apart = std::max(apart, std::abs(drums.left[i] - drumsMoved.left[i]));
+        peak = std::max(peak, std::abs(drums.left[i]));
+    }
+    EXPECT_LT(apart, 0.01f * peak);
 
     Conductor c("Document");
     for (const auto& [given, kept] : {std::pair{2.4f, 2.0f}, std::pair{40.0f, 12.0f},
@@ -305,9 +313,10 @@ TEST(PlayingSettings, ATranspositionChangeLeavesNoKeyHanging)
     const Render first = pull(c, {1024}, kFramesPerBar / 4);
     c.setPitchTransposition(3.0f);
     const Render rest = pull(c);
-    ASSERT_EQ(first.left.size() + rest.left.size(), 3u * kFramesPerBar);
+    ASSERT_EQ(static_cast<std::int64_t>(first.left.size()) + rest.musicFrames, 3 * kFramesPerBar);
     EXPECT_GT(energy(first.left), 0.0);
-    const std::size_t lastHalf = rest.left.size() - kFramesPerBar / 2;
+    // The last half bar and the release after it.
+    const auto lastHalf = static_cast<std::size_t>(rest.musicFrames - kFramesPerBar / 2);
     EXPECT_LT(energy(rest.left, lastHalf), 1e-6 * energy(first.left));
 }
 

@@ -1,5 +1,7 @@
 #include "soundengine/scorecompiler.h"
 
+#include "soundengine/conductorrenderer.h"
+
 #include "kv/automation.h"
 #include "kv/bar.h"
 #include "kv/beat.h"
@@ -197,7 +199,9 @@ TEST(ScoreCompiler, ConductorPlaysAConnectedScoreAndFollowsItsSoloAndMute)
     std::int64_t frames = 0;
     for (int n; (n = c(ch, 2, 1024)) > 0;)
         frames += n;
-    EXPECT_EQ(frames, 2 * 88200);
+    // The two bars, then the release of what still sounds.
+    EXPECT_GE(frames, 2 * 88200);
+    EXPECT_LE(frames, 2 * 88200 + ConductorRenderer::kMaxTailFrames);
     c.connectToScore(nullptr);
     score->setTrackPlaybackMute(1); // no longer followed
     EXPECT_EQ(c.getMusician(1)->playbackState(), PlaybackState::Solo);

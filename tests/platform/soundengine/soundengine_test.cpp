@@ -85,7 +85,8 @@ TEST(SoundEngine, MultiThreadingSwitchKeepsPlaying)
     EXPECT_NE(wyn::SynthHost::instance().generation(), generation);
     const enginetest::Render rest = enginetest::pull(c);
     engine.setMultiThreadingEnabled(was);
-    EXPECT_EQ(first.left.size() + rest.left.size(), expected.left.size());
+    EXPECT_EQ(static_cast<std::int64_t>(first.left.size()) + rest.musicFrames,
+              expected.musicFrames);
     // The second half sounds like the reference's (the notes struck before the switch are cut).
     const std::size_t half = first.left.size() + enginetest::kFramesPerBar / 4;
     const double a = enginetest::energy(expected.left, half);

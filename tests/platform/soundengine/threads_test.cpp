@@ -1,6 +1,7 @@
 #include "enginefixtures.h"
 
 #include "effects/devirozoeffect.h"
+#include "soundengine/conductorrenderer.h"
 #include "wyn/conductor.h"
 #include "wyn/effectschain.h"
 #include "wyn/instrument.h"
@@ -64,7 +65,9 @@ TEST(ConductorThreads, GuiSettersWhileRendering)
         }
     }
     audio.join();
-    EXPECT_EQ(rendered, c.scoreLengthInSamples());
+    // The score, then the release of what still sounds at its end.
+    EXPECT_GE(rendered, c.scoreLengthInSamples());
+    EXPECT_LE(rendered, c.scoreLengthInSamples() + ConductorRenderer::kMaxTailFrames);
     EXPECT_GT(round, 0);
 }
 
