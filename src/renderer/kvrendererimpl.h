@@ -888,6 +888,8 @@ private:
     // Places the systems built since the last page layout, after those already placed
     // (layoutPagesFrom with the systems placed so far).
     void layoutNewSystems();
+    // A playing bar that no system showed when it was set is highlighted once one does.
+    void highlightPlayingBarOnceLaidOut();
     // Lays out the pages from system `first` on: 0 or the number of systems placed so far, whose
     // page layout, up to the page still open in page mode, is kept.
     void layoutPagesFrom(int first);

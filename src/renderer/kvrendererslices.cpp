@@ -160,6 +160,16 @@ void KVRendererImpl::layoutNewSystems()
     // Over the content areas the layout began with: the screen modes' page layout moves them.
     computeContentAreas();
     layoutPagesFrom(m_pagedSystems);
+    highlightPlayingBarOnceLaidOut();
+}
+
+void KVRendererImpl::highlightPlayingBarOnceLaidOut()
+{
+    if (m_playingBar < 0 || !m_playingBarRects.isEmpty())
+        return;
+    const int bar = m_playingBar;
+    m_playingBar = -1;
+    setPlayingBar(bar);
 }
 
 void KVRendererImpl::layOutThrough(int bar)
@@ -241,6 +251,7 @@ void KVRendererImpl::endFullLayout()
     }
     m_systemsBuilt = int(m_systems.size());
     layoutPages();
+    highlightPlayingBarOnceLaidOut();
     selectNoteUnderCursor();
     qCDebug(plenoraTrace, "[RENDERER] UpdateAll : %lldms",
             static_cast<long long>((progress->workNs + clock.nsecsElapsed()) / 1000000));
