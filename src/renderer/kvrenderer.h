@@ -51,7 +51,8 @@ public:
     // Every page: a layout under way is completed first.
     int pageCount() const;
     // The pages laid out so far, which grow while a layout is under way (sizeChanged() follows
-    // each growth of the scene); pageCount() once it is complete.
+    // each growth of the scene, and the end of a layout in slices); pageCount() once it is
+    // complete.
     int laidOutPageCount() const;
     // A laid-out page in scene pixels (zoom 1), as the scene places it.
     QRect pageRect(int page) const;

@@ -251,6 +251,11 @@ void KVRendererImpl::endFullLayout()
     }
     m_systemsBuilt = int(m_systems.size());
     layoutPages();
+    // After slices the pages are complete, the last one closed: those who followed the pages
+    // as they grew look again, even when the scene kept its size.
+    if (progress->firstSliceDone)
+        m_announcedSceneRect = QRect(0, 0, -1, -1);
+    announceSceneSize();
     highlightPlayingBarOnceLaidOut();
     selectNoteUnderCursor();
     qCDebug(plenoraTrace, "[RENDERER] UpdateAll : %lldms",

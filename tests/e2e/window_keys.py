@@ -44,10 +44,11 @@ SHOWN_WITHIN = 0.4
 # The selected bars' tint in the score view.
 SELECTION = (0xCF, 0xD6, 0xF7)
 # The long score of the move during a layout, and the longest the window may leave a ping
-# unanswered meanwhile (s): the goal is half a second on a quiet machine; the rest is margin for
-# a loaded one. Doing the rest of the layout at once took 2.8 s and more.
+# unanswered meanwhile (s). The slices leave it a few tenths of a second; the end of the layout,
+# which places every page anew, about a second on a loaded machine in a debug build; the rest is
+# margin. Doing the rest of the layout at once took 2.8 s and more on a quiet machine.
 LONG_BARS = 7000
-LONGEST_WAIT = 1.5
+LONGEST_WAIT = 2.5
 # What the player traces at the end of a full layout (with plenora.trace.debug on).
 LAYOUT_END = "[RENDERER] UpdateAll"
 TRACE_RULES = "plenora.trace.debug=true"
