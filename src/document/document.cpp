@@ -31,12 +31,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -45,21 +46,24 @@ void writeInterval(const utils::Timer& timer)
     qCDebug(plenoraTrace, "%llu ms", static_cast<unsigned long long>(timer.interval()));
 }
 
-// Runs `work` on the thread pool while the calling (GUI) thread keeps the waiting widget alive
-// and serves events; what the work threw is thrown here, once it has ended.
+// Runs `work` on a worker thread of its own while the calling (GUI) thread keeps the waiting
+// widget alive and serves events; what the work threw is thrown here, once it has ended. The
+// end is handed over by the join, so everything the work wrote is seen here.
 void runWhileWaiting(const std::function<void()>& work)
 {
     std::exception_ptr thrown;
-    QFuture<void> running = QtConcurrent::run([&work, &thrown] {
+    std::atomic<bool> finished{false};
+    std::thread worker([&work, &thrown, &finished] {
         try {
             work();
         } catch (...) {
             thrown = std::current_exception();
         }
+        finished.store(true, std::memory_order_release);
     });
-    while (!running.isFinished())
+    while (!finished.load(std::memory_order_acquire))
         kv::Core::updateWaitingWidget();
-    running.waitForFinished();
+    worker.join();
     if (thrown)
         std::rethrow_exception(thrown);
 }
@@ -96,7 +100,7 @@ bool Document::load(filesystem::FileHandle* handle, const QString& fileName)
     try {
         if (!handle)
             KV_THROW(QT_TR_NOOP("There is no file to load."));
-        // Reading a large score takes long: it runs on the thread pool while the GUI thread
+        // Reading a large score takes long: it runs on a worker thread while the GUI thread
         // serves events. Nothing else touches the document, the handle or the new score
         // meanwhile, and the score is handed over only once it is complete.
         std::unique_ptr<kv::Score> score;
@@ -254,8 +258,8 @@ void Document::buildConductor()
     m_conductor->connectToScore(m_score.get());
     connect(m_conductor.get(), &wyn::Conductor::hasChanged, this, &Document::setModified);
 
-    // Compiling the score into the conductor and filling it take long: both run on the thread
-    // pool while the GUI thread keeps the waiting widget alive. Nothing else touches the
+    // Compiling the score into the conductor and filling it take long: both run on a worker
+    // thread while the GUI thread keeps the waiting widget alive. Nothing else touches the
     // conductor or the score meanwhile.
     utils::Timer timer;
     timer.start();

@@ -83,7 +83,7 @@ public:
     MessagePresenter& messages() const;
 
     // Builds the score through the core's importers from an open file, then the conductor; the
-    // score is read and the conductor filled on the thread pool while the GUI thread keeps the
+    // score is read and the conductor filled on a worker thread while the GUI thread keeps the
     // waiting widget alive and serves events (the caller keeps the handle meanwhile). On failure
     // shows "Load Error" with the file's name and the reason, and answers false; whatever was
     // created stays owned by the document. The modified flag is false afterwards in both cases.
