@@ -31,16 +31,41 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <exception>
+#include <functional>
+#include <thread>
 
 namespace {
 
 void writeInterval(const utils::Timer& timer)
 {
     qCDebug(plenoraTrace, "%llu ms", static_cast<unsigned long long>(timer.interval()));
+}
+
+// Runs `work` on a worker thread of its own while the calling (GUI) thread keeps the waiting
+// widget alive and serves events; what the work threw is thrown here, once it has ended. The
+// end is handed over by the join, so everything the work wrote is seen here.
+void runWhileWaiting(const std::function<void()>& work)
+{
+    std::exception_ptr thrown;
+    std::atomic<bool> finished{false};
+    std::thread worker([&work, &thrown, &finished] {
+        try {
+            work();
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+        finished.store(true, std::memory_order_release);
+    });
+    while (!finished.load(std::memory_order_acquire))
+        kv::Core::updateWaitingWidget();
+    worker.join();
+    if (thrown)
+        std::rethrow_exception(thrown);
 }
 
 } // namespace
@@ -91,7 +116,12 @@ bool Document::load(filesystem::FileHandle* handle, const QString& fileName)
             KV_THROW(QT_TR_NOOP("There is no file to load."));
         if (handle->size() > MaxScoreFileSize)
             KV_THROW(QT_TR_NOOP("The file is too large to be a score: it holds more than 256 MB."));
-        m_score = readScore(*handle);
+        // Reading a large score takes long: it runs on a worker thread while the GUI thread
+        // serves events. Nothing else touches the document, the handle or the new score
+        // meanwhile, and the score is handed over only once it is complete.
+        std::unique_ptr<kv::Score> score;
+        runWhileWaiting([this, handle, &score] { score = readScore(*handle); });
+        m_score = std::move(score);
         showLoadedScoreInViews();
         m_score->initCursor();
         subscribe();
@@ -244,20 +274,16 @@ void Document::buildConductor()
     m_conductor->connectToScore(m_score.get());
     connect(m_conductor.get(), &wyn::Conductor::hasChanged, this, &Document::setModified);
 
+    // Compiling the score into the conductor and filling it take long: both run on a worker
+    // thread while the GUI thread keeps the waiting widget alive. Nothing else touches the
+    // conductor or the score meanwhile.
     utils::Timer timer;
     timer.start();
-    m_conductor->build();
-    timer.stop();
-    writeInterval(timer);
-
-    // Filling the conductor takes long: it runs on the thread pool while the GUI thread keeps
-    // the waiting widget alive. Nothing else touches the conductor meanwhile.
-    timer.start();
     wyn::Conductor* conductor = m_conductor.get();
-    QFuture<void> filling = QtConcurrent::run([conductor] { conductor->flushSample(); });
-    while (!filling.isFinished())
-        kv::Core::updateWaitingWidget();
-    filling.waitForFinished(); // rethrows what the worker threw
+    runWhileWaiting([conductor] {
+        conductor->build();
+        conductor->flushSample();
+    });
     timer.stop();
     writeInterval(timer);
 }

@@ -29,7 +29,8 @@ class Conductor;
 // One open score: owns the score model and the conductor that plays it, knows where the score
 // came from (origin, file names, the raw bytes of a native container), whether it is modified
 // and whether playback mode is on, and lists the views that show it. Created without a parent;
-// its views own it. GUI thread only; loading alone hands the conductor to a worker for a while.
+// its views own it. GUI thread only; loading alone hands the reading of the score and the
+// filling of the conductor to a worker for a while.
 // It reaches the application through the DocumentHost it is made with and announces through its
 // signals.
 //
@@ -83,8 +84,9 @@ public:
     // shows nothing when there is no host.
     MessagePresenter& messages() const;
 
-    // Builds the score through the core's importers from an open file, then the conductor,
-    // filled on the thread pool while the GUI thread keeps the waiting widget alive. On failure
+    // Builds the score through the core's importers from an open file, then the conductor; the
+    // score is read and the conductor filled on a worker thread while the GUI thread keeps the
+    // waiting widget alive and serves events (the caller keeps the handle meanwhile). On failure
     // shows "Load Error" with the file's name and the reason, and answers false; whatever was
     // created stays owned by the document. The modified flag is false afterwards in both cases.
     bool load(filesystem::FileHandle* handle, const QString& fileName = QString());
@@ -202,7 +204,8 @@ protected:
 private:
     // The score read from the file by the importer that recognises it (the format is found
     // once and kept in formatCode()); a native container is read once, its bytes kept and its
-    // side entries read. Throws kv::CoreException.
+    // side entries read. Throws kv::CoreException. Runs on a worker thread while load() waits:
+    // it sets the format code, the kept bytes and the preferred track count, and nothing else.
     std::unique_ptr<kv::Score> readScore(filesystem::FileHandle& handle);
     // Views attached before a load show the new score: those of a native container read its
     // settings from the kept bytes, the others take the default style.

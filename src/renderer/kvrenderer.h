@@ -51,7 +51,8 @@ public:
     // Every page: a layout under way is completed first.
     int pageCount() const;
     // The pages laid out so far, which grow while a layout is under way (sizeChanged() follows
-    // each growth of the scene); pageCount() once it is complete.
+    // each growth of the scene, and the end of a layout in slices); pageCount() once it is
+    // complete.
     int laidOutPageCount() const;
     // A laid-out page in scene pixels (zoom 1), as the scene places it.
     QRect pageRect(int page) const;
@@ -83,7 +84,8 @@ public:
     // On: a score view shown is laid out from the event loop, in slices between events, its
     // cursor's page first (the player's views); the pages appear as they are laid out and the
     // scene grows meanwhile. What needs the whole layout completes it (pageCount, printing,
-    // ensureLayout) and what needs a bar lays out through it (cursor moves, playing positions).
+    // ensureLayout); what needs a bar (cursor moves, playing positions) lays out towards it for
+    // one slice's time, and the view goes to a bar farther on once the slices reach it.
     // Off (the default): a score view shown is laid out at once.
     void setLayoutInSlices(bool on);
     // Carries out the queued relayouts now, and completes a layout under way. Painting never lays

@@ -53,6 +53,7 @@ void KVRendererImpl::coalesceEvents()
 
 void KVRendererImpl::processEvents()
 {
+    dropRequestsAheadOfLayout();
     if (m_progress && !m_eventQueue.isEmpty()) {
         // A change came in while the score was laid out: what was made may not fit it any more.
         // Never from a paint: the drain posted with the change starts it again.

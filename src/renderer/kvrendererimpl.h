@@ -409,11 +409,13 @@ public:
     // systems and pages made so far always begin the finished layout. updateAll makes it at
     // once. With layout in slices on, a score view shown or a display mode set is laid out from
     // the event loop instead (layOutAgain): the first slice lays out at least the page that shows
-    // the edit cursor, every later slice a few tens of milliseconds' worth, so that events are
-    // served in between; a change of the score meanwhile starts it again. Painting shows what is
-    // laid out and never lays out. What needs the whole layout completes it first (ensureLayout,
-    // printing, the page count of the facade); what needs a bar lays out through that bar
-    // (layOutThrough: cursor moves, the view centred on the cursor, playing positions).
+    // the edit cursor (or, for a cursor far on, what the viewport shows), every later slice a few
+    // tens of milliseconds' worth, so that events are served in between; a change of the score
+    // meanwhile starts it again. Painting shows what is laid out and never lays out. What needs
+    // the whole layout completes it first (ensureLayout, printing, the page count of the facade);
+    // what needs a bar lays out towards that bar (layOutThrough: cursor moves, the view centred
+    // on the cursor, playing positions) for one slice's time, and a follow of the cursor waits
+    // until a system shows its bar.
     void setLayoutInSlices(bool on) { m_layoutInSlices = on; }
     bool layoutInSlices() const { return m_layoutInSlices; }
     // A full layout is under way.
@@ -421,7 +423,8 @@ public:
     // Lays everything out again: in slices when they are on, else at once (updateAll). Showing a
     // score view and changing the display mode do so.
     void layOutAgain();
-    // Lays out until a system shows the bar (or the layout is complete).
+    // Lays out until a system shows the bar (or the layout is complete). With layout in slices
+    // on, for one slice's time at most: a bar farther on is laid out by the slices that follow.
     void layOutThrough(int bar);
     // Completes a full layout under way; a change of the score queued meanwhile lays everything
     // out again at once.
@@ -851,6 +854,8 @@ private:
     // first system of the page still open in page mode).
     std::unique_ptr<LayoutProgress> m_progress;
     bool m_layoutInSlices = false;
+    // Set while layOutThrough lays out: the listeners it tells ask for nothing more meanwhile.
+    bool m_layingOutThrough = false;
     // Set while a paint event is handled: painting never lays out.
     bool m_painting = false;
     quint64 m_sliceSerial = 0;
@@ -875,9 +880,16 @@ private:
     // The page that shows bar (and the next ones of its row) is complete, or, outside the page
     // mode, the laid-out scene reaches a screen below the bar's system.
     bool screenLaidOutAround(int bar) const;
+    // The laid-out scene reaches below the viewport.
+    bool viewportLaidOut() const;
+    // Drops the queued relayouts of bars that the layout under way has not measured yet: it
+    // lays them out as they are when it gets there.
+    void dropRequestsAheadOfLayout();
     // Places the systems built since the last page layout, after those already placed
     // (layoutPagesFrom with the systems placed so far).
     void layoutNewSystems();
+    // A playing bar that no system showed when it was set is highlighted once one does.
+    void highlightPlayingBarOnceLaidOut();
     // Lays out the pages from system `first` on: 0 or the number of systems placed so far, whose
     // page layout, up to the page still open in page mode, is kept.
     void layoutPagesFrom(int first);

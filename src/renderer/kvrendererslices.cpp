@@ -160,34 +160,60 @@ void KVRendererImpl::layoutNewSystems()
     // Over the content areas the layout began with: the screen modes' page layout moves them.
     computeContentAreas();
     layoutPagesFrom(m_pagedSystems);
+    highlightPlayingBarOnceLaidOut();
+}
+
+void KVRendererImpl::highlightPlayingBarOnceLaidOut()
+{
+    if (m_playingBar < 0 || !m_playingBarRects.isEmpty())
+        return;
+    const int bar = m_playingBar;
+    m_playingBar = -1;
+    setPlayingBar(bar);
 }
 
 void KVRendererImpl::layOutThrough(int bar)
 {
-    if (!m_progress || bar < 0)
+    if (!m_progress || bar < 0 || m_layingOutThrough)
         return;
     Q_ASSERT_X(!m_painting, "KVRendererImpl::layOutThrough", "painting never lays out");
+    dropRequestsAheadOfLayout();
     if (!m_eventQueue.isEmpty()) {
-        finishLayout();
-        return;
+        if (!m_layoutInSlices) {
+            finishLayout();
+            return;
+        }
+        restartLayoutInSlices();
+        if (!m_progress)
+            return;
     }
+    // Placing pages tells the scene's listeners, which may ask for a bar themselves.
+    const auto guard = raise(m_layingOutThrough);
     QElapsedTimer clock;
     clock.start();
     const size_t before = m_systems.size();
     bool more = true;
-    while ((m_systems.empty() || m_systems.back()->lastBar() < bar) && (more = layoutStep())) {
+    // In slices, a far bar is laid out by the slices that follow: the view goes there once a
+    // system shows it (a follow of the cursor waits for it), and events are served meanwhile.
+    while ((m_systems.empty() || m_systems.back()->lastBar() < bar) &&
+           (!m_layoutInSlices || clock.nsecsElapsed() < SliceNanoseconds) &&
+           (more = layoutStep())) {
     }
     m_progress->workNs += clock.nsecsElapsed();
-    if (!more)
+    if (!more) {
         endFullLayout();
-    else if (m_systems.size() != before)
+        scheduleRepaint();
+    } else if (m_systems.size() != before) {
         layoutNewSystems();
+        scheduleRepaint();
+    }
 }
 
 void KVRendererImpl::finishLayout()
 {
     if (!m_progress)
         return;
+    dropRequestsAheadOfLayout();
     if (!m_eventQueue.isEmpty()) {
         // The score changed while it was laid out: what was made so far may not fit it.
         m_progress.reset();
@@ -225,6 +251,12 @@ void KVRendererImpl::endFullLayout()
     }
     m_systemsBuilt = int(m_systems.size());
     layoutPages();
+    // After slices the pages are complete, the last one closed: those who followed the pages
+    // as they grew look again, even when the scene kept its size.
+    if (progress->firstSliceDone)
+        m_announcedSceneRect = QRect(0, 0, -1, -1);
+    announceSceneSize();
+    highlightPlayingBarOnceLaidOut();
     selectNoteUnderCursor();
     qCDebug(plenoraTrace, "[RENDERER] UpdateAll : %lldms",
             static_cast<long long>((progress->workNs + clock.nsecsElapsed()) / 1000000));
@@ -276,6 +308,7 @@ void KVRendererImpl::runSlice()
     if (!m_progress || m_updatesBlocked)
         return;
     Q_ASSERT_X(!m_painting, "KVRendererImpl::runSlice", "painting never lays out");
+    dropRequestsAheadOfLayout();
     if (!m_eventQueue.isEmpty()) {
         restartLayoutInSlices();
         return;
@@ -298,6 +331,10 @@ void KVRendererImpl::runSlice()
             placed = m_systems.size();
             layoutNewSystems();
             if (m_progress && screenLaidOutAround(firstBar))
+                break;
+            // A far bar (the cursor at the end of a long score) is left to the later slices
+            // once what the viewport shows is laid out.
+            if (m_progress && clock.nsecsElapsed() >= SliceNanoseconds && viewportLaidOut())
                 break;
         }
     } else {
@@ -339,6 +376,30 @@ bool KVRendererImpl::screenLaidOutAround(int bar) const
         return page >= 0 && closed >= page + m_pageColumnCount;
     }
     return m_sceneRect.height() >= systemRect(index).top() + visibleSceneSize().height();
+}
+
+bool KVRendererImpl::viewportLaidOut() const
+{
+    return m_sceneRect.bottom() >= m_viewportPos.y() + visibleSceneSize().height();
+}
+
+void KVRendererImpl::dropRequestsAheadOfLayout()
+{
+    if (!m_progress || m_eventQueue.isEmpty())
+        return;
+    const int measured = int(m_barMeasures.size());
+    QVector<RendererEvent> kept;
+    for (const RendererEvent& event : m_eventQueue.events()) {
+        const bool bars =
+            event.type == RendererEventQueue::Bar || event.type == RendererEventQueue::BarRange;
+        if (!bars || event.firstBar < measured)
+            kept.append(event);
+    }
+    if (kept.size() == m_eventQueue.events().size())
+        return;
+    m_eventQueue.clear();
+    for (const RendererEvent& event : std::as_const(kept))
+        m_eventQueue.append(event);
 }
 
 bool KVRendererImpl::cursorAwaitsLayout() const

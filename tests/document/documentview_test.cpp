@@ -550,8 +550,8 @@ TEST_F(DocumentViewTest, EventsAreServedWhileALargeScoreIsLaidOut)
     EXPECT_EQ(impl->pageCount(), pages);
 }
 
-// Before the slices end, whatever needs more of the layout lays it out: the page count, a move of
-// the cursor, a playing bar, the layout as numbers.
+// Before the slices end, whatever needs the whole layout lays it out: the page count, the layout
+// as numbers.
 TEST_F(DocumentViewTest, WhatNeedsTheLayoutBeforeTheSlicesEndLaysItOutFirst)
 {
     constexpr int Bars = 120;
@@ -573,23 +573,12 @@ TEST_F(DocumentViewTest, WhatNeedsTheLayoutBeforeTheSlicesEndLaysItOutFirst)
     const struct
     {
         const char* name;
-        std::function<bool(DocumentView&, KVRendererImpl&)> laysOut;
+        std::function<bool(DocumentView&)> laysOut;
     } cases[] = {
-        {"the page count", [&](DocumentView& view,
-                               KVRendererImpl&) { return view.renderer()->pageCount() == pages; }},
-        {"the cursor moved to the last bar",
-         [](DocumentView& view, KVRendererImpl& impl) {
-             view.document()->moveCursorToTrackAndBar(0, Bars - 1, false);
-             return impl.systemOfBar(Bars - 1, 0) != nullptr &&
-                    view.renderer()->cursorPage() == impl.pageCount();
-         }},
-        {"the last bar playing",
-         [](DocumentView& view, KVRendererImpl& impl) {
-             view.renderer()->setPlayingBar(Bars - 1);
-             return !impl.playingBarRects().isEmpty();
-         }},
+        {"the page count",
+         [&](DocumentView& view) { return view.renderer()->pageCount() == pages; }},
         {"the layout as numbers",
-         [&](DocumentView& view, KVRendererImpl&) {
+         [&](DocumentView& view) {
              return int(view.renderer()->layoutReport().pages.size()) == pages;
          }},
     };
@@ -598,7 +587,60 @@ TEST_F(DocumentViewTest, WhatNeedsTheLayoutBeforeTheSlicesEndLaysItOutFirst)
         auto view = opened();
         // The first slice, for the first page.
         QCoreApplication::processEvents();
-        EXPECT_TRUE(c.laysOut(*view, *RendererProbe::core(*view->renderer())));
+        EXPECT_TRUE(c.laysOut(*view));
+    }
+}
+
+// A move to a far bar before the slices end does not lay the rest out at once: the slices go
+// on between events, and the view shows the bar once they reach it.
+TEST_F(DocumentViewTest, FarBarBeforeTheSlicesEndIsShownWhenLaidOut)
+{
+    constexpr int Bars = 600;
+    const QByteArray bytes = testsupport::quarterNoteGuitarScore(Bars);
+    const struct
+    {
+        const char* name;
+        std::function<void(DocumentView&)> move;
+        std::function<bool(DocumentView&, KVRendererImpl&)> shown;
+    } cases[] = {
+        {"the cursor moved to the last bar",
+         [](DocumentView& view) {
+             view.document()->moveCursorToTrackAndBar(0, Bars - 1, false);
+             view.refreshRenderer(true);
+         },
+         [](DocumentView& view, KVRendererImpl& impl) {
+             // The view has followed the cursor to the last page.
+             const QRect shown(impl.viewportPosition(), impl.visibleSceneSize());
+             return view.renderer()->cursorPage() == impl.pageCount() &&
+                    shown.intersects(impl.barRect(Bars - 1, 0));
+         }},
+        {"the last bar playing",
+         [](DocumentView& view) { view.renderer()->setPlayingBar(Bars - 1); },
+         [](DocumentView&, KVRendererImpl& impl) { return !impl.playingBarRects().isEmpty(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = viewOf(bytes);
+        view->resize(900, 700);
+        view->show();
+        KVRendererImpl& impl = *RendererProbe::core(*view->renderer());
+        // The first slice, for the first page.
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(impl.isLayingOut());
+        const long long slices = impl.layoutSlices();
+        c.move(*view);
+        EXPECT_TRUE(impl.isLayingOut()) << "the move laid the rest out at once";
+        QElapsedTimer clock;
+        clock.start();
+        while (impl.isLayingOut() && clock.elapsed() < 120000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_FALSE(impl.isLayingOut());
+        EXPECT_GT(impl.layoutSlices(), slices + 2) << "the rest was laid out in slices";
+        // The paints after the layout's end.
+        clock.restart();
+        while (clock.elapsed() < 200)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(c.shown(*view, impl));
     }
 }
 

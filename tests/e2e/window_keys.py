@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The main window's place on the screen and the keys of the score view, in a real window.
 
-    window_keys.py PLAYER LIBRARY_SERVER OUT_DIR EXAMPLES_DIR
+    window_keys.py PLAYER LIBRARY_SERVER OUT_DIR EXAMPLES_DIR WINDOW_TOOL
 
 Xvfb with a window manager that draws a title bar and keeps a panel at the bottom of the screen
 (so the free area is smaller than the screen), the library server, and the player started for
@@ -12,7 +12,10 @@ the first time (nothing stored) with a score on its command line. Then, as a use
 - Down and Up move the edit cursor from string to string, Ctrl+Right to the next bar, and the
   view shows each move at once;
 - a click on a bar and a Shift+click on a later bar select the bars between them, as the loop
-  dialog tells.
+  dialog tells;
+- Ctrl+End pressed while a long score (7,000 bars) is still being laid out in slices: the window
+  keeps answering the pings of WINDOW_TOOL (_NET_WM_PING, as a window manager sends them) and,
+  once the layout is done, shows the same place as Ctrl+End pressed on the finished layout.
 
 Screenshots (NN-step.png), the logs and summary.txt stay in OUT_DIR.
 Exit status: 0 passed, 1 failed, 77 skipped (a needed program is not installed).
@@ -21,6 +24,7 @@ Exit status: 0 passed, 1 failed, 77 skipped (a needed program is not installed).
 import os
 import re
 import shutil
+import subprocess
 import sys
 import time
 
@@ -28,6 +32,7 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import library_play as base  # noqa: E402
+import open_queue  # noqa: E402
 
 from library_play import check, log, wait_for  # noqa: E402
 
@@ -38,6 +43,15 @@ SCORE = "ember-road.kvx"
 SHOWN_WITHIN = 0.4
 # The selected bars' tint in the score view.
 SELECTION = (0xCF, 0xD6, 0xF7)
+# The long score of the move during a layout, and the longest the window may leave a ping
+# unanswered meanwhile (s). The slices leave it a few tenths of a second; the end of the layout,
+# which places every page anew, about a second on a loaded machine in a debug build; the rest is
+# margin. Doing the rest of the layout at once took 2.8 s and more on a quiet machine.
+LONG_BARS = 7000
+LONGEST_WAIT = 2.5
+# What the player traces at the end of a full layout (with plenora.trace.debug on).
+LAYOUT_END = "[RENDERER] UpdateAll"
+TRACE_RULES = "plenora.trace.debug=true"
 
 JWM_CONFIG = f"""<?xml version="1.0"?>
 <JWM>
@@ -205,8 +219,93 @@ def selection(run, box):
           f"Shift+click selects the bars from the first click to the second ({span})", run)
 
 
-def main_job(run, examples):
+def layout_ends(run, log_name="player.log"):
+    """How many full layouts the player has traced as ended in its log so far."""
+    path = os.path.join(run.out, log_name)
+    if not os.path.exists(path):
+        return 0
+    with open(path, errors="replace") as file:
+        return sum(1 for line in file if LAYOUT_END in line)
+
+
+class Pinger:
+    """Pings the window one ping after the other (WINDOW_TOOL ping) until stopped."""
+
+    def __init__(self, run, tool, window, seconds=240):
+        self.process = subprocess.Popen([tool, "ping", window, str(seconds)], env=run.env,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def stop(self):
+        """The pings as (sent, wait in ms), sent on the monotonic clock, as time.monotonic()."""
+        self.process.terminate()
+        output, errors = self.process.communicate(timeout=30)
+        if self.process.returncode not in (0, -15):
+            raise base.Failure("the window could not be pinged: " +
+                               errors.decode(errors="replace").strip())
+        pings = []
+        for line in output.decode().splitlines():
+            fields = line.split()
+            if fields and fields[0] == "unanswered":
+                fields = fields[1:]
+            if len(fields) == 2 and fields[0] != "longest":
+                pings.append((float(fields[0]), float(fields[1])))
+        self.output = output.decode()
+        return pings
+
+
+def longest_wait(pings, start, end=float("inf")):
+    """The longest wait (ms) of the pings sent from start to end (monotonic seconds)."""
+    return max((wait for sent, wait in pings if start <= sent < end), default=0.0)
+
+
+def last_bar_during_layout(run, tool, box):
+    """Ctrl+End while a long score is laid out in slices: the window answers throughout, and the
+    view ends where Ctrl+End on the finished layout puts it."""
+    name = "long-study.musicxml"
+    path = os.path.join(run.tmp, name)
+    open_queue.long_score(path, LONG_BARS)
+    ended = layout_ends(run)
+    sender = run.run([run.player, path], check=False)
+    check(sender.returncode == 0, "a later instance handed over the long score", run)
+    wait_for("the long score's tab", lambda: name in run.title(), 120, interval=0.05)
+    focus(run)
+    pinger = Pinger(run, tool, run.window())
+    before = run.grab()[1]
+    under_way = layout_ends(run) == ended
+    pressed = time.monotonic()
+    key(run, "ctrl+End")
+    check(under_way, "Ctrl+End was pressed while the long score was still being laid out", run)
+    wait_for("the end of the long score's layout", lambda: layout_ends(run) > ended, 240)
+    wait_for("the view to hold still after Ctrl+End", lambda: still(run), 60)
+    pings = pinger.stop()
+    moved = run.shot("last-bar-during-layout")
+    with open(os.path.join(run.out, "pings-ctrl-end.txt"), "w") as file:
+        file.write(pinger.output)
+    wait = longest_wait(pings, pressed)
+    run.summary.append(f"Ctrl+End during the layout of {LONG_BARS} bars: longest wait for a "
+                       f"ping {wait:.0f} ms over {len(pings)} pings")
+    check(len(pings) >= 10 and wait < LONGEST_WAIT * 1000,
+          f"the window answers while the move waits for the layout (longest wait {wait:.0f} ms)",
+          run)
+
+    # The same move on the finished layout: the first bar, then the last one again.
+    key(run, "ctrl+Home")
+    wait_for("the view to hold still after Ctrl+Home", lambda: still(run), 60)
+    key(run, "ctrl+End")
+    wait_for("the view to hold still after Ctrl+End", lambda: still(run), 60)
+    again = run.shot("last-bar-after-layout")
+    differing = moved.differing(again, box)
+    away = before.differing(moved, box)
+    run.summary.append(f"after Ctrl+End during and after the layout {differing} pixels differ; "
+                       f"{away} differ from the view before the move")
+    check(away > 5000, f"Ctrl+End during the layout moves the view ({away} pixels changed)", run)
+    check(differing < 50, f"Ctrl+End during the layout ends where it ends on the finished "
+          f"layout, on the last bar ({differing} pixels differ)", run)
+
+
+def main_job(run, examples, tool):
     run.set_up_home()
+    run.env["QT_LOGGING_RULES"] = TRACE_RULES
     run.start_x()
     start_window_manager(run)
     run.start_server()
@@ -221,16 +320,17 @@ def main_job(run, examples):
     box = frame(run)
     cursor_moves(run, box)
     selection(run, box)
+    last_bar_during_layout(run, tool, box)
     base.passed("the window stays on the screen and the score view answers its keys", run)
 
 
 def main():
     tools = ["Xvfb", "xdotool", "xwd", "xwdtopnm", "pnmtopng", "xprop", "xwininfo", WINDOW_MANAGER]
-    arguments = base.script_arguments(__doc__, 4, tools)
+    arguments = base.script_arguments(__doc__, 5, tools)
     if isinstance(arguments, int):
         return arguments
-    player, server, out, examples = arguments
-    return base.run_job(player, server, out, lambda run: main_job(run, examples),
+    player, server, out, examples, tool = arguments
+    return base.run_job(player, server, out, lambda run: main_job(run, examples, tool),
                         ("player", "wm", "library-server", "xvfb"))
 
 

@@ -7,15 +7,25 @@
 //                                             Prints "dropped" once the window has taken them.
 //   e2e-window-tool close WINDOW              asks the window to close as a window manager does
 //                                             for Alt+F4 (a WM_DELETE_WINDOW message).
+//   e2e-window-tool ping WINDOW SECONDS       pings the window as a window manager does to see
+//                                             whether it hangs (_NET_WM_PING), one ping after
+//                                             the other for SECONDS. Prints a line "SENT WAIT"
+//                                             per answer (SENT on the monotonic clock in
+//                                             seconds, WAIT the round trip in milliseconds),
+//                                             then "unanswered SENT WAIT" for a ping still
+//                                             waiting at the end, and "longest WAIT".
 //
 // Exit status: 0 done, 1 failed (no display, the window refused the drop or did not answer
-// within 30 s), 2 wrong arguments.
+// within 30 s, or does not take pings), 2 wrong arguments.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <poll.h>
+#include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -171,6 +181,79 @@ int close(Display* display, Window window)
     return 0;
 }
 
+double monotonicSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// A window that goes away while it is pinged ends the pings instead of the program.
+int ignoreErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+int ping(Display* display, Window window, double seconds)
+{
+    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    const Atom pingAtom = XInternAtom(display, "_NET_WM_PING", False);
+    Atom* offered = nullptr;
+    int count = 0;
+    bool takesPings = false;
+    if (XGetWMProtocols(display, window, &offered, &count)) {
+        for (int i = 0; i < count; ++i)
+            takesPings = takesPings || offered[i] == pingAtom;
+        XFree(offered);
+    }
+    if (!takesPings) {
+        std::fprintf(stderr, "e2e-window-tool: the window does not take _NET_WM_PING\n");
+        return 1;
+    }
+    XSetErrorHandler(ignoreErrors);
+    // The answer goes to the root window, to those who listen to its structure.
+    const Window root = DefaultRootWindow(display);
+    XSelectInput(display, root, StructureNotifyMask | SubstructureNotifyMask);
+    const double end = monotonicSeconds() + seconds;
+    double longest = 0;
+    long serial = 0;
+    while (monotonicSeconds() < end) {
+        ++serial;
+        const double sent = monotonicSeconds();
+        sendClientMessage(display, window, protocols, {long(pingAtom), serial, long(window), 0, 0});
+        bool answered = false;
+        while (!answered && monotonicSeconds() < end) {
+            while (!answered && XPending(display)) {
+                XEvent event;
+                XNextEvent(display, &event);
+                answered = event.type == ClientMessage && event.xclient.message_type == protocols &&
+                           Atom(event.xclient.data.l[0]) == pingAtom &&
+                           event.xclient.data.l[1] == serial;
+            }
+            if (!answered) {
+                pollfd descriptor{ConnectionNumber(display), POLLIN, 0};
+                poll(&descriptor, 1, 5);
+            }
+        }
+        const double wait = (monotonicSeconds() - sent) * 1000;
+        longest = std::max(longest, wait);
+        if (!answered) {
+            std::printf("unanswered %.3f %.1f\n", sent, wait);
+            break;
+        }
+        std::printf("%.3f %.1f\n", sent, wait);
+        std::fflush(stdout);
+        // The next ping a little later: the window is not kept busy by the pings themselves.
+        const double next = monotonicSeconds() + 0.01;
+        while (monotonicSeconds() < next) {
+            pollfd none{-1, 0, 0};
+            poll(&none, 1, 2);
+        }
+    }
+    std::printf("longest %.1f\n", longest);
+    return 0;
+}
+
 // "file://" and the path, with every byte but the unreserved ones and "/" percent-encoded.
 std::string fileUri(const char* path)
 {
@@ -195,8 +278,10 @@ int main(int argc, char** argv)
 {
     const std::string_view command = argc >= 3 ? argv[1] : "";
     const Window window = argc >= 3 ? windowArgument(argv[2]) : Window(0);
-    if (!window || !((command == "close" && argc == 3) || (command == "drop" && argc >= 6))) {
-        std::fprintf(stderr, "usage: e2e-window-tool drop WINDOW X Y FILE... | close WINDOW\n");
+    if (!window || !((command == "close" && argc == 3) || (command == "drop" && argc >= 6) ||
+                     (command == "ping" && argc == 4 && std::atof(argv[3]) > 0))) {
+        std::fprintf(stderr, "usage: e2e-window-tool drop WINDOW X Y FILE... | close WINDOW | "
+                             "ping WINDOW SECONDS\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -207,6 +292,8 @@ int main(int argc, char** argv)
     int status = 0;
     if (command == "close") {
         status = close(display, window);
+    } else if (command == "ping") {
+        status = ping(display, window, std::atof(argv[3]));
     } else {
         std::string uriList;
         for (int i = 5; i < argc; ++i)
