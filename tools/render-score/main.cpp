@@ -254,11 +254,14 @@ int main(int argc, char** argv)
     std::unique_ptr<KVRendererStylesheet> stylesheet;
     if (!options->style.isEmpty()) {
         QString styleError;
-        stylesheet = KVRendererStylesheet::load(options->style, &styleError);
+        QString styleWarning;
+        stylesheet = KVRendererStylesheet::load(options->style, &styleError, &styleWarning);
         if (!stylesheet) {
             std::fprintf(stderr, "render-score: %s\n", qPrintable(styleError));
             return 1;
         }
+        if (!styleWarning.isEmpty())
+            std::fprintf(stderr, "render-score: warning: %s\n", qPrintable(styleWarning));
     } else {
         stylesheet = std::make_unique<KVRendererStylesheet>();
     }
