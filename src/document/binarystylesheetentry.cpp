@@ -20,9 +20,10 @@ qint64 bytesLeft(const filesystem::FileHandle& handle)
 }
 
 // Reads one record's value and stores it; false when the entry ended inside the record. A number
-// the stylesheet brings into its drawable range adds its key to clampedKeys.
+// the stylesheet brings into its drawable range adds its key to clampedKeys, a template cut to
+// its length to cutKeys.
 bool readValue(filesystem::FileHandle& handle, int typeCode, const QString& key,
-               KVRendererStylesheet& sheet, QStringList& clampedKeys)
+               KVRendererStylesheet& sheet, QStringList& clampedKeys, QStringList& cutKeys)
 {
     switch (typeCode + 1) {
     case StyleBool: {
@@ -59,7 +60,11 @@ bool readValue(filesystem::FileHandle& handle, int typeCode, const QString& key,
         const QByteArray bytes = handle.readBytes(length);
         if (handle.isEndOfData())
             return false;
-        sheet.setStringValue(key, QString::fromUtf8(bytes));
+        const QString text = QString::fromUtf8(bytes);
+        const QString kept = KVStyleCatalogue::drawableValue(key, text);
+        if (kept.size() != text.size())
+            cutKeys.append(key);
+        sheet.setStringValue(key, kept);
         return true;
     }
     case StylePoint: {
@@ -172,13 +177,15 @@ QByteArray encodeValue(const KVRendererStylesheet& sheet, const QString& key, St
 
 std::unique_ptr<KVRendererStylesheet> BinaryStylesheetEntry::read(filesystem::FileHandle& handle,
                                                                   const QStringList& fontFolders,
-                                                                  QStringList* clampedKeys)
+                                                                  QStringList* clampedKeys,
+                                                                  QStringList* cutKeys)
 {
     handle.setBigEndian();
     auto sheet = std::make_unique<KVRendererStylesheet>();
     const QString defaultFont = sheet->stringValue(FontKey, MusicFontPath::defaultFont());
 
     QStringList clamped;
+    QStringList cut;
     const quint32 count = handle.readUInt();
     // The smallest record is two bytes (empty key, unknown type code).
     const qint64 records =
@@ -189,12 +196,15 @@ std::unique_ptr<KVRendererStylesheet> BinaryStylesheetEntry::read(filesystem::Fi
         const quint8 typeCode = handle.readByte();
         if (handle.isEndOfData())
             break;
-        if (!readValue(handle, typeCode, QString::fromLatin1(key), *sheet, clamped))
+        if (!readValue(handle, typeCode, QString::fromLatin1(key), *sheet, clamped, cut))
             break;
     }
     clamped.removeDuplicates();
     if (clampedKeys)
         *clampedKeys = clamped;
+    cut.removeDuplicates();
+    if (cutKeys)
+        *cutKeys = cut;
 
     if (sheet->type(FontKey) == StyleString) {
         const QString font = sheet->stringValue(FontKey);

@@ -25,10 +25,12 @@ public:
     // unknown type code carries no value. A music font named by the entry is kept only when
     // MusicFontPath accepts it under one of fontFolders; otherwise the default font stays. A
     // number outside its key's drawable range is brought into it (KVStyleCatalogue); the keys of
-    // such numbers go to clampedKeys when given.
+    // such numbers go to clampedKeys when given. A page header or footer template longer than
+    // KVStyleCatalogue::MaxTemplateLength is cut; its key goes to cutKeys when given.
     static std::unique_ptr<KVRendererStylesheet> read(filesystem::FileHandle& handle,
                                                       const QStringList& fontFolders,
-                                                      QStringList* clampedKeys = nullptr);
+                                                      QStringList* clampedKeys = nullptr,
+                                                      QStringList* cutKeys = nullptr);
 
     // Writes every key of the stylesheet that can be encoded; a key that is not Latin-1 or is
     // longer than 255 bytes, a string value longer than 65,535 UTF-8 bytes and a key without a

@@ -21,6 +21,7 @@
 #include "kv/scoreviewcollection.h"
 #include "kv/trackviewgroup.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
+#include "renderer/interfaces/kvstylecatalogue.h"
 #include "renderer/kvrenderer.h"
 #include "utils/properties/register.h"
 #include "utils/timer.h"
@@ -199,18 +200,28 @@ std::unique_ptr<kv::Score> Document::readScore(filesystem::FileHandle& handle)
     container.close(misc);
     if (result.preferredTrackCount)
         m_preferredTrackCount = *result.preferredTrackCount;
-    // Style numbers past what can be drawn (a stretch of 1e30) are brought into range when the
-    // view reads its stylesheet; the reader is told, as for a page size brought into range.
-    if (const QStringList clamped = ViewContainerEntries::clampedStyleKeys(container);
-        !clamped.isEmpty()) {
+    // Style numbers past what can be drawn (a stretch of 1e30) are brought into range, and
+    // header and footer templates too long to lay out on every page are cut, when the view reads
+    // its stylesheet; the reader is told, as for a page size brought into range.
+    const ViewContainerEntries::StyleRepairs repairs =
+        ViewContainerEntries::styleRepairs(container);
+    const auto named = [](const QStringList& keys) {
         constexpr qsizetype Named = 5;
-        QString names = clamped.first(std::min(Named, clamped.size())).join(QStringLiteral(", "));
-        if (clamped.size() > Named)
-            names = tr("%1 and %2 more").arg(names, QString::number(clamped.size() - Named));
+        const QString names = keys.first(std::min(Named, keys.size())).join(QStringLiteral(", "));
+        return keys.size() > Named
+                   ? tr("%1 and %2 more").arg(names, QString::number(keys.size() - Named))
+                   : names;
+    };
+    if (!repairs.clampedKeys.isEmpty())
         score->addLoadWarning(tr("Style values were brought into the range that can be drawn: %1")
-                                  .arg(names)
+                                  .arg(named(repairs.clampedKeys))
                                   .toStdString());
-    }
+    if (!repairs.cutTemplates.isEmpty())
+        score->addLoadWarning(
+            tr("Header and footer texts of the style were cut to their first %1 characters: %2")
+                .arg(QString::number(KVStyleCatalogue::MaxTemplateLength),
+                     named(repairs.cutTemplates))
+                .toStdString());
     return score;
 }
 
@@ -254,10 +265,13 @@ void Document::applyDefaultStyleToViews()
     DocumentHost* host = m_host;
     if (!host || m_views.isEmpty())
         return;
+    QString warning;
     const std::unique_ptr<KVRendererStylesheet> style =
-        KVRendererStylesheet::load(host->defaultStylePath());
+        KVRendererStylesheet::load(host->defaultStylePath(), nullptr, &warning);
     if (!style)
         return;
+    if (m_score && !warning.isEmpty())
+        m_score->addLoadWarning(warning.toStdString());
     for (DocumentView* view : std::as_const(m_views))
         view->setStylesheet(*style);
 }

@@ -55,13 +55,16 @@ ViewContainerEntries::readStylesheet(filesystem::FileSystem& container,
     return sheet;
 }
 
-QStringList ViewContainerEntries::clampedStyleKeys(filesystem::FileSystem& container)
+ViewContainerEntries::StyleRepairs
+ViewContainerEntries::styleRepairs(filesystem::FileSystem& container)
 {
-    QStringList keys;
-    readEntry(
-        container, QString::fromLatin1(BinaryStylesheetEntry::Path),
-        [&](filesystem::FileHandle& handle) { BinaryStylesheetEntry::read(handle, {}, &keys); });
-    return keys;
+    StyleRepairs repairs;
+    readEntry(container, QString::fromLatin1(BinaryStylesheetEntry::Path),
+              [&](filesystem::FileHandle& handle) {
+                  BinaryStylesheetEntry::read(handle, {}, &repairs.clampedKeys,
+                                              &repairs.cutTemplates);
+              });
+    return repairs;
 }
 
 ViewContainerSettings ViewContainerEntries::readSettings(filesystem::FileSystem& container,

@@ -40,9 +40,15 @@ public:
     // The view's stylesheet, or null when the entry is missing or cannot be opened.
     static std::unique_ptr<KVRendererStylesheet> readStylesheet(filesystem::FileSystem& container,
                                                                 const QStringList& fontFolders);
-    // The style keys whose numbers in the stylesheet entry lie outside what can be drawn (they
-    // are brought into range when the stylesheet is read); empty when the entry is missing.
-    static QStringList clampedStyleKeys(filesystem::FileSystem& container);
+    // What reading the stylesheet entry changes: the style keys whose numbers lie outside what
+    // can be drawn (brought into range) and the page header and footer templates that are too
+    // long (cut); both empty when the entry is missing.
+    struct StyleRepairs
+    {
+        QStringList clampedKeys;
+        QStringList cutTemplates;
+    };
+    static StyleRepairs styleRepairs(filesystem::FileSystem& container);
 
     // Reads the part and layout entries. groupCounts is the shape of the score's view collection
     // (groups per view); when empty, the shape stored in "/PartConfiguration" is used.

@@ -291,7 +291,15 @@ void KVRenderer::paintPage(int page, QPainter& painter)
     const QRect rect = m_impl->pageRect(page);
     m_impl->moveViewport(rect.left(), rect.top(), false, true);
     KVPainter kvPainter(&painter, m_impl->zoom(), 96, true, false);
-    m_impl->paintPageContent(&kvPainter, QRect(QPoint(0, 0), rect.size()));
+    // Only the part of the page the painter's device shows is drawn, with room for ink that
+    // reaches past a system's rectangle: a tall page painted in strips then costs what each
+    // strip holds, not the whole page per strip.
+    constexpr int InkReach = 300;
+    QRect clip(QPoint(0, 0), rect.size());
+    const QRect shown = kvPainter.visibleSceneRect().toAlignedRect();
+    if (!shown.isEmpty())
+        clip &= shown.adjusted(-InkReach, -InkReach, InkReach, InkReach);
+    m_impl->paintPageContent(&kvPainter, clip);
 }
 
 void KVRenderer::setPlayingBar(int bar)

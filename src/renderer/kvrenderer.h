@@ -128,7 +128,8 @@ public:
     // painted on (the caller tells the user).
     bool print(QPrinter* printer);
     // Paints a page, laid out first, at the zoom as the screen shows it, its top-left corner at
-    // the painter's origin; the viewport moves to the page.
+    // the painter's origin; the viewport moves to the page. What lies far outside the painter's
+    // device is skipped.
     void paintPage(int page, QPainter& painter);
 
     // Process-wide switches.

@@ -76,8 +76,53 @@ QString key(const char* name)
     return QString::fromLatin1(name);
 }
 
+// A word of up to this many characters is measured whole; a longer one by starts of doubling
+// length, so that measuring it costs in proportion to what fits on a line, not to its length.
+constexpr qsizetype MeasuredWhole = 256;
+
+// Whether `word` fits whole after `start` on a line no wider than `width`.
+template <typename WidthOf>
+bool fitsWhole(const QString& start, QStringView word, int width, WidthOf widthOf)
+{
+    const qsizetype size = word.size();
+    for (qsizetype n = std::min(size, MeasuredWhole);; n = std::min(size, 2 * n)) {
+        QString candidate = start;
+        if (widthOf(candidate.append(word.left(n))) > width)
+            return false;
+        if (n == size)
+            return true;
+    }
+}
+
+// The number of characters that start `word` and fit on a line no wider than `width` (0 when
+// not even one does).
+template <typename WidthOf>
+qsizetype fittingLength(QStringView word, int width, WidthOf widthOf)
+{
+    const auto fits = [&](qsizetype n) { return widthOf(word.left(n).toString()) <= width; };
+    const qsizetype size = word.size();
+    // `good` characters fit, `bad` do not.
+    qsizetype good = 0;
+    qsizetype bad = 0;
+    for (qsizetype n = std::min(size, MeasuredWhole);; n = std::min(size, 2 * n)) {
+        if (!fits(n)) {
+            bad = n;
+            break;
+        }
+        good = n;
+        if (n == size)
+            return size;
+    }
+    while (bad - good > 1) {
+        const qsizetype middle = good + (bad - good) / 2;
+        (fits(middle) ? good : bad) = middle;
+    }
+    return good;
+}
+
 // The lines a text takes when no line may be wider than `width`: broken at spaces, and a word
-// wider than the width between its characters. A text that fits stays one line as it is.
+// wider than the width between its characters. A text that fits stays one line as it is. The
+// cost grows with the text's length times the log of a line's.
 template <typename WidthOf>
 QStringList fitLines(const QString& text, int width, WidthOf widthOf)
 {
@@ -85,25 +130,28 @@ QStringList fitLines(const QString& text, int width, WidthOf widthOf)
         return {text};
     QStringList lines;
     QString line;
-    const auto breakWord = [&](QString word) {
-        while (widthOf(word) > width) {
-            qsizetype fits = 1;
-            while (fits < word.size() && widthOf(word.left(fits + 1)) <= width)
-                ++fits;
-            lines << word.left(fits);
-            word = word.mid(fits);
-        }
-        return word;
-    };
-    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QString joined = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-        if (widthOf(joined) <= width) {
-            line = joined;
-            continue;
-        }
-        if (!line.isEmpty())
+    for (QStringView word : QStringView(text).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!line.isEmpty()) {
+            QString start = line + QLatin1Char(' ');
+            if (fitsWhole(start, word, width, widthOf)) {
+                line = start.append(word);
+                continue;
+            }
             lines << line;
-        line = breakWord(word);
+            line.clear();
+        }
+        // The word starts a line; a part too wide for one line is broken off, at least one
+        // character at a time.
+        for (;;) {
+            const qsizetype fits = fittingLength(word, width, widthOf);
+            if (fits == word.size()) {
+                line = word.toString();
+                break;
+            }
+            const qsizetype cut = std::max<qsizetype>(fits, 1);
+            lines << word.left(cut).toString();
+            word = word.mid(cut);
+        }
     }
     if (!line.isEmpty())
         lines << line;

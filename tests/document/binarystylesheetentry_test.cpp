@@ -3,6 +3,7 @@
 #include "bytebuilder.h"
 #include "filesystem/memorystream.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
+#include "renderer/interfaces/kvstylecatalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -223,6 +224,27 @@ TEST(BinaryStylesheetEntryTest, NumbersPastWhatCanBeDrawnAreBroughtIntoRange)
     EXPECT_EQ(sheet->floatValue("Global/rhythmPower"), 0.5f);
     EXPECT_EQ(sheet->intValue("Footer/PageNumberAlignment"), 5);
     EXPECT_EQ(sheet->floatValue("Test/Free"), 1e30f);
+}
+
+// The longest string a record holds (64 KB): a header or footer template is cut to the limit and
+// named, any other text kept whole.
+TEST(BinaryStylesheetEntryTest, LongTemplatesAreCutAndNamed)
+{
+    const QByteArray longest(65535, 'x');
+    ByteBuilder bytes;
+    bytes.i32(3);
+    for (const QByteArray key : {"Header/Title", "Even/EvenFooter", "Global/Font/Title/name"})
+        bytes.key(key).u8({StyleString - 1}).i16(int(longest.size())).text(longest);
+    QStringList clamped;
+    QStringList cut;
+    filesystem::MemoryStream stream(bytes, false);
+    const auto sheet = BinaryStylesheetEntry::read(stream, {}, &clamped, &cut);
+    EXPECT_TRUE(clamped.isEmpty());
+    EXPECT_EQ(cut, QStringList({"Header/Title", "Even/EvenFooter"}));
+    const QString kept(KVStyleCatalogue::MaxTemplateLength, QLatin1Char('x'));
+    EXPECT_EQ(sheet->stringValue("Header/Title"), kept);
+    EXPECT_EQ(sheet->stringValue("Even/EvenFooter"), kept);
+    EXPECT_EQ(sheet->stringValue("Global/Font/Title/name"), QString::fromLatin1(longest));
 }
 
 QByteArray written(const KVRendererStylesheet& sheet)

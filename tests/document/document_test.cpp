@@ -9,6 +9,7 @@
 #include "kv/scoreevents.h"
 #include "kv/scoreio.h"
 #include "nativecontainerfixture.h"
+#include "renderer/interfaces/stylevaluetype.h"
 #include "support/messagehost.h"
 #include "support/musicxmlfixture.h"
 #include "support/scorebuilder.h"
@@ -410,6 +411,34 @@ TEST_F(DocumentTest, StyleValuesPastWhatCanBeDrawnShowTheLoadWarning)
     EXPECT_EQ(presenter.shown().first().title, "Load Warning");
     EXPECT_EQ(presenter.shown().first().text,
               "Style values were brought into the range that can be drawn: Global/stretchFactor");
+}
+
+// A stored style whose header template is 64 KB (more than any page holds) opens with the
+// template cut, and says which.
+TEST_F(DocumentTest, LongHeaderTemplateInTheStoredStyleShowsTheLoadWarning)
+{
+    auto score = testsupport::ScoreBuilder().bars(1, 4, 4).track("e-gtr6", "Lead").build();
+    const QByteArray styleBytes = ByteBuilder()
+                                      .i32(1)
+                                      .key("Header/Title")
+                                      .u8({StyleString - 1})
+                                      .i16(65535)
+                                      .text(QByteArray(65535, 'h'));
+    const QByteArray bytes = testsupport::nativeContainer(*score, "<MISC/>", [&](auto& files) {
+        filesystem::FileHandle* handle = nullptr;
+        ASSERT_TRUE(
+            files.open(BinaryStylesheetEntry::Path, &handle, filesystem::FileSystem::Write));
+        handle->write(styleBytes);
+        files.close(handle);
+    });
+    filesystem::MemoryStream stream(bytes, false);
+    Document document(&host);
+    ASSERT_TRUE(document.load(&stream));
+    document.showLoadWarnings();
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown().first().text,
+              "Header and footer texts of the style were cut to their first 1000 characters: "
+              "Header/Title");
 }
 
 // A 3/4 bar of three quarter notes after a 4/4 bar: the engine's ticks of the 3/4 bar must map

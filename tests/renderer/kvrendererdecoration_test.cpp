@@ -6,6 +6,7 @@
 #include "kv/scoreproperty.h"
 #include "kv/track.h"
 #include "renderer/interfaces/kvpainter.h"
+#include "renderer/interfaces/kvstylecatalogue.h"
 #include "renderer/interfaces/standardtuning.h"
 #include "renderer/kvrendererimpl.h"
 #include "renderer/recordingpaintdevice.h"
@@ -231,6 +232,54 @@ TEST_F(DecorationTest, TitlesWiderThanThePageWrapInsideTheMargins)
                   c.title)
             << c.name;
         EXPECT_EQ(impl->firstHeaderHeight(), height) << c.name;
+    }
+}
+
+// A title template as long as a style may hold, as one word and as words: every line fits the
+// content width and is as long as fits (the next character, or the next word, would not), and
+// the lines give back the whole text.
+TEST_F(DecorationTest, LongTitleTemplatesFillEachLine)
+{
+    const qsizetype max = KVStyleCatalogue::MaxTemplateLength;
+    const QString word = QString(QStringLiteral("Supercalifragilistic")).repeated(50).left(max);
+    const QString words = QString(QStringLiteral("a ballad in seven verses of the harbour lights "))
+                              .repeated(30)
+                              .left(max);
+    const QFontMetrics metrics(impl->font(Title, 1.0f));
+    const auto widthOf = [&](const QString& text) {
+        return impl->mapToScene(metrics.boundingRect(text)).width();
+    };
+    const int width = impl->firstPageContentRect().width();
+    for (const QString& text : {word, words}) {
+        style().setStringValue(QStringLiteral("Header/Title"), text);
+        setProperty(kv::Title, "Song");
+        // The page number ("1/2") is the page's only other text.
+        QStringList lines;
+        for (const RecordedCall& call : paintPage(0)) {
+            if (call.kind == RecordedCall::Text && !call.text.startsWith(QLatin1String("1/")))
+                lines << call.text;
+        }
+        ASSERT_GT(lines.size(), 5);
+        qsizetype at = 0;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString& line = lines[i];
+            SCOPED_TRACE(line.toStdString());
+            ASSERT_EQ(text.mid(at, line.size()), line);
+            at += line.size();
+            ASSERT_LT(at, text.size() + (i + 1 == lines.size() ? 1 : 0));
+            EXPECT_LE(widthOf(line), width + 1);
+            if (i + 1 == lines.size())
+                break;
+            // What the line left for the next one: the next character of a broken word, or
+            // the next word after a space.
+            QString next = QString(text[at]);
+            if (text[at] == QLatin1Char(' ')) {
+                ++at;
+                next = QLatin1Char(' ') + text.mid(at, text.indexOf(QLatin1Char(' '), at) - at);
+            }
+            EXPECT_GE(widthOf(line + next), width);
+        }
+        EXPECT_EQ(at, text.trimmed().size());
     }
 }
 

@@ -1,4 +1,5 @@
 #include "renderer/interfaces/kvrendererstylesheet.h"
+#include "renderer/interfaces/kvstylecatalogue.h"
 #include "renderer/interfaces/kvstylefilereader.h"
 
 #include <gtest/gtest.h>
@@ -193,6 +194,40 @@ TEST(StyleFileReaderTest, NumbersAreBroughtIntoTheirDrawableRange)
     EXPECT_EQ(sheet.intValue("Footer/PageNumberAlignment"), 5);
 }
 
+// Page header and footer templates are laid out on every page: one longer than the limit is cut
+// there (never inside a surrogate pair) and named; other texts are kept whole.
+TEST(StyleFileReaderTest, LongHeaderAndFooterTemplatesAreCut)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x8E\xB8");
+    const qsizetype max = KVStyleCatalogue::MaxTemplateLength;
+    const struct
+    {
+        const char* key;
+        QString value;
+        qsizetype kept;
+    } cases[] = {
+        {"Header/Title", QString(65000, QLatin1Char('t')), max},
+        {"Odd/OddFooter", QString(max, QLatin1Char('f')), max},
+        {"Even/EvenCopyright", QString(max - 1, QLatin1Char('c')) + emoji, max - 1},
+        {"Footer/Copyright2", QString(max - 2, QLatin1Char('c')) + emoji, max},
+        {"Global/Font/Title/name", QString(65000, QLatin1Char('n')), 65000},
+    };
+    QByteArray text = kHeader;
+    for (const auto& c : cases)
+        text += QByteArray(c.key) + '=' + c.value.toUtf8() + '\n';
+    QBuffer buffer;
+    buffer.setData(text);
+    buffer.open(QIODevice::ReadOnly);
+    KVRendererStylesheet sheet;
+    QStringList cut;
+    ASSERT_TRUE(KVStyleFileReader::read(buffer, sheet, nullptr, &cut));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(sheet.stringValue(QLatin1String(c.key)), c.value.left(c.kept));
+    }
+    EXPECT_EQ(cut, QStringList({"Header/Title", "Even/EvenCopyright"}));
+}
+
 TEST(StyleFileLoadTest, LoadsFileOverDefaults)
 {
     QTemporaryDir dir;
@@ -209,6 +244,40 @@ TEST(StyleFileLoadTest, LoadsFileOverDefaults)
     EXPECT_EQ(sheet->intValue("Global/spaceSizePixel"), 8);
     EXPECT_EQ(sheet->floatValue("Global/stretchFactor"), 0.8f);
     EXPECT_EQ(sheet->count(), 337);
+}
+
+// A 64 KB header template (a stored style a page cannot hold) loads cut, with a warning that
+// names the file and the key; a style within the limits loads without one.
+TEST(StyleFileLoadTest, CutTemplatesAreWarnedOf)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct
+    {
+        const char* name;
+        QByteArray line;
+        bool warned;
+    } cases[] = {{"long.kvs", "Header/Title=" + QByteArray(65535, 'x'), true},
+                 {"plain.kvs", "Header/Title=%TITLE% live", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QLatin1String(c.name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kHeader + c.line + '\n');
+        file.close();
+        QString error;
+        QString warning = QStringLiteral("stale");
+        const auto sheet = KVRendererStylesheet::load(path, &error, &warning);
+        ASSERT_NE(sheet, nullptr) << error.toStdString();
+        EXPECT_EQ(sheet->stringValue("Header/Title").toUtf8(),
+                  c.line.mid(13, KVStyleCatalogue::MaxTemplateLength));
+        EXPECT_EQ(warning.isEmpty(), !c.warned);
+        if (c.warned) {
+            EXPECT_TRUE(warning.contains(path)) << warning.toStdString();
+            EXPECT_TRUE(warning.contains(QLatin1String("Header/Title"))) << warning.toStdString();
+        }
+    }
 }
 
 TEST(StyleFileLoadTest, FailuresNameTheFile)

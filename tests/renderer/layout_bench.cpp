@@ -1,6 +1,7 @@
 // How the cost of showing a score grows with its size, on generated two-track guitar scores of
 // 50 to 800 bars and a 100-bar, six-track one (run by hand, not by CTest). Each case goes the
-// way render-score goes: the standard views, the score's paper, every page in page mode.
+// way render-score goes: the standard views, the score's paper, every page in page mode; and
+// one-track scores of 250 to 1,000 bars shown whole in each display mode.
 //
 //   bench_renderer_layout                      all cases
 //   bench_renderer_layout --write-score BARS TRACKS FILE
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QImage>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -132,6 +134,45 @@ void BM_OneBarEdit(benchmark::State& state)
         double(impl->systemComputations() - before), benchmark::Counter::kAvgIterations);
 }
 
+// A score shown as render-score shows it in one display mode: the layout, then every page
+// painted in strips of full rows (at most 128 MB and 512 rows a strip). The tall page of the
+// vertical screen and parchment modes and the wide one of the horizontal mode must cost in
+// proportion to the bars, as the pages of the page mode do.
+void BM_ShowInMode(benchmark::State& state)
+{
+    constexpr qint64 StripBytes = 128 << 20;
+    const int bars = int(state.range(0));
+    const auto mode = DisplayMode(state.range(1));
+    int notes = 0;
+    const std::unique_ptr<kv::Score> score = load(testsupport::generatedScore(bars, 1, &notes));
+    KVRendererStylesheet stylesheet;
+    int pages = 0;
+    for (auto _ : state) {
+        ScorePages shown(*score, &stylesheet, mode, 1.0f);
+        pages = shown.pageCount();
+        for (int page = 0; page < pages; ++page) {
+            const qint64 width = std::max(1, shown.pageSize(page).width());
+            const int rows = int(std::clamp<qint64>(StripBytes / (4 * width), 1, 512));
+            shown.paintPageInStrips(page, rows, [](const QImage& strip, int) {
+                benchmark::DoNotOptimize(strip.constBits());
+                return true;
+            });
+        }
+    }
+    state.counters["pages"] = pages;
+    state.counters["us_per_bar"] =
+        benchmark::Counter(double(bars) / 1e6, benchmark::Counter::kIsIterationInvariantRate |
+                                                   benchmark::Counter::kInvert);
+}
+
+void modeSizes(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"bars", "mode"});
+    for (int mode : {PageDisplay, ParchmentDisplay, HorizontalScreenDisplay, VerticalScreenDisplay})
+        for (int bars : {250, 500, 1000})
+            b->Args({bars, mode});
+}
+
 void sizes(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"bars", "tracks"});
@@ -145,6 +186,7 @@ BENCHMARK(BM_Layout)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenToFirstPage)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FurtherPage)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneBarEdit)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowInMode)->Apply(modeSizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

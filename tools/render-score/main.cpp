@@ -18,7 +18,8 @@
 // drawn at the largest zoom that keeps it within, with a warning. A page that cannot be written
 // ends the tool with status 1 and the line "render-score: cannot write page-NNN.png: REASON",
 // leaving no partial file. What the import could not keep is printed on the standard error as
-// "render-score: SCORE: warning: ...".
+// "render-score: SCORE: warning: ...", a style template that was cut as
+// "render-score: warning: Style file ...".
 
 #include "kv/bar.h"
 #include "kv/beat.h"
@@ -254,11 +255,14 @@ int main(int argc, char** argv)
     std::unique_ptr<KVRendererStylesheet> stylesheet;
     if (!options->style.isEmpty()) {
         QString styleError;
-        stylesheet = KVRendererStylesheet::load(options->style, &styleError);
+        QString styleWarning;
+        stylesheet = KVRendererStylesheet::load(options->style, &styleError, &styleWarning);
         if (!stylesheet) {
             std::fprintf(stderr, "render-score: %s\n", qPrintable(styleError));
             return 1;
         }
+        if (!styleWarning.isEmpty())
+            std::fprintf(stderr, "render-score: warning: %s\n", qPrintable(styleWarning));
     } else {
         stylesheet = std::make_unique<KVRendererStylesheet>();
     }

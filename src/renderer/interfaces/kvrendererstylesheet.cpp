@@ -74,8 +74,10 @@ KVRendererStylesheet& KVRendererStylesheet::operator=(const KVRendererStylesheet
 }
 
 std::unique_ptr<KVRendererStylesheet> KVRendererStylesheet::load(const QString& path,
-                                                                 QString* error)
+                                                                 QString* error, QString* warning)
 {
+    if (warning)
+        warning->clear();
     // The path may come from the settings: only a regular file of a style's size is read.
     QString reason;
     const std::optional<QByteArray> bytes = readRegularFile(path, MaxStyleFileSize, &reason);
@@ -88,11 +90,17 @@ std::unique_ptr<KVRendererStylesheet> KVRendererStylesheet::load(const QString& 
     file.setData(*bytes);
     file.open(QIODevice::ReadOnly);
     auto sheet = std::make_unique<KVRendererStylesheet>();
-    if (!KVStyleFileReader::read(file, *sheet, &reason)) {
+    QStringList cut;
+    if (!KVStyleFileReader::read(file, *sheet, &reason, &cut)) {
         if (error)
             *error = QStringLiteral("Invalid style file \"%1\": %2").arg(path, reason);
         return nullptr;
     }
+    if (warning && !cut.isEmpty())
+        *warning = QStringLiteral("Style file \"%1\": header and footer texts were cut to their "
+                                  "first %2 characters: %3")
+                       .arg(path, QString::number(KVStyleCatalogue::MaxTemplateLength),
+                            cut.join(QStringLiteral(", ")));
     return sheet;
 }
 

@@ -39,9 +39,11 @@ public:
     // Reads a text style file (resource or file-system path) over the built-in defaults.
     // Returns null when the file cannot be read, is no regular file or is larger than
     // MaxStyleFileSize, or is malformed; error, when given, then receives a message naming the
-    // file and the reason or the offending line.
-    static std::unique_ptr<KVRendererStylesheet> load(const QString& path,
-                                                      QString* error = nullptr);
+    // file and the reason or the offending line. A page header or footer template longer than
+    // KVStyleCatalogue::MaxTemplateLength is cut, and warning, when given, then names the file
+    // and the keys; otherwise it is emptied.
+    static std::unique_ptr<KVRendererStylesheet> load(const QString& path, QString* error = nullptr,
+                                                      QString* warning = nullptr);
 
     int count() const;
     // Keys are listed in the order they were first set; an index out of range gives "".

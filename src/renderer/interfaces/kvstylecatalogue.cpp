@@ -455,6 +455,27 @@ int KVStyleCatalogue::drawableValue(const QString& key, int value)
     return int(std::clamp(double(value), entry->drawable->min, entry->drawable->max));
 }
 
+bool KVStyleCatalogue::isPageTemplate(const QString& key)
+{
+    const KVStyleDefault* entry = find(key);
+    if (!entry || entry->type != StyleString)
+        return false;
+    for (const char* group : {"Header/", "Footer/", "Odd/", "Even/"}) {
+        if (key.startsWith(QLatin1String(group)))
+            return true;
+    }
+    return false;
+}
+
+QString KVStyleCatalogue::drawableValue(const QString& key, const QString& value)
+{
+    if (value.size() <= MaxTemplateLength || !isPageTemplate(key))
+        return value;
+    const qsizetype length =
+        value[MaxTemplateLength - 1].isHighSurrogate() ? MaxTemplateLength - 1 : MaxTemplateLength;
+    return value.left(length);
+}
+
 QString KVStyleCatalogue::fontKey(const QString& role, const QString& attribute)
 {
     return QStringLiteral("Global/Font/") + role + QLatin1Char('/') + attribute;

@@ -49,6 +49,15 @@ public:
     static float drawableValue(const QString& key, float value);
     static int drawableValue(const QString& key, int value);
 
+    // Characters a page header or footer template ("Header/Title", "Odd/OddFooter", ...) keeps:
+    // each is laid out and drawn on every page.
+    static constexpr qsizetype MaxTemplateLength = 1000;
+    // Whether key is a page header or footer template.
+    static bool isPageTemplate(const QString& key);
+    // value cut to MaxTemplateLength characters (never inside a surrogate pair) when key is a
+    // page header or footer template; any other text unchanged.
+    static QString drawableValue(const QString& key, const QString& value);
+
     // "Global/Font/<role>/<attribute>", attribute being "name", "size", "italic" or "bold".
     static QString fontKey(const QString& role, const QString& attribute);
 };

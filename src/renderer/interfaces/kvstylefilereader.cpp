@@ -31,9 +31,10 @@ std::optional<QList<int>> parseInts(const QString& text, qsizetype count)
     return values;
 }
 
-// Sets key from text according to the key's type; false when text does not fit the type.
+// Sets key from text according to the key's type; false when text does not fit the type. A
+// template cut to its length adds its key to cutTemplates.
 bool apply(KVRendererStylesheet& sheet, StyleValueType type, const QString& key,
-           const QString& text)
+           const QString& text, QStringList& cutTemplates)
 {
     bool ok = true;
     switch (type) {
@@ -54,9 +55,13 @@ bool apply(KVRendererStylesheet& sheet, StyleValueType type, const QString& key,
             sheet.setFloatValue(key, KVStyleCatalogue::drawableValue(key, value));
         break;
     }
-    case StyleString:
-        sheet.setStringValue(key, text);
+    case StyleString: {
+        const QString kept = KVStyleCatalogue::drawableValue(key, text);
+        if (kept.size() != text.size())
+            cutTemplates.append(key);
+        sheet.setStringValue(key, kept);
         break;
+    }
     case StylePoint:
         if (const auto v = parseInts(text, 2))
             sheet.setPointValue(key, QPoint((*v)[0], (*v)[1]));
@@ -114,8 +119,10 @@ bool fail(QString* error, qsizetype line, const QString& message)
 
 } // namespace
 
-bool KVStyleFileReader::read(QIODevice& device, KVRendererStylesheet& sheet, QString* error)
+bool KVStyleFileReader::read(QIODevice& device, KVRendererStylesheet& sheet, QString* error,
+                             QStringList* cutTemplates)
 {
+    QStringList cut;
     QTextStream stream(&device);
     stream.setEncoding(QStringConverter::Utf8);
 
@@ -132,12 +139,16 @@ bool KVStyleFileReader::read(QIODevice& device, KVRendererStylesheet& sheet, QSt
         const QString& key = parts[0];
         const QString& value = parts[1];
         const StyleValueType type = sheet.type(key);
-        if (!apply(sheet, type, key, value))
+        if (!apply(sheet, type, key, value, cut))
             return fail(
                 error, lineNumber,
                 QStringLiteral("\"%1\" is not %2 for %3").arg(value, expectation(type), key));
     }
     if (stream.status() != QTextStream::Ok)
         return fail(error, lineNumber, QStringLiteral("read error"));
+    if (cutTemplates) {
+        cut.removeDuplicates();
+        *cutTemplates = cut;
+    }
     return true;
 }
