@@ -11,7 +11,7 @@ plays the score from the start and it plays to its end.
 Checked in the recording: the jingle sounds as long as in its file, and the play as long as
 renderwav's offline rendering of the same score (a play whose end is cut short is shorter); the
 end of the play, recorded and rendered alike, fades over its last 20 ms instead of stopping on a
-loud sample.
+loud sample, and so does the end of the last lap of renderwav's loop over two bars.
 
 Screenshots (NN-step.png), the recording, the offline rendering, the logs and summary.txt stay in
 OUT_DIR.
@@ -109,6 +109,13 @@ def main_job(run, examples, renderwav, jingle):
     jingle_length = one_sound(jingle, "the jingle's file")
     score_length = one_sound(reference, "renderwav's rendering")
     run.summary.append(f"jingle file: {jingle_length:.4f} s; renderwav: {score_length:.4f} s")
+    # A loop's last lap ends in the middle of the score, on notes still sounding.
+    looped = os.path.join(run.out, "reference-loop.wav")
+    subprocess.run([renderwav, "--bars", "3-4", "--loop", "2", score, looped], check=True,
+                   stdout=subprocess.DEVNULL, timeout=120)
+    loop_samples, loop_rate = count_in.left_channel(looped)
+    check_end_fade(loop_samples, loop_rate, last_audible(loop_samples),
+                   "renderwav's loop of bars 3-4", run)
 
     run.start_x()
     open_play.start_window_manager(run)
