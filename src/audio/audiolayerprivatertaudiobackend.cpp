@@ -126,9 +126,11 @@ void AudioLayerPrivateRtAudioBackend::stop()
     // The feeder cannot go away meanwhile, since only the GUI thread deletes feeders.
     if (midiEnabled())
         midiBackend()->resetAll();
-    // Before the feeder hears of it: the end it makes the audio thread find is a stop.
+    // Taken first: the audio thread lets go of the feeder as soon as it sees the stop.
+    wyn::AudioFeeder* feeder = m_feeder.load();
+    // Before the feeder hears of it: the end the audio thread makes is a stop.
     m_stopAsked = true;
-    if (wyn::AudioFeeder* feeder = m_feeder.load())
+    if (feeder)
         feeder->stop();
     m_sinceNotify = 0;
 }
