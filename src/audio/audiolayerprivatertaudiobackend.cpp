@@ -114,7 +114,7 @@ void AudioLayerPrivateRtAudioBackend::stop()
 {
     if (m_ended.load()) {
         // The device may still play what it holds of a feeder that ran dry: a stop cuts it. One
-        // that was stopped has faded to silence already.
+        // that was stopped fades to silence and stops its stream itself.
         if (isRunning() && !m_stopAsked.load())
             cutStream("stop");
         m_state = Stopped;
@@ -196,7 +196,7 @@ void AudioLayerPrivateRtAudioBackend::resume()
         }
         // The feeder before, ended or still playing, may have left frames in the stage.
         m_stage.reset();
-        m_tailPlain = m_fadeLeft = m_fadeLength = 0;
+        m_tailPlain = m_fadeLeft = m_fadeLength = m_stopSilenceLeft = 0;
         m_silenceLeft = m_streamRate.load() * StartSilenceMs / 1000;
         if (wyn::AudioFeeder* feeder = m_feeder.load())
             feeder->play();
@@ -345,7 +345,7 @@ bool AudioLayerPrivateRtAudioBackend::openCurrentDevice()
             std::lock_guard lock(m_mutex);
             m_bufferFrames = frames;
             m_stage.reset();
-            m_tailPlain = m_fadeLeft = m_fadeLength = 0;
+            m_tailPlain = m_fadeLeft = m_fadeLength = m_stopSilenceLeft = 0;
             m_streamRate = granted;
             m_stage.setDeviceRate(granted);
             m_lost = false;
@@ -468,6 +468,12 @@ int AudioLayerPrivateRtAudioBackend::render(std::int16_t* output, unsigned frame
         const unsigned silence = std::min(frames, m_silenceLeft);
         m_silenceLeft -= silence;
         playTail(output + std::size_t(silence) * 2, frames - silence);
+        // Once a stop's fade has been played out, the stream stops itself.
+        if (m_stopSilenceLeft > 0 && m_tailPlain == 0 && m_fadeLeft == 0) {
+            m_stopSilenceLeft -= std::min(m_stopSilenceLeft, frames);
+            if (m_stopSilenceLeft == 0)
+                return AudioDeviceApi::Abort;
+        }
         return AudioDeviceApi::Continue;
     }
     std::int64_t position = m_position.load();
@@ -522,6 +528,7 @@ int AudioLayerPrivateRtAudioBackend::render(std::int16_t* output, unsigned frame
     m_fadeLength = m_stopAsked.load() ? std::min(held, unsigned(ahead)) : 0;
     m_fadeLeft = m_fadeLength;
     m_tailPlain = held - m_fadeLength;
+    m_stopSilenceLeft = m_stopAsked.load() ? m_streamRate.load() * StopSilenceMs / 1000 : 0;
     playTail(output + std::size_t(silence) * 2, unsigned(wanted));
     // A feeder abandoned while this callback was inside it has had its end reported already.
     const bool abandoned = m_feeder.load() != feeder;
@@ -531,8 +538,8 @@ int AudioLayerPrivateRtAudioBackend::render(std::int16_t* output, unsigned frame
     if (!abandoned)
         emit feederEnded(feeder);
     // The stream runs on with silence, never drained (a drain holds the device layer's lock
-    // while the device plays out, and what it holds could no longer be cut) nor aborted (the
-    // fade and what the device holds before it would not be heard).
+    // while the device plays out, and what it holds could no longer be cut) nor aborted at once
+    // (the fade and what the device holds before it would not be heard).
     return AudioDeviceApi::Continue;
 }
 

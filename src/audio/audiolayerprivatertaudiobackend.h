@@ -14,7 +14,8 @@
 // runs dry is heard to its last frame: the stream runs on with silence, so that the device plays
 // out what it holds, until the next feeder plays on it or a stop() cuts it. A feeder stopped with
 // stop() ends at the next buffer without a click: the audio thread pulls StopFadeMs ahead of what
-// it plays, and at a stop fades those frames to silence and runs on with silence. Failures are
+// it plays, and at a stop fades those frames to silence, plays StopSilenceMs of silence and then
+// stops the stream. Failures are
 // written to the core log, never shown. A stream whose device goes away, or whose device layer does
 // not answer a call in time, ends its feeder and is reported lost (outputLost); the next resume()
 // closes it and opens the device again.
@@ -39,6 +40,9 @@ public:
     // A stop falls to silence over this long: a jump from the playing level to 0 is heard as a
     // click.
     static constexpr unsigned StopFadeMs = 5;
+    // After a stop's fade the stream plays this much silence, so that the device plays out what it
+    // holds, and then stops itself.
+    static constexpr unsigned StopSilenceMs = 200;
     // The shortest time a cut waits for the audio thread to abort the stream itself.
     static constexpr int CutWaitMs = 200;
     // A running stream that asks for no buffer for this long (or for eight buffer periods, when
@@ -125,6 +129,9 @@ private:
     unsigned m_tailPlain = 0;
     unsigned m_fadeLeft = 0;
     unsigned m_fadeLength = 0;
+    // Frames of silence still to play after a stop's fade before the stream stops. Under the
+    // mutex.
+    unsigned m_stopSilenceLeft = 0;
     std::unique_ptr<float[]> m_leftInput;
     std::unique_ptr<float[]> m_rightInput;
 };

@@ -525,7 +525,7 @@ TEST(RtAudioBackendTest, StopAsksTheFeederAndTheAudioThreadEndsIt)
     ASSERT_EQ(rig.device->pull(buffer, 1024), AudioDeviceApi::Continue);
     rig.backend->stop();
     EXPECT_EQ(rig.backend->state(), AudioLayerPrivateInterface::Playing);
-    // The next buffer ends the feeder; the stream runs on, so that its fade is heard.
+    // The next buffer ends the feeder; the stream runs on for a while, so that its fade is heard.
     EXPECT_EQ(rig.device->pull(buffer, 1024), AudioDeviceApi::Continue);
     EXPECT_EQ(rig.backend->state(), AudioLayerPrivateInterface::Stopped);
     EXPECT_EQ(rig.ended.size(), 1u);
@@ -546,8 +546,8 @@ TEST(RtAudioBackendTest, StopAsksTheFeederAndTheAudioThreadEndsIt)
 // and of 64 frames (a fade longer than a buffer): the device hears the note at its level up to
 // the stop, then a fall to silence over about 5 ms with no step larger than 2 % of the level, and
 // nothing after it. The sound ends within a buffer and the frames pulled ahead of the stop, the
-// feeder's end is reported once, and the stream is not aborted (an abort drops what the device
-// holds, a cut from the level to 0).
+// feeder's end is reported once, and the stream stops itself only after some silence (an abort
+// drops what the device holds, a cut from the level to 0).
 TEST(RtAudioBackendTest, AStopFallsToSilenceOverAFewMilliseconds)
 {
     const std::vector<std::vector<unsigned>> buffers = {{1024}, {333, 1, 517, 64}, {64}};
@@ -568,12 +568,16 @@ TEST(RtAudioBackendTest, AStopFallsToSilenceOverAFewMilliseconds)
                           AudioDeviceApi::Continue);
             const std::size_t stopped = heard.size() / 2;
             rig.backend->stop();
-            while (heard.size() < 2 * (stopped + rate / 10))
-                ASSERT_EQ(rig.device->pull(buffer, sizes[next++ % sizes.size()]),
-                          AudioDeviceApi::Continue);
+            int answer = AudioDeviceApi::Continue;
+            for (std::size_t pulled = 0; answer == AudioDeviceApi::Continue; ++pulled) {
+                ASSERT_LT(pulled, rate);
+                answer = rig.device->pull(buffer, sizes[next++ % sizes.size()]);
+            }
+            // Past the fade the stream plays silence and then stops itself.
+            EXPECT_EQ(answer, AudioDeviceApi::Abort);
+            EXPECT_GE(heard.size(), 2 * (stopped + rate * Backend::StopSilenceMs / 1000));
             EXPECT_EQ(rig.ended, std::vector<wyn::AudioFeeder*>{&feeder});
             EXPECT_EQ(rig.device->aborts, 0);
-            EXPECT_TRUE(rig.device->isStreamRunning());
 
             const double level = 16384;
             std::vector<double> left;
