@@ -27,7 +27,8 @@ public:
     // Recomputes the state from the stream, the feeder and its end. Any thread.
     virtual int state() = 0;
     virtual void shutdown();
-    // Asks the feeder to stop; the audio thread then ends it and stops the stream.
+    // Asks the feeder to stop; the audio thread then ends it, its sound falling to silence over a
+    // few milliseconds.
     virtual void stop() = 0;
     virtual void suspend() = 0;
     // Opens the stream when needed, tells the feeder to play and starts the stream.

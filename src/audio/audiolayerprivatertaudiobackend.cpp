@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -112,8 +113,9 @@ int AudioLayerPrivateRtAudioBackend::state()
 void AudioLayerPrivateRtAudioBackend::stop()
 {
     if (m_ended.load()) {
-        // The device may still play what it holds of a feeder that ended: a stop cuts it.
-        if (isRunning())
+        // The device may still play what it holds of a feeder that ran dry: a stop cuts it. One
+        // that was stopped fades to silence and stops its stream itself.
+        if (isRunning() && !m_stopAsked.load())
             cutStream("stop");
         m_state = Stopped;
         return;
@@ -124,9 +126,11 @@ void AudioLayerPrivateRtAudioBackend::stop()
     // The feeder cannot go away meanwhile, since only the GUI thread deletes feeders.
     if (midiEnabled())
         midiBackend()->resetAll();
-    // Before the feeder hears of it: the end it makes the audio thread find is a stop.
+    // Taken first: the audio thread lets go of the feeder as soon as it sees the stop.
+    wyn::AudioFeeder* feeder = m_feeder.load();
+    // Before the feeder hears of it: the end the audio thread makes is a stop.
     m_stopAsked = true;
-    if (wyn::AudioFeeder* feeder = m_feeder.load())
+    if (feeder)
         feeder->stop();
     m_sinceNotify = 0;
 }
@@ -192,6 +196,7 @@ void AudioLayerPrivateRtAudioBackend::resume()
         }
         // The feeder before, ended or still playing, may have left frames in the stage.
         m_stage.reset();
+        m_tailPlain = m_fadeLeft = m_fadeLength = m_stopSilenceLeft = 0;
         m_silenceLeft = m_streamRate.load() * StartSilenceMs / 1000;
         if (wyn::AudioFeeder* feeder = m_feeder.load())
             feeder->play();
@@ -340,6 +345,7 @@ bool AudioLayerPrivateRtAudioBackend::openCurrentDevice()
             std::lock_guard lock(m_mutex);
             m_bufferFrames = frames;
             m_stage.reset();
+            m_tailPlain = m_fadeLeft = m_fadeLength = m_stopSilenceLeft = 0;
             m_streamRate = granted;
             m_stage.setDeviceRate(granted);
             m_lost = false;
@@ -457,8 +463,19 @@ int AudioLayerPrivateRtAudioBackend::render(std::int16_t* output, unsigned frame
     if (!lock.owns_lock())
         return AudioDeviceApi::Continue;
     wyn::AudioFeeder* feeder = m_feeder.load();
-    if (!feeder || m_ended)
+    if (!feeder || m_ended) {
+        // A feeder that ended within the start's silence is heard after it.
+        const unsigned silence = std::min(frames, m_silenceLeft);
+        m_silenceLeft -= silence;
+        playTail(output + std::size_t(silence) * 2, frames - silence);
+        // Once a stop's fade has been played out, the stream stops itself.
+        if (m_stopSilenceLeft > 0 && m_tailPlain == 0 && m_fadeLeft == 0) {
+            m_stopSilenceLeft -= std::min(m_stopSilenceLeft, frames);
+            if (m_stopSilenceLeft == 0)
+                return AudioDeviceApi::Abort;
+        }
         return AudioDeviceApi::Continue;
+    }
     std::int64_t position = m_position.load();
     const std::int64_t reported = feeder->currentPosInSample();
     if (std::llabs(reported - position) >= std::int64_t(frames))
@@ -468,11 +485,14 @@ int AudioLayerPrivateRtAudioBackend::render(std::int16_t* output, unsigned frame
     m_silenceLeft -= silence;
     // Never ask for more than the output ring can take beside what it holds.
     const int wanted = std::min(int(frames - silence), AudioResampleStage::Capacity / 2);
-    const int chunk = std::min(wanted, MaxFeederFrames);
+    // Frames pulled ahead of those played: a stop has them to fade out.
+    const int ahead = int(m_streamRate.load() * StopFadeMs / 1000);
+    const int chunk = std::min(wanted + ahead, MaxFeederFrames);
     float* channels[2] = {m_leftInput.get(), m_rightInput.get()};
     std::int64_t fed = 0;
-    bool ended = false;
-    while (m_stage.output().size() < wanted) {
+    // A stop fades from what the stage holds, without waiting for the feeder to answer it.
+    bool ended = m_stopAsked.load();
+    while (!ended && m_stage.output().size() < wanted + ahead) {
         const int answer = (*feeder)(channels, 2, chunk);
         if (answer <= 0) {
             ended = true;
@@ -497,9 +517,19 @@ int AudioLayerPrivateRtAudioBackend::render(std::int16_t* output, unsigned frame
     }
     m_position = position;
 
-    m_stage.output().fetch(output + std::size_t(silence) * 2, wanted, 2);
-    if (!ended)
+    if (!ended) {
+        m_stage.output().fetch(output + std::size_t(silence) * 2, wanted, 2);
         return AudioDeviceApi::Continue;
+    }
+    // What the stage holds is heard, after a stop with its last frames falling to silence; of a
+    // feeder stopped within the start's silence nothing is.
+    const unsigned held =
+        m_stopAsked.load() && m_silenceLeft > 0 ? 0 : unsigned(m_stage.output().size());
+    m_fadeLength = m_stopAsked.load() ? std::min(held, unsigned(ahead)) : 0;
+    m_fadeLeft = m_fadeLength;
+    m_tailPlain = held - m_fadeLength;
+    m_stopSilenceLeft = m_stopAsked.load() ? m_streamRate.load() * StopSilenceMs / 1000 : 0;
+    playTail(output + std::size_t(silence) * 2, unsigned(wanted));
     // A feeder abandoned while this callback was inside it has had its end reported already.
     const bool abandoned = m_feeder.load() != feeder;
     m_ended = true;
@@ -507,8 +537,25 @@ int AudioLayerPrivateRtAudioBackend::render(std::int16_t* output, unsigned frame
     // Reported under the mutex, so that a setFeeder() or resume() that follows comes after it.
     if (!abandoned)
         emit feederEnded(feeder);
-    // One stopped on purpose is cut at once. A feeder that ran dry is heard to its last frame:
-    // the stream runs on with silence, never drained (a drain holds the device layer's lock
-    // while the device plays out, and what it holds could no longer be cut).
-    return m_stopAsked.load() ? AudioDeviceApi::Abort : AudioDeviceApi::Continue;
+    // The stream runs on with silence, never drained (a drain holds the device layer's lock
+    // while the device plays out, and what it holds could no longer be cut) nor aborted at once
+    // (the fade and what the device holds before it would not be heard).
+    return AudioDeviceApi::Continue;
+}
+
+void AudioLayerPrivateRtAudioBackend::playTail(std::int16_t* output, unsigned frames)
+{
+    AudioRingBuffer& held = m_stage.output();
+    const unsigned plain = std::min(frames, m_tailPlain);
+    held.fetch(output, int(plain), 2);
+    m_tailPlain -= plain;
+    std::int16_t* fading = output + std::size_t(plain) * 2;
+    const unsigned count = std::min(frames - plain, m_fadeLeft);
+    held.fetch(fading, int(count), 2);
+    for (unsigned i = 0; i < count; ++i) {
+        const float gain = float(m_fadeLeft - i - 1) / float(m_fadeLength);
+        fading[2 * i] = std::int16_t(std::lround(float(fading[2 * i]) * gain));
+        fading[2 * i + 1] = std::int16_t(std::lround(float(fading[2 * i + 1]) * gain));
+    }
+    m_fadeLeft -= count;
 }

@@ -12,10 +12,13 @@
 // stream on the chosen device at the best of 44100, 48000 and 96000 Hz, and on the audio thread
 // pulls the feeder's 44100 Hz frames through the resampling stage into the stream. A feeder that
 // runs dry is heard to its last frame: the stream runs on with silence, so that the device plays
-// out what it holds, until the next feeder plays on it or a stop() cuts it; a feeder stopped with
-// stop() is cut at once. Failures are written to the core log, never shown. A stream whose device
-// goes away, or whose device layer does not answer a call in time, ends its feeder and is
-// reported lost (outputLost); the next resume() closes it and opens the device again.
+// out what it holds, until the next feeder plays on it or a stop() cuts it. A feeder stopped with
+// stop() ends at the next buffer without a click: the audio thread pulls StopFadeMs ahead of what
+// it plays, and at a stop fades those frames to silence, plays StopSilenceMs of silence and then
+// stops the stream. Failures are
+// written to the core log, never shown. A stream whose device goes away, or whose device layer does
+// not answer a call in time, ends its feeder and is reported lost (outputLost); the next resume()
+// closes it and opens the device again.
 //
 // Threads: every operation runs on the GUI thread except render(), which runs on the device's
 // audio thread. The mutex guards the feeder's hand-over, its end and the stage; the audio thread
@@ -34,6 +37,12 @@ public:
     static constexpr unsigned StartSilenceMs = 40;
     // The most frames a feeder is asked for at once, whatever buffer the device grants.
     static constexpr int MaxFeederFrames = 1024;
+    // A stop falls to silence over this long: a jump from the playing level to 0 is heard as a
+    // click.
+    static constexpr unsigned StopFadeMs = 5;
+    // After a stop's fade the stream plays this much silence, so that the device plays out what it
+    // holds, and then stops itself.
+    static constexpr unsigned StopSilenceMs = 200;
     // The shortest time a cut waits for the audio thread to abort the stream itself.
     static constexpr int CutWaitMs = 200;
     // A running stream that asks for no buffer for this long (or for eight buffer periods, when
@@ -76,6 +85,10 @@ public:
 private:
     int render(std::int16_t* output, unsigned frames) override;
     void streamLost() override;
+    // Plays what the stage still holds after the feeder's end into output: m_tailPlain frames as
+    // they are, then the m_fadeLeft frames of a stop's fade. The rest stays silent. Audio thread,
+    // under the mutex.
+    void playTail(std::int16_t* output, unsigned frames);
     void logError(const char* operation, const AudioDeviceError& error) const;
     bool isRunning() const;
     // Aborts the stream: what the device holds is not heard. With askAudioThread the audio
@@ -111,6 +124,14 @@ private:
     std::atomic<unsigned> m_sinceNotify{0};
     // Frames of the start's silence still to send. Under the mutex.
     unsigned m_silenceLeft = 0;
+    // After the feeder's end, the frames of the stage still to play as they are, then those of
+    // the fade (m_fadeLeft of m_fadeLength). Under the mutex.
+    unsigned m_tailPlain = 0;
+    unsigned m_fadeLeft = 0;
+    unsigned m_fadeLength = 0;
+    // Frames of silence still to play after a stop's fade before the stream stops. Under the
+    // mutex.
+    unsigned m_stopSilenceLeft = 0;
     std::unique_ptr<float[]> m_leftInput;
     std::unique_ptr<float[]> m_rightInput;
 };

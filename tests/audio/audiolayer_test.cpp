@@ -262,7 +262,7 @@ TEST(AudioLayerTest, TheEndOfAnAbandonedRunDoesNotEndTheNextRun)
         EXPECT_TRUE(rig.layer->isPlaying());
 
         rig.layer->stop(false);
-        EXPECT_EQ(rig.device->pull(buffer, 256), AudioDeviceApi::Abort);
+        EXPECT_EQ(rig.device->pull(buffer, 256), AudioDeviceApi::Continue);
         QCoreApplication::sendPostedEvents();
         EXPECT_EQ(target.ends, std::vector<wyn::AudioFeeder*>{&feeder});
     }

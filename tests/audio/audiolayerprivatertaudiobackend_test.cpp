@@ -525,10 +525,14 @@ TEST(RtAudioBackendTest, StopAsksTheFeederAndTheAudioThreadEndsIt)
     ASSERT_EQ(rig.device->pull(buffer, 1024), AudioDeviceApi::Continue);
     rig.backend->stop();
     EXPECT_EQ(rig.backend->state(), AudioLayerPrivateInterface::Playing);
-    // A stop cuts at once: what the device still holds is dropped.
-    EXPECT_EQ(rig.device->pull(buffer, 1024), AudioDeviceApi::Abort);
+    // The next buffer ends the feeder; the stream runs on for a while, so that its fade is heard.
+    EXPECT_EQ(rig.device->pull(buffer, 1024), AudioDeviceApi::Continue);
     EXPECT_EQ(rig.backend->state(), AudioLayerPrivateInterface::Stopped);
     EXPECT_EQ(rig.ended.size(), 1u);
+    EXPECT_TRUE(rig.device->isStreamRunning());
+    // A second stop leaves the faded stream alone.
+    rig.backend->stop();
+    EXPECT_EQ(rig.device->aborts, 0);
 
     // A null feeder plays silence and keeps the stream running.
     rig.backend->setFeeder(nullptr);
@@ -536,6 +540,76 @@ TEST(RtAudioBackendTest, StopAsksTheFeederAndTheAudioThreadEndsIt)
     EXPECT_EQ(rig.device->pull(buffer, 512), AudioDeviceApi::Continue);
     EXPECT_EQ(buffer, std::vector<std::int16_t>(1024, 0));
     EXPECT_EQ(rig.backend->state(), AudioLayerPrivateInterface::Stopped);
+}
+
+// A stop in the middle of a held note, at each rate and in buffers of 1024 frames, of odd sizes
+// and of 64 frames (a fade longer than a buffer): the device hears the note at its level up to
+// the stop, then a fall to silence over about 5 ms with no step larger than 2 % of the level, and
+// nothing after it. The sound ends within a buffer and the frames pulled ahead of the stop, the
+// feeder's end is reported once, and the stream stops itself only after some silence (an abort
+// drops what the device holds, a cut from the level to 0).
+TEST(RtAudioBackendTest, AStopFallsToSilenceOverAFewMilliseconds)
+{
+    const std::vector<std::vector<unsigned>> buffers = {{1024}, {333, 1, 517, 64}, {64}};
+    for (unsigned rate : {44100u, 48000u, 96000u}) {
+        for (const std::vector<unsigned>& sizes : buffers) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, buffers of " << sizes.front());
+            Rig rig(rate);
+            rig.device->listening = true;
+            rig.device->heldFrames = 4096;
+            TestFeeder feeder;
+            rig.play(&feeder);
+            const std::vector<std::int16_t>& heard = rig.device->heard;
+            std::vector<std::int16_t> buffer;
+            std::size_t next = 0;
+            const std::size_t stopAt = std::size_t(startSilence(rate)) + rate / 10;
+            while (heard.size() < 2 * stopAt)
+                ASSERT_EQ(rig.device->pull(buffer, sizes[next++ % sizes.size()]),
+                          AudioDeviceApi::Continue);
+            const std::size_t stopped = heard.size() / 2;
+            rig.backend->stop();
+            int answer = AudioDeviceApi::Continue;
+            for (std::size_t pulled = 0; answer == AudioDeviceApi::Continue; ++pulled) {
+                ASSERT_LT(pulled, rate);
+                answer = rig.device->pull(buffer, sizes[next++ % sizes.size()]);
+            }
+            // Past the fade the stream plays silence and then stops itself.
+            EXPECT_EQ(answer, AudioDeviceApi::Abort);
+            EXPECT_GE(heard.size(), 2 * (stopped + rate * Backend::StopSilenceMs / 1000));
+            EXPECT_EQ(rig.ended, std::vector<wyn::AudioFeeder*>{&feeder});
+            EXPECT_EQ(rig.device->aborts, 0);
+
+            const double level = 16384;
+            std::vector<double> left;
+            for (std::size_t i = 0; i < heard.size(); i += 2)
+                left.push_back(heard[i]);
+            const auto full = [&](double v) { return v >= 0.99 * level; };
+            const std::size_t first =
+                std::size_t(std::find_if(left.begin(), left.end(), full) - left.begin());
+            const std::size_t lastFull =
+                left.size() - 1 -
+                std::size_t(std::find_if(left.rbegin(), left.rend(), full) - left.rbegin());
+            const std::size_t silent =
+                left.size() - std::size_t(std::find_if(left.rbegin(), left.rend(),
+                                                       [](double v) { return v != 0; }) -
+                                          left.rbegin());
+            ASSERT_LT(first, stopped);
+            for (std::size_t i = first; i <= lastFull; ++i)
+                ASSERT_TRUE(full(left[i])) << "a gap before the stop at frame " << i;
+            ASSERT_GE(lastFull + 1, stopped);
+            EXPECT_LE(silent, stopped + std::size_t(Backend::MaxFeederFrames) +
+                                  std::size_t(*std::max_element(sizes.begin(), sizes.end())) +
+                                  rate * Backend::StopFadeMs / 1000);
+            const double fadeMs = 1000.0 * double(silent - lastFull - 1) / rate;
+            EXPECT_GE(fadeMs, 4.0);
+            EXPECT_LE(fadeMs, 6.0);
+            // From 50 ms before the stop: the interpolators overshoot the start a little.
+            double step = 0;
+            for (std::size_t i = stopped - rate / 20; i < left.size(); ++i)
+                step = std::max(step, std::abs(left[i] - left[i - 1]));
+            EXPECT_LE(step, 0.02 * level);
+        }
+    }
 }
 
 } // namespace

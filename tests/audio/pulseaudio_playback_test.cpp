@@ -229,12 +229,13 @@ TEST(PulseAudioPlaybackTest, ALostServerEndsThePlayAndTheNextResumeOpensItAgain)
         backend.resume();
         ASSERT_FALSE(backend.openFailed()) << log.lines().join(QLatin1Char('\n')).toStdString();
         if (!whilePlaying) {
-            // A stopped play leaves the stream open and stopped. (A play that ran dry would let
-            // the stream play out what the server holds, and the server's end then would come
-            // during that.)
+            // A stopped play, suspended, leaves the stream open and stopped. (A play stopped
+            // lets the stream run on with silence for a while, one run dry for good, and the
+            // server's end then would come during that.)
             QThread::msleep(100);
             backend.stop();
             ASSERT_TRUE(waitFor([&] { return !playing(); }, 5000));
+            backend.suspend();
         }
         QThread::msleep(300);
         pulse.stop();

@@ -11,7 +11,9 @@ plays the score from the start and it plays to its end.
 Checked in the recording: the jingle sounds as long as in its file, and the play as long as
 renderwav's offline rendering of the same score (a play whose end is cut short is shorter); the
 end of the play, recorded and rendered alike, fades over its last 20 ms instead of stopping on a
-loud sample.
+loud sample, and so does the end of the last lap of renderwav's loop over two bars. Then the score
+is played again and Space stops it in the middle: that sound falls to silence over a few
+milliseconds instead of stopping on a loud sample.
 
 Screenshots (NN-step.png), the recording, the offline rendering, the logs and summary.txt stay in
 OUT_DIR.
@@ -85,6 +87,18 @@ def check_end_fade(samples, rate, last, what, run):
           f"{what} ends with a fade over its last 20 ms, not a cut", run)
 
 
+def check_stop_fade(samples, rate, last, what, run):
+    """A stop in the middle of the music falls to silence without a step: the last millisecond
+    before silence is at most a third as loud as the 5 ms before the fall. A cut stays loud up to
+    its last sample."""
+    ms = int(0.001 * rate)
+    before = max(abs(v) for v in samples[last + 1 - 12 * ms:last + 1 - 7 * ms])
+    final = max(abs(v) for v in samples[last + 1 - ms:last + 1])
+    run.summary.append(f"{what}: peak {before:.4f} before the fall, last 1 ms {final:.4f}")
+    check(before >= 0.01, f"{what} was stopped while it sounded", run)
+    check(final <= before / 3, f"{what} falls to silence, not cut", run)
+
+
 def last_audible(samples):
     return max(i for i, v in enumerate(samples) if abs(v) > AUDIBLE)
 
@@ -109,6 +123,13 @@ def main_job(run, examples, renderwav, jingle):
     jingle_length = one_sound(jingle, "the jingle's file")
     score_length = one_sound(reference, "renderwav's rendering")
     run.summary.append(f"jingle file: {jingle_length:.4f} s; renderwav: {score_length:.4f} s")
+    # A loop's last lap ends in the middle of the score, on notes still sounding.
+    looped = os.path.join(run.out, "reference-loop.wav")
+    subprocess.run([renderwav, "--bars", "3-4", "--loop", "2", score, looped], check=True,
+                   stdout=subprocess.DEVNULL, timeout=120)
+    loop_samples, loop_rate = count_in.left_channel(looped)
+    check_end_fade(loop_samples, loop_rate, last_audible(loop_samples),
+                   "renderwav's loop of bars 3-4", run)
 
     run.start_x()
     open_play.start_window_manager(run)
@@ -133,12 +154,21 @@ def main_job(run, examples, renderwav, jingle):
     wait_for("the end of the play", lambda: base.highlight(run.grab()[1], box) is None,
              score_length + 30)
     time.sleep(1.5)
+    # Played again and stopped by the user while it sounds.
+    open_play.key(run, "ctrl+space")
+    wait_for("the playing highlight again", lambda: base.highlight(run.grab()[1], box), 20)
+    time.sleep(2.0)
+    open_play.key(run, "space")
+    log("pressed Space")
+    wait_for("the stop", lambda: base.highlight(run.grab()[1], box) is None, 10)
+    time.sleep(1.5)
     run.stop("parec", signal.SIGINT)
 
     heard = sounds(*count_in.left_channel(run.recording))
     for at, length in heard:
         run.summary.append(f"sound at {at:.3f} s: {length:.4f} s")
-    check(len(heard) == 2, f"the recording holds the jingle and the play ({len(heard)} sounds)",
+    check(len(heard) == 3,
+          f"the recording holds the jingle, the play and the stopped play ({len(heard)} sounds)",
           run)
     for (_, length), expected, what in zip(heard, (jingle_length, score_length),
                                            ("the jingle", "the play")):
@@ -148,7 +178,9 @@ def main_job(run, examples, renderwav, jingle):
     check_end_fade(reference_samples, reference_rate, last_audible(reference_samples),
                    "renderwav's rendering", run)
     recorded, rate = count_in.left_channel(run.recording)
-    check_end_fade(recorded, rate, last_audible(recorded), "the recorded play", run)
+    played_end = round((heard[1][0] + heard[1][1]) * rate) - 1
+    check_end_fade(recorded, rate, played_end, "the recorded play", run)
+    check_stop_fade(recorded, rate, last_audible(recorded), "the recorded stop", run)
 
 
 def main():

@@ -30,10 +30,10 @@ check $((6 * bar + 1)) $((6 * bar + tail)) --count-in --metronome
 check $((10 * bar + 1)) $((10 * bar + tail)) --tempo 0.5
 check $((2 * bar + 1)) $((2 * bar + tail)) --bars 3-4 --transpose -5
 # Bar 2 repeats (played 1 2 1 3 4). Two laps of bars 3-4 with the count-in before each; the
-# block that goes round is kept.
-check $((6 * bar)) $((6 * bar + 1024)) --bars 3-4 --loop 2 --count-in --repeat-count-in
+# last lap ends with the release, as a play does.
+check $((6 * bar + 1)) $((6 * bar + tail)) --bars 3-4 --loop 2 --count-in --repeat-count-in
 # Three laps of one bar, at half speed, then full speed twice: 2 + 1 + 1 bars.
-check $((4 * bar)) $((4 * bar + 1024)) --bars 4-4 --loop 3 --trainer 0.5,1,0.5,1
+check $((4 * bar + 1)) $((4 * bar + tail)) --bars 4-4 --loop 3 --trainer 0.5,1,0.5,1
 
 # Another format, read by the MusicXML importer.
 study=$(frames --transpose 12 "$examples/study-in-a-minor.musicxml" "$out/study.wav")

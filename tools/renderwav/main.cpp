@@ -203,9 +203,14 @@ int main(int argc, char** argv)
     int n = 0;
     int lapsDone = 0;
     std::int64_t lastPosition = conductor.currentPosInSample();
-    // A loop never ends by itself: stop after the laps asked for (the position jumps back at
-    // the end of each; the block that jumps is kept).
-    while (lapsDone < laps && (n = conductor(channels, 2, block)) > 0) {
+    // A loop never ends by itself: its last lap is played without it, so that it ends as a play
+    // does, with the release of what still sounds (the position jumps back at the end of each
+    // lap before).
+    while (lapsDone < laps) {
+        if (lapsDone == laps - 1)
+            conductor.enableLoop(false);
+        if ((n = conductor(channels, 2, block)) <= 0)
+            break;
         ring.store(channels, n);
         const int got = ring.fetch(interleaved.data(), n, 2);
         pcm.append(reinterpret_cast<const char*>(interleaved.data()), got * 4);
