@@ -284,6 +284,10 @@ Joignez le fichier sur lequel vous travailliez au moment du plantage.</translati
         <source>The file is too large to be a score: it holds more than 256 MB.</source>
         <translation>Le fichier est trop volumineux pour être une partition&#xa0;: il dépasse 256&#xa0;Mo.</translation>
     </message>
+    <message>
+        <source>Header and footer texts of the style were cut to their first %1 characters: %2</source>
+        <translation>Les textes d&apos;en-tête et de pied de page du style ont été coupés à leurs %1 premiers caractères&#xa0;: %2</translation>
+    </message>
 </context>
 <context>
     <name>DocumentView</name>
@@ -1879,10 +1883,6 @@ pour utiliser les banques nouvellement installées.</translation>
     <message>
         <source>Malformed link %1</source>
         <translation>Lien mal formé %1</translation>
-    </message>
-    <message>
-        <source>Open document</source>
-        <translation>Ouvrir un document</translation>
     </message>
     <message>
         <source>The file %1 cannot be found.</source>
