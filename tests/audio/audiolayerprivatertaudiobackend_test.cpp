@@ -569,13 +569,17 @@ TEST(RtAudioBackendTest, AStopFallsToSilenceOverAFewMilliseconds)
             const std::size_t stopped = heard.size() / 2;
             rig.backend->stop();
             int answer = AudioDeviceApi::Continue;
+            std::size_t framesAfterStop = 0;
             for (std::size_t pulled = 0; answer == AudioDeviceApi::Continue; ++pulled) {
                 ASSERT_LT(pulled, rate);
-                answer = rig.device->pull(buffer, sizes[next++ % sizes.size()]);
+                const unsigned size = sizes[next++ % sizes.size()];
+                answer = rig.device->pull(buffer, size);
+                framesAfterStop += size;
             }
-            // Past the fade the stream plays silence and then stops itself.
+            // Past the fade the stream plays silence and then stops itself (the device drops
+            // what it still held then, silence by now).
             EXPECT_EQ(answer, AudioDeviceApi::Abort);
-            EXPECT_GE(heard.size(), 2 * (stopped + rate * Backend::StopSilenceMs / 1000));
+            EXPECT_GE(framesAfterStop, rate * Backend::StopSilenceMs / 1000);
             EXPECT_EQ(rig.ended, std::vector<wyn::AudioFeeder*>{&feeder});
             EXPECT_EQ(rig.device->aborts, 0);
 

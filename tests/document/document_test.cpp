@@ -389,56 +389,49 @@ TEST_F(DocumentTest, NativeContainerIsReadOnceAndUnusedEntriesStayPacked)
     EXPECT_LT(stream.bytesRead, bytes.size() + 100000) << "the container was read more than once";
 }
 
-// A stylesheet whose numbers cannot be drawn opens with them brought into range, and says which.
-TEST_F(DocumentTest, StyleValuesPastWhatCanBeDrawnShowTheLoadWarning)
+// A stored style that cannot be drawn as it stands opens repaired, and says what was repaired:
+// numbers brought into range, a header template of 64 KB (more than any page holds) cut.
+TEST_F(DocumentTest, StoredStyleRepairsShowTheLoadWarning)
 {
-    auto score = testsupport::ScoreBuilder().bars(1, 4, 4).track("e-gtr6", "Lead").build();
-    // One record: the stretch factor as the float 1e30.
-    const QByteArray styleBytes =
-        ByteBuilder().i32(1).key("Global/stretchFactor").u8({2}).i32(0x7149f2ca);
-    const QByteArray bytes = testsupport::nativeContainer(*score, "<MISC/>", [&](auto& files) {
-        filesystem::FileHandle* handle = nullptr;
-        ASSERT_TRUE(
-            files.open(BinaryStylesheetEntry::Path, &handle, filesystem::FileSystem::Write));
-        handle->write(styleBytes);
-        files.close(handle);
-    });
-    filesystem::MemoryStream stream(bytes, false);
-    Document document(&host);
-    ASSERT_TRUE(document.load(&stream));
-    document.showLoadWarnings();
-    ASSERT_EQ(presenter.shown().size(), 1);
-    EXPECT_EQ(presenter.shown().first().title, "Load Warning");
-    EXPECT_EQ(presenter.shown().first().text,
-              "Style values were brought into the range that can be drawn: Global/stretchFactor");
-}
-
-// A stored style whose header template is 64 KB (more than any page holds) opens with the
-// template cut, and says which.
-TEST_F(DocumentTest, LongHeaderTemplateInTheStoredStyleShowsTheLoadWarning)
-{
-    auto score = testsupport::ScoreBuilder().bars(1, 4, 4).track("e-gtr6", "Lead").build();
-    const QByteArray styleBytes = ByteBuilder()
-                                      .i32(1)
-                                      .key("Header/Title")
-                                      .u8({StyleString - 1})
-                                      .i16(65535)
-                                      .text(QByteArray(65535, 'h'));
-    const QByteArray bytes = testsupport::nativeContainer(*score, "<MISC/>", [&](auto& files) {
-        filesystem::FileHandle* handle = nullptr;
-        ASSERT_TRUE(
-            files.open(BinaryStylesheetEntry::Path, &handle, filesystem::FileSystem::Write));
-        handle->write(styleBytes);
-        files.close(handle);
-    });
-    filesystem::MemoryStream stream(bytes, false);
-    Document document(&host);
-    ASSERT_TRUE(document.load(&stream));
-    document.showLoadWarnings();
-    ASSERT_EQ(presenter.shown().size(), 1);
-    EXPECT_EQ(presenter.shown().first().text,
-              "Header and footer texts of the style were cut to their first 1000 characters: "
-              "Header/Title");
+    struct Case
+    {
+        const char* name;
+        QByteArray styleBytes;
+        QString warning;
+    };
+    const Case cases[] = {
+        {"stretch factor 1e30",
+         ByteBuilder().i32(1).key("Global/stretchFactor").u8({2}).i32(0x7149f2ca),
+         "Style values were brought into the range that can be drawn: Global/stretchFactor"},
+        {"64 KB header template",
+         ByteBuilder()
+             .i32(1)
+             .key("Header/Title")
+             .u8({StyleString - 1})
+             .i16(65535)
+             .text(QByteArray(65535, 'h')),
+         "Header and footer texts of the style were cut to their first 1000 characters: "
+         "Header/Title"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        presenter.clear();
+        auto score = testsupport::ScoreBuilder().bars(1, 4, 4).track("e-gtr6", "Lead").build();
+        const QByteArray bytes = testsupport::nativeContainer(*score, "<MISC/>", [&](auto& files) {
+            filesystem::FileHandle* handle = nullptr;
+            ASSERT_TRUE(
+                files.open(BinaryStylesheetEntry::Path, &handle, filesystem::FileSystem::Write));
+            handle->write(c.styleBytes);
+            files.close(handle);
+        });
+        filesystem::MemoryStream stream(bytes, false);
+        Document document(&host);
+        ASSERT_TRUE(document.load(&stream));
+        document.showLoadWarnings();
+        ASSERT_EQ(presenter.shown().size(), 1);
+        EXPECT_EQ(presenter.shown().first().title, "Load Warning");
+        EXPECT_EQ(presenter.shown().first().text, c.warning);
+    }
 }
 
 // A 3/4 bar of three quarter notes after a 4/4 bar: the engine's ticks of the 3/4 bar must map

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -168,12 +169,10 @@ BENCHMARK(BM_NativeWithManyChordsAndDiagrams)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
 
-// A native score entry of one bar and N empty elements ("<x/>", 4 bytes each; 16 million fill
-// the 64 MB an entry may hold): refused for its elements before a tree is built for them.
-void BM_NativeEmptyElements(benchmark::State& state)
+// Packs `xml` as the score entry of a native file (the text is let go first) and reads the file
+// in each round, a refusal included; the peak memory counts from the start of the reading.
+void loadNativeEntry(benchmark::State& state, std::string xml)
 {
-    std::string xml = "<kvif version=\"1\"><master><bar/></master>" +
-                      repeat("<x/>", int(state.range(0))) + "</kvif>";
     filesystem::RAMFileSystem entries;
     entries.setFileData("score.kvif", QByteArray::fromStdString(xml));
     xml.clear();
@@ -194,6 +193,15 @@ void BM_NativeEmptyElements(benchmark::State& state)
     }
     state.counters["bytes"] = double(bytes.size());
     state.counters["peak_MB"] = peakMegabytes();
+}
+
+// A native score entry of one bar and N empty elements ("<x/>", 4 bytes each; 16 million fill
+// the 64 MB an entry may hold): refused for its elements before a tree is built for them.
+void BM_NativeEmptyElements(benchmark::State& state)
+{
+    std::string xml = "<kvif version=\"1\"><master><bar/></master>" +
+                      repeat("<x/>", int(state.range(0))) + "</kvif>";
+    loadNativeEntry(state, std::move(xml));
 }
 BENCHMARK(BM_NativeEmptyElements)
     ->Arg(1000000)
@@ -229,26 +237,7 @@ void BM_NativeManyNotes(benchmark::State& state)
         xml += "</bar>";
     }
     xml += "</track></kvif>";
-    filesystem::RAMFileSystem entries;
-    entries.setFileData("score.kvif", QByteArray::fromStdString(xml));
-    xml.clear();
-    xml.shrink_to_fit();
-    const QByteArray bytes = filesystem::ContainerFileSystem::encode(entries);
-    entries.clear();
-    kv::NativeImporter importer;
-    resetPeakMemory();
-    for (auto _ : state) {
-        filesystem::MemoryStream file(bytes, false);
-        kv::Score score;
-        score.setNotificationsBlocked(true);
-        try {
-            importer.load(file, score);
-        } catch (const kv::CoreException&) {
-        }
-        benchmark::DoNotOptimize(score.barCount());
-    }
-    state.counters["bytes"] = double(bytes.size());
-    state.counters["peak_MB"] = peakMegabytes();
+    loadNativeEntry(state, std::move(xml));
 }
 BENCHMARK(BM_NativeManyNotes)
     ->Arg(100000)
