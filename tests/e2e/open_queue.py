@@ -184,18 +184,14 @@ def close_job(run, long_path, how):
     start_player(run, how)
     hand_over(run, long_path, "the long score")
     time.sleep(1)
-    # The window is made anew when the score's view is first shown, which may fall between
-    # looking it up and asking it: then it is looked up again.
-    for attempt in range(3):
-        window = run.window()
-        if how == "close":
-            asked = run.run([run.tool, "close", window], check=attempt == 2)
-        else:
-            asked = run.run(["xdotool", "key", "--window", window, "ctrl+q"], check=attempt == 2)
-        if asked.returncode == 0:
-            break
-        log(f"the window {window} was gone when asked; looking it up again")
-        time.sleep(0.2)
+    window = run.window()
+    command = [run.tool, "close", window] if how == "close" else [
+        "xdotool", "key", "--window", window, "ctrl+q"]
+    # A window that closes at once is gone before xdotool sends the key's release: that error
+    # is no failure. Whether the request was taken shows in the player's end below.
+    asked = run.run(command, check=False)
+    if asked.returncode != 0:
+        log(f"{command[0]} answered: {asked.stderr.decode(errors='replace').strip()}")
     log(f"asked the window to {how} while the long score loads")
     player = player_process(run)
     try:
