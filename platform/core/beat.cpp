@@ -6,6 +6,7 @@
 #include "kv/track.h"
 #include "kv/voice.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kv {
@@ -270,6 +271,21 @@ Note* Beat::addPitchedNote(int pitch)
         if (n->pitch() == pitch)
             return nullptr;
     }
+    m_notes.push_back(std::make_unique<Note>(this, Note::NoString, 0, pitch));
+    changed();
+    return m_notes.back().get();
+}
+
+Note* Beat::addUnisonNote(int pitch)
+{
+    const Bar* b = bar();
+    const Track* track = b ? b->parentTrack() : nullptr;
+    if (!track || track->isStringed() || pitch < 0 || pitch > 127)
+        return nullptr;
+    const auto same = std::count_if(m_notes.begin(), m_notes.end(),
+                                    [pitch](const auto& n) { return n->pitch() == pitch; });
+    if (same >= MaxUnisonNotes)
+        return nullptr;
     m_notes.push_back(std::make_unique<Note>(this, Note::NoString, 0, pitch));
     changed();
     return m_notes.back().get();

@@ -134,13 +134,14 @@ constexpr ShapeHeads ShapeGlyphs[] = {
     {20, 20, 21},    // triangle, likewise
     {151, 151, 150}, // slash
     {192, 192, 191}, // square, black for quarters and shorter
+    {31, 32, 33},    // none: the plain head's place, not drawn
 };
 
 } // namespace
 
 bool Note::setHeadShape(int shape)
 {
-    return setChoice(m_headShape, shape, KitHead, SquareHead);
+    return setChoice(m_headShape, shape, KitHead, NoHead);
 }
 
 bool Note::setHeadFill(int fill)
@@ -343,6 +344,9 @@ bool Note::setSpelling(const Spelling& spelling)
 {
     if (spelling.step < -1 || spelling.step > 6 || spelling.accidental < DoubleFlat ||
         spelling.accidental > DoubleSharp)
+        return false;
+    if (spelling.beyond != 0 && !(spelling.beyond == 1 && spelling.accidental == DoubleSharp) &&
+        !(spelling.beyond == -1 && spelling.accidental == DoubleFlat))
         return false;
     if (!(m_spelling == spelling)) {
         m_spelling = spelling;

@@ -135,7 +135,7 @@ NoteName Note::displayedName() const
         // The spelling holds while it names the written pitch (a pitch changed later, or
         // concert tone, falls back to the key's spelling).
         static constexpr int StepPitchClass[7] = {0, 2, 4, 5, 7, 9, 11};
-        const int natural = written - (m_spelling.accidental - Natural);
+        const int natural = written - (m_spelling.accidental - Natural) - m_spelling.beyond;
         const int below = natural - StepPitchClass[m_spelling.step];
         if (below % 12 == 0)
             return {m_spelling.step, m_spelling.accidental, below / 12 - 1};

@@ -44,6 +44,8 @@ void restoreNote(Beat& beat, const SerializedScore::NoteData& d)
 {
     Note* n = d.string != Note::NoString ? beat.addStringedNote(d.string, d.fret)
                                          : beat.addPitchedNote(d.pitch);
+    if (!n && d.string == Note::NoString)
+        n = beat.addUnisonNote(d.pitch);
     if (!n)
         return;
     n->setTieDestination(d.tieDestination);

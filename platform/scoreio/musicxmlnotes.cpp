@@ -6,6 +6,7 @@
 #include "kv/drumkit.h"
 #include "kv/masterbar.h"
 #include "kv/mastertrack.h"
+#include "kv/music.h"
 #include "kv/note.h"
 #include "kv/score.h"
 #include "kv/track.h"
@@ -94,6 +95,28 @@ int drumKeyOfPosition(const Track& track, int line)
     return e ? e->midiKey : 38;
 }
 
+// A note the file does not print: written print-object="no", or with neither head nor stem.
+bool drawsNothing(const pugi::xml_node& note)
+{
+    return std::string_view(note.attribute("print-object").value()) == "no" ||
+           (childText(note, "notehead") == "none" && childText(note, "stem") == "none");
+}
+
+// Whether no note of the chord a note begins is printed (the <chord/> notes after it, looked at
+// as far as a chord reaches).
+bool chordDrawsNothing(const pugi::xml_node& note)
+{
+    constexpr int reach = 256;
+    int steps = 0;
+    for (pugi::xml_node n = note; n && steps < reach; n = n.next_sibling("note"), ++steps) {
+        if (n != note && !n.child("chord"))
+            break;
+        if (!drawsNothing(n))
+            return false;
+    }
+    return true;
+}
+
 bool isSlashHeaded(const pugi::xml_node& note)
 {
     return childText(note, "notehead") == "slash";
@@ -122,19 +145,53 @@ bool chordHasOtherHeads(const pugi::xml_node& note)
 }
 
 // The file's spelling of a pitched note: step, alteration and whether its accidental is printed.
-void readSpelling(const pugi::xml_node& note, Note& n)
+// The step stays the written one; an alteration no sign stands for (a microtone, a triple sharp
+// or flat) draws the nearest sign there is, the one of the semitones it sounds. Returns whether
+// the note has such an alteration.
+bool readSpelling(const pugi::xml_node& note, Note& n)
 {
     const pugi::xml_node pitch = note.child("pitch");
     const int step = stepIndex(childText(pitch, "step"));
+    if (step < 0)
+        return false;
     const double alter = childDouble(pitch, "alter", 0.0);
-    if (step < 0 || alter != std::round(alter) || std::abs(alter) > 2)
-        return;
+    // The semitones the note sounds away from its step, as its pitch was read.
+    const int semitones = childInt(pitch, "alter", 0, -MaxAlter, MaxAlter);
+    const int sign = std::clamp(semitones, DoubleFlat - Natural, DoubleSharp - Natural);
     const pugi::xml_node accidental = note.child("accidental");
     const bool shown =
         accidental && std::string(accidental.attribute("print-object").value()) != "no";
     // Every key spells a natural note by its letter: only altered or marked notes need more.
-    if (alter != 0 || shown)
-        n.setSpelling({step, Natural + int(alter), shown});
+    if (semitones != 0 || shown)
+        n.setSpelling({step, Natural + sign, shown, semitones - sign});
+    return alter != double(semitones) || sign != semitones;
+}
+
+// Whether a pitched note the beat already holds at that pitch is written on another step or
+// string than the note (an enharmonic unison, or one pitch on two strings) for each such note.
+bool isUnisonOfChord(const pugi::xml_node& note, const Beat& beat, int pitch, int transpose)
+{
+    static constexpr int StepPitchClass[7] = {0, 2, 4, 5, 7, 9, 11};
+    const int step = stepIndex(childText(note.child("pitch"), "step"));
+    if (step < 0)
+        return false;
+    const int string = childInt(note.child("notations").child("technical"), "string", 0, 0,
+                                Note::MaxWrittenString);
+    for (const Note* other : beat.notes()) {
+        if (other->pitch() != pitch)
+            continue;
+        // A note spelled by the key was read without an alteration: its letter is its own.
+        int otherStep = other->spelling().step;
+        if (otherStep < 0) {
+            const int pitchClass = ((pitch - transpose) % 12 + 12) % 12;
+            const auto* at =
+                std::find(std::begin(StepPitchClass), std::end(StepPitchClass), pitchClass);
+            otherStep = at == std::end(StepPitchClass) ? -1 : int(at - std::begin(StepPitchClass));
+        }
+        if (otherStep == step && other->writtenString() == string)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -247,11 +304,12 @@ void MusicXmlReader::readNote(const pugi::xml_node& note, PartState& state, int 
     Note* modelNote = addNote(note, state, beat);
     if (!modelNote)
         return;
-    if (std::string_view(note.attribute("print-object").value()) == "no")
+    if (drawsNothing(note))
         modelNote->setHidden(true);
     // A note that sounds its fret, not its written pitch, is spelled by the key.
-    if (!state.track->isNonPitched() && m_losses.repitched == repitched)
-        readSpelling(note, *modelNote);
+    if (!state.track->isNonPitched() && m_losses.repitched == repitched &&
+        readSpelling(note, *modelNote))
+        ++m_losses.unsignedAlters;
     readNotations(note, state, beat, modelNote);
 }
 
@@ -400,9 +458,11 @@ Beat* MusicXmlReader::placeInVoice(PartState& state, Bar* modelBar, int voice,
     const bool barRest = rest && !tail.empty() && position == 0 &&
                          length == master->theoricDuration() &&
                          (rest.attribute("measure").as_bool() || !note.child("type"));
+    // What completes the time of a note or rest the file does not print is not drawn either.
+    const bool unseen = barRest || (!grace && !tail.empty() && chordDrawsNothing(note));
     for (const RhythmValue& r : tail) {
         Beat* filling = v->appendBeat(r);
-        if (filling && barRest)
+        if (filling && unseen)
             filling->setAttribute(attr::BeatHidden, utils::Variant(1));
     }
     fileEnd = std::max(fileEnd, advance(position, length, state));
@@ -462,9 +522,29 @@ Note* MusicXmlReader::addNote(const pugi::xml_node& note, PartState& state, Beat
             midi = (childInt(pitch, "octave", 4, 0, 9) + 1) * 12 + step +
                    childInt(pitch, "alter", 0, -MaxAlter, MaxAlter) + state.transpose;
     } else if (pugi::xml_node u = note.child("unpitched")) {
+        // An unpitched note of a pitched part is the note of its display step, written where the
+        // file places it: on the staff's middle line without one.
         const int step = stepSemitone(childText(u, "display-step"));
-        if (step >= 0)
+        if (step >= 0) {
             midi = (childInt(u, "display-octave", 4, 0, 9) + 1) * 12 + step;
+        } else if (!u.child("display-step")) {
+            const int staff = beat->bar()->staffIndex();
+            const int bar = beat->bar()->index();
+            const auto& changes = state.clefChanges[staff];
+            const auto it = changes.upper_bound(bar);
+            int clef = it == changes.begin() ? int(Bar::Treble) : std::prev(it)->second;
+            if (const auto inBar = state.midBarClefs[staff].find(bar);
+                inBar != state.midBarClefs[staff].end()) {
+                for (const Bar::ClefChange& change : inBar->second) {
+                    if (!(beat->soundingOffset() < change.offset))
+                        clef = change.clef;
+                }
+            }
+            constexpr int MiddleLine = 4;
+            midi = Music::pitchFromStaffLine(MiddleLine, clef);
+        }
+        if (midi >= 0)
+            midi += state.transpose;
     }
 
     if (track.isStringed()) {
@@ -556,6 +636,9 @@ Note* MusicXmlReader::addNote(const pugi::xml_node& note, PartState& state, Beat
         return nullptr;
     }
     Note* n = beat->addPitchedNote(std::clamp(midi, 0, 127));
+    // The same pitch on another step or string of the chord is a note of its own.
+    if (!n && isUnisonOfChord(note, *beat, std::clamp(midi, 0, 127), state.transpose))
+        n = beat->addUnisonNote(std::clamp(midi, 0, 127));
     if (!n)
         ++m_losses.repeatedPitch;
     return n;
@@ -603,6 +686,11 @@ std::string MusicXmlReader::lossWarning(const Losses& losses)
         warning += (warning.empty() ? "" : "; ") + std::string("the string and fret of ") +
                    std::to_string(losses.invalidFrets) +
                    " notes were left out: the instrument has no such string and fret";
+    if (losses.unsignedAlters > 0)
+        warning += (warning.empty() ? "" : "; ") + std::to_string(losses.unsignedAlters) +
+                   " notes are altered by microtones or triple sharps or flats, which the music "
+                   "font has no sign for: each is drawn with the nearest sign, and a microtone "
+                   "sounds the nearest semitone";
     if (losses.repitched > 0)
         warning += (warning.empty() ? "" : "; ") + std::to_string(losses.repitched) +
                    " tablature notes sound their string and fret, not the pitch written for them";
@@ -729,7 +817,7 @@ void readHead(const pugi::xml_node& note, const Track& track, Note& n)
         {"normal", Note::NormalHead},        {"x", Note::CrossHead},
         {"circle-x", Note::CircleCrossHead}, {"diamond", Note::DiamondHead},
         {"triangle", Note::TriangleHead},    {"slash", Note::SlashHead},
-        {"square", Note::SquareHead},
+        {"square", Note::SquareHead},        {"none", Note::NoHead},
     };
     if (head == "x" && track.isStringed())
         n.setDead(true);
@@ -769,11 +857,16 @@ void readHead(const pugi::xml_node& note, const Track& track, Note& n)
         const int shape = n.headShape();
         n.setHeadShape(Note::KitHead);
         const int kit[] = {n.wholeFontId(), n.halfFontId(), n.quarterFontId()};
-        if (!std::equal(std::begin(written), std::end(written), std::begin(kit)))
+        if (shape == Note::NoHead ||
+            !std::equal(std::begin(written), std::end(written), std::begin(kit)))
             n.setHeadShape(shape);
         else
             n.setHeadFill(Note::FillByValue);
     }
+    // A head written as none: the stem, flags and beams stand alone (on a staff of strings as
+    // well).
+    if (head == "none")
+        n.setHeadShape(Note::NoHead);
     if (std::string(note.child("notehead").attribute("parentheses").value()) == "yes")
         n.setAntiAccent(Note::GhostNote);
 }

@@ -635,10 +635,27 @@ std::vector<MusicXmlReader::PartInfo> MusicXmlReader::readPartList() const
     return infos;
 }
 
+bool MusicXmlReader::playsKit(const pugi::xml_node& part) const
+{
+    const std::string id = part.attribute("id").value();
+    for (pugi::xml_node sp : m_root.child("part-list").children("score-part")) {
+        if (id != sp.attribute("id").value())
+            continue;
+        for (pugi::xml_node midi : sp.children("midi-instrument")) {
+            if (midi.child("midi-unpitched") || childInt(midi, "midi-channel", 0, 0, 16) == 10)
+                return true;
+        }
+        return false;
+    }
+    return false;
+}
+
 MusicXmlReader::PartKind MusicXmlReader::scanPart(const pugi::xml_node& part) const
 {
     PartKind kind;
     int tuningLines = 0;
+    long long unpitched = 0; // notes written without a pitch
+    long long pitched = 0;
     std::set<int> clefed;      // staves whose first clef was read
     bool tabFromStart = false; // the TAB staff's first clef is the TAB clef
     for (pugi::xml_node measure : part.children("measure")) {
@@ -684,7 +701,10 @@ MusicXmlReader::PartKind MusicXmlReader::scanPart(const pugi::xml_node& part) co
             }
         }
         for (pugi::xml_node note : measure.children("note")) {
-            kind.drums = kind.drums || note.child("unpitched");
+            if (note.child("unpitched"))
+                ++unpitched;
+            else if (note.child("pitch"))
+                ++pitched;
             kind.sung = kind.sung || note.child("lyric");
             kind.beams = kind.beams || note.child("beam");
             const pugi::xml_node technical = note.child("notations").child("technical");
@@ -697,6 +717,10 @@ MusicXmlReader::PartKind MusicXmlReader::scanPart(const pugi::xml_node& part) co
                 kind.transposed = childInt(transpose, "chromatic", 0, -48, 48) % 12 != 0;
         }
     }
+    // A part is a drum kit when most of its notes are unpitched, or when the part list gives it
+    // a kit's keys or channel and it writes unpitched notes: an unpitched note among pitched ones
+    // stays a note of the part's own instrument.
+    kind.drums = unpitched > 0 && (unpitched > pitched || playsKit(part));
     // A staff written in TAB from its start without a tuning is played on the standard
     // strings of the instrument; a TAB clef among other clefs marks no instrument.
     kind.stringed = !kind.drums && (tuningLines > 0 || (kind.tabClef && tabFromStart));

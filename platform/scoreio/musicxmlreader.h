@@ -231,6 +231,9 @@ private:
     void readCredits();
     std::vector<PartInfo> readPartList() const;
     PartKind scanPart(const pugi::xml_node& part) const;
+    // Whether the part list gives the part a drum kit: percussion keys or the percussion
+    // channel.
+    bool playsKit(const pugi::xml_node& part) const;
     // The measures of the longest part; throws when a part has none or too many.
     static int measureCount(const std::vector<pugi::xml_node>& parts);
     static int staffCount(const PartKind& kind);
@@ -367,6 +370,8 @@ private:
         // string and fret pairs the instrument does not have.
         long long repitched = 0;
         long long invalidFrets = 0;
+        // Notes whose alteration no sign of the music font stands for.
+        long long unsignedAlters = 0;
     };
     // The warning line for the losses, empty when every note was kept whole.
     static std::string lossWarning(const Losses& losses);

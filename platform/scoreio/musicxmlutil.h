@@ -9,9 +9,9 @@ namespace kv::musicxml {
 // Integer content of a child element (or of the node itself when name is empty), clamped to
 // low..high; fallback when it is missing or not a number.
 int childInt(const pugi::xml_node& node, const char* name, int fallback, int low, int high);
-// Chromatic alterations of a pitch: two semitones either way (a microtone rounds to the nearest
-// semitone).
-constexpr int MaxAlter = 2;
+// Chromatic alterations of a pitch: three semitones either way, a triple sharp or flat (a
+// microtone sounds the nearest semitone, half a semitone away from the written step).
+constexpr int MaxAlter = 3;
 // Staff numbers of a part.
 constexpr int MaxStaffNumber = 16;
 // The same for a text ("3", " 2.0") and for an attribute.

@@ -79,6 +79,7 @@ void dumpNote(std::ostream& out, const Note& n)
         out << " spelled="
             << Music::noteNameToString({n.spelling().step, n.spelling().accidental, 4});
     flag(out, n.spelling().shown, "accidental-shown");
+    value(out, n.spelling().beyond, "beyond");
     value(out, n.unpitchedLine(), "line", Note::NoLine);
     value(out, n.writtenString(), "string");
     for (const Note::FurtherFingering& f : n.furtherFingerings()) {

@@ -252,6 +252,7 @@ void writeNote(pugi::xml_node n, const Note& note)
     if (note.spelling().step >= 0)
         put(n, "spelled-accidental", note.spelling().accidental, -1);
     put(n, "accidental-shown", note.spelling().shown, false);
+    put(n, "spelled-beyond", note.spelling().beyond, 0);
     put(n, "unpitched-line", note.unpitchedLine(), Note::NoLine);
     if (note.isBended()) {
         const Note::Bend& b = note.bend();
@@ -295,9 +296,13 @@ float boundedWhammy(double amount, int& clamped)
 
 void readNote(const pugi::xml_node& n, Beat& beat, int& bends)
 {
+    // A chord may hold one pitch on two steps or strings.
+    const int pitch = get(n, "pitch", -1);
     Note* note = n.attribute("string")
                      ? beat.addStringedNote(get(n, "string", 0), get(n, "fret", 0))
-                     : beat.addPitchedNote(get(n, "pitch", -1));
+                     : beat.addPitchedNote(pitch);
+    if (!note && !n.attribute("string"))
+        note = beat.addUnisonNote(pitch);
     if (!note)
         KV_THROW("The score file holds a note that does not fit its track");
     note->setDead(get(n, "dead", false));
@@ -329,7 +334,7 @@ void readNote(const pugi::xml_node& n, Beat& beat, int& bends)
     note->setHopoOrigin(get(n, "hopo", false));
     // Files without a spelling spell their notes by the key.
     note->setSpelling({get(n, "spelled-step", -1), get(n, "spelled-accidental", int(Natural)),
-                       get(n, "accidental-shown", false)});
+                       get(n, "accidental-shown", false), get(n, "spelled-beyond", 0)});
     note->setUnpitchedLine(get(n, "unpitched-line", Note::NoLine));
     // A fingering this version cannot hold is left out.
     for (pugi::xml_node f : n.children("fingering"))

@@ -142,6 +142,11 @@ public:
     // a note whose pitch lies outside the MIDI range 0..127.
     Note* addStringedNote(int string, int fret);
     Note* addPitchedNote(int pitch);
+    // A note of a pitch the beat already holds, written on another step or string (G#4 beside
+    // Ab4, one pitch on two strings of a violin): refused on stringed tracks, outside 0..127,
+    // and past MaxUnisonNotes notes of one pitch.
+    static constexpr int MaxUnisonNotes = 4;
+    Note* addUnisonNote(int pitch);
     bool removeNote(int index);
 
     // Fills index with this beat's position (score, track, bar, beat, voice, staff).

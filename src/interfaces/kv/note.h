@@ -85,11 +85,14 @@ public:
 
     // How the score spells the written note: its letter step (0 C .. 6 B; -1 = spelled by the
     // key) and accidental; shown writes the accidental even where the key and the bar imply it.
+    // beyond: semitones the written note lies past its accidental, for an alteration no sign
+    // reaches (a triple sharp is a double sharp and 1).
     struct Spelling
     {
         int step = -1;
         int accidental = Natural;
         bool shown = false;
+        int beyond = 0;
         bool operator==(const Spelling&) const = default;
     };
 
@@ -126,7 +129,9 @@ public:
         DiamondHead,
         TriangleHead,
         SlashHead,
-        SquareHead
+        SquareHead,
+        // Written without a head: the stem, flags and beams stand alone.
+        NoHead
     };
     int headShape() const { return m_headShape; }
     bool setHeadShape(int shape);
@@ -258,7 +263,8 @@ public:
     // Refuses lines more than 20 half spaces off the staff.
     bool setUnpitchedLine(int line);
     const Spelling& spelling() const { return m_spelling; }
-    // Refuses a step outside -1..6 or an accidental outside DoubleFlat..DoubleSharp.
+    // Refuses a step outside -1..6, an accidental outside DoubleFlat..DoubleSharp, and a beyond
+    // other than 0 or one more semitone on the side of a double sharp or double flat.
     bool setSpelling(const Spelling& spelling);
 
     // Chains (notequeries.cpp). The next / previous note is the note on the same string (or

@@ -264,14 +264,20 @@ void KVStandardNotationRenderer::drawBeat(KVPainter* painter, const kv::ScoreCur
                     double(r->stemX) > rect.center().x() ? RightAnchor : LeftAnchor;
                 painter->drawGlyphCentered(impl, glyph, anchor, stemScene, y, float(ls), greyed);
             };
+            // A note written without a head keeps its place, stem and flags.
+            const auto headless = [](const kv::Note* note) {
+                return note && note->headShape() == kv::Note::NoHead;
+            };
             QRectF joined = r->frontHeadRects.value(line);
-            head(joined, r->frontGlyphs.value(line, defaultGlyph));
+            if (!headless(r->frontNotes.value(line)))
+                head(joined, r->frontGlyphs.value(line, defaultGlyph));
             if (r->noteValue <= 1)
                 drawBreveBars(painter, joined.translated(systemX, systemY), r->noteValue == 0,
                               r->has(StemDownFlag), greyed);
             if (r->backLines.count(line)) {
                 const QRectF back = r->backHeadRects.value(line);
-                head(back, r->backGlyphs.value(line, defaultGlyph));
+                if (!headless(r->backNotes.value(line)))
+                    head(back, r->backGlyphs.value(line, defaultGlyph));
                 joined = joined.united(back);
             }
             const kv::Note* front = r->frontNotes.value(line);

@@ -3,6 +3,7 @@
 #include "filesystem/containerfilesystem.h"
 #include "filesystem/filehandle.h"
 #include "filesystem/memorystream.h"
+#include "kv/attributeids.h"
 #include "kv/bar.h"
 #include "kv/beat.h"
 #include "kv/masterbar.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <iostream>
 #include <map>
 #include <set>
@@ -64,6 +66,11 @@ struct WrittenMeasure
     std::array<int, 2> kept{};   // [0] plain notes, [1] grace notes
     std::array<int, 2> hidden{}; // written print-object="no"
     std::array<std::array<int, 2>, ReasonCount> byReason{};
+    // Rests the file draws (cue rests and rests written print-object="no" left out) on the staves
+    // the model reads as notation, and those of them whose time no single written value gives
+    // (the model writes such a rest as several).
+    int rests = 0;
+    int splitRests = 0;
 };
 
 bool named(const pugi::xml_node& node, const char* name)
@@ -95,6 +102,36 @@ std::vector<std::vector<pugi::xml_node>> partMeasures(const pugi::xml_document& 
             parts.emplace_back(p.children("measure").begin(), p.children("measure").end());
     }
     return parts;
+}
+
+// Whether a note's duration is the time of one value: its written type and dots (and tuplet), or
+// without a type any plain or dotted value.
+bool oneWrittenValue(const pugi::xml_node& note, int divisions)
+{
+    const long long duration = note.child("duration").text().as_llong(0);
+    if (duration <= 0)
+        return true; // a bar rest without a duration lasts the bar
+    static const char* const types[] = {"breve", "whole", "half", "quarter", "eighth",
+                                        "16th",  "32nd",  "64th", "128th",   "256th"};
+    const std::string type = text(note, "type");
+    const pugi::xml_node tm = note.child("time-modification");
+    const double tuplet = tm ? tm.child("normal-notes").text().as_double(1) /
+                                   std::max(1.0, tm.child("actual-notes").text().as_double(1))
+                             : 1.0;
+    int dots = 0;
+    for (pugi::xml_node d = note.child("dot"); d; d = d.next_sibling("dot"))
+        ++dots;
+    const double length = double(duration) / divisions;
+    for (int t = 0; t < 10; ++t) {
+        if (!type.empty() && type != types[t])
+            continue;
+        for (int d = type.empty() ? 0 : dots; d <= (type.empty() ? 3 : dots); ++d) {
+            const double value = 8.0 / double(1 << t) * (2.0 - 1.0 / double(1 << d)) * tuplet;
+            if (std::abs(value - length) * divisions < 1.0)
+                return true;
+        }
+    }
+    return false;
 }
 
 // Whether a pitched note of the note's chord (the note and the <chord/> notes around it) has
@@ -142,6 +179,15 @@ std::vector<WrittenMeasure> writtenMeasures(const pugi::xml_document& doc)
                 std::set<int> strings;
                 const bool otherHeads = chordHasOtherHeads(chord);
                 for (const pugi::xml_node& n : chord) {
+                    if (n.child("rest") && !n.child("cue") && !n.child("grace") &&
+                        std::string(n.attribute("print-object").value()) != "no") {
+                        const int staff = n.child("staff").text().as_int(1);
+                        if (!(tabStaff > 0 && staves > 1 && staff != tabStaff) &&
+                            !slashed.count(staff)) {
+                            ++out.rests;
+                            out.splitRests += !oneWrittenValue(n, divisions);
+                        }
+                    }
                     if (n.child("rest") || n.child("cue"))
                         continue;
                     const int staff = n.child("staff").text().as_int(1);
@@ -223,6 +269,26 @@ std::vector<std::array<int, 2>> modelBars(const kv::Score& score)
     return bars;
 }
 
+// Rests the model draws in each bar over all tracks: rest beats not hidden.
+std::vector<int> modelRests(const kv::Score& score)
+{
+    std::vector<int> bars(std::size_t(score.barCount()));
+    for (int t = 0; t < score.trackCount(); ++t) {
+        const kv::Track* track = score.track(t);
+        for (int b = 0; b < track->barCount(); ++b) {
+            for (int s = 0; s < track->staffCount(); ++s) {
+                for (int v = 0; v < kv::Bar::VoiceCount; ++v) {
+                    for (kv::Beat* beat : track->bar(b, s)->voice(v)->beats())
+                        bars[std::size_t(b)] +=
+                            beat->isRest() && !beat->isSlashed() &&
+                            beat->attribute(kv::attr::BeatHidden, utils::Variant(0)).getInt() == 0;
+                }
+            }
+        }
+    }
+    return bars;
+}
+
 QByteArray unpackedMusicXml(const QByteArray& bytes)
 {
     if (!bytes.startsWith("PK"))
@@ -253,6 +319,10 @@ TEST(MusicXmlCorpus, EveryBarHoldsTheNotesTheFileWritesThere)
     int files = 0;
     int matching = 0;
     int joinedMeasures = 0; // implicit measures read into the bar before them
+    long long writtenRests = 0;
+    long long drawnRests = 0;
+    // Rests one written rest may be drawn as, when no single value lasts its time.
+    constexpr int MaxPieces = 4;
     std::array<std::set<std::string>, ReasonCount> filesByReason;
     std::array<long long, ReasonCount> notesByReason{};
     for (const QString& folder : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -276,6 +346,7 @@ TEST(MusicXmlCorpus, EveryBarHoldsTheNotesTheFileWritesThere)
 
             const std::vector<WrittenMeasure> measures = writtenMeasures(doc);
             const std::vector<std::array<int, 2>> bars = modelBars(score);
+            const std::vector<int> rests = modelRests(score);
             // Each bar takes the next measure, and the implicit measures after it while the bar
             // holds more time than those measures give.
             std::size_t m = 0;
@@ -298,8 +369,19 @@ TEST(MusicXmlCorpus, EveryBarHoldsTheNotesTheFileWritesThere)
                             bar.byReason[std::size_t(r)][std::size_t(g)] +=
                                 next.byReason[std::size_t(r)][std::size_t(g)];
                     }
+                    bar.rests += next.rests;
+                    bar.splitRests += next.splitRests;
                     ++joinedMeasures;
                 }
+                // Rests: the model draws those the file draws; a rest no single value lasts may
+                // be drawn as a few. Nothing the model adds to fill the time of a note or rest
+                // the file does not print is drawn.
+                const int drawn = rests[b];
+                writtenRests += bar.rests;
+                drawnRests += drawn;
+                EXPECT_TRUE(drawn >= bar.rests && drawn <= bar.rests + MaxPieces * bar.splitRests)
+                    << "bar " << b + 1 << ": the model draws " << drawn << " rests, the file "
+                    << bar.rests << " (" << bar.splitRests << " of them lasting no single value)";
                 for (std::size_t g = 0; g < 2; ++g) {
                     const int held = bars[b][g];
                     const int kept = bar.kept[g];
@@ -323,7 +405,8 @@ TEST(MusicXmlCorpus, EveryBarHoldsTheNotesTheFileWritesThere)
     if (files == 0)
         GTEST_SKIP() << "no MusicXML file in the corpus";
     std::cout << files << " files checked, " << matching << " hold exactly the notes they write; "
-              << joinedMeasures << " implicit measures read into the bar before them\n";
+              << joinedMeasures << " implicit measures read into the bar before them; "
+              << drawnRests << " rests drawn where the files draw " << writtenRests << "\n";
     for (int r = 0; r < ReasonCount; ++r) {
         std::cout << "  " << reasonNames[r] << ": " << notesByReason[std::size_t(r)] << " notes in "
                   << filesByReason[std::size_t(r)].size() << " files";

@@ -2215,3 +2215,153 @@ TEST_F(MusicXmlNotation, Utf16FilesAreRead)
 }
 
 } // namespace
+
+// A note as the file writes it: step, alter (empty for none, "-1.5" ...), octave, duration,
+// type (empty for none), and what goes inside <note> before and after them.
+std::string written(const char* step, const std::string& alter, int octave, int duration,
+                    const std::string& type, const std::string& extra = {},
+                    const std::string& before = {}, const std::string& attributes = {})
+{
+    return "<note" + attributes + ">" + before + "<pitch><step>" + step + "</step>" +
+           (alter.empty() ? "" : "<alter>" + alter + "</alter>") + "<octave>" +
+           std::to_string(octave) + "</octave></pitch><duration>" + std::to_string(duration) +
+           "</duration>" + (type.empty() ? "" : "<type>" + type + "</type>") + extra + "</note>";
+}
+
+// Each note as read: how it is written, what it sounds, and what notation shows of it.
+TEST_F(MusicXmlNotation, EveryNoteIsReadAsTheFileWritesIt)
+{
+    const std::string hidden = " print-object=\"no\"";
+    const std::string voice2 = "<voice>2</voice>";
+    const std::string unpitched =
+        "<note><unpitched><display-step>E</display-step><display-octave>5</display-octave>"
+        "</unpitched><duration>1</duration><type>quarter</type></note>";
+    const std::string bareUnpitched =
+        "<note><unpitched/><duration>1</duration><type>quarter</type></note>";
+    const struct
+    {
+        const char* name;
+        Part part;
+        const char* instrument; // the track's instrument id
+        // Per bar over all voices: rests drawn, notes drawn.
+        std::vector<std::array<int, 2>> drawn;
+        // Every note of the track in order: written name and octave (the key on a drum kit),
+        // sounding pitch, and "none" for a note drawn without a head, "hidden" for one not drawn.
+        std::vector<std::string> notes;
+        const char* warning; // a part of the load warning, "" for none
+    } cases[] = {
+        {"hidden notes of odd lengths without a type, and what fills their time",
+         {"",
+          {"<attributes><divisions>1024</divisions></attributes>" +
+               written("C", "", 5, 4096, "whole", "<voice>1</voice>") +
+               "<backup><duration>4096</duration></backup>" +
+               written("F", "", 2, 85, "", voice2, {}, hidden) +
+               written("F", "", 2, 85, "", voice2, {}, hidden) +
+               written("F", "", 2, 85, "", voice2, {}, hidden) +
+               written("F", "", 2, 85, "", voice2, {}, hidden),
+           written("C", "", 5, 2048, "half") +
+               "<note><rest/><duration>2048</duration><type>half</type></note>"}},
+         "piano",
+         {{0, 1}, {1, 1}},
+         {"C5:72", "F2:41 hidden", "F2:41 hidden", "F2:41 hidden", "F2:41 hidden", "C5:72"},
+         ""},
+        {"heads written none",
+         {"",
+          {written("C", "", 5, 1, "quarter", "<stem>up</stem><notehead>none</notehead>") +
+           written("D", "", 5, 1, "quarter", "<stem>none</stem><notehead>none</notehead>") +
+           written("E", "", 5, 2, "half")}},
+         "piano",
+         {{0, 2}},
+         {"C5:72 none", "D5:74 none hidden", "E5:76"},
+         ""},
+        {"one unpitched note in a pitched part",
+         {"",
+          {written("G", "1", 4, 1, "quarter") + written("E", "1", 4, 1, "quarter", {}, {}) +
+           unpitched + bareUnpitched}},
+         "piano",
+         {{0, 4}},
+         {"G#4:68", "E#4:65", "E5:76", "B4:71"},
+         ""},
+        {"a part of unpitched notes",
+         {"<clef><sign>percussion</sign></clef>",
+          {unpitched + unpitched + bareUnpitched + unpitched}},
+         "drums",
+         {{0, 4}},
+         {"key:50", "key:50", "key:38", "key:50"},
+         ""},
+        {"triple and microtonal alterations",
+         {"",
+          {written("G", "3", 4, 1, "quarter") + written("C", "-1.5", 4, 1, "quarter") +
+               written("D", "-0.5", 4, 1, "quarter") + written("E", "0.5", 4, 1, "quarter"),
+           written("F", "1.5", 4, 1, "quarter") + written("A", "-3", 4, 1, "quarter") +
+               written("B", "2", 4, 2, "half")}},
+         "piano",
+         {{0, 4}, {0, 3}},
+         {"Gx4:70", "Cbb4:58", "Db4:61", "E#4:65", "Fx4:67", "Abb4:66", "Bx4:73"},
+         "6 notes are altered by microtones or triple sharps or flats"},
+        {"an enharmonic unison on two strings, and one pitch written twice",
+         {"",
+          {written("G", "1", 4, 4, "whole",
+                   "<notations><technical><string>3</string></technical></notations>") +
+               written("A", "-1", 4, 4, "whole",
+                       "<notations><technical><string>2</string></technical></notations>",
+                       "<chord/>"),
+           written("D", "", 5, 4, "whole",
+                   "<notations><technical><string>2</string></technical></notations>") +
+               written("D", "", 5, 4, "whole",
+                       "<notations><technical><string>1</string></technical></notations>",
+                       "<chord/>") +
+               written("D", "", 5, 4, "whole",
+                       "<notations><technical><string>1</string></technical></notations>",
+                       "<chord/>")}},
+         "piano",
+         {{0, 2}, {0, 2}},
+         {"G#4:68", "Ab4:68", "D5:74", "D5:74"},
+         "1 of 5 notes were left out: 1 repeated a pitch of their chord"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = load(score({c.part}));
+        const kv::Track* track = s->track(0);
+        EXPECT_EQ(track->instrument()->id(), c.instrument);
+        EXPECT_EQ(track->barCount(), int(c.drawn.size()));
+        std::vector<std::string> notes;
+        for (int b = 0; b < std::min(track->barCount(), int(c.drawn.size())); ++b) {
+            SCOPED_TRACE("bar " + std::to_string(b + 1));
+            std::array<int, 2> drawn{};
+            for (int v = 0; v < kv::Bar::VoiceCount; ++v) {
+                for (const kv::Beat* bt : track->bar(b, 0)->voice(v)->beats()) {
+                    if (bt->isRest()) {
+                        drawn[0] +=
+                            bt->attribute(kv::attr::BeatHidden, utils::Variant(0)).getInt() == 0;
+                        continue;
+                    }
+                    for (const kv::Note* n : bt->notes()) {
+                        const kv::NoteName name = n->displayedName();
+                        std::string text = track->isNonPitched()
+                                               ? "key:" + std::to_string(n->pitch())
+                                               : kv::Music::noteNameToString(name) +
+                                                     std::to_string(name.octave) + ":" +
+                                                     std::to_string(n->pitch());
+                        if (n->headShape() == kv::Note::NoHead)
+                            text += " none";
+                        if (n->isHidden())
+                            text += " hidden";
+                        drawn[1] += !n->isHidden();
+                        notes.push_back(text);
+                    }
+                }
+            }
+            EXPECT_EQ(drawn, c.drawn[std::size_t(b)]);
+        }
+        EXPECT_EQ(notes, c.notes);
+        const std::vector<std::string>& warnings = s->loadWarnings();
+        if (*c.warning == 0) {
+            EXPECT_TRUE(warnings.empty()) << warnings.front();
+        } else {
+            EXPECT_EQ(warnings.size(), 1u);
+            EXPECT_TRUE(!warnings.empty() && warnings.front().find(c.warning) != std::string::npos)
+                << (warnings.empty() ? "" : warnings.front());
+        }
+    }
+}

@@ -1147,9 +1147,9 @@ TEST_F(MusicXml, NumbersOutOfRangeAreBroughtIntoRange)
         std::string expected;
     } cases[] = {
         {"alteration of two billion", piano, c4("<alter>2147483600</alter><octave>4</octave>"),
-         pitch, "62"},
+         pitch, "63"},
         {"alteration of minus 1e300", piano, c4("<alter>-1e300</alter><octave>4</octave>"), pitch,
-         "58"},
+         "57"},
         {"alteration that is no number", piano, c4("<alter>nan</alter><octave>4</octave>"), pitch,
          "60"},
         {"quarter-tone alteration", piano, c4("<alter>0.5</alter><octave>4</octave>"), pitch, "61"},
