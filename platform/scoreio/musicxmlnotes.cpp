@@ -522,14 +522,13 @@ Note* MusicXmlReader::addNote(const pugi::xml_node& note, PartState& state, Beat
             midi = (childInt(pitch, "octave", 4, 0, 9) + 1) * 12 + step +
                    childInt(pitch, "alter", 0, -MaxAlter, MaxAlter) + state.transpose;
     } else if (pugi::xml_node u = note.child("unpitched")) {
-        // An unpitched note of a pitched part is the note of its display step, written where the
-        // file places it: on the staff's middle line without one.
-        const int step = stepSemitone(childText(u, "display-step"));
-        if (step >= 0) {
-            midi = (childInt(u, "display-octave", 4, 0, 9) + 1) * 12 + step;
-        } else if (!u.child("display-step")) {
-            const int staff = beat->bar()->staffIndex();
-            const int bar = beat->bar()->index();
+        // An unpitched note of a pitched part is the note of its display step in the key, written
+        // where the file places it: on the staff's middle line without one.
+        const int staff = beat->bar()->staffIndex();
+        const int bar = beat->bar()->index();
+        int step = stepIndex(childText(u, "display-step"));
+        int octave = childInt(u, "display-octave", 4, 0, 9);
+        if (!u.child("display-step")) {
             const auto& changes = state.clefChanges[staff];
             const auto it = changes.upper_bound(bar);
             int clef = it == changes.begin() ? int(Bar::Treble) : std::prev(it)->second;
@@ -541,10 +540,20 @@ Note* MusicXmlReader::addNote(const pugi::xml_node& note, PartState& state, Beat
                 }
             }
             constexpr int MiddleLine = 4;
-            midi = Music::pitchFromStaffLine(MiddleLine, clef);
+            const int natural = Music::pitchFromStaffLine(MiddleLine, clef);
+            const NoteName name = Music::noteNameFromPitch(natural, true);
+            step = name.step;
+            octave = name.octave;
         }
-        if (midi >= 0)
-            midi += state.transpose;
+        if (step >= 0) {
+            static constexpr int StepPitchClass[7] = {0, 2, 4, 5, 7, 9, 11};
+            const auto& keys = state.keyChanges[staff];
+            const auto key = keys.upper_bound(bar);
+            const int alter = key == keys.begin()
+                                  ? 0
+                                  : std::prev(key)->second.getAccidentalForNote(step) - Natural;
+            midi = (octave + 1) * 12 + StepPitchClass[step] + alter + state.transpose;
+        }
     }
 
     if (track.isStringed()) {

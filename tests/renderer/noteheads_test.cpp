@@ -60,6 +60,7 @@ struct PlacedHead
     double staffTop = 0.0;
     std::vector<int> expectedLines;
     bool grace = false;
+    bool headless = false; // written without a head: placed, and not drawn
 };
 
 struct PageHeads
@@ -127,7 +128,7 @@ std::vector<int> expectedLines(const kv::Note& note)
         return top - (octave * 7 + step);
     };
     const kv::Note::Spelling& spelled = note.spelling();
-    const int alter = spelled.accidental - kv::Natural;
+    const int alter = spelled.accidental - kv::Natural + spelled.beyond;
     if (spelled.step >= 0 && ((written - alter - pitchClass[spelled.step]) % 12 + 12) % 12 == 0)
         return {lineOf(spelled.step, alter)};
     // The letters that name it with no alteration, or else with a sharp or a flat.
@@ -212,6 +213,7 @@ void placedHeads(KVRendererImpl& impl, int pageIndex, PageHeads& page)
                                               const kv::Note* note) {
                             PlacedHead placed{bar, v, line, glyph, rect.translated(origin)};
                             placed.grace = r.graceType != 0;
+                            placed.headless = note && note->headShape() == kv::Note::NoHead;
                             if (note && top != staffTops.end()) {
                                 placed.pitch = note->pitch();
                                 placed.staffTop = top->second;
@@ -301,7 +303,8 @@ QString describe(const QString& name, const PlacedHead& head)
         .arg(head.glyph);
 }
 
-// Every placed head that no glyph draws ("name bar B voice V line L glyph G"), every beat with
+// Every placed head that no glyph draws ("name bar B voice V line L glyph G") and every head
+// written as none that one draws, every beat with
 // fewer heads than notes shown ("name bar B voice V: H heads for N notes"), every head off the
 // line its pitch names ("... off its line, expected E") and every two heads of different pitches
 // drawn over each other ("... over ...").
@@ -311,8 +314,10 @@ QStringList missingHeads(const QString& name, kv::Score& score, int& linesChecke
     for (const PageHeads& page : headsOfPages(score)) {
         for (const PlacedHead& head : page.placed) {
             linesChecked += head.expectedLines.empty() ? 0 : 1;
-            if (!isDrawn(head, page.drawn))
-                missing << describe(name, head);
+            if (isDrawn(head, page.drawn) == head.headless)
+                missing << describe(name, head) +
+                               (head.headless ? QStringLiteral(" drawn, written without a head")
+                                              : QString());
             if (!isOnItsLine(head, page.space)) {
                 QStringList expected;
                 for (int line : head.expectedLines)

@@ -2276,11 +2276,13 @@ TEST_F(MusicXmlNotation, EveryNoteIsReadAsTheFileWritesIt)
          ""},
         {"one unpitched note in a pitched part",
          {"",
-          {written("G", "1", 4, 1, "quarter") + written("E", "1", 4, 1, "quarter", {}, {}) +
-           unpitched + bareUnpitched}},
+          {written("G", "1", 4, 1, "quarter") + written("E", "1", 4, 1, "quarter") + unpitched +
+               bareUnpitched,
+           "<attributes><key><fifths>-1</fifths></key></attributes>" + bareUnpitched +
+               written("F", "", 4, 1, "quarter") + written("G", "", 4, 2, "half")}},
          "piano",
-         {{0, 4}},
-         {"G#4:68", "E#4:65", "E5:76", "B4:71"},
+         {{0, 4}, {0, 3}},
+         {"G#4:68", "E#4:65", "E5:76", "B4:71", "Bb4:70", "F4:65", "G4:67"},
          ""},
         {"a part of unpitched notes",
          {"<clef><sign>percussion</sign></clef>",
