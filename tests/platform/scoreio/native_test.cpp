@@ -604,3 +604,28 @@ TEST_F(Native, StoredLayoutPastWhatAPageShowsIsClampedAndReported)
                      kv::CoreException);
     }
 }
+
+// A chord holding one pitch on two steps (G#4 and Ab4), a triple sharp and a head written as
+// none come back from a saved file as they were.
+TEST_F(Native, UnisonsTripleSharpsAndHeadlessNotesComeBack)
+{
+    testsupport::ScoreBuilder b;
+    b.bars(1).track("piano", "Keys").fill(0, 0, "1@68");
+    auto score = b.build();
+    kv::Beat* beat = score->track(0)->bar(0)->voice(0)->beat(0);
+    beat->note(0)->setSpelling({4, kv::Sharp});
+    kv::Note* unison = beat->addUnisonNote(68);
+    ASSERT_NE(unison, nullptr);
+    unison->setSpelling({5, kv::Flat});
+    kv::Note* triple = beat->addPitchedNote(70);
+    ASSERT_TRUE(triple->setSpelling({4, kv::DoubleSharp, true, 1}));
+    triple->setHeadShape(kv::Note::NoHead);
+    auto copy = loaded(saved(*score));
+    EXPECT_EQ(kv::dumpScore(*copy), kv::dumpScore(*score));
+    const kv::Beat* copied = copy->track(0)->bar(0)->voice(0)->beat(0);
+    ASSERT_EQ(copied->noteCount(), 3);
+    EXPECT_EQ(copied->note(1)->pitch(), 68);
+    EXPECT_EQ(copied->note(1)->displayedName(), (kv::NoteName{5, kv::Flat, 4}));
+    EXPECT_EQ(copied->note(2)->displayedName(), (kv::NoteName{4, kv::DoubleSharp, 4}));
+    EXPECT_EQ(copied->note(2)->headShape(), kv::Note::NoHead);
+}
