@@ -257,12 +257,12 @@ TEST(AudioLayerTest, TheEndOfAnAbandonedRunDoesNotEndTheNextRun)
         const int requests = feeder.requests;
         // Past the silence that leads every start, the stream takes the feeder's frames.
         for (int i = 0; i < 10 && feeder.requests == requests; ++i)
-            EXPECT_EQ(rig.device->pull(buffer, 256), AudioDeviceApi::Continue);
+            EXPECT_TRUE(rig.device->pull(buffer, 256));
         EXPECT_GT(feeder.requests, requests);
         EXPECT_TRUE(rig.layer->isPlaying());
 
         rig.layer->stop(false);
-        EXPECT_EQ(rig.device->pull(buffer, 256), AudioDeviceApi::Continue);
+        EXPECT_TRUE(rig.device->pull(buffer, 256));
         QCoreApplication::sendPostedEvents();
         EXPECT_EQ(target.ends, std::vector<wyn::AudioFeeder*>{&feeder});
     }
