@@ -119,22 +119,12 @@ bool playTwice(ServerRig& rig, Ending ending)
     return rig.pulls(second);
 }
 
-// The rows, on one server: each plays twice in a row, Rounds times, the first play ending in the
-// row's way; every second play must be pulled. Then the stream must stop within a bounded time
-// after a play's natural end. No loss nor error is reported meanwhile.
+// The rows, on one server, each on a back end of its own: each plays twice in a row, Rounds times,
+// the first play ending in the row's way, and every second play must be pulled; the last checks
+// that the stream stops within a bounded time after a play's natural end. No loss nor error is
+// reported meanwhile.
 void playAgainRows(const QString& api)
 {
-    CoreLogCapture log;
-    ServerRig rig(api);
-    const auto errors = [&] {
-        return log.linesStartingWith(QStringLiteral("[AudioEngine] Error"));
-    };
-    {
-        TestFeeder opening(ShortPlay);
-        const RoundEnd end{rig};
-        rig.play(&opening);
-        ASSERT_FALSE(rig.backend->openFailed()) << errors().join('\n').toStdString();
-    }
     const struct
     {
         const char* name;
@@ -144,26 +134,36 @@ void playAgainRows(const QString& api)
         {"stopped, then played again as the stream stops", Ending::StoppedAsTheStreamStops},
         {"played, stopped and played again quickly", Ending::StoppedQuickly},
     };
+    const auto checkRow = [&](const char* name, const std::function<void(ServerRig&)>& body) {
+        SCOPED_TRACE(name);
+        CoreLogCapture log;
+        ServerRig rig(api);
+        body(rig);
+        EXPECT_EQ(rig.losses, 0);
+        EXPECT_EQ(
+            log.linesStartingWith(QStringLiteral("[AudioEngine] Error")).join('\n').toStdString(),
+            "");
+    };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        int silent = 0;
-        for (int round = 0; round < Rounds; ++round)
-            silent += playTwice(rig, row.ending) ? 0 : 1;
-        EXPECT_EQ(silent, 0) << "silent in " << silent << " of " << Rounds << " rounds";
+        checkRow(row.name, [&](ServerRig& rig) {
+            // A silent round waits long: a row stops at its third.
+            int silent = 0, round = 0;
+            while (round < Rounds && silent < 3)
+                silent += playTwice(rig, row.ending) ? 0 : 1, ++round;
+            EXPECT_EQ(silent, 0) << "silent in " << silent << " of " << round << " rounds";
+        });
     }
-    {
-        SCOPED_TRACE("the stream stops after a natural end");
+    checkRow("the stream stops after a natural end", [](ServerRig& rig) {
         TestFeeder last(ShortPlay);
         const RoundEnd end{rig};
         rig.play(&last);
+        ASSERT_FALSE(rig.backend->openFailed());
         EXPECT_TRUE(rig.waitFor([&] { return !rig.playing(); }));
         // The end silence, then a generous margin for a busy machine.
         EXPECT_TRUE(rig.waitFor([&] { return !rig.device->isStreamRunning(); },
                                 int(AudioLayerPrivateRtAudioBackend::EndSilenceMs) + 7500));
         EXPECT_TRUE(rig.device->isStreamOpen());
-    }
-    EXPECT_EQ(rig.losses, 0);
-    EXPECT_EQ(errors(), QStringList());
+    });
 }
 
 TEST(SoundServerPlayAgainTest, JackPlaysAgainAfterEveryKindOfEnd)
