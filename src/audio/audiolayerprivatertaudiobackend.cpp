@@ -6,9 +6,7 @@
 #include "os/usersettings.h"
 #include "wyn/soundengine.h"
 
-#include <QElapsedTimer>
 #include <QSettings>
-#include <QThread>
 
 #include <algorithm>
 #include <cmath>
