@@ -33,9 +33,12 @@ class AudioStreamClient
 {
 public:
     virtual ~AudioStreamClient() = default;
-    // Fills frames frames of signed 16-bit interleaved stereo; answers an
-    // AudioDeviceApi::CallbackAnswer. Called on the device's audio thread.
-    virtual int render(std::int16_t* output, unsigned frames) = 0;
+    // Fills frames frames of signed 16-bit interleaved stereo. Called on the device's audio
+    // thread. The stream goes on until the GUI thread stops it: a stream is never stopped from
+    // its own callback, where the device layer would stop it behind its caller's back (RtAudio's
+    // JACK back end stops such a stream on a thread of its own, which a start, close or delete
+    // that follows would race).
+    virtual void render(std::int16_t* output, unsigned frames) = 0;
     // The device stopped taking buffers (its sound server went away, it was unplugged): the
     // stream is dead, render() is not called again, and only closing and opening the stream
     // anew can bring the sound back. Called at most once per opened stream, on the device's
@@ -46,19 +49,11 @@ public:
 // The sound system as the output back end uses it: devices, and one 16-bit stereo output stream
 // at a time. Every operation except the client's render and streamLost runs on the GUI thread;
 // failures throw AudioDeviceError there and never on the audio thread, where a failing device
-// is reported to the client as a lost stream.
+// is reported to the client as a lost stream. A stream stops only through stopStream(),
+// abortStream() or closeStream(), and has stopped when they return.
 class AudioDeviceApi
 {
 public:
-    // What render() answers for its buffer; the client is not called again after Drain or Abort.
-    enum CallbackAnswer
-    {
-        Continue = 0,
-        // This buffer is played, and the stream stops once the device has played all it holds.
-        Drain = 1,
-        // The stream stops at once: this buffer and what the device still holds are never heard.
-        Abort = 2
-    };
     // Stream flag: ask for realtime scheduling of the audio thread.
     static constexpr unsigned RealtimeScheduling = 0x8;
 
@@ -74,6 +69,7 @@ public:
     virtual void closeStream() = 0;
     virtual void startStream() = 0;
     virtual void stopStream() = 0;
+    // Stops the stream at once: what the device still holds is not heard.
     virtual void abortStream() = 0;
     virtual bool isStreamOpen() const = 0;
     virtual bool isStreamRunning() const = 0;

@@ -71,6 +71,8 @@ void AudioLayer::attachBackend()
             &AudioLayer::proxy_notifyStop, Qt::DirectConnection);
     connect(m_backend.get(), &AudioLayerPrivateInterface::outputLost, this,
             &AudioLayer::relayOutputLost, Qt::DirectConnection);
+    connect(m_backend.get(), &AudioLayerPrivateInterface::streamIdle, this,
+            &AudioLayer::relayStreamIdle, Qt::DirectConnection);
 }
 
 void AudioLayer::relayNotify()
@@ -92,11 +94,23 @@ void AudioLayer::relayOutputLost()
         m_wakeup->wake();
 }
 
+void AudioLayer::relayStreamIdle()
+{
+    m_idlePending = true;
+    if (onGuiThread())
+        QMetaObject::invokeMethod(this, &AudioLayer::takeReports, Qt::QueuedConnection);
+    else
+        m_wakeup->wake();
+}
+
 void AudioLayer::takeReports()
 {
     if (m_notifyPending.exchange(false))
         emit notify();
     passOnEnds();
+    // After the ends: a target that plays again on hearing of one keeps the stream running.
+    if (m_idlePending.exchange(false))
+        m_backend->checkStream();
 }
 
 void AudioLayer::handleOutputLost()

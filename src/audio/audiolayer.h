@@ -106,9 +106,13 @@ private:
     // The back end's outputLost(), on whichever thread it comes: the loss is handled on the GUI
     // thread.
     void relayOutputLost();
+    // The back end's streamIdle(), on whichever thread it comes: the back end stops the idle
+    // stream on the GUI thread.
+    void relayStreamIdle();
     // GUI thread: closes the dead stream and emits outputLost(), unless a stream opened since.
     void handleOutputLost();
-    // GUI thread: emits a pending notify() and passes on the reported ends.
+    // GUI thread: emits a pending notify(), passes on the reported ends and lets the back end stop
+    // an idle stream.
     void takeReports();
     void passOnEnds();
     bool onGuiThread() const { return std::this_thread::get_id() == m_guiThread; }
@@ -141,6 +145,7 @@ private:
     QTimer* m_streamWatch = nullptr;
     std::atomic<bool> m_notifyPending{false};
     std::atomic<bool> m_lossPending{false};
+    std::atomic<bool> m_idlePending{false};
     // Held only to add or take a reported end.
     std::mutex m_endsLock;
     std::array<ReportedEnd, MaxReportedEnds> m_ends;

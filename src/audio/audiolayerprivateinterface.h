@@ -65,10 +65,11 @@ public:
     // Looks for the devices anew while no stream is open (a sound server may have started since
     // the last look); the device selection is reset. False when it did not look.
     virtual bool rescan() { return false; }
-    // GUI thread, while a feeder plays: a stream that stopped without the device layer saying a
-    // word (a JACK server that shuts down closes its clients' streams silently), or that stopped
-    // asking for buffers while still called running, is reported lost as the audio thread
-    // reports a device that went away (outputLost, then the feeder's end).
+    // GUI thread: looks after the stream. While a feeder plays, a stream that stopped without the
+    // device layer saying a word (a JACK server that shuts down closes its clients' streams
+    // silently), or that stopped asking for buffers while still called running, is reported lost
+    // as the audio thread reports a device that went away (outputLost, then the feeder's end).
+    // A stream that has played out its feeder's end (streamIdle) is stopped.
     virtual void checkStream() {}
 
 signals:
@@ -85,6 +86,9 @@ signals:
     // gave the stream up), before the end of the feeder that was playing (feederEnded, or the
     // feeder abandonFeeder() answers). Receivers must not call back into the back end.
     void outputLost();
+    // The stream has played out the end of its feeder and plays silence: checkStream() stops it.
+    // Emitted once per end on the audio thread. Receivers must not call back into the back end.
+    void streamIdle();
 
 protected:
     int m_currentDevice = -1;

@@ -6,9 +6,7 @@
 #include "os/usersettings.h"
 #include "wyn/soundengine.h"
 
-#include <QElapsedTimer>
 #include <QSettings>
-#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -56,8 +54,8 @@ AudioLayerPrivateRtAudioBackend::AudioLayerPrivateRtAudioBackend(
 
 AudioLayerPrivateRtAudioBackend::~AudioLayerPrivateRtAudioBackend()
 {
-    if (m_api->isStreamRunning())
-        cutStream("~AudioLayerPrivateRtAudioBackend");
+    if (isRunning())
+        abortStream("~AudioLayerPrivateRtAudioBackend");
     try {
         if (m_api->isStreamOpen())
             m_api->closeStream();
@@ -113,10 +111,8 @@ int AudioLayerPrivateRtAudioBackend::state()
 void AudioLayerPrivateRtAudioBackend::stop()
 {
     if (m_ended.load()) {
-        // The device may still play what it holds of a feeder that ran dry: a stop cuts it. One
-        // that was stopped fades to silence and stops its stream itself.
-        if (isRunning() && !m_stopAsked.load())
-            cutStream("stop");
+        // A feeder that ended, by itself or by a stop, is played out and its stream stopped once
+        // idle; the next play goes on on the stream while it runs.
         m_state = Stopped;
         return;
     }
@@ -143,27 +139,8 @@ void AudioLayerPrivateRtAudioBackend::suspend()
         midiBackend()->resetAll();
     }
     if (isRunning())
-        cutStream("suspend");
+        abortStream("suspend");
     m_state = Suspended;
-}
-
-void AudioLayerPrivateRtAudioBackend::cutStream(const char* operation, bool askAudioThread)
-{
-    if (!askAudioThread) {
-        abortStream(operation);
-        return;
-    }
-    // The audio thread aborts the stream itself at its next buffer: an abort from another thread
-    // waits for the device layer's lock, which the audio thread takes again at once after each
-    // buffer (and holds while a server's write blocks), and may wait for long.
-    m_cutAsked = true;
-    QElapsedTimer timer;
-    timer.start();
-    const int limit = std::max(CutWaitMs, 4 * bufferPeriodMs());
-    while (isRunning() && timer.elapsed() < limit)
-        QThread::msleep(1);
-    if (isRunning())
-        abortStream(operation);
 }
 
 void AudioLayerPrivateRtAudioBackend::abortStream(const char* operation)
@@ -189,21 +166,22 @@ void AudioLayerPrivateRtAudioBackend::resume()
         std::lock_guard lock(m_mutex);
         m_ended = false;
         m_stopAsked = false;
-        m_cutAsked = false;
+        m_idle = false;
         if (m_openFailed) {
             writeLog(QStringLiteral("[AudioLayer] Failed to resume stream"));
             return;
         }
         // The feeder before, ended or still playing, may have left frames in the stage.
         m_stage.reset();
-        m_tailPlain = m_fadeLeft = m_fadeLength = m_stopSilenceLeft = 0;
+        m_tailPlain = m_fadeLeft = m_fadeLength = m_silenceBeforeIdle = 0;
         m_silenceLeft = m_streamRate.load() * StartSilenceMs / 1000;
         if (wyn::AudioFeeder* feeder = m_feeder.load())
             feeder->play();
     }
     m_state = Playing;
     // A stream still running after its feeder's end goes on with the new one: what the device
-    // holds of the end is heard, and nothing waits for it.
+    // holds of the end is heard, nothing waits for it, and no stop of the device layer can be
+    // under way (only this thread stops the stream, and its stops have taken effect).
     if (isRunning()) {
         m_started = true;
         return;
@@ -230,6 +208,12 @@ bool AudioLayerPrivateRtAudioBackend::rescan()
 
 void AudioLayerPrivateRtAudioBackend::checkStream()
 {
+    // Idle until the next resume(), which only this thread calls.
+    if (m_idle.load()) {
+        if (isRunning())
+            abortStream("checkStream");
+        return;
+    }
     // A feeder that ended, or one stopped on purpose, has let the stream stop: no loss.
     if (!m_started || m_lost.load() || m_ended.load() || !m_feeder.load())
         return;
@@ -245,7 +229,7 @@ void AudioLayerPrivateRtAudioBackend::shutdown()
     if (midiEnabled())
         midiBackend()->resetAll();
     if (isRunning())
-        cutStream("shutdown");
+        abortStream("shutdown");
 }
 
 QList<int> AudioLayerPrivateRtAudioBackend::deviceList()
@@ -331,10 +315,8 @@ bool AudioLayerPrivateRtAudioBackend::openCurrentDevice()
         unsigned frames = RequestedBufferFrames;
         // The new stream waits for resume() to start it.
         m_started = false;
-        // A running stream is cut by its own audio thread first: a close from here would wait
-        // for the device layer's lock as an abort does.
         if (isRunning())
-            cutStream("openCurrentDevice");
+            abortStream("openCurrentDevice");
         try {
             // Closing ends the audio thread's callbacks of the old stream.
             if (m_api->isStreamOpen())
@@ -345,11 +327,10 @@ bool AudioLayerPrivateRtAudioBackend::openCurrentDevice()
             std::lock_guard lock(m_mutex);
             m_bufferFrames = frames;
             m_stage.reset();
-            m_tailPlain = m_fadeLeft = m_fadeLength = m_stopSilenceLeft = 0;
+            m_tailPlain = m_fadeLeft = m_fadeLength = m_silenceBeforeIdle = 0;
             m_streamRate = granted;
             m_stage.setDeviceRate(granted);
             m_lost = false;
-            m_cutAsked = false;
         } catch (const AudioDeviceError&) {
             writeLog(QStringLiteral("[AudioEngine]Can't open STREAM"));
             throw;
@@ -369,7 +350,7 @@ bool AudioLayerPrivateRtAudioBackend::closeStream()
 {
     m_started = false;
     if (isRunning())
-        cutStream("closeStream");
+        abortStream("closeStream");
     try {
         if (m_api->isStreamOpen())
             m_api->closeStream();
@@ -419,7 +400,7 @@ wyn::AudioFeeder* AudioLayerPrivateRtAudioBackend::abandonFeeder()
 {
     m_started = false;
     if (isRunning())
-        cutStream("abandonFeeder", false);
+        abortStream("abandonFeeder");
     // The audio thread may still be stuck inside the feeder holding the mutex: the end is
     // marked without it, so state() answers Stopped from here on.
     m_ended = true;
@@ -446,7 +427,7 @@ void AudioLayerPrivateRtAudioBackend::streamLost()
         emit feederEnded(feeder);
 }
 
-int AudioLayerPrivateRtAudioBackend::render(std::int16_t* output, unsigned frames)
+void AudioLayerPrivateRtAudioBackend::render(std::int16_t* output, unsigned frames)
 {
     const float rateKHz = float(m_streamRate.load()) / 1000.0f;
     const unsigned sent = m_sinceNotify.fetch_add(frames) + frames;
@@ -455,26 +436,26 @@ int AudioLayerPrivateRtAudioBackend::render(std::int16_t* output, unsigned frame
         emit notify();
     }
     std::fill(output, output + std::size_t(frames) * 2, std::int16_t(0));
-    if (m_cutAsked.load())
-        return AudioDeviceApi::Abort;
 
     std::unique_lock lock(m_mutex, std::try_to_lock);
     // The GUI thread is handing a feeder or a stream over: this buffer stays silent.
     if (!lock.owns_lock())
-        return AudioDeviceApi::Continue;
+        return;
     wyn::AudioFeeder* feeder = m_feeder.load();
     if (!feeder || m_ended) {
         // A feeder that ended within the start's silence is heard after it.
         const unsigned silence = std::min(frames, m_silenceLeft);
         m_silenceLeft -= silence;
         playTail(output + std::size_t(silence) * 2, frames - silence);
-        // Once a stop's fade has been played out, the stream stops itself.
-        if (m_stopSilenceLeft > 0 && m_tailPlain == 0 && m_fadeLeft == 0) {
-            m_stopSilenceLeft -= std::min(m_stopSilenceLeft, frames);
-            if (m_stopSilenceLeft == 0)
-                return AudioDeviceApi::Abort;
+        // Once the end has been played out, the stream is idle and the GUI thread stops it.
+        if (m_silenceBeforeIdle > 0 && m_tailPlain == 0 && m_fadeLeft == 0) {
+            m_silenceBeforeIdle -= std::min(m_silenceBeforeIdle, frames);
+            if (m_silenceBeforeIdle == 0) {
+                m_idle = true;
+                emit streamIdle();
+            }
         }
-        return AudioDeviceApi::Continue;
+        return;
     }
     std::int64_t position = m_position.load();
     const std::int64_t reported = feeder->currentPosInSample();
@@ -519,7 +500,7 @@ int AudioLayerPrivateRtAudioBackend::render(std::int16_t* output, unsigned frame
 
     if (!ended) {
         m_stage.output().fetch(output + std::size_t(silence) * 2, wanted, 2);
-        return AudioDeviceApi::Continue;
+        return;
     }
     // What the stage holds is heard, after a stop with its last frames falling to silence; of a
     // feeder stopped within the start's silence nothing is.
@@ -528,7 +509,8 @@ int AudioLayerPrivateRtAudioBackend::render(std::int16_t* output, unsigned frame
     m_fadeLength = m_stopAsked.load() ? std::min(held, unsigned(ahead)) : 0;
     m_fadeLeft = m_fadeLength;
     m_tailPlain = held - m_fadeLength;
-    m_stopSilenceLeft = m_stopAsked.load() ? m_streamRate.load() * StopSilenceMs / 1000 : 0;
+    m_silenceBeforeIdle =
+        m_streamRate.load() * (m_stopAsked.load() ? StopSilenceMs : EndSilenceMs) / 1000;
     playTail(output + std::size_t(silence) * 2, unsigned(wanted));
     // A feeder abandoned while this callback was inside it has had its end reported already.
     const bool abandoned = m_feeder.load() != feeder;
@@ -540,7 +522,6 @@ int AudioLayerPrivateRtAudioBackend::render(std::int16_t* output, unsigned frame
     // The stream runs on with silence, never drained (a drain holds the device layer's lock
     // while the device plays out, and what it holds could no longer be cut) nor aborted at once
     // (the fade and what the device holds before it would not be heard).
-    return AudioDeviceApi::Continue;
 }
 
 void AudioLayerPrivateRtAudioBackend::playTail(std::int16_t* output, unsigned frames)

@@ -11,14 +11,19 @@
 // The output back end over the sound system: lists and names the devices, opens one 16-bit stereo
 // stream on the chosen device at the best of 44100, 48000 and 96000 Hz, and on the audio thread
 // pulls the feeder's 44100 Hz frames through the resampling stage into the stream. A feeder that
-// runs dry is heard to its last frame: the stream runs on with silence, so that the device plays
-// out what it holds, until the next feeder plays on it or a stop() cuts it. A feeder stopped with
-// stop() ends at the next buffer without a click: the audio thread pulls StopFadeMs ahead of what
-// it plays, and at a stop fades those frames to silence, plays StopSilenceMs of silence and then
-// stops the stream. Failures are
-// written to the core log, never shown. A stream whose device goes away, or whose device layer does
-// not answer a call in time, ends its feeder and is reported lost (outputLost); the next resume()
-// closes it and opens the device again.
+// runs dry is heard to its last frame: the stream runs on with silence for EndSilenceMs, so that
+// the device plays out what it holds, and the next feeder plays on the running stream. A feeder
+// stopped with stop() ends at the next buffer without a click: the audio thread pulls StopFadeMs
+// ahead of what it plays, and at a stop fades those frames to silence and plays StopSilenceMs of
+// silence. Either way the stream has then played out its feeder and is idle: the audio thread
+// says so (streamIdle) and the GUI thread stops it (checkStream), unless a feeder has played on it
+// since. Failures are written to the core log, never shown. A stream whose device goes away, or
+// whose device layer does not answer a call in time, ends its feeder and is reported lost
+// (outputLost); the next resume() closes it and opens the device again.
+//
+// The stream is started, stopped and closed on the GUI thread only, and each of those calls has
+// taken effect when it returns: nothing of the device layer's own stop can still be under way when
+// the next start, close or delete comes.
 //
 // Threads: every operation runs on the GUI thread except render(), which runs on the device's
 // audio thread. The mutex guards the feeder's hand-over, its end and the stage; the audio thread
@@ -40,11 +45,12 @@ public:
     // A stop falls to silence over this long: a jump from the playing level to 0 is heard as a
     // click.
     static constexpr unsigned StopFadeMs = 5;
-    // After a stop's fade the stream plays this much silence, so that the device plays out what it
-    // holds, and then stops itself.
+    // After a stop's fade the stream plays this much silence before it is idle.
     static constexpr unsigned StopSilenceMs = 200;
-    // The shortest time a cut waits for the audio thread to abort the stream itself.
-    static constexpr int CutWaitMs = 200;
+    // After the last frame of a feeder that ran dry the stream plays this much silence before it
+    // is idle: what the device holds is played meanwhile, up to the 2 s that PulseAudio gives a
+    // stream by default.
+    static constexpr unsigned EndSilenceMs = 2500;
     // A running stream that asks for no buffer for this long (or for eight buffer periods, when
     // longer) is dead.
     static constexpr int StalledStreamMs = 2000;
@@ -83,7 +89,7 @@ public:
     std::int64_t position() const { return m_position.load(); }
 
 private:
-    int render(std::int16_t* output, unsigned frames) override;
+    void render(std::int16_t* output, unsigned frames) override;
     void streamLost() override;
     // Plays what the stage still holds after the feeder's end into output: m_tailPlain frames as
     // they are, then the m_fadeLeft frames of a stop's fade. The rest stays silent. Audio thread,
@@ -91,10 +97,8 @@ private:
     void playTail(std::int16_t* output, unsigned frames);
     void logError(const char* operation, const AudioDeviceError& error) const;
     bool isRunning() const;
-    // Aborts the stream: what the device holds is not heard. With askAudioThread the audio
-    // thread is asked to abort it, and a stream that goes on running past CutWaitMs is aborted
-    // from here; without, the audio thread is taken for stuck.
-    void cutStream(const char* operation, bool askAudioThread = true);
+    // Stops the running stream at once (what the device holds is not heard), waiting for the
+    // device layer at most its call limit.
     void abortStream(const char* operation);
     // Logs a failed call of the device layer; a stream that was open and is no longer (given up
     // as lost by the layer) is lost.
@@ -103,8 +107,8 @@ private:
     std::atomic<bool> m_ended{false};
     // Set by stop() until the next resume(): the feeder's end is a stop, not its last frame.
     std::atomic<bool> m_stopAsked{false};
-    // Set by cutStream() until the next resume(): the audio thread aborts the stream.
-    std::atomic<bool> m_cutAsked{false};
+    // Set by the audio thread once the feeder's end has been played out; cleared by resume().
+    std::atomic<bool> m_idle{false};
     // Set by the audio thread when the device went away; cleared by the next opening.
     std::atomic<bool> m_lost{false};
     bool m_openFailed = false;
@@ -129,9 +133,9 @@ private:
     unsigned m_tailPlain = 0;
     unsigned m_fadeLeft = 0;
     unsigned m_fadeLength = 0;
-    // Frames of silence still to play after a stop's fade before the stream stops. Under the
-    // mutex.
-    unsigned m_stopSilenceLeft = 0;
+    // Frames of silence still to play after the feeder's end (and its fade) before the stream is
+    // idle. Under the mutex.
+    unsigned m_silenceBeforeIdle = 0;
     std::unique_ptr<float[]> m_leftInput;
     std::unique_ptr<float[]> m_rightInput;
 };

@@ -44,19 +44,22 @@ std::int64_t steadyMs()
         .count();
 }
 
-// Answers AudioDeviceApi's CallbackAnswer, whose values are RtAudio's: 1 lets the stream play
-// what it holds and stop, 2 aborts it.
+// Always answers 0 (go on): a stream answered 1 or 2 is stopped by RtAudio behind our back, and
+// its JACK back end does so on a detached thread of its own, which then races whatever follows (a
+// start that cannot connect the ports and stays silent, a close that frees the client under it).
+// A stream cut off from its client plays silence until it is closed.
 int streamCallback(void* output, void*, unsigned frames, double, RtAudioStreamStatus, void* user)
 {
     auto* link = static_cast<RtAudioDeviceApi::StreamLink*>(user);
     t_streamLink = link;
+    auto* const samples = static_cast<std::int16_t*>(output);
     if (!link->watch.enter()) {
-        std::fill_n(static_cast<std::int16_t*>(output), std::size_t(frames) * 2, std::int16_t(0));
-        return AudioDeviceApi::Abort;
+        std::fill_n(samples, std::size_t(frames) * 2, std::int16_t(0));
+        return 0;
     }
-    const int answer = link->api->serve(static_cast<std::int16_t*>(output), frames);
+    link->api->serve(samples, frames);
     link->watch.leave(steadyMs(), true);
-    return answer;
+    return 0;
 }
 
 // Any thread: RtAudio's error or warning, once a stream has been opened with this callback.
@@ -202,8 +205,8 @@ void RtAudioDeviceApi::create()
     const std::string apiName = m_apiName.toStdString();
     for (;;) {
         if (g_givenUp.load() >= MaxGivenUp) {
-            m_failure = "the sound system stopped answering too often: no sound until the "
-                        "program starts anew";
+            m_failure = "the sound system stopped answering too often: no sound until its "
+                        "calls return";
             return;
         }
         auto made = std::make_shared<MadeClient>();
@@ -380,26 +383,26 @@ void RtAudioDeviceApi::openStream(unsigned device, unsigned rate, unsigned* fram
     });
 }
 
-int RtAudioDeviceApi::serve(std::int16_t* output, unsigned frames)
+void RtAudioDeviceApi::serve(std::int16_t* output, unsigned frames)
 {
     const auto silence = [&] {
         std::fill(output, output + std::size_t(frames) * 2, std::int16_t(0));
     };
+    // A lost stream plays silence until its client closes it.
     if (m_lost.load()) {
         silence();
-        return Abort;
+        return;
     }
     if (m_writeFailed.exchange(false)) {
         // The buffer before was refused: no music goes out until the device takes buffers
         // again, and a device that keeps refusing them is gone.
         silence();
-        if (m_failedWrites.fetch_add(1) + 1 < LostAfterFailedWrites)
-            return Continue;
-        lose();
-        return Abort;
+        if (m_failedWrites.fetch_add(1) + 1 >= LostAfterFailedWrites)
+            lose();
+        return;
     }
     m_failedWrites = 0;
-    return m_client->render(output, frames);
+    m_client->render(output, frames);
 }
 
 void RtAudioDeviceApi::streamError(bool warning)

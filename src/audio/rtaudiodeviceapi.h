@@ -20,11 +20,12 @@ class RtAudio;
 // AudioDeviceError; its RtAudio and stream are given up as lost, and the API is not tried again
 // while that call has not returned. What is given up is closed and deleted on its thread once
 // the call returns; at most MaxGivenUp clients may wait so at once, after which no client is made
-// until the program starts anew.
+// until one of them has returned.
 //
 // An open stream reports its errors through RtAudio's error callback instead of exceptions,
-// which RtAudio would otherwise raise on its own audio thread (from a failed write, or from the
-// abort that follows a callback's Abort) where nothing can catch them. The callback tells the
+// which RtAudio would otherwise raise on its own audio thread (from a failed write) where nothing
+// can catch them. The callback never asks RtAudio to stop the stream: a stream stops only by a
+// call of the call thread, and has stopped when that call returns. The callback tells the
 // calls of the call thread, which still throw AudioDeviceError, from the audio thread's reports:
 // an error there, or a write refused for LostAfterFailedWrites buffers in a row (a single
 // refusal is an underrun), loses the stream, which the client hears of once (streamLost).
@@ -70,7 +71,7 @@ public:
     };
 
     // Audio thread: one buffer of the stream for the client.
-    int serve(std::int16_t* output, unsigned frames);
+    void serve(std::int16_t* output, unsigned frames);
     // Audio thread: an error or warning of the running stream.
     void streamError(bool warning);
 

@@ -191,6 +191,32 @@ TEST(AudioLayerTest, ALateEndDoesNotSilenceTheNextFeeder)
     EXPECT_EQ(targetB.ends, std::vector<wyn::AudioFeeder*>{&b});
 }
 
+// A play that ends by itself leaves the stream running, and the transport's next play (a stop,
+// then play) goes on on it without starting it again: no start can race the device layer's own
+// stop. Once an end has been played out, the layer stops the idle stream on the GUI thread, and
+// the stream stays open for the next play.
+TEST(AudioLayerTest, AStreamRunsOnAfterAnEndAndIsStoppedOnceIdle)
+{
+    setJingle(false);
+    // At a sound card's pace, so that the end silence lasts.
+    Rig rig([](FakeAudioDevice& device) { device.realTime = true; });
+    Target target;
+    TestFeeder first(4410), second(4410);
+    rig.layer->setFeeder(&target, &first);
+    rig.layer->play();
+    ASSERT_TRUE(processEventsUntil([&] { return target.ends.size() == 1; }));
+    rig.layer->stop(true);
+    rig.layer->setFeeder(&target, &second);
+    rig.layer->play();
+    EXPECT_TRUE(rig.layer->isPlaying());
+    EXPECT_EQ(rig.device->starts, 1);
+    EXPECT_EQ(rig.device->aborts, 0);
+    ASSERT_TRUE(processEventsUntil([&] { return target.ends.size() == 2; }));
+    EXPECT_TRUE(processEventsUntil([&] { return !rig.device->isStreamRunning(); }));
+    EXPECT_EQ(rig.device->aborts, 1);
+    EXPECT_TRUE(rig.device->isStreamOpen());
+}
+
 TEST(AudioLayerTest, StopGivesUpOnAStalledCallbackAfterItsLimit)
 {
     setJingle(false);
@@ -257,12 +283,12 @@ TEST(AudioLayerTest, TheEndOfAnAbandonedRunDoesNotEndTheNextRun)
         const int requests = feeder.requests;
         // Past the silence that leads every start, the stream takes the feeder's frames.
         for (int i = 0; i < 10 && feeder.requests == requests; ++i)
-            EXPECT_EQ(rig.device->pull(buffer, 256), AudioDeviceApi::Continue);
+            EXPECT_TRUE(rig.device->pull(buffer, 256));
         EXPECT_GT(feeder.requests, requests);
         EXPECT_TRUE(rig.layer->isPlaying());
 
         rig.layer->stop(false);
-        EXPECT_EQ(rig.device->pull(buffer, 256), AudioDeviceApi::Continue);
+        EXPECT_TRUE(rig.device->pull(buffer, 256));
         QCoreApplication::sendPostedEvents();
         EXPECT_EQ(target.ends, std::vector<wyn::AudioFeeder*>{&feeder});
     }

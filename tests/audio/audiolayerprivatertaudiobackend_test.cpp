@@ -31,6 +31,7 @@ struct Rig
         QObject::connect(backend.get(), &Backend::feederEnded, backend.get(),
                          [this](wyn::AudioFeeder* feeder) { ended.push_back(feeder); });
         QObject::connect(backend.get(), &Backend::notify, backend.get(), [this] { ++notified; });
+        QObject::connect(backend.get(), &Backend::streamIdle, backend.get(), [this] { ++idle; });
     }
     void play(wyn::AudioFeeder* feeder)
     {
@@ -42,6 +43,7 @@ struct Rig
     std::unique_ptr<Backend> backend;
     std::vector<wyn::AudioFeeder*> ended;
     int notified = 0;
+    int idle = 0;
 };
 
 // Makes a MIDI output the sound engine's, with MIDI output on, while it lives.
@@ -72,10 +74,11 @@ int startSilence(unsigned rate)
 
 // A feeder that gives k frames and then runs dry, in buffers of 1024 frames and of odd sizes: after
 // the start's silence the frames it gave are played, the rest is silent, the end is reported once,
-// and the stream runs on with silence, never drained nor aborted from the callback, so the device
-// plays every frame it holds (an abort would drop them; a drain would hold the device layer while
-// it plays out). The next feeder plays on the running stream without a new start, and a stop then
-// cuts what the device holds.
+// and the stream runs on with silence, never drained nor aborted, so the device plays every frame
+// it holds (an abort would drop them; a drain would hold the device layer while it plays out). The
+// next feeder plays on the running stream without a new start; a stop after its end leaves the
+// stream to play out, and once it has played the end silence it is idle and checkStream() stops
+// it.
 TEST(RtAudioBackendTest, AFeederThatRunsDryIsHeardToItsLastFrameAndEndsOnce)
 {
     const int silence = startSilence(44100);
@@ -92,8 +95,7 @@ TEST(RtAudioBackendTest, AFeederThatRunsDryIsHeardToItsLastFrameAndEndsOnce)
             std::vector<std::int16_t> buffer;
             std::size_t after = 0;
             for (std::size_t i = 0; after < 8; ++i) {
-                ASSERT_EQ(rig.device->pull(buffer, sizes[i % sizes.size()]),
-                          AudioDeviceApi::Continue);
+                ASSERT_TRUE(rig.device->pull(buffer, sizes[i % sizes.size()]));
                 ASSERT_LT(i, 1000u);
                 if (!rig.ended.empty())
                     ++after;
@@ -107,7 +109,7 @@ TEST(RtAudioBackendTest, AFeederThatRunsDryIsHeardToItsLastFrameAndEndsOnce)
             }
             EXPECT_EQ(rig.ended, std::vector<wyn::AudioFeeder*>{&feeder});
             EXPECT_TRUE(rig.device->isStreamRunning());
-            EXPECT_EQ(rig.device->aborts, 0) << "no stream control from the callback";
+            EXPECT_EQ(rig.device->aborts, 0);
             EXPECT_EQ(rig.backend->state(), AudioLayerPrivateInterface::Stopped);
 
             TestFeeder next(100);
@@ -121,7 +123,19 @@ TEST(RtAudioBackendTest, AFeederThatRunsDryIsHeardToItsLastFrameAndEndsOnce)
             EXPECT_EQ(heard[before + 2 * std::size_t(silence) - 1], 0);
             EXPECT_EQ(heard[before + 2 * std::size_t(silence)], 16384);
             rig.backend->stop();
-            EXPECT_EQ(rig.device->aborts, 1) << "a stop cuts what the device holds";
+            rig.backend->checkStream();
+            EXPECT_EQ(rig.device->aborts, 0) << "the end is cut before it is played out";
+            std::size_t pulled = 0;
+            while (rig.idle == 0 && pulled < 44100 * 10) {
+                ASSERT_TRUE(rig.device->pull(buffer, 1024));
+                pulled += 1024;
+            }
+            EXPECT_EQ(rig.idle, 1);
+            // With the four buffers pulled since the next feeder started.
+            EXPECT_GE(pulled + 4 * 1024, 44100 * Backend::EndSilenceMs / 1000);
+            EXPECT_TRUE(rig.device->isStreamRunning()) << "the stream stops itself";
+            rig.backend->checkStream();
+            EXPECT_EQ(rig.device->aborts, 1);
             EXPECT_FALSE(rig.device->isStreamRunning());
         }
     }
@@ -163,13 +177,10 @@ std::vector<float> playedAfterStart(Rig& rig, wyn::AudioFeeder* feeder,
     std::vector<float> played;
     std::vector<std::int16_t> buffer;
     for (std::size_t i = 0; played.size() < frames; ++i) {
-        const int answer = rig.device->pull(buffer, sizes[i % sizes.size()]);
-        if (answer < 0)
+        if (!rig.device->pull(buffer, sizes[i % sizes.size()]))
             break;
         for (std::size_t k = 0; k < buffer.size(); k += 2)
             played.push_back(float(buffer[k]) / 32768.0f);
-        if (answer != AudioDeviceApi::Continue)
-            break;
     }
     played.resize(std::min(played.size(), frames));
     return played;
@@ -277,8 +288,7 @@ TEST(RtAudioBackendTest, OddAndLargeBuffersCarryTheSameSignal)
             rig.play(&feeder);
             std::vector<std::int16_t> stream, buffer;
             for (std::size_t i = 0; stream.size() < 2 * 20000; ++i) {
-                ASSERT_EQ(rig.device->pull(buffer, sizes[i % sizes.size()]),
-                          AudioDeviceApi::Continue);
+                ASSERT_TRUE(rig.device->pull(buffer, sizes[i % sizes.size()]));
                 stream.insert(stream.end(), buffer.begin(), buffer.end());
             }
             stream.resize(2 * 20000);
@@ -522,11 +532,11 @@ TEST(RtAudioBackendTest, StopAsksTheFeederAndTheAudioThreadEndsIt)
     TestFeeder feeder;
     rig.play(&feeder);
     std::vector<std::int16_t> buffer;
-    ASSERT_EQ(rig.device->pull(buffer, 1024), AudioDeviceApi::Continue);
+    ASSERT_TRUE(rig.device->pull(buffer, 1024));
     rig.backend->stop();
     EXPECT_EQ(rig.backend->state(), AudioLayerPrivateInterface::Playing);
     // The next buffer ends the feeder; the stream runs on for a while, so that its fade is heard.
-    EXPECT_EQ(rig.device->pull(buffer, 1024), AudioDeviceApi::Continue);
+    EXPECT_TRUE(rig.device->pull(buffer, 1024));
     EXPECT_EQ(rig.backend->state(), AudioLayerPrivateInterface::Stopped);
     EXPECT_EQ(rig.ended.size(), 1u);
     EXPECT_TRUE(rig.device->isStreamRunning());
@@ -537,7 +547,7 @@ TEST(RtAudioBackendTest, StopAsksTheFeederAndTheAudioThreadEndsIt)
     // A null feeder plays silence and keeps the stream running.
     rig.backend->setFeeder(nullptr);
     rig.backend->resume();
-    EXPECT_EQ(rig.device->pull(buffer, 512), AudioDeviceApi::Continue);
+    EXPECT_TRUE(rig.device->pull(buffer, 512));
     EXPECT_EQ(buffer, std::vector<std::int16_t>(1024, 0));
     EXPECT_EQ(rig.backend->state(), AudioLayerPrivateInterface::Stopped);
 }
@@ -546,8 +556,8 @@ TEST(RtAudioBackendTest, StopAsksTheFeederAndTheAudioThreadEndsIt)
 // and of 64 frames (a fade longer than a buffer): the device hears the note at its level up to
 // the stop, then a fall to silence over about 5 ms with no step larger than 2 % of the level, and
 // nothing after it. The sound ends within a buffer and the frames pulled ahead of the stop, the
-// feeder's end is reported once, and the stream stops itself only after some silence (an abort
-// drops what the device holds, a cut from the level to 0).
+// feeder's end is reported once, and the stream is idle, and stopped, only after some silence (an
+// abort drops what the device holds, a cut from the level to 0).
 TEST(RtAudioBackendTest, AStopFallsToSilenceOverAFewMilliseconds)
 {
     const std::vector<std::vector<unsigned>> buffers = {{1024}, {333, 1, 517, 64}, {64}};
@@ -564,24 +574,23 @@ TEST(RtAudioBackendTest, AStopFallsToSilenceOverAFewMilliseconds)
             std::size_t next = 0;
             const std::size_t stopAt = std::size_t(startSilence(rate)) + rate / 10;
             while (heard.size() < 2 * stopAt)
-                ASSERT_EQ(rig.device->pull(buffer, sizes[next++ % sizes.size()]),
-                          AudioDeviceApi::Continue);
+                ASSERT_TRUE(rig.device->pull(buffer, sizes[next++ % sizes.size()]));
             const std::size_t stopped = heard.size() / 2;
             rig.backend->stop();
-            int answer = AudioDeviceApi::Continue;
             std::size_t framesAfterStop = 0;
-            for (std::size_t pulled = 0; answer == AudioDeviceApi::Continue; ++pulled) {
+            for (std::size_t pulled = 0; rig.idle == 0; ++pulled) {
                 ASSERT_LT(pulled, rate);
                 const unsigned size = sizes[next++ % sizes.size()];
-                answer = rig.device->pull(buffer, size);
+                ASSERT_TRUE(rig.device->pull(buffer, size));
                 framesAfterStop += size;
             }
-            // Past the fade the stream plays silence and then stops itself (the device drops
-            // what it still held then, silence by now).
-            EXPECT_EQ(answer, AudioDeviceApi::Abort);
+            // Past the fade the stream plays silence and is then idle, and stopped (the device
+            // drops what it still held then, silence by now).
             EXPECT_GE(framesAfterStop, rate * Backend::StopSilenceMs / 1000);
             EXPECT_EQ(rig.ended, std::vector<wyn::AudioFeeder*>{&feeder});
             EXPECT_EQ(rig.device->aborts, 0);
+            rig.backend->checkStream();
+            EXPECT_EQ(rig.device->aborts, 1);
 
             const double level = 16384;
             std::vector<double> left;

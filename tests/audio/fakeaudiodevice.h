@@ -114,10 +114,12 @@ public:
         m_running = false;
         joinThread();
     }
-    // Does not wait for the audio thread, which may be stuck.
+    // Does not wait for the audio thread, which may be stuck. What the device held is not heard.
     void abortStream() override
     {
         touchHung();
+        if (m_running && listening)
+            heard.resize(heard.size() - std::min(heard.size(), std::size_t(heldFrames) * 2));
         m_running = false;
         ++aborts;
     }
@@ -182,26 +184,22 @@ public:
         m_client->streamLost();
     }
 
-    // One buffer of the running stream; answers the client's answer (-1 when not running).
-    int pull(std::vector<std::int16_t>& buffer, unsigned frames)
+    // One buffer of the running stream; false when it is not running.
+    bool pull(std::vector<std::int16_t>& buffer, unsigned frames)
     {
         if (!m_running)
-            return -1;
+            return false;
         m_lastPull = std::chrono::steady_clock::now();
         buffer.assign(std::size_t(frames) * 2, 12345);
-        const int answer = m_client->render(buffer.data(), frames);
-        if (listening && answer == Abort)
-            heard.resize(heard.size() - std::min(heard.size(), std::size_t(heldFrames) * 2));
-        else if (listening)
+        m_client->render(buffer.data(), frames);
+        if (listening)
             heard.insert(heard.end(), buffer.begin(), buffer.end());
-        if (answer != Continue)
-            m_running = false;
-        return answer;
+        return true;
     }
 
-    // With listening, what the device plays of the buffers pulled: all of them but the ones an
-    // Abort drops, its own and the last heldFrames frames before it, which the device held and
-    // had not played yet. Interleaved stereo.
+    // With listening, what the device plays of the buffers pulled (by the test's thread): all of
+    // them but the last heldFrames frames before an abort, which the device held and had not
+    // played yet. Interleaved stereo.
     bool listening = false;
     std::vector<std::int16_t> heard;
     unsigned heldFrames = 0;
@@ -219,11 +217,10 @@ private:
         auto due = std::chrono::steady_clock::now();
         for (std::size_t i = 0; m_running && !m_hung; ++i) {
             const unsigned frames = threadBlocks[i % threadBlocks.size()];
-            const int answer = pull(buffer, frames);
+            if (!pull(buffer, frames))
+                break;
             if (blockObserver)
                 blockObserver(buffer);
-            if (answer != Continue)
-                break;
             if (realTime) {
                 due += std::chrono::microseconds(std::int64_t(frames) * 1000000 /
                                                  std::max(openedRate, 1u));

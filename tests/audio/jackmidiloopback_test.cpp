@@ -3,12 +3,10 @@
 #include "audio/midioutbackend.h"
 #include "audio/midioutbackendprivate.h"
 #include "audio/rtmidiportsystem.h"
-#include "childprocess.h"
+#include "privatesoundservers.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QStandardPaths>
 #include <QThread>
 
 #include <rtmidi/RtMidi.h>
@@ -21,34 +19,9 @@ namespace {
 
 TEST(JackMidiLoopbackTest, MessagesReachAJackMidiPort)
 {
-    const QString jackd = QStandardPaths::findExecutable(QStringLiteral("jackd"));
-    const QString lsp = QStandardPaths::findExecutable(QStringLiteral("jack_lsp"));
-    if (jackd.isEmpty() || lsp.isEmpty())
-        GTEST_SKIP() << "JACK is not installed";
-    // A server of our own, which no client may start by accident.
-    const QByteArray name =
-        "plenora-test-" + QByteArray::number(QCoreApplication::applicationPid());
-    qputenv("JACK_DEFAULT_SERVER", name);
-    qputenv("JACK_NO_START_SERVER", "1");
-    // Synchronous mode with a client timeout of ten seconds waits for clients that a sanitizer or
-    // a busy machine slows down, where the default mode would leave them behind for good.
-    ChildProcess server;
-    if (!server.start(jackd,
-                      {QStringLiteral("-n"), QString::fromLatin1(name),
-                       QStringLiteral("--no-realtime"), QStringLiteral("-S"), QStringLiteral("-t"),
-                       QStringLiteral("10000"), QStringLiteral("-d"), QStringLiteral("dummy"),
-                       QStringLiteral("-r"), QStringLiteral("48000"), QStringLiteral("-p"),
-                       QStringLiteral("1024")}))
-        GTEST_SKIP() << "jackd cannot start";
-    bool running = false;
-    for (int i = 0; i < 50 && !running && server.isRunning(); ++i) {
-        ChildProcess probe;
-        running = probe.start(lsp, {}) && probe.waitForExit(3000) == 0;
-        if (!running)
-            QThread::msleep(100);
-    }
-    if (!running)
-        GTEST_SKIP() << "the JACK server did not come up";
+    PrivateJack server;
+    if (!server.start(1024))
+        GTEST_SKIP() << "JACK is not installed or its server cannot start here";
 
     RtMidiIn input(RtMidi::UNIX_JACK, "Plenora Test Input");
     input.ignoreTypes(false, false, false);

@@ -6,6 +6,7 @@
 #include "fakeaudiodevice.h"
 #include "filesystem/filehandle.h"
 #include "filesystem/ramfilesystem.h"
+#include "privatesoundservers.h"
 #include "signalanalysis.h"
 #include "utils/wavfile.h"
 
@@ -151,48 +152,6 @@ TEST(PulseAudioPlaybackTest, ASinePlayedThroughTheNullSinkIsRecordedIntact)
     EXPECT_NEAR(frequency, 1000.0, 2.0);
     EXPECT_NEAR(rms, 0.5 / std::sqrt(2.0), 0.05);
 }
-
-// A private PulseAudio server with a null sink, which a test stops and starts again as a user's
-// sound server restarts.
-class PrivatePulse
-{
-public:
-    PrivatePulse() : m_program(QStandardPaths::findExecutable(QStringLiteral("pulseaudio")))
-    {
-        const QString runtime = m_dir.filePath(QStringLiteral("run"));
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                           QFileDevice::ExeOwner);
-        m_socket = runtime + QStringLiteral("/pulse/native");
-        qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
-        qputenv("HOME", m_dir.path().toLocal8Bit());
-        qputenv("PULSE_SERVER", ("unix:" + m_socket).toLocal8Bit());
-    }
-
-    bool start()
-    {
-        QFile::remove(m_socket);
-        m_server = std::make_unique<ChildProcess>();
-        return !m_program.isEmpty() &&
-               m_server->start(m_program,
-                               {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
-                                QStringLiteral("--exit-idle-time=-1"),
-                                QStringLiteral("--load=module-native-protocol-unix"),
-                                QStringLiteral("--load=module-null-sink sink_name=test_sink "
-                                               "rate=48000")}) &&
-               waitFor([&] { return QFile::exists(m_socket); }, 5000);
-    }
-    void stop() { m_server.reset(); }
-    // Freezes the server (SIGSTOP) or lets it go on (SIGCONT), as a user's debugger or a stalled
-    // machine does.
-    void freeze(bool frozen) { m_server->signal(frozen ? SIGSTOP : SIGCONT); }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_program;
-    QString m_socket;
-    std::unique_ptr<ChildProcess> m_server;
-};
 
 // The sound server goes away while a feeder plays, and while the stream stands open with nothing
 // playing: the stream is reported lost once, the feeder that played ends, nothing is thrown

@@ -1,0 +1,111 @@
+#pragma once
+
+// Sound servers of a test's own: a JACK server with the dummy driver and a PulseAudio server with
+// a null sink, each under a name or in a folder no other process uses, and ended with the object.
+
+#include "childprocess.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+
+inline bool waitUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms)
+        QThread::msleep(10);
+    return done();
+}
+
+// A JACK server (dummy driver, 48000 Hz) that this process's JACK clients use from its start on:
+// JACK_DEFAULT_SERVER names it, and no client starts a server by accident.
+class PrivateJack
+{
+public:
+    // False when jackd is not installed, cannot start here or does not come up.
+    bool start(int periodFrames)
+    {
+        const QString jackd = QStandardPaths::findExecutable(QStringLiteral("jackd"));
+        const QString lsp = QStandardPaths::findExecutable(QStringLiteral("jack_lsp"));
+        if (jackd.isEmpty() || lsp.isEmpty())
+            return false;
+        const QByteArray name = "plenora-test-" +
+                                QByteArray::number(QCoreApplication::applicationPid()) + "-" +
+                                QByteArray::number(periodFrames);
+        qputenv("JACK_DEFAULT_SERVER", name);
+        qputenv("JACK_NO_START_SERVER", "1");
+        // Synchronous mode with a client timeout of ten seconds waits for clients that a sanitizer
+        // or a busy machine slows down, where the default mode would leave them behind for good.
+        m_server = std::make_unique<ChildProcess>();
+        if (!m_server->start(jackd, {QStringLiteral("-n"), QString::fromLatin1(name),
+                                     QStringLiteral("--no-realtime"), QStringLiteral("-S"),
+                                     QStringLiteral("-t"), QStringLiteral("10000"),
+                                     QStringLiteral("-d"), QStringLiteral("dummy"),
+                                     QStringLiteral("-r"), QStringLiteral("48000"),
+                                     QStringLiteral("-p"), QString::number(periodFrames)}))
+            return false;
+        for (int i = 0; i < 50 && m_server->isRunning(); ++i) {
+            ChildProcess probe;
+            if (probe.start(lsp, {}) && probe.waitForExit(3000) == 0)
+                return true;
+            QThread::msleep(100);
+        }
+        return false;
+    }
+
+private:
+    std::unique_ptr<ChildProcess> m_server;
+};
+
+// A PulseAudio server with a null sink "test_sink" at 48000 Hz, which a test may stop and start
+// again as a user's sound server restarts. This process's clients and the programs it starts meet
+// it in a private runtime folder.
+class PrivatePulse
+{
+public:
+    PrivatePulse() : m_program(QStandardPaths::findExecutable(QStringLiteral("pulseaudio")))
+    {
+        const QString runtime = m_dir.filePath(QStringLiteral("run"));
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ExeOwner);
+        m_socket = runtime + QStringLiteral("/pulse/native");
+        qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+        qputenv("HOME", m_dir.path().toLocal8Bit());
+        qputenv("PULSE_SERVER", ("unix:" + m_socket).toLocal8Bit());
+    }
+
+    // False when PulseAudio is not installed or cannot start here.
+    bool start()
+    {
+        QFile::remove(m_socket);
+        m_server = std::make_unique<ChildProcess>();
+        return !m_program.isEmpty() &&
+               m_server->start(m_program,
+                               {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+                                QStringLiteral("--exit-idle-time=-1"),
+                                QStringLiteral("--load=module-native-protocol-unix"),
+                                QStringLiteral("--load=module-null-sink sink_name=test_sink "
+                                               "rate=48000")}) &&
+               waitUntil([&] { return QFile::exists(m_socket); }, 5000);
+    }
+    void stop() { m_server.reset(); }
+    // Freezes the server (SIGSTOP) or lets it go on (SIGCONT), as a user's debugger or a stalled
+    // machine does.
+    void freeze(bool frozen) { m_server->signal(frozen ? SIGSTOP : SIGCONT); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_program;
+    QString m_socket;
+    std::unique_ptr<ChildProcess> m_server;
+};
