@@ -286,19 +286,22 @@ TEST_F(DecorationTest, LongTitleTemplatesFillEachLine)
 // Long field values repeated in templates as long as a style may hold (a 1,000-character title
 // 142 times): what a template expands into is cut as the template itself is, so that laying it
 // out costs no more than the longest template, and the pages hold as many systems as with the
-// built-in templates. The cut comes after the signs are put in, and page numbers stay short.
+// built-in template. The cut comes after the signs are put in, and page numbers are not cut.
 TEST_F(DecorationTest, LongFieldsRepeatedAreCutAsTemplatesAre)
 {
+    // Enough bars for several pages.
+    shown = std::make_unique<Shown>(64);
+    score = shown->score.get();
+    impl = shown->impl;
+    shown->renderer->setScoreView(shown->view.get());
     const qsizetype max = KVStyleCatalogue::MaxTemplateLength;
     const QString title =
         QStringLiteral("A song with a title as long as a score may hold ").repeated(30).left(max);
     QString copyright =
         QStringLiteral("(c) 1905 Ann and Bob, all rights reserved; ").repeated(30).left(max);
     score->setProperty(kv::Title, title.toUtf8().constData());
+    score->setProperty(kv::Artist, "Band");
     score->setProperty(kv::Copyright, copyright.toUtf8().constData());
-    impl->updateAll();
-    const int plainPages = impl->pageCount();
-    ASSERT_GE(plainPages, 1);
     const QString signed_ = copyright.replace(QStringLiteral("(c)"), QString(QChar(0x00A9)));
     const struct
     {
@@ -312,23 +315,32 @@ TEST_F(DecorationTest, LongFieldsRepeatedAreCutAsTemplatesAre)
         {"Header/Title", "Header/drawTitle", "%TITLE%", 142, 0, title},
         {"Footer/Copyright", "Footer/drawCopyright", "%COPYRIGHT%", 90, 0,
          signed_.repeated(2).left(max)},
+        // Against the built-in "%TITLE% by %ARTIST%", which takes more lines.
         {"Odd/OddHeader", "Odd/drawOddHeader", "%PAGE%", 166, 0, QString(166, QLatin1Char('1'))},
         {"Odd/OddHeader", "Odd/drawOddHeader", "%PAGE%", 166, 2, QString(166, QLatin1Char('3'))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         SCOPED_TRACE(c.pageIndex);
+        const QString key = QString::fromLatin1(c.key);
+        const QString builtIn = style().stringValue(key);
+        style().setBoolValue(QString::fromLatin1(c.flag), true);
+        impl->updateAll();
+        const int plainPages = impl->pageCount();
+        ASSERT_GE(plainPages, 3);
+
         const QString text = QString::fromLatin1(c.field).repeated(c.copies);
         ASSERT_LE(text.size(), max);
-        const QString before = style().stringValue(QString::fromLatin1(c.key));
-        style().setBoolValue(QString::fromLatin1(c.flag), true);
-        style().setStringValue(QString::fromLatin1(c.key), text);
+        style().setStringValue(key, text);
         impl->updateAll();
         const QString expanded = impl->expandTemplate(c.pageIndex, text);
         EXPECT_EQ(expanded.size(), c.expected.size());
-        EXPECT_EQ(expanded, c.expected);
-        EXPECT_EQ(impl->pageCount(), plainPages);
-        style().setStringValue(QString::fromLatin1(c.key), before);
+        EXPECT_TRUE(expanded == c.expected);
+        if (c.expected.size() == max)
+            EXPECT_EQ(impl->pageCount(), plainPages);
+        else
+            EXPECT_LE(impl->pageCount(), plainPages);
+        style().setStringValue(key, builtIn);
     }
 }
 
