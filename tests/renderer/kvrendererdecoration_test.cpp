@@ -285,8 +285,9 @@ TEST_F(DecorationTest, LongTitleTemplatesFillEachLine)
 
 // Long field values repeated in templates as long as a style may hold (a 1,000-character title
 // 142 times): what a template expands into is cut as the template itself is, so that laying it
-// out costs no more than the longest template, and the pages hold as many systems as with the
-// built-in template. The cut comes after the signs are put in, and page numbers are not cut.
+// out costs no more than the longest template, and the pages hold as many systems as with that
+// text written out in the template. The cut comes after the signs are put in, and page numbers
+// are not cut.
 TEST_F(DecorationTest, LongFieldsRepeatedAreCutAsTemplatesAre)
 {
     // Enough bars for several pages.
@@ -315,7 +316,6 @@ TEST_F(DecorationTest, LongFieldsRepeatedAreCutAsTemplatesAre)
         {"Header/Title", "Header/drawTitle", "%TITLE%", 142, 0, title},
         {"Footer/Copyright", "Footer/drawCopyright", "%COPYRIGHT%", 90, 0,
          signed_.repeated(2).left(max)},
-        // Against the built-in "%TITLE% by %ARTIST%", which takes more lines.
         {"Odd/OddHeader", "Odd/drawOddHeader", "%PAGE%", 166, 0, QString(166, QLatin1Char('1'))},
         {"Odd/OddHeader", "Odd/drawOddHeader", "%PAGE%", 166, 2, QString(166, QLatin1Char('3'))},
     };
@@ -323,11 +323,14 @@ TEST_F(DecorationTest, LongFieldsRepeatedAreCutAsTemplatesAre)
         SCOPED_TRACE(c.key);
         SCOPED_TRACE(c.pageIndex);
         const QString key = QString::fromLatin1(c.key);
+        const QString flag = QString::fromLatin1(c.flag);
         const QString builtIn = style().stringValue(key);
-        style().setBoolValue(QString::fromLatin1(c.flag), true);
+        const bool wasShown = style().boolValue(flag);
+        style().setBoolValue(flag, true);
+        style().setStringValue(key, c.expected);
         impl->updateAll();
-        const int plainPages = impl->pageCount();
-        ASSERT_GE(plainPages, 3);
+        const int writtenOutPages = impl->pageCount();
+        ASSERT_GE(writtenOutPages, 3);
 
         const QString text = QString::fromLatin1(c.field).repeated(c.copies);
         ASSERT_LE(text.size(), max);
@@ -336,11 +339,9 @@ TEST_F(DecorationTest, LongFieldsRepeatedAreCutAsTemplatesAre)
         const QString expanded = impl->expandTemplate(c.pageIndex, text);
         EXPECT_EQ(expanded.size(), c.expected.size());
         EXPECT_TRUE(expanded == c.expected);
-        if (c.expected.size() == max)
-            EXPECT_EQ(impl->pageCount(), plainPages);
-        else
-            EXPECT_LE(impl->pageCount(), plainPages);
+        EXPECT_EQ(impl->pageCount(), writtenOutPages);
         style().setStringValue(key, builtIn);
+        style().setBoolValue(flag, wasShown);
     }
 }
 
