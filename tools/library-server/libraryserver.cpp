@@ -168,10 +168,7 @@ struct LibraryServer::Connection
     bool isArriving()
     {
         advanceWindow(std::chrono::steady_clock::now());
-        return windowBytes + previousWindowBytes >=
-               ArrivalRate *
-                   std::chrono::duration_cast<std::chrono::milliseconds>(ArrivalWindow).count() /
-                   1000;
+        return windowBytes + previousWindowBytes >= ArrivalRate * ArrivalWindow.count() / 1000;
     }
 
     static constexpr std::chrono::milliseconds ArrivalWindow{1000};
