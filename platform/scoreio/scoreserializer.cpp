@@ -138,15 +138,25 @@ bool isAutomationType(int type)
     }
 }
 
-// Automations of a kind this version does not know, or past the score's `bars`, are refused.
-void readAutomations(const pugi::xml_node& parent, AutomationContainer& automations, int bars)
+// Automations of a kind this version does not know, or past the score's `bars`, are refused. A
+// tempo outside what is printed and played (MinTempo to MaxTempo) is brought into range and
+// counted in clampedTempos.
+void readAutomations(const pugi::xml_node& parent, AutomationContainer& automations, int bars,
+                     int& clampedTempos)
 {
     for (pugi::xml_node n : parent.children("automation")) {
         const int type = get(n, "type", 0);
         const int bar = get(n, "bar", 0);
+        double value = get(n, "value", 0.0);
+        if (type == Automation::Tempo) {
+            const double played =
+                std::clamp(value, ScoreSerializer::MinTempo, ScoreSerializer::MaxTempo);
+            if (played != value)
+                ++clampedTempos;
+            value = played;
+        }
         Automation* a = isAutomationType(type) && bar < bars
-                            ? automations.setAutomation(type, bar, get(n, "position", 0.0),
-                                                        get(n, "value", 0.0))
+                            ? automations.setAutomation(type, bar, get(n, "position", 0.0), value)
                             : nullptr;
         if (!a)
             KV_THROW("The score file holds an invalid automation");
@@ -448,11 +458,13 @@ void writeBeat(pugi::xml_node n, const Beat& beat)
         writeNote(n.append_child("note"), *note);
 }
 
-// What the reader brought into range: stored layout values, and bend and whammy bar amounts.
+// What the reader brought into range: stored layout values, bend and whammy bar amounts, and
+// tempos.
 struct Clamped
 {
     int layout = 0;
     int bends = 0;
+    int tempos = 0;
 };
 
 void readBeat(const pugi::xml_node& n, Voice& voice, Clamped& clamped)
@@ -654,7 +666,7 @@ void readTrack(const pugi::xml_node& n, Score& score, LayoutBudget& budget, Clam
     budget.chargeBars(*track);
     if (!track->setSystemsLayout(splitCounts(n.attribute("systems").value(), clamped.layout)))
         KV_THROW("The score file holds an invalid systems layout");
-    readAutomations(n, track->automations(), score.barCount());
+    readAutomations(n, track->automations(), score.barCount(), clamped.tempos);
     for (pugi::xml_node d : n.children("diagram")) {
         chord::Diagram diagram(get(d, "strings", 6), get(d, "base", 0), get(d, "span", 4));
         std::istringstream in(d.attribute("frets").value());
@@ -848,7 +860,7 @@ void ScoreSerializer::read(const QByteArray& xml, Score& score)
     int index = 0;
     for (pugi::xml_node b : mt.children("bar"))
         readMasterBar(b, master, index++, clamped.layout);
-    readAutomations(mt, master.automations(), score.barCount());
+    readAutomations(mt, master.automations(), score.barCount(), clamped.tempos);
     if (Automation* tempo = master.automation(Automation::Tempo, 0, 0.0))
         master.setTempo(tempo->value(), tempo->unit(), get(mt, "tempo-label", std::string()));
     master.setAnacrusis(get(mt, "anacrusis", false));
@@ -869,6 +881,11 @@ void ScoreSerializer::read(const QByteArray& xml, Score& score)
             KV_THROW("The score file has more than " + std::to_string(MaxTracks) + " tracks");
         readTrack(t, score, budget, clamped);
     }
+    if (clamped.tempos > 0)
+        score.addLoadWarning(
+            std::to_string(clamped.tempos) + " tempo" + (clamped.tempos == 1 ? " was" : "s were") +
+            " brought into the range that can be played (" + std::to_string(int(MinTempo)) +
+            " to " + std::to_string(int(MaxTempo)) + " beats a minute)");
     if (clamped.bends > 0)
         score.addLoadWarning(std::to_string(clamped.bends) + " bend or whammy bar amount" +
                              (clamped.bends == 1 ? " was" : "s were") +

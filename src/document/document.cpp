@@ -22,6 +22,7 @@
 #include "kv/trackviewgroup.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/interfaces/kvstylecatalogue.h"
+#include "renderer/kvpagetemplate.h"
 #include "renderer/kvrenderer.h"
 #include "utils/properties/register.h"
 #include "utils/timer.h"
@@ -202,9 +203,16 @@ std::unique_ptr<kv::Score> Document::readScore(filesystem::FileHandle& handle)
         m_preferredTrackCount = *result.preferredTrackCount;
     // Style numbers past what can be drawn (a stretch of 1e30) are brought into range, and
     // header and footer templates too long to lay out on every page are cut, when the view reads
-    // its stylesheet; the reader is told, as for a page size brought into range.
-    const ViewContainerEntries::StyleRepairs repairs =
-        ViewContainerEntries::styleRepairs(container);
+    // its stylesheet; the reader is told, as for a page size brought into range. So are the
+    // templates whose texts grow past that length with the score's own texts (a long title
+    // repeated): they are cut as they are laid out.
+    ViewContainerEntries::StyleRepairs repairs = ViewContainerEntries::styleRepairs(container);
+    if (repairs.stylesheet) {
+        for (const QString& key : KVPageTemplate::cutTemplates(*repairs.stylesheet, *score)) {
+            if (!repairs.cutTemplates.contains(key))
+                repairs.cutTemplates << key;
+        }
+    }
     const auto named = [](const QStringList& keys) {
         constexpr qsizetype Named = 5;
         const QString names = keys.first(std::min(Named, keys.size())).join(QStringLiteral(", "));

@@ -115,6 +115,12 @@ const char* const Reasons[] = {
                       "%1 bend or whammy bar amount was brought within two octaves either way"),
     QT_TRANSLATE_NOOP("LoadErrorReason",
                       "%1 bend or whammy bar amounts were brought within two octaves either way"),
+    QT_TRANSLATE_NOOP("LoadErrorReason",
+                      "%1 tempo was brought into the range that can be played (%2 to %3 beats a "
+                      "minute)"),
+    QT_TRANSLATE_NOOP("LoadErrorReason",
+                      "%1 tempos were brought into the range that can be played (%2 to %3 beats "
+                      "a minute)"),
     // ... and the list of their causes
     QT_TRANSLATE_NOOP("LoadErrorReason", "%1, %2"),
     QT_TRANSLATE_NOOP("LoadErrorReason",

@@ -61,8 +61,8 @@ ViewContainerEntries::styleRepairs(filesystem::FileSystem& container)
     StyleRepairs repairs;
     readEntry(container, QString::fromLatin1(BinaryStylesheetEntry::Path),
               [&](filesystem::FileHandle& handle) {
-                  BinaryStylesheetEntry::read(handle, {}, &repairs.clampedKeys,
-                                              &repairs.cutTemplates);
+                  repairs.stylesheet = BinaryStylesheetEntry::read(handle, {}, &repairs.clampedKeys,
+                                                                   &repairs.cutTemplates);
               });
     return repairs;
 }

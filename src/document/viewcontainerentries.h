@@ -42,11 +42,12 @@ public:
                                                                 const QStringList& fontFolders);
     // What reading the stylesheet entry changes: the style keys whose numbers lie outside what
     // can be drawn (brought into range) and the page header and footer templates that are too
-    // long (cut); both empty when the entry is missing.
+    // long (cut); both empty, and the stylesheet read null, when the entry is missing.
     struct StyleRepairs
     {
         QStringList clampedKeys;
         QStringList cutTemplates;
+        std::unique_ptr<KVRendererStylesheet> stylesheet;
     };
     static StyleRepairs styleRepairs(filesystem::FileSystem& container);
 

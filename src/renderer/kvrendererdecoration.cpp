@@ -11,6 +11,7 @@
 #include "renderer/interfaces/glyphid.h"
 #include "renderer/interfaces/kvpainter.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
+#include "renderer/kvpagetemplate.h"
 
 #include <QFontMetrics>
 #include <QRegularExpression>
@@ -158,27 +159,6 @@ QStringList fitLines(const QString& text, int width, WidthOf widthOf)
     return lines;
 }
 
-// Where the words that end the template's text before a field begin, when the field's value
-// already starts with them ("Copyright %COPYRIGHT%" with "Copyright 1905 Ann"): the words are
-// then left out so that they do not stand twice. The length of the text when nothing repeats.
-qsizetype repeatedPrefixStart(const QString& literal, const QString& value)
-{
-    const QString start = value.trimmed();
-    for (qsizetype p = 0; p < literal.size(); ++p) {
-        if (p > 0 && !literal[p - 1].isSpace())
-            continue;
-        const QString words = literal.mid(p).trimmed();
-        if (words.isEmpty())
-            break;
-        if (!start.startsWith(words, Qt::CaseInsensitive))
-            continue;
-        // Whole words only: "Copy" does not repeat the start of "Copyright".
-        if (start.size() == words.size() || !start[words.size()].isLetterOrNumber())
-            return p;
-    }
-    return literal.size();
-}
-
 } // namespace
 
 // Texts placed on one line of a header or in the columns of a footer; alignment 0 left,
@@ -221,44 +201,8 @@ QString KVRendererImpl::decorationSettings() const
 
 QString KVRendererImpl::expandTemplate(int pageIndex, const QString& text) const
 {
-    const kv::Score* score = m_scoreView ? m_scoreView->parentScore() : nullptr;
-    QString result;
-    // Where the template's own words before the next field begin in the result.
-    qsizetype literalStart = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n;) {
-        if (text[i] != QLatin1Char('%')) {
-            result += text[i++];
-            continue;
-        }
-        // A field runs to the next percent sign, or to the end of the text.
-        const qsizetype end = text.indexOf(QLatin1Char('%'), i + 1);
-        const QString name = end < 0 ? text.mid(i + 1) : text.mid(i + 1, end - i - 1);
-        i = end < 0 ? n : end + 1;
-        const QString upper = name.toUpper();
-        if (upper == QLatin1String("PAGE")) {
-            result += QString::number(pageIndex + 1);
-        } else if (upper == QLatin1String("PAGES")) {
-            result += QString::number(pageCount());
-        } else {
-            const kv::ScoreProperty id = kv::stringToScoreProperty(name.toLatin1().toStdString());
-            if (id == kv::NoProperty)
-                continue;
-            const QString value =
-                score ? QString::fromUtf8(score->property(id).c_str()) : QString();
-            // A template about a text the score lacks ("Words by %WORDS%") shows nothing.
-            if (value.isEmpty())
-                return {};
-            result.truncate(literalStart + repeatedPrefixStart(result.mid(literalStart), value));
-            result += value;
-            literalStart = result.size();
-        }
-    }
-    result.replace(QLatin1String("(c)"), QString(QChar(0x00A9)));
-    result.replace(QLatin1String("(C)"), QString(QChar(0x00A9)));
-    result.replace(QLatin1String("(r)"), QString(QChar(0x00AE)));
-    result.replace(QLatin1String("(R)"), QString(QChar(0x00AE)));
-    return result;
+    return KVPageTemplate::expand(text, m_scoreView ? m_scoreView->parentScore() : nullptr,
+                                  pageIndex, pageCount());
 }
 
 QRect KVRendererImpl::decorationTextRect(const QString& text, TextFontRole role)

@@ -278,7 +278,8 @@ public:
     void layoutHeaderAndFooter();
     // A header or footer template with its %NAME% fields filled in: PAGE and PAGES (any case)
     // the page number and count, score property names the score's texts. A field the score
-    // leaves empty empties the whole text; an unknown field vanishes.
+    // leaves empty empties the whole text; an unknown field vanishes. Cut as a template is
+    // (KVPageTemplate).
     QString expandTemplate(int pageIndex, const QString& text) const;
     int firstHeaderHeight() const { return m_firstHeaderHeight; }
     int firstFooterHeight() const { return m_firstFooterHeight; }

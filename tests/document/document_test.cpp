@@ -8,6 +8,7 @@
 #include "kv/scorecursor.h"
 #include "kv/scoreevents.h"
 #include "kv/scoreio.h"
+#include "kv/scoreproperty.h"
 #include "nativecontainerfixture.h"
 #include "renderer/interfaces/stylevaluetype.h"
 #include "support/messagehost.h"
@@ -390,7 +391,8 @@ TEST_F(DocumentTest, NativeContainerIsReadOnceAndUnusedEntriesStayPacked)
 }
 
 // A stored style that cannot be drawn as it stands opens repaired, and says what was repaired:
-// numbers brought into range, a header template of 64 KB (more than any page holds) cut.
+// numbers brought into range, a header template of 64 KB (more than any page holds) cut, and
+// so a template whose fields grow it past that length (a long title repeated).
 TEST_F(DocumentTest, StoredStyleRepairsShowTheLoadWarning)
 {
     struct Case
@@ -398,7 +400,9 @@ TEST_F(DocumentTest, StoredStyleRepairsShowTheLoadWarning)
         const char* name;
         QByteArray styleBytes;
         QString warning;
+        QByteArray title = {};
     };
+    const QByteArray repeatedTitle = QByteArray("%TITLE%").repeated(142);
     const Case cases[] = {
         {"stretch factor 1e30",
          ByteBuilder().i32(1).key("Global/stretchFactor").u8({2}).i32(0x7149f2ca),
@@ -412,11 +416,26 @@ TEST_F(DocumentTest, StoredStyleRepairsShowTheLoadWarning)
              .text(QByteArray(65535, 'h')),
          "Header and footer texts of the style were cut to their first 1000 characters: "
          "Header/Title"},
+        {"a 1,000-character title 142 times",
+         ByteBuilder()
+             .i32(1)
+             .key("Header/Title")
+             .u8({StyleString - 1})
+             .i16(int(repeatedTitle.size()))
+             .text(repeatedTitle),
+         "Header and footer texts of the style were cut to their first 1000 characters: "
+         "Header/Title",
+         QByteArray("Title ").repeated(200).left(1000)},
+        {"a 1,000-character title once",
+         ByteBuilder().i32(1).key("Header/Title").u8({StyleString - 1}).i16(7).text("%TITLE%"),
+         {},
+         QByteArray("Title ").repeated(200).left(1000)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         presenter.clear();
         auto score = testsupport::ScoreBuilder().bars(1, 4, 4).track("e-gtr6", "Lead").build();
+        score->setProperty(kv::Title, c.title.toStdString());
         const QByteArray bytes = testsupport::nativeContainer(*score, "<MISC/>", [&](auto& files) {
             filesystem::FileHandle* handle = nullptr;
             ASSERT_TRUE(
@@ -428,6 +447,10 @@ TEST_F(DocumentTest, StoredStyleRepairsShowTheLoadWarning)
         Document document(&host);
         ASSERT_TRUE(document.load(&stream));
         document.showLoadWarnings();
+        if (c.warning.isEmpty()) {
+            EXPECT_TRUE(presenter.shown().isEmpty());
+            continue;
+        }
         ASSERT_EQ(presenter.shown().size(), 1);
         EXPECT_EQ(presenter.shown().first().title, "Load Warning");
         EXPECT_EQ(presenter.shown().first().text, c.warning);

@@ -483,9 +483,9 @@ TEST(LibraryServerConnections, AHeadTricklingInPastItsDeadlineIsRefused)
 }
 
 // A client that holds a connection the slow way: the head of a large POST at once and then its
-// body a byte at a time, the head itself a byte at a time, or (keeping its connection alive) a
-// whole request at once and then the head of the next a byte at a time. With `reconnect` it
-// connects again as soon as it is dropped or refused.
+// body a byte at a time, the head itself a byte at a time, (keeping its connection alive) a
+// whole request at once and then the head of the next a byte at a time, or nothing at all. With
+// `reconnect` it connects again as soon as it is dropped or refused.
 class Trickler : public QObject
 {
 public:
@@ -493,7 +493,8 @@ public:
     {
         Body,
         Head,
-        KeepAlive
+        KeepAlive,
+        Silent
     };
     Trickler(quint16 port, Kind kind, bool reconnect, int intervalMs,
              const QHostAddress& from = QHostAddress(QHostAddress::LocalHost))
@@ -504,14 +505,17 @@ public:
         m_drip.start();
         open();
     }
+    Kind kind() const { return m_kind; }
     void stop()
     {
+        m_stopped = true;
         m_reconnect = false;
         m_drip.stop();
         if (m_socket)
             m_socket->abort();
     }
-    // The last status line the server answered with, one per connection it answered.
+    // The last status line the server answered with, one per connection it answered or closed
+    // (an empty line when it closed one without an answer).
     QList<QByteArray> answers;
     int connections = 0;
 
@@ -544,6 +548,8 @@ private:
             m_answer += m_socket->readAll();
         if (const qsizetype last = m_answer.lastIndexOf("HTTP/1.1 "); last >= 0)
             answers << m_answer.mid(last, m_answer.indexOf("\r\n", last) - last);
+        else if (!m_stopped)
+            answers << QByteArray();
         m_socket.release()->deleteLater();
         // Soon, not in a tight loop: every refused connection leaves a socket in TIME_WAIT on
         // this machine.
@@ -557,7 +563,7 @@ private:
     {
         static const QByteArray head =
             "GET / HTTP/1.1\r\nHost: x\r\nX-Pad: aaaaaaaaaaaaaaaaaaaa\r\n";
-        if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+        if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState || m_kind == Silent)
             return;
         m_socket->write(m_kind == Body ? QByteArray("a") : head.mid(m_sent++ % head.size(), 1));
     }
@@ -567,6 +573,7 @@ private:
     QHostAddress m_from;
     Kind m_kind;
     bool m_reconnect;
+    bool m_stopped = false;
     QTimer m_drip;
     std::unique_ptr<QTcpSocket> m_socket;
     QByteArray m_answer;
@@ -611,81 +618,119 @@ TEST(LibraryServerConnections, AClientThatTakesNoAnswerIsClosedWhenIdle)
 }
 
 // Clients that trickle their requests (heads and bodies, or the next request on a connection
-// kept alive) and connect again soon after they are dropped: each is dropped at its request's
-// deadline or to make room for a newcomer, and a reader keeps getting its pages, from another
-// address or from theirs (the player and such clients all come from 127.0.0.1), and also when
-// they hold every slot there is.
+// kept alive), or send nothing, and connect again soon after they are dropped: each is dropped at
+// its request's deadline or to make room for a newcomer, and a reader keeps getting its pages,
+// from another address or from theirs (the player and such clients all come from 127.0.0.1),
+// and also when they hold every slot there is. A form uploaded at a reasonable rate among them
+// is being served: it is never dropped to make room, however long it takes.
 TEST(LibraryServerConnections, TricklingAndReconnectingClientsLeaveRoomForOthers)
 {
+    using Kinds = std::vector<Trickler::Kind>;
     const struct
     {
         const char* label;
         int tricklers;
-        int addresses;  // the tricklers come from loopback(0) up to loopback(addresses - 1)
-        int reader;     // the reader comes from loopback(reader)
-        int held;       // the connections the tricklers hold
-        bool keepAlive; // the tricklers were answered once; else half trickle heads, half bodies
+        int addresses; // the tricklers come from loopback(0) up to loopback(addresses - 1)
+        int reader;    // the reader comes from loopback(reader)
+        int held;      // the connections the tricklers hold
+        Kinds kinds;   // the tricklers' kinds, in turn
+        bool upload;   // the reader posts a 2 MB form at about 400 kB/s instead of reading pages
+        int requestTimeout;
     } floods[] = {
         {"one address, the reader on another", LibraryServer::MaxConnections, 1, 1,
-         LibraryServer::MaxConnectionsPerAddress, false},
+         LibraryServer::MaxConnectionsPerAddress, Kinds{Trickler::Body, Trickler::Head}, false,
+         700},
         {"an address's share, the reader on the same", LibraryServer::MaxConnectionsPerAddress, 1,
-         0, LibraryServer::MaxConnectionsPerAddress, false},
+         0, LibraryServer::MaxConnectionsPerAddress, Kinds{Trickler::Body, Trickler::Head}, false,
+         700},
         {"every slot, the reader on a fifth address", LibraryServer::MaxConnections, 4, 4,
-         LibraryServer::MaxConnections, false},
+         LibraryServer::MaxConnections, Kinds{Trickler::Body, Trickler::Head}, false, 700},
         {"kept alive, an address's share, the reader on the same",
          LibraryServer::MaxConnectionsPerAddress, 1, 0, LibraryServer::MaxConnectionsPerAddress,
-         true},
+         Kinds{Trickler::KeepAlive}, false, 700},
         {"kept alive, every slot, the reader on a fifth address", LibraryServer::MaxConnections, 4,
-         4, LibraryServer::MaxConnections, true},
+         4, LibraryServer::MaxConnections, Kinds{Trickler::KeepAlive}, false, 700},
+        // The upload takes some five seconds, far past its deadline in the rows above.
+        {"silent, an address's share, a slow upload on the same",
+         LibraryServer::MaxConnectionsPerAddress, 1, 0, LibraryServer::MaxConnectionsPerAddress,
+         Kinds{Trickler::Silent}, true, 30000},
     };
     for (const auto& flood : floods) {
         SCOPED_TRACE(flood.label);
         LibraryServer server;
         server.setIdleTimeout(3000);
-        server.setRequestTimeout(700);
+        server.setRequestTimeout(flood.requestTimeout);
         ASSERT_TRUE(server.listen());
         std::vector<std::unique_ptr<Trickler>> tricklers;
         for (int i = 0; i < flood.tricklers; ++i)
-            tricklers.push_back(std::make_unique<Trickler>(server.port(),
-                                                           flood.keepAlive ? Trickler::KeepAlive
-                                                           : i % 2         ? Trickler::Head
-                                                                           : Trickler::Body,
-                                                           true, 150,
-                                                           loopback(i % flood.addresses)));
+            tricklers.push_back(std::make_unique<Trickler>(
+                server.port(), flood.kinds[std::size_t(i) % flood.kinds.size()], true, 150,
+                loopback(i % flood.addresses)));
         ASSERT_TRUE(QTest::qWaitFor([&] { return server.openConnections() == flood.held; }, 5000))
             << server.openConnections();
 
-        // The reader asks for the home page again and again for 2.5 s.
+        // The reader asks for the home page again and again for 2.5 s, or uploads its form once.
+        const QByteArray boundary = "reader-boundary";
+        const QByteArray form = "--" + boundary +
+                                "\r\nContent-Disposition: form-data; name=\"attachment\"; "
+                                "filename=\"score.kvx\"\r\n\r\n" +
+                                QByteArray(2 << 20, 'u') + "\r\n--" + boundary + "--\r\n";
+        const QByteArray request =
+            flood.upload ? "POST /contactbeta.php HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                           "Content-Type: multipart/form-data; boundary=" +
+                               boundary + "\r\nContent-Length: " + QByteArray::number(form.size()) +
+                               "\r\n\r\n"
+                         : QByteArray("GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
         int asked = 0;
         int served = 0;
+        QByteArray lastAnswer;
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < 2500) {
             QTcpSocket reader;
             ASSERT_TRUE(reader.bind(loopback(flood.reader)));
             reader.connectToHost(QHostAddress::LocalHost, server.port());
-            reader.write("GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+            reader.write(request);
             ++asked;
+            // 40 kB every 100 ms.
+            QTimer pace;
+            qsizetype sent = 0;
+            QObject::connect(&pace, &QTimer::timeout, [&] {
+                const QByteArray chunk = form.mid(sent, 40 << 10);
+                reader.write(chunk);
+                sent += chunk.size();
+                if (sent == form.size())
+                    pace.stop();
+            });
+            if (flood.upload)
+                pace.start(100);
             QByteArray answer;
             QObject::connect(&reader, &QTcpSocket::readyRead, [&] { answer += reader.readAll(); });
             ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return reader.state() == QAbstractSocket::UnconnectedState; }, 5000));
+                [&] { return reader.state() == QAbstractSocket::UnconnectedState; }, 60000));
             answer += reader.readAll();
-            if (answer.startsWith("HTTP/1.1 200") && answer.contains("</html>"))
+            if (answer.startsWith("HTTP/1.1 200") &&
+                (flood.upload ? answer.endsWith("\r\n\r\ninsert") : answer.contains("</html>")))
                 ++served;
+            else
+                lastAnswer = answer.left(100);
         }
         EXPECT_LE(server.openConnections(), flood.held + 1);
         for (const auto& trickler : tricklers)
             trickler->stop();
 
-        EXPECT_EQ(served, asked) << served << " of " << asked << " pages served";
-        EXPECT_GE(asked, 5);
-        // The slow ones were dropped, at their deadline or for a newcomer, and came back.
+        EXPECT_EQ(served, asked) << served << " of " << asked
+                                 << " answered; the last refused: " << lastAnswer.toStdString();
+        EXPECT_GE(asked, flood.upload ? 1 : 5);
+        // The slow ones were dropped, at their deadline or for a newcomer (the silent ones
+        // without an answer), and came back.
         int dropped = 0;
         int reconnected = 0;
         for (const auto& trickler : tricklers) {
             dropped += int(trickler->answers.count("HTTP/1.1 408 Request Timeout") +
                            trickler->answers.count("HTTP/1.1 503 Service Unavailable"));
+            if (trickler->kind() == Trickler::Silent)
+                dropped += int(trickler->answers.count(QByteArray()));
             reconnected += trickler->connections - 1;
         }
         EXPECT_GE(dropped, LibraryServer::MaxConnectionsPerAddress);

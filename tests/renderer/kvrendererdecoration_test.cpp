@@ -283,6 +283,68 @@ TEST_F(DecorationTest, LongTitleTemplatesFillEachLine)
     }
 }
 
+// Long field values repeated in templates as long as a style may hold (a 1,000-character title
+// 142 times): what a template expands into is cut as the template itself is, so that laying it
+// out costs no more than the longest template, and the pages hold as many systems as with that
+// text written out in the template. The cut comes after the signs are put in, and page numbers
+// are not cut.
+TEST_F(DecorationTest, LongFieldsRepeatedAreCutAsTemplatesAre)
+{
+    // Enough bars for several pages.
+    shown = std::make_unique<Shown>(64);
+    score = shown->score.get();
+    impl = shown->impl;
+    shown->renderer->setScoreView(shown->view.get());
+    const qsizetype max = KVStyleCatalogue::MaxTemplateLength;
+    const QString title =
+        QStringLiteral("A song with a title as long as a score may hold ").repeated(30).left(max);
+    QString copyright =
+        QStringLiteral("(c) 1905 Ann and Bob, all rights reserved; ").repeated(30).left(max);
+    score->setProperty(kv::Title, title.toUtf8().constData());
+    score->setProperty(kv::Artist, "Band");
+    score->setProperty(kv::Copyright, copyright.toUtf8().constData());
+    const QString signed_ = copyright.replace(QStringLiteral("(c)"), QString(QChar(0x00A9)));
+    const struct
+    {
+        const char* key;
+        const char* flag;
+        const char* field;
+        int copies;
+        int pageIndex;
+        QString expected;
+    } cases[] = {
+        {"Header/Title", "Header/drawTitle", "%TITLE%", 142, 0, title},
+        {"Footer/Copyright", "Footer/drawCopyright", "%COPYRIGHT%", 90, 0,
+         signed_.repeated(2).left(max)},
+        {"Odd/OddHeader", "Odd/drawOddHeader", "%PAGE%", 166, 0, QString(166, QLatin1Char('1'))},
+        {"Odd/OddHeader", "Odd/drawOddHeader", "%PAGE%", 166, 2, QString(166, QLatin1Char('3'))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        SCOPED_TRACE(c.pageIndex);
+        const QString key = QString::fromLatin1(c.key);
+        const QString flag = QString::fromLatin1(c.flag);
+        const QString builtIn = style().stringValue(key);
+        const bool wasShown = style().boolValue(flag);
+        style().setBoolValue(flag, true);
+        style().setStringValue(key, c.expected);
+        impl->updateAll();
+        const int writtenOutPages = impl->pageCount();
+        ASSERT_GE(writtenOutPages, 3);
+
+        const QString text = QString::fromLatin1(c.field).repeated(c.copies);
+        ASSERT_LE(text.size(), max);
+        style().setStringValue(key, text);
+        impl->updateAll();
+        const QString expanded = impl->expandTemplate(c.pageIndex, text);
+        EXPECT_EQ(expanded.size(), c.expected.size());
+        EXPECT_TRUE(expanded == c.expected);
+        EXPECT_EQ(impl->pageCount(), writtenOutPages);
+        style().setStringValue(key, builtIn);
+        style().setBoolValue(flag, wasShown);
+    }
+}
+
 TEST_F(DecorationTest, FooterColumnsTakeTheTallestColumn)
 {
     // Page number at the right, copyright lines in the centre (empty lines dropped).

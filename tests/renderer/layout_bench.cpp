@@ -1,7 +1,8 @@
 // How the cost of showing a score grows with its size, on generated two-track guitar scores of
 // 50 to 800 bars and a 100-bar, six-track one (run by hand, not by CTest). Each case goes the
 // way render-score goes: the standard views, the score's paper, every page in page mode; and
-// one-track scores of 250 to 1,000 bars shown whole in each display mode.
+// one-track scores of 250 to 1,000 bars shown whole in each display mode; and the first page of
+// a score whose header and footer templates repeat long fields.
 //
 //   bench_renderer_layout                      all cases
 //   bench_renderer_layout --write-score BARS TRACKS FILE
@@ -12,9 +13,11 @@
 #include "kv/beat.h"
 #include "kv/musicxmlimporter.h"
 #include "kv/score.h"
+#include "kv/scoreproperty.h"
 #include "kv/track.h"
 #include "kv/voice.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
+#include "renderer/interfaces/kvstylecatalogue.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/kvrendererimpl.h"
 #include "scorepages.h"
@@ -165,6 +168,46 @@ void BM_ShowInMode(benchmark::State& state)
                                                    benchmark::Counter::kInvert);
 }
 
+// The first page of a 50-bar, two-track score whose title and copyright hold 1,000 characters
+// each, shown with header and footer templates that repeat a field as often as a template's
+// length allows (%TITLE% 142 times): in one template (the title's, range 0), or in every page
+// template, each shown (range 1). What a template expands into is cut as a template is, so the
+// page costs about what the plain score's does (range 2: the built-in templates).
+void BM_LongFieldTemplates(benchmark::State& state)
+{
+    const int which = int(state.range(0));
+    int notes = 0;
+    const std::unique_ptr<kv::Score> score = load(testsupport::generatedScore(50, 2, &notes));
+    const std::string title =
+        QString(QStringLiteral("A song with a title as long as a score may hold "))
+            .repeated(30)
+            .left(KVStyleCatalogue::MaxTemplateLength)
+            .toStdString();
+    score->setProperty(kv::Title, title);
+    score->setProperty(kv::Copyright, title);
+    KVRendererStylesheet stylesheet;
+    const QString repeated = QStringLiteral("%TITLE%").repeated(142);
+    int templates = 0;
+    for (const KVStyleDefault& entry : KVStyleCatalogue::defaults()) {
+        const bool shown = entry.key.section(QLatin1Char('/'), 1).startsWith(QLatin1String("draw"));
+        if (which == 1 && (shown || entry.key == QLatin1String("Even/enable")))
+            stylesheet.setBoolValue(entry.key, true);
+        if (KVStyleCatalogue::isPageTemplate(entry.key) &&
+            (which == 1 || (which == 0 && entry.key == QLatin1String("Header/Title")))) {
+            stylesheet.setStringValue(entry.key, repeated);
+            ++templates;
+        }
+    }
+    int pages = 0;
+    for (auto _ : state) {
+        ScorePages shown(*score, &stylesheet, PageDisplay, 1.0f);
+        pages = shown.pageCount();
+        benchmark::DoNotOptimize(shown.paintPage(0));
+    }
+    state.counters["templates"] = templates;
+    state.counters["pages"] = pages;
+}
+
 void modeSizes(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"bars", "mode"});
@@ -186,6 +229,12 @@ BENCHMARK(BM_Layout)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenToFirstPage)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FurtherPage)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneBarEdit)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongFieldTemplates)
+    ->ArgName("case")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowInMode)->Apply(modeSizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -143,6 +143,38 @@ struct LibraryServer::Connection
     // Since the connection was opened or its last answer was written: how long it has waited
     // for its client.
     std::chrono::steady_clock::time_point waitingSince = std::chrono::steady_clock::now();
+    // Bytes of its requests that arrived in the current window of ArrivalWindow and in the one
+    // before it: a request arriving at ArrivalRate or more is being served, not waited for.
+    std::chrono::steady_clock::time_point windowStart = waitingSince;
+    qint64 windowBytes = 0;
+    qint64 previousWindowBytes = 0;
+
+    // Moves the windows on to `now`.
+    void advanceWindow(std::chrono::steady_clock::time_point now)
+    {
+        if (now - windowStart < ArrivalWindow)
+            return;
+        previousWindowBytes = now - windowStart < 2 * ArrivalWindow ? windowBytes : 0;
+        windowBytes = 0;
+        windowStart = now;
+    }
+    void arrived(qint64 bytes)
+    {
+        advanceWindow(std::chrono::steady_clock::now());
+        windowBytes += bytes;
+    }
+    // Whether its client is sending a request at a reasonable rate (as opposed to trickling
+    // it or sending nothing).
+    bool isArriving()
+    {
+        advanceWindow(std::chrono::steady_clock::now());
+        return windowBytes + previousWindowBytes >= ArrivalRate * ArrivalWindow.count() / 1000;
+    }
+
+    static constexpr std::chrono::milliseconds ArrivalWindow{1000};
+    // Bytes a second: a slow upload goes well past it, a client trickling its request to keep
+    // its connection stays far below.
+    static constexpr qint64 ArrivalRate = 8 << 10;
 };
 
 QByteArray LibraryServer::Request::header(const QByteArray& name) const
@@ -321,7 +353,9 @@ bool LibraryServer::makeRoomFor(const QHostAddress& peer)
     // client, the one that has waited longest goes.
     Connection* longest = nullptr;
     for (Connection* open : m_open) {
-        const bool waiting = !open->answering && open->socket->bytesToWrite() == 0;
+        // Like a download being written, a request arriving steadily is being served.
+        const bool waiting =
+            !open->answering && open->socket->bytesToWrite() == 0 && !open->isArriving();
         if (waiting && (!addressFull || open->peer == peer) &&
             (!longest || open->waitingSince < longest->waitingSince))
             longest = open;
@@ -398,8 +432,10 @@ void LibraryServer::readFrom(const std::shared_ptr<Connection>& connection)
         }
         // The rest of a body at once; a head a little at a time, so that requests sent ahead
         // wait in the socket rather than here.
-        connection->buffer +=
+        const QByteArray bytes =
             socket->read(std::max<qint64>(connection->needed - connection->buffer.size(), MaxHead));
+        connection->arrived(bytes.size());
+        connection->buffer += bytes;
     }
 }
 

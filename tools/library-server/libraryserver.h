@@ -80,9 +80,10 @@ public:
     static constexpr int MaxConnections = 64;
     // The player itself keeps up to about a dozen connections open to the library. When the
     // slots (of everyone, or of the newcomer's address) are taken, a connection that waits for
-    // its client (new, idle between requests, or with its next request still coming in) makes
-    // room for the newcomer, the one that has waited longest first; only when every one is
-    // being answered is the newcomer refused (503).
+    // its client (new, idle between requests, or with its next request trickling in) makes
+    // room for the newcomer, the one that has waited longest first; one whose answer is being
+    // written or whose request is arriving at a reasonable rate (an upload) is being served.
+    // Only when every one is being served is the newcomer refused (503).
     static constexpr int MaxConnectionsPerAddress = 16;
     // What a connection's socket holds of the bytes its client sent ahead.
     static constexpr qint64 ReadBufferSize = 1 << 20;

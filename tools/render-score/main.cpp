@@ -19,7 +19,8 @@
 // ends the tool with status 1 and the line "render-score: cannot write page-NNN.png: REASON",
 // leaving no partial file. What the import could not keep is printed on the standard error as
 // "render-score: SCORE: warning: ...", a style template that was cut as
-// "render-score: warning: Style file ...".
+// "render-score: warning: Style file ...", and templates whose texts are cut once the score's
+// fields fill them as "render-score: warning: header and footer texts were cut ...".
 
 #include "kv/bar.h"
 #include "kv/beat.h"
@@ -29,6 +30,8 @@
 #include "kv/voice.h"
 #include "pngrowwriter.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
+#include "renderer/interfaces/kvstylecatalogue.h"
+#include "renderer/kvpagetemplate.h"
 #include "renderer/kvrenderer.h"
 #include "renderer/layoutreport.h"
 #include "scorefile.h"
@@ -266,6 +269,12 @@ int main(int argc, char** argv)
     } else {
         stylesheet = std::make_unique<KVRendererStylesheet>();
     }
+    if (const QStringList cut = KVPageTemplate::cutTemplates(*stylesheet, score); !cut.isEmpty())
+        std::fprintf(stderr,
+                     "render-score: warning: header and footer texts were cut to their first %d "
+                     "characters with the score's texts: %s\n",
+                     int(KVStyleCatalogue::MaxTemplateLength),
+                     qPrintable(cut.join(QStringLiteral(", "))));
     if (!QDir().mkpath(options->outDir)) {
         std::fprintf(stderr, "render-score: cannot create %s\n", qPrintable(options->outDir));
         return 1;

@@ -1544,6 +1544,14 @@ Voulez-vous continuer&#xa0;?</translation>
         <source>%1 bend or whammy bar amounts were brought within two octaves either way</source>
         <translation>%1 valeurs de tiré ou de vibrato à la barre ont été ramenées à deux octaves au plus dans chaque sens</translation>
     </message>
+    <message>
+        <source>%1 tempo was brought into the range that can be played (%2 to %3 beats a minute)</source>
+        <translation>%1 tempo a été ramené dans les limites qui peuvent être jouées (%2 à %3 temps par minute)</translation>
+    </message>
+    <message>
+        <source>%1 tempos were brought into the range that can be played (%2 to %3 beats a minute)</source>
+        <translation>%1 tempos ont été ramenés dans les limites qui peuvent être jouées (%2 à %3 temps par minute)</translation>
+    </message>
 </context>
 <context>
     <name>LoopDialog</name>

@@ -22,6 +22,10 @@ public:
     // side outside into this range and says so in the load warnings.
     static constexpr float MinPaperMm = 50.0f;
     static constexpr float MaxPaperMm = 2000.0f;
+    // The tempos, in beats a minute, that are printed and played as they are: the reader brings
+    // a stored tempo outside into this range and says so in the load warnings.
+    static constexpr double MinTempo = 1.0;
+    static constexpr double MaxTempo = 999.0;
 
     static QByteArray write(const Score& score);
     // Fills an empty score. Throws CoreException on text that is not a score of a known version.

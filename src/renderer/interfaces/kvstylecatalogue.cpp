@@ -469,11 +469,16 @@ bool KVStyleCatalogue::isPageTemplate(const QString& key)
 
 QString KVStyleCatalogue::drawableValue(const QString& key, const QString& value)
 {
-    if (value.size() <= MaxTemplateLength || !isPageTemplate(key))
-        return value;
+    return isPageTemplate(key) ? drawableTemplateText(value) : value;
+}
+
+QString KVStyleCatalogue::drawableTemplateText(const QString& text)
+{
+    if (text.size() <= MaxTemplateLength)
+        return text;
     const qsizetype length =
-        value[MaxTemplateLength - 1].isHighSurrogate() ? MaxTemplateLength - 1 : MaxTemplateLength;
-    return value.left(length);
+        text[MaxTemplateLength - 1].isHighSurrogate() ? MaxTemplateLength - 1 : MaxTemplateLength;
+    return text.left(length);
 }
 
 QString KVStyleCatalogue::fontKey(const QString& role, const QString& attribute)

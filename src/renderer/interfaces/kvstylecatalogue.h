@@ -57,6 +57,9 @@ public:
     // value cut to MaxTemplateLength characters (never inside a surrogate pair) when key is a
     // page header or footer template; any other text unchanged.
     static QString drawableValue(const QString& key, const QString& value);
+    // text cut to MaxTemplateLength characters, never inside a surrogate pair: a template, or
+    // the text a template expands into.
+    static QString drawableTemplateText(const QString& text);
 
     // "Global/Font/<role>/<attribute>", attribute being "name", "size", "italic" or "bold".
     static QString fontKey(const QString& role, const QString& attribute);

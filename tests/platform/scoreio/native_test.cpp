@@ -19,6 +19,7 @@
 #include "kv/scoreserializer.h"
 #include "kv/track.h"
 #include "kv/voice.h"
+#include "soundengine/scorecompiler.h"
 #include "support/scorebuilder.h"
 
 #include <gtest/gtest.h>
@@ -488,6 +489,52 @@ TEST_F(Native, PaperSidesOutsideTheDrawableRangeAreClampedAndReported)
             std::any_of(score.loadWarnings().begin(), score.loadWarnings().end(),
                         [](const std::string& w) { return w.find("page size") != w.npos; });
         EXPECT_EQ(warned, c.warned);
+    }
+}
+
+// A stored tempo outside 1 to 999 beats a minute is brought into that range as the file is
+// read, once for the page and the player alike, and the load says so once; the tempo's label
+// stays. A later tempo mark is brought into range too.
+TEST_F(Native, StoredTemposOutsideThePlayableRangeAreClampedAndReported)
+{
+    const struct
+    {
+        const char* stored;
+        double expected;
+        bool warned;
+    } cases[] = {
+        {"-1", 1.0, true},     {"0", 1.0, true},      {"1", 1.0, false},
+        {"999", 999.0, false}, {"1000", 999.0, true}, {"1e308", 999.0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const std::string xml =
+            std::string("<kvif version=\"1\"><master tempo-label=\"Allegro\">"
+                        "<automation type=\"512\" bar=\"0\" position=\"0\" value=\"") +
+            c.stored + "\"/><automation type=\"512\" bar=\"1\" position=\"0\" value=\"" + c.stored +
+            "\"/><bar/><bar/></master><track instrument=\"piano\"/></kvif>";
+        kv::Score score;
+        kv::ScoreSerializer::read(QByteArray::fromStdString(xml), score);
+        const kv::MasterTrack& master = *score.masterTrack();
+        EXPECT_DOUBLE_EQ(master.tempoValue(), c.expected);
+        EXPECT_EQ(master.tempoLabel(), "Allegro");
+        const kv::Automation* later = master.automation(kv::Automation::Tempo, 1, 0.0);
+        ASSERT_NE(later, nullptr);
+        EXPECT_DOUBLE_EQ(later->value(), c.expected);
+        // What is played: the compiled tempo of each bar.
+        const wyn::Timeline timeline = wyn::ScoreCompiler::compile(score);
+        ASSERT_FALSE(timeline.tempos.empty());
+        for (const auto& tempo : timeline.tempos)
+            EXPECT_DOUBLE_EQ(tempo.quarterBpm, c.expected) << "at tick " << tempo.tick;
+        const auto warnings =
+            std::count_if(score.loadWarnings().begin(), score.loadWarnings().end(),
+                          [](const std::string& w) { return w.find("tempo") != w.npos; });
+        EXPECT_EQ(warnings, c.warned ? 1 : 0);
+        if (c.warned) {
+            EXPECT_EQ(score.loadWarnings().front(),
+                      "2 tempos were brought into the range that can be played (1 to 999 beats "
+                      "a minute)");
+        }
     }
 }
 
