@@ -271,6 +271,7 @@ void KVStandardNotationRenderer::fitTupletsToDrawnBeats(NotationVoiceEntry& voic
             ++last;
         std::vector<NotationBeatLayout*> drawn;
         bool gap = false;
+        bool anyHidden = false;
         size_t hidden = 0;
         for (size_t k = first; k <= last; ++k) {
             if (grouped[k].beat && grouped[k].beat->isGraced())
@@ -281,16 +282,19 @@ void KVStandardNotationRenderer::fitTupletsToDrawnBeats(NotationVoiceEntry& voic
                 drawn.push_back(record);
                 hidden = 0;
             } else {
+                anyHidden = true;
                 ++hidden;
             }
         }
-        if (!drawn.empty()) {
-            drawn.front()->set(TupletStartFlag, true);
-            drawn.back()->set(TupletEndFlag, true);
-            for (NotationBeatLayout* record : drawn)
-                record->tupletBracket = record->tupletBracket && !gap;
-        }
         first = last;
+        if (!anyHidden || drawn.empty())
+            continue;
+        // A single drawn beat is no group to mark.
+        const bool marked = drawn.size() >= 2;
+        drawn.front()->set(TupletStartFlag, marked);
+        drawn.back()->set(TupletEndFlag, marked);
+        for (NotationBeatLayout* record : drawn)
+            record->tupletBracket = record->tupletBracket && !gap;
     }
 }
 

@@ -502,7 +502,8 @@ protected:
     // How far right of its stem the flag of an unbeamed stem-up note reaches (0 without one).
     float flagReach(const NotationBeatLayout& r) const;
     // A tuplet's bracket spans the beats drawn: it runs from its first drawn beat to its last,
-    // and a tuplet with an undrawn beat between drawn ones shows its number alone.
+    // a tuplet with an undrawn beat between drawn ones shows its number alone, and one with a
+    // single drawn beat shows neither.
     static void fitTupletsToDrawnBeats(NotationVoiceEntry& voice, const BeatLayoutRecords& grouped);
     // Whether a voice's stems and rests go down among the voices of the bar: the way most of
     // the stems the score writes in it point, else counted in voice order whatever their

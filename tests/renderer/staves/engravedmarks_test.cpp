@@ -1279,7 +1279,7 @@ TEST(EngravedMarks, HiddenNotesCarryNoMarks)
         EXPECT_EQ(drawn.texts("hid").size(), 0u);
     }
 
-    // Two triplets of eighths in the first half bar: the middle note hidden, then the last.
+    // Three triplets of eighths: the middle note hidden, then the last, then all but the last.
     const auto triplet = [&](int i, bool shown) {
         const char* tuplet = i % 3 == 0   ? "<notations><tuplet type=\"start\"/></notations>"
                              : i % 3 == 2 ? "<notations><tuplet type=\"stop\"/></notations>"
@@ -1294,9 +1294,10 @@ TEST(EngravedMarks, HiddenNotesCarryNoMarks)
     };
     {
         SCOPED_TRACE("triplets");
-        const std::string measure = triplet(0, true) + triplet(1, false) + triplet(2, true) +
-                                    triplet(3, true) + triplet(4, true) + triplet(5, false) +
-                                    "<note><rest/><duration>6</duration><type>half</type></note>";
+        const std::string measure =
+            triplet(0, true) + triplet(1, false) + triplet(2, true) + triplet(3, true) +
+            triplet(4, true) + triplet(5, false) + triplet(6, false) + triplet(7, false) +
+            triplet(8, true) + "<note><rest/><duration>3</duration><type>quarter</type></note>";
         DrawnSystem drawn(onePartMusicXml({measure}, {}, 3), {1});
         drawn.draw();
         KVStandardNotationRenderer* notation = notationOf(*drawn.system);
@@ -1315,7 +1316,9 @@ TEST(EngravedMarks, HiddenNotesCarryNoMarks)
         EXPECT_TRUE(at(4).has(BeamEndFlag));
         EXPECT_TRUE(at(3).has(TupletStartFlag));
         EXPECT_TRUE(at(4).has(TupletEndFlag));
+        // A number over each triplet with two shown notes, none over a single shown note.
         EXPECT_EQ(drawn.texts("3").size(), 2u);
+        EXPECT_FALSE(at(8).has(TupletStartFlag) || at(8).has(TupletEndFlag));
         // One beam, and no bracket line over the staff reaches past the last shown note's stem.
         EXPECT_EQ(beamsInBar(drawn, 0).size(), 1u);
         const double lastStem = drawn.origin.x() + double(at(4).stemX);
