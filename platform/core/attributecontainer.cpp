@@ -57,6 +57,8 @@ std::optional<double> AttributeContainer::maximum(std::uint32_t id)
         return attr::MaxBarNumber;
     case attr::BeatSecondaryBeamBreak:
         return attr::MaxSecondaryBeamBreak;
+    case attr::BeatStemDirection:
+        return attr::MaxStemDirection;
     default:
         break;
     }
@@ -95,6 +97,7 @@ bool AttributeContainer::isAcceptable(std::uint32_t id, const utils::Variant& va
     case attr::BeatStemFlipped:
     case attr::BeatTupletBracket:
     case attr::BeatHidden:
+    case attr::BeatStemDirection:
     case attr::BeatBeaming:
     case attr::BeatSecondaryBeamBreak:
         return value.isNumeric() && value.getInt() >= 0;

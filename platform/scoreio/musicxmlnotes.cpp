@@ -290,6 +290,10 @@ void MusicXmlReader::readNote(const pugi::xml_node& note, PartState& state, int 
     readSlurs(note, state, beat);
     if (rest)
         return;
+    // The stem direction the file writes holds; a chord takes the first one written.
+    if (const std::string stem = childText(note, "stem");
+        (stem == "up" || stem == "down") && !beat->hasAttribute(attr::BeatStemDirection))
+        beat->setAttribute(attr::BeatStemDirection, utils::Variant(stem == "up" ? 1 : 2));
     // Slashes show the rhythm only: nothing is played. A drum hit written with a slash head is
     // still a hit, and so is a slash head among the other heads of a chord.
     const bool slashHead =

@@ -4,6 +4,7 @@
 #include "kv/score.h"
 #include "playback/trackscontroler.h"
 #include "playback/trackspanelmetrics.h"
+#include "renderer/interfaces/kvbarnumbering.h"
 
 #include <QPainter>
 
@@ -48,20 +49,35 @@ QList<BarsBagHeader::Label> BarsBagHeader::labels() const
     const kv::Score* score = m_controller ? m_controller->score() : nullptr;
     if (!score || !m_controller->documentView())
         return result;
-    const int pickup = score->masterTrack() && score->masterTrack()->hasAnacrusis() ? 1 : 0;
+    const kv::MasterTrack* master = score->masterTrack();
+    const int count = master ? master->masterBarCount() : 0;
+    // The bars' own numbers, as the page and the status bar show them; columns past the last
+    // bar go on counting from it.
+    const auto numberAt = [&](int column) {
+        if (column < count || count == 0)
+            return KVBarNumbering::numberOfIndex(master, column);
+        return KVBarNumbering::numberOfIndex(master, count - 1) + column - (count - 1);
+    };
+    const auto shownAt = [&](int column) {
+        return column < count ? KVBarNumbering::isNumberShown(master, column)
+                              : numberAt(column) != 0;
+    };
+    int firstShown = 0;
+    while (firstShown < count && !shownAt(firstShown))
+        ++firstShown;
     const QFontMetrics metrics(font());
     const int scroll = -m_xOffset;
     const int firstColumn = scroll / BarCellWidth;
     for (int i = firstColumn;
          i < (width() + scroll) / BarCellWidth + 1 && i < width() / BarCellWidth + firstColumn + 2;
          ++i) {
-        const int number = i + 1;
-        if (number % 4 != 0 && i != 0)
+        const int number = numberAt(i);
+        if (!shownAt(i) || (number % 4 != 0 && i != firstShown))
             continue;
         const QString text = QStringLiteral("%1").arg(number);
         const int w = metrics.horizontalAdvance(text);
         int x = w < BarCellWidth ? (BarCellWidth - w) / 2 : -((w - BarCellWidth) / 2);
-        x += (number + pickup - 1) * BarCellWidth;
+        x += i * BarCellWidth;
         result.append({QRectF(x, 3.0, w, height()), text});
     }
     return result;

@@ -6,8 +6,9 @@
 
 class TracksControler;
 
-// The bar-number ruler above the bar overview's grid: the number of the first bar and of every
-// fourth bar over its column, one column further right when the score starts with a pickup bar.
+// The bar-number ruler above the bar overview's grid: over its column, the number of the first
+// numbered bar and of every bar whose number is a multiple of four, each bar numbered as the
+// page numbers it (KVBarNumbering: a pickup bar has none, an excerpt keeps its score's count).
 // Its labels are laid out as plain data before painting. GUI thread only.
 class BarsBagHeader : public QWidget
 {

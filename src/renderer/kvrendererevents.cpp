@@ -587,6 +587,7 @@ void KVRendererImpl::onEvent(const kvevt::CoreAttributeChanged& event)
 {
     switch (event.attribute) {
     case kv::attr::BeatStemFlipped:
+    case kv::attr::BeatStemDirection:
     case kv::attr::BeatBeaming:
     case kv::attr::BeatTupletGroup:
     case kv::attr::BeatSecondaryBeamBreak:

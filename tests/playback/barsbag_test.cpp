@@ -1,4 +1,8 @@
+#include "kv/attributeids.h"
 #include "kv/bar.h"
+#include "kv/masterbar.h"
+#include "kv/mastertrack.h"
+#include "kv/score.h"
 #include "kv/scorecursor.h"
 #include "kv/track.h"
 #include "playback/barsbag.h"
@@ -194,28 +198,42 @@ TEST_F(BarsBagTest, SelectionAndPlayingBarAreMarked)
     EXPECT_TRUE(bars()->grid()->selectionFrame().isNull()) << "a single bar has no frame";
 }
 
-TEST_F(BarsBagTest, RulerNumbersTheFirstAndEveryFourthBarAfterThePickup)
+// The ruler numbers the bars as the page does: the first numbered bar and every multiple of
+// four over its own column, with the score's own numbers where it gives them.
+TEST_F(BarsBagTest, RulerNumbersBarsAsThePageDoes)
 {
     struct Case
     {
+        const char* name;
         bool anacrusis;
-        int shift;
+        int firstNumber; // 0: counted from the first bar
+        QStringList texts;
+        QList<int> columns;
     };
-    for (const Case c : {Case{false, 0}, Case{true, 1}}) {
+    const Case cases[] = {
+        {"counted from 1", false, 0, {"1", "4", "8"}, {0, 3, 7}},
+        {"after a pickup bar", true, 0, {"1", "4", "8"}, {1, 4, 8}},
+        {"an excerpt from bar 84", false, 84, {"84", "88", "92"}, {0, 4, 8}},
+        {"an excerpt from bar 85", false, 85, {"85", "88", "92"}, {0, 3, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         testsupport::ScoreBuilder builder;
         builder.bars(30).track("e-gtr6", "Lead");
         if (c.anacrusis)
             builder.anacrusis();
-        show(mixertest::viewOf(*builder.build()));
+        std::unique_ptr<kv::Score> built = builder.build();
+        for (int bar = 0; c.firstNumber > 0 && bar < 30; ++bar)
+            built->masterTrack()->masterBar(bar)->setAttribute(kv::attr::MasterBarNumber,
+                                                               utils::Variant(c.firstNumber + bar));
+        show(mixertest::viewOf(*built));
         const QList<BarsBagHeader::Label> labels = bars()->ruler()->labels();
         ASSERT_GE(labels.size(), 3);
-        QStringList texts;
-        for (const BarsBagHeader::Label& label : labels) {
-            texts.append(label.text);
-            const int column = label.text.toInt() - 1 + c.shift;
-            EXPECT_NEAR(label.rect.center().x(), 24 * column + 12, 1.0) << label.text.toStdString();
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(labels[k].text, c.texts[k]);
+            EXPECT_NEAR(labels[k].rect.center().x(), 24 * c.columns[k] + 12, 1.0)
+                << labels[k].text.toStdString();
         }
-        EXPECT_EQ(texts.mid(0, 3), (QStringList{"1", "4", "8"}));
     }
 }
 

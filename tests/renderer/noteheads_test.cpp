@@ -343,7 +343,8 @@ QStringList missingHeads(const QString& name, kv::Score& score, int& linesChecke
 } // namespace
 
 // One bar of one staff: voices in unison on G4 (voices 0 and 1 stem up with three voices,
-// the last voice stem down). Like heads (same glyph, dots and side column) share one head;
+// the last voice stem down). Like heads (same glyph, dots and side column) share one head,
+// unless their stems point the same way and their values differ (one stem would show both);
 // unlike ones stand side by side. Every head is drawn either way.
 TEST(NoteHeads, VoicesInUnisonShareALikeHeadAndStandBesideAnUnlikeOne)
 {
@@ -366,7 +367,8 @@ TEST(NoteHeads, VoicesInUnisonShareALikeHeadAndStandBesideAnUnlikeOne)
         {{"4@72,74,67", "4@67,62,60"}, 1}, // both have one
         {{"4@67", "4@67", "8@67"}, 1},     // three voices, the lowest the shortest
         {{"2@67", "4@67", "4@67"}, 2},     // three voices, the highest a half
-        {{"4@67", "8@67", "8@67"}, 1},     // three voices, the two upper ones unlike values
+        {{"4@67", "8@67", "8@67"}, 2},     // three voices, the two upper ones unlike values
+        {{"16@67", "4@67", "2@55"}, 2},    // two stems up of unlike values, no stem down
     };
     constexpr int G4 = 6; // the second line from the bottom of a treble staff
     for (const auto& c : cases) {

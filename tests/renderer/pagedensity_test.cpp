@@ -109,13 +109,15 @@ QByteArray musicXml(const std::vector<PartShape>& parts, int bars)
                             step -= 13;
                         xml += QStringLiteral("<note><pitch><step>%1</step><octave>%2</octave>"
                                               "</pitch><duration>%3</duration><voice>%4</voice>"
-                                              "<type>%5</type><stem>%6</stem><staff>%7</staff>")
+                                              "<type>%5</type>%6<staff>%7</staff>")
                                    .arg(steps[step % 7])
                                    .arg(step / 7)
                                    .arg(duration)
                                    .arg(voice)
                                    .arg(typeName(part.noteType))
-                                   .arg(v == 0 ? "up" : "down")
+                                   .arg(!part.twoVoices ? ""
+                                        : v == 0        ? "<stem>up</stem>"
+                                                        : "<stem>down</stem>")
                                    .arg(s)
                                    .toUtf8();
                         if (part.lyrics && s == 1 && v == 0)

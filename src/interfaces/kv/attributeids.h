@@ -38,6 +38,9 @@ inline constexpr std::uint32_t BeatTupletGroup = 0x43020004;
 inline constexpr std::uint32_t BeatSecondaryBeamBreak = 0x43020008;
 // Beat: 0 = the tuplet starting on this beat shows its number alone, without a bracket.
 inline constexpr std::uint32_t BeatTupletBracket = 0x43020010;
+// Beat: the stem direction the score writes, 1 = up, 2 = down; without it (or 0) the
+// renderer decides by the staff's voices and the notes' lines.
+inline constexpr std::uint32_t BeatStemDirection = 0x43020040;
 // Beat: 1 = a rest the score does not print (a gap in its voice, a rest written hidden): it
 // keeps its time and draws nothing.
 inline constexpr std::uint32_t BeatHidden = 0x43020020;
@@ -53,6 +56,8 @@ inline constexpr int MaxBeatGroupSize = 4096;
 inline constexpr int MaxBarNumber = 1000000;
 // A tuplet group of more beats than a voice holds in a bar.
 inline constexpr int MaxTupletGroup = 4096;
+// Up and down (BeatStemDirection).
+inline constexpr int MaxStemDirection = 2;
 // More levels than the beams of the shortest note break them all.
 inline constexpr int MaxSecondaryBeamBreak = 8;
 

@@ -13,6 +13,7 @@
 #include "kv/track.h"
 #include "kv/voice.h"
 #include "renderer/interfaces/bandkind.h"
+#include "renderer/staves/kvbeatgrouping.h"
 
 namespace {
 
@@ -119,7 +120,8 @@ void KVScoreSystem::collectBeatTexts(int staff, const utils::rational& offset, c
                 name = QStringLiteral("Variation %1").arg(beat->variation() + 1);
             add(VariationBand, BandsAbove, internBandText(name));
         }
-        if (!m_style.hideLyrics) {
+        // The syllables of a beat the score does not print are not printed either.
+        if (!m_style.hideLyrics && !KVBeatGrouping::isHiddenBeat(beat)) {
             for (int line = 0; line < kv::Beat::LyricsLines; ++line) {
                 const std::string& lyrics = beat->lyrics(line);
                 if (lyrics.empty())

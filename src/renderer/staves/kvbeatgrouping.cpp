@@ -227,6 +227,69 @@ bool KVBeatGrouping::isHiddenBeat(const kv::Beat* beat)
            std::all_of(notes.begin(), notes.end(), [](const kv::Note* n) { return n->isHidden(); });
 }
 
+namespace {
+
+// Nothing is drawn of a hidden beat: a beam, even one the score writes through it, stops
+// before it and starts again after it.
+void breakBeamsAtHiddenBeats(BeatLayoutRecords& records)
+{
+    for (size_t i = 0; i < records.size(); ++i) {
+        BeatLayoutRecord& r = records[i];
+        if (!KVBeatGrouping::isHiddenBeat(r.beat))
+            continue;
+        if (i > 0 && beamedTogether(records[i - 1], r)) {
+            BeatLayoutRecord& previous = records[i - 1];
+            if (previous.beamStart)
+                unbeam(previous);
+            else
+                previous.beamEnd = true;
+        }
+        if (i + 1 < records.size() && beamedTogether(r, records[i + 1])) {
+            BeatLayoutRecord& next = records[i + 1];
+            if (next.beamEnd)
+                unbeam(next);
+            else
+                next.beamStart = true;
+        }
+        unbeam(r);
+    }
+}
+
+void keepBeamsOffRestsAndGraces(BeatLayoutRecords& records)
+{
+    const size_t n = records.size();
+    // No beam starts on a rest or a grace beat...
+    for (size_t x = 0; x < n; ++x) {
+        BeatLayoutRecord& r = records[x];
+        if (!(r.beamed && r.beamStart && isRestOrGrace(r.beat)))
+            continue;
+        if (!r.beamEnd && x + 1 < n) {
+            BeatLayoutRecord& next = records[x + 1];
+            if (next.beamEnd)
+                unbeam(next);
+            else
+                next.beamStart = true;
+        }
+        unbeam(r);
+    }
+    // ... or ends on one.
+    for (size_t x = n; x-- > 0;) {
+        BeatLayoutRecord& r = records[x];
+        if (!(r.beamed && r.beamEnd && isRestOrGrace(r.beat)))
+            continue;
+        if (!r.beamStart && x > 0) {
+            BeatLayoutRecord& previous = records[x - 1];
+            if (previous.beamStart)
+                unbeam(previous);
+            else
+                previous.beamEnd = true;
+        }
+        unbeam(r);
+    }
+}
+
+} // namespace
+
 void KVBeatGrouping::buildBeatLayouts(const kv::Bar& bar, BeatLayoutVoices& voices,
                                       const RhythmicLayout& rhythmicLayout)
 {
@@ -243,30 +306,12 @@ void KVBeatGrouping::buildBeatLayouts(const kv::Bar& bar, BeatLayoutVoices& voic
             rhythmicLayout(bar, records);
         else
             barRhythmicLayout(bar, records);
-        // Nothing is drawn of a hidden beat: a beam, even one the score writes through it,
-        // stops before it and starts again after it.
-        for (size_t i = 0; i < records.size(); ++i) {
-            BeatLayoutRecord& r = records[i];
-            if (!isHiddenBeat(r.beat))
-                continue;
-            if (i > 0 && beamedTogether(records[i - 1], r)) {
-                BeatLayoutRecord& previous = records[i - 1];
-                if (previous.beamStart)
-                    unbeam(previous);
-                else
-                    previous.beamEnd = true;
-            }
-            if (i + 1 < records.size() && beamedTogether(r, records[i + 1])) {
-                BeatLayoutRecord& next = records[i + 1];
-                if (next.beamEnd)
-                    unbeam(next);
-                else
-                    next.beamStart = true;
-            }
-            unbeam(r);
-        }
+        breakBeamsAtHiddenBeats(records);
         groupTuplets(records);
         fitBeamsToTuplets(records);
+        // A tuplet joins the beams inside it: those through a hidden beat are cut again.
+        breakBeamsAtHiddenBeats(records);
+        keepBeamsOffRestsAndGraces(records);
         groupGraceNotes(records);
     }
 }
@@ -648,34 +693,7 @@ void KVBeatGrouping::fitBeamsToTuplets(BeatLayoutRecords& records)
         first.reset();
     }
 
-    // No beam starts on a rest or a grace beat...
-    for (size_t x = 0; x < n; ++x) {
-        BeatLayoutRecord& r = records[x];
-        if (!(r.beamed && r.beamStart && isRestOrGrace(r.beat)))
-            continue;
-        if (!r.beamEnd && x + 1 < n) {
-            BeatLayoutRecord& next = records[x + 1];
-            if (next.beamEnd)
-                unbeam(next);
-            else
-                next.beamStart = true;
-        }
-        unbeam(r);
-    }
-    // ... or ends on one.
-    for (size_t x = n; x-- > 0;) {
-        BeatLayoutRecord& r = records[x];
-        if (!(r.beamed && r.beamEnd && isRestOrGrace(r.beat)))
-            continue;
-        if (!r.beamStart && x > 0) {
-            BeatLayoutRecord& previous = records[x - 1];
-            if (previous.beamStart)
-                unbeam(previous);
-            else
-                previous.beamEnd = true;
-        }
-        unbeam(r);
-    }
+    keepBeamsOffRestsAndGraces(records);
 }
 
 void KVBeatGrouping::groupGraceNotes(BeatLayoutRecords& records)

@@ -375,7 +375,9 @@ bool KVStandardNotationRenderer::headDrawnByOtherVoice(const std::vector<Notatio
     return std::any_of(here.begin(), here.end(), [&](const NotationBeatLayout* other) {
         return other != &record && !other->isRest() && other->has(StemDownFlag) &&
                other->voice != record.voice && other->graceType == 0 &&
-               other->lines.count(line) != 0 && !headsClash(record, *other);
+               other->lines.count(line) != 0 && !headsClash(record, *other) &&
+               std::abs(other->frontHeadRects.value(line).left() -
+                        record.frontHeadRects.value(line).left()) <= 1.0;
     });
 }
 

@@ -235,7 +235,7 @@ void KVStandardNotationRenderer::moveOntoSharedHead(NotationBeatLayout& up,
 }
 
 void KVStandardNotationRenderer::moveBesideClashingHeads(
-    NotationBeatLayout& record, const std::vector<NotationBeatLayout*>& leftOfIt)
+    NotationBeatLayout& record, const std::vector<NotationBeatLayout*>& leftOfIt) const
 {
     double end = -1e9;
     double start = 1e9;
@@ -247,6 +247,7 @@ void KVStandardNotationRenderer::moveBesideClashingHeads(
             end = std::max(end, rect.right());
         for (const QRectF& rect : other->backHeadRects)
             end = std::max(end, rect.right());
+        end = std::max(end, double(other->stemX + flagReach(*other)));
     }
     for (const QRectF& rect : record.frontHeadRects)
         start = std::min(start, rect.left());

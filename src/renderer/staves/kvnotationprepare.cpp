@@ -243,6 +243,7 @@ void KVStandardNotationRenderer::prepareNotes(const kv::Bar* bar)
             if (record->has(TupletEndFlag))
                 bracket = true;
         }
+        fitTupletsToDrawnBeats(*voiceEntry, grouped);
     }
 
     prepareStems(entry);
@@ -253,6 +254,48 @@ void KVStandardNotationRenderer::prepareNotes(const kv::Bar* bar)
     prepareAccidentals(entry);
     prepareFingerings(entry);
     placeAccidentalsByOffset(entry);
+}
+
+void KVStandardNotationRenderer::fitTupletsToDrawnBeats(NotationVoiceEntry& voice,
+                                                        const BeatLayoutRecords& grouped)
+{
+    const auto drawnAt = [&voice](const utils::rational& offset) -> NotationBeatLayout* {
+        const auto it = recordAtOrAfter(voice.layouts, offset);
+        return it != voice.layouts.end() && (*it)->offset == offset ? it->get() : nullptr;
+    };
+    for (size_t first = 0; first < grouped.size(); ++first) {
+        if (!grouped[first].hasTuplet || !grouped[first].tupletStart)
+            continue;
+        size_t last = first;
+        while (last + 1 < grouped.size() && !grouped[last].tupletEnd)
+            ++last;
+        std::vector<NotationBeatLayout*> drawn;
+        bool gap = false;
+        bool anyHidden = false;
+        size_t hidden = 0;
+        for (size_t k = first; k <= last; ++k) {
+            if (grouped[k].beat && grouped[k].beat->isGraced())
+                continue;
+            NotationBeatLayout* record = drawnAt(grouped[k].offset);
+            if (record) {
+                gap = gap || (hidden > 0 && !drawn.empty());
+                drawn.push_back(record);
+                hidden = 0;
+            } else {
+                anyHidden = true;
+                ++hidden;
+            }
+        }
+        first = last;
+        if (!anyHidden || drawn.empty())
+            continue;
+        // A single drawn beat is no group to mark.
+        const bool marked = drawn.size() >= 2;
+        drawn.front()->set(TupletStartFlag, marked);
+        drawn.back()->set(TupletEndFlag, marked);
+        for (NotationBeatLayout* record : drawn)
+            record->tupletBracket = record->tupletBracket && !gap;
+    }
 }
 
 bool KVStandardNotationRenderer::isSilentBar(const kv::Bar& bar)
@@ -305,6 +348,7 @@ void KVStandardNotationRenderer::prepareSlash(const kv::Bar* bar, int v,
     }
     r.frontGlyphs.insert(MiddleLine, hollow ? Glyph::slashWholeHead : Glyph::slashHead);
     r.set(StemFlippedFlag, beat->attribute(kv::attr::BeatStemFlipped, 0).getInt() == 1);
+    r.writtenStem = beat->attribute(kv::attr::BeatStemDirection, 0).getInt();
 }
 
 void KVStandardNotationRenderer::prepareChord(const kv::Bar* bar, int v,
@@ -445,6 +489,7 @@ void KVStandardNotationRenderer::prepareChord(const kv::Bar* bar, int v,
     r.graceType = beat->graceType();
     setRhythm(r, beat, v, shared);
     r.set(StemFlippedFlag, beat->attribute(kv::attr::BeatStemFlipped, 0).getInt() == 1);
+    r.writtenStem = beat->attribute(kv::attr::BeatStemDirection, 0).getInt();
     const int beaming = beat->attribute(kv::attr::BeatBeaming, 0).getInt();
     r.set(BeamBreakFlag, beaming == 2);
     r.set(BeamForcedFlag, beaming == 1);
@@ -459,6 +504,8 @@ void KVStandardNotationRenderer::prepareStems(NotationBarEntry& entry) const
     const float graceFactor = impl ? impl->graceNoteScaleFactor() : 1.0f;
 
     auto pointsDown = [voiceCount, &entry](const NotationBeatLayout& r) {
+        if (r.writtenStem != 0)
+            return r.writtenStem == 2;
         if (voiceCount > 1)
             return isLowerVoice(entry, r.voice);
         int up = 0;
@@ -489,8 +536,9 @@ void KVStandardNotationRenderer::prepareStems(NotationBarEntry& entry) const
                 r.stemLength = int(graceFactor * float(r.stemLength));
         }
 
-        // Beamed and grace groups point all their stems the way of the note farthest from
-        // the middle line; every flipped member turns the group once more.
+        // Beamed and grace groups point all their stems the way the score writes the first
+        // stem it writes in them, else the way of the note farthest from the middle line;
+        // every flipped member turns the group once more.
         const auto& layouts = voiceEntry->layouts;
         size_t i = 0;
         while (i < layouts.size()) {
@@ -507,13 +555,18 @@ void KVStandardNotationRenderer::prepareStems(NotationBarEntry& entry) const
             bool down = false;
             int farthest = -1;
             int flips = 0;
+            bool written = false;
             for (size_t k = i; k <= last; ++k) {
                 const NotationBeatLayout& m = *layouts[k];
                 if (m.isRest() || m.lines.empty())
                     continue;
                 const int distance =
                     std::max(std::abs(*m.lines.begin() - 4), std::abs(*m.lines.rbegin() - 4));
-                if (distance >= farthest) {
+                if (m.writtenStem != 0 && !written) {
+                    written = true;
+                    farthest = std::max(farthest, 0);
+                    down = m.writtenStem == 2;
+                } else if (!written && distance >= farthest) {
                     farthest = distance;
                     down = m.stemDirection > 0;
                 }
@@ -539,6 +592,11 @@ bool KVStandardNotationRenderer::headsClash(const NotationBeatLayout& a,
     const int headA = layoutGlyph(a);
     const int headB = layoutGlyph(b);
     const bool unlikeColumns = a.has(DisplacedHeadsFlag) != b.has(DisplacedHeadsFlag);
+    // Stems the same way from one head would be one stem with both notes' flags and beams:
+    // notes of different values, or with a beam, share a head only with a stem up and one down.
+    const bool oneStem = a.has(StemDownFlag) == b.has(StemDownFlag) &&
+                         (a.noteValue > 2 || b.noteValue > 2) &&
+                         (a.noteValue != b.noteValue || a.has(BeamedFlag) || b.has(BeamedFlag));
     // Two pitched notes spelled on one line with different alterations.
     const auto otherPitch = [&](int line) {
         const kv::Note* x = a.frontNotes.value(line);
@@ -551,7 +609,7 @@ bool KVStandardNotationRenderer::headsClash(const NotationBeatLayout& a,
             if (std::abs(p - q) == 1)
                 return true;
             if (p == q && (a.frontGlyphs.value(p, headA) != b.frontGlyphs.value(q, headB) ||
-                           a.dots != b.dots || unlikeColumns || otherPitch(p)))
+                           a.dots != b.dots || unlikeColumns || oneStem || otherPitch(p)))
                 return true;
         }
     }
@@ -566,13 +624,14 @@ void KVStandardNotationRenderer::placeClashingVoicesSideBySide(NotationBarEntry&
             byOffset[record->offset].push_back(record.get());
     }
     for (auto& [offset, records] : byOffset) {
-        // The heads' left and right edges about the beat x, as placeBeat places them.
+        // The heads' left and right edges about the beat x, as placeBeat places them, and the
+        // flag right of a stem up: a chord beside it keeps its stem and beam clear of the flag.
         const auto edges = [&](const NotationBeatLayout& r) {
             const float w = float(glyphInkRect(layoutGlyph(r)).width());
             const float s = alignShiftAmong(r, records);
             if (r.has(DisplacedHeadsFlag))
-                return std::pair(s - w, s + w);
-            return r.has(StemDownFlag) ? std::pair(s, s + w) : std::pair(s - w, s);
+                return std::pair(s - w, std::max(s + w, s + flagReach(r)));
+            return r.has(StemDownFlag) ? std::pair(s, s + w) : std::pair(s - w, s + flagReach(r));
         };
         // Each chord takes the leftmost place, from the beat on or just right of a chord it
         // clashes with, where it covers none of the chords placed before it that it clashes with.
@@ -604,8 +663,27 @@ void KVStandardNotationRenderer::placeClashingVoicesSideBySide(NotationBarEntry&
     }
 }
 
+float KVStandardNotationRenderer::flagReach(const NotationBeatLayout& r) const
+{
+    const bool flagged = !r.isRest() && r.graceType == 0 && r.noteValue >= 5 &&
+                         !r.has(BeamedFlag) && !r.has(StemDownFlag);
+    return flagged ? float(glyphInkRect(Glyph::flag).width()) : 0.0f;
+}
+
 bool KVStandardNotationRenderer::isLowerVoice(const NotationBarEntry& entry, int voice)
 {
+    // A voice whose stems the score writes is lower when it writes more of them down.
+    int written = 0;
+    for (const auto& v : entry.voices) {
+        if (v->voice != voice)
+            continue;
+        for (const auto& record : v->layouts) {
+            if (!record->isRest() && record->writtenStem != 0)
+                written += record->writtenStem == 2 ? 1 : -1;
+        }
+    }
+    if (written != 0)
+        return written > 0;
     const size_t count = entry.voices.size();
     const size_t rank = size_t(std::count_if(
         entry.voices.begin(), entry.voices.end(),

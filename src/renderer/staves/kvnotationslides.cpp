@@ -526,8 +526,10 @@ void KVStandardNotationRenderer::addTies(const kv::Bar* bar, int y0, bool greyed
                     const kv::Note* note = it.value();
                     const QRectF r = heads.value(it.key());
                     const double y = y0 + lineZero + it.key() * ls / 2;
+                    // A tie from a note the score does not print arrives as nothing.
+                    const kv::Note* origin = note->isTieDestination() ? note->tieOrigin() : nullptr;
                     if (note->parentBeat()->index() == 0 && index == firstBar &&
-                        note->isTieDestination())
+                        note->isTieDestination() && !(origin && origin->isHidden()))
                         addSlideArc(m_system->barX(firstBar) +
                                         m_system->barLayout(firstBar).signatureSpacing,
                                     y, systemX + r.x(), y, stemUp, greyedPass);

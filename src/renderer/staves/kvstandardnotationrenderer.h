@@ -74,8 +74,9 @@ public:
     // 2 apart.
     static bool hasDisplacedHeads(const NotationBeatLayout& record);
     // Heads of two voices at one offset cannot share a column: two of them are a second apart,
-    // or on one line with different pitches, different heads or different dots, or one chord
-    // has a second (heads on both sides of its stem) and the other not.
+    // or on one line with different pitches, different heads or different dots, or with stems
+    // the same way and different values or a beam, or one chord has a second (heads on both
+    // sides of its stem) and the other not.
     static bool headsClash(const NotationBeatLayout& a, const NotationBeatLayout& b);
     // The head on a line of a stem-up record is drawn by a stem-down record of another voice at
     // the same offset: both have a head there and their heads do not clash (one head, two stems).
@@ -132,10 +133,10 @@ public:
     static void moveOntoSharedHead(NotationBeatLayout& up,
                                    const std::vector<NotationBeatLayout*>& placed);
     // A chord whose heads clash with those of another voice's chord placed before it and left
-    // of it (a smaller voiceShift) starts where their heads end; its voiceShift grows by the
-    // distance moved.
-    static void moveBesideClashingHeads(NotationBeatLayout& record,
-                                        const std::vector<NotationBeatLayout*>& leftOfIt);
+    // of it (a smaller voiceShift) starts where their heads (and the flag of a stem up) end; its
+    // voiceShift grows by the distance moved.
+    void moveBesideClashingHeads(NotationBeatLayout& record,
+                                 const std::vector<NotationBeatLayout*>& leftOfIt) const;
     // The chords among records (no rests or graces) in the order they stand from left to right
     // where their heads clash, whatever their voice numbers: stem down before stem up, but a
     // chord with dots right of one without (each dot stays beside its own head); then by voice.
@@ -498,8 +499,15 @@ protected:
     // another voice moves a staff space at a time, up in an upper voice and down in a lower
     // one, until it is clear. Returns whether a rest inside a beam of its own voice moved.
     bool clearRestsOfOtherVoices(NotationBarEntry& entry);
-    // Whether a voice's stems and rests go down among the voices of the bar, counted in voice
-    // order whatever their numbers: the second of two, the third of three, the last two of four.
+    // How far right of its stem the flag of an unbeamed stem-up note reaches (0 without one).
+    float flagReach(const NotationBeatLayout& r) const;
+    // A tuplet's bracket spans the beats drawn: it runs from its first drawn beat to its last,
+    // a tuplet with an undrawn beat between drawn ones shows its number alone, and one with a
+    // single drawn beat shows neither.
+    static void fitTupletsToDrawnBeats(NotationVoiceEntry& voice, const BeatLayoutRecords& grouped);
+    // Whether a voice's stems and rests go down among the voices of the bar: the way most of
+    // the stems the score writes in it point, else counted in voice order whatever their
+    // numbers: the second of two, the third of three, the last two of four.
     static bool isLowerVoice(const NotationBarEntry& entry, int voice);
     // The drawing steps of drawBarMarks.
     void drawStemsAndBeams(KVPainter* painter, NotationBarEntry& entry, int y0, bool greyedPass,

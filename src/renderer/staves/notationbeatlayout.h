@@ -126,6 +126,8 @@ struct NotationBeatLayout
     float topLineY = 0.0f;
     float bottomLineY = 0.0f;
     int beamBreakLevels = 0;
+    // The stem direction the score writes (kv::attr::BeatStemDirection): 1 up, 2 down, 0 none.
+    int writtenStem = 0;
     int sharedOffsetCount = 0;
     std::set<int> stringNumbers;
     // The side the score writes the notes' marks on (kv::Note::MarkPlacement).

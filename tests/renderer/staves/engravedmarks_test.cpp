@@ -1071,3 +1071,267 @@ TEST(EngravedMarks, GlissandoLinesRunFromHeadToHead)
     }
     EXPECT_TRUE(found);
 }
+
+// A note of one voice in a bar of 16 divisions a quarter's quarter (a sixteenth is 1), with the
+// stem the file writes ("" none) and the beam of level 1 ("" none).
+std::string stemmed(const char* step, int octave, int voice, int duration, const char* stem,
+                    const char* beam = "")
+{
+    const char* type = duration == 1   ? "16th"
+                       : duration == 2 ? "eighth"
+                       : duration == 4 ? "quarter"
+                       : duration == 8 ? "half"
+                                       : "whole";
+    return std::string("<note><pitch><step>") + step + "</step><octave>" + std::to_string(octave) +
+           "</octave></pitch><duration>" + std::to_string(duration) + "</duration><voice>" +
+           std::to_string(voice) + "</voice><type>" + type + "</type>" +
+           (*stem ? std::string("<stem>") + stem + "</stem>" : "") +
+           (*beam ? std::string("<beam number=\"1\">") + beam + "</beam>" : "") + "</note>";
+}
+
+std::string restOf(int voice, int duration)
+{
+    return "<note><rest/><duration>" + std::to_string(duration) + "</duration><voice>" +
+           std::to_string(voice) + "</voice></note>";
+}
+
+const std::string backBar = "<backup><duration>16</duration></backup>";
+
+// The polygons drawn inside a bar: the beams.
+std::vector<QRectF> beamsInBar(const DrawnSystem& drawn, int bar)
+{
+    std::vector<QRectF> beams;
+    for (const RecordedCall& call : drawn.calls(RecordedCall::Polygon)) {
+        const QRectF box = call.points.boundingRect();
+        if (box.center().x() > drawn.barLeft(bar) && box.center().x() < drawn.barRight(bar))
+            beams.push_back(box);
+    }
+    return beams;
+}
+
+// Three voices on one staff: where the file writes a stem direction it holds, for every note of
+// the voice and for its beams; where it writes none, the voices' own rule points the first two
+// up and the third down.
+TEST(EngravedMarks, ThreeVoicesKeepTheStemsTheFileWrites)
+{
+    // Voice 1 quarters high, voice 2 beamed eighths in the middle, voice 3 halves low.
+    const auto measure = [](const char* s1, const char* s2, const char* s3) {
+        std::string xml;
+        for (int i = 0; i < 4; ++i)
+            xml += stemmed("G", 5, 1, 4, s1);
+        xml += backBar;
+        for (int i = 0; i < 8; ++i)
+            xml += stemmed(i % 2 ? "D" : "B", i % 2 ? 5 : 4, 2, 2, s2, i % 2 ? "end" : "begin");
+        xml += backBar + stemmed("E", 4, 3, 8, s3) + stemmed("E", 4, 3, 8, s3);
+        return xml;
+    };
+    const struct
+    {
+        const char* name;
+        std::string measure;
+        int directions[3]; // -1 up, +1 down, of voices 1 to 3
+    } cases[] = {
+        {"the middle voice written down", measure("up", "down", "down"), {-1, 1, 1}},
+        {"only the middle voice written", measure("", "down", ""), {-1, 1, 1}},
+        {"none written: by voice", measure("", "", ""), {-1, -1, 1}},
+        {"all written up", measure("up", "up", "up"), {-1, -1, -1}},
+        {"against the rule everywhere", measure("down", "up", "up"), {1, -1, -1}},
+    };
+    std::vector<std::string> measures;
+    for (const auto& c : cases)
+        measures.push_back(c.measure);
+    DrawnSystem drawn(onePartMusicXml(measures, {}, 4), {1});
+    drawn.draw();
+    KVStandardNotationRenderer* notation = notationOf(*drawn.system);
+    ASSERT_NE(notation, nullptr);
+    drawn.system->setCurrentStaff(0);
+    for (int b = 0; b < int(std::size(cases)); ++b) {
+        const auto& c = cases[b];
+        SCOPED_TRACE(c.name);
+        const kv::Bar* bar = drawn.score->track(0)->bar(b);
+        for (int voice = 0; voice < 3; ++voice) {
+            const kv::Voice* v = bar->voice(voice);
+            ASSERT_NE(v, nullptr);
+            ASSERT_GT(v->beatCount(), 0);
+            for (const kv::Beat* beat : v->beats()) {
+                const NotationBeatLayout& l = notation->layoutAt(bar, voice, beat->drawingOffset());
+                EXPECT_EQ(l.stemDirection, c.directions[voice])
+                    << "voice " << voice + 1 << " at " << beat->drawingOffset().toFloat();
+            }
+        }
+        // The middle voice's beams stand on the side its stems point to: over the staff's
+        // middle line when up, under it when down.
+        const double middle = drawn.lineTop(b) + 2 * drawn.space();
+        const std::vector<QRectF> beams = beamsInBar(drawn, b);
+        ASSERT_EQ(beams.size(), 4u);
+        for (const QRectF& beam : beams)
+            EXPECT_EQ(beam.center().y() > middle, c.directions[1] > 0) << beam.center().y();
+    }
+}
+
+// Two voices' notes of different values on one head: each keeps a stem of its own, so that
+// each reads as its own value; one stem never carries both a flag and a beam, and no voice's
+// beam runs into another's flag.
+TEST(EngravedMarks, NotesOfTwoVoicesOnOneHeadKeepTheirOwnStems)
+{
+    const std::string low = backBar + stemmed("E", 4, 3, 16, "");
+    const struct
+    {
+        const char* name;
+        std::string measure;
+    } cases[] = {
+        {"a quarter and a sixteenth, both stems up by voice",
+         stemmed("C", 5, 1, 4, "") + restOf(1, 4) + restOf(1, 8) + backBar +
+             stemmed("C", 5, 2, 1, "", "begin") + stemmed("D", 5, 2, 1, "", "continue") +
+             stemmed("E", 5, 2, 1, "", "continue") + stemmed("F", 5, 2, 1, "", "end") +
+             restOf(2, 4) + restOf(2, 8) + low},
+        {"a flagged eighth and a beamed one",
+         stemmed("C", 5, 1, 2, "") + restOf(1, 2) + restOf(1, 4) + restOf(1, 8) + backBar +
+             stemmed("C", 5, 2, 2, "", "begin") + stemmed("D", 5, 2, 2, "", "end") + restOf(2, 4) +
+             restOf(2, 8) + low},
+        {"a quarter up and a sixteenth written down",
+         stemmed("C", 5, 1, 4, "up") + restOf(1, 4) + restOf(1, 8) + backBar +
+             stemmed("C", 5, 2, 1, "down", "begin") + stemmed("B", 4, 2, 1, "down", "continue") +
+             stemmed("A", 4, 2, 1, "down", "continue") + stemmed("G", 4, 2, 1, "down", "end") +
+             restOf(2, 4) + restOf(2, 8) + low},
+    };
+    std::vector<std::string> measures;
+    for (const auto& c : cases)
+        measures.push_back(c.measure);
+    DrawnSystem drawn(onePartMusicXml(measures, {}, 4), {1});
+    drawn.draw();
+    KVStandardNotationRenderer* notation = notationOf(*drawn.system);
+    ASSERT_NE(notation, nullptr);
+    drawn.system->setCurrentStaff(0);
+    for (int b = 0; b < int(std::size(cases)); ++b) {
+        SCOPED_TRACE(cases[b].name);
+        const kv::Bar* bar = drawn.score->track(0)->bar(b);
+        const NotationBeatLayout& longer = notation->layoutAt(bar, 0, 0);
+        const NotationBeatLayout& shorter = notation->layoutAt(bar, 1, 0);
+        ASSERT_FALSE(longer.lines.empty());
+        ASSERT_FALSE(shorter.lines.empty());
+        // Two stems: apart, or one up and one down.
+        EXPECT_TRUE(std::abs(longer.stemX - shorter.stemX) >= 1.0f ||
+                    longer.stemDirection != shorter.stemDirection)
+            << "stems at " << longer.stemX << " and " << shorter.stemX;
+        const double x0 = drawn.origin.x();
+        // Stems drawn within a pixel of a stem's x (strokes are drawn on whole pixels).
+        const auto stemsAt = [&](float x) {
+            int count = 0;
+            for (const RecordedCall& call : drawn.calls(RecordedCall::Lines)) {
+                const QPointF a = call.points.value(0);
+                const QPointF b = call.points.value(1);
+                count += qAbs(a.x() - b.x()) < 0.01 && qAbs(a.x() - (x0 + double(x))) <= 1.0 &&
+                         qAbs(a.y() - b.y()) > 2 * drawn.space();
+            }
+            return count;
+        };
+        EXPECT_GE(stemsAt(longer.stemX), 1);
+        EXPECT_GE(stemsAt(shorter.stemX), 1);
+        // No flag touches a beam.
+        const std::vector<QRectF> beams = beamsInBar(drawn, b);
+        for (const auto& [id, flag] : inksInBar(drawn, {Glyph::flag, Glyph::flagMirrored}, b)) {
+            for (const QRectF& beam : beams)
+                EXPECT_FALSE(flag.intersects(beam)) << "flag at " << flag.x() << "," << flag.y()
+                                                    << " beam at " << beam.x() << "," << beam.y();
+        }
+    }
+}
+
+// Marks of notes the score does not print are not printed either: the incoming half of a tie
+// from a hidden note at the start of a system, the syllables of a hidden note, and the beam and
+// bracket of a triplet across its hidden note.
+TEST(EngravedMarks, HiddenNotesCarryNoMarks)
+{
+    const auto note = [](const std::string& inner, bool shown = true) {
+        return std::string(shown ? "<note>" : "<note print-object=\"no\">") + inner + "</note>";
+    };
+    const std::string g4 = "<pitch><step>G</step><octave>4</octave></pitch>";
+    const std::string whole = "<duration>8</duration><type>whole</type>";
+    const auto tiedInto = [&](bool shown) {
+        return std::vector<std::string>{
+            note(g4 + whole + "<tie type=\"start\"/><notations><tied type=\"start\"/></notations>",
+                 shown),
+            note(g4 + whole + "<tie type=\"stop\"/><notations><tied type=\"stop\"/></notations>")};
+    };
+    // Arcs start as paths: those in the second bar, the first of the system drawn.
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "tie from a shown note" : "tie from a hidden note");
+        DrawnSystem drawn(onePartMusicXml(tiedInto(shown)), {1}, {}, 1, 1);
+        drawn.draw();
+        EXPECT_EQ(drawn.calls(RecordedCall::Path).size(), shown ? 1u : 0u);
+    }
+
+    const auto sung = [&](const char* syllable, bool shown) {
+        return note(g4 +
+                        "<duration>2</duration><type>quarter</type><lyric number=\"1\">"
+                        "<syllabic>single</syllabic><text>" +
+                        std::string(syllable) + "</text></lyric>",
+                    shown);
+    };
+    {
+        SCOPED_TRACE("lyrics");
+        DrawnSystem drawn(onePartMusicXml({sung("la", true) + sung("hid", false) +
+                                           sung("lo", true) + sung("lu", true)}),
+                          {1});
+        drawn.draw();
+        EXPECT_EQ(drawn.texts("la").size(), 1u);
+        EXPECT_EQ(drawn.texts("hid").size(), 0u);
+    }
+
+    // Three triplets of eighths: the middle note hidden, then the last, then all but the last.
+    const auto triplet = [&](int i, bool shown) {
+        const char* tuplet = i % 3 == 0   ? "<notations><tuplet type=\"start\"/></notations>"
+                             : i % 3 == 2 ? "<notations><tuplet type=\"stop\"/></notations>"
+                                          : "";
+        const char* beam = i % 3 == 0 ? "begin" : i % 3 == 2 ? "end" : "continue";
+        return note(g4 +
+                        "<duration>1</duration><type>eighth</type><time-modification>"
+                        "<actual-notes>3</actual-notes><normal-notes>2</normal-notes>"
+                        "</time-modification><beam number=\"1\">" +
+                        beam + "</beam>" + tuplet,
+                    shown);
+    };
+    {
+        SCOPED_TRACE("triplets");
+        const std::string measure =
+            triplet(0, true) + triplet(1, false) + triplet(2, true) + triplet(3, true) +
+            triplet(4, true) + triplet(5, false) + triplet(6, false) + triplet(7, false) +
+            triplet(8, true) + "<note><rest/><duration>3</duration><type>quarter</type></note>";
+        DrawnSystem drawn(onePartMusicXml({measure}, {}, 3), {1});
+        drawn.draw();
+        KVStandardNotationRenderer* notation = notationOf(*drawn.system);
+        ASSERT_NE(notation, nullptr);
+        drawn.system->setCurrentStaff(0);
+        const kv::Bar* bar = drawn.score->track(0)->bar(0);
+        const auto at = [&](int i) -> const NotationBeatLayout& {
+            return notation->layoutAt(bar, 0, utils::rational(i, 3));
+        };
+        // Around the hidden middle note: no beam, and the number alone.
+        EXPECT_FALSE(at(0).has(BeamedFlag));
+        EXPECT_FALSE(at(2).has(BeamedFlag));
+        EXPECT_FALSE(at(0).tupletBracket);
+        // Before the hidden last note: a beam and a bracket over the two shown notes only.
+        EXPECT_TRUE(at(3).has(BeamStartFlag));
+        EXPECT_TRUE(at(4).has(BeamEndFlag));
+        EXPECT_TRUE(at(3).has(TupletStartFlag));
+        EXPECT_TRUE(at(4).has(TupletEndFlag));
+        // A number over each triplet with two shown notes, none over a single shown note.
+        EXPECT_EQ(drawn.texts("3").size(), 2u);
+        EXPECT_FALSE(at(8).has(TupletStartFlag) || at(8).has(TupletEndFlag));
+        // One beam, and no bracket line over the staff reaches past the last shown note's stem.
+        EXPECT_EQ(beamsInBar(drawn, 0).size(), 1u);
+        const double lastStem = drawn.origin.x() + double(at(4).stemX);
+        int brackets = 0;
+        for (const RecordedCall& call : drawn.calls(RecordedCall::Lines)) {
+            const QLineF line(call.points.value(0), call.points.value(1));
+            if (std::abs(line.dy()) >= std::abs(line.dx()) ||
+                std::max(line.y1(), line.y2()) > drawn.lineTop(0) - drawn.space())
+                continue;
+            ++brackets;
+            EXPECT_LT(std::max(line.x1(), line.x2()), lastStem + drawn.space())
+                << "a bracket line reaches " << std::max(line.x1(), line.x2());
+        }
+        EXPECT_GT(brackets, 0);
+    }
+}
