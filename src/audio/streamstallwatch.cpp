@@ -34,6 +34,7 @@ bool StreamStallWatch::cutOffIfStalled(std::int64_t nowMs, int stallMs)
     if (!m_running.load() || (state & (Inside | CutOff)) ||
         nowMs - m_lastAskedMs.load() < std::int64_t(stallMs))
         return false;
+    betweenLookAndCut();
     // Fails when a callback entered since the state was read, whether or not it is still inside.
     return m_state.compare_exchange_strong(state, state | CutOff);
 }

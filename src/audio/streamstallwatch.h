@@ -30,6 +30,11 @@ public:
     void cutOff();
     bool isCutOff() const;
 
+protected:
+    // Called by cutOffIfStalled between its look at the stream and the cut: a test lets a
+    // callback in there.
+    virtual void betweenLookAndCut() {}
+
 private:
     // The low bit: a callback is inside; the next: cut off; the rest counts the callbacks that
     // entered, so that a callback that came and went between the look at the time and the cut

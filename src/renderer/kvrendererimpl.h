@@ -419,6 +419,10 @@ public:
     // until a system shows its bar.
     void setLayoutInSlices(bool on) { m_layoutInSlices = on; }
     bool layoutInSlices() const { return m_layoutInSlices; }
+    // What one slice (and one layOutThrough) lays out before it yields: by default a few tens of
+    // milliseconds' work; a budget of bars measured instead when bars > 0, so that a test drives
+    // the layout slice by slice whatever the machine's speed.
+    void setSliceBarBudget(int bars) { m_sliceBarBudget = bars; }
     // A full layout is under way.
     bool isLayingOut() const { return m_progress != nullptr; }
     // Lays everything out again: in slices when they are on, else at once (updateAll). Showing a
@@ -855,6 +859,7 @@ private:
     // first system of the page still open in page mode).
     std::unique_ptr<LayoutProgress> m_progress;
     bool m_layoutInSlices = false;
+    int m_sliceBarBudget = 0;
     // Set while layOutThrough lays out: the listeners it tells ask for nothing more meanwhile.
     bool m_layingOutThrough = false;
     // Set while a paint event is handled: painting never lays out.
@@ -878,6 +883,8 @@ private:
     void restartLayoutInSlices();
     void postSlice();
     void runSlice();
+    // Whether a slice begun at `clock` with `measured` bars measured has done its share.
+    bool sliceSpent(const QElapsedTimer& clock, int measured) const;
     // The page that shows bar (and the next ones of its row) is complete, or, outside the page
     // mode, the laid-out scene reaches a screen below the bar's system.
     bool screenLaidOutAround(int bar) const;

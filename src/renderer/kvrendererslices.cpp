@@ -191,13 +191,13 @@ void KVRendererImpl::layOutThrough(int bar)
     const auto guard = raise(m_layingOutThrough);
     QElapsedTimer clock;
     clock.start();
+    const int measured = int(m_barMeasures.size());
     const size_t before = m_systems.size();
     bool more = true;
     // In slices, a far bar is laid out by the slices that follow: the view goes there once a
     // system shows it (a follow of the cursor waits for it), and events are served meanwhile.
     while ((m_systems.empty() || m_systems.back()->lastBar() < bar) &&
-           (!m_layoutInSlices || clock.nsecsElapsed() < SliceNanoseconds) &&
-           (more = layoutStep())) {
+           (!m_layoutInSlices || !sliceSpent(clock, measured)) && (more = layoutStep())) {
     }
     m_progress->workNs += clock.nsecsElapsed();
     if (!more) {
@@ -315,6 +315,7 @@ void KVRendererImpl::runSlice()
     }
     QElapsedTimer clock;
     clock.start();
+    const int measured = int(m_barMeasures.size());
     ++m_layoutSlices;
     const bool first = !m_progress->firstSliceDone;
     m_progress->firstSliceDone = true;
@@ -334,11 +335,11 @@ void KVRendererImpl::runSlice()
                 break;
             // A far bar (the cursor at the end of a long score) is left to the later slices
             // once what the viewport shows is laid out.
-            if (m_progress && clock.nsecsElapsed() >= SliceNanoseconds && viewportLaidOut())
+            if (m_progress && sliceSpent(clock, measured) && viewportLaidOut())
                 break;
         }
     } else {
-        while (clock.nsecsElapsed() < SliceNanoseconds && (more = layoutStep())) {
+        while (!sliceSpent(clock, measured) && (more = layoutStep())) {
         }
     }
     if (m_progress) {
@@ -355,6 +356,13 @@ void KVRendererImpl::runSlice()
     }
     if (m_systems.size() != before || !m_progress)
         scheduleRepaint();
+}
+
+bool KVRendererImpl::sliceSpent(const QElapsedTimer& clock, int measured) const
+{
+    if (m_sliceBarBudget > 0)
+        return int(m_barMeasures.size()) - measured >= m_sliceBarBudget;
+    return clock.nsecsElapsed() >= SliceNanoseconds;
 }
 
 bool KVRendererImpl::screenLaidOutAround(int bar) const

@@ -65,6 +65,15 @@ private:
     std::atomic<std::int64_t> m_at{0};
 };
 
+// Milliseconds a call of the caller's thread takes.
+qint64 msTaken(const std::function<void()>& call)
+{
+    QElapsedTimer timer;
+    timer.start();
+    call();
+    return timer.elapsed();
+}
+
 bool waitFor(const std::function<bool()>& done, int ms)
 {
     QElapsedTimer timer;
@@ -235,9 +244,12 @@ TEST(PulseAudioPlaybackTest, ALostServerEndsThePlayAndTheNextResumeOpensItAgain)
 // abort waits for the write), and the stream watch finding the stream stalled. Each row reports
 // the loss once and answers in time; a new client of the frozen server gives up at once; and once
 // the server goes on, what was given up (the RtAudio, its threads, its connection) is closed and
-// freed, and a new client plays again.
+// freed, and a new client plays again. In time: the one call that finds the server frozen waits
+// its limit and no more, every other call answers within half the shortest limit, so that any
+// call that waits for the frozen server (for its limit or for good) is seen.
 TEST(PulseAudioPlaybackTest, AFrozenServerCostsOnlyTheSound)
 {
+    constexpr qint64 AtOnceMs = RtAudioDeviceApi::ControlLimitMs / 2;
     PrivatePulse pulse;
     if (!pulse.start())
         GTEST_SKIP() << "PulseAudio is not installed or cannot start here";
@@ -260,30 +272,44 @@ TEST(PulseAudioPlaybackTest, AFrozenServerCostsOnlyTheSound)
         if (byWatch) {
             // The write blocks once the server's buffer is full; the watch then finds no buffer
             // asked for within its limit.
+            qint64 longestCheck = 0;
             ASSERT_TRUE(waitFor(
                 [&] {
-                    backend->checkStream();
+                    longestCheck = std::max(longestCheck, msTaken([&] { backend->checkStream(); }));
                     return losses > 0;
                 },
                 30000));
+            RecordProperty("longest_check_ms", int(longestCheck));
+            EXPECT_LT(longestCheck, AtOnceMs);
         } else {
-            backend->stop();
-            EXPECT_EQ(backend->abandonFeeder(), &sine);
+            // The abort waits for the frozen server for its limit.
+            const qint64 abandoning = msTaken([&] {
+                backend->stop();
+                EXPECT_EQ(backend->abandonFeeder(), &sine);
+            });
+            RecordProperty("abandon_ms", int(abandoning));
+            EXPECT_LT(abandoning, RtAudioDeviceApi::ControlLimitMs + AtOnceMs);
             ASSERT_TRUE(waitFor([&] { return losses > 0; }, 1000));
         }
         EXPECT_TRUE(backend->isOutputLost());
         EXPECT_NE(backend->state(), AudioLayerPrivateInterface::Playing);
         EXPECT_EQ(RtAudioDeviceApi::givenUpCount(), 1);
 
-        // Nothing of the frozen server is waited for again: neither a new client nor a play.
-        RtAudioDeviceApi another(QStringLiteral("pulse"));
-        EXPECT_EQ(another.deviceCount(), 0u);
-        SineFeeder refused(440.0, 0.3f, 44100);
-        backend->setFeeder(&refused);
-        backend->resume();
-        EXPECT_TRUE(backend->openFailed());
-        backend->setFeeder(nullptr);
-        backend.reset();
+        // Nothing of the frozen server is waited for again: neither a new client nor a play, nor
+        // the end of the back end.
+        const qint64 refusing = msTaken([&] {
+            RtAudioDeviceApi another(QStringLiteral("pulse"));
+            EXPECT_EQ(another.deviceCount(), 0u);
+            SineFeeder refused(440.0, 0.3f, 44100);
+            backend->setFeeder(&refused);
+            backend->resume();
+            EXPECT_TRUE(backend->openFailed());
+            backend->setFeeder(nullptr);
+            backend.reset();
+        });
+        RecordProperty(byWatch ? "refused_after_watch_ms" : "refused_after_abandon_ms",
+                       int(refusing));
+        EXPECT_LT(refusing, AtOnceMs);
         EXPECT_EQ(losses, 1);
 
         pulse.freeze(false);

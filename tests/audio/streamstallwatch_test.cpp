@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <functional>
+#include <future>
 #include <thread>
 
 namespace {
@@ -63,31 +64,73 @@ TEST(StreamStallWatchTest, AnErrorReportDoesNotCountAsAsking)
     EXPECT_TRUE(watch.cutOffIfStalled(StallMs, StallMs));
 }
 
-// A callback that comes and goes between the look at the time and the cut keeps the stream: the
-// cut never lands while a callback is inside, and once it has landed no callback gets in. The
-// callbacks here leave the time untouched, so that only the count of entries tells them apart.
+// A watch whose audio thread is let in between the look at the stream and the cut.
+class GatedWatch : public StreamStallWatch
+{
+public:
+    std::function<void()> between;
+
+protected:
+    void betweenLookAndCut() override
+    {
+        if (between)
+            between();
+    }
+};
+
+// A callback that comes in between the look at the stream and the cut keeps the stream, whether
+// it has left again or is still serving: the cut never lands while a callback is inside, nor
+// over one that came and went. Once the cut has landed no callback gets in. The callbacks leave
+// the time untouched (an error report), so that only the count of entries tells them apart.
 TEST(StreamStallWatchTest, TheCutOffRacesNoCallback)
 {
-    for (int round = 0; round < 200; ++round) {
-        StreamStallWatch watch;
+    const struct
+    {
+        const char* what;
+        bool leaves; // before the cut is tried
+    } cases[] = {
+        {"a callback came and went", true},
+        {"a callback is serving", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GatedWatch watch;
         watch.start(0);
-        std::atomic<bool> cut{false};
-        std::atomic<int> servedAfterCut{0};
+        std::promise<void> letIn;
+        std::promise<bool> entered;
+        std::promise<void> letOut;
         std::thread audio([&] {
-            for (int i = 0; i < 2000; ++i) {
-                if (!watch.enter())
-                    break;
-                // A buffer being served: the cut must not have landed.
-                if (cut.load())
-                    ++servedAfterCut;
+            letIn.get_future().wait();
+            const bool in = watch.enter();
+            if (in && c.leaves)
+                watch.leave(0, false);
+            entered.set_value(in);
+            if (in && !c.leaves) {
+                letOut.get_future().wait();
                 watch.leave(0, false);
             }
         });
-        while (!watch.cutOffIfStalled(10 * StallMs, StallMs))
-            std::this_thread::yield();
-        cut = true;
+        std::future<bool> in = entered.get_future();
+        bool looked = false;
+        watch.between = [&] {
+            looked = true;
+            letIn.set_value();
+            in.wait();
+        };
+        EXPECT_FALSE(watch.cutOffIfStalled(10 * StallMs, StallMs));
+        watch.between = nullptr;
+        if (!looked)
+            letIn.set_value();
+        EXPECT_TRUE(looked) << "the stalled stream was not looked at";
+        EXPECT_TRUE(in.get());
+        EXPECT_FALSE(watch.isCutOff());
+        if (!c.leaves) {
+            EXPECT_FALSE(watch.cutOffIfStalled(10 * StallMs, StallMs)) << "cut while inside";
+            letOut.set_value();
+        }
         audio.join();
-        EXPECT_EQ(servedAfterCut, 0);
+        // Nothing came in since: the stream, stalled all along, is cut off now, for good.
+        EXPECT_TRUE(watch.cutOffIfStalled(10 * StallMs, StallMs));
         EXPECT_FALSE(watch.enter());
     }
 }

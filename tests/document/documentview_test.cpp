@@ -90,6 +90,20 @@ void writeParts(filesystem::FileSystem& files, const PartConfiguration& parts)
     files.close(handle);
 }
 
+// Serves the events of the event loop until done() holds, for two minutes at most (a loaded
+// machine runs a debug build slowly); whether it holds.
+bool serveEventsUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 120000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
 class DocumentViewTest : public ::testing::Test
 {
 protected:
@@ -592,10 +606,12 @@ TEST_F(DocumentViewTest, WhatNeedsTheLayoutBeforeTheSlicesEndLaysItOutFirst)
 }
 
 // A move to a far bar before the slices end does not lay the rest out at once: the slices go
-// on between events, and the view shows the bar once they reach it.
+// on between events, and the view shows the bar once they reach it. Each slice measures a few bars
+// (not a few milliseconds' worth), so that what holds does not depend on the machine's speed.
 TEST_F(DocumentViewTest, FarBarBeforeTheSlicesEndIsShownWhenLaidOut)
 {
-    constexpr int Bars = 600;
+    constexpr int Bars = 300;
+    constexpr int SliceBars = 4;
     const QByteArray bytes = testsupport::quarterNoteGuitarScore(Bars);
     const struct
     {
@@ -624,23 +640,20 @@ TEST_F(DocumentViewTest, FarBarBeforeTheSlicesEndIsShownWhenLaidOut)
         view->resize(900, 700);
         view->show();
         KVRendererImpl& impl = *RendererProbe::core(*view->renderer());
+        impl.setSliceBarBudget(SliceBars);
         // The first slice, for the first page.
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(serveEventsUntil([&] { return impl.layoutSlices() > 0; }));
         ASSERT_TRUE(impl.isLayingOut());
         const long long slices = impl.layoutSlices();
+        const int measured = int(impl.barMeasures().size());
         c.move(*view);
         EXPECT_TRUE(impl.isLayingOut()) << "the move laid the rest out at once";
-        QElapsedTimer clock;
-        clock.start();
-        while (impl.isLayingOut() && clock.elapsed() < 120000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_FALSE(impl.isLayingOut());
+        EXPECT_LE(int(impl.barMeasures().size()), measured + SliceBars);
+        EXPECT_FALSE(c.shown(*view, impl)) << "shown before it was laid out";
+        ASSERT_TRUE(serveEventsUntil([&] { return !impl.isLayingOut(); }));
         EXPECT_GT(impl.layoutSlices(), slices + 2) << "the rest was laid out in slices";
         // The paints after the layout's end.
-        clock.restart();
-        while (clock.elapsed() < 200)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        EXPECT_TRUE(c.shown(*view, impl));
+        EXPECT_TRUE(serveEventsUntil([&] { return c.shown(*view, impl); }));
     }
 }
 
@@ -804,6 +817,8 @@ TEST_F(DocumentViewTest, CursorMovesSeekThePlayingConductorWhenTheirFlagsSaySo)
     EXPECT_EQ(view->renderer()->playingBar(), -1);
 }
 
+// The playing bar is followed once a system shows it: each notification (the audio layer's,
+// every 50 ms or so) lays out towards it for one slice, and the slices go on between them.
 TEST_F(DocumentViewTest, PlaybackIsFollowedOnlyWithTheTrackCursor)
 {
     PlayingHost host;
@@ -817,13 +832,18 @@ TEST_F(DocumentViewTest, PlaybackIsFollowedOnlyWithTheTrackCursor)
     view->resize(600, 400);
     Document& document = *view->document();
     KVRendererImpl* impl = RendererProbe::core(*view->renderer());
+    impl->setSliceBarBudget(2);
     impl->processEvents();
     host.play(document);
     ASSERT_TRUE(host.audio->isPlaying());
 
-    // The last bar lies pages below: the view scrolls toward it.
+    // The last bar lies pages below: the view scrolls toward it at the first notification that
+    // finds it laid out.
     ASSERT_TRUE(document.conductor()->seekTo(39, utils::rational()));
-    view->audioLayerNotification();
+    ASSERT_TRUE(serveEventsUntil([&] {
+        view->audioLayerNotification();
+        return impl->systemOfBar(39, 0) != nullptr;
+    }));
     EXPECT_LT(impl->scrollTarget().y(), 0);
 
     // Without the track cursor the view stays where the user put it.

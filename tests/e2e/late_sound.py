@@ -204,6 +204,8 @@ def frozen_jack(run, box, score):
     except subprocess.TimeoutExpired:
         raise base.Failure("Ctrl+Q did not end the player within 15 s while JACK was frozen")
     run.stop("player")
+    check(player.returncode == 0,
+          f"Ctrl+Q with JACK frozen ends the player with status 0 ({player.returncode})", run)
     log("the player quit while JACK was frozen")
     started = time.monotonic()
     run.start_player([run.player, score])

@@ -44,14 +44,19 @@ SHOWN_WITHIN = 0.4
 # The selected bars' tint in the score view.
 SELECTION = (0xCF, 0xD6, 0xF7)
 # The long score of the move during a layout, and the longest the window may leave a ping
-# unanswered meanwhile (s). The slices leave it a few tenths of a second; the end of the layout,
-# which places every page anew, about a second on a loaded machine in a debug build; the rest is
-# margin. Doing the rest of the layout at once took 2.8 s and more on a quiet machine.
+# unanswered while the move waits for the slices (s): they leave it a few tenths of a second on a
+# loaded machine in a debug build, where doing the rest of the layout at once takes 2.8 s on a quiet
+# machine in a release build and tens of seconds here. The end of the layout, which places every
+# page anew, holds the window once more, for about a second on a loaded machine in a debug build:
+# the ping waiting then is measured on its own.
 LONG_BARS = 7000
-LONGEST_WAIT = 2.5
-# What the player traces at the end of a full layout (with plenora.trace.debug on).
+LONGEST_WAIT = 1.0
+LONGEST_END_WAIT = 2.5
+# What the player traces at the end of a full layout (with plenora.trace.debug on); each line of
+# its log begins with the time on the monotonic clock, that of the pings.
 LAYOUT_END = "[RENDERER] UpdateAll"
 TRACE_RULES = "plenora.trace.debug=true"
+TRACE_PATTERN = "%{time boot} %{message}"
 
 JWM_CONFIG = f"""<?xml version="1.0"?>
 <JWM>
@@ -219,13 +224,23 @@ def selection(run, box):
           f"Shift+click selects the bars from the first click to the second ({span})", run)
 
 
-def layout_ends(run, log_name="player.log"):
-    """How many full layouts the player has traced as ended in its log so far."""
+def layout_end_lines(run, log_name):
     path = os.path.join(run.out, log_name)
     if not os.path.exists(path):
-        return 0
+        return []
     with open(path, errors="replace") as file:
-        return sum(1 for line in file if LAYOUT_END in line)
+        return [line for line in file if LAYOUT_END in line]
+
+
+def layout_ends(run, log_name="player.log"):
+    """How many full layouts the player has traced as ended in its log so far."""
+    return len(layout_end_lines(run, log_name))
+
+
+def layout_end_times(run, log_name="player.log"):
+    """When the full layouts traced so far ended, in monotonic seconds (as time.monotonic()), for
+    a player whose messages begin with TRACE_PATTERN's time."""
+    return [float(line.split()[0]) for line in layout_end_lines(run, log_name)]
 
 
 class Pinger:
@@ -258,6 +273,20 @@ def longest_wait(pings, start, end=float("inf")):
     return max((wait for sent, wait in pings if start <= sent < end), default=0.0)
 
 
+def answered(pings, start, end):
+    """The pings answered from start to end (monotonic seconds)."""
+    return [(sent, wait) for sent, wait in pings if start <= sent + wait / 1000 < end]
+
+
+def in_flight(pings, moment):
+    """The pings sent before a moment and answered after it."""
+    return [(sent, wait) for sent, wait in pings if sent <= moment < sent + wait / 1000]
+
+
+def longest(pings):
+    return max((wait for _, wait in pings), default=0.0)
+
+
 def last_bar_during_layout(run, tool, box):
     """Ctrl+End while a long score is laid out in slices: the window answers throughout, and the
     view ends where Ctrl+End on the finished layout puts it."""
@@ -276,17 +305,27 @@ def last_bar_during_layout(run, tool, box):
     key(run, "ctrl+End")
     check(under_way, "Ctrl+End was pressed while the long score was still being laid out", run)
     wait_for("the end of the long score's layout", lambda: layout_ends(run) > ended, 240)
+    end = layout_end_times(run)[ended]
     wait_for("the view to hold still after Ctrl+End", lambda: still(run), 60)
     pings = pinger.stop()
     moved = run.shot("last-bar-during-layout")
     with open(os.path.join(run.out, "pings-ctrl-end.txt"), "w") as file:
         file.write(pinger.output)
-    wait = longest_wait(pings, pressed)
-    run.summary.append(f"Ctrl+End during the layout of {LONG_BARS} bars: longest wait for a "
-                       f"ping {wait:.0f} ms over {len(pings)} pings")
-    check(len(pings) >= 10 and wait < LONGEST_WAIT * 1000,
-          f"the window answers while the move waits for the layout (longest wait {wait:.0f} ms)",
-          run)
+    # The move leaves the rest to the slices: the window answers from the press to the layout's
+    # end (doing the rest at once would answer none of them), and again once the end is done.
+    during = answered(pings, pressed, end)
+    at_end = in_flight(pings, end)
+    wait = longest(p for p in answered(pings, pressed, float("inf")) if p not in at_end)
+    end_wait = longest(at_end)
+    run.summary.append(f"Ctrl+End during the layout of {LONG_BARS} bars: {len(during)} pings "
+                       f"answered in the {end - pressed:.1f} s to the layout's end; the longest "
+                       f"wait {wait:.0f} ms but for the ping at the layout's end, which waited "
+                       f"{end_wait:.0f} ms")
+    check(len(during) >= 10 and wait < LONGEST_WAIT * 1000,
+          f"the window answers while the move waits for the layout ({len(during)} pings to its "
+          f"end, longest wait {wait:.0f} ms)", run)
+    check(end_wait < LONGEST_END_WAIT * 1000,
+          f"the end of the layout holds the window briefly ({end_wait:.0f} ms)", run)
 
     # The same move on the finished layout: the first bar, then the last one again.
     key(run, "ctrl+Home")
@@ -306,6 +345,7 @@ def last_bar_during_layout(run, tool, box):
 def main_job(run, examples, tool):
     run.set_up_home()
     run.env["QT_LOGGING_RULES"] = TRACE_RULES
+    run.env["QT_MESSAGE_PATTERN"] = TRACE_PATTERN
     run.start_x()
     start_window_manager(run)
     run.start_server()
