@@ -55,7 +55,7 @@ const QString FrequencyIndexKey = QStringLiteral("Dialogs/Preferences/UpdaterChe
 constexpr int MaxAutoSavePeriodicity = 24 * 60;
 
 // The stored metronome volume, 0 to 1 (the slider stores at most 0.99).
-float metronomeVolume(const QSettings& settings)
+float storedMetronomeVolume(const QSettings& settings)
 {
     return float(realSetting(settings, MetronomeVolumeKey, 0.5, 0.0, 1.0));
 }
@@ -100,7 +100,7 @@ void PreferencesFeature::loadSettings()
     m_splash = boolSetting(settings, SplashKey, true);
     m_autoLoadLastOpened = boolSetting(settings, AutoLoadKey, true);
     m_forceMultiTrack = boolSetting(settings, ForceMultiTrackKey, true);
-    m_metronomeVolume = metronomeVolume(settings);
+    m_metronomeVolume = storedMetronomeVolume(settings);
     m_firstBeatAccentuated = boolSetting(settings, FirstBeatKey, false);
     m_smoothCursor = boolSetting(settings, SmoothCursorKey, true);
     setMultiThreading(boolSetting(settings, MultiThreadingKey, true));
@@ -167,7 +167,7 @@ void PreferencesFeature::showPreferencesDialog()
     m_forceMultiTrack = boolSetting(settings, ForceMultiTrackKey, true);
     ui.forceMultitrackCkBox->setChecked(m_forceMultiTrack);
 
-    m_metronomeVolume = metronomeVolume(settings);
+    m_metronomeVolume = storedMetronomeVolume(settings);
     QSlider* slider = ui.metronomeVolumeSlider;
     slider->setEnabled(true);
     slider->setValue(

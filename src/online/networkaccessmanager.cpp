@@ -11,7 +11,9 @@ NetworkAccessManager::NetworkAccessManager(const QString& language, QObject* par
 
 QString NetworkAccessManager::acceptLanguage(const QString& language)
 {
-    return isPlainLanguageTag(language) ? language : QStringLiteral("en");
+    // "C" names no language.
+    return isPlainLanguageTag(language) && language != QLatin1String("C") ? language
+                                                                          : QStringLiteral("en");
 }
 
 QNetworkReply* NetworkAccessManager::createRequest(Operation operation,

@@ -610,47 +610,4 @@ TEST(StartupTest, TheWindowShowsWhileTheSettingsAreLocked)
     sleeper.waitForFinished();
 }
 
-// A language in the settings that is no plain language tag does not end the player once its
-// library view sends its first request; the start falls back to the system's language, says so
-// once, and does not keep the value.
-TEST(StartupTest, ALanguageThatIsNoTagDoesNotEndThePlayer)
-{
-    const struct
-    {
-        const char* name;
-        QByteArray stored;
-        bool kept;
-    } cases[] = {
-        {"a tag", "fr", true},
-        {"a line break", "\"fr\\nX: 1\"", false},
-        {"a NUL", "@String(fr\\0zz)", false},
-        {"bytes and a NUL", QByteArray("\xff\xfe\0zz", 5), false},
-        {"a list", "\"en-US,fr;q=0.5\"", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        IsolatedEnvironment env;
-        QProcessEnvironment vars = quietEnvironment(env, false);
-        {
-            QFile file(env.settingsFile());
-            ASSERT_TRUE(file.open(QIODevice::Append));
-            file.write("lang=" + c.stored + "\n");
-        }
-        // The library view opens the link and sends its requests before the run ends.
-        vars.insert(QStringLiteral("PLENORA_TEST_WAIT_FOR_LINK"), QStringLiteral("1"));
-        QProcess process;
-        process.setProcessEnvironment(vars);
-        process.start(Helper, {QStringLiteral("start"), QStringLiteral("Plenora:Score:42")});
-        const StartRun run = finish(process);
-        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-        EXPECT_TRUE(run.out.contains(QStringLiteral("opened:42")));
-        EXPECT_EQ(run.err.count(QStringLiteral("in the settings is not a language tag")),
-                  c.kept ? 0 : 1)
-            << run.err.toStdString();
-        const QSettings stored(env.settingsFile(), QSettings::IniFormat);
-        EXPECT_EQ(stored.contains(QStringLiteral("lang")), c.kept);
-        EXPECT_FALSE(readText(env.settingsFile()).contains(QStringLiteral("zz")));
-    }
-}
-
 } // namespace

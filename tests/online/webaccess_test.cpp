@@ -179,6 +179,7 @@ TEST_F(WebAccess, ALanguageFromTheSettingsReachesTheHeadersOnlyAsAPlainTag)
         {"bytes and a NUL", QByteArray("\xff\xfe\0zz", 5), "de_CH", "en"},
         {"300 letters", QByteArray(300, 'a'), "de_CH", "en"},
         {"a list", "\"en-US,fr;q=0.5\"", "de_CH", "en"},
+        {"the C locale", "C", "C", "en"},
     };
     const QString file = userSettingsFile();
     ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
