@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -20,11 +19,13 @@ class QTemporaryDir;
 // private copy of the store instead, in a private temporary folder; once the lock is free (gone,
 // or removed as removeStaleUserSettingsLock removes a lock left behind), what changed on the copy
 // is written to the store, and the program uses the store again. The organisation's other stores
-// are copied too, for reading. At the end, what the copy still
-// holds is written before the object goes, waiting for the lock if it must. Keys that the
-// program did not change are left as the store has them.
+// are copied too, for reading. At the end, what the copy still holds is written before the object
+// goes, waiting for the lock if it must (a lock left behind is stale after
+// StaleUserSettingsLockMs). Keys that the program did not change are left as the store has them,
+// also when another writer changed them meanwhile. With nothing changed, nothing waits.
 //
-// GUI thread only.
+// The settings' paths are the application's (QSettings::setPath): GUI thread only, and no
+// QSettings object kept across the switch.
 class DeferredUserSettings
 {
 public:
