@@ -15,6 +15,7 @@ Exit status: 0 passed, 1 failed, 77 skipped (a needed program is not installed).
 """
 
 import os
+import subprocess
 import sys
 import time
 
@@ -89,13 +90,22 @@ def one_start(run, index, name, stored, sent, kept):
     run.shot(f"library-{index}")
 
     process = player_process(run)
-    # No window manager gives the window the focus: the key goes to the focused window.
-    window = run.window()
-    run.run(["xdotool", "windowfocus", "--sync", window], check=False)
-    run.run(["xdotool", "key", "--window", window, "ctrl+q"], check=False)
-    try:
-        status = process.wait(timeout=60)
-    except Exception:
+    # No window manager gives the window the focus: the key goes to the focused window. The
+    # window may be made anew once; a key that went to the old one is sent again.
+    status = None
+    deadline = time.monotonic() + 60
+    while status is None and time.monotonic() < deadline:
+        found = run.run(["xdotool", "search", "--onlyvisible", "--name", "^Plenora Player"],
+                        check=False).stdout.decode().split()
+        window = found[0] if found and process.poll() is None else None
+        if window:
+            run.run(["xdotool", "windowfocus", "--sync", window], check=False)
+            run.run(["xdotool", "key", "--window", window, "ctrl+q"], check=False)
+        try:
+            status = process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            log(f"{name}: the player still runs 10 s after Ctrl+Q; sent again")
+    if status is None:
         raise Failure(f"{name}: the player did not end on Ctrl+Q")
     run.processes = [(n, p) for n, p in run.processes if p is not process]
     check(status == 0, f"{name}: the player ended with status {status}", run)
