@@ -54,9 +54,7 @@ Korvalin::Korvalin(int& argc, char** argv, MessagePresenter& messages, const QSt
     setOrganizationName(OrganisationName);
     setOrganizationDomain(QStringLiteral("velmora-music.com"));
     setApplicationName(ApplicationName);
-    const QString lang =
-        userSettings().value(QStringLiteral("lang"), QLocale::system().name()).toString();
-    loadTranslators(lang);
+    loadTranslators(storedUserLanguage(QLocale::system().name()));
 }
 
 Korvalin::~Korvalin()
@@ -116,6 +114,9 @@ QString Korvalin::userPresetsPath() const
 
 bool Korvalin::loadTranslators(const QString& lang)
 {
+    // The language names a catalogue file and goes to the library in a header.
+    if (!isPlainLanguageTag(lang))
+        return false;
     m_language = lang;
     auto appTranslator = std::make_unique<KVTranslator>();
     if (appTranslator->load(applicationDirPath() +

@@ -7,6 +7,7 @@
 #include "featurekit/applicationhost.h"
 #include "featurekit/korvalinwindowform.h"
 #include "online/crashloguploaderhandler.h"
+#include "os/usersettings.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvrenderer.h"
 #include "widgets/licenceagreementdialog.h"
@@ -132,6 +133,8 @@ void KorvalinWindow::loadTranslation()
     if (!action)
         return;
     const QString code = action->objectName().right(5);
+    if (!isPlainLanguageTag(code))
+        return;
     QSettings().setValue(QStringLiteral("lang"), code);
     messages().information(nullptr, tr("Warning"),
                            tr("Please restart Korvalin to use this translation."));

@@ -3,6 +3,7 @@
 
 #include "app/korvalin.h"
 #include "app/singleinstancechannel.h"
+#include "os/deferredusersettings.h"
 #include "os/processutils.h"
 #include "os/usersettings.h"
 #include "widgets/messagepresenter.h"
@@ -98,7 +99,12 @@ int realMain(int& argc, char** argv, MessagePresenter& messages, const StartSequ
                      "The settings lock \"%s\" is not a lock file and could not be moved aside "
                      "(%s); the settings may not be saved.\n",
                      lockFile.constData(), lock.setAsideError.toLocal8Bit().constData());
+    // Another writer's lock on the settings, or one a crash left a moment ago, would hold up
+    // the start's first write until it is free: the start writes on a copy until then. Made
+    // before the application, so that what it writes at its end is kept too.
+    DeferredUserSettings deferredSettings;
     Korvalin app(argc, argv, messages);
+    deferredSettings.watch(&app);
     // Later instances wait for their answer until the window can take what they hand over.
     app.setMessagesHeld(true);
 

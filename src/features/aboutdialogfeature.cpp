@@ -67,8 +67,9 @@ void AboutDialogFeature::showAboutDialog()
     m_dialog = &dialog;
     m_form = &form;
 
-    const QString lang =
-        userSettings().value(QStringLiteral("lang"), QLocale::system().name()).toString();
+    QString lang = userSettings().value(QStringLiteral("lang")).toString();
+    if (!isPlainLanguageTag(lang))
+        lang = QLocale::system().name();
     form.dateAndNumberVersion->setText(
         form.dateAndNumberVersion->text().arg(versionNumber(), buildDate(lang)));
 

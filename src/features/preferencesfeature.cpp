@@ -24,6 +24,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -49,6 +50,15 @@ const QString DefaultStyleKvxKey =
 const QString PlnTabKey = QStringLiteral("Dialogs/Preferences/PlnTabVisibility");
 const QString CheckFrequencyKey = QStringLiteral("updater/checkfreq");
 const QString FrequencyIndexKey = QStringLiteral("Dialogs/Preferences/UpdaterCheckFreqComboIndex");
+
+// Minutes between automatic saves: a day at most.
+constexpr int MaxAutoSavePeriodicity = 24 * 60;
+
+// The stored metronome volume, 0 to 1 (the slider stores at most 0.99).
+float storedMetronomeVolume(const QSettings& settings)
+{
+    return float(realSetting(settings, MetronomeVolumeKey, 0.5, 0.0, 1.0));
+}
 
 void writeSetting(const QString& key, const QVariant& value)
 {
@@ -86,23 +96,24 @@ QAction* PreferencesFeature::preferencesAction() const
 void PreferencesFeature::loadSettings()
 {
     const QSettings settings = userSettings();
-    m_jingle = settings.value(JingleKey, true).toBool();
-    m_splash = settings.value(SplashKey, true).toBool();
-    m_autoLoadLastOpened = settings.value(AutoLoadKey, true).toBool();
-    m_forceMultiTrack = settings.value(ForceMultiTrackKey, true).toBool();
-    m_metronomeVolume = settings.value(MetronomeVolumeKey, 0.5f).toFloat();
-    m_firstBeatAccentuated = settings.value(FirstBeatKey, false).toBool();
-    m_smoothCursor = settings.value(SmoothCursorKey, true).toBool();
-    setMultiThreading(settings.value(MultiThreadingKey, true).toBool());
+    m_jingle = boolSetting(settings, JingleKey, true);
+    m_splash = boolSetting(settings, SplashKey, true);
+    m_autoLoadLastOpened = boolSetting(settings, AutoLoadKey, true);
+    m_forceMultiTrack = boolSetting(settings, ForceMultiTrackKey, true);
+    m_metronomeVolume = storedMetronomeVolume(settings);
+    m_firstBeatAccentuated = boolSetting(settings, FirstBeatKey, false);
+    m_smoothCursor = boolSetting(settings, SmoothCursorKey, true);
+    setMultiThreading(boolSetting(settings, MultiThreadingKey, true));
     // The transport is created after the preferences and reads this value through the getter.
-    m_editionPlayback = settings.value(EditionPlaybackKey, false).toBool();
-    m_bassOnChords = settings.value(BassOnChordsKey, false).toBool();
-    m_autoSave = settings.value(AutoSaveKey, false).toBool();
-    m_autoSavePeriodicity = settings.value(AutoSavePeriodicityKey, 5).toInt();
-    m_scoreInfoOnCreation = settings.value(ScoreInfoKey, true).toBool();
-    m_defaultStyleOnNewFile = settings.value(DefaultStyleNewKey, false).toBool();
-    m_defaultStyleOnOpenKvx = settings.value(DefaultStyleKvxKey, false).toBool();
-    m_plnTabVisible = settings.value(PlnTabKey, true).toBool();
+    m_editionPlayback = boolSetting(settings, EditionPlaybackKey, false);
+    m_bassOnChords = boolSetting(settings, BassOnChordsKey, false);
+    m_autoSave = boolSetting(settings, AutoSaveKey, false);
+    m_autoSavePeriodicity =
+        intSetting(settings, AutoSavePeriodicityKey, 5, 1, MaxAutoSavePeriodicity);
+    m_scoreInfoOnCreation = boolSetting(settings, ScoreInfoKey, true);
+    m_defaultStyleOnNewFile = boolSetting(settings, DefaultStyleNewKey, false);
+    m_defaultStyleOnOpenKvx = boolSetting(settings, DefaultStyleKvxKey, false);
+    m_plnTabVisible = boolSetting(settings, PlnTabKey, true);
 }
 
 void PreferencesFeature::setEnabled(bool on)
@@ -137,25 +148,26 @@ void PreferencesFeature::showPreferencesDialog()
                                    PreferencesForm::tr("Every Month")});
 
     const QSettings settings = userSettings();
-    m_checkFrequency = settings.value(CheckFrequencyKey, 2).toInt();
+    m_checkFrequency = intSetting(settings, CheckFrequencyKey, 2, 0, 3);
     m_checkUpdates = m_checkFrequency != 0;
     ui.checkUpdatesCheckBox->setChecked(m_checkUpdates);
     int index = m_checkFrequency - 1;
     if (!m_checkUpdates) {
-        index = settings.value(FrequencyIndexKey, 1).toInt();
+        index = intSetting(settings, FrequencyIndexKey, 1, std::numeric_limits<int>::min(),
+                           ui.checkUpdatesFreq->count() - 1);
         if (index <= 0)
             index = 0;
     }
     ui.checkUpdatesFreq->setCurrentIndex(index);
 
-    m_jingle = settings.value(JingleKey, true).toBool();
+    m_jingle = boolSetting(settings, JingleKey, true);
     ui.jingleEnabledCkBox->setChecked(m_jingle);
-    m_splash = settings.value(SplashKey, true).toBool();
+    m_splash = boolSetting(settings, SplashKey, true);
     ui.splashVisibilityCkBox->setChecked(m_splash);
-    m_forceMultiTrack = settings.value(ForceMultiTrackKey, true).toBool();
+    m_forceMultiTrack = boolSetting(settings, ForceMultiTrackKey, true);
     ui.forceMultitrackCkBox->setChecked(m_forceMultiTrack);
 
-    m_metronomeVolume = settings.value(MetronomeVolumeKey, 0.5f).toFloat();
+    m_metronomeVolume = storedMetronomeVolume(settings);
     QSlider* slider = ui.metronomeVolumeSlider;
     slider->setEnabled(true);
     slider->setValue(
@@ -163,14 +175,14 @@ void PreferencesFeature::showPreferencesDialog()
                                                  (double(m_metronomeVolume) + 0.01)));
     m_sliderPosition = slider->value();
 
-    m_firstBeatAccentuated = settings.value(FirstBeatKey, false).toBool();
+    m_firstBeatAccentuated = boolSetting(settings, FirstBeatKey, false);
     ui.metronomeFirstBeatAccentuatedCkBox->setChecked(m_firstBeatAccentuated);
     ui.emphasizeMetronomeWid->hide();
 
-    m_smoothCursor = settings.value(SmoothCursorKey, true).toBool();
+    m_smoothCursor = boolSetting(settings, SmoothCursorKey, true);
     ui.smoothCursorckBox->setChecked(m_smoothCursor);
-    ui.threadWynCkBox->setChecked(settings.value(MultiThreadingKey, true).toBool());
-    m_editionPlayback = settings.value(EditionPlaybackKey, false).toBool();
+    ui.threadWynCkBox->setChecked(boolSetting(settings, MultiThreadingKey, true));
+    m_editionPlayback = boolSetting(settings, EditionPlaybackKey, false);
 
     connect(ui.restoreDefaultsBtn, &QPushButton::pressed, this,
             &PreferencesFeature::restoreDefaults);

@@ -78,7 +78,7 @@ PlenoraView::PlenoraView(LibraryHost* host, QWidget* parent)
 
 PlenoraView::PlenoraView(LibraryHost* host, const WebView::Settings& settings, QWidget* parent)
     : LibraryPane(parent), m_host(host), m_library(settings.library), m_redirect(settings.redirect),
-      m_language(settings.language)
+      m_language(NetworkAccessManager::acceptLanguage(settings.language))
 {
     auto trusted = [this] { return isLibraryPageShown(); };
     m_bridge = std::make_unique<PlnWebAPI>(host, trusted);

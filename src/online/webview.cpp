@@ -37,9 +37,7 @@ QWebEngineScript channelScript()
 WebView::Settings WebView::applicationSettings(const QString& language)
 {
     Settings settings;
-    settings.language = language;
-    if (settings.language.isEmpty())
-        settings.language = QStringLiteral("en");
+    settings.language = NetworkAccessManager::acceptLanguage(language);
     settings.userId = PersistentCookieJar::registerUserId();
     settings.dataFolder = dataDirectory(0); // the per-user data folder
     settings.library = LibraryEndpoints::url(LibraryEndpoints::LibrarySite);
@@ -57,7 +55,8 @@ WebView::WebView(const Settings& settings, QWidget* parent) : QWebEngineView(par
     m_profile->setCachePath(web + QStringLiteral("/cache"));
     // The jar keeps the cookies, sealed; the engine's own store stays in memory.
     m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    m_profile->setHttpAcceptLanguage(settings.language);
+    // The engine's network service ends the program on a header it cannot send.
+    m_profile->setHttpAcceptLanguage(NetworkAccessManager::acceptLanguage(settings.language));
     // The engine's agent does not name the application the way older engines did: name it, so
     // that the product text takes its place.
     const QString application = QCoreApplication::applicationName();

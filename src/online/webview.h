@@ -24,14 +24,15 @@ class WebView : public QWebEngineView
 public:
     struct Settings
     {
-        QString language;   // interface language code, for instance "fr"
+        QString language;   // interface language code, for instance "fr"; see acceptLanguage
         QString userId;     // sent as "UserID" to the library (upper-cased)
         QString dataFolder; // holds "session.txt", the key file when needed, and "web"
         QUrl library;       // the library site
         QUrl redirect;      // the redirect server; empty: the library is entered directly
     };
-    // The running program's settings: `language` (empty: "en"), the register's "/user_id", the
-    // per-user data folder and the configured library site and redirect server.
+    // The running program's settings: `language` (empty or not a plain language tag: "en"), the
+    // register's "/user_id", the per-user data folder and the configured library site and
+    // redirect server.
     static Settings applicationSettings(const QString& language);
 
     explicit WebView(const Settings& settings, QWidget* parent = nullptr);

@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -30,6 +32,105 @@ const QString ApplicationName = QStringLiteral("Plenora Player");
 QSettings userSettings()
 {
     return QSettings(QSettings::UserScope, OrganisationName, ApplicationName);
+}
+
+bool boolSetting(const QSettings& settings, const QString& key, bool fallback)
+{
+    const QVariant value = settings.value(key);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return value.toLongLong() == 0 || value.toLongLong() == 1 ? value.toLongLong() == 1
+                                                                  : fallback;
+    case QMetaType::QString: {
+        const QString text = value.toString().trimmed();
+        if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
+            text == QLatin1String("1"))
+            return true;
+        if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 ||
+            text == QLatin1String("0"))
+            return false;
+        return fallback;
+    }
+    default:
+        return fallback;
+    }
+}
+
+int intSetting(const QSettings& settings, const QString& key, int fallback, int min, int max)
+{
+    const QVariant value = settings.value(key);
+    if (!value.isValid() || value.typeId() == QMetaType::Bool)
+        return fallback;
+    bool ok = false;
+    const qlonglong number = value.toLongLong(&ok);
+    if (!ok || number < min || number > max)
+        return fallback;
+    return int(number);
+}
+
+double realSetting(const QSettings& settings, const QString& key, double fallback, double min,
+                   double max)
+{
+    const QVariant value = settings.value(key);
+    if (!value.isValid() || value.typeId() == QMetaType::Bool)
+        return fallback;
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (!ok || !std::isfinite(number) || number < min || number > max)
+        return fallback;
+    return number;
+}
+
+bool isPlainLanguageTag(const QString& tag)
+{
+    if (tag == QLatin1String("C"))
+        return true;
+    const auto isLetter = [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+               (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    };
+    const auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    const qsizetype size = tag.size();
+    qsizetype i = 0;
+    while (i < size && isLetter(tag.at(i)))
+        ++i;
+    if (i < 2 || i > 3)
+        return false;
+    int parts = 0;
+    while (i < size) {
+        if (tag.at(i) != QLatin1Char('_') && tag.at(i) != QLatin1Char('-'))
+            return false;
+        const qsizetype start = ++i;
+        while (i < size && (isLetter(tag.at(i)) || isDigit(tag.at(i))))
+            ++i;
+        if (i - start < 1 || i - start > 8 || ++parts > 4)
+            return false;
+    }
+    return true;
+}
+
+QString storedUserLanguage(const QString& fallback)
+{
+    const QString chosen = isPlainLanguageTag(fallback) ? fallback : QStringLiteral("C");
+    QSettings settings = userSettings();
+    const QVariant stored = settings.value(QStringLiteral("lang"));
+    if (!stored.isValid())
+        return chosen;
+    const QString lang = stored.typeId() == QMetaType::QString ? stored.toString() : QString();
+    if (isPlainLanguageTag(lang))
+        return lang;
+    // Printed with its unprintable characters escaped: the value is not to be trusted.
+    std::fprintf(stderr,
+                 "The language \"%s\" in the settings is not a language tag; using \"%s\".\n",
+                 stored.toString().left(64).toUtf8().toPercentEncoding(" ,;=-_.").constData(),
+                 chosen.toUtf8().constData());
+    settings.remove(QStringLiteral("lang"));
+    return chosen;
 }
 
 QString userSettingsFile()

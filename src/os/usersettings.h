@@ -13,6 +13,24 @@ extern const QString ApplicationName;
 // the application object carries, so tools and tests without one read the same store.
 QSettings userSettings();
 
+// Checked reads of the store: a value that is not of the key's type, or out of [min, max], or
+// not a finite number, gives `fallback`. Booleans are true, false, 1 or 0 (texts in any case).
+bool boolSetting(const QSettings& settings, const QString& key, bool fallback);
+int intSetting(const QSettings& settings, const QString& key, int fallback, int min, int max);
+double realSetting(const QSettings& settings, const QString& key, double fallback, double min,
+                   double max);
+
+// A plain language tag: "C", or two or three ASCII letters followed by at most four parts of one
+// to eight ASCII letters or digits, each after "_" or "-" ("fr", "en_US", "zh-Hant-TW"). Such a
+// tag is safe in a file name and in an HTTP header.
+bool isPlainLanguageTag(const QString& tag);
+
+// The interface language stored under "lang", or `fallback` when none is stored (itself "C" when
+// it is not a plain tag either). A stored value that is not a plain language tag gives
+// `fallback` too: it is reported in one line on standard error and removed from the store, so
+// that it is not kept for the next start.
+QString storedUserLanguage(const QString& fallback);
+
 // The file of the per-user settings store (it may not exist).
 QString userSettingsFile();
 

@@ -5,15 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPoint>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -505,6 +510,104 @@ TEST(StartupTest, LinksHandedOverWhileTheWindowStartsAreAllOpened)
     EXPECT_EQ(opened.at(0), QStringLiteral("opened:1")) << "the command line's own link first";
     EXPECT_TRUE(opened.contains(QStringLiteral("opened:2")));
     EXPECT_TRUE(opened.contains(QStringLiteral("opened:3")));
+}
+
+// Another writer's lock on the settings, or one that a crash left a moment ago, does not hold up
+// the window: the start writes its settings once the lock is free, and nothing written is lost,
+// also when the player ends before that. The locks the start cannot remove are kept fresh until
+// the window shows, so a start that waits for them never shows it.
+TEST(StartupTest, TheWindowShowsWhileTheSettingsAreLocked)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray content;
+        int ageMs;
+        bool held; // refreshed until the window shows
+    };
+    QProcess sleeper;
+    sleeper.start(Helper, {QStringLiteral("sleep"), QStringLiteral("120000")});
+    ASSERT_TRUE(sleeper.waitForStarted());
+    QProcess ended;
+    ended.start(Helper, {QStringLiteral("sleep"), QStringLiteral("0")});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 endedPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    const QByteArray helperName = QFile::encodeName(QFileInfo(Helper).fileName());
+    const QByteArray host = QSysInfo::machineHostName().toUtf8();
+    const auto named = [&](qint64 pid, const QByteArray& on) {
+        return QByteArray::number(pid) + '\n' + helperName + '\n' + on + '\n';
+    };
+    const Case cases[] = {
+        {"empty, just made", {}, 0, true},
+        {"empty, 4.9 s old", {}, 4900, false},
+        {"another host's, fresh", named(4242, "far-away-host"), 0, true},
+        {"a process here that ended", named(endedPid, host), 0, false},
+        {"a process here that runs", named(sleeper.processId(), host), 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IsolatedEnvironment env;
+        QProcessEnvironment vars = quietEnvironment(env, false);
+        {
+            QSettings stored(env.settingsFile(), QSettings::IniFormat);
+            stored.setValue(QStringLiteral("Kept"), QStringLiteral("as it was"));
+        }
+        const QString lock = env.settingsFile() + QStringLiteral(".lock");
+        const auto touch = [&lock](int ageMs) {
+            QFile file(lock);
+            return file.open(QIODevice::ReadWrite) &&
+                   file.setFileTime(QDateTime::currentDateTime().addMSecs(-ageMs),
+                                    QFileDevice::FileModificationTime);
+        };
+        {
+            QFile file(lock);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.content);
+        }
+        ASSERT_TRUE(touch(c.ageMs));
+
+        QProcess process;
+        process.setProcessEnvironment(vars);
+        QElapsedTimer clock;
+        clock.start();
+        process.start(Helper, {QStringLiteral("start")});
+        // Generous for a loaded machine; a start that waits for a held lock never gets there.
+        constexpr qint64 WindowBoundMs = 15000;
+        QByteArray out;
+        while (!out.contains("started\n") && !clock.hasExpired(WindowBoundMs) &&
+               process.state() != QProcess::NotRunning) {
+            process.waitForReadyRead(100);
+            out += process.readAllStandardOutput();
+            if (c.held)
+                touch(0);
+        }
+        const qint64 windowMs = clock.elapsed();
+        EXPECT_TRUE(out.contains("started\n")) << "after " << windowMs << " ms";
+        EXPECT_LT(windowMs, WindowBoundMs);
+        std::printf("[ lock: %s ] window after %lld ms\n", c.name, qlonglong(windowMs));
+        // Released now: it is removed once it is old.
+        StartRun run = finish(process);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QSettings stored(env.settingsFile(), QSettings::IniFormat);
+        EXPECT_EQ(stored.value(QStringLiteral("Kept")).toString(), QStringLiteral("as it was"));
+        EXPECT_EQ(stored.value(QStringLiteral("WYN/MultiThreading")).toString(),
+                  QStringLiteral("true"))
+            << "written as the window was made";
+        EXPECT_EQ(stored.value(QStringLiteral("Default style")).toString(),
+                  QStringLiteral(":/styles/Classic Style.kvs"))
+            << "written at the end";
+        EXPECT_EQ(stored.value(QStringLiteral("Dialogs/Preferences/JingleActivated")).toString(),
+                  QStringLiteral("false"));
+        EXPECT_FALSE(QFileInfo::exists(lock));
+        EXPECT_EQ(
+            QDir(env.path("tmp"))
+                .entryList({QStringLiteral("plenora-settings-*")}, QDir::AllEntries | QDir::Hidden),
+            QStringList())
+            << "the copy is gone";
+    }
+    sleeper.kill();
+    sleeper.waitForFinished();
 }
 
 } // namespace

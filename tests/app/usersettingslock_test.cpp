@@ -5,6 +5,7 @@
 // fresh empty one (a writer about to name itself), are kept. Once removed, the store is written
 // at once.
 #include "isolatedenvironment.h"
+#include "os/deferredusersettings.h"
 #include "os/usersettings.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +196,62 @@ TEST(UserSettingsLockTest, AnEmptyLockIsRemovedOnceOldUnlessItIsNamed)
         EXPECT_EQ(QFile::exists(lockPath()), !c.removed);
         QFile::remove(lockPath());
     }
+}
+
+// While another writer's lock is on the store as the program starts, the program reads and
+// writes a copy; once the lock is gone, what it changed reaches the store, and what another
+// writer changed meanwhile is kept.
+TEST(UserSettingsLockTest, WritesMadeWhileTheStoreIsLockedReachItOnceTheLockIsGone)
+{
+    IsolatedEnvironment env;
+    env.apply();
+    {
+        QSettings store(userSettingsFile(), QSettings::IniFormat);
+        store.setValue(QStringLiteral("a"), 1);
+        store.setValue(QStringLiteral("b"), 2);
+        store.setValue(QStringLiteral("c"), 3);
+        store.setValue(QStringLiteral("g/same"), true);
+    }
+    {
+        QFile lock(lockPath());
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write("4242\nother-writer\nfar-away-host\n");
+    }
+    {
+        DeferredUserSettings deferred;
+        ASSERT_TRUE(deferred.active());
+        {
+            QSettings settings = userSettings();
+            settings.setValue(QStringLiteral("a"), 10);
+            settings.remove(QStringLiteral("b"));
+            settings.setValue(QStringLiteral("d"), QStringLiteral("new"));
+            settings.setValue(QStringLiteral("g/same"), true);
+        }
+        EXPECT_EQ(userSettings().value(QStringLiteral("a")).toInt(), 10);
+        EXPECT_EQ(QSettings(userSettingsFile(), QSettings::IniFormat).value("a").toInt(), 1)
+            << "the store waits";
+        EXPECT_FALSE(deferred.finish(false));
+        ASSERT_TRUE(deferred.active());
+
+        ASSERT_TRUE(QFile::remove(lockPath()));
+        {
+            // Another writer, once the lock is free.
+            QSettings store(userSettingsFile(), QSettings::IniFormat);
+            store.setValue(QStringLiteral("c"), 30);
+            store.setValue(QStringLiteral("g/same"), false);
+        }
+        EXPECT_TRUE(deferred.finish(false));
+        EXPECT_FALSE(deferred.active());
+    }
+    const QSettings store(userSettingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(store.value(QStringLiteral("a")).toInt(), 10);
+    EXPECT_FALSE(store.contains(QStringLiteral("b")));
+    EXPECT_EQ(store.value(QStringLiteral("c")).toInt(), 30);
+    EXPECT_EQ(store.value(QStringLiteral("d")).toString(), QStringLiteral("new"));
+    EXPECT_EQ(store.value(QStringLiteral("g/same")).toString(), QStringLiteral("false"))
+        << "a value the program wrote unchanged is not written";
+    EXPECT_EQ(userSettings().value(QStringLiteral("c")).toInt(), 30) << "the store is used again";
+    EXPECT_FALSE(QFile::exists(lockPath()));
 }
 
 } // namespace

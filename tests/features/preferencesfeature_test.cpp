@@ -91,6 +91,61 @@ TEST_F(Preferences, AnEmptyStoreShowsTheDefaults)
         false);
 }
 
+// A settings file edited by hand or damaged: a value of another type, out of range or not a
+// number is read as the key's default, and the dialog shows the defaults.
+TEST_F(Preferences, AValueOfAnotherTypeOrOutOfRangeReadsAsTheDefault)
+{
+    const struct
+    {
+        const char* key;
+        QVariant stored;
+    } cases[] = {
+        {"Dialogs/Preferences/MetronomeVolume", QStringLiteral("nan")},
+        {"Dialogs/Preferences/MetronomeVolume", QStringLiteral("1e308")},
+        {"Dialogs/Preferences/MetronomeVolume", QStringLiteral("-2")},
+        {"Dialogs/Preferences/MetronomeVolume", QStringLiteral("loud")},
+        {"updater/checkfreq", 9},
+        {"updater/checkfreq", QStringLiteral("weekly")},
+        {"SmoothCursor", QString()},
+        {"SmoothCursor", QStringLiteral("yes please")},
+        {"Dialogs/Preferences/MetronomeFirstBeatAccentuated", QStringLiteral("banana")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.stored.toString().toStdString());
+        settings().clear();
+        settings().setValue(QString::fromLatin1(c.key), c.stored);
+        PreferencesFeature feature(m_host.services());
+        EXPECT_TRUE(feature.smoothCursor());
+        EXPECT_FLOAT_EQ(feature.metronomeVolume(), 0.5f);
+        runDialog(
+            feature,
+            [](PreferencesForm& ui) {
+                EXPECT_EQ(ui.metronomeVolumeSlider->value(), 50);
+                EXPECT_TRUE(ui.checkUpdatesCheckBox->isChecked());
+                EXPECT_EQ(ui.checkUpdatesFreq->currentIndex(), 1);
+                EXPECT_TRUE(ui.smoothCursorckBox->isChecked());
+                EXPECT_FALSE(ui.metronomeFirstBeatAccentuatedCkBox->isChecked());
+            },
+            false);
+    }
+    // With updates off, the list shows the kept index only when it is one of the list's.
+    for (const QVariant& index : {QVariant(7), QVariant(QStringLiteral("x"))}) {
+        SCOPED_TRACE(index.toString().toStdString());
+        settings().clear();
+        settings().setValue(QStringLiteral("updater/checkfreq"), 0);
+        settings().setValue(QStringLiteral("Dialogs/Preferences/UpdaterCheckFreqComboIndex"),
+                            index);
+        PreferencesFeature feature(m_host.services());
+        runDialog(
+            feature,
+            [](PreferencesForm& ui) {
+                EXPECT_FALSE(ui.checkUpdatesCheckBox->isChecked());
+                EXPECT_EQ(ui.checkUpdatesFreq->currentIndex(), 1);
+            },
+            false);
+    }
+}
+
 TEST_F(Preferences, OkWithoutAChangeWritesNothing)
 {
     PreferencesFeature feature(m_host.services());

@@ -9,6 +9,7 @@
 #include "online/sessionkeystore.h"
 #include "online/webpage.h"
 #include "online/webview.h"
+#include "os/usersettings.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <sys/stat.h>
@@ -153,6 +155,68 @@ TEST_F(WebAccess, PageRequestsCarryLanguageProductAndUserIdOnlyOnTheLibraryHost)
     EXPECT_FALSE(foreign.header("Cookie").contains("UserID"))
         << foreign.header("Cookie").constData();
     EXPECT_EQ(foreign.header("Accept-Language"), "fr");
+}
+
+// The interface language as a settings file may hold it, read by the program's settings reader
+// and handed unread to the view and the program's requests: every request carries a plain
+// language tag, and a value that is none is dropped from the settings with one line on standard
+// error. The engine ends the program on a header it cannot send.
+TEST_F(WebAccess, ALanguageFromTheSettingsReachesTheHeadersOnlyAsAPlainTag)
+{
+    const QString fallback = QStringLiteral("de_CH");
+    const struct
+    {
+        const char* name;
+        QByteArray stored; // the line's value as it stands in the settings file
+        const char* read;  // what the settings reader gives
+        const char* sent;  // "Accept-Language" when the unread value is handed on
+    } cases[] = {
+        {"a tag", "fr", "fr", "fr"},
+        {"empty", "", "de_CH", "en"},
+        {"a line break", "\"fr\\nX: 1\"", "de_CH", "en"},
+        {"a NUL", "@String(fr\\0zz)", "de_CH", "en"},
+        {"bytes that are no text", "\xff\xfe", "de_CH", "en"},
+        {"bytes and a NUL", QByteArray("\xff\xfe\0zz", 5), "de_CH", "en"},
+        {"300 letters", QByteArray(300, 'a'), "de_CH", "en"},
+        {"a list", "\"en-US,fr;q=0.5\"", "de_CH", "en"},
+        {"the C locale", "C", "C", "en"},
+    };
+    const QString file = userSettingsFile();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(file, "[General]\nlang=" + c.stored + "\nkept=1\n");
+        const QString raw = userSettings().value(QStringLiteral("lang")).toString();
+
+        testing::internal::CaptureStderr();
+        const QString read = storedUserLanguage(fallback);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(read, QString::fromLatin1(c.read));
+        const bool plain = read != fallback;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), plain ? 0 : 1) << errors;
+        {
+            const QSettings stored(file, QSettings::IniFormat);
+            EXPECT_EQ(stored.contains(QStringLiteral("lang")), plain)
+                << "a value that is no tag is not kept for the next start";
+            EXPECT_EQ(stored.value(QStringLiteral("kept")).toInt(), 1);
+        }
+
+        EXPECT_EQ(NetworkAccessManager::acceptLanguage(raw), QString::fromLatin1(c.sent));
+        WebView::Settings settings = m_settings;
+        settings.language = raw;
+        WebView view(settings);
+        visit(view, serverUrl(QStringLiteral("/echo")), QStringLiteral("/echo"));
+        EXPECT_EQ(m_server.requestsTo(QStringLiteral("/echo")).back().header("Accept-Language"),
+                  c.sent);
+        QNetworkReply* reply =
+            view.networkAccessManager()->get(QNetworkRequest(serverUrl(QStringLiteral("/echo"))));
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        EXPECT_TRUE(finished.wait(WaitMs));
+        reply->deleteLater();
+        EXPECT_EQ(m_server.requestsTo(QStringLiteral("/echo")).back().header("Accept-Language"),
+                  c.sent);
+    }
+    QFile::remove(file);
 }
 
 TEST_F(WebAccess, CookiesSetByTheLibraryAreKeptSealedAndOnlyPersistentOnes)
