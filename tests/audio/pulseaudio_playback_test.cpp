@@ -282,6 +282,17 @@ TEST(PulseAudioPlaybackTest, AFrozenServerCostsOnlyTheSound)
             RecordProperty("longest_check_ms", int(longestCheck));
             EXPECT_LT(longestCheck, AtOnceMs);
         } else {
+            // The server's buffer takes a while to fill after the freeze, and until then the
+            // audio thread would take up the stop and end the feeder itself: the stop is asked
+            // once the feeder has stood still for half a second, with the audio thread held in
+            // the server's write.
+            ASSERT_TRUE(waitFor(
+                [&] {
+                    const auto before = sine.currentPosInSample();
+                    QThread::msleep(500);
+                    return sine.currentPosInSample() == before;
+                },
+                20000));
             // The abort waits for the frozen server for its limit.
             const qint64 abandoning = msTaken([&] {
                 backend->stop();

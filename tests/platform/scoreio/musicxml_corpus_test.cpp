@@ -252,20 +252,29 @@ std::vector<WrittenMeasure> writtenMeasures(const pugi::xml_document& doc)
 }
 
 // Notes the model holds in each bar over all tracks: [0] on plain beats, [1] on grace beats.
-std::vector<std::array<int, 2>> modelBars(const kv::Score& score)
+// Calls visit(bar index, beat) for every beat of the score, over all tracks, staves and voices.
+template <typename Visit>
+void forEachBeat(const kv::Score& score, Visit visit)
 {
-    std::vector<std::array<int, 2>> bars(std::size_t(score.barCount()));
     for (int t = 0; t < score.trackCount(); ++t) {
         const kv::Track* track = score.track(t);
         for (int b = 0; b < track->barCount(); ++b) {
             for (int s = 0; s < track->staffCount(); ++s) {
                 for (int v = 0; v < kv::Bar::VoiceCount; ++v) {
                     for (kv::Beat* beat : track->bar(b, s)->voice(v)->beats())
-                        bars[std::size_t(b)][beat->isGraced() ? 1 : 0] += beat->noteCount();
+                        visit(std::size_t(b), beat);
                 }
             }
         }
     }
+}
+
+std::vector<std::array<int, 2>> modelBars(const kv::Score& score)
+{
+    std::vector<std::array<int, 2>> bars(std::size_t(score.barCount()));
+    forEachBeat(score, [&](std::size_t b, const kv::Beat* beat) {
+        bars[b][beat->isGraced() ? 1 : 0] += beat->noteCount();
+    });
     return bars;
 }
 
@@ -273,19 +282,10 @@ std::vector<std::array<int, 2>> modelBars(const kv::Score& score)
 std::vector<int> modelRests(const kv::Score& score)
 {
     std::vector<int> bars(std::size_t(score.barCount()));
-    for (int t = 0; t < score.trackCount(); ++t) {
-        const kv::Track* track = score.track(t);
-        for (int b = 0; b < track->barCount(); ++b) {
-            for (int s = 0; s < track->staffCount(); ++s) {
-                for (int v = 0; v < kv::Bar::VoiceCount; ++v) {
-                    for (kv::Beat* beat : track->bar(b, s)->voice(v)->beats())
-                        bars[std::size_t(b)] +=
-                            beat->isRest() && !beat->isSlashed() &&
-                            beat->attribute(kv::attr::BeatHidden, utils::Variant(0)).getInt() == 0;
-                }
-            }
-        }
-    }
+    forEachBeat(score, [&](std::size_t b, const kv::Beat* beat) {
+        bars[b] += beat->isRest() && !beat->isSlashed() &&
+                   beat->attribute(kv::attr::BeatHidden, utils::Variant(0)).getInt() == 0;
+    });
     return bars;
 }
 
