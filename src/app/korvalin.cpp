@@ -250,6 +250,15 @@ bool Korvalin::loadUserSettings()
     return true;
 }
 
+int Korvalin::runEventLoop()
+{
+    // Qt ends the program when its last window closes only from inside the event loop: a
+    // window closed while the start ran events would leave a loop with nothing to end it.
+    if (m_mainWindowClosed)
+        return 0;
+    return exec();
+}
+
 bool Korvalin::isFirstRun() const
 {
     const QPoint unset(-5, -5);

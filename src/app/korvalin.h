@@ -111,7 +111,12 @@ public:
     // The start-up sequence: splash, the timed initialisation steps (one "Korvalin: Time for"
     // debug line after each), the main window, the kept library link and the messages of later
     // instances. True when the event loop may run. Defined in korvalinstartup.cpp with its steps.
+    // When the main window is closed while the start runs events, the rest of the start is left
+    // out and the event loop ends at once.
     bool start();
+    // The run's event loop; its result is the program's exit code. When the main window was
+    // closed before it began, it returns 0 without running.
+    int runEventLoop();
     // Start-up step: the property register on the common and per-user data folders, with the
     // program's default properties. Problems are written to standard error; true in every case.
     bool initRegister();
@@ -260,4 +265,6 @@ private:
     QString m_language;
     bool m_userSettingsLoaded = false;
     bool m_errorAlerted = false;
+    // Set once the close of the window made by initUserInterface is accepted.
+    bool m_mainWindowClosed = false;
 };

@@ -248,6 +248,7 @@ bool Korvalin::initUserInterface()
     auto window = std::make_unique<KorvalinWindow>(this);
     KorvalinWindow* raw = window.get();
     m_ownedWindow = std::move(window);
+    connect(raw, &KorvalinWindow::closed, this, [this] { m_mainWindowClosed = true; });
     setMainWindow(raw, [raw] { raw->updateUi(true); });
     insertStandardFeatures(
         raw->featureRegistry(), [this](const QString& line) { writeCommandStackLine(line); },
@@ -353,8 +354,14 @@ bool Korvalin::start()
     initUserInterface();
     trace("Initializing User Interface");
 
-    mainWindow()->show();
-    splash.finish(mainWindow());
+    // The window may be closed whenever events run, from its first show on: a closed window is
+    // not shown again, and nothing more is started for it.
+    if (!m_mainWindowClosed) {
+        mainWindow()->show();
+        splash.finish(mainWindow());
+    }
+    if (m_mainWindowClosed)
+        return true;
 
     if (offerUpdate())
         return false;

@@ -154,5 +154,5 @@ int realMain(int& argc, char** argv, MessagePresenter& messages, const StartSequ
 
     if (!start || !start(app))
         return -1;
-    return app.exec();
+    return app.runEventLoop();
 }

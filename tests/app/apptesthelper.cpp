@@ -11,9 +11,11 @@
 #include "widgets/scriptedmessagepresenter.h"
 #include "widgets/tabwidget.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLocalSocket>
+#include <QMainWindow>
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
@@ -118,11 +120,15 @@ int runRealMain(int& argc, char** argv)
 // PLENORA_TEST_WAIT_FOR_LINK set to a number, when that many links have been handed on. With
 // PLENORA_TEST_WAIT_FOR_OPENS set to a number instead, it ends when that many asks to open have
 // been answered with a tab or a box and nothing else waits; each tab's name is reported first
-// ("tab:" and the name).
+// ("tab:" and the name). With PLENORA_TEST_CLOSE_ON_SHOW set to "close" (the window's close, as
+// a window manager asks it) or "quit" (File > Quit), the window is closed that way at the first
+// events that run once it shows ("closing" is reported), and the event loop is left to end by
+// itself.
 int runStart(int& argc, char** argv)
 {
     const int wait = qEnvironmentVariableIntValue("PLENORA_TEST_WAIT_FOR_LINK");
     const int opens = qEnvironmentVariableIntValue("PLENORA_TEST_WAIT_FOR_OPENS");
+    const QByteArray closeOnShow = qgetenv("PLENORA_TEST_CLOSE_ON_SHOW");
     ScriptedMessagePresenter boxes;
     for (const QByteArray& answer : qgetenv("PLENORA_TEST_ANSWERS").split(',')) {
         if (answer == "yes")
@@ -130,7 +136,23 @@ int runStart(int& argc, char** argv)
         else if (answer == "abort")
             boxes.enqueue(QMessageBox::Abort);
     }
-    const int code = realMain(argc, argv, boxes, [wait, opens, &boxes](Korvalin& app) {
+    const int code = realMain(argc, argv, boxes, [wait, opens, closeOnShow, &boxes](Korvalin& app) {
+        if (!closeOnShow.isEmpty()) {
+            auto* watch = new QTimer(&app);
+            QObject::connect(watch, &QTimer::timeout, &app, [&app, watch, closeOnShow] {
+                QMainWindow* window = app.mainWindow();
+                if (!window || !window->isVisible())
+                    return;
+                watch->stop();
+                say("closing");
+                auto* quit = window->findChild<QAction*>(QStringLiteral("actionFileQuit"));
+                if (closeOnShow == "quit" && quit)
+                    quit->trigger();
+                else
+                    window->close();
+            });
+            watch->start(0);
+        }
         const bool started = app.start();
         auto* window = qobject_cast<KorvalinWindow*>(app.mainWindow());
         PlenoraFeature* library = window ? window->feature<PlenoraFeature>() : nullptr;
@@ -158,7 +180,7 @@ int runStart(int& argc, char** argv)
             return started;
         }
         // The start has the waiting links opened from the event loop, before this.
-        if (wait <= 0 || !library)
+        if ((wait <= 0 || !library) && closeOnShow.isEmpty())
             QTimer::singleShot(0, &app, &QCoreApplication::quit);
         return started;
     });

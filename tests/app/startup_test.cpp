@@ -342,6 +342,42 @@ TEST(StartupTest, APreviousCrashDoesNotStopTheStart)
     EXPECT_TRUE(readText(coreLog).contains(QStringLiteral("PREVIOUS RUN DID NOT QUIT CLEANLY")));
 }
 
+// The main window closed while the start still runs events, by its close button (as a window
+// manager asks) or by File > Quit: the program ends by itself with status 0, its core log closed
+// as at a normal end, and lets the next start have the single instance.
+TEST(StartupTest, TheWindowClosedDuringTheStartEndsTheProgram)
+{
+    for (const char* how : {"close", "quit"}) {
+        SCOPED_TRACE(how);
+        IsolatedEnvironment env;
+        QProcessEnvironment vars = quietEnvironment(env, false);
+        vars.insert(QStringLiteral("PLENORA_TEST_CLOSE_ON_SHOW"), QString::fromLatin1(how));
+        QProcess process;
+        process.setProcessEnvironment(vars);
+        process.start(Helper, {QStringLiteral("start")});
+        // A program left running with its window closed never ends by itself.
+        const bool ended = process.waitForFinished(30000);
+        if (!ended) {
+            process.kill();
+            process.waitForFinished();
+        }
+        EXPECT_TRUE(ended) << "still running 30 s after its window was closed";
+        if (!ended)
+            continue;
+        ASSERT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
+        const QStringList out = QString::fromUtf8(process.readAllStandardOutput())
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        EXPECT_EQ(out, (QStringList{QStringLiteral("closing"), QStringLiteral("started")}));
+        const QString coreLog = findFile(env.path("data"), QStringLiteral("core.log"));
+        EXPECT_TRUE(readText(coreLog).trimmed().endsWith(QStringLiteral("=== QUIT ===")));
+
+        const StartRun next = runStart(env);
+        EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
+        EXPECT_TRUE(next.out.contains(QStringLiteral("started"))) << "the next start runs itself";
+    }
+}
+
 TEST(StartupTest, OpensALibraryLinkFromTheCommandLine)
 {
     struct Case
