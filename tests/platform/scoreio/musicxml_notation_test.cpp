@@ -1294,6 +1294,44 @@ TEST_F(MusicXmlNotation, AStringNumberPutsTheNoteOnItsString)
     }
 }
 
+// A chord of G#4 and Ab4 (one key) with only the Ab tied on: the tie continues the Ab, on a
+// piano and on a guitar without tablature, whichever of the two the file writes first.
+TEST_F(MusicXmlNotation, ATieBetweenUnisonsContinuesTheNoteOnItsStep)
+{
+    const std::string start = "<tie type=\"start\"/>";
+    const std::string stop = "<tie type=\"stop\"/>";
+    const std::string chord = "<chord/>";
+    for (const char* instrument : {"Piano", "Guitar"}) {
+        for (const bool sharpFirst : {true, false}) {
+            SCOPED_TRACE(std::string(instrument) + (sharpFirst ? ", G# first" : ", Ab first"));
+            const std::string sharp = note("G#4", 2, {}, sharpFirst ? "" : chord);
+            const std::string flat = note("Ab4", 2, {}, (sharpFirst ? chord : "") + start);
+            auto s = load(
+                score({{"",
+                        {(sharpFirst ? sharp + flat : flat + sharp) + note("Ab4", 2, {}, stop)},
+                        std::string("<score-instrument id=\"I\"><instrument-name>") + instrument +
+                            "</instrument-name></score-instrument>"}}));
+            EXPECT_TRUE(s->loadWarnings().empty());
+            kv::Beat* first = beat(*s, 0, 0);
+            ASSERT_EQ(first->noteCount(), 2);
+            const kv::Note* tiedOn = beat(*s, 0, 1)->note(0);
+            ASSERT_TRUE(tiedOn->isTieDestination());
+            for (const kv::Note* n : first->notes()) {
+                const bool isFlat = n->displayedName().step == 5;
+                SCOPED_TRACE(isFlat ? "Ab" : "G#");
+                EXPECT_EQ(n->pitch(), 68);
+                EXPECT_EQ(n->isTieOrigin(), isFlat);
+                EXPECT_EQ(n->tieDestination(), isFlat ? tiedOn : nullptr);
+                if (isFlat) {
+                    EXPECT_EQ(tiedOn->tieOrigin(), n);
+                    // Played on the string of the note it holds on.
+                    EXPECT_EQ(tiedOn->string(), n->string());
+                }
+            }
+        }
+    }
+}
+
 TEST_F(MusicXmlNotation, DrumNotesTakeTheirSoundFromTheInstrumentAndTheirLineFromTheFile)
 {
     const auto unpitched = [](const char* step, int octave, const char* instrument) {
@@ -2300,7 +2338,13 @@ TEST_F(MusicXmlNotation, EveryNoteIsReadAsTheFileWritesIt)
          "piano",
          {{0, 4}, {0, 3}},
          {"Gx4:70", "Cbb4:58", "Db4:61", "E#4:65", "Fx4:67", "Abb4:66", "Bx4:73"},
-         "6 notes are altered by microtones or triple sharps or flats"},
+         "4 notes are altered by microtones, which"},
+        {"triple sharps and flats, which their signs write",
+         {"", {written("G", "3", 4, 2, "half") + written("A", "-3", 4, 2, "half")}},
+         "piano",
+         {{0, 2}},
+         {"Gx4:70", "Abb4:66"},
+         ""},
         {"an enharmonic unison on two strings, and one pitch written twice",
          {"",
           {written("G", "1", 4, 4, "whole",
