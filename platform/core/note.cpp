@@ -223,15 +223,9 @@ bool Note::sameLine(const Note& other) const
 
 Note* Note::tieDestination() const
 {
-    const Beat* next = m_beat ? m_beat->nextBeat(Beat::CrossBars | Beat::SkipGraces) : nullptr;
-    if (!next)
-        return nullptr;
-    for (int i = 0; i < next->noteCount(); ++i) {
-        Note* n = next->note(i);
-        if (n->isTieDestination() && sameLine(*n))
-            return n;
-    }
-    return nullptr;
+    Note* n =
+        counterpartIn(m_beat ? m_beat->nextBeat(Beat::CrossBars | Beat::SkipGraces) : nullptr);
+    return n && n->isTieDestination() ? n : nullptr;
 }
 
 void Note::setHidden(bool on)

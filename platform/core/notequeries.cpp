@@ -9,28 +9,54 @@
 
 namespace kv {
 
+Note* Note::likeliestIn(const Beat& beat) const
+{
+    Note* best = nullptr;
+    int matches = 0;
+    for (int i = 0; i < beat.noteCount(); ++i) {
+        if (sameLine(*beat.note(i))) {
+            best = best ? best : beat.note(i);
+            ++matches;
+        }
+    }
+    // Strings are one note each; a pitch held once needs no spelling to be found.
+    if (matches < 2 || m_string != NoString)
+        return best;
+    const int step = displayedName().step;
+    int bestScore = -1;
+    for (int i = 0; i < beat.noteCount(); ++i) {
+        Note* n = beat.note(i);
+        if (!sameLine(*n))
+            continue;
+        const int score =
+            2 * int(n->displayedName().step == step) + int(n->m_writtenString == m_writtenString);
+        if (score > bestScore) {
+            best = n;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+Note* Note::counterpartIn(const Beat* beat) const
+{
+    if (!beat)
+        return nullptr;
+    Note* n = likeliestIn(*beat);
+    // One pitch on two steps in this beat: only one of them goes on to the other beat's note.
+    if (n && m_string == NoString && n->likeliestIn(*m_beat) != this)
+        return nullptr;
+    return n;
+}
+
 Note* Note::nextNote(int flags) const
 {
-    const Beat* next = m_beat ? m_beat->nextBeat(flags) : nullptr;
-    if (!next)
-        return nullptr;
-    for (int i = 0; i < next->noteCount(); ++i) {
-        if (sameLine(*next->note(i)))
-            return next->note(i);
-    }
-    return nullptr;
+    return counterpartIn(m_beat ? m_beat->nextBeat(flags) : nullptr);
 }
 
 Note* Note::previousNote(int flags) const
 {
-    const Beat* previous = m_beat ? m_beat->previousBeat(flags) : nullptr;
-    if (!previous)
-        return nullptr;
-    for (int i = 0; i < previous->noteCount(); ++i) {
-        if (sameLine(*previous->note(i)))
-            return previous->note(i);
-    }
-    return nullptr;
+    return counterpartIn(m_beat ? m_beat->previousBeat(flags) : nullptr);
 }
 
 Note* Note::tieOrigin() const
@@ -151,6 +177,18 @@ NoteName Note::displayedName() const
 NoteAccidental Note::displayedAccidental() const
 {
     return NoteAccidental(displayedName().accidental);
+}
+
+int Note::displayedAlteration() const
+{
+    const NoteName name = displayedName();
+    const int alteration = name.accidental - Natural;
+    // The name is the spelling's whenever it keeps its step and sign: the written pitch then
+    // lies beyond the sign as the spelling says.
+    if (m_spelling.beyond != 0 && name.step == m_spelling.step &&
+        name.accidental == m_spelling.accidental)
+        return alteration + m_spelling.beyond;
+    return alteration;
 }
 
 int Note::displayedStaffLine() const

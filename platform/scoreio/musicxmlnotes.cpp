@@ -145,9 +145,9 @@ bool chordHasOtherHeads(const pugi::xml_node& note)
 }
 
 // The file's spelling of a pitched note: step, alteration and whether its accidental is printed.
-// The step stays the written one; an alteration no sign stands for (a microtone, a triple sharp
-// or flat) draws the nearest sign there is, the one of the semitones it sounds. Returns whether
-// the note has such an alteration.
+// The step stays the written one; a triple sharp or flat is a double one and a semitone beyond
+// it, and a microtone draws the nearest sign there is, the one of the semitone it sounds.
+// Returns whether the note has a microtone.
 bool readSpelling(const pugi::xml_node& note, Note& n)
 {
     const pugi::xml_node pitch = note.child("pitch");
@@ -164,7 +164,7 @@ bool readSpelling(const pugi::xml_node& note, Note& n)
     // Every key spells a natural note by its letter: only altered or marked notes need more.
     if (semitones != 0 || shown)
         n.setSpelling({step, Natural + sign, shown, semitones - sign});
-    return alter != double(semitones) || sign != semitones;
+    return alter != double(semitones);
 }
 
 // Whether a pitched note the beat already holds at that pitch is written on another step or
@@ -192,6 +192,40 @@ bool isUnisonOfChord(const pugi::xml_node& note, const Beat& beat, int pitch, in
             return false;
     }
     return true;
+}
+
+// A tie stop makes the note the end of a tie, written as <tie> or as <tied> in <notations>.
+bool endsTie(const pugi::xml_node& note)
+{
+    for (pugi::xml_node tie : note.children("tie")) {
+        if (std::string(tie.attribute("type").value()) == "stop")
+            return true;
+    }
+    for (pugi::xml_node notations : note.children("notations")) {
+        for (pugi::xml_node tied : notations.children("tied")) {
+            if (std::string(tied.attribute("type").value()) == "stop")
+                return true;
+        }
+    }
+    return false;
+}
+
+// The string of the note a tied note without tablature continues: the previous beat's note at
+// its pitch, on its written step where that beat holds the pitch more than once; -1 for none.
+int tiedString(const pugi::xml_node& note, const Beat& beat, int pitch)
+{
+    const Beat* previous = beat.previousBeat(Beat::CrossBars | Beat::SkipGraces);
+    if (!previous || !endsTie(note))
+        return Note::NoString;
+    const int step = stepIndex(childText(note.child("pitch"), "step"));
+    int string = Note::NoString;
+    for (const Note* other : previous->notes()) {
+        if (other->pitch() != pitch)
+            continue;
+        if (string == Note::NoString || other->displayedName().step == step)
+            string = other->string();
+    }
+    return string;
 }
 
 } // namespace
@@ -624,12 +658,14 @@ Note* MusicXmlReader::addNote(const pugi::xml_node& note, PartState& state, Beat
             ++m_losses.noPitch;
             return nullptr;
         }
-        // No tablature: the lowest fret on a free string.
+        // No tablature: the lowest fret on a free string; a tied note keeps the string of the
+        // note it continues.
         int bestString = -1;
         int bestFret = 100;
+        const int tied = tiedString(note, *beat, midi);
         for (int string = strings - 1; string >= 0; --string) {
             const int fret = midi - track.tuning().tuning(string) - track.capoFret();
-            if (fret < 0 || fret > 24 || fret >= bestFret)
+            if (fret < 0 || fret > 24 || (fret >= bestFret && string != tied))
                 continue;
             bool used = false;
             for (Note* other : beat->notes())
@@ -637,6 +673,8 @@ Note* MusicXmlReader::addNote(const pugi::xml_node& note, PartState& state, Beat
             if (!used) {
                 bestString = string;
                 bestFret = fret;
+                if (string == tied)
+                    break;
             }
         }
         Note* n = bestString >= 0 ? beat->addStringedNote(bestString, bestFret) : nullptr;
@@ -701,9 +739,8 @@ std::string MusicXmlReader::lossWarning(const Losses& losses)
                    " notes were left out: the instrument has no such string and fret";
     if (losses.unsignedAlters > 0)
         warning += (warning.empty() ? "" : "; ") + std::to_string(losses.unsignedAlters) +
-                   " notes are altered by microtones or triple sharps or flats, which the music "
-                   "font has no sign for: each is drawn with the nearest sign, and a microtone "
-                   "sounds the nearest semitone";
+                   " notes are altered by microtones, which the music font has no sign for: "
+                   "each is drawn with the nearest sign and sounds the nearest semitone";
     if (losses.repitched > 0)
         warning += (warning.empty() ? "" : "; ") + std::to_string(losses.repitched) +
                    " tablature notes sound their string and fret, not the pitch written for them";
@@ -807,19 +844,10 @@ void MusicXmlReader::readSlurs(const pugi::xml_node& note, PartState& state, Bea
 
 namespace {
 
-// A tie stop makes the note the end of a tie, written as <tie> or as <tied> in <notations>.
 void readTieEnds(const pugi::xml_node& note, Note& n)
 {
-    for (pugi::xml_node tie : note.children("tie")) {
-        if (std::string(tie.attribute("type").value()) == "stop")
-            n.setTieDestination(true);
-    }
-    for (pugi::xml_node notations : note.children("notations")) {
-        for (pugi::xml_node tied : notations.children("tied")) {
-            if (std::string(tied.attribute("type").value()) == "stop")
-                n.setTieDestination(true);
-        }
-    }
+    if (endsTie(note))
+        n.setTieDestination(true);
 }
 
 // The head's shape and fill, a dead note's cross, and the parentheses of a ghost note.

@@ -370,7 +370,7 @@ private:
         // string and fret pairs the instrument does not have.
         long long repitched = 0;
         long long invalidFrets = 0;
-        // Notes whose alteration no sign of the music font stands for.
+        // Notes altered by microtones, which no sign of the music font stands for.
         long long unsignedAlters = 0;
     };
     // The warning line for the losses, empty when every note was kept whole.

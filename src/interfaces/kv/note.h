@@ -177,7 +177,7 @@ public:
     bool setOrnamentPlacement(int placement);
     int technicalPlacement() const { return m_technicalPlacement; }
     bool setTechnicalPlacement(int placement);
-    // Tied to the same string (stringed) or pitch of the previous beat.
+    // Tied to the note on the same string (stringed) or step of the previous beat.
     bool isTieDestination() const { return m_tieDestination; }
     void setTieDestination(bool on);
     // The next beat carries a tied note continuing this one.
@@ -267,8 +267,10 @@ public:
     // other than 0 or one more semitone on the side of a double sharp or double flat.
     bool setSpelling(const Spelling& spelling);
 
-    // Chains (notequeries.cpp). The next / previous note is the note on the same string (or
-    // pitch, off stringed tracks) in the next / previous beat of the voice (Beat::WalkFlags).
+    // Chains (notequeries.cpp). The next / previous note is the note on the same string in the
+    // next / previous beat of the voice (Beat::WalkFlags); off stringed tracks it is the note at
+    // the same pitch, and where either beat holds that pitch more than once (an enharmonic
+    // unison, one pitch on two written strings), the one written on the same step and string.
     Note* nextNote(int flags = Beat::CrossBars | Beat::SkipGraces) const;
     Note* previousNote(int flags = Beat::CrossBars | Beat::SkipGraces) const;
     // The note whose tie ends on this one, and both ends of the tie chain through this note.
@@ -302,12 +304,20 @@ public:
     int displayedPitch() const;
     NoteName displayedName() const;
     NoteAccidental displayedAccidental() const;
+    // Semitones the written note stands from its letter: those of its displayed accidental, or
+    // three for the triple sharp or flat its spelling writes.
+    int displayedAlteration() const;
     int displayedStaffLine() const;
 
 private:
     void changed();
     bool setChoice(int& field, int value, int low, int high);
     bool sameLine(const Note& other) const;
+    // The note of `beat` on this note's line that is also its own counterpart in this note's
+    // beat (see nextNote); null without one.
+    Note* counterpartIn(const Beat* beat) const;
+    // The note of `beat` on this note's line nearest its written step and string.
+    Note* likeliestIn(const Beat& beat) const;
 
     Beat* m_beat;
     int m_string;

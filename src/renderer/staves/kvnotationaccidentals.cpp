@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -42,6 +43,19 @@ void appendOnce(QVector<int>& lines, int line)
         lines.append(line);
 }
 
+// The signs of an alteration of -3..3 semitones on a line: a triple sharp (flat) is a sharp
+// (flat) left of a double one.
+void appendSigns(NotationBeatLayout& record, int alteration, int line)
+{
+    const int sign =
+        std::clamp(alteration, kv::DoubleFlat - kv::Natural, kv::DoubleSharp - kv::Natural);
+    appendOnce(linesOf(record, kv::NoteAccidental(kv::Natural + sign)), line);
+    if (sign == alteration)
+        return;
+    appendOnce(linesOf(record, kv::NoteAccidental(alteration > 0 ? kv::Sharp : kv::Flat)), line);
+    appendOnce(record.tripleLines, line);
+}
+
 // A hash keyed by line, visited in ascending line order.
 template <typename T>
 std::map<int, T> byLine(const QHash<int, T>& hash)
@@ -61,7 +75,7 @@ void KVStandardNotationRenderer::prepareAccidentals(NotationBarEntry& entry) con
     if (!track || (track->type() & 0xc00) != 0)
         return;
     const kv::KeySignature key = kv::Music::keySignatureForBar(bar);
-    std::map<int, kv::NoteAccidental> state; // line → accidental last written in the bar
+    std::map<int, int> state; // line → alteration last written in the bar
 
     // Each voice's records ascend by offset: one cursor a voice walks them beside the offsets.
     std::vector<size_t> next(entry.voices.size(), 0);
@@ -75,9 +89,9 @@ void KVStandardNotationRenderer::prepareAccidentals(NotationBarEntry& entry) con
                 NotationBeatLayout& r = *layouts[i];
                 if (r.isRest())
                     continue;
-                LineMap<kv::NoteAccidental> front;
+                LineMap<int> front;
                 auto visit = [&](int line, const kv::Note* note, bool backPass) {
-                    kv::NoteAccidental shown = note->displayedAccidental();
+                    int shown = note->displayedAlteration();
                     int step = note->displayedName().step;
                     const bool natural = note->isHarmonic() && note->harmonic().type == 0;
                     if (natural && track->isStringed()) {
@@ -85,27 +99,26 @@ void KVStandardNotationRenderer::prepareAccidentals(NotationBarEntry& entry) con
                         // that of the sounding pitch.
                         kv::NoteName name;
                         harmonicLine(note, &name);
-                        shown = name.accidental;
+                        shown = name.accidental - kv::Natural;
                         step = name.step;
                     }
                     const auto known = state.find(line);
-                    const kv::NoteAccidental expected =
-                        known != state.end() ? known->second
-                                             : kv::NoteAccidental(key.getAccidentalForNote(step));
+                    const int expected = known != state.end()
+                                             ? known->second
+                                             : key.getAccidentalForNote(step) - kv::Natural;
                     if (!note->isTieDestination()) {
                         if (expected != shown || note->spelling().shown)
-                            linesOf(r, shown).append(line);
+                            appendSigns(r, shown, line);
                         state[line] = shown;
                     }
                     if (!backPass) {
                         front.insert(line, shown);
                     } else {
                         const bool inFront = front.contains(line);
-                        const kv::NoteAccidental other =
-                            front.value(line, kv::NoteAccidental(kv::Natural));
+                        const int other = front.value(line, 0);
                         if (!inFront || other != shown) {
-                            appendOnce(linesOf(r, shown), line);
-                            appendOnce(linesOf(r, other), line);
+                            appendSigns(r, shown, line);
+                            appendSigns(r, other, line);
                         }
                     }
                     // An artificial harmonic's sounding note has its own accidental on its
@@ -114,13 +127,13 @@ void KVStandardNotationRenderer::prepareAccidentals(NotationBarEntry& entry) con
                         kv::NoteName name;
                         const int h = harmonicLine(note, &name);
                         const auto knownH = state.find(h);
-                        const kv::NoteAccidental expectedH =
+                        const int expectedH =
                             knownH != state.end()
                                 ? knownH->second
-                                : kv::NoteAccidental(key.getAccidentalForNote(name.step));
-                        if (expectedH != kv::NoteAccidental(name.accidental))
+                                : key.getAccidentalForNote(name.step) - kv::Natural;
+                        if (expectedH != name.accidental - kv::Natural)
                             linesOf(r, name.accidental).append(h);
-                        state[h] = name.accidental;
+                        state[h] = name.accidental - kv::Natural;
                     }
                 };
                 // Ascending line order, so the same chord always gives the same accidentals.
@@ -235,46 +248,65 @@ void KVStandardNotationRenderer::placeAccidentalColumns(
 
     // Placed in the frame of the leftmost chord; each chord stores them in its own.
     std::vector<QRect> placed;
-    std::map<std::pair<int, int>, QPointF> shared; // (glyph, line) → position
+    // (glyph, line, part of a triple sign) → position
+    std::map<std::tuple<int, int, bool>, QPointF> shared;
     std::vector<int> minXs(records.size(), 0);
     const int spacing = int(m_style.accidentalIntersSpacing * float(ls));
+    auto place = [&](const Kind& kind, size_t k, int line) {
+        NotationBeatLayout& r = *records[k];
+        const int glyph = r.graceType != 0 ? kind.graceGlyph : kind.glyph;
+        const QRect ink = glyphInkRect(glyph).toRect();
+        const QPoint anchor = glyphLeftAnchor(glyph).toPoint();
+        // A glyph without ink (a missing font) still moves its column by a pixel per step.
+        const int step = std::max(1, ink.width());
+        // The same accidental on the same line (a head two voices share) is drawn once, by the
+        // chord that placed it; this one keeps the room for it.
+        const std::tuple<int, int, bool> key{glyph, line, r.tripleLines.contains(line)};
+        const auto same = shared.find(key);
+        if (same != shared.end()) {
+            minXs[k] = std::min(minXs[k], int(same->second.x()) - frames[k]);
+            return;
+        }
+        const int t = (line * ls) / 2;
+        const int x = -ink.width();
+        const int y = t - anchor.y();
+        QRect candidate(x - anchor.x() + ink.left(), y - anchor.y() + ink.top(),
+                        ink.width() + spacing, ink.height());
+        for (size_t i = 0; i < placed.size();) {
+            if (candidate.intersects(placed[i])) {
+                candidate.translate(-step, 0);
+                i = 0;
+            } else {
+                ++i;
+            }
+        }
+        placed.push_back(candidate);
+        shared[key] = QPointF(candidate.left() + anchor.x(), candidate.top() + anchor.y());
+        const QPointF position(candidate.left() + anchor.x() - frames[k],
+                               candidate.top() + anchor.y());
+        (r.*kind.positions).append(position);
+        if (position.x() < minXs[k])
+            minXs[k] = int(position.x());
+    };
+    // The double sign of a triple sharp or flat is placed first, next to its head, so that its
+    // single sign stands left of it.
+    const auto isDouble = [](const Kind& kind) {
+        return kind.lines == &NotationBeatLayout::doubleSharpLines ||
+               kind.lines == &NotationBeatLayout::doubleFlatLines;
+    };
+    for (const Kind& kind : kinds) {
+        for (size_t k = 0; k < records.size() && isDouble(kind); ++k) {
+            for (int line : records[k]->*kind.lines) {
+                if (records[k]->tripleLines.contains(line))
+                    place(kind, k, line);
+            }
+        }
+    }
     for (const Kind& kind : kinds) {
         for (size_t k = 0; k < records.size(); ++k) {
-            NotationBeatLayout& r = *records[k];
-            const int glyph = r.graceType != 0 ? kind.graceGlyph : kind.glyph;
-            const QRect ink = glyphInkRect(glyph).toRect();
-            const QPoint anchor = glyphLeftAnchor(glyph).toPoint();
-            // A glyph without ink (a missing font) still moves its column by a pixel per step.
-            const int step = std::max(1, ink.width());
-            for (int line : r.*kind.lines) {
-                // The same accidental on the same line (a head two voices share) is drawn once,
-                // by the chord that placed it; this one keeps the room for it.
-                const auto same = shared.find({glyph, line});
-                if (same != shared.end()) {
-                    minXs[k] = std::min(minXs[k], int(same->second.x()) - frames[k]);
-                    continue;
-                }
-                const int t = (line * ls) / 2;
-                const int x = -ink.width();
-                const int y = t - anchor.y();
-                QRect candidate(x - anchor.x() + ink.left(), y - anchor.y() + ink.top(),
-                                ink.width() + spacing, ink.height());
-                for (size_t i = 0; i < placed.size();) {
-                    if (candidate.intersects(placed[i])) {
-                        candidate.translate(-step, 0);
-                        i = 0;
-                    } else {
-                        ++i;
-                    }
-                }
-                placed.push_back(candidate);
-                shared[{glyph, line}] =
-                    QPointF(candidate.left() + anchor.x(), candidate.top() + anchor.y());
-                const QPointF position(candidate.left() + anchor.x() - frames[k],
-                                       candidate.top() + anchor.y());
-                (r.*kind.positions).append(position);
-                if (position.x() < minXs[k])
-                    minXs[k] = int(position.x());
+            for (int line : records[k]->*kind.lines) {
+                if (!isDouble(kind) || !records[k]->tripleLines.contains(line))
+                    place(kind, k, line);
             }
         }
     }

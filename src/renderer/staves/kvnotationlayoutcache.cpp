@@ -250,8 +250,8 @@ void writeRecord(Writer& w, const NotationBeatLayout& r)
     w.integer(r.tupletBracket ? 1 : 0);
     w.integer(r.secondaryTuplet.first);
     w.integer(r.secondaryTuplet.second);
-    for (const QVector<int>* lines :
-         {&r.sharpLines, &r.doubleSharpLines, &r.flatLines, &r.doubleFlatLines, &r.naturalLines})
+    for (const QVector<int>* lines : {&r.sharpLines, &r.doubleSharpLines, &r.flatLines,
+                                      &r.doubleFlatLines, &r.naturalLines, &r.tripleLines})
         w.intSet(*lines);
     w.intMap(r.leftFingerings);
     w.intMap(r.rightFingerings);
@@ -310,8 +310,8 @@ void readRecord(Reader& in, NotationBeatLayout& r)
     r.tupletBracket = in.integer() != 0;
     r.secondaryTuplet.first = in.integer();
     r.secondaryTuplet.second = in.integer();
-    for (QVector<int>* lines :
-         {&r.sharpLines, &r.doubleSharpLines, &r.flatLines, &r.doubleFlatLines, &r.naturalLines})
+    for (QVector<int>* lines : {&r.sharpLines, &r.doubleSharpLines, &r.flatLines,
+                                &r.doubleFlatLines, &r.naturalLines, &r.tripleLines})
         in.intVector(*lines);
     in.intMap(r.leftFingerings);
     in.intMap(r.rightFingerings);

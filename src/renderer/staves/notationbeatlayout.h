@@ -108,6 +108,8 @@ struct NotationBeatLayout
     QVector<int> flatLines;
     QVector<int> doubleFlatLines;
     QVector<int> naturalLines;
+    // Lines of a triple sharp or flat: the line's sharp (flat) stands left of its double sign.
+    QVector<int> tripleLines;
     QHash<int, int> leftFingerings;
     QHash<int, int> rightFingerings;
     QVector<QPointF> sharpPositions;

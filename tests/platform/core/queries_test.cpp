@@ -120,6 +120,50 @@ TEST(NoteQueries, TieHammerOnAndSlideChains)
     }
 }
 
+// G#4 and Ab4 sound one key: a chain goes on from the note written on the same step, and a
+// tie on to one of them leaves the other untied.
+TEST(NoteQueries, UnisonsOnTwoStepsChainByTheirStep)
+{
+    const struct
+    {
+        const char* name;
+        bool sharpFollows; // the second chord holds the G# as well
+        bool spellSecond;  // the second chord's notes are spelled (else by the key: G#)
+    } cases[] = {
+        {"a chord of both, then the Ab alone", false, true},
+        {"a chord of both, then both", true, true},
+        {"a chord of both, then one spelled by the key", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto score = ScoreBuilder().bars(1).track("piano").at(0).beats("2@68 2@68").build();
+        kv::Beat* first = score->track(0)->bar(0)->voice(0)->beat(0);
+        kv::Beat* second = score->track(0)->bar(0)->voice(0)->beat(1);
+        kv::Note* sharp = first->note(0);
+        sharp->setSpelling({4, kv::Sharp});
+        kv::Note* flat = first->addUnisonNote(68);
+        ASSERT_NE(flat, nullptr);
+        flat->setSpelling({5, kv::Flat});
+        kv::Note* tied = second->note(0);
+        if (c.spellSecond)
+            tied->setSpelling({5, kv::Flat});
+        kv::Note* sharpAfter = c.sharpFollows ? second->addUnisonNote(68) : nullptr;
+        if (sharpAfter)
+            sharpAfter->setSpelling({4, kv::Sharp});
+        tied->setTieDestination(true);
+        kv::Note* origin = c.spellSecond ? flat : sharp;
+        kv::Note* other = c.spellSecond ? sharp : flat;
+        EXPECT_EQ(tied->tieOrigin(), origin);
+        EXPECT_EQ(tied->previousNote(), origin);
+        EXPECT_EQ(origin->tieDestination(), tied);
+        EXPECT_EQ(other->tieDestination(), nullptr);
+        EXPECT_FALSE(other->isTieOrigin());
+        EXPECT_EQ(other->nextNote(), sharpAfter);
+        EXPECT_EQ(origin->lastNoteOfTieChain(), tied);
+        EXPECT_EQ(other->lastNoteOfTieChain(), other);
+    }
+}
+
 TEST(BeatQueries, LegatoRunsToTheNextBeatAcrossBarsAndGraces)
 {
     auto score = ScoreBuilder()

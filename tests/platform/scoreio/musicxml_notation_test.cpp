@@ -15,6 +15,8 @@
 #include "kv/track.h"
 #include "kv/voice.h"
 #include "renderer/interfaces/kvbarnumbering.h"
+#include "soundengine/performer.h"
+#include "soundengine/scorecompiler.h"
 
 #include <QFile>
 #include <QString>
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -1294,6 +1297,60 @@ TEST_F(MusicXmlNotation, AStringNumberPutsTheNoteOnItsString)
     }
 }
 
+// A chord of G#4 and Ab4 (one key) with only the Ab tied on: the tie continues the Ab, on a
+// piano whichever of the two the file writes first, and on a guitar without tablature, which
+// gives the first of them the lowest fret.
+TEST_F(MusicXmlNotation, ATieBetweenUnisonsContinuesTheNoteOnItsStep)
+{
+    const std::string start = "<tie type=\"start\"/>";
+    const std::string stop = "<tie type=\"stop\"/>";
+    const std::string chord = "<chord/>";
+    const struct
+    {
+        const char* instrument;
+        bool sharpFirst;
+    } cases[] = {{"Piano", true}, {"Piano", false}, {"Guitar", true}};
+    for (const auto& [instrument, sharpFirst] : cases) {
+        SCOPED_TRACE(std::string(instrument) + (sharpFirst ? ", G# first" : ", Ab first"));
+        const std::string sharp = note("G#4", 2, {}, sharpFirst ? "" : chord);
+        const std::string flat = note("Ab4", 2, {}, (sharpFirst ? chord : "") + start);
+        auto s =
+            load(score({{"",
+                         {(sharpFirst ? sharp + flat : flat + sharp) + note("Ab4", 2, {}, stop)},
+                         std::string("<score-instrument id=\"I\"><instrument-name>") + instrument +
+                             "</instrument-name></score-instrument>"}}));
+        EXPECT_TRUE(s->loadWarnings().empty());
+        kv::Beat* first = beat(*s, 0, 0);
+        ASSERT_EQ(first->noteCount(), 2);
+        const kv::Note* tiedOn = beat(*s, 0, 1)->note(0);
+        ASSERT_TRUE(tiedOn->isTieDestination());
+        for (const kv::Note* n : first->notes()) {
+            const bool isFlat = n->displayedName().step == 5;
+            SCOPED_TRACE(isFlat ? "Ab" : "G#");
+            EXPECT_EQ(n->pitch(), 68);
+            EXPECT_EQ(n->isTieOrigin(), isFlat);
+            EXPECT_EQ(n->tieDestination(), isFlat ? tiedOn : nullptr);
+            if (isFlat) {
+                EXPECT_EQ(tiedOn->tieOrigin(), n);
+                // Written on the string of the note it holds on.
+                EXPECT_EQ(tiedOn->string(), n->string());
+            }
+        }
+        if (!s->track(0)->isStringed())
+            continue;
+        // The Ab's string sounds through both halves, the G#'s stops after the first.
+        const wyn::Timeline timeline = wyn::ScoreCompiler::compile(*s);
+        ASSERT_EQ(timeline.tracks.size(), 1u);
+        constexpr int Q = wyn::kTicksPerQuarter;
+        std::map<int, double> ends; // slot (string) → last note off
+        for (const wyn::PerformanceEvent& e : wyn::Performer::perform(timeline.tracks[0], 6, 4 * Q))
+            if (e.kind == wyn::PerformanceKind::NoteOff)
+                ends[e.slot] = std::max(ends[e.slot], e.tick);
+        for (const kv::Note* n : first->notes())
+            EXPECT_EQ(ends[n->string()], (n->displayedName().step == 5 ? 4 : 2) * Q);
+    }
+}
+
 TEST_F(MusicXmlNotation, DrumNotesTakeTheirSoundFromTheInstrumentAndTheirLineFromTheFile)
 {
     const auto unpitched = [](const char* step, int octave, const char* instrument) {
@@ -2300,7 +2357,13 @@ TEST_F(MusicXmlNotation, EveryNoteIsReadAsTheFileWritesIt)
          "piano",
          {{0, 4}, {0, 3}},
          {"Gx4:70", "Cbb4:58", "Db4:61", "E#4:65", "Fx4:67", "Abb4:66", "Bx4:73"},
-         "6 notes are altered by microtones or triple sharps or flats"},
+         "4 notes are altered by microtones, which"},
+        {"triple sharps and flats, which their signs write",
+         {"", {written("G", "3", 4, 2, "half") + written("A", "-3", 4, 2, "half")}},
+         "piano",
+         {{0, 2}},
+         {"Gx4:70", "Abb4:66"},
+         ""},
         {"an enharmonic unison on two strings, and one pitch written twice",
          {"",
           {written("G", "1", 4, 4, "whole",

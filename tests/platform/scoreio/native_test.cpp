@@ -676,3 +676,29 @@ TEST_F(Native, UnisonsTripleSharpsAndHeadlessNotesComeBack)
     EXPECT_EQ(copied->note(2)->displayedName(), (kv::NoteName{4, kv::DoubleSharp, 4}));
     EXPECT_EQ(copied->note(2)->headShape(), kv::Note::NoHead);
 }
+
+// G#4 and Ab4 in one chord, and only the Ab tied on to the next: the tie comes back from a
+// saved file on the Ab.
+TEST_F(Native, ATieBetweenUnisonsComesBackOnItsStep)
+{
+    testsupport::ScoreBuilder b;
+    b.bars(1).track("piano", "Keys").fill(0, 0, "2@68 2@68");
+    auto score = b.build();
+    kv::Voice* voice = score->track(0)->bar(0)->voice(0);
+    kv::Note* flat = voice->beat(0)->addUnisonNote(68);
+    ASSERT_NE(flat, nullptr);
+    flat->setSpelling({5, kv::Flat});
+    voice->beat(0)->note(0)->setSpelling({4, kv::Sharp});
+    voice->beat(1)->note(0)->setSpelling({5, kv::Flat});
+    voice->beat(1)->note(0)->setTieDestination(true);
+    auto copy = loaded(saved(*score));
+    const kv::Voice* copied = copy->track(0)->bar(0)->voice(0);
+    ASSERT_EQ(copied->beat(0)->noteCount(), 2);
+    const kv::Note* sharpCopy = copied->beat(0)->note(0);
+    const kv::Note* flatCopy = copied->beat(0)->note(1);
+    const kv::Note* tiedCopy = copied->beat(1)->note(0);
+    EXPECT_EQ(flatCopy->displayedName(), (kv::NoteName{5, kv::Flat, 4}));
+    EXPECT_EQ(tiedCopy->tieOrigin(), flatCopy);
+    EXPECT_EQ(flatCopy->tieDestination(), tiedCopy);
+    EXPECT_FALSE(sharpCopy->isTieOrigin());
+}

@@ -502,6 +502,49 @@ TEST(NotationPrepare, AccidentalColumnsForSecondsAndFarLines)
     EXPECT_EQ(p.at(0, 3).accidentalsWidth, 0) << "no accidental, no width";
 }
 
+// A triple sharp is a sharp left of a double sharp on its written step, a triple flat a flat
+// left of a double flat; the bar then remembers the triple.
+TEST(NotationPrepare, TripleSharpsAndFlatsStackTwoSigns)
+{
+    // G###4 (sounds A#4), A###4 again, Abbb4 (sounds F#4) and G x4 (sounds A4), a quarter each.
+    ScoreBuilder builder;
+    builder.bars(1).track("piano").at(0).beats("4@70 4@70 4@66 4@69");
+    Prepared p(builder);
+    ASSERT_TRUE(p.beat(0, 0)->note(0)->setSpelling({4, kv::DoubleSharp, false, 1}));
+    ASSERT_TRUE(p.beat(0, 1)->note(0)->setSpelling({4, kv::DoubleSharp, false, 1}));
+    ASSERT_TRUE(p.beat(0, 2)->note(0)->setSpelling({5, kv::DoubleFlat, false, -1}));
+    ASSERT_TRUE(p.beat(0, 3)->note(0)->setSpelling({4, kv::DoubleSharp}));
+    EXPECT_EQ(p.beat(0, 0)->note(0)->displayedAlteration(), 3);
+    EXPECT_EQ(p.beat(0, 2)->note(0)->displayedAlteration(), -3);
+    p.prepare();
+    const int gLine = p.beat(0, 0)->note(0)->displayedStaffLine();
+    const int aLine = p.beat(0, 2)->note(0)->displayedStaffLine();
+    EXPECT_EQ(gLine, aLine + 1);
+
+    const NotationBeatLayout& sharp = p.at(0, 0);
+    EXPECT_EQ(sharp.sharpLines, QVector<int>{gLine});
+    EXPECT_EQ(sharp.doubleSharpLines, QVector<int>{gLine});
+    ASSERT_EQ(sharp.sharpPositions.size(), 1);
+    ASSERT_EQ(sharp.doubleSharpPositions.size(), 1);
+    EXPECT_LT(sharp.sharpPositions[0].x(), sharp.doubleSharpPositions[0].x()) << "sharp first";
+    EXPECT_EQ(sharp.accidentalsWidth, -int(sharp.sharpPositions[0].x()));
+
+    const NotationBeatLayout& again = p.at(0, 1);
+    EXPECT_TRUE(again.sharpLines.isEmpty() && again.doubleSharpLines.isEmpty())
+        << "the bar's triple sharp holds";
+
+    const NotationBeatLayout& flat = p.at(0, 2);
+    EXPECT_EQ(flat.flatLines, QVector<int>{aLine});
+    EXPECT_EQ(flat.doubleFlatLines, QVector<int>{aLine});
+    ASSERT_EQ(flat.flatPositions.size(), 1);
+    ASSERT_EQ(flat.doubleFlatPositions.size(), 1);
+    EXPECT_LT(flat.flatPositions[0].x(), flat.doubleFlatPositions[0].x()) << "flat first";
+
+    const NotationBeatLayout& doubleSharp = p.at(0, 3);
+    EXPECT_TRUE(doubleSharp.sharpLines.isEmpty());
+    EXPECT_EQ(doubleSharp.doubleSharpLines, QVector<int>{gLine}) << "after the triple sharp";
+}
+
 TEST(NotationPrepare, FingeringsBesideTheHeadsWidenTheColumns)
 {
     const auto build = [](ScoreBuilder& builder) {
