@@ -97,6 +97,8 @@ bool AttributeContainer::isAcceptable(std::uint32_t id, const utils::Variant& va
     case attr::BeatStemFlipped:
     case attr::BeatTupletBracket:
     case attr::BeatHidden:
+    case attr::BeatCue:
+    case attr::BeatLyricsPrinted:
     case attr::BeatStemDirection:
     case attr::BeatBeaming:
     case attr::BeatSecondaryBeamBreak:

@@ -236,6 +236,14 @@ void Note::setHidden(bool on)
     changed();
 }
 
+void Note::setDotsHidden(bool on)
+{
+    if (m_dotsHidden == on)
+        return;
+    m_dotsHidden = on;
+    changed();
+}
+
 void Note::setLetRing(bool on)
 {
     if (m_letRing == on)

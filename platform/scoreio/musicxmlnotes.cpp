@@ -262,8 +262,6 @@ void MusicXmlReader::readBeaming(const pugi::xml_node& note, Beat& beat)
 void MusicXmlReader::readNote(const pugi::xml_node& note, PartState& state, int bar,
                               const utils::rational& position, const utils::rational& length)
 {
-    if (note.child("cue"))
-        return;
     const int xmlStaff = childInt(note, "staff", 1, 1, 16);
     if (!readsStaff(xmlStaff, state.kind))
         return;
@@ -308,6 +306,13 @@ void MusicXmlReader::readNote(const pugi::xml_node& note, PartState& state, int 
         beat->setOttavia(state.ottava[staff]);
         if (rest && std::string_view(note.attribute("print-object").value()) == "no")
             beat->setAttribute(attr::BeatHidden, utils::Variant(1));
+        // A cue note or rest is drawn (smaller, unless its type says full size) and not played.
+        if (note.child("cue"))
+            beat->setAttribute(
+                attr::BeatCue,
+                utils::Variant(
+                    std::string_view(note.child("type").attribute("size").value()) == "full" ? 2
+                                                                                             : 1));
         if (state.kind.beams && !rest && !note.child("grace"))
             readBeaming(note, *beat);
         if (state.ottava[staff] != 0)
@@ -344,6 +349,8 @@ void MusicXmlReader::readNote(const pugi::xml_node& note, PartState& state, int 
         return;
     if (drawsNothing(note))
         modelNote->setHidden(true);
+    if (std::string_view(note.attribute("print-dot").value()) == "no")
+        modelNote->setDotsHidden(true);
     // A note that sounds its fret, not its written pitch, is spelled by the key.
     if (!state.track->isNonPitched() && m_losses.repitched == repitched &&
         readSpelling(note, *modelNote))
@@ -440,7 +447,9 @@ Beat* MusicXmlReader::placeInVoice(PartState& state, Bar* modelBar, int voice,
         return nullptr;
 
     // The time comes from the duration; the written value is kept when it agrees with it (up to
-    // the rounding of the duration to divisions), else the value is derived from the duration.
+    // the rounding of the duration to divisions, or by less than the shortest value: a writer
+    // that plays a value a little apart from how long it is written), else the value is derived
+    // from the duration.
     RhythmValue rhythm(RhythmValue::Eighth);
     std::vector<RhythmValue> tail;
     const std::optional<RhythmValue> written = writtenRhythm(note);
@@ -453,7 +462,7 @@ Beat* MusicXmlReader::placeInVoice(PartState& state, Bar* modelBar, int voice,
         const std::optional<RhythmValue> exact =
             note.child("rest") && length > utils::rational(15, 2) ? std::nullopt
                                                                   : exactRhythm(length, written);
-        if (written && difference * state.divisions < 1.0) {
+        if (written && (difference * state.divisions < 1.0 || difference < 1.0 / 64.0)) {
             rhythm = *written;
         } else if (exact) {
             rhythm = *exact;
@@ -490,12 +499,12 @@ Beat* MusicXmlReader::placeInVoice(PartState& state, Bar* modelBar, int voice,
             hidden->setAttribute(attr::BeatHidden, utils::Variant(1));
     }
     Beat* beat = v->appendBeat(rhythm);
-    // A rest the file writes for a whole bar that no single value lasts (a 9/8 or 5/4 bar) is
-    // one bar rest: the rests that complete its time are not drawn.
+    // A rest that alone fills its bar in its voice, whatever value it is written with, is one
+    // bar rest: where no single value lasts the bar (a 9/8 or 5/4 bar) the rests that complete
+    // its time are not drawn.
     const pugi::xml_node rest = note.child("rest");
-    const bool barRest = rest && !tail.empty() && position == 0 &&
-                         length == master->theoricDuration() &&
-                         (rest.attribute("measure").as_bool() || !note.child("type"));
+    const bool barRest =
+        rest && !tail.empty() && position == 0 && length == master->theoricDuration();
     // What completes the time of a note or rest the file does not print is not drawn either.
     const bool unseen = barRest || (!grace && !tail.empty() && chordDrawsNothing(note));
     for (const RhythmValue& r : tail) {
@@ -1182,7 +1191,16 @@ void MusicXmlReader::readNotations(const pugi::xml_node& note, PartState& state,
 
 void MusicXmlReader::readLyrics(const pugi::xml_node& note, PartState& state, Beat* beat)
 {
+    // A lyric is printed as its own print-object says, else as the note's print-lyric, else
+    // with its note.
+    const pugi::xml_attribute printLyric = note.attribute("print-lyric");
+    const bool notePrintsLyrics =
+        printLyric ? printLyric.as_bool()
+                   : std::string_view(note.attribute("print-object").value()) != "no";
     for (pugi::xml_node lyric : note.children("lyric")) {
+        const pugi::xml_attribute printObject = lyric.attribute("print-object");
+        if (!(printObject ? printObject.as_bool() : notePrintsLyrics))
+            continue;
         // A verse above the staff is a line of its own, apart from the verses below.
         std::string number = lyric.attribute("number").value();
         if (std::string(lyric.attribute("placement").value()) == "above")
@@ -1202,6 +1220,8 @@ void MusicXmlReader::readLyrics(const pugi::xml_node& note, PartState& state, Be
         if (syllabic == "begin" || syllabic == "middle")
             text += "-";
         beat->setLyrics(it->second, text);
+        if (drawsNothing(note))
+            beat->setAttribute(attr::BeatLyricsPrinted, utils::Variant(1));
     }
 }
 

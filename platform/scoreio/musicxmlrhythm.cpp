@@ -6,8 +6,8 @@ namespace {
 
 constexpr int MaxRests = 128;
 
-// Length of the longest value (a whole with three dots) and of the shortest (a 256th).
-const utils::rational longestValue(15, 2);
+// Length of the longest value (a whole with four dots) and of the shortest (a 256th).
+const utils::rational longestValue(31, 4);
 const utils::rational shortestValue(1, 64);
 
 bool isDyadic(const utils::rational& r)
@@ -65,7 +65,7 @@ utils::rational typeLength(const std::string& type)
 RhythmValue largestFitting(const utils::rational& length)
 {
     for (int value = RhythmValue::Whole; value <= RhythmValue::TwoHundredFiftySixth; ++value) {
-        for (int dots = RhythmValue::MaxDots; dots >= 0; --dots) {
+        for (int dots = DerivedMaxDots; dots >= 0; --dots) {
             const RhythmValue r(value, dots);
             if (r.getLength() <= length)
                 return r;

@@ -12,6 +12,9 @@ namespace kv::musicxml {
 // Length in quarter notes of a note-type name ("breve" 8 ... "1024th" 1/256), 0 when unknown.
 utils::rational typeLength(const std::string& type);
 
+// Dots a value derived from a length may take: what a score writes on a single value.
+inline constexpr int DerivedMaxDots = 4;
+
 // The longest plain or dotted value that fits in length (a 256th when nothing fits).
 RhythmValue largestFitting(const utils::rational& length);
 

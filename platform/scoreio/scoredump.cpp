@@ -47,6 +47,7 @@ void dumpNote(std::ostream& out, const Note& n)
     flag(out, n.isTieDestination(), "tie");
     flag(out, n.isDead(), "dead");
     flag(out, n.isHidden(), "hidden");
+    flag(out, n.areDotsHidden(), "dots-hidden");
     value(out, n.headShape(), "head");
     value(out, n.headFill(), "head-fill");
     value(out, n.antiAccent(), "ghost");
@@ -102,6 +103,9 @@ void dumpBeat(std::ostream& out, const Beat& b)
     value(out, b.graceType(), "grace");
     flag(out, b.isRest(), "rest");
     flag(out, b.attribute(attr::BeatHidden, utils::Variant(0)).getInt() == 1, "hidden");
+    value(out, b.attribute(attr::BeatCue, utils::Variant(0)).getInt(), "cue");
+    flag(out, b.attribute(attr::BeatLyricsPrinted, utils::Variant(0)).getInt() == 1,
+         "lyrics-printed");
     flag(out, b.isSlashed(), "slashed");
     flag(out, b.isStemlessSlash(), "stemless");
     flag(out, b.hasLegato(), "legato");

@@ -236,6 +236,7 @@ void writeNote(pugi::xml_node n, const Note& note)
         put(n, "pitch", note.pitch(), -2);
     put(n, "dead", note.isDead(), false);
     put(n, "hidden", note.isHidden(), false);
+    put(n, "dots-hidden", note.areDotsHidden(), false);
     put(n, "head", note.headShape(), 0);
     put(n, "head-fill", note.headFill(), int(Note::FillByValue));
     put(n, "anti-accent", note.antiAccent(), 0);
@@ -317,6 +318,7 @@ void readNote(const pugi::xml_node& n, Beat& beat, int& bends)
         KV_THROW("The score file holds a note that does not fit its track");
     note->setDead(get(n, "dead", false));
     note->setHidden(get(n, "hidden", false));
+    note->setDotsHidden(get(n, "dots-hidden", false));
     // A head shape this version does not know reads as the kit's head.
     note->setHeadShape(get(n, "head", 0));
     // Older files, and a fill this version does not know, fill heads by their note value.

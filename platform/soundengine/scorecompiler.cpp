@@ -1,5 +1,6 @@
 #include "soundengine/scorecompiler.h"
 
+#include "kv/attributeids.h"
 #include "kv/automation.h"
 #include "kv/bar.h"
 #include "kv/beat.h"
@@ -300,7 +301,8 @@ void compileTrack(const kv::Track& track, const std::vector<int>& order,
                 // Per string: whether the last note there hammers on or pulls off to the next.
                 std::array<bool, 17> hopoFrom{};
                 for (const kv::Beat* beat : voice->beats()) {
-                    if (beat->isRest())
+                    // Cue notes show another part's music: they are not played.
+                    if (beat->isRest() || beat->hasAttribute(kv::attr::BeatCue))
                         continue;
                     std::int64_t start = barStart + ticksOf(beat->soundingOffset());
                     std::int64_t length = ticksOf(beat->soundingLength());

@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -396,6 +397,88 @@ TEST(NoteHeads, VoicesInUnisonShareALikeHeadAndStandBesideAnUnlikeOne)
         }
         EXPECT_EQ(places.size(), c.heads);
     }
+}
+
+// Cue notes are drawn with grace-size heads unless written full size; a note printed without
+// its dots shows none, and lyrics show as the file prints them, also under a note it hides.
+TEST(NoteHeads, CueHeadsDotsAndLyricsAreDrawnAsTheFilePrintsThem)
+{
+    // A note: what goes inside <note> before the pitch and after the type, and its attributes.
+    const auto pitched = [](const char* step, int octave, int duration, const char* type,
+                            const QString& before = {}, const QString& after = {},
+                            const QString& attributes = {}) {
+        return QStringLiteral("<note%1>%2<pitch><step>%3</step><octave>%4</octave></pitch>"
+                              "<duration>%5</duration><type>%6</type>%7</note>")
+            .arg(attributes, before, QLatin1String(step), QString::number(octave),
+                 QString::number(duration), QLatin1String(type), after);
+    };
+    const QString cue = QStringLiteral("<cue/>");
+    const QString chord = QStringLiteral("<chord/>");
+    const QString dot = QStringLiteral("<dot/>");
+    const auto lyric = [](const char* text) {
+        return QStringLiteral("<lyric number=\"1\"><text>%1</text></lyric>")
+            .arg(QLatin1String(text));
+    };
+    const QString measures[] = {
+        pitched("C", 5, 1, "quarter", cue) + pitched("D", 5, 1, "quarter", cue) +
+            pitched("E", 5, 1, "quarter", cue) + pitched("F", 5, 1, "quarter", cue),
+        QStringLiteral("<note><cue/><pitch><step>G</step><octave>4</octave></pitch><duration>4"
+                       "</duration><type size=\"full\">whole</type></note>"),
+        pitched("D", 5, 3, "half", {}, dot) +
+            pitched("F", 5, 3, "half", chord, dot, QStringLiteral(" print-dot=\"no\"")) +
+            pitched("A", 5, 3, "half", chord, dot) +
+            QStringLiteral("<note><rest/><duration>1</duration><type>quarter</type></note>"),
+        pitched("A", 4, 1, "quarter", {}, lyric("Ay")) +
+            pitched("A", 4, 1, "quarter", {}, lyric("Dee"), QStringLiteral(" print-lyric=\"no\"")) +
+            pitched("A", 4, 1, "quarter", {}, lyric("Ee"), QStringLiteral(" print-object=\"no\"")) +
+            pitched("A", 4, 1, "quarter", {}, lyric("Aitch"),
+                    QStringLiteral(" print-object=\"no\" print-lyric=\"yes\"")),
+    };
+    QString body;
+    for (int m = 0; m < int(std::size(measures)); ++m)
+        body += QStringLiteral("<measure number=\"%1\">%2%3</measure>")
+                    .arg(m + 1)
+                    .arg(m == 0 ? QStringLiteral("<attributes><divisions>1</divisions><time>"
+                                                 "<beats>4</beats><beat-type>4</beat-type></time>"
+                                                 "<clef><sign>G</sign><line>2</line></clef>"
+                                                 "</attributes>")
+                                : QString(),
+                         measures[m]);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("cues.musicxml"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("<?xml version=\"1.0\"?><score-partwise version=\"4.0\"><part-list>"
+                              "<score-part id=\"P1\"><part-name>P1</part-name></score-part>"
+                              "</part-list><part id=\"P1\">%1</part></score-partwise>")
+                   .arg(body)
+                   .toUtf8());
+    file.close();
+    QString error;
+    const std::unique_ptr<kv::Score> score = readScoreFile(path, &error);
+    ASSERT_TRUE(score) << error.toStdString();
+
+    KVRendererStylesheet stylesheet;
+    ScorePages pages(*score, &stylesheet, PageDisplay, 1.0f);
+    KVRendererImpl& impl = *RendererProbe::core(pages.renderer());
+    impl.setSystemImagesEnabled(false);
+    ASSERT_EQ(pages.pageCount(), 1);
+    RecordingPaintDevice device(pages.pageSize(0).expandedTo(QSize(1, 1)));
+    pages.paintPage(0, &device);
+    std::map<int, int> glyphs;
+    for (const DrawnGlyph& g : drawnGlyphs(device, impl.glyphCache()))
+        ++glyphs[g.glyph];
+    EXPECT_EQ(glyphs[Glyph::quarterGrace], 4);
+    EXPECT_EQ(glyphs[Glyph::whole], 1);
+    EXPECT_EQ(glyphs[Glyph::quarter], 2);
+    EXPECT_EQ(glyphs[Glyph::half], 3);
+    EXPECT_EQ(glyphs[Glyph::augmentationDot], 2);
+    const QStringList texts = device.texts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Ay")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Aitch")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("Dee")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("Ee")));
 }
 
 TEST(NoteHeads, EveryPlacedHeadIsDrawnOnThePagesOfTheCorpus)

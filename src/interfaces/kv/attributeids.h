@@ -45,6 +45,12 @@ inline constexpr std::uint32_t BeatStemDirection = 0x43020040;
 // keeps its time and draws nothing.
 inline constexpr std::uint32_t BeatHidden = 0x43020020;
 
+// Beat: a cue note or rest, drawn smaller than the music around it and not played: 1 = drawn
+// cue-sized, 2 = drawn at full size.
+inline constexpr std::uint32_t BeatCue = 0x43020080;
+// Beat: 1 = its lyrics are printed although the beat itself is not.
+inline constexpr std::uint32_t BeatLyricsPrinted = 0x43020100;
+
 // The largest values of the sizes and counts above, what a page can show (the setters refuse
 // more). A bar this many times wider than another leaves the other less than a pixel on the
 // widest page; the last system is at most as wide as the page's usable width.

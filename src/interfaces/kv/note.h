@@ -157,6 +157,9 @@ public:
     // of it (a beat whose notes are all hidden draws no head, stem, flag, beam or tuplet mark).
     bool isHidden() const { return m_hidden; }
     void setHidden(bool on);
+    // The score prints the note without its beat's augmentation dots.
+    bool areDotsHidden() const { return m_dotsHidden; }
+    void setDotsHidden(bool on);
     int antiAccent() const { return m_antiAccent; }
     bool setAntiAccent(int value);
     int accentFlags() const { return m_accents; }
@@ -325,6 +328,7 @@ private:
     int m_pitch;
     bool m_dead = false;
     bool m_hidden = false;
+    bool m_dotsHidden = false;
     int m_antiAccent = 0;
     int m_headShape = KitHead;
     int m_headFill = FillByValue;

@@ -22,7 +22,8 @@ public:
     static constexpr int SixtyFourth = 8;
     static constexpr int HundredTwentyEighth = 9;
     static constexpr int TwoHundredFiftySixth = 10;
-    static constexpr int MaxDots = 3;
+    // As many dots as a score writes on one value.
+    static constexpr int MaxDots = 8;
 
     RhythmValue() = default;
     // Invalid arguments fall back to a quarter without dots.

@@ -120,8 +120,7 @@ void KVScoreSystem::collectBeatTexts(int staff, const utils::rational& offset, c
                 name = QStringLiteral("Variation %1").arg(beat->variation() + 1);
             add(VariationBand, BandsAbove, internBandText(name));
         }
-        // The syllables of a beat the score does not print are not printed either.
-        if (!m_style.hideLyrics && !KVBeatGrouping::isHiddenBeat(beat)) {
+        if (!m_style.hideLyrics && KVBeatGrouping::printsLyrics(beat)) {
             for (int line = 0; line < kv::Beat::LyricsLines; ++line) {
                 const std::string& lyrics = beat->lyrics(line);
                 if (lyrics.empty())

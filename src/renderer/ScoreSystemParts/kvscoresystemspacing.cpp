@@ -168,11 +168,11 @@ private:
 
 // The syllables of a beat's lyrics lines, centred under it as the lyrics lanes draw them, with
 // half a space on either side so that the syllables of neighbouring beats keep apart. An
-// empty extent when lyrics are hidden, the beat is not printed or it has none.
+// empty extent when lyrics are hidden, the score does not print them or the beat has none.
 HorizontalExtent lyricsExtent(RenderContext& render, const kv::Beat& beat, bool hidden, int space)
 {
     HorizontalExtent extent;
-    if (hidden || KVBeatGrouping::isHiddenBeat(&beat))
+    if (hidden || !KVBeatGrouping::printsLyrics(&beat))
         return extent;
     for (int line = 0; line < kv::Beat::LyricsLines; ++line) {
         const std::string& lyrics = beat.lyrics(line);

@@ -227,6 +227,12 @@ bool KVBeatGrouping::isHiddenBeat(const kv::Beat* beat)
            std::all_of(notes.begin(), notes.end(), [](const kv::Note* n) { return n->isHidden(); });
 }
 
+bool KVBeatGrouping::printsLyrics(const kv::Beat* beat)
+{
+    return beat && (!isHiddenBeat(beat) ||
+                    beat->attribute(kv::attr::BeatLyricsPrinted, utils::Variant(0)).getInt() == 1);
+}
+
 namespace {
 
 // Nothing is drawn of a hidden beat: a beam, even one the score writes through it, stops

@@ -62,6 +62,9 @@ public:
     // A hidden rest, or a beat whose notes are all hidden: notation draws nothing of it, and
     // it cuts beams.
     static bool isHiddenBeat(const kv::Beat* beat);
+    // Whether the beat's lyrics are printed: those of a beat the score does not print are not,
+    // unless the score prints them on their own.
+    static bool printsLyrics(const kv::Beat* beat);
 
     // A record of beat with every grouping flag false.
     static BeatLayoutRecord makeRecord(kv::Beat* beat);

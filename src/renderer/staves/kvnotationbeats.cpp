@@ -293,7 +293,10 @@ void KVStandardNotationRenderer::drawBeat(KVPainter* painter, const kv::ScoreCur
                 drawGlyph(painter, int(joined.right() - close.x()),
                           int(centre - close.height() / 2.0), Glyph::CloseParenthesisGhost, greyed);
             }
-            if (r->dots > 0) {
+            const auto undotted = [](const kv::Note* note) {
+                return note && note->areDotsHidden();
+            };
+            if (r->dots > 0 && !(undotted(front) && (!second || undotted(second)))) {
                 const double dy = lineY(dotLine(line));
                 double dx = x0 + glyphInkRect(Glyph::quarter).width() + dotShift;
                 if (r->noteValue <= 1)

@@ -364,6 +364,9 @@ void KVStandardNotationRenderer::prepareChord(const kv::Bar* bar, int v,
         return existing && existing->lines.count(line) != 0;
     };
 
+    // A cue note the score draws smaller than the music around it has grace-size heads.
+    const bool cueSized =
+        !beat->isGraced() && beat->attribute(kv::attr::BeatCue, utils::Variant(0)).getInt() == 1;
     for (kv::Note* note : beat->notes()) {
         if (family == Family::None)
             family = familyOf(note->type());
@@ -423,11 +426,14 @@ void KVStandardNotationRenderer::prepareChord(const kv::Bar* bar, int v,
                 int head = value <= 2 && value >= 0 ? note->wholeFontId()
                            : value == 3             ? note->halfFontId()
                                                     : note->quarterFontId();
-                if (beat->isGraced())
+                if (beat->isGraced() || cueSized)
                     head = graceHead(head);
                 (back ? r->backGlyphs : r->frontGlyphs).insert(line, head);
             } else if (note->isHarmonic()) {
                 r->set(HarmonicCircleFlag, true);
+            } else if (cueSized && !note->isDead()) {
+                (back ? r->backGlyphs : r->frontGlyphs)
+                    .insert(line, graceHead(headOrRestGlyph(beat->rhythm().getNoteValue(), false)));
             }
             if (note->writtenString() > 0)
                 r->stringNumbers.insert(note->writtenString());
@@ -439,8 +445,10 @@ void KVStandardNotationRenderer::prepareChord(const kv::Bar* bar, int v,
                        : value == 3             ? note->halfFontId()
                                                 : note->quarterFontId();
             // Grace heads: the drum heads have grace-size copies; plain heads become the grace
-            // quarter head and the others keep their size.
-            if (beat->isGraced()) {
+            // quarter head and the others keep their size. Cue heads keep their shape, smaller.
+            if (cueSized) {
+                head = graceHead(head);
+            } else if (beat->isGraced()) {
                 if (head == Glyph::whole || head == Glyph::half || head == Glyph::quarter)
                     head = Glyph::quarterGrace;
                 else if (head >= Glyph::cross && head <= Glyph::wholeMute)

@@ -8,6 +8,7 @@
 #include "kv/beat.h"
 #include "kv/masterbar.h"
 #include "kv/mastertrack.h"
+#include "kv/note.h"
 #include "kv/score.h"
 #include "kv/scoreio.h"
 #include "kv/track.h"
@@ -57,8 +58,8 @@ const char* const reasonNames[ReasonCount] = {
     "a second note on a string taken in its chord (notation+TAB)",
 };
 
-// The notes one measure of the file writes, over all parts: grace notes apart, cue notes left
-// out, chord notes included.
+// The notes one measure of the file writes, over all parts: grace notes apart, chord notes
+// included.
 struct WrittenMeasure
 {
     bool implicit = false;
@@ -66,11 +67,15 @@ struct WrittenMeasure
     std::array<int, 2> kept{};   // [0] plain notes, [1] grace notes
     std::array<int, 2> hidden{}; // written print-object="no"
     std::array<std::array<int, 2>, ReasonCount> byReason{};
-    // Rests the file draws (cue rests and rests written print-object="no" left out) on the staves
-    // the model reads as notation, and those of them whose time no single written value gives
-    // (the model writes such a rest as several).
+    // Rests the file draws (rests written print-object="no" left out) on the staves the model
+    // reads as notation, and those of them whose time no single written value gives (the model
+    // writes such a rest as several) but a rest that alone fills its bar.
     int rests = 0;
     int splitRests = 0;
+    // The dots of each note drawn on a plain beat, as many as the file prints; empty when a
+    // note of the measure takes its value from its duration (no type, or another length).
+    std::vector<int> dots;
+    bool dotsFromDurations = false;
 };
 
 bool named(const pugi::xml_node& node, const char* name)
@@ -125,9 +130,11 @@ bool oneWrittenValue(const pugi::xml_node& note, int divisions)
     for (int t = 0; t < 10; ++t) {
         if (!type.empty() && type != types[t])
             continue;
-        for (int d = type.empty() ? 0 : dots; d <= (type.empty() ? 3 : dots); ++d) {
+        for (int d = type.empty() ? 0 : dots; d <= (type.empty() ? 4 : dots); ++d) {
             const double value = 8.0 / double(1 << t) * (2.0 - 1.0 / double(1 << d)) * tuplet;
-            if (std::abs(value - length) * divisions < 1.0)
+            // Up to the rounding to divisions, or by less than the shortest value.
+            const double apart = std::abs(value - length);
+            if (apart * divisions < 1.0 || apart < 1.0 / 64.0)
                 return true;
         }
     }
@@ -169,26 +176,33 @@ std::vector<WrittenMeasure> writtenMeasures(const pugi::xml_document& doc)
         }
         std::set<int> slashed; // staves in slash notation
         int divisions = 1;
+        double metre = 0; // quarter notes the time signature gives a measure, 0 for none
         for (std::size_t i = 0; i < measures.size(); ++i) {
             WrittenMeasure& out = written[i];
             long long position = 0;
             long long reached = 0;
-            // The notes of the chord being read.
+            // The notes of the chord being read, and where it starts.
             std::vector<pugi::xml_node> chord;
+            long long chordStart = 0;
             const auto closeChord = [&] {
                 std::set<int> strings;
                 const bool otherHeads = chordHasOtherHeads(chord);
                 for (const pugi::xml_node& n : chord) {
-                    if (n.child("rest") && !n.child("cue") && !n.child("grace") &&
+                    if (n.child("rest") && !n.child("grace") &&
                         std::string(n.attribute("print-object").value()) != "no") {
                         const int staff = n.child("staff").text().as_int(1);
+                        const long long duration = n.child("duration").text().as_llong(0);
+                        const bool barRest =
+                            n.child("rest").attribute("measure").as_bool() ||
+                            (chordStart == 0 && metre > 0 &&
+                             std::abs(double(duration) / divisions - metre) < 1e-9);
                         if (!(tabStaff > 0 && staves > 1 && staff != tabStaff) &&
                             !slashed.count(staff)) {
                             ++out.rests;
-                            out.splitRests += !oneWrittenValue(n, divisions);
+                            out.splitRests += !barRest && !oneWrittenValue(n, divisions);
                         }
                     }
-                    if (n.child("rest") || n.child("cue"))
+                    if (n.child("rest"))
                         continue;
                     const int staff = n.child("staff").text().as_int(1);
                     const int grace = n.child("grace") ? 1 : 0;
@@ -209,6 +223,17 @@ std::vector<WrittenMeasure> writtenMeasures(const pugi::xml_document& doc)
                         ++out.kept[grace];
                     else
                         ++out.byReason[reason][grace];
+                    const bool drawn =
+                        !(text(n, "notehead") == "none" && text(n, "stem") == "none");
+                    if (reason == ReasonCount && !grace && drawn) {
+                        if (text(n, "type").empty() || !oneWrittenValue(n, divisions))
+                            out.dotsFromDurations = true;
+                        int dots = 0;
+                        for (pugi::xml_node d = n.child("dot"); d; d = d.next_sibling("dot"))
+                            ++dots;
+                        out.dots.push_back(
+                            std::string(n.attribute("print-dot").value()) == "no" ? 0 : dots);
+                    }
                     if (reason == HiddenMayStay)
                         ++out.hidden[grace];
                 }
@@ -221,6 +246,18 @@ std::vector<WrittenMeasure> writtenMeasures(const pugi::xml_document& doc)
                 if (named(n, "attributes")) {
                     if (n.child("divisions"))
                         divisions = std::max(1, n.child("divisions").text().as_int(1));
+                    if (const pugi::xml_node t = n.child("time"); t && t.child("beats")) {
+                        // Composite metres ("3+2") add their parts.
+                        const std::string written = text(t, "beats");
+                        double beats = 0;
+                        for (std::size_t at = 0, plus = 0; plus != std::string::npos;
+                             at = plus + 1) {
+                            plus = written.find('+', at);
+                            beats += std::atof(written.substr(at, plus - at).c_str());
+                        }
+                        const double beatType = t.child("beat-type").text().as_double(0);
+                        metre = beatType > 0 ? beats * 4.0 / beatType : 0;
+                    }
                     for (pugi::xml_node style : n.children("measure-style")) {
                         const pugi::xml_node slash = style.child("slash");
                         const int staff = style.attribute("number").as_int(1);
@@ -230,6 +267,8 @@ std::vector<WrittenMeasure> writtenMeasures(const pugi::xml_document& doc)
                             slashed.erase(staff);
                     }
                 } else if (named(n, "note")) {
+                    if (!n.child("chord"))
+                        chordStart = position;
                     chord.push_back(n);
                     if (!n.child("chord") && !n.child("grace"))
                         position += n.child("duration").text().as_llong(0);
@@ -289,6 +328,23 @@ std::vector<int> modelRests(const kv::Score& score)
     return bars;
 }
 
+// The dots drawn on each note of plain beats in each bar over all tracks, in increasing order.
+std::vector<std::vector<int>> modelDots(const kv::Score& score)
+{
+    std::vector<std::vector<int>> bars(std::size_t(score.barCount()));
+    forEachBeat(score, [&](std::size_t b, const kv::Beat* beat) {
+        if (beat->isGraced())
+            return;
+        for (const kv::Note* n : beat->notes()) {
+            if (!n->isHidden())
+                bars[b].push_back(n->areDotsHidden() ? 0 : beat->rhythm().getAugmentationDot());
+        }
+    });
+    for (std::vector<int>& dots : bars)
+        std::sort(dots.begin(), dots.end());
+    return bars;
+}
+
 QByteArray unpackedMusicXml(const QByteArray& bytes)
 {
     if (!bytes.startsWith("PK"))
@@ -321,6 +377,7 @@ TEST(MusicXmlCorpus, EveryBarHoldsTheNotesTheFileWritesThere)
     int joinedMeasures = 0; // implicit measures read into the bar before them
     long long writtenRests = 0;
     long long drawnRests = 0;
+    long long barsWithDots = 0; // bars whose notes' dots are compared
     // Rests one written rest may be drawn as, when no single value lasts its time.
     constexpr int MaxPieces = 4;
     std::array<std::set<std::string>, ReasonCount> filesByReason;
@@ -347,6 +404,7 @@ TEST(MusicXmlCorpus, EveryBarHoldsTheNotesTheFileWritesThere)
             const std::vector<WrittenMeasure> measures = writtenMeasures(doc);
             const std::vector<std::array<int, 2>> bars = modelBars(score);
             const std::vector<int> rests = modelRests(score);
+            const std::vector<std::vector<int>> dots = modelDots(score);
             // Each bar takes the next measure, and the implicit measures after it while the bar
             // holds more time than those measures give.
             std::size_t m = 0;
@@ -371,6 +429,8 @@ TEST(MusicXmlCorpus, EveryBarHoldsTheNotesTheFileWritesThere)
                     }
                     bar.rests += next.rests;
                     bar.splitRests += next.splitRests;
+                    bar.dots.insert(bar.dots.end(), next.dots.begin(), next.dots.end());
+                    bar.dotsFromDurations = bar.dotsFromDurations || next.dotsFromDurations;
                     ++joinedMeasures;
                 }
                 // Rests: the model draws those the file draws; a rest no single value lasts may
@@ -382,6 +442,13 @@ TEST(MusicXmlCorpus, EveryBarHoldsTheNotesTheFileWritesThere)
                 EXPECT_TRUE(drawn >= bar.rests && drawn <= bar.rests + MaxPieces * bar.splitRests)
                     << "bar " << b + 1 << ": the model draws " << drawn << " rests, the file "
                     << bar.rests << " (" << bar.splitRests << " of them lasting no single value)";
+                // Each note drawn with as many dots as the file prints, where the file gives each
+                // note's value.
+                if (!bar.dotsFromDurations) {
+                    std::sort(bar.dots.begin(), bar.dots.end());
+                    EXPECT_EQ(dots[b], bar.dots) << "bar " << b + 1 << ": dots of the notes drawn";
+                    ++barsWithDots;
+                }
                 for (std::size_t g = 0; g < 2; ++g) {
                     const int held = bars[b][g];
                     const int kept = bar.kept[g];
@@ -406,7 +473,8 @@ TEST(MusicXmlCorpus, EveryBarHoldsTheNotesTheFileWritesThere)
         GTEST_SKIP() << "no MusicXML file in the corpus";
     std::cout << files << " files checked, " << matching << " hold exactly the notes they write; "
               << joinedMeasures << " implicit measures read into the bar before them; "
-              << drawnRests << " rests drawn where the files draw " << writtenRests << "\n";
+              << drawnRests << " rests drawn where the files draw " << writtenRests << "; "
+              << barsWithDots << " bars draw the dots their notes print\n";
     for (int r = 0; r < ReasonCount; ++r) {
         std::cout << "  " << reasonNames[r] << ": " << notesByReason[std::size_t(r)] << " notes in "
                   << filesByReason[std::size_t(r)].size() << " files";

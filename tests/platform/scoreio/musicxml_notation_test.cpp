@@ -1135,6 +1135,151 @@ TEST_F(MusicXmlNotation, UnwrittenTimeAndHiddenRestsAreHiddenRests)
     }
 }
 
+// What notation shows of one bar of a track's first staff, voice after voice ("|" between
+// voices): each drawn beat as its value ("w", "h", "q", "8", "16" ...) with a "." a dot, "r" in
+// front of a rest, "/n:m" for a tuplet; "R" for a voice whose one drawn rest lasts the bar (a
+// bar rest); "cue" or "cue-full" for a cue beat, "nodot" for each note drawn without the dots;
+// the printed lyrics in quotes. A beat the score does not print shows as "hidden" when its
+// lyrics are printed, and not at all otherwise.
+std::string drawnBar(const kv::Track& track, int bar)
+{
+    static const char* const values[] = {"w", "h", "q", "8", "16", "32", "64", "128", "256"};
+    const kv::Bar* b = track.bar(bar, 0);
+    const utils::rational barLength = b->masterBar()->theoricDuration();
+    std::string out;
+    for (int v = 0; v < kv::Bar::VoiceCount; ++v) {
+        std::vector<std::string> tokens;
+        utils::rational length;
+        for (const kv::Beat* beat : b->voice(v)->beats()) {
+            length += beat->length();
+            const std::vector<kv::Note*> notes = beat->notes();
+            const bool drawn =
+                beat->isRest()
+                    ? beat->attribute(kv::attr::BeatHidden, utils::Variant(0)).getInt() == 0
+                    : std::any_of(notes.begin(), notes.end(),
+                                  [](const kv::Note* n) { return !n->isHidden(); });
+            std::string lyrics;
+            if (drawn || beat->attribute(kv::attr::BeatLyricsPrinted, utils::Variant(0)).getInt())
+                for (int line = 0; line < kv::Beat::LyricsLines; ++line)
+                    if (!beat->lyrics(line).empty())
+                        lyrics += " '" + beat->lyrics(line) + "'";
+            if (!drawn) {
+                if (!lyrics.empty())
+                    tokens.push_back("hidden" + lyrics);
+                continue;
+            }
+            const kv::RhythmValue& r = beat->rhythm();
+            std::string t = std::string(beat->isRest() ? "r" : "") +
+                            values[r.getNoteValue() - kv::RhythmValue::Whole] +
+                            std::string(std::size_t(r.getAugmentationDot()), '.');
+            if (r.hasPrimaryTuplet())
+                t += "/" + std::to_string(r.getPrimaryTupletRatio() & 0xff) + ":" +
+                     std::to_string(r.getPrimaryTupletRatio() >> 8);
+            if (const int cue = beat->attribute(kv::attr::BeatCue, utils::Variant(0)).getInt())
+                t += cue == 2 ? " cue-full" : " cue";
+            for (const kv::Note* n : notes)
+                if (n->areDotsHidden())
+                    t += " nodot";
+            tokens.push_back(t + lyrics);
+        }
+        if (tokens.empty())
+            continue;
+        if (!out.empty())
+            out += " | ";
+        if (tokens.size() == 1 && tokens[0][0] == 'r' && length == barLength &&
+            !b->voice(v)->beat(0)->rhythm().hasPrimaryTuplet())
+            tokens = {"R"};
+        for (std::size_t i = 0; i < tokens.size(); ++i)
+            out += (i ? " " : "") + tokens[i];
+    }
+    return out;
+}
+
+// Each value, rest and lyric is drawn as the file prints it.
+TEST_F(MusicXmlNotation, ValuesRestsAndLyricsAreDrawnAsPrinted)
+{
+    // A note: step, octave, duration, type, what goes inside <note> after and before them, and
+    // the note's attributes.
+    const auto pitched = [](const char* step, int octave, int duration, const std::string& type,
+                            const std::string& extra = {}, const std::string& before = {},
+                            const std::string& attributes = {}) {
+        return "<note" + attributes + ">" + before + "<pitch><step>" + step + "</step><octave>" +
+               std::to_string(octave) + "</octave></pitch><duration>" + std::to_string(duration) +
+               "</duration><type>" + type + "</type>" + extra + "</note>";
+    };
+    const std::string fourDots = "<dot/><dot/><dot/><dot/>";
+    const auto rest = [](int duration, const std::string& type) {
+        return "<note><rest/><duration>" + std::to_string(duration) + "</duration>" +
+               (type.empty() ? "" : "<type>" + type + "</type>") + "</note>";
+    };
+    const auto time = [](int beats, int beatType, int divisions) {
+        return "<attributes><divisions>" + std::to_string(divisions) + "</divisions><time><beats>" +
+               std::to_string(beats) + "</beats><beat-type>" + std::to_string(beatType) +
+               "</beat-type></time></attributes>";
+    };
+    const auto lyric = [](const std::string& text, int number = 1,
+                          const std::string& attributes = {}) {
+        return "<lyric number=\"" + std::to_string(number) + "\"" + attributes + "><text>" + text +
+               "</text></lyric>";
+    };
+    const std::string hidden = " print-object=\"no\"";
+    const std::string cue = "<cue/>";
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> measures;
+        std::vector<std::string> drawn; // drawnBar of each bar
+    } cases[] = {
+        {"a half with four dots, written, and from its duration alone",
+         {time(4, 4, 16) + pitched("C", 5, 62, "half", fourDots) + pitched("D", 5, 2, "32nd"),
+          "<note><pitch><step>C</step><octave>5</octave></pitch><duration>62</duration></note>" +
+              pitched("D", 5, 2, "32nd")},
+         {"h.... 32", "h.... 32"}},
+        {"a half with four dots played a little shorter than written",
+         {time(4, 4, 768) + pitched("C", 5, 2966, "half", fourDots) + pitched("D", 5, 106, "32nd")},
+         {"h.... 32"}},
+        {"rests written whole that fill a 9/8 and a 3/8 bar",
+         {time(9, 8, 2) + rest(9, "whole"), time(3, 8, 2) + rest(3, "whole"),
+          time(9, 8, 2) + rest(9, "")},
+         {"R", "R", "R"}},
+        {"cue notes at full size and cue-sized",
+         {"<note>" + cue +
+              "<pitch><step>E</step><octave>5</octave></pitch><duration>3</duration>"
+              "<type size=\"full\">half</type><dot/></note>" +
+              rest(1, "quarter"),
+          pitched("G", 4, 2, "half", {}, cue) + pitched("A", 4, 2, "half", {}, cue)},
+         {"h. cue-full rq", "h cue h cue"}},
+        {"lyrics a note prints or not",
+         {pitched("A", 4, 1, "quarter", lyric("A")) +
+              pitched("A", 4, 1, "quarter", lyric("D"), {}, " print-lyric=\"no\"") +
+              pitched("A", 4, 1, "quarter", lyric("E"), {}, hidden) +
+              pitched("A", 4, 1, "quarter", lyric("H"), {}, hidden + " print-lyric=\"yes\""),
+          pitched("A", 4, 1, "quarter", lyric("I1") + lyric("I2", 2, " print-object=\"no\"")) +
+              pitched("A", 4, 1, "quarter", lyric("J1") + lyric("J2", 2, " print-object=\"yes\""),
+                      {}, " print-lyric=\"no\"") +
+              pitched("A", 4, 2, "half", lyric("L1") + lyric("L2", 2, " print-object=\"yes\""), {},
+                      hidden)},
+         {"q 'A' q hidden 'H'", "q 'I1' q 'J2' hidden 'L2'"}},
+        {"a dot the file does not print",
+         {pitched("D", 5, 3, "half", "<dot/>") +
+          pitched("F", 5, 3, "half", "<dot/>", "<chord/>", " print-dot=\"no\"") +
+          pitched("A", 5, 3, "half", "<dot/>", "<chord/>") + pitched("A", 4, 1, "quarter")},
+         {"h. nodot q"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = load(score({{"", c.measures}}));
+        const kv::Track* track = s->track(0);
+        ASSERT_EQ(track->barCount(), int(c.drawn.size()));
+        for (int b = 0; b < track->barCount(); ++b) {
+            SCOPED_TRACE("bar " + std::to_string(b + 1));
+            EXPECT_EQ(drawnBar(*track, b), c.drawn[std::size_t(b)]);
+            EXPECT_EQ(track->bar(b, 0)->voice(0)->totalLength(),
+                      s->masterTrack()->masterBar(b)->theoricDuration());
+        }
+    }
+}
+
 // Each slur keeps its own two ends: a chain (one ending where the next starts, in either order
 // on that note) and a nest stay apart.
 TEST_F(MusicXmlNotation, SlursKeepTheirOwnEnds)

@@ -187,6 +187,30 @@ TEST_F(Native, SaveThenLoadGivesAnEqualModel)
     EXPECT_EQ(copied->parentBeat()->textPlacement(), kv::Note::Below);
 }
 
+// A value of four dots, a note printed without its dots, a cue note and the lyrics of a beat not
+// printed come back from a saved file as they were.
+TEST_F(Native, DotsCueNotesAndPrintedLyricsComeBack)
+{
+    testsupport::ScoreBuilder b;
+    b.bars(1).track("piano", "Keys").fill(0, 0, "1@60");
+    auto score = b.build();
+    kv::Voice* voice = score->track(0)->bar(0)->voice(0);
+    voice->clear();
+    kv::Beat* beat = voice->appendBeat(kv::RhythmValue(kv::RhythmValue::Half, 4));
+    beat->addPitchedNote(72)->setDotsHidden(true);
+    beat->addPitchedNote(76);
+    beat->setAttribute(kv::attr::BeatCue, utils::Variant(2));
+    beat->setAttribute(kv::attr::BeatLyricsPrinted, utils::Variant(1));
+    auto copy = loaded(saved(*score));
+    EXPECT_EQ(kv::dumpScore(*copy), kv::dumpScore(*score));
+    const kv::Beat* copied = copy->track(0)->bar(0)->voice(0)->beat(0);
+    EXPECT_EQ(copied->rhythm(), kv::RhythmValue(kv::RhythmValue::Half, 4));
+    EXPECT_TRUE(copied->note(0)->areDotsHidden());
+    EXPECT_FALSE(copied->note(1)->areDotsHidden());
+    EXPECT_EQ(copied->attribute(kv::attr::BeatCue).getInt(), 2);
+    EXPECT_EQ(copied->attribute(kv::attr::BeatLyricsPrinted).getInt(), 1);
+}
+
 // Files written before notes kept their spelling and staves their own key read as before: the
 // key spells every note.
 TEST_F(Native, OlderFilesSpellByTheKey)

@@ -2,6 +2,7 @@
 
 #include "soundengine/conductorrenderer.h"
 
+#include "kv/attributeids.h"
 #include "kv/automation.h"
 #include "kv/bar.h"
 #include "kv/beat.h"
@@ -63,6 +64,25 @@ TEST(ScoreCompiler, BarsTempoAndNotes)
     // The bass plays a whole note in every played bar: six of them.
     ASSERT_EQ(t.tracks[1].notes.size(), 6u);
     EXPECT_EQ(t.tracks[1].notes[5].start, 5 * 4 * Q);
+}
+
+// A cue note shows another part's music: it is drawn, at either size, and not played.
+TEST(ScoreCompiler, CueNotesAreNotPlayed)
+{
+    auto score = ScoreBuilder()
+                     .bars(1)
+                     .track("e-gtr6", "Lead")
+                     .at(0)
+                     .beats("4@0:3 4@1:2 4@2:2 4@3:2")
+                     .build();
+    kv::Voice* voice = score->track(0)->bar(0)->voice(0);
+    voice->beat(1)->setAttribute(kv::attr::BeatCue, utils::Variant(1));
+    voice->beat(2)->setAttribute(kv::attr::BeatCue, utils::Variant(2));
+    const Timeline t = ScoreCompiler::compile(*score);
+    ASSERT_EQ(t.tracks.size(), 1u);
+    ASSERT_EQ(t.tracks[0].notes.size(), 2u);
+    EXPECT_EQ(t.tracks[0].notes[0].start, 0);
+    EXPECT_EQ(t.tracks[0].notes[1].start, 3 * Q);
 }
 
 TEST(ScoreCompiler, AnAccentedDynamicPlaysLikeAnAccentAtItsLevel)
