@@ -147,6 +147,7 @@ TEST(UserSettingsLockTest, ALockOfAProcessThatIsGoneIsRemovedAndOneThatRunsIsKep
              QFile lock(lockPath());
              lock.open(QIODevice::WriteOnly);
              lock.write(namedLock(pid, QSysInfo::machineHostName()));
+             lock.flush();
              lock.setFileTime(QDateTime::currentDateTime().addSecs(-10),
                               QFileDevice::FileModificationTime);
              return pid;
