@@ -209,25 +209,24 @@ bool DeferredUserSettings::finish(bool wait)
         }
     }
     // With nothing to write, nothing waits for the lock.
-    if ((changed.isEmpty() && removed.isEmpty()) ||
-        writeStore(changed, removed, wait ? QuitWaitMs : 0)) {
-        useStore();
-        return true;
-    }
-    if (!wait)
+    const WriteResult result = changed.isEmpty() && removed.isEmpty()
+                                   ? WriteResult::Written
+                                   : writeStore(changed, removed, wait ? QuitWaitMs : 0);
+    if (result == WriteResult::Locked && !wait)
         return false;
-    const QStringList lost = changed.keys() + removed;
-    std::fprintf(stderr,
-                 "The settings could not be written to \"%s\" (it stayed locked by another "
-                 "writer); not saved: %s\n",
-                 QFile::encodeName(userSettingsFile()).constData(),
-                 lost.join(QStringLiteral(", ")).toUtf8().constData());
+    if (result != WriteResult::Written) {
+        const QStringList lost = changed.keys() + removed;
+        std::fprintf(stderr, "The settings could not be written to \"%s\"%s; not saved: %s\n",
+                     QFile::encodeName(userSettingsFile()).constData(),
+                     result == WriteResult::Locked ? " (it stayed locked by another writer)" : "",
+                     lost.join(QStringLiteral(", ")).toUtf8().constData());
+    }
     useStore();
     return true;
 }
 
-bool DeferredUserSettings::writeStore(const QVariantMap& changed, const QStringList& removed,
-                                      int waitMs)
+DeferredUserSettings::WriteResult
+DeferredUserSettings::writeStore(const QVariantMap& changed, const QStringList& removed, int waitMs)
 {
     QElapsedTimer waited;
     waited.start();
@@ -242,14 +241,11 @@ bool DeferredUserSettings::writeStore(const QVariantMap& changed, const QStringL
                     mergeInto(userSettingsFile(), changed, removed,
                               m_copy->filePath(QStringLiteral("merge-%1.conf").arg(++m_writes)));
                 lock.unlock();
-                if (!written)
-                    std::fprintf(stderr, "The settings could not be written to \"%s\".\n",
-                                 QFile::encodeName(userSettingsFile()).constData());
-                return written;
+                return written ? WriteResult::Written : WriteResult::Failed;
             }
         }
         if (waited.elapsed() + PollMs > waitMs)
-            return false;
+            return WriteResult::Locked;
         QThread::msleep(PollMs);
     }
 }

@@ -50,8 +50,8 @@ public:
 
     // Writes the copy's changes to the store and uses the store again, if the lock is free now or,
     // with `wait`, once it is within QuitWaitMs (a lock left behind is removed once it is stale).
-    // Answers whether the settings are on the store now; after a wait, they are in any case, and
-    // the keys that were not written are named on standard error.
+    // Answers whether the settings are on the store now; after a wait or a failed write they are
+    // in any case, and the keys that were not written are named on standard error.
     bool finish(bool wait);
 
     // Removes the copies that runs which have ended left in the temporary folder (a crash while
@@ -65,8 +65,14 @@ private:
     // Moves the settings to a fresh copy of the store; false when no copy could be made.
     bool useCopy();
     void useStore();
+    enum class WriteResult
+    {
+        Written,
+        Locked,
+        Failed
+    };
     // Writes the changes to the store under its lock, trying until `waitMs` have passed.
-    bool writeStore(const QVariantMap& changed, const QStringList& removed, int waitMs);
+    WriteResult writeStore(const QVariantMap& changed, const QStringList& removed, int waitMs);
 
     std::unique_ptr<QTemporaryDir> m_copy;
     QString m_copyFile;
