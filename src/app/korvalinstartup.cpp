@@ -17,7 +17,9 @@
 #include "online/packageregistry.h"
 #include "online/updaterlauncher.h"
 #include "os/datafolders.h"
+#include "os/preferencesettings.h"
 #include "os/tracelog.h"
+#include "os/usersettings.h"
 #include "playback/pianokeyboardfeature.h"
 #include "utils/properties/register.h"
 #include "utils/timer.h"
@@ -304,8 +306,7 @@ bool Korvalin::start()
                                                               : SplashPicture);
     Splash splash(picture);
     const QSettings settings;
-    splash.setVisible(
-        settings.value(QStringLiteral("Dialogs/Preferences/SplashVisibility"), true).toBool());
+    splash.setVisible(boolSetting(settings, preferencesettings::SplashVisibility, true));
     QCoreApplication::processEvents();
 
     utils::Timer timer;

@@ -7,6 +7,7 @@
 #include "featurekit/applicationhost.h"
 #include "featurekit/korvalinwindowform.h"
 #include "online/crashloguploaderhandler.h"
+#include "os/preferencesettings.h"
 #include "os/usersettings.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvrenderer.h"
@@ -216,9 +217,7 @@ void KorvalinWindow::newDocument()
     const DisplayMode mode = active ? active->displayMode() : PageDisplay;
     const int columns = active ? active->pageColumnCount() : 1;
     const bool defaultStyle =
-        QSettings()
-            .value(QStringLiteral("Dialogs/Preferences/DefaultStyleWhenNewFileActivated"), false)
-            .toBool();
+        boolSetting(QSettings(), preferencesettings::DefaultStyleWhenNewFile, false);
     const QString stylePath = defaultStyle && m_app ? m_app->defaultStyle()
                                                     : QStringLiteral(":/styles/Classic Style.kvs");
     const std::unique_ptr<KVRendererStylesheet> style = KVRendererStylesheet::load(stylePath);

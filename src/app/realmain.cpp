@@ -99,8 +99,10 @@ int realMain(int& argc, char** argv, MessagePresenter& messages, const StartSequ
                      "The settings lock \"%s\" is not a lock file and could not be moved aside "
                      "(%s); the settings may not be saved.\n",
                      lockFile.constData(), lock.setAsideError.toLocal8Bit().constData());
+    // A run that crashed while its settings were on a private copy left the copy behind.
+    DeferredUserSettings::removeLeftCopies();
     // Another writer's lock on the settings, or one a crash left a moment ago, would hold up
-    // the start's first write until it is free: the start writes on a copy until then. Made
+    // every write until it is free: the program writes on a copy while a lock is there. Made
     // before the application, so that what it writes at its end is kept too.
     DeferredUserSettings deferredSettings;
     Korvalin app(argc, argv, messages);

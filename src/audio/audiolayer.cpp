@@ -7,6 +7,7 @@
 #include "audio/midioutbackend.h"
 #include "audio/wavfeeder.h"
 #include "kv/core.h"
+#include "os/preferencesettings.h"
 #include "os/usersettings.h"
 #include "wyn/soundengine.h"
 
@@ -41,7 +42,7 @@ AudioLayer::AudioLayer(std::unique_ptr<AudioLayerPrivateInterface> backend)
         qWarning().noquote() << line;
     } else
         selectStoredDevice();
-    if (userSettings().value(QStringLiteral("Dialogs/Preferences/JingleActivated"), true).toBool())
+    if (boolSetting(userSettings(), preferencesettings::JingleActivated, true))
         playJingle();
 }
 

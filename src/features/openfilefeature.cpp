@@ -11,7 +11,9 @@
 #include "kv/importer.h"
 #include "kv/score.h"
 #include "kv/scoreproperty.h"
+#include "os/preferencesettings.h"
 #include "os/regularfile.h"
+#include "os/usersettings.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
 #include "utils/properties/register.h"
 #include "widgets/messagepresenter.h"
@@ -35,13 +37,6 @@ namespace {
 constexpr qint64 MaxScoreFileBytes = qint64(256) << 20;
 // The installer's report shown to the user is cut here.
 constexpr int MaxInstallerReport = 2000;
-
-const QString& defaultStyleWhenOpenKvxKey()
-{
-    static const QString key =
-        QStringLiteral("Dialogs/Preferences/DefaultStyleWhenOpenKVXActivated");
-    return key;
-}
 
 void writeCommandStackLine(const QString& line)
 {
@@ -250,7 +245,8 @@ Document* OpenFileFeature::load(filesystem::FileHandle* handle, const QString& d
 
     const DocumentHost* app = services().documents;
     const std::unique_ptr<KVRendererStylesheet> stylesheet = chooseStylesheet(
-        document->formatCode(), QSettings().value(defaultStyleWhenOpenKvxKey(), false).toBool(),
+        document->formatCode(),
+        boolSetting(QSettings(), preferencesettings::DefaultStyleWhenOpenKvx, false),
         app ? app->defaultStylePath() : QString(), document->rawBytes(), defaultStylesheet, app);
 
     if (const kv::Score* score = document->score())

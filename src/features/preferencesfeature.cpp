@@ -1,5 +1,6 @@
 #include "features/preferencesfeature.h"
 #include "featurekit/korvalinwindowform.h"
+#include "os/preferencesettings.h"
 #include "os/tracelog.h"
 #include "os/usersettings.h"
 
@@ -28,37 +29,29 @@
 
 namespace {
 
-const QString JingleKey = QStringLiteral("Dialogs/Preferences/JingleActivated");
-const QString SplashKey = QStringLiteral("Dialogs/Preferences/SplashVisibility");
+const QString& JingleKey = preferencesettings::JingleActivated;
+const QString& SplashKey = preferencesettings::SplashVisibility;
 const QString AutoLoadKey = QStringLiteral("Dialogs/Preferences/AutoLoadLastOpened");
 const QString ForceMultiTrackKey =
     QStringLiteral("Dialogs/Preferences/ForceMultiTrackOnHorizontalView");
-const QString MetronomeVolumeKey = QStringLiteral("Dialogs/Preferences/MetronomeVolume");
+const QString& MetronomeVolumeKey = preferencesettings::MetronomeVolume;
 const QString FirstBeatKey = QStringLiteral("Dialogs/Preferences/MetronomeFirstBeatAccentuated");
 const QString SmoothCursorKey = QStringLiteral("SmoothCursor");
 const QString MultiThreadingKey = QStringLiteral("WYN/MultiThreading");
-const QString EditionPlaybackKey = QStringLiteral("Dialogs/Preferences/EditionPlayback");
+const QString& EditionPlaybackKey = preferencesettings::EditionPlayback;
 const QString BassOnChordsKey = QStringLiteral("Dialogs/Preferences/BassOnChords");
 const QString AutoSaveKey = QStringLiteral("Dialogs/Preferences/AutoSaveEnabled");
 const QString AutoSavePeriodicityKey = QStringLiteral("Dialogs/Preferences/AutoSavePeriodicity");
 const QString ScoreInfoKey =
     QStringLiteral("Dialogs/Preferences/ScoreInfoNeededOnDocumentCreation");
-const QString DefaultStyleNewKey =
-    QStringLiteral("Dialogs/Preferences/DefaultStyleWhenNewFileActivated");
-const QString DefaultStyleKvxKey =
-    QStringLiteral("Dialogs/Preferences/DefaultStyleWhenOpenKVXActivated");
+const QString& DefaultStyleNewKey = preferencesettings::DefaultStyleWhenNewFile;
+const QString& DefaultStyleKvxKey = preferencesettings::DefaultStyleWhenOpenKvx;
 const QString PlnTabKey = QStringLiteral("Dialogs/Preferences/PlnTabVisibility");
-const QString CheckFrequencyKey = QStringLiteral("updater/checkfreq");
+const QString& CheckFrequencyKey = preferencesettings::UpdateCheckFrequency;
 const QString FrequencyIndexKey = QStringLiteral("Dialogs/Preferences/UpdaterCheckFreqComboIndex");
 
 // Minutes between automatic saves: a day at most.
 constexpr int MaxAutoSavePeriodicity = 24 * 60;
-
-// The stored metronome volume, 0 to 1 (the slider stores at most 0.99).
-float storedMetronomeVolume(const QSettings& settings)
-{
-    return float(realSetting(settings, MetronomeVolumeKey, 0.5, 0.0, 1.0));
-}
 
 void writeSetting(const QString& key, const QVariant& value)
 {
@@ -100,7 +93,7 @@ void PreferencesFeature::loadSettings()
     m_splash = boolSetting(settings, SplashKey, true);
     m_autoLoadLastOpened = boolSetting(settings, AutoLoadKey, true);
     m_forceMultiTrack = boolSetting(settings, ForceMultiTrackKey, true);
-    m_metronomeVolume = storedMetronomeVolume(settings);
+    m_metronomeVolume = preferencesettings::metronomeVolume(settings);
     m_firstBeatAccentuated = boolSetting(settings, FirstBeatKey, false);
     m_smoothCursor = boolSetting(settings, SmoothCursorKey, true);
     setMultiThreading(boolSetting(settings, MultiThreadingKey, true));
@@ -148,7 +141,7 @@ void PreferencesFeature::showPreferencesDialog()
                                    PreferencesForm::tr("Every Month")});
 
     const QSettings settings = userSettings();
-    m_checkFrequency = intSetting(settings, CheckFrequencyKey, 2, 0, 3);
+    m_checkFrequency = preferencesettings::updateCheckFrequency(settings);
     m_checkUpdates = m_checkFrequency != 0;
     ui.checkUpdatesCheckBox->setChecked(m_checkUpdates);
     int index = m_checkFrequency - 1;
@@ -167,7 +160,7 @@ void PreferencesFeature::showPreferencesDialog()
     m_forceMultiTrack = boolSetting(settings, ForceMultiTrackKey, true);
     ui.forceMultitrackCkBox->setChecked(m_forceMultiTrack);
 
-    m_metronomeVolume = storedMetronomeVolume(settings);
+    m_metronomeVolume = preferencesettings::metronomeVolume(settings);
     QSlider* slider = ui.metronomeVolumeSlider;
     slider->setEnabled(true);
     slider->setValue(

@@ -1,4 +1,5 @@
 #include "online/launchupdaterfeature.h"
+#include "os/preferencesettings.h"
 #include "os/tracelog.h"
 
 #include "featurekit/featurewindow.h"
@@ -37,7 +38,7 @@ LaunchUpdaterFeature::LaunchUpdaterFeature(const FeatureServices& services,
     const QDateTime now = QDateTime::currentDateTime();
     QSettings settings;
     m_userId = settings.value(QStringLiteral("updater/userid")).toString();
-    m_checkFrequency = settings.value(QStringLiteral("updater/checkfreq"), 2).toInt();
+    m_checkFrequency = preferencesettings::updateCheckFrequency(settings);
     m_nextCheck = settings.value(QStringLiteral("updater/nextcheck"), now).toDateTime();
     if (!m_nextCheck.isValid())
         m_nextCheck = now;

@@ -1,20 +1,32 @@
 #include "os/deferredusersettings.h"
 
+#include "os/regularfile.h"
 #include "os/usersettings.h"
+
+#include <QCoreApplication>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cerrno>
 #include <cstdio>
+#include <limits>
+#include <optional>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+constexpr char CopyPrefix[] = "plenora-settings-";
 
 // Where the program's settings stores are found: the folder of an organisation's stores.
 void useSettingsRoot(const QString& root)
@@ -64,23 +76,74 @@ bool sameValue(const QVariant& a, const QVariant& b)
     return isScalar(a) && isScalar(b) && a.toString() == b.toString();
 }
 
+// Applies the changes to the store file `store` through a private file `scratch`, and replaces
+// the store with the result in one step. The store's lock is the caller's.
+bool mergeInto(const QString& store, const QVariantMap& changed, const QStringList& removed,
+               const QString& scratch)
+{
+    QByteArray text;
+    if (QFileInfo::exists(store)) {
+        const std::optional<QByteArray> read = readRegularFile(store, MaxUserSettingsFileSize);
+        if (!read)
+            return false;
+        text = *read;
+    }
+    {
+        QFile out(scratch);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(text) != text.size())
+            return false;
+    }
+    {
+        QSettings merged(scratch, QSettings::IniFormat);
+        for (auto it = changed.cbegin(); it != changed.cend(); ++it)
+            merged.setValue(it.key(), it.value());
+        for (const QString& key : removed)
+            merged.remove(key);
+        merged.sync();
+        if (merged.status() != QSettings::NoError)
+            return false;
+    }
+    QFile result(scratch);
+    if (!result.open(QIODevice::ReadOnly))
+        return false;
+    text = result.readAll();
+    result.close();
+    QFile::remove(scratch);
+    if (!QDir().mkpath(QFileInfo(store).path()))
+        return false;
+    QSaveFile save(store);
+    return save.open(QIODevice::WriteOnly) && save.write(text) == text.size() && save.commit();
+}
+
 } // namespace
 
 DeferredUserSettings::DeferredUserSettings()
 {
-    if (!lockIsThere())
-        return;
+    if (lockIsThere())
+        useCopy();
+}
+
+DeferredUserSettings::~DeferredUserSettings()
+{
+    finish(true);
+}
+
+bool DeferredUserSettings::useCopy()
+{
+    // Named after this process, so that a later start knows whether its owner still runs.
     auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() +
-                                                  QStringLiteral("/plenora-settings-XXXXXX"));
+                                                  QStringLiteral("/%1%2-XXXXXX")
+                                                      .arg(QLatin1String(CopyPrefix))
+                                                      .arg(QCoreApplication::applicationPid()));
     if (!folder->isValid())
-        return;
+        return false;
     const QString store = userSettingsFile();
     const QString copy = folder->path() + QLatin1Char('/') + OrganisationName + QLatin1Char('/') +
                          ApplicationName + QStringLiteral(".conf");
     if (!QDir().mkpath(QFileInfo(copy).path()))
-        return;
+        return false;
     if (QFileInfo::exists(store) && !QFile::copy(store, copy))
-        return;
+        return false;
     // The organisation's other stores are read on the copy too (the program writes none).
     const QDir organisation = QFileInfo(store).dir();
     for (const QFileInfo& other :
@@ -90,6 +153,7 @@ DeferredUserSettings::DeferredUserSettings()
             QFile::copy(other.absoluteFilePath(),
                         QFileInfo(copy).path() + QLatin1Char('/') + other.fileName());
     }
+    m_before.clear();
     {
         const QSettings before(copy, QSettings::IniFormat);
         for (const QString& key : before.allKeys())
@@ -98,19 +162,28 @@ DeferredUserSettings::DeferredUserSettings()
     m_copyFile = copy;
     m_copy = std::move(folder);
     useSettingsRoot(m_copy->path());
+    return true;
 }
 
-DeferredUserSettings::~DeferredUserSettings()
+void DeferredUserSettings::useStore()
 {
-    finish(true);
+    useSettingsRoot(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    m_copy.reset();
+    m_copyFile.clear();
+    m_before.clear();
 }
 
 void DeferredUserSettings::watch(QObject* owner)
 {
-    if (!active() || m_poll)
+    if (m_poll)
         return;
     m_poll = new QTimer(owner);
-    QObject::connect(m_poll, &QTimer::timeout, m_poll, [this] { finish(false); });
+    QObject::connect(m_poll, &QTimer::timeout, m_poll, [this] {
+        if (active())
+            finish(false);
+        else if (lockIsThere())
+            useCopy();
+    });
     m_poll->start(PollMs);
 }
 
@@ -136,30 +209,71 @@ bool DeferredUserSettings::finish(bool wait)
         }
     }
     // With nothing to write, nothing waits for the lock.
-    if (!changed.isEmpty() || !removed.isEmpty()) {
-        QElapsedTimer waited;
-        waited.start();
-        while (!lockIsFree()) {
-            // A lock left behind is removed once it is stale; one that stays beyond that is left
-            // to the store's own wait.
-            if (waited.hasExpired(3 * StaleUserSettingsLockMs))
-                break;
-            QThread::msleep(PollMs);
-        }
-        QSettings store(userSettingsFile(), QSettings::IniFormat);
-        for (auto it = changed.cbegin(); it != changed.cend(); ++it)
-            store.setValue(it.key(), it.value());
-        for (const QString& key : removed)
-            store.remove(key);
-        store.sync();
-        if (store.status() != QSettings::NoError)
-            std::fprintf(stderr, "The settings could not be written to \"%s\".\n",
-                         QFile::encodeName(userSettingsFile()).constData());
+    const WriteResult result = changed.isEmpty() && removed.isEmpty()
+                                   ? WriteResult::Written
+                                   : writeStore(changed, removed, wait ? QuitWaitMs : 0);
+    if (result == WriteResult::Locked && !wait)
+        return false;
+    if (result != WriteResult::Written) {
+        const QStringList lost = changed.keys() + removed;
+        std::fprintf(stderr, "The settings could not be written to \"%s\"%s; not saved: %s\n",
+                     QFile::encodeName(userSettingsFile()).constData(),
+                     result == WriteResult::Locked ? " (it stayed locked by another writer)" : "",
+                     lost.join(QStringLiteral(", ")).toUtf8().constData());
     }
-    useSettingsRoot(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
-    m_copy.reset();
-    m_before.clear();
-    if (m_poll)
-        m_poll->deleteLater();
+    useStore();
     return true;
+}
+
+DeferredUserSettings::WriteResult
+DeferredUserSettings::writeStore(const QVariantMap& changed, const QStringList& removed, int waitMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (lockIsFree()) {
+            // Taken only when free: a lock of a live writer, or another host's, is never taken
+            // over here.
+            QLockFile lock(userSettingsLockFile());
+            lock.setStaleLockTime(0);
+            if (lock.tryLock(0)) {
+                const bool written =
+                    mergeInto(userSettingsFile(), changed, removed,
+                              m_copy->filePath(QStringLiteral("merge-%1.conf").arg(++m_writes)));
+                lock.unlock();
+                return written ? WriteResult::Written : WriteResult::Failed;
+            }
+        }
+        if (waited.elapsed() + PollMs > waitMs)
+            return WriteResult::Locked;
+        QThread::msleep(PollMs);
+    }
+}
+
+int DeferredUserSettings::removeLeftCopies()
+{
+    int count = 0;
+    const QDir temp(QDir::tempPath());
+    const QString prefix = QString::fromLatin1(CopyPrefix);
+    for (const QString& name :
+         temp.entryList({prefix + QLatin1Char('*')},
+                        QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        // "<prefix><pid>-XXXXXX": a name without its owner's id is not known to be left.
+        const QString owner = name.mid(prefix.size()).section(QLatin1Char('-'), 0, 0);
+        bool ok = false;
+        const qint64 pid = owner.toLongLong(&ok);
+        if (!ok || pid <= 0 || pid > std::numeric_limits<pid_t>::max() ||
+            pid == QCoreApplication::applicationPid())
+            continue;
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        const QString path = temp.filePath(name);
+        struct stat st = {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != ::getuid())
+            continue;
+        if (QDir(path).removeRecursively())
+            ++count;
+    }
+    return count;
 }

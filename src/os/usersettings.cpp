@@ -4,10 +4,11 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QSysInfo>
 
@@ -19,8 +20,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <linux/limits.h>
 #include <mutex>
+#include <signal.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <time.h>
@@ -114,6 +120,28 @@ bool isPlainLanguageTag(const QString& tag)
     return true;
 }
 
+namespace {
+
+// A stored value as text, whatever its type: a list's items joined by ", ", another value that
+// is no text as Qt shows it ("QPoint(1,2)").
+QString settingText(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QStringLiteral(", "));
+    if (value.canConvert<QString>())
+        return value.toString();
+    QString text;
+    {
+        QDebug out(&text);
+        out.noquote().nospace();
+        if (!value.metaType().debugStream(out, value.constData()))
+            out << value.typeName();
+    }
+    return text;
+}
+
+} // namespace
+
 QString storedUserLanguage(const QString& fallback)
 {
     const QString chosen = isPlainLanguageTag(fallback) ? fallback : QStringLiteral("C");
@@ -127,7 +155,7 @@ QString storedUserLanguage(const QString& fallback)
     // Printed with its unprintable characters escaped: the value is not to be trusted.
     std::fprintf(stderr,
                  "The language \"%s\" in the settings is not a language tag; using \"%s\".\n",
-                 stored.toString().left(64).toUtf8().toPercentEncoding(" ,;=-_.").constData(),
+                 settingText(stored).left(64).toUtf8().toPercentEncoding(" ,;=-_.()").constData(),
                  chosen.toUtf8().constData());
     settings.remove(QStringLiteral("lang"));
     return chosen;
@@ -203,16 +231,49 @@ QString moveAside(const QString& path, QString* error)
     return aside;
 }
 
+// Whether process `pid` of this machine runs, as the program `application` names it in a lock
+// (the executable's file name, or any name when it cannot be learnt). A zombie runs no more, and
+// an id taken by another program is no writer of the store.
+bool lockOwnerRuns(qint64 pid, const QString& application)
+{
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return false;
+    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+        return false;
+    const QByteArray proc = "/proc/" + QByteArray::number(pid);
+    QFile stat(QFile::decodeName(proc + "/stat"));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QByteArray text = stat.read(4096);
+        const qsizetype end = text.lastIndexOf(')');
+        if (end >= 0 && text.mid(end + 2, 1) == "Z")
+            return false;
+    }
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink((proc + "/exe").constData(), target, sizeof target - 1);
+    if (n <= 0 || application.isEmpty())
+        return true;
+    QByteArray exe(target, int(n));
+    static const QByteArray deleted = " (deleted)";
+    if (exe.endsWith(deleted))
+        exe.chop(deleted.size());
+    const QString exeName = QFile::decodeName(exe.mid(exe.lastIndexOf('/') + 1));
+    // Qt's lock names the application by its application name, which may differ from the
+    // executable's: both stand for the program.
+    return exeName == QFileInfo(application).fileName() ||
+           application == QCoreApplication::applicationName();
+}
+
 } // namespace
 
 UserSettingsLockCheck removeStaleUserSettingsLock()
 {
     UserSettingsLockCheck check;
     const QString path = userSettingsLockFile();
+    const QByteArray name = QFile::encodeName(path);
     // Looked at before anything opens it: opening a pipe waits for a writer, and a device or a
     // huge file would be read for ever.
     FileStatus st{};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::lstat(name.constData(), &st) != 0)
         return check;
     if (!S_ISREG(st.st_mode) || st.st_size > MaxUserSettingsLockSize) {
         check.setAside = moveAside(path, &check.setAsideError);
@@ -220,32 +281,52 @@ UserSettingsLockCheck removeStaleUserSettingsLock()
     }
     // Its maker names itself just after making it: until the lock is old, an empty one may be a
     // write under way.
-    const qint64 age = ageMs(st);
-    if (isEmptyFile(st) && std::abs(age) < StaleUserSettingsLockMs) {
-        check.youngEmptyLockMs = int(StaleUserSettingsLockMs - std::max<qint64>(age, 0));
+    if (isEmptyFile(st) && std::abs(ageMs(st)) < StaleUserSettingsLockMs) {
+        check.youngEmptyLockMs = int(StaleUserSettingsLockMs - std::max<qint64>(ageMs(st), 0));
         return check;
     }
-    QLockFile lock(path);
-    lock.setStaleLockTime(StaleUserSettingsLockMs);
-    if (lock.tryLock(0)) {
-        // Its process had ended, or it named none and was old: the lock is ours now, and
-        // unlocking removes it.
-        lock.unlock();
-        check.removed = true;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return check;
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    FileStatus held{};
+    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_ino != st.st_ino ||
+        held.st_dev != st.st_dev)
+        return check;
+    // A writer holds the native lock of its lock file for as long as it writes: the lock is
+    // alive, whatever its age. Held here, it also keeps other removers off until it is decided.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return check;
+    char content[MaxUserSettingsLockSize + 1];
+    const ssize_t size = ::pread(fd, content, sizeof content - 1, 0);
+    const QList<QByteArray> lines = QByteArray(content, size > 0 ? int(size) : 0).split('\n');
+    bool named = false;
+    const qint64 pid = lines.value(0).toLongLong(&named);
+    named = named && pid > 0;
+    const QString application = QString::fromUtf8(lines.value(1));
+    const QString host = QString::fromUtf8(lines.value(2));
+    const qint64 age = ageMs(held);
+    bool stale = false;
+    if (!named) {
+        // Its maker died before naming itself; empty ones were looked at above.
+        stale = std::abs(age) >= StaleUserSettingsLockMs;
+    } else if (host.isEmpty() || host == QSysInfo::machineHostName()) {
+        // A process of this machine: the lock is left only while that process lives. This
+        // process's own id is a run before it with the same id, as no write holds it now.
+        stale = pid == QCoreApplication::applicationPid() || !lockOwnerRuns(pid, application);
+    } else {
+        // Another machine's process cannot be asked: its lock is old once no write takes that
+        // long.
+        stale = std::abs(age) > StaleUserSettingsLockMs;
     }
-    qint64 pid = 0;
-    QString host, application;
-    const bool named = lock.getLockInfo(&pid, &host, &application) && pid > 0;
-    const bool ours = named && pid == QCoreApplication::applicationPid() &&
-                      (host.isEmpty() || host == QSysInfo::machineHostName());
-    // The lock's own age: a process that seems to run keeps it for good otherwise. An old lock
-    // that names no process was left by a maker that died before naming itself: no write holds
-    // it, and a writer waits half a minute before it takes it over.
-    if (named && !ours && std::abs(age) <= StaleUserSettingsLockMs)
+    if (!stale)
         return check;
-    // Removed as a file: a process that seems to run may still hold its native lock.
-    check.removed = QFile::remove(path);
+    // Only the file looked at: a writer may have made a new lock meanwhile.
+    FileStatus now{};
+    if (::lstat(name.constData(), &now) != 0 || now.st_ino != held.st_ino ||
+        now.st_dev != held.st_dev)
+        return check;
+    check.removed = ::unlink(name.constData()) == 0;
     return check;
 }
 

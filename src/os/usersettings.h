@@ -47,17 +47,19 @@ QString setAsideDamagedUserSettings();
 
 // The store is written under a lock file beside it, held for the moment of a write. A crash
 // while it was written leaves the lock behind; left there, the next write waits until it is half
-// a minute old, and when its process seems to run (its core still being written, or its id
-// reused) for as long as that lasts. At start, the lock is checked before anything reads it:
+// a minute old. The lock is checked before anything reads it:
 // - a path that cannot be a lock file (a folder, a pipe, a device, a link, a file larger than
 //   MaxUserSettingsLockSize) would keep every write waiting or reading for ever: it is moved
 //   aside, to the same name with ".damaged" added (replacing an older file of that name);
 // - a lock that names no process is made by a writer that names itself just after: one younger
 //   than StaleUserSettingsLockMs is left alone (see removeEmptyUserSettingsLockOnceOld), an
 //   older one was left by a crash and is removed;
-// - a lock whose process has ended or is this process, or that is older than
-//   StaleUserSettingsLockMs, is removed; a fresh lock of a running process stays.
-// Call before the store is first written.
+// - a lock whose writer holds it (its native lock), or that names a process of this machine
+//   that runs, is never removed, however old; one naming a process of this machine that has
+//   ended, or this process, is removed;
+// - a lock naming another machine's process is removed once older than StaleUserSettingsLockMs.
+// Only the lock file looked at is removed, never one a writer made meanwhile. Safe to call at any
+// time the program does not write the store itself.
 constexpr int StaleUserSettingsLockMs = 5000;
 constexpr qint64 MaxUserSettingsLockSize = 4096;
 struct UserSettingsLockCheck

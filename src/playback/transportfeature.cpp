@@ -19,6 +19,7 @@
 #include "kv/scoreevents.h"
 #include "kv/track.h"
 #include "kv/voice.h"
+#include "os/preferencesettings.h"
 #include "os/usersettings.h"
 #include "playback/transportsettings.h"
 #include "renderer/kvrenderer.h"
@@ -132,7 +133,7 @@ TransportFeature::TransportFeature(const FeatureServices& services)
 
     registerShortcuts();
 
-    m_playbackWhileEditing = settings.value(EditionPlayback, false).toBool();
+    m_playbackWhileEditing = boolSetting(settings, preferencesettings::EditionPlayback, false);
     if (QAction* editing = action(&Ui::KorvalinWindow::actionPlaybackWhileEditing)) {
         editing->setChecked(m_playbackWhileEditing);
         connect(editing, &QAction::triggered, this, &TransportFeature::onPlaybackWhileEditing);
@@ -534,7 +535,7 @@ void TransportFeature::setPlaybackWhileEditing(bool on)
 void TransportFeature::onPlaybackWhileEditing(bool on)
 {
     m_playbackWhileEditing = on;
-    userSettings().setValue(EditionPlayback, on);
+    userSettings().setValue(preferencesettings::EditionPlayback, on);
 }
 
 void TransportFeature::openBrowserForDownload()

@@ -1,6 +1,7 @@
 // TransportFeature: the loop, the speed trainer and the settings handed to the conductor.
 #include "featurekit/korvalinwindowform.h"
 #include "kv/scorecursor.h"
+#include "os/preferencesettings.h"
 #include "os/usersettings.h"
 #include "playback/transportfeature.h"
 #include "playback/transportsettings.h"
@@ -142,7 +143,7 @@ void TransportFeature::applyPlaybackSettings()
         return;
     QSettings settings = userSettings();
     if (wyn::Instrument* metronome = conductor->metronome())
-        metronome->setVolume(settings.value(MetronomeVolume, 0.5f).toFloat());
+        metronome->setVolume(preferencesettings::metronomeVolume(settings));
     const LoopSettings stored = LoopSettings::read(settings);
     conductor->enableLoop(stored.loop);
     conductor->enableSpeedTrainer(stored.loop && stored.speedTrainer);

@@ -5,8 +5,6 @@ namespace transportsettings {
 
 inline constexpr char MetronomeEnabled[] = "TransportBar/MetronomeEnabled";
 inline constexpr char CountDownEnabled[] = "TransportBar/CountDownEnabled";
-inline constexpr char MetronomeVolume[] = "Dialogs/Preferences/MetronomeVolume";
-inline constexpr char EditionPlayback[] = "Dialogs/Preferences/EditionPlayback";
 inline constexpr char WynEnabled[] = "WYN/enabled";
 // Looping is on (default true) and, when it is, whether it is a speed trainer (default false).
 inline constexpr char LoopActivated[] = "TransportBar/LoopActivated";

@@ -551,7 +551,8 @@ TEST(StartupTest, LinksHandedOverWhileTheWindowStartsAreAllOpened)
 // Another writer's lock on the settings, or one that a crash left a moment ago, does not hold up
 // the window: the start writes its settings once the lock is free, and nothing written is lost,
 // also when the player ends before that. The locks the start cannot remove are kept fresh until
-// the window shows, so a start that waits for them never shows it.
+// the window shows, so a start that waits for them never shows it; a running process's lock is
+// kept until that process ends.
 TEST(StartupTest, TheWindowShowsWhileTheSettingsAreLocked)
 {
     struct Case
@@ -559,7 +560,8 @@ TEST(StartupTest, TheWindowShowsWhileTheSettingsAreLocked)
         const char* name;
         QByteArray content;
         int ageMs;
-        bool held; // refreshed until the window shows
+        bool held;               // refreshed until the window shows
+        bool writerEnds = false; // its process ends once the window shows
     };
     QProcess sleeper;
     sleeper.start(Helper, {QStringLiteral("sleep"), QStringLiteral("120000")});
@@ -579,7 +581,7 @@ TEST(StartupTest, TheWindowShowsWhileTheSettingsAreLocked)
         {"empty, 4.9 s old", {}, 4900, false},
         {"another host's, fresh", named(4242, "far-away-host"), 0, true},
         {"a process here that ended", named(endedPid, host), 0, false},
-        {"a process here that runs", named(sleeper.processId(), host), 0, true},
+        {"a process here that runs", named(sleeper.processId(), host), 0, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -622,7 +624,11 @@ TEST(StartupTest, TheWindowShowsWhileTheSettingsAreLocked)
         EXPECT_TRUE(out.contains("started\n")) << "after " << windowMs << " ms";
         EXPECT_LT(windowMs, WindowBoundMs);
         std::printf("[ lock: %s ] window after %lld ms\n", c.name, qlonglong(windowMs));
-        // Released now: it is removed once it is old.
+        // Released now: it is removed once it is old, or once its process has ended.
+        if (c.writerEnds) {
+            sleeper.kill();
+            sleeper.waitForFinished();
+        }
         StartRun run = finish(process);
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         const QSettings stored(env.settingsFile(), QSettings::IniFormat);
@@ -644,6 +650,51 @@ TEST(StartupTest, TheWindowShowsWhileTheSettingsAreLocked)
     }
     sleeper.kill();
     sleeper.waitForFinished();
+}
+
+// A run killed while its settings are on the private copy (another writer's lock stood) leaves
+// the copy in the temporary folder: the next start removes it.
+TEST(StartupTest, AStartRemovesTheSettingsCopyOfARunThatWasKilled)
+{
+    IsolatedEnvironment env;
+    // Kept running until a link is handed on, which none is.
+    QProcessEnvironment vars = quietEnvironment(env, false);
+    vars.insert(QStringLiteral("PLENORA_TEST_WAIT_FOR_LINK"), QStringLiteral("1"));
+    QProcess writer;
+    writer.start(Helper, {QStringLiteral("sleep"), QStringLiteral("120000")});
+    ASSERT_TRUE(writer.waitForStarted());
+    const QString lock = env.settingsFile() + QStringLiteral(".lock");
+    {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(lock).path()));
+        QFile file(lock);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::number(writer.processId()) + '\n' +
+                   QFile::encodeName(QFileInfo(Helper).fileName()) + '\n' +
+                   QSysInfo::machineHostName().toUtf8() + '\n');
+    }
+    const auto copies = [&env] {
+        return QDir(env.path("tmp"))
+            .entryList({QStringLiteral("plenora-settings-*")}, QDir::AllEntries | QDir::Hidden);
+    };
+
+    QProcess killed;
+    killed.setProcessEnvironment(vars);
+    killed.start(Helper, {QStringLiteral("start")});
+    QByteArray out;
+    while (!out.contains("started\n") && killed.waitForReadyRead(60000))
+        out += killed.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("started\n")) << killed.readAllStandardError().toStdString();
+    EXPECT_EQ(copies().size(), 1) << "the settings are on a copy";
+    killed.kill();
+    killed.waitForFinished();
+    writer.kill();
+    writer.waitForFinished();
+    ASSERT_EQ(copies().size(), 1) << "a crash leaves it";
+    QFile::remove(lock);
+
+    const StartRun run = runStart(env, {}, false);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(copies(), QStringList());
 }
 
 } // namespace

@@ -1,25 +1,35 @@
-// The lock of the settings store that a crashed run leaves behind: removed at start when its
-// process is gone (also a zombie not yet reaped), its id is this process's, it names no process
-// and is older than a write takes to name itself, or it is older than a write takes (its process
-// still seems to run, as while its core is written); a fresh lock of a running process, and a
+// The lock of the settings store that a crashed run leaves behind: removed when its process is
+// gone (also a zombie not yet reaped), its id is this process's, it names no process and is
+// older than a write takes to name itself, or it names another host and is older than a write
+// takes; a lock that a running process of this machine holds or is named in, however old, and a
 // fresh empty one (a writer about to name itself), are kept. Once removed, the store is written
-// at once.
+// at once. While a lock stands, the program's writes never wait for it.
 #include "isolatedenvironment.h"
 #include "os/deferredusersettings.h"
 #include "os/usersettings.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSettings>
+#include <QSysInfo>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
 
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -51,6 +61,26 @@ pid_t lockingChild(bool staysAlive)
     (void)!::read(ready[0], &locked, 1);
     ::close(ready[0]);
     return locked == 'y' ? pid : -1;
+}
+
+// A child process that only waits until it is killed.
+pid_t sleepingChild()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    return pid;
+}
+
+// A lock's content as a writer of this program names itself: process, program, host.
+QByteArray namedLock(qint64 pid, const QString& host)
+{
+    QFile self(QStringLiteral("/proc/self/exe"));
+    return QByteArray::number(pid) + '\n' +
+           QFile::encodeName(QFileInfo(self.symLinkTarget()).fileName()) + '\n' + host.toUtf8() +
+           '\n';
 }
 
 TEST(UserSettingsLockTest, ALockOfAProcessThatIsGoneIsRemovedAndOneThatRunsIsKept)
@@ -100,7 +130,8 @@ TEST(UserSettingsLockTest, ALockOfAProcessThatIsGoneIsRemovedAndOneThatRunsIsKep
              return pid_t(-1);
          },
          true},
-        {"its process still seems to run",
+        // However long a live writer holds its lock, it is never taken from it.
+        {"an old lock its process still holds",
          [] {
              const pid_t pid = lockingChild(true);
              QFile lock(lockPath());
@@ -109,7 +140,19 @@ TEST(UserSettingsLockTest, ALockOfAProcessThatIsGoneIsRemovedAndOneThatRunsIsKep
                               QFileDevice::FileModificationTime);
              return pid;
          },
-         true},
+         false},
+        {"an old lock naming a process here that runs",
+         [] {
+             const pid_t pid = sleepingChild();
+             QFile lock(lockPath());
+             lock.open(QIODevice::WriteOnly);
+             lock.write(namedLock(pid, QSysInfo::machineHostName()));
+             lock.flush();
+             lock.setFileTime(QDateTime::currentDateTime().addSecs(-10),
+                              QFileDevice::FileModificationTime);
+             return pid;
+         },
+         false},
         // The crash came as the lock was made: it names no process.
         {"empty",
          [] {
@@ -252,6 +295,235 @@ TEST(UserSettingsLockTest, WritesMadeWhileTheStoreIsLockedReachItOnceTheLockIsGo
         << "a value the program wrote unchanged is not written";
     EXPECT_EQ(userSettings().value(QStringLiteral("c")).toInt(), 30) << "the store is used again";
     EXPECT_FALSE(QFile::exists(lockPath()));
+}
+
+// The private copies of the settings left in the temporary folder by runs that have ended are
+// removed; those of running processes, and folders that name no process, stay.
+TEST(UserSettingsLockTest, CopiesLeftByRunsThatEndedAreRemoved)
+{
+    IsolatedEnvironment env;
+    env.apply();
+    const pid_t live = sleepingChild();
+    const pid_t ended = sleepingChild();
+    ::kill(ended, SIGKILL);
+    ::waitpid(ended, nullptr, 0);
+    const QDir temp(env.path("tmp"));
+    const QStringList kept = {QStringLiteral("plenora-settings-%1-aaaaaa").arg(live),
+                              QStringLiteral("plenora-settings-%1-bbbbbb").arg(::getpid()),
+                              QStringLiteral("plenora-settings-cccccc")};
+    const QString gone = QStringLiteral("plenora-settings-%1-dddddd").arg(ended);
+    for (const QString& name : kept + QStringList{gone})
+        ASSERT_TRUE(temp.mkpath(name + QStringLiteral("/Velmora Music/.hidden")));
+    EXPECT_EQ(DeferredUserSettings::removeLeftCopies(), 1);
+    QStringList left = temp.entryList({QStringLiteral("plenora-settings-*")}, QDir::Dirs);
+    left.sort();
+    QStringList expected = kept;
+    expected.sort();
+    EXPECT_EQ(left, expected);
+    ::kill(live, SIGKILL);
+    ::waitpid(live, nullptr, 0);
+}
+
+// Another writer's lock as it appears while the program runs: made at once, kept until its writer
+// lets it go (its process ends, or it removes it), refreshed every half second if asked. Watches
+// that a lock it keeps is not removed by anyone else meanwhile. Everything goes after
+// HardStopMs, so that a program that waits for the lock ends too.
+class ForeignLock
+{
+public:
+    enum Kind
+    {
+        OtherHost,
+        Empty,
+        LiveProcess,
+        Refreshed
+    };
+    static constexpr int HardStopMs = 25000;
+
+    ForeignLock(Kind kind, int releaseMs) : m_kind(kind), m_releaseMs(releaseMs)
+    {
+        if (kind == LiveProcess)
+            m_child = sleepingChild();
+        QByteArray content;
+        if (kind == OtherHost || kind == Refreshed)
+            content = "4242\nother-writer\nfar-away-host\n";
+        else if (kind == LiveProcess)
+            content = namedLock(m_child, QSysInfo::machineHostName());
+        const QByteArray path = QFile::encodeName(lockPath());
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd >= 0) {
+            m_made = ::write(fd, content.constData(), size_t(content.size())) == content.size();
+            struct stat st = {};
+            ::fstat(fd, &st);
+            m_inode = st.st_ino;
+            ::close(fd);
+        }
+        m_thread = std::thread([this, path, content] { keep(path, content); });
+    }
+
+    ~ForeignLock()
+    {
+        m_stop = true;
+        m_thread.join();
+        if (m_child > 0) {
+            ::kill(m_child, SIGKILL);
+            ::waitpid(m_child, nullptr, 0);
+        }
+    }
+
+    bool made() const { return m_made; }
+    // The lock was removed by someone else while its writer still held it.
+    bool takenFromItsWriter() const { return m_taken; }
+    void stop() { m_stop = true; }
+
+private:
+    void keep(const QByteArray& path, const QByteArray& content)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        bool held = true;
+        qint64 refreshed = 0;
+        while (!m_stop && !clock.hasExpired(HardStopMs)) {
+            if (held && m_releaseMs >= 0 && clock.hasExpired(m_releaseMs)) {
+                held = false;
+                if (m_kind == LiveProcess) {
+                    ::kill(m_child, SIGKILL);
+                    ::waitpid(m_child, nullptr, 0);
+                    m_child = -1;
+                } else if (m_kind == Refreshed) {
+                    ::unlink(path.constData());
+                }
+            }
+            if (held && (m_kind == LiveProcess || m_kind == Refreshed)) {
+                struct stat st = {};
+                if (::lstat(path.constData(), &st) != 0 || st.st_ino != m_inode)
+                    m_taken = true;
+            }
+            if (held && m_kind == Refreshed && clock.elapsed() - refreshed >= 500) {
+                refreshed = clock.elapsed();
+                const int fd = ::open(path.constData(), O_WRONLY | O_TRUNC);
+                if (fd >= 0) {
+                    (void)!::write(fd, content.constData(), size_t(content.size()));
+                    ::close(fd);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ::unlink(path.constData());
+    }
+
+    const Kind m_kind;
+    const int m_releaseMs;
+    pid_t m_child = -1;
+    ino_t m_inode = 0;
+    bool m_made = false;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_taken{false};
+    std::thread m_thread;
+};
+
+// A lock appears while the program runs, with a score open: a command that writes a setting goes
+// on at once (the settings move to a copy), the event loop keeps answering, a live writer's lock
+// stays until it lets it go, and the change reaches the store once the lock is gone. At the end,
+// the wait for the lock is bounded as a whole: what could not be written is named.
+TEST(UserSettingsLockTest, ALockThatAppearsWhileRunningHoldsUpNoWrite)
+{
+    int argc = 1;
+    char name[] = "usersettingslock";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    const QString key = QStringLiteral("View/SmoothScrolling");
+    struct Case
+    {
+        const char* name;
+        ForeignLock::Kind kind;
+        int releaseMs; // when its writer lets it go; -1: never (it goes stale)
+        bool atQuit;
+        bool written; // the change reaches the store
+    };
+    const Case cases[] = {
+        {"another host's fresh lock, menu", ForeignLock::OtherHost, -1, false, true},
+        {"empty fresh lock, menu", ForeignLock::Empty, -1, false, true},
+        {"a live process here, menu", ForeignLock::LiveProcess, 7000, false, true},
+        {"rewritten every 0.5 s, menu", ForeignLock::Refreshed, 3000, false, true},
+        {"another host's fresh lock, quit", ForeignLock::OtherHost, -1, true, true},
+        {"empty fresh lock, quit", ForeignLock::Empty, -1, true, true},
+        {"a live process here, quit", ForeignLock::LiveProcess, 7000, true, true},
+        {"rewritten every 0.5 s, quit", ForeignLock::Refreshed, -1, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IsolatedEnvironment env;
+        env.apply();
+        // The settings' paths are read once per process: this row's own.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, env.path("config"));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, env.path("config"));
+        {
+            QSettings store(userSettingsFile(), QSettings::IniFormat);
+            store.setValue(QStringLiteral("Kept"), QStringLiteral("as it was"));
+        }
+        auto deferred = std::make_unique<DeferredUserSettings>();
+        ASSERT_FALSE(deferred->active());
+        QObject owner;
+        deferred->watch(&owner);
+
+        // The event loop's answers: the longest time between two.
+        QElapsedTimer sincePing;
+        sincePing.start();
+        qint64 longestPingMs = 0;
+        QTimer ping;
+        QObject::connect(&ping, &QTimer::timeout,
+                         [&] { longestPingMs = std::max(longestPingMs, sincePing.restart()); });
+        ping.start(50);
+        const auto run = [&](int ms, const std::function<bool()>& done) {
+            QElapsedTimer clock;
+            clock.start();
+            while (!clock.hasExpired(ms) && !done())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        };
+
+        ForeignLock lock(c.kind, c.releaseMs);
+        ASSERT_TRUE(lock.made());
+        run(400, [] { return false; });
+        qint64 writeMs = 0;
+        QTimer::singleShot(0, [&] {
+            QElapsedTimer clock;
+            clock.start();
+            userSettings().setValue(key, true);
+            writeMs = clock.elapsed();
+        });
+        run(300, [] { return false; });
+        EXPECT_LT(writeMs, 1000) << "the command's write waited for the lock";
+
+        const auto stored = [&] {
+            return QSettings(userSettingsFile(), QSettings::IniFormat).contains(key);
+        };
+        if (!c.atQuit) {
+            run(15000, stored);
+            EXPECT_LT(longestPingMs, 1000);
+        } else {
+            ping.stop();
+            testing::internal::CaptureStderr();
+            QElapsedTimer quit;
+            quit.start();
+            deferred.reset();
+            const qint64 quitMs = quit.elapsed();
+            const std::string errors = testing::internal::GetCapturedStderr();
+            lock.stop();
+            EXPECT_LT(quitMs, 16000);
+            std::printf("[ %s ] quit after %lld ms\n", c.name, qlonglong(quitMs));
+            EXPECT_EQ(errors.find("View/SmoothScrolling") != std::string::npos, !c.written)
+                << errors;
+        }
+        EXPECT_EQ(stored(), c.written);
+        EXPECT_FALSE(lock.takenFromItsWriter());
+        const QSettings store(userSettingsFile(), QSettings::IniFormat);
+        EXPECT_EQ(store.value(QStringLiteral("Kept")).toString(), QStringLiteral("as it was"));
+        if (c.written) {
+            EXPECT_EQ(store.value(key).toString(), QStringLiteral("true"));
+        }
+        deferred.reset();
+    }
 }
 
 } // namespace

@@ -290,6 +290,30 @@ TEST_F(UpdateCheckTest, HugeAnswerIsCutAtTheCap)
     EXPECT_FALSE(LaunchUpdaterFeature::updatesFound());
 }
 
+// A frequency the preferences dialog does not take is read as its default, weekly, as the dialog
+// shows it: the check is due, and the next one a week on.
+TEST_F(UpdateCheckTest, AStoredFrequencyIsReadAsThePreferencesReadIt)
+{
+    m_server.setUpdateAnswer("<Updates><Package><Id>core</Id><Footprint>0a1b</Footprint>"
+                             "</Package></Updates>");
+    for (const QVariant& stored : {QVariant(9), QVariant(-1), QVariant(QStringLiteral("weekly"))}) {
+        SCOPED_TRACE(stored.toString().toStdString());
+        QSettings settings;
+        settings.setValue(QStringLiteral("updater/checkfreq"), stored);
+        settings.setValue(QStringLiteral("updater/nextcheck"),
+                          QDateTime::currentDateTime().addDays(-3));
+        settings.sync();
+        const QDateTime before = QDateTime::currentDateTime();
+        LaunchUpdaterFeature feature{FeatureServices{}, QDir(m_dir.path())};
+        EXPECT_EQ(feature.checkState(), LaunchUpdaterFeature::Checking);
+        const QDateTime next = QSettings().value(QStringLiteral("updater/nextcheck")).toDateTime();
+        EXPECT_GE(next, before.addDays(7));
+        EXPECT_LE(next, QDateTime::currentDateTime().addDays(7));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return feature.checkState() != LaunchUpdaterFeature::Checking; }, 10000));
+    }
+}
+
 TEST_F(UpdateCheckTest, NoCheckWhenNeverOrNotYetDue)
 {
     const QDateTime future = QDateTime::currentDateTime().addDays(2);

@@ -167,9 +167,10 @@ TEST_F(WebAccess, ALanguageFromTheSettingsReachesTheHeadersOnlyAsAPlainTag)
     const struct
     {
         const char* name;
-        QByteArray stored; // the line's value as it stands in the settings file
-        const char* read;  // what the settings reader gives
-        const char* sent;  // "Accept-Language" when the unread value is handed on
+        QByteArray stored;             // the line's value as it stands in the settings file
+        const char* read;              // what the settings reader gives
+        const char* sent;              // "Accept-Language" when the unread value is handed on
+        const char* printed = nullptr; // the removed value as standard error names it
     } cases[] = {
         {"a tag", "fr", "fr", "fr"},
         {"empty", "", "de_CH", "en"},
@@ -179,6 +180,8 @@ TEST_F(WebAccess, ALanguageFromTheSettingsReachesTheHeadersOnlyAsAPlainTag)
         {"bytes and a NUL", QByteArray("\xff\xfe\0zz", 5), "de_CH", "en"},
         {"300 letters", QByteArray(300, 'a'), "de_CH", "en"},
         {"a list", "\"en-US,fr;q=0.5\"", "de_CH", "en"},
+        {"a list of tags", "en, fr", "de_CH", "en", "\"en, fr\""},
+        {"a point", "@Point(1 2)", "de_CH", "en", "\"QPoint(1,2)\""},
         {"the C locale", "C", "C", "en"},
     };
     const QString file = userSettingsFile();
@@ -194,6 +197,8 @@ TEST_F(WebAccess, ALanguageFromTheSettingsReachesTheHeadersOnlyAsAPlainTag)
         EXPECT_EQ(read, QString::fromLatin1(c.read));
         const bool plain = read != fallback;
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), plain ? 0 : 1) << errors;
+        if (c.printed)
+            EXPECT_NE(errors.find(c.printed), std::string::npos) << errors;
         {
             const QSettings stored(file, QSettings::IniFormat);
             EXPECT_EQ(stored.contains(QStringLiteral("lang")), plain)

@@ -265,6 +265,38 @@ TEST_F(TransportBarTest, PlayAppliesTheStoredSettings)
     }
 }
 
+// A settings file edited by hand or damaged: the transport plays what the preferences dialog
+// shows, the key's default for a value the dialog does not take.
+TEST_F(TransportBarTest, StoredPreferencesAreReadAsTheDialogReadsThem)
+{
+    const struct
+    {
+        const char* volume;
+        float played;
+        const char* editionPlayback;
+        bool playsWhileEditing;
+    } cases[] = {
+        {"0.25", 0.25f, "true", true}, {"-2", 0.5f, "banana", false},  {"1e308", 0.5f, "2", false},
+        {"nan", 0.5f, "yes", false},   {"loud", 0.5f, "false", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.volume << " " << c.editionPlayback);
+        userSettings().clear();
+        userSettings().setValue("Dialogs/Preferences/MetronomeVolume",
+                                QString::fromLatin1(c.volume));
+        userSettings().setValue("Dialogs/Preferences/EditionPlayback",
+                                QString::fromLatin1(c.editionPlayback));
+        makeRig();
+        EXPECT_EQ(action("actionPlaybackWhileEditing")->isChecked(), c.playsWhileEditing);
+        action("actionSoundMetronome")->setChecked(true);
+        rig->play();
+        ASSERT_NE(conductor().metronome(), nullptr);
+        EXPECT_FLOAT_EQ(conductor().metronome()->volume(), c.played);
+        rig->transport->switchPlayPause(false);
+        rig.reset();
+    }
+}
+
 // The loop button's pictures follow the stored mode: at construction, after the dialog and after
 // each attach; checked (looping) it shows the pressed picture of its set.
 TEST_F(TransportBarTest, TheLoopButtonPicturesFollowTheSpeedTrainerMode)
