@@ -47,13 +47,17 @@ SELECTION = (0xCF, 0xD6, 0xF7)
 # unanswered while the move waits for the slices (s): they leave it a few tenths of a second on a
 # loaded machine in a debug build, where doing the rest of the layout at once takes 2.8 s on a quiet
 # machine in a release build and tens of seconds here. The end of the layout, which places every
-# page anew, holds the window once more, for about a second on a loaded machine in a debug build:
-# the ping waiting then is measured on its own.
+# page anew, holds the window once more: the ping waiting then is measured on its own, against
+# the layout's whole work as the player traces it, since both grow alike with the build (2.5 s
+# in a sanitizer build) and the machine's load. The end takes a small share of it; doing the
+# rest of the layout at once would hold that ping for most of it. A share below LONGEST_WAIT is
+# not asked for.
 LONG_BARS = 7000
 LONGEST_WAIT = 1.0
-LONGEST_END_WAIT = 2.5
-# What the player traces at the end of a full layout (with plenora.trace.debug on); each line of
-# its log begins with the time on the monotonic clock, that of the pings.
+LONGEST_END_SHARE = 0.2
+# What the player traces at the end of a full layout (with plenora.trace.debug on), with the
+# layout's work in ms; each line of its log begins with the time on the monotonic clock, that of
+# the pings.
 LAYOUT_END = "[RENDERER] UpdateAll"
 TRACE_RULES = "plenora.trace.debug=true"
 TRACE_PATTERN = "%{time boot} %{message}"
@@ -243,6 +247,15 @@ def layout_end_times(run, log_name="player.log"):
     return [float(line.split()[0]) for line in layout_end_lines(run, log_name)]
 
 
+def layout_works(run, log_name="player.log"):
+    """The work (ms) of each full layout traced so far."""
+    works = []
+    for line in layout_end_lines(run, log_name):
+        found = re.search(r"UpdateAll : (\d+)ms", line)
+        works.append(float(found.group(1)) if found else 0.0)
+    return works
+
+
 class Pinger:
     """Pings the window one ping after the other (WINDOW_TOOL ping) until stopped."""
 
@@ -306,6 +319,7 @@ def last_bar_during_layout(run, tool, box):
     check(under_way, "Ctrl+End was pressed while the long score was still being laid out", run)
     wait_for("the end of the long score's layout", lambda: layout_ends(run) > ended, 240)
     end = layout_end_times(run)[ended]
+    work = layout_works(run)[ended]
     wait_for("the view to hold still after Ctrl+End", lambda: still(run), 60)
     pings = pinger.stop()
     moved = run.shot("last-bar-during-layout")
@@ -317,15 +331,17 @@ def last_bar_during_layout(run, tool, box):
     at_end = in_flight(pings, end)
     wait = longest(p for p in answered(pings, pressed, float("inf")) if p not in at_end)
     end_wait = longest(at_end)
+    end_bound = max(LONGEST_END_SHARE * work, LONGEST_WAIT * 1000)
     run.summary.append(f"Ctrl+End during the layout of {LONG_BARS} bars: {len(during)} pings "
                        f"answered in the {end - pressed:.1f} s to the layout's end; the longest "
                        f"wait {wait:.0f} ms but for the ping at the layout's end, which waited "
-                       f"{end_wait:.0f} ms")
+                       f"{end_wait:.0f} ms of the layout's {work:.0f} ms of work")
     check(len(during) >= 10 and wait < LONGEST_WAIT * 1000,
           f"the window answers while the move waits for the layout ({len(during)} pings to its "
           f"end, longest wait {wait:.0f} ms)", run)
-    check(end_wait < LONGEST_END_WAIT * 1000,
-          f"the end of the layout holds the window briefly ({end_wait:.0f} ms)", run)
+    check(end_wait < end_bound,
+          f"the end of the layout holds the window briefly ({end_wait:.0f} ms, bound "
+          f"{end_bound:.0f} ms)", run)
 
     # The same move on the finished layout: the first bar, then the last one again.
     key(run, "ctrl+Home")
