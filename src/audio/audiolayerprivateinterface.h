@@ -56,7 +56,8 @@ public:
     virtual wyn::AudioFeeder* abandonFeeder() { return nullptr; }
     // True when the back end works on devices and finds none it could use.
     virtual bool noDeviceFound() { return false; }
-    // True when the last resume() could not open the stream.
+    // True when the last resume() could not open or start the stream (a stream that does not
+    // start is closed).
     virtual bool openFailed() const { return false; }
     // Length of one device buffer in milliseconds; 0 while no stream is open.
     virtual int bufferPeriodMs() const { return 0; }
