@@ -76,8 +76,12 @@ struct LayerRig
         EndCounter target;
         layer->stop(true);
         layer->setFeeder(&target, &feeder);
+        // Held at its first request until the play has been looked at: a stream that starts
+        // with an empty server buffer may take the short play whole at once.
+        feeder.stallNextRequest();
         layer->play();
         const bool played = layer->isPlaying();
+        feeder.release();
         EXPECT_TRUE(played) << what << ": the play was refused";
         const bool pulled = played && processEventsUntil([&] { return target.ends > 0; });
         EXPECT_EQ(feeder.currentPosInSample(), ShortPlay) << what;
