@@ -568,7 +568,8 @@ void AudioLayerPrivateRtAudioBackend::render(std::int16_t* output, unsigned fram
     m_fadeLength = m_stopAsked.load() ? std::min(held, unsigned(ahead)) : 0;
     m_fadeLeft = m_fadeLength;
     m_tailPlain = held - m_fadeLength;
-    m_silenceBeforeIdle = m_streamRate.load() * IdleSilenceMs / 1000;
+    m_silenceBeforeIdle = std::max(m_streamRate.load() * IdleSilenceMs / 1000,
+                                   IdleSilenceBuffers * m_bufferFrames.load());
     playTail(output + std::size_t(silence) * 2, unsigned(wanted));
     // A feeder abandoned while this callback was inside it has had its end reported already.
     const bool abandoned = m_feeder.load() != feeder;

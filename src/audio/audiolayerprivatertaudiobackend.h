@@ -48,9 +48,13 @@ public:
     // A stop falls to silence over this long: a jump from the playing level to 0 is heard as a
     // click.
     static constexpr unsigned StopFadeMs = 5;
-    // After a feeder's last frame, or a stop's fade, the stream plays this much silence before it
-    // is idle: a sound server that is not drained when the stream stops (JACK) holds less.
-    static constexpr unsigned IdleSilenceMs = 200;
+    // After a feeder's last frame, or a stop's fade, the stream plays this much silence, and at
+    // least IdleSilenceBuffers buffers of it, before it is idle: a sound server that is not
+    // drained when the stream stops (JACK) holds less. A play meanwhile goes on on the running
+    // stream, behind what the server still holds; once idle, the next play opens the stream anew
+    // and sounds as soon as the server takes it.
+    static constexpr unsigned IdleSilenceMs = 100;
+    static constexpr unsigned IdleSilenceBuffers = 3;
     // An open the device layer refuses is tried this many times, this long apart.
     static constexpr int OpenAttempts = 2;
     static constexpr int RetryOpenAfterMs = 100;

@@ -112,6 +112,7 @@ TEST(RtAudioBackendTest, AFeederThatRunsDryIsHeardToItsLastFrameAndEndsOnce)
             EXPECT_EQ(rig.backend->state(), AudioLayerPrivateInterface::Stopped);
 
             TestFeeder next(100);
+            const int idleBefore = rig.idle;
             rig.play(&next);
             EXPECT_EQ(rig.device->starts, 1);
             EXPECT_EQ(rig.backend->state(), AudioLayerPrivateInterface::Playing);
@@ -125,11 +126,11 @@ TEST(RtAudioBackendTest, AFeederThatRunsDryIsHeardToItsLastFrameAndEndsOnce)
             rig.backend->checkStream();
             EXPECT_EQ(rig.device->aborts, 0) << "the end is cut before it is played out";
             std::size_t pulled = 0;
-            while (rig.idle == 0 && pulled < 44100 * 10) {
+            while (rig.idle == idleBefore && pulled < 44100 * 10) {
                 ASSERT_TRUE(rig.device->pull(buffer, 1024));
                 pulled += 1024;
             }
-            EXPECT_EQ(rig.idle, 1);
+            EXPECT_EQ(rig.idle, idleBefore + 1);
             // With the four buffers pulled since the next feeder started.
             EXPECT_GE(pulled + 4 * 1024, 44100 * Backend::IdleSilenceMs / 1000);
             EXPECT_TRUE(rig.device->isStreamRunning()) << "the stream stops itself";
@@ -613,7 +614,7 @@ TEST(RtAudioBackendTest, AStopFallsToSilenceOverAFewMilliseconds)
             Rig rig(rate);
             rig.device->listening = true;
             // More than the silence after the fade.
-            rig.device->heldFrames = rate * (Backend::IdleSilenceMs + 100) / 1000;
+            rig.device->heldFrames = rate * (Backend::IdleSilenceMs + 200) / 1000;
             TestFeeder feeder;
             rig.play(&feeder);
             const std::vector<std::int16_t>& heard = rig.device->heard;
