@@ -169,11 +169,14 @@ def frozen_jack(run, box, score):
     stops the play and the window goes on; PulseAudio plays the next Space; Ctrl+Q quits, and a
     player started while JACK is still frozen shows its window within seconds and plays through
     PulseAudio."""
-    # Onto JACK: PulseAudio goes while the player is idle, and the next play finds JACK (the
-    # first API) through a fresh client.
+    # Onto JACK: PulseAudio goes while the player is idle, and a play finds JACK (the first API)
+    # through a fresh client; the first one may not, while the close of the stream that JACK's
+    # shutdown left hanging above has not returned (the API is not used meanwhile).
     time.sleep(9)
     loss.stop_pulse(run)
     start_jack(run)
+    open_play.key(run, "space")
+    time.sleep(9)
     open_play.key(run, "ctrl+space")
 
     def playing():
