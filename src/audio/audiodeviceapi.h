@@ -68,6 +68,8 @@ public:
                             AudioStreamClient* client) = 0;
     virtual void closeStream() = 0;
     virtual void startStream() = 0;
+    // Stops the stream once the device has played what it holds; the client has played silence
+    // for a while before (a device layer whose server holds no more than that may stop at once).
     virtual void stopStream() = 0;
     // Stops the stream at once: what the device still holds is not heard.
     virtual void abortStream() = 0;

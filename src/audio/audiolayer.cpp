@@ -163,8 +163,9 @@ void AudioLayer::play()
         entry.endPassed = false;
     }
     // A device that could not be opened may be back for the next play(): the layer keeps
-    // its back end. A sound server that started since the devices were last listed is only
-    // found by listing them anew.
+    // its back end. A sound server that started since the devices were last listed, or that
+    // started again under a stream that stood stopped, is only found by a fresh client of the
+    // sound system: one more try on one before the play gives up.
     m_backend->resume();
     if (m_backend->openFailed() && m_backend->rescan()) {
         selectStoredDevice();

@@ -56,8 +56,9 @@ public:
     // target as the object told of its end. Does not start playback.
     void setFeeder(QObject* target, wyn::AudioFeeder* feeder);
     // Opens the stream when needed, tells the current feeder to play and starts the stream; a
-    // feeder that has ended plays again from where it stands. When no device can be opened the
-    // layer goes on without sound (one log line), and the next play() tries the device again.
+    // feeder that has ended plays again from where it stands. A stream that cannot be opened or
+    // started is tried once more on a fresh client of the sound system; when that fails too the
+    // layer goes on without sound (logged), and the next play() tries the device again.
     void play();
     // Tells the current feeder to stop; with wait, blocks until the audio thread has ended it,
     // at most a few device buffers (at least MinStopWaitMs), after which the stream is aborted.

@@ -56,7 +56,8 @@ public:
     virtual wyn::AudioFeeder* abandonFeeder() { return nullptr; }
     // True when the back end works on devices and finds none it could use.
     virtual bool noDeviceFound() { return false; }
-    // True when the last resume() could not open the stream.
+    // True when the last resume() could not open or start the stream (a stream that does not
+    // start is closed).
     virtual bool openFailed() const { return false; }
     // Length of one device buffer in milliseconds; 0 while no stream is open.
     virtual int bufferPeriodMs() const { return 0; }
@@ -69,7 +70,8 @@ public:
     // device layer saying a word (a JACK server that shuts down closes its clients' streams
     // silently), or that stopped asking for buffers while still called running, is reported lost
     // as the audio thread reports a device that went away (outputLost, then the feeder's end).
-    // A stream that has played out its feeder's end (streamIdle) is stopped.
+    // A stream that has played out its feeder's end (streamIdle) is stopped once the device has
+    // played what it holds, and closed.
     virtual void checkStream() {}
 
 signals:
@@ -86,7 +88,8 @@ signals:
     // gave the stream up), before the end of the feeder that was playing (feederEnded, or the
     // feeder abandonFeeder() answers). Receivers must not call back into the back end.
     void outputLost();
-    // The stream has played out the end of its feeder and plays silence: checkStream() stops it.
+    // The stream has played out the end of its feeder and plays silence: checkStream() stops and
+    // closes it.
     // Emitted once per end on the audio thread. Receivers must not call back into the back end.
     void streamIdle();
 

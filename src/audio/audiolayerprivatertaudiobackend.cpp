@@ -7,6 +7,7 @@
 #include "wyn/soundengine.h"
 
 #include <QSettings>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -186,15 +187,18 @@ void AudioLayerPrivateRtAudioBackend::resume()
         m_started = true;
         return;
     }
-    const bool wasOpen = m_api->isStreamOpen();
     try {
         m_api->startStream();
         m_started = true;
     } catch (const AudioDeviceError& error) {
-        deviceCallFailed("resume", error, wasOpen);
-        if (m_lost.load())
-            if (wyn::AudioFeeder* feeder = m_feeder.exchange(nullptr))
-                emit feederEnded(feeder);
+        // A stream that does not start is of no more use, whatever its device layer makes of it
+        // (its sound server went away, and maybe came back, while it stood stopped; the call did
+        // not answer in time): it is closed, and the play counts as one that could not open,
+        // which the caller tries once more on a fresh look at the sound system. The feeder has
+        // not been pulled and stays set.
+        logError("resume", error);
+        closeStream();
+        m_openFailed = true;
     }
 }
 
@@ -210,8 +214,8 @@ void AudioLayerPrivateRtAudioBackend::checkStream()
 {
     // Idle until the next resume(), which only this thread calls.
     if (m_idle.load()) {
-        if (isRunning())
-            abortStream("checkStream");
+        if (m_api->isStreamOpen())
+            closeIdleStream();
         return;
     }
     // A feeder that ended, or one stopped on purpose, has let the stream stop: no loss.
@@ -221,6 +225,29 @@ void AudioLayerPrivateRtAudioBackend::checkStream()
         return;
     m_started = false;
     streamLost();
+}
+
+void AudioLayerPrivateRtAudioBackend::closeIdleStream()
+{
+    m_started = false;
+    // Stopped once the device has played what it holds (the fade and the silence after it),
+    // however long the sound server holds it: an abort would drop it, and with it the fade.
+    if (isRunning()) {
+        const bool wasOpen = m_api->isStreamOpen();
+        try {
+            m_api->stopStream();
+        } catch (const AudioDeviceError& error) {
+            deviceCallFailed("checkStream", error, wasOpen);
+        }
+    }
+    // Closed, so that the sound server holds nothing of an idle player: no stream that keeps its
+    // sink awake, no ports. The next resume() opens it anew.
+    try {
+        if (m_api->isStreamOpen())
+            m_api->closeStream();
+    } catch (const AudioDeviceError& error) {
+        logError("checkStream", error);
+    }
 }
 
 void AudioLayerPrivateRtAudioBackend::shutdown()
@@ -274,76 +301,108 @@ int AudioLayerPrivateRtAudioBackend::deviceInUse()
     if (m_currentDevice != -1)
         return m_currentDevice;
     try {
-        if (m_api->deviceCount() == 0)
-            return -1;
-        return int(m_api->defaultOutputDevice());
+        return defaultDevice();
     } catch (const AudioDeviceError& error) {
         logError("deviceInUse", error);
         return -1;
     }
 }
 
+int AudioLayerPrivateRtAudioBackend::defaultDevice()
+{
+    const unsigned count = m_api->deviceCount();
+    if (count == 0)
+        return -1;
+    // A sound server may name as its default a device without outputs (PulseAudio, when two of
+    // its sinks share a description, a sink's monitor).
+    const auto hasOutputs = [this](unsigned device) {
+        const AudioDeviceInfo info = m_api->deviceInfo(device);
+        return info.probed && info.outputChannels >= 2;
+    };
+    const unsigned system = m_api->defaultOutputDevice();
+    if (system < count && hasOutputs(system))
+        return int(system);
+    for (unsigned i = 0; i < count; ++i)
+        if (hasOutputs(i))
+            return int(i);
+    return -1;
+}
+
 bool AudioLayerPrivateRtAudioBackend::openCurrentDevice()
 {
-    try {
-        // No device at all (no sound server, no card): nothing to open.
-        if (m_api->deviceCount() == 0)
-            throw AudioDeviceError("no output device");
-        int device = int(m_api->defaultOutputDevice());
-        unsigned rate = bestSampleRate(device);
-        if (m_currentDevice != -1) {
-            if (unsigned(m_currentDevice) >= m_api->deviceCount())
-                return false;
-            device = m_currentDevice;
-            if (const unsigned own = bestSampleRate(device); own != 0) {
-                rate = own;
-            } else {
-                device = int(m_api->defaultOutputDevice());
-                setCurrentDevice(device);
-            }
-        }
-        if (rate == 0) {
-            writeLog(
-                QStringLiteral("[AudioEngine]Stream SampleRate 0 for dev_id : %1").arg(device));
-            rate = 44100;
-        }
-        const QSettings settings = userSettings();
-        const unsigned flags =
-            settings.value(QStringLiteral("wyn/schedule_realtime"), 0).toInt() != 0
-                ? AudioDeviceApi::RealtimeScheduling
-                : 0;
-        unsigned frames = RequestedBufferFrames;
-        // The new stream waits for resume() to start it.
-        m_started = false;
-        if (isRunning())
-            abortStream("openCurrentDevice");
+    // A sound server that is settling may refuse an open for a moment (a JACK server just
+    // started, or one whose device list still holds the ports of a stream of ours just closed,
+    // which shifts the devices under the open): it is tried once more after a short while before
+    // it counts as failed.
+    for (int attempt = 1;; ++attempt) {
+        bool streamRefused = false;
         try {
-            // Closing ends the audio thread's callbacks of the old stream.
-            if (m_api->isStreamOpen())
-                m_api->closeStream();
-            m_api->openStream(unsigned(device), rate, &frames, flags, this);
-            const unsigned granted = m_api->streamSampleRate();
-            // The rate and the stage go over together, as a feeder does.
-            std::lock_guard lock(m_mutex);
-            m_bufferFrames = frames;
-            m_stage.reset();
-            m_tailPlain = m_fadeLeft = m_fadeLength = m_silenceBeforeIdle = 0;
-            m_streamRate = granted;
-            m_stage.setDeviceRate(granted);
-            m_lost = false;
-        } catch (const AudioDeviceError&) {
-            writeLog(QStringLiteral("[AudioEngine]Can't open STREAM"));
-            throw;
+            return openDevice(streamRefused);
+        } catch (const AudioDeviceError& error) {
+            if (attempt < OpenAttempts) {
+                QThread::msleep(RetryOpenAfterMs);
+                continue;
+            }
+            if (streamRefused)
+                writeLog(QStringLiteral("[AudioEngine]Can't open STREAM"));
+            logError("openCurrentDevice", error);
+            return false;
         }
-        writeLog(report());
-        writeLog(QStringLiteral("[AudioEngine]Stream SampleRate : %1").arg(m_streamRate.load()));
-        writeLog(
-            QStringLiteral("[AudioEngine]Stream BufferFrameCount : %1").arg(m_bufferFrames.load()));
-        return true;
-    } catch (const AudioDeviceError& error) {
-        logError("openCurrentDevice", error);
-        return false;
     }
+}
+
+bool AudioLayerPrivateRtAudioBackend::openDevice(bool& streamRefused)
+{
+    // No device with outputs at all (no sound server, no card): nothing to open.
+    int device = defaultDevice();
+    if (device == -1)
+        throw AudioDeviceError("no output device");
+    unsigned rate = firstUsableRate(m_api->deviceInfo(unsigned(device)));
+    if (m_currentDevice != -1) {
+        if (unsigned(m_currentDevice) >= m_api->deviceCount())
+            return false;
+        if (const unsigned own = firstUsableRate(m_api->deviceInfo(unsigned(m_currentDevice)));
+            own != 0) {
+            device = m_currentDevice;
+            rate = own;
+        } else {
+            setCurrentDevice(device);
+        }
+    }
+    if (rate == 0) {
+        writeLog(QStringLiteral("[AudioEngine]Stream SampleRate 0 for dev_id : %1").arg(device));
+        rate = 44100;
+    }
+    const QSettings settings = userSettings();
+    const unsigned flags = settings.value(QStringLiteral("wyn/schedule_realtime"), 0).toInt() != 0
+                               ? AudioDeviceApi::RealtimeScheduling
+                               : 0;
+    unsigned frames = RequestedBufferFrames;
+    // The new stream waits for resume() to start it.
+    m_started = false;
+    if (isRunning())
+        abortStream("openCurrentDevice");
+    streamRefused = true;
+    // Closing ends the audio thread's callbacks of the old stream.
+    if (m_api->isStreamOpen())
+        m_api->closeStream();
+    m_api->openStream(unsigned(device), rate, &frames, flags, this);
+    const unsigned granted = m_api->streamSampleRate();
+    {
+        // The rate and the stage go over together, as a feeder does.
+        std::lock_guard lock(m_mutex);
+        m_bufferFrames = frames;
+        m_stage.reset();
+        m_tailPlain = m_fadeLeft = m_fadeLength = m_silenceBeforeIdle = 0;
+        m_streamRate = granted;
+        m_stage.setDeviceRate(granted);
+        m_lost = false;
+    }
+    writeLog(report());
+    writeLog(QStringLiteral("[AudioEngine]Stream SampleRate : %1").arg(m_streamRate.load()));
+    writeLog(
+        QStringLiteral("[AudioEngine]Stream BufferFrameCount : %1").arg(m_bufferFrames.load()));
+    return true;
 }
 
 bool AudioLayerPrivateRtAudioBackend::closeStream()
@@ -509,8 +568,8 @@ void AudioLayerPrivateRtAudioBackend::render(std::int16_t* output, unsigned fram
     m_fadeLength = m_stopAsked.load() ? std::min(held, unsigned(ahead)) : 0;
     m_fadeLeft = m_fadeLength;
     m_tailPlain = held - m_fadeLength;
-    m_silenceBeforeIdle =
-        m_streamRate.load() * (m_stopAsked.load() ? StopSilenceMs : EndSilenceMs) / 1000;
+    m_silenceBeforeIdle = std::max(m_streamRate.load() * IdleSilenceMs / 1000,
+                                   IdleSilenceBuffers * m_bufferFrames.load());
     playTail(output + std::size_t(silence) * 2, unsigned(wanted));
     // A feeder abandoned while this callback was inside it has had its end reported already.
     const bool abandoned = m_feeder.load() != feeder;
@@ -519,9 +578,9 @@ void AudioLayerPrivateRtAudioBackend::render(std::int16_t* output, unsigned fram
     // Reported under the mutex, so that a setFeeder() or resume() that follows comes after it.
     if (!abandoned)
         emit feederEnded(feeder);
-    // The stream runs on with silence, never drained (a drain holds the device layer's lock
-    // while the device plays out, and what it holds could no longer be cut) nor aborted at once
-    // (the fade and what the device holds before it would not be heard).
+    // The stream runs on with silence, so that the next feeder can play on it at once; it is
+    // never stopped from here (the device layer would stop it behind the GUI thread's back), and
+    // never aborted (what the device holds, the end or the fade, would not be heard).
 }
 
 void AudioLayerPrivateRtAudioBackend::playTail(std::int16_t* output, unsigned frames)

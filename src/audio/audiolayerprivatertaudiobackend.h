@@ -11,15 +11,18 @@
 // The output back end over the sound system: lists and names the devices, opens one 16-bit stereo
 // stream on the chosen device at the best of 44100, 48000 and 96000 Hz, and on the audio thread
 // pulls the feeder's 44100 Hz frames through the resampling stage into the stream. A feeder that
-// runs dry is heard to its last frame: the stream runs on with silence for EndSilenceMs, so that
-// the device plays out what it holds, and the next feeder plays on the running stream. A feeder
-// stopped with stop() ends at the next buffer without a click: the audio thread pulls StopFadeMs
-// ahead of what it plays, and at a stop fades those frames to silence and plays StopSilenceMs of
-// silence. Either way the stream has then played out its feeder and is idle: the audio thread
-// says so (streamIdle) and the GUI thread stops it (checkStream), unless a feeder has played on it
-// since. Failures are written to the core log, never shown. A stream whose device goes away, or
-// whose device layer does not answer a call in time, ends its feeder and is reported lost
-// (outputLost); the next resume() closes it and opens the device again.
+// runs dry is heard to its last frame. A feeder stopped with stop() ends at the next buffer
+// without a click: the audio thread pulls StopFadeMs ahead of what it plays, and at a stop fades
+// those frames to silence. Either way the stream runs on with IdleSilenceMs of silence, and a
+// feeder played meanwhile plays on the running stream; after it the stream is idle: the audio
+// thread says so (streamIdle), and the GUI thread (checkStream) stops the stream once the device
+// has played out what it holds (stopStream, never an abort, which would drop the end or the fade
+// however long the sound server holds them) and closes it, so that an idle player holds no
+// stream on the sound server; the next resume() opens it anew. Failures are written to the core
+// log, never shown. A stream that does not start is closed and resume() reports the failure
+// (openFailed). A stream whose device goes away, or whose device layer does not answer a call in
+// time, ends its feeder and is reported lost (outputLost); the next resume() closes it and opens
+// the device again.
 //
 // The stream is started, stopped and closed on the GUI thread only, and each of those calls has
 // taken effect when it returns: nothing of the device layer's own stop can still be under way when
@@ -45,12 +48,16 @@ public:
     // A stop falls to silence over this long: a jump from the playing level to 0 is heard as a
     // click.
     static constexpr unsigned StopFadeMs = 5;
-    // After a stop's fade the stream plays this much silence before it is idle.
-    static constexpr unsigned StopSilenceMs = 200;
-    // After the last frame of a feeder that ran dry the stream plays this much silence before it
-    // is idle: what the device holds is played meanwhile, up to the 2 s that PulseAudio gives a
-    // stream by default.
-    static constexpr unsigned EndSilenceMs = 2500;
+    // After a feeder's last frame, or a stop's fade, the stream plays this much silence, and at
+    // least IdleSilenceBuffers buffers of it, before it is idle: a sound server that is not
+    // drained when the stream stops (JACK) holds less. A play meanwhile goes on on the running
+    // stream, behind what the server still holds; once idle, the next play opens the stream anew
+    // and sounds as soon as the server takes it.
+    static constexpr unsigned IdleSilenceMs = 100;
+    static constexpr unsigned IdleSilenceBuffers = 3;
+    // An open the device layer refuses is tried this many times, this long apart.
+    static constexpr int OpenAttempts = 2;
+    static constexpr int RetryOpenAfterMs = 100;
     // A running stream that asks for no buffer for this long (or for eight buffer periods, when
     // longer) is dead.
     static constexpr int StalledStreamMs = 2000;
@@ -97,9 +104,18 @@ private:
     void playTail(std::int16_t* output, unsigned frames);
     void logError(const char* operation, const AudioDeviceError& error) const;
     bool isRunning() const;
+    // One try of openCurrentDevice(): throws the device layer's errors, with streamRefused set
+    // when the stream itself was refused; false when the selected device is gone.
+    bool openDevice(bool& streamRefused);
+    // The device the stream opens on when none is selected: the system's default output when it
+    // has outputs, else the first device that has; -1 when none has. Throws the device layer's
+    // errors.
+    int defaultDevice();
     // Stops the running stream at once (what the device holds is not heard), waiting for the
     // device layer at most its call limit.
     void abortStream(const char* operation);
+    // Stops the idle stream once the device has played what it holds, and closes it.
+    void closeIdleStream();
     // Logs a failed call of the device layer; a stream that was open and is no longer (given up
     // as lost by the layer) is lost.
     void deviceCallFailed(const char* operation, const AudioDeviceError& error, bool wasOpen);

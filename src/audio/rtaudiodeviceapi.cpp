@@ -436,7 +436,11 @@ void RtAudioDeviceApi::stopStream()
 {
     if (m_link)
         m_link->watch.stop();
-    onCallThread("stopStream", ControlLimitMs, [](RtAudio& audio) { audio.stopStream(); });
+    if (m_api == RtAudio::UNIX_JACK) {
+        onCallThread("stopStream", ControlLimitMs, [](RtAudio& audio) { audio.abortStream(); });
+        return;
+    }
+    onCallThread("stopStream", DrainLimitMs, [](RtAudio& audio) { audio.stopStream(); });
 }
 
 void RtAudioDeviceApi::abortStream()

@@ -14,13 +14,13 @@ class RtAudio;
 // AudioDeviceError and keeps its warnings off the standard error.
 //
 // Every call into RtAudio runs on a thread of its own (DeviceCallThread), and the caller waits
-// for it at most ProbeLimitMs (making the client, listing and opening) or ControlLimitMs
-// (starting, stopping, closing): a sound server that stops answering (a frozen JACK or
-// PulseAudio) then holds up that thread only. A call that outlasts its limit fails with
-// AudioDeviceError; its RtAudio and stream are given up as lost, and the API is not tried again
-// while that call has not returned. What is given up is closed and deleted on its thread once
-// the call returns; at most MaxGivenUp clients may wait so at once, after which no client is made
-// until one of them has returned.
+// for it at most ProbeLimitMs (making the client, listing and opening), DrainLimitMs (a stop that
+// plays out) or ControlLimitMs (starting, aborting, closing): a sound server that stops answering
+// (a frozen JACK or PulseAudio) then holds up that thread only. A call that outlasts its limit
+// fails with AudioDeviceError; its RtAudio and stream are given up as lost, and the API is not
+// tried again while that call has not returned. What is given up is closed and deleted on its
+// thread once the call returns; at most MaxGivenUp clients may wait so at once, after which no
+// client is made until one of them has returned.
 //
 // An open stream reports its errors through RtAudio's error callback instead of exceptions,
 // which RtAudio would otherwise raise on its own audio thread (from a failed write) where nothing
@@ -32,8 +32,17 @@ class RtAudio;
 class RtAudioDeviceApi : public AudioDeviceApi
 {
 public:
-    static constexpr int ProbeLimitMs = 2000;
-    static constexpr int ControlLimitMs = 1000;
+    // How many times slower than a plain build this build answers (a sanitizer's); the limits
+    // are scaled by it.
+#ifdef PLENORA_DEVICE_CALL_SLOWDOWN
+    static constexpr int Slowdown = PLENORA_DEVICE_CALL_SLOWDOWN;
+#else
+    static constexpr int Slowdown = 1;
+#endif
+    static constexpr int ProbeLimitMs = 2000 * Slowdown;
+    static constexpr int ControlLimitMs = 1000 * Slowdown;
+    // A stop that plays out what the server holds: PulseAudio holds up to two seconds.
+    static constexpr int DrainLimitMs = ControlLimitMs + 2000 * Slowdown;
     static constexpr int MaxGivenUp = 4;
     static constexpr int LostAfterFailedWrites = 8;
 
@@ -49,6 +58,8 @@ public:
                     AudioStreamClient* client) override;
     void closeStream() override;
     void startStream() override;
+    // Drains the stream (PulseAudio, ALSA); on JACK, which holds no more than its period, aborts
+    // it: RtAudio's drain there waits for the audio thread, which a server gone never runs again.
     void stopStream() override;
     void abortStream() override;
     bool isStreamOpen() const override;

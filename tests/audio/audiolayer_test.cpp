@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -193,9 +194,9 @@ TEST(AudioLayerTest, ALateEndDoesNotSilenceTheNextFeeder)
 
 // A play that ends by itself leaves the stream running, and the transport's next play (a stop,
 // then play) goes on on it without starting it again: no start can race the device layer's own
-// stop. Once an end has been played out, the layer stops the idle stream on the GUI thread, and
-// the stream stays open for the next play.
-TEST(AudioLayerTest, AStreamRunsOnAfterAnEndAndIsStoppedOnceIdle)
+// stop. Once an end has been played out, the layer stops the idle stream on the GUI thread, once
+// the device has played what it holds, and closes it; the next play opens it anew.
+TEST(AudioLayerTest, AStreamRunsOnAfterAnEndAndIsClosedOnceIdle)
 {
     setJingle(false);
     // At a sound card's pace, so that the end silence lasts.
@@ -212,9 +213,54 @@ TEST(AudioLayerTest, AStreamRunsOnAfterAnEndAndIsStoppedOnceIdle)
     EXPECT_EQ(rig.device->starts, 1);
     EXPECT_EQ(rig.device->aborts, 0);
     ASSERT_TRUE(processEventsUntil([&] { return target.ends.size() == 2; }));
-    EXPECT_TRUE(processEventsUntil([&] { return !rig.device->isStreamRunning(); }));
-    EXPECT_EQ(rig.device->aborts, 1);
-    EXPECT_TRUE(rig.device->isStreamOpen());
+    EXPECT_TRUE(processEventsUntil([&] { return !rig.device->isStreamOpen(); }));
+    EXPECT_EQ(rig.device->aborts, 0);
+    EXPECT_EQ(rig.device->stops, 1);
+    expectTheNextPlayOpensTheDeviceAgain(rig, target);
+}
+
+// The audio thread has found the stream idle, and its report waits for the GUI thread, when the
+// next play begins: the play goes on on the running stream, and the report, taken after it,
+// leaves the stream alone.
+TEST(AudioLayerTest, APlayBeforeTheIdleReportIsTakenKeepsTheStreamRunning)
+{
+    setJingle(false);
+    // The test pulls the stream, on a thread of its own as a device's audio thread.
+    Rig rig([](FakeAudioDevice& device) { device.threadBlocks.clear(); });
+    std::atomic<bool> idle{false};
+    QObject::connect(rig.layer->backend(), &AudioLayerPrivateInterface::streamIdle,
+                     [&] { idle = true; });
+    Target target;
+    TestFeeder first(441), second;
+    rig.layer->setFeeder(&target, &first);
+    rig.layer->play();
+    std::thread audio([&] {
+        std::vector<std::int16_t> buffer;
+        for (int i = 0; i < 1000 && !idle; ++i)
+            rig.device->pull(buffer, 512);
+    });
+    audio.join();
+    ASSERT_TRUE(idle);
+
+    // The transport's play, before the GUI thread has taken the reports.
+    rig.layer->stop(true);
+    rig.layer->setFeeder(&target, &second);
+    rig.layer->play();
+    ASSERT_TRUE(processEventsUntil([&] { return !target.ends.empty(); }));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(target.ends, std::vector<wyn::AudioFeeder*>{&first});
+    EXPECT_TRUE(rig.layer->isPlaying());
+    EXPECT_TRUE(rig.device->isStreamRunning());
+    EXPECT_EQ(rig.device->aborts, 0);
+    EXPECT_EQ(rig.device->stops, 0);
+    EXPECT_EQ(rig.device->starts, 1);
+    std::vector<std::int16_t> buffer;
+    for (int i = 0; i < 10 && second.requests == 0; ++i)
+        EXPECT_TRUE(rig.device->pull(buffer, 512));
+    EXPECT_GT(second.requests, 0);
+    rig.layer->stop(false);
+    rig.device->pull(buffer, 512);
+    rig.layer->setFeeder(nullptr, nullptr);
 }
 
 TEST(AudioLayerTest, StopGivesUpOnAStalledCallbackAfterItsLimit)
@@ -396,6 +442,49 @@ TEST(AudioLayerTest, TheNextPlayTriesARefusingDeviceAgain)
     EXPECT_EQ(rig.device->opens, 1);
     ASSERT_TRUE(processEventsUntil([&] { return feeder.requests > 0; }));
     rig.layer->stop(true);
+}
+
+// A client of the sound system that cannot open or start the stream (its server went away and
+// came back, or a call did not answer in time) is left for a fresh one within the same play: the
+// play sounds, on the stored device, and the loss of nothing is reported.
+TEST(AudioLayerTest, APlayThatCannotStartTriesOnceMoreOnAFreshClient)
+{
+    setJingle(false);
+    userSettings().setValue(QStringLiteral("wyn/device_name"), QStringLiteral("second"));
+    const struct
+    {
+        const char* name;
+        std::function<void(FakeAudioDevice&)> fail;
+    } rows[] = {
+        {"open refused", [](FakeAudioDevice& d) { d.clientFailures["openStream"] = "refused"; }},
+        {"start refused", [](FakeAudioDevice& d) { d.clientFailures["startStream"] = "no ports"; }},
+        {"open without an answer", [](FakeAudioDevice& d) { d.hangsOn = "openStream"; }},
+        {"start without an answer", [](FakeAudioDevice& d) { d.hangsOn = "startStream"; }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Rig rig([&](FakeAudioDevice& device) {
+            device.lookAgain = true;
+            device.system = device.devices;
+            row.fail(device);
+        });
+        int losses = 0;
+        QObject::connect(rig.layer.get(), &AudioLayer::outputLost, [&] { ++losses; });
+        TestFeeder feeder;
+        Target target;
+        rig.layer->setFeeder(&target, &feeder);
+        rig.layer->play();
+        EXPECT_TRUE(rig.layer->isPlaying());
+        EXPECT_EQ(rig.device->rescans, 1);
+        EXPECT_EQ(rig.device->openedDevice, 1);
+        EXPECT_TRUE(processEventsUntil([&] { return feeder.requests > 0; }));
+        rig.layer->stop(true);
+        processEventsUntil([&] { return !target.ends.empty(); });
+        EXPECT_EQ(target.ends, std::vector<wyn::AudioFeeder*>{&feeder});
+        EXPECT_EQ(losses, 0);
+        rig.layer->setFeeder(nullptr, nullptr);
+    }
+    userSettings().remove(QStringLiteral("wyn/device_name"));
 }
 
 // No sound server at start: the layer keeps looking, and the first play after a server started

@@ -74,11 +74,10 @@ int startSilence(unsigned rate)
 
 // A feeder that gives k frames and then runs dry, in buffers of 1024 frames and of odd sizes: after
 // the start's silence the frames it gave are played, the rest is silent, the end is reported once,
-// and the stream runs on with silence, never drained nor aborted, so the device plays every frame
-// it holds (an abort would drop them; a drain would hold the device layer while it plays out). The
-// next feeder plays on the running stream without a new start; a stop after its end leaves the
-// stream to play out, and once it has played the end silence it is idle and checkStream() stops
-// it.
+// and the stream runs on with silence, never aborted, so the device plays every frame it holds
+// (an abort would drop them). The next feeder plays on the running stream without a new start; a
+// stop after its end leaves the stream to play out, and once it has played the silence after the
+// end it is idle and checkStream() stops it (playing out what the device holds) and closes it.
 TEST(RtAudioBackendTest, AFeederThatRunsDryIsHeardToItsLastFrameAndEndsOnce)
 {
     const int silence = startSilence(44100);
@@ -113,6 +112,7 @@ TEST(RtAudioBackendTest, AFeederThatRunsDryIsHeardToItsLastFrameAndEndsOnce)
             EXPECT_EQ(rig.backend->state(), AudioLayerPrivateInterface::Stopped);
 
             TestFeeder next(100);
+            const int idleBefore = rig.idle;
             rig.play(&next);
             EXPECT_EQ(rig.device->starts, 1);
             EXPECT_EQ(rig.backend->state(), AudioLayerPrivateInterface::Playing);
@@ -126,17 +126,20 @@ TEST(RtAudioBackendTest, AFeederThatRunsDryIsHeardToItsLastFrameAndEndsOnce)
             rig.backend->checkStream();
             EXPECT_EQ(rig.device->aborts, 0) << "the end is cut before it is played out";
             std::size_t pulled = 0;
-            while (rig.idle == 0 && pulled < 44100 * 10) {
+            while (rig.idle == idleBefore && pulled < 44100 * 10) {
                 ASSERT_TRUE(rig.device->pull(buffer, 1024));
                 pulled += 1024;
             }
-            EXPECT_EQ(rig.idle, 1);
+            EXPECT_EQ(rig.idle, idleBefore + 1);
             // With the four buffers pulled since the next feeder started.
-            EXPECT_GE(pulled + 4 * 1024, 44100 * Backend::EndSilenceMs / 1000);
+            EXPECT_GE(pulled + 4 * 1024, 44100 * Backend::IdleSilenceMs / 1000);
             EXPECT_TRUE(rig.device->isStreamRunning()) << "the stream stops itself";
+            const std::size_t heardBefore = heard.size();
             rig.backend->checkStream();
-            EXPECT_EQ(rig.device->aborts, 1);
-            EXPECT_FALSE(rig.device->isStreamRunning());
+            EXPECT_EQ(rig.device->aborts, 0);
+            EXPECT_EQ(rig.device->stops, 1);
+            EXPECT_EQ(heard.size(), heardBefore) << "what the device held was dropped";
+            EXPECT_FALSE(rig.device->isStreamOpen());
         }
     }
 }
@@ -492,8 +495,11 @@ TEST(RtAudioBackendTest, OpeningPicksTheDeviceAndRateAndLogsFailures)
         backend.setFeeder(&feeder);
         CoreLogCapture log;
         backend.resume();
-        EXPECT_EQ(device->isStreamOpen(), c.opens);
-        EXPECT_EQ(backend.openFailed(), !c.opens);
+        // A stream that opens and does not start is closed: the play failed.
+        const bool plays = c.opens && !c.failures.count("startStream");
+        EXPECT_EQ(device->opens, c.opens ? 1 : 0);
+        EXPECT_EQ(device->isStreamOpen(), plays);
+        EXPECT_EQ(backend.openFailed(), !plays);
         if (c.opens) {
             EXPECT_EQ(device->openedDevice, c.device);
             EXPECT_EQ(device->openedRate, c.rate);
@@ -501,9 +507,49 @@ TEST(RtAudioBackendTest, OpeningPicksTheDeviceAndRateAndLogsFailures)
         }
         EXPECT_EQ(backend.currentDevice(), c.selectedAfter);
         EXPECT_EQ(log.linesStartingWith(QStringLiteral("[Audio")), c.log);
-        EXPECT_EQ(backend.state(), c.opens && !c.failures.count("startStream")
-                                       ? AudioLayerPrivateInterface::Playing
-                                       : AudioLayerPrivateInterface::Stopped);
+        EXPECT_EQ(backend.state(), plays ? AudioLayerPrivateInterface::Playing
+                                         : AudioLayerPrivateInterface::Stopped);
+    }
+}
+
+// With no device selected the stream opens on the system's default output only when it has
+// outputs (a sound server may name a sink's monitor as its default), else on the first device
+// that has; with none, nothing opens.
+TEST(RtAudioBackendTest, WithoutASelectedDeviceTheFirstWithOutputsStandsInForTheDefault)
+{
+    const auto monitor = FakeAudioDevice::device("Monitor of Null Output", {44100}, 0);
+    const auto sink = FakeAudioDevice::device("Null Output", {48000});
+    const struct
+    {
+        const char* name;
+        std::vector<AudioDeviceInfo> devices;
+        unsigned defaultDevice;
+        int opened; // -1: nothing opens
+    } rows[] = {
+        {"default without outputs, a later one with two", {monitor, monitor, sink}, 0, 2},
+        {"default with two", {sink, monitor, sink}, 2, 2},
+        {"default with two, first", {sink, monitor}, 0, 0},
+        {"none with outputs", {monitor, monitor}, 1, -1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto fake = std::make_unique<FakeAudioDevice>();
+        fake->devices = row.devices;
+        fake->defaultDevice = row.defaultDevice;
+        FakeAudioDevice* device = fake.get();
+        Backend backend(std::move(fake));
+        CoreLogCapture log;
+        EXPECT_EQ(backend.deviceInUse(), row.opened);
+        EXPECT_EQ(backend.openCurrentDevice(), row.opened != -1);
+        EXPECT_EQ(device->openedDevice, row.opened);
+        EXPECT_EQ(backend.currentDevice(), -1);
+        if (row.opened != -1)
+            EXPECT_EQ(device->openedRate, 48000u);
+        else
+            EXPECT_EQ(log.linesStartingWith(QStringLiteral("[AudioEngine] Error")),
+                      QStringList{"[AudioEngine] Error in "
+                                  "AudioLayerPrivateRtAudioBackend::openCurrentDevice : no output "
+                                  "device"});
     }
 }
 
@@ -556,8 +602,9 @@ TEST(RtAudioBackendTest, StopAsksTheFeederAndTheAudioThreadEndsIt)
 // and of 64 frames (a fade longer than a buffer): the device hears the note at its level up to
 // the stop, then a fall to silence over about 5 ms with no step larger than 2 % of the level, and
 // nothing after it. The sound ends within a buffer and the frames pulled ahead of the stop, the
-// feeder's end is reported once, and the stream is idle, and stopped, only after some silence (an
-// abort drops what the device holds, a cut from the level to 0).
+// feeder's end is reported once, and the stream is idle only after some silence; it is then
+// stopped once the device has played out what it holds, however much that is (an abort drops
+// it: with more held than the silence, a cut from the level to 0).
 TEST(RtAudioBackendTest, AStopFallsToSilenceOverAFewMilliseconds)
 {
     const std::vector<std::vector<unsigned>> buffers = {{1024}, {333, 1, 517, 64}, {64}};
@@ -566,7 +613,8 @@ TEST(RtAudioBackendTest, AStopFallsToSilenceOverAFewMilliseconds)
             SCOPED_TRACE(testing::Message() << rate << " Hz, buffers of " << sizes.front());
             Rig rig(rate);
             rig.device->listening = true;
-            rig.device->heldFrames = 4096;
+            // More than the silence after the fade.
+            rig.device->heldFrames = rate * (Backend::IdleSilenceMs + 200) / 1000;
             TestFeeder feeder;
             rig.play(&feeder);
             const std::vector<std::int16_t>& heard = rig.device->heard;
@@ -584,13 +632,15 @@ TEST(RtAudioBackendTest, AStopFallsToSilenceOverAFewMilliseconds)
                 ASSERT_TRUE(rig.device->pull(buffer, size));
                 framesAfterStop += size;
             }
-            // Past the fade the stream plays silence and is then idle, and stopped (the device
-            // drops what it still held then, silence by now).
-            EXPECT_GE(framesAfterStop, rate * Backend::StopSilenceMs / 1000);
+            // Past the fade the stream plays silence and is then idle, and stopped once the
+            // device has played what it holds.
+            EXPECT_GE(framesAfterStop, rate * Backend::IdleSilenceMs / 1000);
             EXPECT_EQ(rig.ended, std::vector<wyn::AudioFeeder*>{&feeder});
             EXPECT_EQ(rig.device->aborts, 0);
             rig.backend->checkStream();
-            EXPECT_EQ(rig.device->aborts, 1);
+            EXPECT_EQ(rig.device->aborts, 0);
+            EXPECT_EQ(rig.device->stops, 1);
+            EXPECT_FALSE(rig.device->isStreamOpen());
 
             const double level = 16384;
             std::vector<double> left;

@@ -32,9 +32,12 @@ public:
             kill();
     }
 
-    // Starts program; quiet sends its output to /dev/null. False when it cannot be started.
-    bool start(const QString& program, const QStringList& arguments, bool quiet = true)
+    // Starts program; quiet sends its output to /dev/null, outputPath (when not empty) its
+    // standard output to that file. False when it cannot be started.
+    bool start(const QString& program, const QStringList& arguments, bool quiet = true,
+               const QString& outputPath = QString())
     {
+        const QByteArray output = outputPath.toLocal8Bit();
         std::vector<QByteArray> texts{program.toLocal8Bit()};
         for (const QString& argument : arguments)
             texts.push_back(argument.toLocal8Bit());
@@ -48,6 +51,9 @@ public:
             posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
             posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         }
+        if (!output.isEmpty())
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.constData(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
         // The child starts with no signal blocked and every signal at its default action, whatever
         // this process (or its sanitizer) has set.
         posix_spawnattr_t attributes;

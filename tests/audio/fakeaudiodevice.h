@@ -49,6 +49,11 @@ public:
     std::function<void(const std::vector<std::int16_t>&)> blockObserver;
     // Operation ("deviceCount", "deviceInfo:<n>", "openStream", "startStream") -> error message.
     std::map<std::string, std::string> failures;
+    // The same, for the client in use only: a rescan makes a fresh client without them.
+    std::map<std::string, std::string> clientFailures;
+    // An operation whose call outlasts its limit, as RtAudioDeviceApi gives it up: the call
+    // fails, the client and its stream are gone, and until a rescan no device is found.
+    std::string hangsOn;
 
     int openedDevice = -1;
     unsigned openedRate = 0;
@@ -59,11 +64,12 @@ public:
     std::vector<AudioDeviceInfo> system;
     int rescans = 0;
     std::atomic<int> aborts{0};
+    int stops = 0;
 
     unsigned deviceCount() override
     {
         fail("deviceCount");
-        return unsigned(devices.size());
+        return m_clientGone ? 0 : unsigned(devices.size());
     }
     AudioDeviceInfo deviceInfo(unsigned index) override
     {
@@ -108,11 +114,13 @@ public:
         if (!threadBlocks.empty())
             m_thread = std::thread([this] { runThread(); });
     }
+    // What the device holds is played out.
     void stopStream() override
     {
         touchHung();
         m_running = false;
         joinThread();
+        ++stops;
     }
     // Does not wait for the audio thread, which may be stuck. What the device held is not heard.
     void abortStream() override
@@ -133,6 +141,9 @@ public:
         if (!lookAgain || m_open)
             return false;
         devices = system;
+        clientFailures.clear();
+        hangsOn.clear();
+        m_clientGone = false;
         return true;
     }
 
@@ -207,9 +218,20 @@ public:
 private:
     void fail(const std::string& operation)
     {
-        auto failure = failures.find(operation);
-        if (failure != failures.end())
-            throw AudioDeviceError(failure->second);
+        for (const auto* table : {&failures, &clientFailures}) {
+            auto failure = table->find(operation);
+            if (failure != table->end())
+                throw AudioDeviceError(failure->second);
+        }
+        if (m_clientGone && operation != "deviceCount")
+            throw AudioDeviceError("the sound system did not answer");
+        if (operation == hangsOn) {
+            m_running = false;
+            joinThread();
+            m_open = false;
+            m_clientGone = true;
+            throw AudioDeviceError(operation + ": the sound system did not answer");
+        }
     }
     void runThread()
     {
@@ -252,6 +274,7 @@ private:
     }
 
     bool m_open = false;
+    bool m_clientGone = false;
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_hung{false};
     std::atomic<std::chrono::steady_clock::time_point> m_lastPull{};

@@ -17,6 +17,31 @@
 #include <functional>
 #include <memory>
 
+// The lines a program writes to its standard output, once it has ended (within ten seconds).
+inline QStringList programOutput(const QString& name, const QStringList& arguments)
+{
+    const QString program = QStandardPaths::findExecutable(name);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out"));
+    ChildProcess child;
+    if (program.isEmpty() || !child.start(program, arguments, true, path) ||
+        child.waitForExit(10000) < 0)
+        return {QStringLiteral("<%1 failed>").arg(name)};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Ends a server with sig and waits for it to go.
+inline void endServer(ChildProcess* server, int sig)
+{
+    if (!server)
+        return;
+    if (sig == SIGKILL || !server->terminate(5000))
+        server->kill();
+}
+
 inline bool waitUntil(const std::function<bool()>& done, int ms)
 {
     QElapsedTimer timer;
@@ -61,6 +86,18 @@ public:
         }
         return false;
     }
+    // Ends the server with sig (SIGTERM: it shuts down and tells its clients; SIGKILL: it is
+    // gone without a word). start() with the same period starts it again under the same name.
+    void end(int sig) { endServer(m_server.get(), sig); }
+    // The names of the ports of the server's clients other than its own ("system:...").
+    QStringList clientPorts() const
+    {
+        QStringList ports;
+        for (const QString& port : programOutput(QStringLiteral("jack_lsp"), {}))
+            if (!port.startsWith(QStringLiteral("system:")))
+                ports.append(port);
+        return ports;
+    }
 
 private:
     std::unique_ptr<ChildProcess> m_server;
@@ -84,21 +121,53 @@ public:
         qputenv("PULSE_SERVER", ("unix:" + m_socket).toLocal8Bit());
     }
 
-    // False when PulseAudio is not installed or cannot start here.
-    bool start()
+    // False when PulseAudio is not installed or cannot start here. With a listener, a client
+    // that asks for a low latency listens to the sink from the start on (for about two seconds
+    // before this returns), so that the sink runs as a sound card's does: a null sink without one
+    // takes about two seconds over the first buffers of each stream, and a stream's audio thread
+    // waits in its write meanwhile.
+    bool start(bool listener = false)
     {
         QFile::remove(m_socket);
         m_server = std::make_unique<ChildProcess>();
-        return !m_program.isEmpty() &&
-               m_server->start(m_program,
-                               {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
-                                QStringLiteral("--exit-idle-time=-1"),
-                                QStringLiteral("--load=module-native-protocol-unix"),
-                                QStringLiteral("--load=module-null-sink sink_name=test_sink "
-                                               "rate=48000")}) &&
-               waitUntil([&] { return QFile::exists(m_socket); }, 5000);
+        if (m_program.isEmpty() ||
+            !m_server->start(m_program,
+                             {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+                              QStringLiteral("--exit-idle-time=-1"),
+                              QStringLiteral("--load=module-native-protocol-unix"),
+                              QStringLiteral("--load=module-null-sink sink_name=test_sink "
+                                             "rate=48000")}) ||
+            !waitUntil([&] { return QFile::exists(m_socket); }, 5000))
+            return false;
+        if (!listener)
+            return true;
+        const QString recorder = QStandardPaths::findExecutable(QStringLiteral("parec"));
+        m_listener = std::make_unique<ChildProcess>();
+        if (recorder.isEmpty() ||
+            !m_listener->start(recorder, {QStringLiteral("--latency-msec=20"), QStringLiteral("-d"),
+                                          QStringLiteral("test_sink.monitor")}))
+            return false;
+        QThread::msleep(2100);
+        return true;
     }
-    void stop() { m_server.reset(); }
+    void stop()
+    {
+        m_listener.reset();
+        m_server.reset();
+    }
+    // Ends the server with sig (SIGTERM or SIGKILL); start() starts it again.
+    void end(int sig)
+    {
+        m_listener.reset();
+        endServer(m_server.get(), sig);
+    }
+    // The lines of "pactl list short sink-inputs": the streams playing on the server.
+    QStringList sinkInputs() const
+    {
+        return programOutput(
+            QStringLiteral("pactl"),
+            {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+    }
     // Freezes the server (SIGSTOP) or lets it go on (SIGCONT), as a user's debugger or a stalled
     // machine does.
     void freeze(bool frozen) { m_server->signal(frozen ? SIGSTOP : SIGCONT); }
@@ -108,4 +177,5 @@ private:
     QString m_program;
     QString m_socket;
     std::unique_ptr<ChildProcess> m_server;
+    std::unique_ptr<ChildProcess> m_listener;
 };

@@ -26,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -160,6 +161,126 @@ TEST(PulseAudioPlaybackTest, ASinePlayedThroughTheNullSinkIsRecordedIntact)
     RecordProperty("rms", std::to_string(rms));
     EXPECT_NEAR(frequency, 1000.0, 2.0);
     EXPECT_NEAR(rms, 0.5 / std::sqrt(2.0), 0.05);
+}
+
+// The left channel of a 16-bit stereo recording, full scale 1.0.
+std::vector<float> leftChannel(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    filesystem::RAMFileSystem memory;
+    memory.setFileData(QStringLiteral("rec.wav"), file.readAll());
+    const utils::WavFile wav(&memory, QStringLiteral("rec.wav"));
+    if (wav.getNbChannels() != 2)
+        return {};
+    const float* samples = wav.getFloatDataPointer();
+    std::vector<float> left;
+    for (std::int64_t i = 0; i < wav.getLength(); ++i)
+        left.push_back(samples[2 * i]);
+    return left;
+}
+
+// Every core spins while it lives.
+class BusyCores
+{
+public:
+    explicit BusyCores(bool on)
+    {
+        for (unsigned i = 0; on && i < std::max(1u, std::thread::hardware_concurrency()); ++i)
+            m_threads.emplace_back([this] {
+                while (!m_done.load(std::memory_order_relaxed)) {
+                }
+            });
+    }
+    ~BusyCores()
+    {
+        m_done = true;
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+
+private:
+    std::atomic<bool> m_done{false};
+    std::vector<std::thread> m_threads;
+};
+
+// A stop while a sine plays, on a stream whose server holds more than the silence the stream
+// plays after the fade (PULSE_LATENCY_MSEC asks PulseAudio for 600 ms, as a busy machine makes
+// it hold): the stream, idle, is stopped as the audio layer does on the idle report, and the
+// recording falls to silence, not cut where the server was playing: its last millisecond is at
+// most a third as loud as the sound 7 to 12 ms before. On an idle machine and with every core
+// busy.
+TEST(PulseAudioPlaybackTest, AStopFallsToSilenceHoweverMuchTheServerHolds)
+{
+    const QString recorder = QStandardPaths::findExecutable(QStringLiteral("parec"));
+    PrivatePulse pulse;
+    if (recorder.isEmpty() || !pulse.start())
+        GTEST_SKIP() << "PulseAudio is not installed or cannot start here";
+    for (const bool busy : {false, true}) {
+        SCOPED_TRACE(busy ? "every core busy" : "an idle machine");
+        QTemporaryDir dir;
+        const QString recording = dir.filePath(QStringLiteral("rec.wav"));
+        {
+            ChildProcess parec;
+            ASSERT_TRUE(parec.start(
+                recorder, {QStringLiteral("--latency-msec=20"), QStringLiteral("-d"),
+                           QStringLiteral("test_sink.monitor"), QStringLiteral("--rate=48000"),
+                           QStringLiteral("--channels=2"), QStringLiteral("--format=s16le"),
+                           QStringLiteral("--file-format=wav"), recording}));
+            QThread::msleep(2100);
+            const BusyCores cores(busy);
+            CoreLogCapture log;
+            {
+                // Read as the stream connects, by this process's client only.
+                qputenv("PULSE_LATENCY_MSEC", "600");
+                AudioLayerPrivateRtAudioBackend backend(
+                    std::make_unique<RtAudioDeviceApi>(QStringLiteral("pulse")));
+                std::atomic<bool> idle{false};
+                QObject::connect(&backend, &AudioLayerPrivateInterface::streamIdle,
+                                 [&] { idle = true; });
+                SineFeeder sine(440.0, 0.5f, 44100 * 60);
+                backend.setFeeder(&sine);
+                backend.resume();
+                qunsetenv("PULSE_LATENCY_MSEC");
+                ASSERT_FALSE(backend.openFailed())
+                    << log.lines().join(QLatin1Char('\n')).toStdString();
+                ASSERT_TRUE(waitFor([&] { return sine.currentPosInSample() > 44100; }, 10000));
+                backend.stop();
+                ASSERT_TRUE(waitFor([&] { return idle.load(); }, 10000));
+                RecordProperty(busy ? "idle_stop_busy_ms" : "idle_stop_ms",
+                               int(msTaken([&] { backend.checkStream(); })));
+                backend.setFeeder(nullptr);
+            }
+            EXPECT_EQ(log.linesStartingWith(QStringLiteral("[AudioEngine] Error"))
+                          .join(QLatin1Char('\n'))
+                          .toStdString(),
+                      "");
+            QThread::msleep(500);
+            ASSERT_TRUE(parec.terminate(5000));
+        }
+        const std::vector<float> left = leftChannel(recording);
+        const auto audible = [](float v) { return std::abs(v) > 0.001f; };
+        const auto lastAudible = std::find_if(left.rbegin(), left.rend(), audible);
+        ASSERT_NE(lastAudible, left.rend()) << "nothing was recorded";
+        const std::size_t last = std::size_t(left.rend() - lastAudible) - 1;
+        const std::size_t ms = 48;
+        ASSERT_GT(last, 12 * ms);
+        const auto peak = [&](std::size_t from, std::size_t to) {
+            float most = 0;
+            for (std::size_t i = from; i < to; ++i)
+                most = std::max(most, std::abs(left[i]));
+            return most;
+        };
+        const float before = peak(last + 1 - 12 * ms, last + 1 - 7 * ms);
+        const float lastMs = peak(last + 1 - ms, last + 1);
+        RecordProperty(busy ? "peaks_busy" : "peaks",
+                       std::to_string(before) + " before the fall, " + std::to_string(lastMs) +
+                           " in the last ms");
+        EXPECT_GE(before, 0.1f) << "the stop came in the sound";
+        EXPECT_LE(lastMs, before / 3) << "the sound is cut: " << before << " before the fall, "
+                                      << lastMs << " in its last millisecond";
+    }
 }
 
 // The sound server goes away while a feeder plays, and while the stream stands open with nothing

@@ -121,8 +121,8 @@ bool playTwice(ServerRig& rig, Ending ending)
 
 // The rows, on one server, each on a back end of its own: each plays twice in a row, Rounds times,
 // the first play ending in the row's way, and every second play must be pulled; the last checks
-// that the stream stops within a bounded time after a play's natural end. No loss nor error is
-// reported meanwhile.
+// that the stream is stopped and closed within a bounded time after a play's natural end. No loss
+// nor error is reported meanwhile.
 void playAgainRows(const QString& api)
 {
     const struct
@@ -159,10 +159,9 @@ void playAgainRows(const QString& api)
         rig.play(&last);
         ASSERT_FALSE(rig.backend->openFailed());
         EXPECT_TRUE(rig.waitFor([&] { return !rig.playing(); }));
-        // The end silence, then a generous margin for a busy machine.
-        EXPECT_TRUE(rig.waitFor([&] { return !rig.device->isStreamRunning(); },
-                                int(AudioLayerPrivateRtAudioBackend::EndSilenceMs) + 7500));
-        EXPECT_TRUE(rig.device->isStreamOpen());
+        // The silence after the end, then a generous margin for a busy machine.
+        EXPECT_TRUE(rig.waitFor([&] { return !rig.device->isStreamOpen(); },
+                                int(AudioLayerPrivateRtAudioBackend::IdleSilenceMs) + 7500));
     });
 }
 
@@ -180,7 +179,7 @@ TEST(SoundServerPlayAgainTest, JackPlaysAgainAfterEveryKindOfEnd)
 TEST(SoundServerPlayAgainTest, PulseAudioPlaysAgainAfterEveryKindOfEnd)
 {
     PrivatePulse pulse;
-    if (!pulse.start())
+    if (!pulse.start(true))
         GTEST_SKIP() << "PulseAudio is not installed or cannot start here";
     playAgainRows(QStringLiteral("pulse"));
 }

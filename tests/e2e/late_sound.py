@@ -10,10 +10,10 @@ user:
 
 - Space: the view says that no audio output could be opened; PulseAudio (a null sink recorded by
   parec) starts, and Space plays (the sink carries sound);
-- PulseAudio stops and a JACK server (the dummy driver) starts in its place: Space finds the
-  stream to PulseAudio gone and says so, the next Ctrl+Space plays from the start (the playing
-  bar is lit); the JACK server shuts down while it plays: the player lives on, playback stops
-  and the view says that no audio output could be opened, as for PulseAudio;
+- PulseAudio stops and a JACK server (the dummy driver) starts in its place: Space plays on JACK
+  (the playing bar is lit) and Space stops; Ctrl+Space plays from the start; the JACK server
+  shuts down while it plays: the player lives on, playback stops and the view says that no
+  audio output could be opened, as for PulseAudio;
 - PulseAudio back, Space plays again.
 
 Screenshots (NN-step.png), the recordings, the logs and summary.txt stay in OUT_DIR.
@@ -113,15 +113,19 @@ def main_job(run, examples):
     loss.restart_pulse(run, "recording-1.wav")
     loss.plays_again(run, box, "server-started")
 
-    # JACK in place of PulseAudio: the first Space finds the stream to PulseAudio dead and says
-    # so, the next one plays on JACK.
+    # JACK in place of PulseAudio: the idle player holds no stream to PulseAudio, and the first
+    # Space, which PulseAudio's client cannot open, plays on JACK through a fresh client.
     time.sleep(9)  # the earlier message has gone by now
     loss.stop_pulse(run)
     start_jack(run)
-    before = len(loss.messages(run.grab()[1], box))
     open_play.key(run, "space")
-    loss.says_no_output(run, box, before, "pulseaudio-gone")
-    time.sleep(9)
+    wait_for("the playing highlight (JACK in place of PulseAudio)",
+             lambda: base.highlight(run.grab()[1], box), 20)
+    run.shot("pulseaudio-gone-jack-playing")
+    open_play.key(run, "space")
+    wait_for("the highlight to go (JACK in place of PulseAudio)",
+             lambda: base.highlight(run.grab()[1], box) is None, 20)
+    time.sleep(3)
     # From the start, and the server shut down as soon as the play is seen: the score lasts about
     # ten seconds, which a loaded machine may spend on a few screenshots.
     open_play.key(run, "ctrl+space")
@@ -165,13 +169,13 @@ def frozen_jack(run, box, score):
     stops the play and the window goes on; PulseAudio plays the next Space; Ctrl+Q quits, and a
     player started while JACK is still frozen shows its window within seconds and plays through
     PulseAudio."""
-    # Onto JACK: the stream to PulseAudio goes, the next play finds JACK (the first API).
+    # Onto JACK: PulseAudio goes while the player is idle, and a play finds JACK (the first API)
+    # through a fresh client; the first one may not, while the close of the stream that JACK's
+    # shutdown left hanging above has not returned (the API is not used meanwhile).
     time.sleep(9)
     loss.stop_pulse(run)
     start_jack(run)
-    before = len(loss.messages(run.grab()[1], box))
     open_play.key(run, "space")
-    loss.says_no_output(run, box, before, "pulseaudio-gone-again")
     time.sleep(9)
     open_play.key(run, "ctrl+space")
 

@@ -89,10 +89,11 @@ def check_end_fade(samples, rate, last, what, run):
 
 def check_stop_fade(samples, rate, last, what, run):
     """A stop in the middle of the music falls to silence without a step: the last millisecond
-    before silence is at most a third as loud as the 5 ms before the fall. A cut stays loud up to
-    its last sample."""
+    before silence is at most a third as loud as the 20 ms before the fall (a full period of a
+    bass note: over a shorter span the peak depends on where the note's wave stands). A cut stays
+    loud up to its last sample."""
     ms = int(0.001 * rate)
-    before = max(abs(v) for v in samples[last + 1 - 12 * ms:last + 1 - 7 * ms])
+    before = max(abs(v) for v in samples[last + 1 - 27 * ms:last + 1 - 7 * ms])
     final = max(abs(v) for v in samples[last + 1 - ms:last + 1])
     run.summary.append(f"{what}: peak {before:.4f} before the fall, last 1 ms {final:.4f}")
     check(before >= 0.01, f"{what} was stopped while it sounded", run)
