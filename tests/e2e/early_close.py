@@ -41,17 +41,7 @@ LATE_END_TIMEOUT = 30
 
 def use_home(run, index):
     """A fresh home, runtime folder and settings for one row."""
-    home = os.path.join(run.tmp, f"home-{index}")
-    runtime = os.path.join(run.tmp, f"run-{index}")
-    for folder in (home, runtime):
-        os.makedirs(folder, mode=0o700)
-    run.env.update({
-        "HOME": home,
-        "XDG_RUNTIME_DIR": runtime,
-        "XDG_CONFIG_HOME": os.path.join(home, ".config"),
-        "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
-        "XDG_CACHE_HOME": os.path.join(home, ".cache"),
-    })
+    base.use_fresh_home(run, index)
     base.write_settings(run, "[Dialogs]\nPreferences\\JingleActivated=false\n")
 
 

@@ -406,6 +406,21 @@ def terminate(process, sig):
         process.wait()
 
 
+def use_fresh_home(run, index):
+    """Gives the run a fresh home, runtime folder and settings folders for one start."""
+    home = os.path.join(run.tmp, f"home-{index}")
+    runtime = os.path.join(run.tmp, f"run-{index}")
+    for folder in (home, runtime):
+        os.makedirs(folder, mode=0o700)
+    run.env.update({
+        "HOME": home,
+        "XDG_RUNTIME_DIR": runtime,
+        "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+        "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+        "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+    })
+
+
 def write_settings(run, text):
     """Writes the player's settings file of the run's home before the player starts."""
     folder = os.path.join(run.env["XDG_CONFIG_HOME"], "Velmora Music")

@@ -42,17 +42,7 @@ REPORT = "in the settings is not a language tag"
 
 def use_home(run, index):
     """A fresh home for one start, as set_up_home makes it."""
-    home = os.path.join(run.tmp, f"home-{index}")
-    runtime = os.path.join(run.tmp, f"run-{index}")
-    for folder in (home, runtime):
-        os.makedirs(folder, mode=0o700)
-    run.env.update({
-        "HOME": home,
-        "XDG_RUNTIME_DIR": runtime,
-        "XDG_CONFIG_HOME": os.path.join(home, ".config"),
-        "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
-        "XDG_CACHE_HOME": os.path.join(home, ".cache"),
-    })
+    base.use_fresh_home(run, index)
     folder = os.path.join(run.env["XDG_CONFIG_HOME"], "Velmora Music")
     os.makedirs(folder)
     return os.path.join(folder, "Plenora Player.conf")
