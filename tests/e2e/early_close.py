@@ -57,8 +57,11 @@ def mapped_window(run):
 
 
 def ask_to_end(run, window, way):
+    # Ctrl+Q is typed as on a keyboard, into the window once it has the focus: a key sent to a
+    # window that is not active yet is no shortcut to Qt, and a user's key goes to the focused
+    # window only.
     command = [run.tool, "close", window] if way == "close" else [
-        "xdotool", "key", "--window", window, "ctrl+q"]
+        "xdotool", "windowactivate", "--sync", window, "key", "--clearmodifiers", "ctrl+q"]
     # A window that goes at once may be gone before xdotool sends the key's release: that is no
     # failure; the player's end below tells whether the request was taken.
     asked = run.run(command, check=False)
