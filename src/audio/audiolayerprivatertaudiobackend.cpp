@@ -320,8 +320,13 @@ int AudioLayerPrivateRtAudioBackend::defaultDevice()
         return info.probed && info.outputChannels >= 2;
     };
     const unsigned system = m_api->defaultOutputDevice();
-    if (system < count && hasOutputs(system))
-        return int(system);
+    if (system < count) {
+        // A probe that fails tells nothing of the outputs (a busy JACK server may refuse the
+        // probe's own client for a moment): the default is then taken as the system names it.
+        const AudioDeviceInfo info = m_api->deviceInfo(system);
+        if (!info.probed || info.outputChannels >= 2)
+            return int(system);
+    }
     for (unsigned i = 0; i < count; ++i)
         if (hasOutputs(i))
             return int(i);
@@ -332,15 +337,21 @@ bool AudioLayerPrivateRtAudioBackend::openCurrentDevice()
 {
     // A sound server that is settling may refuse an open for a moment (a JACK server just
     // started, or one whose device list still holds the ports of a stream of ours just closed,
-    // which shifts the devices under the open): it is tried once more after a short while before
-    // it counts as failed.
+    // which shifts the devices under the open; a busy one): it is tried again after a short while
+    // before it counts as failed.
+    // A stream lost (its server gone or frozen) is not waited for.
+    const int attempts = m_hasOpened && !m_lost.load() ? OpenAttemptsAfterAnOpen : OpenAttempts;
+    int waitMs = RetryOpenAfterMs;
     for (int attempt = 1;; ++attempt) {
         bool streamRefused = false;
         try {
-            return openDevice(streamRefused);
+            const bool opened = openDevice(streamRefused);
+            m_hasOpened = m_hasOpened || opened;
+            return opened;
         } catch (const AudioDeviceError& error) {
-            if (attempt < OpenAttempts) {
-                QThread::msleep(RetryOpenAfterMs);
+            if (attempt < attempts) {
+                QThread::msleep(unsigned(waitMs));
+                waitMs *= 2;
                 continue;
             }
             if (streamRefused)

@@ -55,8 +55,13 @@ public:
     // and sounds as soon as the server takes it.
     static constexpr unsigned IdleSilenceMs = 100;
     static constexpr unsigned IdleSilenceBuffers = 3;
-    // An open the device layer refuses is tried this many times, this long apart.
+    // An open the device layer refuses is tried this many times, this long apart. Once a stream
+    // has opened and was closed rather than lost, the device was there a moment ago and a
+    // refusal is most likely the sound server being slow to answer (a busy JACK server refuses
+    // the clients that list and probe its ports): it is then tried up to OpenAttemptsAfterAnOpen
+    // times, the wait doubling each time (700 ms in all).
     static constexpr int OpenAttempts = 2;
+    static constexpr int OpenAttemptsAfterAnOpen = 4;
     static constexpr int RetryOpenAfterMs = 100;
     // A running stream that asks for no buffer for this long (or for eight buffer periods, when
     // longer) is dead.
@@ -128,6 +133,8 @@ private:
     // Set by the audio thread when the device went away; cleared by the next opening.
     std::atomic<bool> m_lost{false};
     bool m_openFailed = false;
+    // Set once a stream has opened on this back end.
+    bool m_hasOpened = false;
     // Set once resume() has started the stream for a feeder; cleared when the stream is stopped
     // on purpose. GUI thread.
     bool m_started = false;
