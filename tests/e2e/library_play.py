@@ -206,16 +206,8 @@ class Run:
     # --- the private environment -----------------------------------------------------------
 
     def set_up_home(self):
-        home = os.path.join(self.tmp, "home")
-        runtime = os.path.join(self.tmp, "run")
-        for folder in (home, runtime):
-            os.makedirs(folder, mode=0o700)
+        make_home(self.env, os.path.join(self.tmp, "home"), os.path.join(self.tmp, "run"))
         self.env.update({
-            "HOME": home,
-            "XDG_RUNTIME_DIR": runtime,
-            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
-            "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
-            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
             "QT_QPA_PLATFORM": "xcb",
             "QTWEBENGINE_DISABLE_SANDBOX": "1",
             "LC_ALL": "C.UTF-8",
@@ -406,19 +398,23 @@ def terminate(process, sig):
         process.wait()
 
 
-def use_fresh_home(run, index):
-    """Gives the run a fresh home, runtime folder and settings folders for one start."""
-    home = os.path.join(run.tmp, f"home-{index}")
-    runtime = os.path.join(run.tmp, f"run-{index}")
+def make_home(env, home, runtime):
+    """Makes a home and a runtime folder and points env's home and settings folders at them."""
     for folder in (home, runtime):
         os.makedirs(folder, mode=0o700)
-    run.env.update({
+    env.update({
         "HOME": home,
         "XDG_RUNTIME_DIR": runtime,
         "XDG_CONFIG_HOME": os.path.join(home, ".config"),
         "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
         "XDG_CACHE_HOME": os.path.join(home, ".cache"),
     })
+
+
+def use_fresh_home(run, index):
+    """Gives the run a fresh home, runtime folder and settings folders for one start."""
+    make_home(run.env, os.path.join(run.tmp, f"home-{index}"),
+              os.path.join(run.tmp, f"run-{index}"))
 
 
 def write_settings(run, text):
