@@ -142,6 +142,17 @@ TEST(NotationTies, TiedChordAcrossASystemBreakGetsTwoArcsPerNote)
     }
 }
 
+// The arcs a staff draws for the two beats of a one-bar score, placed at x 100 and 200.
+std::vector<ArcRecord> arcsOfTwoBeats(std::unique_ptr<kv::Score> score)
+{
+    NotationSystem s(std::move(score), 0, 0);
+    HandPlacedStaff<KVPitchedStaffRenderer> staff(s.system.get());
+    staff.place(s.beat(0, 0), 100, -1);
+    staff.place(s.beat(0, 1), 200, -1);
+    staff.drawBendsAndArcs(nullptr, s.track(), 0, 0);
+    return {staff.arcs().begin(), staff.arcs().end()};
+}
+
 // G#4 and Ab4 in one chord with only the Ab tied on: one arc, on the Ab's line.
 TEST(NotationTies, ATieBetweenUnisonsDrawsOneArcFromItsOwnNote)
 {
@@ -154,13 +165,9 @@ TEST(NotationTies, ATieBetweenUnisonsDrawsOneArcFromItsOwnNote)
     voice->beat(1)->note(0)->setSpelling({5, kv::Flat});
     voice->beat(1)->note(0)->setTieDestination(true);
     const int flatLine = flat->displayedStaffLine();
-    NotationSystem s(std::move(score), 0, 0);
-    HandPlacedStaff<KVPitchedStaffRenderer> staff(s.system.get());
-    staff.place(s.beat(0, 0), 100, -1);
-    staff.place(s.beat(0, 1), 200, -1);
-    staff.drawBendsAndArcs(nullptr, s.track(), 0, 0);
-    ASSERT_EQ(staff.arcs().size(), 1u);
-    const ArcRecord& arc = staff.arcs().front();
+    const std::vector<ArcRecord> arcs = arcsOfTwoBeats(std::move(score));
+    ASSERT_EQ(arcs.size(), 1u);
+    const ArcRecord& arc = arcs.front();
     EXPECT_EQ(arc.start.y(), arc.end.y());
     // The same height as a tie of the Ab alone.
     auto alone = ScoreBuilder().bars(1).track("piano").at(0).beats("2@68 2@68").build();
@@ -168,14 +175,10 @@ TEST(NotationTies, ATieBetweenUnisonsDrawsOneArcFromItsOwnNote)
         alone->track(0)->bar(0)->voice(0)->beat(b)->note(0)->setSpelling({5, kv::Flat});
     alone->track(0)->bar(0)->voice(0)->beat(1)->note(0)->setTieDestination(true);
     ASSERT_EQ(alone->track(0)->bar(0)->voice(0)->beat(0)->note(0)->displayedStaffLine(), flatLine);
-    NotationSystem t(std::move(alone), 0, 0);
-    HandPlacedStaff<KVPitchedStaffRenderer> single(t.system.get());
-    single.place(t.beat(0, 0), 100, -1);
-    single.place(t.beat(0, 1), 200, -1);
-    single.drawBendsAndArcs(nullptr, t.track(), 0, 0);
-    ASSERT_EQ(single.arcs().size(), 1u);
-    EXPECT_EQ(arc.start, single.arcs().front().start);
-    EXPECT_EQ(arc.end, single.arcs().front().end);
+    const std::vector<ArcRecord> single = arcsOfTwoBeats(std::move(alone));
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_EQ(arc.start, single.front().start);
+    EXPECT_EQ(arc.end, single.front().end);
 }
 
 TEST(NotationLegato, OpenArcsAtTheEndOfTheScoreAreThreeSpacesLong)
