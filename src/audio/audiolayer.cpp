@@ -167,10 +167,25 @@ void AudioLayer::play()
     // started again under a stream that stood stopped, is only found by a fresh client of the
     // sound system: one more try on one before the play gives up.
     m_backend->resume();
+    AudioLayerPrivateInterface::ResumeFailures failures = m_backend->takeResumeFailures();
     if (m_backend->openFailed() && m_backend->rescan()) {
         selectStoredDevice();
         m_backend->resume();
+        const AudioLayerPrivateInterface::ResumeFailures again = m_backend->takeResumeFailures();
+        if (m_backend->openFailed()) {
+            failures.lines += again.lines;
+        } else {
+            // Not a failure of the play: the sound system refused the client before (a server
+            // that restarted, or a busy one), and the fresh one sounds.
+            kv::Core::instance().writeToLog(
+                QStringLiteral("[AudioLayer] The stream opened on a fresh connection to the sound "
+                               "system; the first try found: %1")
+                    .arg(failures.reasons.join(QStringLiteral("; "))));
+            failures = again;
+        }
     }
+    for (const QString& line : failures.lines)
+        kv::Core::instance().writeToLog(line);
     if (isPlaying())
         m_streamWatch->start();
 }

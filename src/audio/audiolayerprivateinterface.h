@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 // The output device behind AudioLayer. Every operation runs on the GUI thread; the back end pulls
 // its feeder on its own audio thread and emits its signals there.
@@ -59,6 +60,15 @@ public:
     // True when the last resume() could not open or start the stream (a stream that does not
     // start is closed).
     virtual bool openFailed() const { return false; }
+    // What went wrong in the last resume(): the lines for the core log, and the device layer's
+    // reasons alone. resume() does not log them: its caller does once it gives up, and notes the
+    // reasons only when a later try on a fresh client sounds.
+    struct ResumeFailures
+    {
+        QStringList lines;
+        QStringList reasons;
+    };
+    virtual ResumeFailures takeResumeFailures() { return {}; }
     // Length of one device buffer in milliseconds; 0 while no stream is open.
     virtual int bufferPeriodMs() const { return 0; }
     // True from the loss of the stream (outputLost) until a stream opens again.

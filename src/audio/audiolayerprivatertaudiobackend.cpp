@@ -80,11 +80,21 @@ void AudioLayerPrivateRtAudioBackend::deviceCallFailed(const char* operation,
     emit outputLost();
 }
 
-void AudioLayerPrivateRtAudioBackend::logError(const char* operation,
-                                               const AudioDeviceError& error) const
+void AudioLayerPrivateRtAudioBackend::logError(const char* operation, const AudioDeviceError& error)
 {
-    writeLog(QStringLiteral("[AudioEngine] Error in AudioLayerPrivateRtAudioBackend::%1 : %2")
-                 .arg(QLatin1String(operation), QString::fromStdString(error.what())));
+    const QString reason = QString::fromStdString(error.what());
+    if (m_inResume)
+        m_resumeFailures.reasons.append(QLatin1String(operation) + QStringLiteral(": ") + reason);
+    logFailure(QStringLiteral("[AudioEngine] Error in AudioLayerPrivateRtAudioBackend::%1 : %2")
+                   .arg(QLatin1String(operation), reason));
+}
+
+void AudioLayerPrivateRtAudioBackend::logFailure(const QString& line)
+{
+    if (m_inResume)
+        m_resumeFailures.lines.append(line);
+    else
+        writeLog(line);
 }
 
 bool AudioLayerPrivateRtAudioBackend::isRunning() const
@@ -156,6 +166,14 @@ void AudioLayerPrivateRtAudioBackend::abortStream(const char* operation)
 
 void AudioLayerPrivateRtAudioBackend::resume()
 {
+    // What fails from here on is the caller's to log: it may try again on a fresh client.
+    m_resumeFailures = {};
+    m_inResume = true;
+    struct EndOfResume
+    {
+        bool& inResume;
+        ~EndOfResume() { inResume = false; }
+    } endOfResume{m_inResume};
     m_started = false;
     // A lost stream is dead: it is opened anew, on the device as it is now.
     if (m_lost.load())
@@ -169,7 +187,7 @@ void AudioLayerPrivateRtAudioBackend::resume()
         m_stopAsked = false;
         m_idle = false;
         if (m_openFailed) {
-            writeLog(QStringLiteral("[AudioLayer] Failed to resume stream"));
+            logFailure(QStringLiteral("[AudioLayer] Failed to resume stream"));
             return;
         }
         // The feeder before, ended or still playing, may have left frames in the stage.
@@ -355,7 +373,7 @@ bool AudioLayerPrivateRtAudioBackend::openCurrentDevice()
                 continue;
             }
             if (streamRefused)
-                writeLog(QStringLiteral("[AudioEngine]Can't open STREAM"));
+                logFailure(QStringLiteral("[AudioEngine]Can't open STREAM"));
             logError("openCurrentDevice", error);
             return false;
         }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 // The output back end over the sound system: lists and names the devices, opens one 16-bit stereo
 // stream on the chosen device at the best of 44100, 48000 and 96000 Hz, and on the audio thread
@@ -87,6 +88,7 @@ public:
     wyn::AudioFeeder* abandonFeeder() override;
     int bufferPeriodMs() const override;
     bool openFailed() const override { return m_openFailed; }
+    ResumeFailures takeResumeFailures() override { return std::exchange(m_resumeFailures, {}); }
     bool isOutputLost() const override { return m_lost.load(); }
     bool noDeviceFound() override { return deviceList().isEmpty(); }
     bool rescan() override;
@@ -107,7 +109,11 @@ private:
     // they are, then the m_fadeLeft frames of a stop's fade. The rest stays silent. Audio thread,
     // under the mutex.
     void playTail(std::int16_t* output, unsigned frames);
-    void logError(const char* operation, const AudioDeviceError& error) const;
+    // Writes a failed call of the device layer to the core log; within resume(), keeps it for
+    // takeResumeFailures() instead.
+    void logError(const char* operation, const AudioDeviceError& error);
+    // A failure line of the open or start: kept within resume(), else written.
+    void logFailure(const QString& line);
     bool isRunning() const;
     // One try of openCurrentDevice(): throws the device layer's errors, with streamRefused set
     // when the stream itself was refused; false when the selected device is gone.
@@ -133,6 +139,9 @@ private:
     // Set by the audio thread when the device went away; cleared by the next opening.
     std::atomic<bool> m_lost{false};
     bool m_openFailed = false;
+    // Set while resume() runs: its failures are kept for its caller. GUI thread.
+    bool m_inResume = false;
+    ResumeFailures m_resumeFailures;
     // Set once a stream has opened on this back end.
     bool m_hasOpened = false;
     // Set once resume() has started the stream for a feeder; cleared when the stream is stopped

@@ -472,9 +472,20 @@ TEST(AudioLayerTest, APlayThatCannotStartTriesOnceMoreOnAFreshClient)
         QObject::connect(rig.layer.get(), &AudioLayer::outputLost, [&] { ++losses; });
         TestFeeder feeder;
         Target target;
+        CoreLogCapture log;
         rig.layer->setFeeder(&target, &feeder);
         rig.layer->play();
         EXPECT_TRUE(rig.layer->isPlaying());
+        // A play that sounds logs no error: what the first client met is a note.
+        QStringList errors;
+        for (const QString& line : log.lines())
+            if (line.contains(QStringLiteral("Error")) || line.contains(QStringLiteral("Failed")))
+                errors.append(line);
+        EXPECT_EQ(errors.join(QLatin1Char('\n')).toStdString(), "");
+        EXPECT_EQ(log.linesStartingWith(
+                         QStringLiteral("[AudioLayer] The stream opened on a fresh connection"))
+                      .size(),
+                  1);
         EXPECT_EQ(rig.device->rescans, 1);
         EXPECT_EQ(rig.device->openedDevice, 1);
         EXPECT_TRUE(processEventsUntil([&] { return feeder.requests > 0; }));
@@ -485,6 +496,61 @@ TEST(AudioLayerTest, APlayThatCannotStartTriesOnceMoreOnAFreshClient)
         rig.layer->setFeeder(nullptr, nullptr);
     }
     userSettings().remove(QStringLiteral("wyn/device_name"));
+}
+
+// A sound server that refuses a few calls in a row (a busy JACK server refuses the clients that
+// list and probe its ports): a device closed a moment ago, once its play was over, is waited for
+// and the play sounds on the same client, with nothing logged as an error; a lost one is not
+// waited for, so that a server that went away costs the play little.
+TEST(AudioLayerTest, ADeviceClosedAMomentAgoIsWaitedForWhileItsServerIsBusy)
+{
+    setJingle(false);
+    const struct
+    {
+        const char* name;
+        const char* refused;
+        bool lost;
+        bool plays;
+    } rows[] = {
+        {"listing refused", "deviceCount", false, true},
+        {"probe refused", "deviceInfo:0", false, true},
+        {"open refused", "openStream", false, true},
+        {"open refused after a loss", "openStream", true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Rig rig;
+        Target target;
+        {
+            TestFeeder first(100);
+            rig.layer->setFeeder(&target, &first);
+            rig.layer->play();
+            ASSERT_TRUE(processEventsUntil([&] { return !target.ends.empty(); }));
+            if (row.lost) {
+                rig.device->loseStream();
+                ASSERT_TRUE(processEventsUntil([&] { return !rig.device->isStreamOpen(); }));
+            } else {
+                // Played out and closed once idle.
+                ASSERT_TRUE(processEventsUntil([&] { return !rig.device->isStreamOpen(); }));
+            }
+            rig.layer->setFeeder(nullptr, nullptr);
+        }
+        rig.device->refusals[row.refused] = 3;
+        TestFeeder next;
+        CoreLogCapture log;
+        rig.layer->setFeeder(&target, &next);
+        rig.layer->play();
+        EXPECT_EQ(rig.layer->isPlaying(), row.plays);
+        EXPECT_EQ(rig.device->rescans, row.plays ? 0 : 1);
+        if (row.plays) {
+            EXPECT_TRUE(processEventsUntil([&] { return next.requests > 0; }));
+            EXPECT_EQ(
+                log.lines().filter(QStringLiteral("Error")).join(QLatin1Char('\n')).toStdString(),
+                "");
+        }
+        rig.layer->stop(true);
+        rig.layer->setFeeder(nullptr, nullptr);
+    }
 }
 
 // No sound server at start: the layer keeps looking, and the first play after a server started

@@ -506,7 +506,10 @@ TEST(RtAudioBackendTest, OpeningPicksTheDeviceAndRateAndLogsFailures)
             EXPECT_EQ(backend.bufferFrames(), 1024u);
         }
         EXPECT_EQ(backend.currentDevice(), c.selectedAfter);
-        EXPECT_EQ(log.linesStartingWith(QStringLiteral("[Audio")), c.log);
+        // The failures are the caller's to log: it may try again on a fresh client.
+        EXPECT_EQ(log.linesStartingWith(QStringLiteral("[Audio")) +
+                      backend.takeResumeFailures().lines,
+                  c.log);
         EXPECT_EQ(backend.state(), plays ? AudioLayerPrivateInterface::Playing
                                          : AudioLayerPrivateInterface::Stopped);
     }
@@ -519,17 +522,22 @@ TEST(RtAudioBackendTest, WithoutASelectedDeviceTheFirstWithOutputsStandsInForThe
 {
     const auto monitor = FakeAudioDevice::device("Monitor of Null Output", {44100}, 0);
     const auto sink = FakeAudioDevice::device("Null Output", {48000});
+    // A busy JACK server refuses the client that probes its ports for a moment.
+    const auto unprobed = FakeAudioDevice::device("system", {}, 0, false);
     const struct
     {
         const char* name;
         std::vector<AudioDeviceInfo> devices;
         unsigned defaultDevice;
         int opened; // -1: nothing opens
+        unsigned rate = 48000;
     } rows[] = {
         {"default without outputs, a later one with two", {monitor, monitor, sink}, 0, 2},
         {"default with two", {sink, monitor, sink}, 2, 2},
         {"default with two, first", {sink, monitor}, 0, 0},
         {"none with outputs", {monitor, monitor}, 1, -1},
+        // Its outputs are not known: it is taken as the system names it, at the first rate.
+        {"default not probed, a later one with two", {unprobed, sink}, 0, 0, 44100},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -544,7 +552,7 @@ TEST(RtAudioBackendTest, WithoutASelectedDeviceTheFirstWithOutputsStandsInForThe
         EXPECT_EQ(device->openedDevice, row.opened);
         EXPECT_EQ(backend.currentDevice(), -1);
         if (row.opened != -1)
-            EXPECT_EQ(device->openedRate, 48000u);
+            EXPECT_EQ(device->openedRate, row.rate);
         else
             EXPECT_EQ(log.linesStartingWith(QStringLiteral("[AudioEngine] Error")),
                       QStringList{"[AudioEngine] Error in "

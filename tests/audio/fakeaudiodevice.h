@@ -51,6 +51,9 @@ public:
     std::map<std::string, std::string> failures;
     // The same, for the client in use only: a rescan makes a fresh client without them.
     std::map<std::string, std::string> clientFailures;
+    // Operation -> how many of its next calls are refused, as a busy sound server refuses for a
+    // moment.
+    std::map<std::string, int> refusals;
     // An operation whose call outlasts its limit, as RtAudioDeviceApi gives it up: the call
     // fails, the client and its stream are gone, and until a rescan no device is found.
     std::string hangsOn;
@@ -222,6 +225,11 @@ private:
             auto failure = table->find(operation);
             if (failure != table->end())
                 throw AudioDeviceError(failure->second);
+        }
+        if (auto refusal = refusals.find(operation);
+            refusal != refusals.end() && refusal->second > 0) {
+            --refusal->second;
+            throw AudioDeviceError(operation + ": refused for a moment");
         }
         if (m_clientGone && operation != "deviceCount")
             throw AudioDeviceError("the sound system did not answer");
