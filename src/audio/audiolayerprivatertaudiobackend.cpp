@@ -285,6 +285,7 @@ QList<int> AudioLayerPrivateRtAudioBackend::deviceList()
         for (unsigned i = 0; i < count; ++i)
             if (firstUsableRate(m_api->deviceInfo(i)) != 0)
                 devices.append(int(i));
+        m_deviceSeen = m_deviceSeen || !devices.isEmpty();
     } catch (const AudioDeviceError& error) {
         logError("deviceList", error);
     }
@@ -358,13 +359,13 @@ bool AudioLayerPrivateRtAudioBackend::openCurrentDevice()
     // which shifts the devices under the open; a busy one): it is tried again after a short while
     // before it counts as failed.
     // A stream lost (its server gone or frozen) is not waited for.
-    const int attempts = m_hasOpened && !m_lost.load() ? OpenAttemptsAfterAnOpen : OpenAttempts;
+    const int attempts = m_deviceSeen && !m_lost.load() ? OpenAttemptsAfterAnOpen : OpenAttempts;
     int waitMs = RetryOpenAfterMs;
     for (int attempt = 1;; ++attempt) {
         bool streamRefused = false;
         try {
             const bool opened = openDevice(streamRefused);
-            m_hasOpened = m_hasOpened || opened;
+            m_deviceSeen = m_deviceSeen || opened;
             return opened;
         } catch (const AudioDeviceError& error) {
             if (attempt < attempts) {

@@ -56,11 +56,12 @@ public:
     // and sounds as soon as the server takes it.
     static constexpr unsigned IdleSilenceMs = 100;
     static constexpr unsigned IdleSilenceBuffers = 3;
-    // An open the device layer refuses is tried this many times, this long apart. Once a stream
-    // has opened and was closed rather than lost, the device was there a moment ago and a
-    // refusal is most likely the sound server being slow to answer (a busy JACK server refuses
-    // the clients that list and probe its ports): it is then tried up to OpenAttemptsAfterAnOpen
-    // times, the wait doubling each time (700 ms in all).
+    // An open the device layer refuses is tried this many times, this long apart. Once a device
+    // has been found (a stream opened on it, or the devices were listed) and no stream of it was
+    // lost since, the sound server was there a moment ago and a refusal is most likely the server
+    // being slow to answer (a busy JACK server refuses the clients that list and probe its
+    // ports): it is then tried up to OpenAttemptsAfterAnOpen times, the wait doubling each time
+    // (700 ms in all). A machine without a sound server, or a server lost, is not waited for.
     static constexpr int OpenAttempts = 2;
     static constexpr int OpenAttemptsAfterAnOpen = 4;
     static constexpr int RetryOpenAfterMs = 100;
@@ -142,8 +143,8 @@ private:
     // Set while resume() runs: its failures are kept for its caller. GUI thread.
     bool m_inResume = false;
     ResumeFailures m_resumeFailures;
-    // Set once a stream has opened on this back end.
-    bool m_hasOpened = false;
+    // Set once a stream has opened on this back end, or a listing found a device.
+    bool m_deviceSeen = false;
     // Set once resume() has started the stream for a feeder; cleared when the stream is stopped
     // on purpose. GUI thread.
     bool m_started = false;

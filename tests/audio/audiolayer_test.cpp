@@ -499,40 +499,44 @@ TEST(AudioLayerTest, APlayThatCannotStartTriesOnceMoreOnAFreshClient)
 }
 
 // A sound server that refuses a few calls in a row (a busy JACK server refuses the clients that
-// list and probe its ports): a device closed a moment ago, once its play was over, is waited for
-// and the play sounds on the same client, with nothing logged as an error; a lost one is not
-// waited for, so that a server that went away costs the play little.
-TEST(AudioLayerTest, ADeviceClosedAMomentAgoIsWaitedForWhileItsServerIsBusy)
+// list and probe its ports): a device found a moment ago (listed at the start, or closed once its
+// play was over) is waited for and the play sounds on the same client, with nothing logged as an
+// error; a lost one is not waited for, so that a server that went away costs the play little.
+TEST(AudioLayerTest, AFoundDeviceIsWaitedForWhileItsServerIsBusy)
 {
     setJingle(false);
+    enum Before
+    {
+        Listed,
+        Closed,
+        Lost
+    };
     const struct
     {
         const char* name;
+        Before before;
         const char* refused;
-        bool lost;
         bool plays;
     } rows[] = {
-        {"listing refused", "deviceCount", false, true},
-        {"probe refused", "deviceInfo:0", false, true},
-        {"open refused", "openStream", false, true},
-        {"open refused after a loss", "openStream", true, false},
+        {"first play, open refused", Listed, "openStream", true},
+        {"listing refused after a close", Closed, "deviceCount", true},
+        {"probe refused after a close", Closed, "deviceInfo:0", true},
+        {"open refused after a close", Closed, "openStream", true},
+        {"open refused after a loss", Lost, "openStream", false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         Rig rig;
         Target target;
-        {
+        if (row.before != Listed) {
             TestFeeder first(100);
             rig.layer->setFeeder(&target, &first);
             rig.layer->play();
             ASSERT_TRUE(processEventsUntil([&] { return !target.ends.empty(); }));
-            if (row.lost) {
+            if (row.before == Lost)
                 rig.device->loseStream();
-                ASSERT_TRUE(processEventsUntil([&] { return !rig.device->isStreamOpen(); }));
-            } else {
-                // Played out and closed once idle.
-                ASSERT_TRUE(processEventsUntil([&] { return !rig.device->isStreamOpen(); }));
-            }
+            // Lost, or played out and closed once idle.
+            ASSERT_TRUE(processEventsUntil([&] { return !rig.device->isStreamOpen(); }));
             rig.layer->setFeeder(nullptr, nullptr);
         }
         rig.device->refusals[row.refused] = 3;
