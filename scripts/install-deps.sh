@@ -18,8 +18,8 @@ PACKAGES=(
     qt6-base-dev qt6-svg-dev libqt6opengl6-dev qt6-declarative-dev qt6-webengine-dev qt6-webchannel-dev
     qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
     # audio, MIDI and formats (jackd2 must share the line with librtaudio-dev/librtmidi-dev;
-    # libasound2-dev for ALSA's message handler)
-    librtaudio-dev librtmidi-dev jackd2 libasound2-dev
+    # libasound2-dev for ALSA's message handler, libjack-jackd2-dev for a JACK stream's shutdown)
+    librtaudio-dev librtmidi-dev jackd2 libasound2-dev libjack-jackd2-dev
     libvorbis-dev libfluidsynth-dev libpugixml-dev libzip-dev libssl-dev libsecret-1-dev
     # sound, fonts and tools used by tests and resource generators
     timgm6mb-soundfont fonts-liberation2 lilypond-fonts pulseaudio pulseaudio-utils sox

@@ -3,12 +3,15 @@
 #include "audio/devicecallthread.h"
 
 #include <alsa/asoundlib.h>
+#include <jack/jack.h>
 #include <rtaudio/RtAudio.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <optional>
+#include <string_view>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -163,6 +166,56 @@ void makeClient(MadeClient& made, const std::string& apiName)
         made.audio.reset();
         made.failure = error.getMessage();
     }
+}
+
+// RtAudio's JACK back end answers its client's shutdown (the server stopped) by closing the stream
+// at once, on a thread of its own. Closing a JACK client cancels its notification thread, and
+// libjack 1.9 leaves a lock of its own taken for good when that thread is cancelled while it still
+// handles the server's last notifications: every later JACK client of this process then waits for
+// it, and the player never sounds on JACK again. The stream's client is therefore given a shutdown
+// handler of ours, which reports the stream lost as a device that goes away is; the client is
+// closed by the call thread as any stream is, once the server's last notifications are over
+// (ShutDownSettleMs), and before a client of a server started since is made.
+//
+// RtAudio keeps the client to itself: it is the first member of the stream's API handle, in the
+// RtAudio this is built against.
+constexpr bool sameText(std::string_view a, std::string_view b)
+{
+    return a == b;
+}
+static_assert(sameText(RTAUDIO_VERSION, "5.2.0"),
+              "the JACK client is found in the stream's handle as RtAudio 5.2 lays it out");
+
+struct RtAudioInside : RtAudio
+{
+    static RtApi* api(RtAudio& audio) { return audio.*(&RtAudioInside::rtapi_); }
+};
+
+struct RtApiInside : RtApi
+{
+    static void* handle(RtApi& api) { return (api.*(&RtApiInside::stream_)).apiHandle; }
+};
+
+// libjack's notification thread: the server shut the stream's client down.
+void jackShutDown(void* data)
+{
+    auto* const link = static_cast<RtAudioDeviceApi::StreamLink*>(data);
+    link->shutDownAtMs = steadyMs();
+    link->shutDown = true;
+    if (link->watch.enter()) {
+        link->api->streamError(false);
+        link->watch.leave(steadyMs(), false);
+    }
+}
+
+// On the call thread, for a JACK stream just opened (its client not yet active).
+void takeOverJackShutdown(RtAudio& audio, RtAudioDeviceApi::StreamLink* link)
+{
+    RtApi* const api = RtAudioInside::api(audio);
+    void* const handle = api ? RtApiInside::handle(*api) : nullptr;
+    jack_client_t* const client = handle ? *static_cast<jack_client_t**>(handle) : nullptr;
+    if (client)
+        jack_on_shutdown(client, &jackShutDown, link);
 }
 
 std::string noAnswer(const char* operation, int limitMs)
@@ -379,6 +432,8 @@ void RtAudioDeviceApi::openStream(unsigned device, unsigned rate, unsigned* fram
         unsigned granted = asked;
         audio.openStream(&output, nullptr, RTAUDIO_SINT16, rate, &granted, &streamCallback, link,
                          &options, &errorCallback);
+        if (audio.getCurrentApi() == RtAudio::UNIX_JACK)
+            takeOverJackShutdown(audio, link);
         return granted;
     });
 }
@@ -419,13 +474,29 @@ void RtAudioDeviceApi::lose()
         m_client->streamLost();
 }
 
+bool RtAudioDeviceApi::isShutDown() const
+{
+    return m_audio && m_link && m_link->shutDown.load() && m_audio->isStreamOpen();
+}
+
+void RtAudioDeviceApi::settleShutDown() const
+{
+    const std::int64_t left = m_link->shutDownAtMs.load() + ShutDownSettleMs - steadyMs();
+    if (left > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(left));
+}
+
 void RtAudioDeviceApi::closeStream()
 {
+    if (isShutDown())
+        settleShutDown();
     onCallThread("closeStream", ControlLimitMs, [](RtAudio& audio) { audio.closeStream(); });
 }
 
 void RtAudioDeviceApi::startStream()
 {
+    if (isShutDown())
+        throw AudioDeviceError("the JACK server shut the stream down");
     // A stream that never asks for its first buffer has stalled as much as one that stops.
     if (m_link)
         m_link->watch.start(steadyMs());
@@ -457,7 +528,7 @@ bool RtAudioDeviceApi::isStreamOpen() const
 
 bool RtAudioDeviceApi::isStreamRunning() const
 {
-    return m_audio && m_audio->isStreamRunning();
+    return m_audio && m_audio->isStreamRunning() && !isShutDown();
 }
 
 unsigned RtAudioDeviceApi::streamSampleRate()

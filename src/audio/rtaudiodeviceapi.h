@@ -44,6 +44,8 @@ public:
     // A stop that plays out what the server holds: PulseAudio holds up to two seconds.
     static constexpr int DrainLimitMs = ControlLimitMs + 2000 * Slowdown;
     static constexpr int MaxGivenUp = 4;
+    // How long after its server shut it down a JACK stream's client is closed at the earliest.
+    static constexpr int ShutDownSettleMs = 50;
     static constexpr int LostAfterFailedWrites = 8;
 
     // apiName: one of RtAudio's compiled API names ("alsa", "pulse", "jack"); empty takes the
@@ -79,6 +81,10 @@ public:
     {
         RtAudioDeviceApi* api;
         StreamStallWatch watch;
+        // Set when the JACK server shut the stream's client down (it stopped): the stream is
+        // lost and no longer counts as running; it is closed as any other.
+        std::atomic<bool> shutDown{false};
+        std::atomic<std::int64_t> shutDownAtMs{0};
     };
 
     // Audio thread: one buffer of the stream for the client.
@@ -97,6 +103,9 @@ private:
     void letGo(bool hung);
     // Audio thread: tells the client once that the stream is dead.
     void lose();
+    bool isShutDown() const;
+    // Waits until ShutDownSettleMs have passed since the JACK server shut the stream down.
+    void settleShutDown() const;
 
     QString m_apiName;
     std::unique_ptr<DeviceCallThread> m_thread;

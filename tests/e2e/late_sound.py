@@ -170,8 +170,8 @@ def frozen_jack(run, box, score):
     player started while JACK is still frozen shows its window within seconds and plays through
     PulseAudio."""
     # Onto JACK: PulseAudio goes while the player is idle, and a play finds JACK (the first API)
-    # through a fresh client; the first one may not, while the close of the stream that JACK's
-    # shutdown left hanging above has not returned (the API is not used meanwhile).
+    # through a fresh client (the stream JACK shut down above was closed when its loss was
+    # reported); the first Space may find the server still starting.
     time.sleep(9)
     loss.stop_pulse(run)
     start_jack(run)
