@@ -84,6 +84,7 @@ class ForeignLock:
         self.inode = os.fstat(fd).st_ino
         os.close(fd)
         self.made = time.monotonic()
+        self.written = self.made  # last rewritten
         self.gone = None  # when it was found gone
         self.taken = False  # removed or replaced while held
         self.held = True
@@ -92,24 +93,26 @@ class ForeignLock:
         self.thread.start()
 
     def keep(self):
-        written = self.made
         while not self.stopping:
-            now = time.monotonic()
-            try:
-                inode = os.lstat(self.path).st_ino
-            except FileNotFoundError:
-                inode = None
-            if self.held and inode != self.inode:
-                self.taken = True
-            if inode is None and self.gone is None:
-                self.gone = now
-            if self.held and self.refreshed and inode == self.inode and \
-                    now - written >= REFRESH_EVERY:
-                written = now
-                with open(self.path, "r+b") as file:
-                    file.truncate()
-                    file.write(LOCK_CONTENT)
+            self.look()
             time.sleep(0.02)
+
+    def look(self):
+        now = time.monotonic()
+        try:
+            inode = os.lstat(self.path).st_ino
+        except FileNotFoundError:
+            inode = None
+        if self.held and inode != self.inode:
+            self.taken = True
+        if inode is None and self.gone is None:
+            self.gone = now
+        if self.held and self.refreshed and inode == self.inode and \
+                now - self.written >= REFRESH_EVERY:
+            self.written = now
+            with open(self.path, "r+b") as file:
+                file.truncate()
+                file.write(LOCK_CONTENT)
 
     def release(self):
         """Its writer lets it go: removes it."""
@@ -122,6 +125,8 @@ class ForeignLock:
     def stop(self):
         self.stopping = True
         self.thread.join()
+        # What went since the last look.
+        self.look()
 
 
 class Keyboard:
