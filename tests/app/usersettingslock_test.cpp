@@ -22,6 +22,7 @@
 #include <QSysInfo>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -325,6 +326,40 @@ TEST(UserSettingsLockTest, WritesMadeWhileTheStoreIsLockedReachItOnceTheLockIsGo
     EXPECT_FALSE(store.contains(QStringLiteral("b")));
     EXPECT_EQ(userSettings().value(QStringLiteral("c")).toInt(), 31) << "the store is used again";
     EXPECT_FALSE(QFile::exists(lockPath()));
+}
+
+// A store that cannot be written (here a folder stands where its file was): the change stays on
+// the copy and is named on standard error once, it is tried again with the end, and the end
+// names it again as not saved.
+TEST(UserSettingsLockTest, AChangeTheStoreCannotTakeIsNamedAndKeptForTheEnd)
+{
+    IsolatedEnvironment env;
+    env.apply();
+    {
+        QSettings store(userSettingsFile(), QSettings::IniFormat);
+        store.setValue(QStringLiteral("a"), 1);
+    }
+    DeferredUserSettings deferred;
+    ASSERT_TRUE(deferred.active());
+    ASSERT_TRUE(QFile::remove(userSettingsFile()));
+    ASSERT_TRUE(QDir().mkpath(userSettingsFile()));
+    userSettings().setValue(QStringLiteral("View/Theme"), QStringLiteral("dark"));
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(deferred.writeChanges());
+    EXPECT_FALSE(deferred.writeChanges()) << "still not written";
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_NE(errors.find("View/Theme"), std::string::npos) << errors;
+    EXPECT_TRUE(deferred.active());
+    EXPECT_EQ(userSettings().value(QStringLiteral("View/Theme")).toString(),
+              QStringLiteral("dark"));
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(deferred.finish());
+    errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("not saved: View/Theme"), std::string::npos) << errors;
+    EXPECT_FALSE(deferred.active());
 }
 
 // The private copies of the settings left in the temporary folder by runs that have ended are
