@@ -102,8 +102,9 @@ int realMain(int& argc, char** argv, MessagePresenter& messages, const StartSequ
     // A run that crashed while its settings were on a private copy left the copy behind.
     DeferredUserSettings::removeLeftCopies();
     // Another writer's lock on the settings, or one a crash left a moment ago, would hold up
-    // every write until it is free: the program writes on a copy while a lock is there. Made
-    // before the application, so that what it writes at its end is kept too.
+    // every write until it is free, and one may appear at any moment: the program writes on a
+    // copy, written to the store whenever its lock is free. Made before the application, so that
+    // what it writes at its end is kept too.
     DeferredUserSettings deferredSettings;
     Korvalin app(argc, argv, messages);
     deferredSettings.watch(&app);

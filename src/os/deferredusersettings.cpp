@@ -119,13 +119,12 @@ bool mergeInto(const QString& store, const QVariantMap& changed, const QStringLi
 
 DeferredUserSettings::DeferredUserSettings()
 {
-    if (lockIsThere())
-        useCopy();
+    useCopy();
 }
 
 DeferredUserSettings::~DeferredUserSettings()
 {
-    finish(true);
+    finish();
 }
 
 bool DeferredUserSettings::useCopy()
@@ -161,6 +160,8 @@ bool DeferredUserSettings::useCopy()
     }
     m_copyFile = copy;
     m_copy = std::move(folder);
+    m_seen = copyStamp();
+    m_unwritten = false;
     useSettingsRoot(m_copy->path());
     return true;
 }
@@ -171,6 +172,8 @@ void DeferredUserSettings::useStore()
     m_copy.reset();
     m_copyFile.clear();
     m_before.clear();
+    m_seen = {};
+    m_unwritten = false;
 }
 
 void DeferredUserSettings::watch(QObject* owner)
@@ -180,53 +183,91 @@ void DeferredUserSettings::watch(QObject* owner)
     m_poll = new QTimer(owner);
     QObject::connect(m_poll, &QTimer::timeout, m_poll, [this] {
         if (active())
-            finish(false);
+            writeChanges();
         else if (lockIsThere())
             useCopy();
     });
     m_poll->start(PollMs);
 }
 
-bool DeferredUserSettings::finish(bool wait)
+DeferredUserSettings::FileStamp DeferredUserSettings::copyStamp() const
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(m_copyFile).constData(), &st) != 0)
+        return {};
+    return {qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            quint64(st.st_ino)};
+}
+
+DeferredUserSettings::Changes DeferredUserSettings::changes() const
+{
+    Changes result;
+    const QSettings copy(m_copyFile, QSettings::IniFormat);
+    for (const QString& key : copy.allKeys()) {
+        const QVariant value = copy.value(key);
+        result.copy.insert(key, value);
+        const auto before = m_before.constFind(key);
+        if (before == m_before.cend() || !sameValue(*before, value))
+            result.changed.insert(key, value);
+    }
+    for (auto it = m_before.cbegin(); it != m_before.cend(); ++it) {
+        if (!result.copy.contains(it.key()))
+            result.removed.append(it.key());
+    }
+    return result;
+}
+
+bool DeferredUserSettings::writeChanges()
 {
     if (!active())
         return true;
-    if (!wait && !lockIsFree())
+    // Looked at before it is read: a write after this is seen by the next look.
+    const FileStamp stamp = copyStamp();
+    if (stamp == m_seen)
+        return !m_unwritten;
+    if (!lockIsFree())
         return false;
-    QVariantMap changed;
-    QStringList removed;
-    {
-        const QSettings copy(m_copyFile, QSettings::IniFormat);
-        for (const QString& key : copy.allKeys()) {
-            const QVariant value = copy.value(key);
-            const auto before = m_before.constFind(key);
-            if (before == m_before.cend() || !sameValue(*before, value))
-                changed.insert(key, value);
-        }
-        for (auto it = m_before.cbegin(); it != m_before.cend(); ++it) {
-            if (!copy.contains(it.key()))
-                removed.append(it.key());
-        }
-    }
-    // With nothing to write, nothing waits for the lock.
-    const WriteResult result = changed.isEmpty() && removed.isEmpty()
-                                   ? WriteResult::Written
-                                   : writeStore(changed, removed, wait ? QuitWaitMs : 0);
-    if (result == WriteResult::Locked && !wait)
+    const Changes found = changes();
+    // With nothing to write, the lock is not taken.
+    const WriteResult result = found.empty() ? WriteResult::Written : writeStore(found, 0);
+    if (result == WriteResult::Locked)
         return false;
-    if (result != WriteResult::Written) {
-        const QStringList lost = changed.keys() + removed;
-        std::fprintf(stderr, "The settings could not be written to \"%s\"%s; not saved: %s\n",
-                     QFile::encodeName(userSettingsFile()).constData(),
-                     result == WriteResult::Locked ? " (it stayed locked by another writer)" : "",
-                     lost.join(QStringLiteral(", ")).toUtf8().constData());
+    // A failed write is tried again with the next change, and at the end.
+    m_seen = stamp;
+    m_unwritten = result != WriteResult::Written;
+    if (m_unwritten) {
+        reportUnwritten(found, result, "not saved yet");
+        return false;
     }
-    useStore();
+    m_before = found.copy;
     return true;
 }
 
-DeferredUserSettings::WriteResult
-DeferredUserSettings::writeStore(const QVariantMap& changed, const QStringList& removed, int waitMs)
+bool DeferredUserSettings::finish()
+{
+    if (!active())
+        return true;
+    const Changes found = changes();
+    // With nothing to write, nothing waits for the lock.
+    const WriteResult result = found.empty() ? WriteResult::Written : writeStore(found, QuitWaitMs);
+    if (result != WriteResult::Written)
+        reportUnwritten(found, result, "not saved");
+    useStore();
+    return result == WriteResult::Written;
+}
+
+void DeferredUserSettings::reportUnwritten(const Changes& changes, WriteResult result,
+                                           const char* state) const
+{
+    const QStringList lost = changes.changed.keys() + changes.removed;
+    std::fprintf(stderr, "The settings could not be written to \"%s\"%s; %s: %s\n",
+                 QFile::encodeName(userSettingsFile()).constData(),
+                 result == WriteResult::Locked ? " (it stayed locked by another writer)" : "",
+                 state, lost.join(QStringLiteral(", ")).toUtf8().constData());
+}
+
+DeferredUserSettings::WriteResult DeferredUserSettings::writeStore(const Changes& changes,
+                                                                   int waitMs)
 {
     QElapsedTimer waited;
     waited.start();
@@ -238,7 +279,7 @@ DeferredUserSettings::writeStore(const QVariantMap& changed, const QStringList& 
             lock.setStaleLockTime(0);
             if (lock.tryLock(0)) {
                 const bool written =
-                    mergeInto(userSettingsFile(), changed, removed,
+                    mergeInto(userSettingsFile(), changes.changed, changes.removed,
                               m_copy->filePath(QStringLiteral("merge-%1.conf").arg(++m_writes)));
                 lock.unlock();
                 return written ? WriteResult::Written : WriteResult::Failed;

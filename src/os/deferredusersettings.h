@@ -14,28 +14,30 @@ class QTemporaryDir;
 // the store takes the store's lock; a lock that another process holds, or that a crash left a
 // moment ago, makes that write wait until the lock is free or old (half a minute for a lock that
 // names another host, for ever for one its writer keeps fresh), and the program writes settings
-// on the GUI thread.
+// on the GUI thread, where a lock may appear at any moment.
 //
-// While the lock is there (as the program starts, or whenever it appears while it runs), the
-// program's settings are read and written on a private copy of the store instead, in a private
-// temporary folder; once the lock is free (gone, or removed as removeStaleUserSettingsLock
-// removes a lock left behind), what changed on the copy is written to the store, and the program
-// uses the store again. The organisation's other stores are copied too, for reading. The store
-// is written under its lock, taken only when it is free: that write never waits. At the end,
-// what the copy still holds is written, waiting at most QuitWaitMs for the lock in all; what
-// could not be written is named on standard error. Keys that the program did not change are
-// left as the store has them, also when another writer changed them meanwhile. With nothing
-// changed, nothing waits.
+// So the program's settings are read and written, for the whole run, on a private copy of the
+// store made at start, in a private temporary folder; the organisation's other stores are copied
+// too, for reading. What the program changed on the copy is written to the store every PollMs,
+// under the store's lock, taken only when it is free (a lock left behind is removed as
+// removeStaleUserSettingsLock removes it): that write never waits, and while the lock stands the
+// changes wait on the copy. Only the keys the program changed since the last write are written:
+// the others keep what the store has, also when another writer changed them meanwhile. At the
+// end, what is left is written, waiting at most QuitWaitMs for the lock in all; what could not be
+// written is named on standard error. With nothing changed, nothing waits.
+//
+// When no copy can be made (the temporary folder is not writable), the settings stay on the store
+// until a lock appears, and move to a copy then if one can be made.
 //
 // The settings' paths are the application's (QSettings::setPath): GUI thread only, and no
-// QSettings object kept across the switch.
+// QSettings object kept across the switch to the copy and back.
 class DeferredUserSettings
 {
 public:
-    // Looks at the store's lock and, when it is there, moves the program's settings to the copy.
-    // Construct before the store is first opened, after removeStaleUserSettingsLock.
+    // Moves the program's settings to a fresh copy of the store. Construct before the store is
+    // first opened, after removeStaleUserSettingsLock.
     DeferredUserSettings();
-    // Writes what the copy holds to the store (finish(true)).
+    // Writes what is left to the store (finish()).
     ~DeferredUserSettings();
     DeferredUserSettings(const DeferredUserSettings&) = delete;
     DeferredUserSettings& operator=(const DeferredUserSettings&) = delete;
@@ -43,16 +45,19 @@ public:
     // True while the settings are on the copy.
     bool active() const { return m_copy != nullptr; }
 
-    // Checks the lock every PollMs on `owner`'s thread for as long as `owner` lives: moves the
-    // settings to the copy when a lock appears, and back once it is free. Needs the application
+    // Every PollMs on `owner`'s thread, for as long as `owner` lives: writes the copy's changes
+    // (writeChanges), or without a copy makes one when a lock appears. Needs the application
     // object.
     void watch(QObject* owner);
 
-    // Writes the copy's changes to the store and uses the store again, if the lock is free now or,
-    // with `wait`, once it is within QuitWaitMs (a lock left behind is removed once it is stale).
-    // Answers whether the settings are on the store now; after a wait or a failed write they are
-    // in any case, and the keys that were not written are named on standard error.
-    bool finish(bool wait);
+    // Writes what changed on the copy since its last write to the store, if the store's lock is
+    // free now; never waits. The copy stays in use. Answers whether nothing is left to write.
+    bool writeChanges();
+
+    // Writes what is left, waiting at most QuitWaitMs for the lock (a lock left behind is removed
+    // once it is stale), names on standard error the keys that could not be written, and uses
+    // the store again. Answers whether everything was written.
+    bool finish();
 
     // Removes the copies that runs which have ended left in the temporary folder (a crash while
     // the copy was in use). Answers how many were removed.
@@ -65,6 +70,16 @@ private:
     // Moves the settings to a fresh copy of the store; false when no copy could be made.
     bool useCopy();
     void useStore();
+    // The keys changed and removed on the copy since its last write to the store, and the copy
+    // as read.
+    struct Changes
+    {
+        QVariantMap changed;
+        QStringList removed;
+        QVariantMap copy;
+        bool empty() const { return changed.isEmpty() && removed.isEmpty(); }
+    };
+    Changes changes() const;
     enum class WriteResult
     {
         Written,
@@ -72,11 +87,25 @@ private:
         Failed
     };
     // Writes the changes to the store under its lock, trying until `waitMs` have passed.
-    WriteResult writeStore(const QVariantMap& changed, const QStringList& removed, int waitMs);
+    WriteResult writeStore(const Changes& changes, int waitMs);
+    void reportUnwritten(const Changes& changes, WriteResult result, const char* state) const;
+
+    // The copy file as it was last looked at: size, change time and file; equal ones mean it
+    // has not been written since.
+    struct FileStamp
+    {
+        qint64 size = -1;
+        qint64 modifiedNs = 0;
+        quint64 inode = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    FileStamp copyStamp() const;
 
     std::unique_ptr<QTemporaryDir> m_copy;
     QString m_copyFile;
-    QVariantMap m_before; // the store as it was copied
+    QVariantMap m_before;     // the copy as it was last written to the store (or made)
+    FileStamp m_seen;         // the copy when nothing was left to write, or a write failed
+    bool m_unwritten = false; // the last write failed
     QPointer<QTimer> m_poll;
     int m_writes = 0;
 };

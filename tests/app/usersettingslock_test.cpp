@@ -22,6 +22,7 @@
 #include <QSysInfo>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -72,6 +73,24 @@ pid_t sleepingChild()
         ::_exit(0);
     }
     return pid;
+}
+
+// The application object of the tests that run an event loop, made once for the process.
+void useApplication()
+{
+    static int argc = 1;
+    static char name[] = "usersettingslock";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+}
+
+// Runs the event loop for at most `ms`, until `done`.
+void runEvents(int ms, const std::function<bool()>& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!clock.hasExpired(ms) && !done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
 // A lock's content as a writer of this program names itself: process, program, host.
@@ -243,7 +262,8 @@ TEST(UserSettingsLockTest, AnEmptyLockIsRemovedOnceOldUnlessItIsNamed)
 
 // While another writer's lock is on the store as the program starts, the program reads and
 // writes a copy; once the lock is gone, what it changed reaches the store, and what another
-// writer changed meanwhile is kept.
+// writer changed meanwhile is kept. The copy stays in use: a later change reaches the store the
+// same way, and what another writer changed since the last write is kept again.
 TEST(UserSettingsLockTest, WritesMadeWhileTheStoreIsLockedReachItOnceTheLockIsGone)
 {
     IsolatedEnvironment env;
@@ -260,6 +280,9 @@ TEST(UserSettingsLockTest, WritesMadeWhileTheStoreIsLockedReachItOnceTheLockIsGo
         ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
         lock.write("4242\nother-writer\nfar-away-host\n");
     }
+    const auto anotherWriter = [](const char* key, const QVariant& value) {
+        QSettings(userSettingsFile(), QSettings::IniFormat).setValue(QLatin1String(key), value);
+    };
     {
         DeferredUserSettings deferred;
         ASSERT_TRUE(deferred.active());
@@ -273,28 +296,70 @@ TEST(UserSettingsLockTest, WritesMadeWhileTheStoreIsLockedReachItOnceTheLockIsGo
         EXPECT_EQ(userSettings().value(QStringLiteral("a")).toInt(), 10);
         EXPECT_EQ(QSettings(userSettingsFile(), QSettings::IniFormat).value("a").toInt(), 1)
             << "the store waits";
-        EXPECT_FALSE(deferred.finish(false));
-        ASSERT_TRUE(deferred.active());
+        EXPECT_FALSE(deferred.writeChanges());
 
         ASSERT_TRUE(QFile::remove(lockPath()));
+        anotherWriter("c", 30);
+        anotherWriter("g/same", false);
+        EXPECT_TRUE(deferred.writeChanges());
+        EXPECT_TRUE(deferred.active()) << "the copy stays in use";
         {
-            // Another writer, once the lock is free.
-            QSettings store(userSettingsFile(), QSettings::IniFormat);
-            store.setValue(QStringLiteral("c"), 30);
-            store.setValue(QStringLiteral("g/same"), false);
+            const QSettings store(userSettingsFile(), QSettings::IniFormat);
+            EXPECT_EQ(store.value(QStringLiteral("a")).toInt(), 10);
+            EXPECT_FALSE(store.contains(QStringLiteral("b")));
+            EXPECT_EQ(store.value(QStringLiteral("c")).toInt(), 30);
+            EXPECT_EQ(store.value(QStringLiteral("d")).toString(), QStringLiteral("new"));
+            EXPECT_EQ(store.value(QStringLiteral("g/same")).toString(), QStringLiteral("false"))
+                << "a value the program wrote unchanged is not written";
         }
-        EXPECT_TRUE(deferred.finish(false));
-        EXPECT_FALSE(deferred.active());
+
+        anotherWriter("c", 31);
+        anotherWriter("a", 12);
+        userSettings().setValue(QStringLiteral("e"), 5);
+        EXPECT_TRUE(deferred.writeChanges());
+        EXPECT_TRUE(deferred.writeChanges()) << "nothing is left";
     }
     const QSettings store(userSettingsFile(), QSettings::IniFormat);
-    EXPECT_EQ(store.value(QStringLiteral("a")).toInt(), 10);
+    EXPECT_EQ(store.value(QStringLiteral("e")).toInt(), 5);
+    EXPECT_EQ(store.value(QStringLiteral("a")).toInt(), 12) << "written once, not again";
+    EXPECT_EQ(store.value(QStringLiteral("c")).toInt(), 31);
     EXPECT_FALSE(store.contains(QStringLiteral("b")));
-    EXPECT_EQ(store.value(QStringLiteral("c")).toInt(), 30);
-    EXPECT_EQ(store.value(QStringLiteral("d")).toString(), QStringLiteral("new"));
-    EXPECT_EQ(store.value(QStringLiteral("g/same")).toString(), QStringLiteral("false"))
-        << "a value the program wrote unchanged is not written";
-    EXPECT_EQ(userSettings().value(QStringLiteral("c")).toInt(), 30) << "the store is used again";
+    EXPECT_EQ(userSettings().value(QStringLiteral("c")).toInt(), 31) << "the store is used again";
     EXPECT_FALSE(QFile::exists(lockPath()));
+}
+
+// A store that cannot be written (here a folder stands where its file was): the change stays on
+// the copy and is named on standard error once, it is tried again with the end, and the end
+// names it again as not saved.
+TEST(UserSettingsLockTest, AChangeTheStoreCannotTakeIsNamedAndKeptForTheEnd)
+{
+    IsolatedEnvironment env;
+    env.apply();
+    {
+        QSettings store(userSettingsFile(), QSettings::IniFormat);
+        store.setValue(QStringLiteral("a"), 1);
+    }
+    DeferredUserSettings deferred;
+    ASSERT_TRUE(deferred.active());
+    ASSERT_TRUE(QFile::remove(userSettingsFile()));
+    ASSERT_TRUE(QDir().mkpath(userSettingsFile()));
+    userSettings().setValue(QStringLiteral("View/Theme"), QStringLiteral("dark"));
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(deferred.writeChanges());
+    EXPECT_FALSE(deferred.writeChanges()) << "still not written";
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_NE(errors.find("View/Theme"), std::string::npos) << errors;
+    EXPECT_TRUE(deferred.active());
+    EXPECT_EQ(userSettings().value(QStringLiteral("View/Theme")).toString(),
+              QStringLiteral("dark"));
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(deferred.finish());
+    errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("not saved: View/Theme"), std::string::npos) << errors;
+    EXPECT_FALSE(deferred.active());
 }
 
 // The private copies of the settings left in the temporary folder by runs that have ended are
@@ -428,10 +493,7 @@ private:
 // the wait for the lock is bounded as a whole: what could not be written is named.
 TEST(UserSettingsLockTest, ALockThatAppearsWhileRunningHoldsUpNoWrite)
 {
-    int argc = 1;
-    char name[] = "usersettingslock";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    useApplication();
     const QString key = QStringLiteral("View/SmoothScrolling");
     struct Case
     {
@@ -440,6 +502,8 @@ TEST(UserSettingsLockTest, ALockThatAppearsWhileRunningHoldsUpNoWrite)
         int releaseMs; // when its writer lets it go; -1: never (it goes stale)
         bool atQuit;
         bool written; // the change reaches the store
+        // The lock appears just before the write, with no turn of the event loop between.
+        bool atOnce = false;
     };
     const Case cases[] = {
         {"another host's fresh lock, menu", ForeignLock::OtherHost, -1, false, true},
@@ -450,6 +514,13 @@ TEST(UserSettingsLockTest, ALockThatAppearsWhileRunningHoldsUpNoWrite)
         {"empty fresh lock, quit", ForeignLock::Empty, -1, true, true},
         {"a live process here, quit", ForeignLock::LiveProcess, 7000, true, true},
         {"rewritten every 0.5 s, quit", ForeignLock::Refreshed, -1, true, false},
+        {"another host's fresh lock, just before a menu write", ForeignLock::OtherHost, -1, false,
+         true, true},
+        {"empty fresh lock, just before a menu write", ForeignLock::Empty, -1, false, true, true},
+        {"a live process here, just before a menu write", ForeignLock::LiveProcess, 7000, false,
+         true, true},
+        {"rewritten every 0.5 s, just before a menu write", ForeignLock::Refreshed, 3000, false,
+         true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -463,7 +534,6 @@ TEST(UserSettingsLockTest, ALockThatAppearsWhileRunningHoldsUpNoWrite)
             store.setValue(QStringLiteral("Kept"), QStringLiteral("as it was"));
         }
         auto deferred = std::make_unique<DeferredUserSettings>();
-        ASSERT_FALSE(deferred->active());
         QObject owner;
         deferred->watch(&owner);
 
@@ -475,23 +545,23 @@ TEST(UserSettingsLockTest, ALockThatAppearsWhileRunningHoldsUpNoWrite)
         QObject::connect(&ping, &QTimer::timeout,
                          [&] { longestPingMs = std::max(longestPingMs, sincePing.restart()); });
         ping.start(50);
-        const auto run = [&](int ms, const std::function<bool()>& done) {
-            QElapsedTimer clock;
-            clock.start();
-            while (!clock.hasExpired(ms) && !done())
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        };
+        const auto run = runEvents;
 
         ForeignLock lock(c.kind, c.releaseMs);
         ASSERT_TRUE(lock.made());
-        run(400, [] { return false; });
         qint64 writeMs = 0;
-        QTimer::singleShot(0, [&] {
+        const auto write = [&] {
             QElapsedTimer clock;
             clock.start();
             userSettings().setValue(key, true);
             writeMs = clock.elapsed();
-        });
+        };
+        if (c.atOnce) {
+            write();
+        } else {
+            run(400, [] { return false; });
+            QTimer::singleShot(0, write);
+        }
         run(300, [] { return false; });
         EXPECT_LT(writeMs, 1000) << "the command's write waited for the lock";
 
@@ -523,6 +593,63 @@ TEST(UserSettingsLockTest, ALockThatAppearsWhileRunningHoldsUpNoWrite)
             EXPECT_EQ(store.value(key).toString(), QStringLiteral("true"));
         }
         deferred.reset();
+    }
+}
+
+// Whether or not a lock stands, the program's writes go to its copy; with no lock, each change is
+// in the store a moment later, where other programs and the next start read it, and what another
+// writer wrote between two changes is kept. Without a temporary folder to copy to, the store is
+// written at once.
+TEST(UserSettingsLockTest, WithNoLockAChangeReachesTheStoreInAMoment)
+{
+    useApplication();
+    struct Case
+    {
+        const char* name;
+        bool temporaryFolder;
+    };
+    const Case cases[] = {{"a copy", true}, {"no temporary folder", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IsolatedEnvironment env;
+        env.apply();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, env.path("config"));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, env.path("config"));
+        if (!c.temporaryFolder) {
+            // A file where the temporary folder should be: nothing can be made in it.
+            const QString file = env.path("tmp") + QStringLiteral("/file");
+            QFile(file).open(QIODevice::WriteOnly);
+            qputenv("TMPDIR", QFile::encodeName(file));
+        }
+        {
+            QSettings store(userSettingsFile(), QSettings::IniFormat);
+            store.setValue(QStringLiteral("Kept"), QStringLiteral("as it was"));
+        }
+        const auto stored = [](const QString& key) {
+            return QSettings(userSettingsFile(), QSettings::IniFormat).value(key).toString();
+        };
+        {
+            DeferredUserSettings deferred;
+            EXPECT_EQ(deferred.active(), c.temporaryFolder);
+            QObject owner;
+            deferred.watch(&owner);
+            for (const QString& value : {QStringLiteral("first"), QStringLiteral("second")}) {
+                QElapsedTimer clock;
+                clock.start();
+                userSettings().setValue(QStringLiteral("View/Theme"), value);
+                runEvents(10000, [&] { return stored(QStringLiteral("View/Theme")) == value; });
+                EXPECT_EQ(stored(QStringLiteral("View/Theme")), value);
+                std::printf("[ %s ] in the store after %lld ms\n", c.name,
+                            qlonglong(clock.elapsed()));
+                QSettings(userSettingsFile(), QSettings::IniFormat)
+                    .setValue(QStringLiteral("Other"), value);
+                runEvents(300, [] { return false; });
+            }
+        }
+        EXPECT_EQ(stored(QStringLiteral("Kept")), QStringLiteral("as it was"));
+        EXPECT_EQ(stored(QStringLiteral("Other")), QStringLiteral("second"));
+        EXPECT_EQ(stored(QStringLiteral("View/Theme")), QStringLiteral("second"));
+        qputenv("TMPDIR", QFile::encodeName(env.path("tmp")));
     }
 }
 
