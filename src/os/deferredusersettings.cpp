@@ -27,6 +27,22 @@
 namespace {
 
 constexpr char CopyPrefix[] = "plenora-settings-";
+// Qt's own store at the root of the settings: its file dialog keeps its state there.
+constexpr char QtStoreName[] = "QtProject.conf";
+
+QString settingsRoot()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+}
+
+QVariantMap keysOf(const QString& file)
+{
+    QVariantMap keys;
+    const QSettings settings(file, QSettings::IniFormat);
+    for (const QString& key : settings.allKeys())
+        keys.insert(key, settings.value(key));
+    return keys;
+}
 
 // Where the program's settings stores are found: the folder of an organisation's stores.
 void useSettingsRoot(const QString& root)
@@ -152,12 +168,11 @@ bool DeferredUserSettings::useCopy()
             QFile::copy(other.absoluteFilePath(),
                         QFileInfo(copy).path() + QLatin1Char('/') + other.fileName());
     }
-    m_before.clear();
-    {
-        const QSettings before(copy, QSettings::IniFormat);
-        for (const QString& key : before.allKeys())
-            m_before.insert(key, before.value(key));
-    }
+    const QFileInfo qtStore(settingsRoot() + QLatin1Char('/') + QLatin1String(QtStoreName));
+    if (qtStore.isFile() && !qtStore.isSymLink() && qtStore.size() <= MaxUserSettingsFileSize)
+        QFile::copy(qtStore.absoluteFilePath(), folder->filePath(QLatin1String(QtStoreName)));
+    m_qtBefore = keysOf(folder->filePath(QLatin1String(QtStoreName)));
+    m_before = keysOf(copy);
     m_copyFile = copy;
     m_copy = std::move(folder);
     m_seen = copyStamp();
@@ -168,7 +183,7 @@ bool DeferredUserSettings::useCopy()
 
 void DeferredUserSettings::useStore()
 {
-    useSettingsRoot(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    useSettingsRoot(settingsRoot());
     m_copy.reset();
     m_copyFile.clear();
     m_before.clear();
@@ -252,8 +267,36 @@ bool DeferredUserSettings::finish()
     const WriteResult result = found.empty() ? WriteResult::Written : writeStore(found, QuitWaitMs);
     if (result != WriteResult::Written)
         reportUnwritten(found, result, "not saved");
+    writeQtStore();
     useStore();
     return result == WriteResult::Written;
+}
+
+void DeferredUserSettings::writeQtStore()
+{
+    const QVariantMap now = keysOf(m_copy->filePath(QLatin1String(QtStoreName)));
+    QVariantMap changed;
+    QStringList removed;
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+        const auto before = m_qtBefore.constFind(it.key());
+        if (before == m_qtBefore.cend() || !sameValue(*before, it.value()))
+            changed.insert(it.key(), it.value());
+    }
+    for (auto it = m_qtBefore.cbegin(); it != m_qtBefore.cend(); ++it) {
+        if (!now.contains(it.key()))
+            removed.append(it.key());
+    }
+    if (changed.isEmpty() && removed.isEmpty())
+        return;
+    const QString store = settingsRoot() + QLatin1Char('/') + QLatin1String(QtStoreName);
+    QLockFile lock(store + QStringLiteral(".lock"));
+    lock.setStaleLockTime(0);
+    // Never waited for: what is lost is how the file dialog looked.
+    if (!lock.tryLock(0) ||
+        !mergeInto(store, changed, removed,
+                   m_copy->filePath(QStringLiteral("merge-qt-%1.conf").arg(++m_writes))))
+        std::fprintf(stderr, "The file dialog's settings could not be written to \"%s\"\n",
+                     QFile::encodeName(store).constData());
 }
 
 void DeferredUserSettings::reportUnwritten(const Changes& changes, WriteResult result,

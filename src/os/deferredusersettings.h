@@ -26,6 +26,9 @@ class QTemporaryDir;
 // end, what is left is written, waiting at most QuitWaitMs for the lock in all; what could not be
 // written is named on standard error. With nothing changed, nothing waits.
 //
+// Qt's own store at the root of the settings (the state of its file dialog) is copied too, and
+// what Qt changed in it is written back at the end, if its lock is free then.
+//
 // When no copy can be made (the temporary folder is not writable), the settings stay on the store
 // until a lock appears, and move to a copy then if one can be made.
 //
@@ -64,7 +67,8 @@ public:
     static int removeLeftCopies();
 
     static constexpr int PollMs = 100;
-    static constexpr int QuitWaitMs = 15000;
+    // Leaves the rest of a quit a second or two within a slow build's 16 s.
+    static constexpr int QuitWaitMs = 14000;
 
 private:
     // Moves the settings to a fresh copy of the store; false when no copy could be made.
@@ -88,6 +92,10 @@ private:
     };
     // Writes the changes to the store under its lock, trying until `waitMs` have passed.
     WriteResult writeStore(const Changes& changes, int waitMs);
+    // Writes what Qt changed in its own store on the copy root (its file dialog's state) to the
+    // real one, if that store's lock is free; Qt's store is shared by every Qt program, so only
+    // the keys changed here are written.
+    void writeQtStore();
     void reportUnwritten(const Changes& changes, WriteResult result, const char* state) const;
 
     // The copy file as it was last looked at: size, change time and file; equal ones mean it
@@ -104,6 +112,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_copy;
     QString m_copyFile;
     QVariantMap m_before;     // the copy as it was last written to the store (or made)
+    QVariantMap m_qtBefore;   // Qt's own store (its file dialog's state) as it was copied
     FileStamp m_seen;         // the copy when nothing was left to write, or a write failed
     bool m_unwritten = false; // the last write failed
     QPointer<QTimer> m_poll;

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QSysInfo>
 #include <QTimer>
 
@@ -326,6 +327,32 @@ TEST(UserSettingsLockTest, WritesMadeWhileTheStoreIsLockedReachItOnceTheLockIsGo
     EXPECT_FALSE(store.contains(QStringLiteral("b")));
     EXPECT_EQ(userSettings().value(QStringLiteral("c")).toInt(), 31) << "the store is used again";
     EXPECT_FALSE(QFile::exists(lockPath()));
+}
+
+// Qt's own store (where its file dialog keeps its state) is on the copy too: what Qt changed is
+// written back at the end, key by key, beside what another Qt program wrote there meanwhile.
+TEST(UserSettingsLockTest, QtsOwnStoreKeepsWhatQtChangedOnTheCopy)
+{
+    IsolatedEnvironment env;
+    env.apply();
+    const auto qtStore = [] {
+        return QSettings(QSettings::UserScope, QStringLiteral("QtProject"));
+    };
+    const QString qtFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                           QStringLiteral("/QtProject.conf");
+    QSettings(qtFile, QSettings::IniFormat).setValue(QStringLiteral("FileDialog/viewMode"), "List");
+    {
+        DeferredUserSettings deferred;
+        ASSERT_TRUE(deferred.active());
+        EXPECT_NE(qtStore().fileName(), qtFile) << "Qt's store is on the copy";
+        EXPECT_EQ(qtStore().value(QStringLiteral("FileDialog/viewMode")).toString(), "List");
+        qtStore().setValue(QStringLiteral("FileDialog/viewMode"), QStringLiteral("Detail"));
+        QSettings(qtFile, QSettings::IniFormat)
+            .setValue(QStringLiteral("Other/program"), QStringLiteral("kept"));
+    }
+    const QSettings store(qtFile, QSettings::IniFormat);
+    EXPECT_EQ(store.value(QStringLiteral("FileDialog/viewMode")).toString(), "Detail");
+    EXPECT_EQ(store.value(QStringLiteral("Other/program")).toString(), "kept");
 }
 
 // A store that cannot be written (here a folder stands where its file was): the change stays on
