@@ -564,6 +564,10 @@ TEST(UserSettingsLockTest, ALockThatAppearsWhileRunningHoldsUpNoWrite)
         QObject owner;
         deferred->watch(&owner);
 
+        // Made before the pings start: forking the live process is the test's own work (slow in
+        // a sanitizer build), not the program's.
+        ForeignLock lock(c.kind, c.releaseMs);
+        ASSERT_TRUE(lock.made());
         // The event loop's answers: the longest time between two.
         QElapsedTimer sincePing;
         sincePing.start();
@@ -573,9 +577,6 @@ TEST(UserSettingsLockTest, ALockThatAppearsWhileRunningHoldsUpNoWrite)
                          [&] { longestPingMs = std::max(longestPingMs, sincePing.restart()); });
         ping.start(50);
         const auto run = runEvents;
-
-        ForeignLock lock(c.kind, c.releaseMs);
-        ASSERT_TRUE(lock.made());
         qint64 writeMs = 0;
         const auto write = [&] {
             QElapsedTimer clock;
