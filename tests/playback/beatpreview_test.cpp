@@ -92,7 +92,7 @@ protected:
     {
         std::vector<std::int16_t> buffer;
         for (int i = 0; i < blocks; ++i) {
-            if (rig->host.device->pull(buffer, 256) < 0)
+            if (!rig->host.device->pull(buffer, 256))
                 return false;
             // 12345 is what the device puts into a block before the output renders it.
             for (std::int16_t sample : buffer) {
