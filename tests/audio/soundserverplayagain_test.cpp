@@ -5,6 +5,7 @@
 #include "audio/audiolayerprivatertaudiobackend.h"
 #include "audio/rtaudiodeviceapi.h"
 #include "fakeaudiodevice.h"
+#include "kv/core.h"
 #include "privatesoundservers.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,9 @@ struct ServerRig
         waitUntil([&] { return !playing(); }, 5000);
         backend->setFeeder(feeder);
         backend->resume();
+        // Logged as the audio layer logs a play that gave up, for the rows' check of the log.
+        for (const QString& line : backend->takeResumeFailures().lines)
+            kv::Core::instance().writeToLog(line);
     }
     // Ends the round: the feeder is stopped and let go before it goes.
     void letGo()
