@@ -65,6 +65,13 @@ pid_t lockingChild(bool staysAlive)
     return locked == 'y' ? pid : -1;
 }
 
+// The settings' paths are read once per process: the row's own.
+void useSettingsRootOf(IsolatedEnvironment& env)
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, env.path("config"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, env.path("config"));
+}
+
 // A child process that only waits until it is killed.
 pid_t sleepingChild()
 {
@@ -553,9 +560,7 @@ TEST(UserSettingsLockTest, ALockThatAppearsWhileRunningHoldsUpNoWrite)
         SCOPED_TRACE(c.name);
         IsolatedEnvironment env;
         env.apply();
-        // The settings' paths are read once per process: this row's own.
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, env.path("config"));
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, env.path("config"));
+        useSettingsRootOf(env);
         {
             QSettings store(userSettingsFile(), QSettings::IniFormat);
             store.setValue(QStringLiteral("Kept"), QStringLiteral("as it was"));
@@ -641,8 +646,7 @@ TEST(UserSettingsLockTest, WithNoLockAChangeReachesTheStoreInAMoment)
         SCOPED_TRACE(c.name);
         IsolatedEnvironment env;
         env.apply();
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, env.path("config"));
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, env.path("config"));
+        useSettingsRootOf(env);
         if (!c.temporaryFolder) {
             // A file where the temporary folder should be: nothing can be made in it.
             const QString file = env.path("tmp") + QStringLiteral("/file");

@@ -122,12 +122,7 @@ def main_job(run, tool):
     run.tool = tool
     run.set_up_home()
     run.start_x()
-    # The window manager's own settings, in a home of their own.
-    with open(os.path.join(run.env["HOME"], ".jwmrc"), "w") as file:
-        file.write('<?xml version="1.0"?>\n<JWM><FocusModel>click</FocusModel></JWM>\n')
-    run.start("wm", ["jwm"])
-    time.sleep(1)
-    run.alive("wm")
+    base.start_jwm(run)
     run.start_server()
     failed = []
     index = 0

@@ -708,6 +708,15 @@ def main():
 LOGS = ("player", "pulseaudio", "library-server", "parec", "xvfb", "player-stderr")
 
 
+def start_jwm(run):
+    """Starts jwm (focus on click) on the run's X server, with its settings in the run's home."""
+    with open(os.path.join(run.env["HOME"], ".jwmrc"), "w") as file:
+        file.write('<?xml version="1.0"?>\n<JWM><FocusModel>click</FocusModel></JWM>\n')
+    run.start("wm", ["jwm"])
+    time.sleep(1)
+    run.alive("wm")
+
+
 def run_job(player, server, out, job, logs):
     """Runs job(run) against a fresh Run in OUT (its earlier pictures and logs removed); keeps
     the summary, a picture of a failure and, for a failure seen only in a CI log, the last

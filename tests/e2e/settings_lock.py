@@ -266,11 +266,7 @@ def main_job(run, tool, examples):
     run.tool = tool
     run.set_up_home()
     run.start_x()
-    with open(os.path.join(run.env["HOME"], ".jwmrc"), "w") as file:
-        file.write('<?xml version="1.0"?>\n<JWM><FocusModel>click</FocusModel></JWM>\n')
-    run.start("wm", ["jwm"])
-    time.sleep(1)
-    run.alive("wm")
+    base.start_jwm(run)
     run.start_server()
     rows = [("another host's lock, stale after 5 s", False),
             ("another host's lock, rewritten every 0.5 s", True)]
