@@ -6,6 +6,7 @@
 #include "os/usersettings.h"
 #include "wyn/soundengine.h"
 
+#include <QScopeGuard>
 #include <QSettings>
 #include <QThread>
 
@@ -169,11 +170,7 @@ void AudioLayerPrivateRtAudioBackend::resume()
     // What fails from here on is the caller's to log: it may try again on a fresh client.
     m_resumeFailures = {};
     m_inResume = true;
-    struct EndOfResume
-    {
-        bool& inResume;
-        ~EndOfResume() { inResume = false; }
-    } endOfResume{m_inResume};
+    const auto endOfResume = qScopeGuard([this] { m_inResume = false; });
     m_started = false;
     // A lost stream is dead: it is opened anew, on the device as it is now.
     if (m_lost.load())

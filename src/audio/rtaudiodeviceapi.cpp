@@ -179,11 +179,7 @@ void makeClient(MadeClient& made, const std::string& apiName)
 //
 // RtAudio keeps the client to itself: it is the first member of the stream's API handle, in the
 // RtAudio this is built against.
-constexpr bool sameText(std::string_view a, std::string_view b)
-{
-    return a == b;
-}
-static_assert(sameText(RTAUDIO_VERSION, "5.2.0"),
+static_assert(std::string_view(RTAUDIO_VERSION) == "5.2.0",
               "the JACK client is found in the stream's handle as RtAudio 5.2 lays it out");
 
 struct RtAudioInside : RtAudio

@@ -92,6 +92,21 @@ bool sameValue(const QVariant& a, const QVariant& b)
     return isScalar(a) && isScalar(b) && a.toString() == b.toString();
 }
 
+// The keys of `now` that are new or differ from `before`, and those of `before` that `now` lacks.
+void diffKeys(const QVariantMap& before, const QVariantMap& now, QVariantMap& changed,
+              QStringList& removed)
+{
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+        const auto was = before.constFind(it.key());
+        if (was == before.cend() || !sameValue(*was, it.value()))
+            changed.insert(it.key(), it.value());
+    }
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (!now.contains(it.key()))
+            removed.append(it.key());
+    }
+}
+
 // Applies the changes to the store file `store` through a private file `scratch`, and replaces
 // the store with the result in one step. The store's lock is the caller's.
 bool mergeInto(const QString& store, const QVariantMap& changed, const QStringList& removed,
@@ -217,18 +232,8 @@ DeferredUserSettings::FileStamp DeferredUserSettings::copyStamp() const
 DeferredUserSettings::Changes DeferredUserSettings::changes() const
 {
     Changes result;
-    const QSettings copy(m_copyFile, QSettings::IniFormat);
-    for (const QString& key : copy.allKeys()) {
-        const QVariant value = copy.value(key);
-        result.copy.insert(key, value);
-        const auto before = m_before.constFind(key);
-        if (before == m_before.cend() || !sameValue(*before, value))
-            result.changed.insert(key, value);
-    }
-    for (auto it = m_before.cbegin(); it != m_before.cend(); ++it) {
-        if (!result.copy.contains(it.key()))
-            result.removed.append(it.key());
-    }
+    result.copy = keysOf(m_copyFile);
+    diffKeys(m_before, result.copy, result.changed, result.removed);
     return result;
 }
 
@@ -277,15 +282,7 @@ void DeferredUserSettings::writeQtStore()
     const QVariantMap now = keysOf(m_copy->filePath(QLatin1String(QtStoreName)));
     QVariantMap changed;
     QStringList removed;
-    for (auto it = now.cbegin(); it != now.cend(); ++it) {
-        const auto before = m_qtBefore.constFind(it.key());
-        if (before == m_qtBefore.cend() || !sameValue(*before, it.value()))
-            changed.insert(it.key(), it.value());
-    }
-    for (auto it = m_qtBefore.cbegin(); it != m_qtBefore.cend(); ++it) {
-        if (!now.contains(it.key()))
-            removed.append(it.key());
-    }
+    diffKeys(m_qtBefore, now, changed, removed);
     if (changed.isEmpty() && removed.isEmpty())
         return;
     const QString store = settingsRoot() + QLatin1Char('/') + QLatin1String(QtStoreName);
