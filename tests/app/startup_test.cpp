@@ -313,8 +313,8 @@ TEST(StartupTest, OffersAKnownUpdateOnlyWhenAnUpdaterIsConfigured)
         EXPECT_EQ(run.out.contains(QStringLiteral("failed")), c.offered && c.launched);
         EXPECT_EQ(run.exitCode, c.offered && c.launched ? 255 : 0) << run.err.toStdString();
         if (c.launched) {
-            // The updater is started detached: wait for it.
-            for (int i = 0; i < 100 && readText(marker).isEmpty(); ++i)
+            // The updater is started detached: wait for it, long enough for a busy machine.
+            for (int i = 0; i < 600 && readText(marker).isEmpty(); ++i)
                 QThread::msleep(50);
             EXPECT_EQ(readText(marker).trimmed(), QFileInfo(Helper).absolutePath().replace(
                                                       QLatin1Char('/'), QDir::separator()));

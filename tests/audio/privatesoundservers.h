@@ -13,9 +13,15 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 // The lines a program writes to its standard output, once it has ended (within ten seconds).
 inline QStringList programOutput(const QString& name, const QStringList& arguments)
@@ -51,8 +57,47 @@ inline bool waitUntil(const std::function<bool()>& done, int ms)
     return done();
 }
 
+// The machine's JACK tests take turns. libjack names a client's notification socket after the
+// client's name and the user alone (/dev/shm/jack_<client>_<uid>_0), whatever its server, and
+// RtAudio gives every probe of the devices one name ("RtApiJackCount", "RtApiJackInfo"). Two
+// processes that open such a client at once, each on a server of its own, take each other's
+// socket: the server then refuses the client, or talks to the other process's one, and libjack
+// may hang for good. Whoever starts a JACK server in a test holds this lock, one per user on the
+// machine (every build tree and clone, and the end-to-end scripts, take the same), until its
+// server and clients are gone. A process that ends lets it go, however it ends.
+class JackTurn
+{
+public:
+    JackTurn()
+    {
+        const QByteArray path =
+            "/dev/shm/plenora-test-jack-" + QByteArray::number(getuid()) + ".lock";
+        // Not inherited: a server this process starts must not hold the turn after it.
+        m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd < 0)
+            return;
+        if (flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+            return;
+        std::fprintf(stderr, "Waiting for another test's JACK server to end (%s)\n",
+                     path.constData());
+        while (flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~JackTurn()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    JackTurn(const JackTurn&) = delete;
+    JackTurn& operator=(const JackTurn&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
 // A JACK server (dummy driver, 48000 Hz) that this process's JACK clients use from its start on:
-// JACK_DEFAULT_SERVER names it, and no client starts a server by accident.
+// JACK_DEFAULT_SERVER names it, and no client starts a server by accident. It holds the machine's
+// JACK turn from its start on; its JACK clients are to be gone before it.
 class PrivateJack
 {
 public:
@@ -63,6 +108,8 @@ public:
         const QString lsp = QStandardPaths::findExecutable(QStringLiteral("jack_lsp"));
         if (jackd.isEmpty() || lsp.isEmpty())
             return false;
+        if (!m_turn)
+            m_turn = std::make_unique<JackTurn>();
         const QByteArray name = "plenora-test-" +
                                 QByteArray::number(QCoreApplication::applicationPid()) + "-" +
                                 QByteArray::number(periodFrames);
@@ -100,6 +147,8 @@ public:
     }
 
 private:
+    // Let go after the server has ended.
+    std::unique_ptr<JackTurn> m_turn;
     std::unique_ptr<ChildProcess> m_server;
 };
 

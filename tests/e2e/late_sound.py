@@ -67,6 +67,23 @@ def take_jack_name(run):
         time.sleep(1)
 
 
+def take_jack_turn(run):
+    """The machine's turn for JACK tests, held until this process ends.
+
+    libjack names a client's socket after the client and the user alone, whatever its server,
+    and RtAudio gives its device probes one name: JACK clients of two tests at once take each
+    other's sockets, even on servers of their own. Every JACK test of this user on the machine
+    takes turns on this lock (the C++ tests in tests/audio/privatesoundservers.h too)."""
+    path = f"/dev/shm/plenora-test-jack-{os.getuid()}.lock"
+    fd = os.open(path, os.O_RDWR | os.O_CREAT | os.O_CLOEXEC, 0o600)
+    try:
+        fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except OSError:
+        log("waiting for another test's JACK server to end")
+        fcntl.flock(fd, fcntl.LOCK_EX)
+    run.jack_turn = fd
+
+
 def start_jack(run):
     # A loaded test machine can hold the player's process callback past JACK's default 500 ms,
     # and the server would then drop the player as a dead client.
@@ -85,6 +102,7 @@ def main_job(run, examples):
     run.set_up_home()
     # A JACK server of this run's own, apart from the user's default one and other runs' ones.
     run.env["JACK_DEFAULT_SERVER"] = take_jack_name(run)
+    take_jack_turn(run)
     # No JACK client starts a server of its own (jack_lsp would, while ours is not up yet).
     run.env["JACK_NO_START_SERVER"] = "1"
     base.write_settings(run, "[MainWindow]\nPosition=@Point(0 0)\nSize=@Size(1400 800)\n\n"
