@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -74,8 +75,11 @@ public:
             "/dev/shm/plenora-test-jack-" + QByteArray::number(getuid()) + ".lock";
         // Not inherited: a server this process starts must not hold the turn after it.
         m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd < 0)
+        if (m_fd < 0) {
+            std::fprintf(stderr, "No JACK turn: %s cannot be opened (%s)\n", path.constData(),
+                         std::strerror(errno));
             return;
+        }
         if (flock(m_fd, LOCK_EX | LOCK_NB) == 0)
             return;
         std::fprintf(stderr, "Waiting for another test's JACK server to end (%s)\n",

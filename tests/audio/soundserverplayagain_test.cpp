@@ -15,7 +15,6 @@
 
 #include <atomic>
 #include <functional>
-#include <iostream>
 #include <memory>
 
 namespace {
@@ -45,24 +44,9 @@ struct ServerRig
         backend->stop();
         waitUntil([&] { return !playing(); }, 5000);
         backend->setFeeder(feeder);
-        // As the audio layer plays: a play that cannot open or start tries once more on a fresh
-        // client of the sound system (a busy server may refuse a client for longer than the
-        // open's own retries), and only a play that gives up then has its failures logged, for
-        // the rows' check of the log.
         backend->resume();
-        AudioLayerPrivateInterface::ResumeFailures failures = backend->takeResumeFailures();
-        if (backend->openFailed() && backend->rescan()) {
-            backend->resume();
-            const AudioLayerPrivateInterface::ResumeFailures again = backend->takeResumeFailures();
-            if (backend->openFailed()) {
-                failures.lines += again.lines;
-            } else {
-                std::cout << "a play opened on a fresh client; the first try found: "
-                          << failures.reasons.join(QStringLiteral("; ")).toStdString() << '\n';
-                failures = again;
-            }
-        }
-        for (const QString& line : failures.lines)
+        // Logged as the audio layer logs a play that gave up, for the rows' check of the log.
+        for (const QString& line : backend->takeResumeFailures().lines)
             kv::Core::instance().writeToLog(line);
     }
     // Ends the round: the feeder is stopped and let go before it goes.
