@@ -56,13 +56,27 @@ ConductorRenderer::ConductorRenderer(const Timeline& timeline,
         m_reportedKey.emplace_back(notes, std::int16_t(-1));
         m_sounding.emplace_back();
         m_sounding.back().reserve(notes);
+        m_holding.emplace_back(notes, std::uint8_t(0));
         if (musician.channels().empty())
             continue;
         std::vector<PerformanceEvent> part = Performer::perform(
             timeline.tracks[m], static_cast<int>(musician.channels().size()), tick);
+        // A note's end never comes before its start, even where both round to one frame (a
+        // string struck again at once): at equal frames ends are applied first.
+        std::vector<std::int64_t> lastOn(notes, -1), lastStart(notes, -1);
         for (PerformanceEvent& e : part) {
             e.musician = static_cast<std::uint16_t>(m);
             e.frame = std::llround(tempo.frameAt(e.tick));
+            if (e.note < 0 || static_cast<std::size_t>(e.note) >= notes)
+                continue;
+            if (e.kind == PerformanceKind::NoteOn)
+                lastOn[e.note] = e.frame;
+            else if (e.kind == PerformanceKind::NoteStart)
+                lastStart[e.note] = e.frame;
+            else if (e.kind == PerformanceKind::NoteOff && lastOn[e.note] >= 0)
+                e.frame = std::max(e.frame, lastOn[e.note] + 1);
+            else if (e.kind == PerformanceKind::NoteEnd && lastStart[e.note] >= 0)
+                e.frame = std::max(e.frame, lastStart[e.note] + 1);
         }
         events.insert(events.end(), part.begin(), part.end());
     }
@@ -86,6 +100,7 @@ ConductorRenderer::ConductorRenderer(const Timeline& timeline,
     mixRight = std::make_unique<float[]>(kMaxBlock);
     m_clickBuffer = std::make_unique<float[]>(kMaxBlock);
     m_struck.resize(static_cast<std::size_t>(SynthHost::kMidiChannels) * 128);
+    m_holders.resize(m_struck.size());
 }
 
 void ConductorRenderer::setUpSynth(fluid_synth_t* synth, const Timeline& timeline)
@@ -113,6 +128,7 @@ void ConductorRenderer::setUpSynth(fluid_synth_t* synth, const Timeline& timelin
         m->getActiveEffectsChain()->reset();
     for (std::size_t i = 0; i < m_struck.size(); ++i)
         m_struck[i] = static_cast<std::uint8_t>(i % 128);
+    releaseHolders();
     m_click = nullptr;
     m_countInLeft = 0;
 }
@@ -129,6 +145,7 @@ void ConductorRenderer::seek(fluid_synth_t* synth, const Timeline& timeline, std
     nextClick = static_cast<std::size_t>(
         std::lower_bound(clicks.begin(), clicks.end(), frame(), before) - clicks.begin());
     endAllNotes(timeline);
+    releaseHolders();
     if (!synth)
         return;
     for (const auto& m : musicians) {
@@ -202,6 +219,13 @@ void ConductorRenderer::endAllNotes(const Timeline& timeline)
     }
 }
 
+void ConductorRenderer::releaseHolders()
+{
+    std::fill(m_holders.begin(), m_holders.end(), std::uint16_t(0));
+    for (std::vector<std::uint8_t>& holding : m_holding)
+        std::fill(holding.begin(), holding.end(), std::uint8_t(0));
+}
+
 void ConductorRenderer::apply(fluid_synth_t* synth, const Timeline& timeline,
                               const PerformanceEvent& e, int transposition)
 {
@@ -209,12 +233,21 @@ void ConductorRenderer::apply(fluid_synth_t* synth, const Timeline& timeline,
     const std::vector<int>& channels = musician.channels();
     const int channel = channels[std::min<std::size_t>(e.slot, channels.size() - 1)];
     const int shift = timeline.tracks[e.musician].drums ? 0 : transposition;
-    std::uint8_t& struck = m_struck[static_cast<std::size_t>(channel) * 128 + (e.key & 127)];
+    const std::size_t channelKey = static_cast<std::size_t>(channel) * 128 + (e.key & 127);
+    std::uint8_t& struck = m_struck[channelKey];
+    std::uint8_t* holding = e.note >= 0 ? &m_holding[e.musician][e.note] : nullptr;
     switch (e.kind) {
     case PerformanceKind::Program:
         fluid_synth_program_change(synth, channel, e.key);
         break;
     case PerformanceKind::NoteOff:
+        if (holding) {
+            if (!*holding)
+                break; // struck before the last seek: what it held was let go then
+            *holding = 0;
+            if (m_holders[channelKey] > 0 && --m_holders[channelKey] > 0)
+                break; // another note still holds the key
+        }
         fluid_synth_noteoff(synth, channel, struck);
         break;
     case PerformanceKind::Control:
@@ -231,6 +264,10 @@ void ConductorRenderer::apply(fluid_synth_t* synth, const Timeline& timeline,
             fluid_synth_noteoff(synth, channel, struck);
         struck = key;
         fluid_synth_noteon(synth, channel, struck, e.value);
+        if (holding && !*holding) {
+            *holding = 1;
+            ++m_holders[channelKey];
+        }
         break;
     }
     case PerformanceKind::NoteStart:
@@ -402,6 +439,7 @@ int ConductorRenderer::renderTail(fluid_synth_t* synth, const Timeline& timeline
                 fluid_synth_all_notes_off(synth, channel);
             }
         }
+        releaseHolders();
         m_tailLeft = kMaxTailFrames;
         m_tailFading = false;
         m_tailQuiet = 0;

@@ -114,6 +114,8 @@ private:
     void noteStarts(const Timeline& timeline, const PerformanceEvent& e, int key);
     void noteEnds(const Timeline& timeline, int musician, int note);
     void endAllNotes(const Timeline& timeline);
+    // Forgets every holder of every key, once the synth has let go of all notes.
+    void releaseHolders();
     bool silenced(int musician, bool anySolo) const;
     void startClick(bool firstBeat);
     void playClick(int from, int to);
@@ -124,6 +126,10 @@ private:
     // The key each (channel, key) was struck with, so that its note-off reaches it even when
     // the transposition changed meanwhile.
     std::vector<std::uint8_t> m_struck;
+    // A key sounds until the last note that holds it on its channel ends: how many notes hold
+    // each (channel, key), and per musician whether each note holds its key now.
+    std::vector<std::uint16_t> m_holders;
+    std::vector<std::vector<std::uint8_t>> m_holding;
     // Per musician: the key reported to the filters for each note that started and has not
     // ended (-1 otherwise), and those notes.
     std::vector<std::vector<std::int16_t>> m_reportedKey;

@@ -165,15 +165,22 @@ private:
         if (legato) {
             base = pitch - voice.key;
             emitBend(slot, start, base, index);
-            extend(voice, end);
+            // The string now sounds the new pitch, for as long as the new note.
+            voice.offTick = end;
+            m_events[voice.offIndex].tick = end;
             voice.pitch = pitch;
             voice.bendBase = base;
         } else {
-            if (voice.sounding && voice.offTick > start && m_stringed)
+            const bool ringing = voice.sounding && voice.offTick > start;
+            // The same key still rings for a note of another voice or staff: it is struck again
+            // and sounds until the later of the two ends.
+            const bool unison = ringing && voice.key == pitch && voice.pitch == pitch &&
+                                (!m_stringed || m_bend[slot] == 0.0);
+            if (ringing && m_stringed && !unison)
                 m_events[voice.offIndex].tick = start; // the string is struck again
             if (m_bend[slot] != 0.0 && !m_track.drums)
                 emitBend(slot, start, 0.0, index);
-            strike(n, slot, pitch, start, end, index, voice);
+            strike(n, slot, pitch, start, end, index, voice, unison && voice.offTick > end);
         }
 
         // Callbacks for the note filters, at the note's own start and sounding end.
@@ -203,8 +210,9 @@ private:
         bendCurve(n, slot, base, index);
     }
 
+    // keepRinging: the voice goes on following the note that rings on it, which ends later.
     void strike(const TimelineNote& n, int slot, int key, double start, double end, int index,
-                Voice& voice)
+                Voice& voice, bool keepRinging)
     {
         double velocity = n.velocity;
         if (n.flags & HammerOn)
@@ -247,7 +255,10 @@ private:
             emit(on);
         }
         off.tick = end;
-        voice.offIndex = emit(off);
+        const std::size_t offIndex = emit(off);
+        if (keepRinging)
+            return;
+        voice.offIndex = offIndex;
         voice.sounding = true;
         voice.offTick = end;
         voice.key = key;

@@ -11,7 +11,9 @@ namespace wyn {
 // into timed synth events (in ticks) on the track's channel slots.
 //
 // A stringed track gives every string a slot of its own (strings beyond the slots share them),
-// so bends and slides move one string only; a string sounds one note at a time. Techniques:
+// so bends and slides move one string only; a string sounds one note at a time. A note struck
+// on a key that still rings for another voice or staff (on a string: the same key, unbent)
+// strikes it again, and the key rings until the later of the two ends. Techniques:
 // bends and slides through pitch bend (range kBendRange), vibrato through the modulation wheel,
 // hammer-ons, pull-offs and legato slides bend the ringing note instead of striking again,
 // palm mutes and dead notes sound short and soft, let ring holds until the string is played
