@@ -173,9 +173,10 @@ private:
         } else {
             const bool ringing = voice.sounding && voice.offTick > start;
             // The same key still rings for a note of another voice or staff: it is struck again
-            // and sounds until the later of the two ends.
-            const bool unison = ringing && voice.key == pitch && voice.pitch == pitch &&
-                                (!m_stringed || m_bend[slot] == 0.0);
+            // and sounds until the later of the two ends. A muted note stops the string.
+            const bool unison =
+                ringing && voice.key == pitch && voice.pitch == pitch &&
+                (!m_stringed || (m_bend[slot] == 0.0 && !(n.flags & (DeadNote | PalmMute))));
             if (ringing && m_stringed && !unison)
                 m_events[voice.offIndex].tick = start; // the string is struck again
             if (m_bend[slot] != 0.0 && !m_track.drums)

@@ -160,6 +160,46 @@ TEST(Performer, PlaysTechniquesLikeAGuitarist)
     }
 }
 
+// A key that another voice holds: the performer strikes it again and follows the note that rings
+// longest (the conductor releases the key when the last of them ends); what takes the string
+// over, a hammer-on or a mute, ends that note.
+TEST(Performer, AKeyHeldByAnotherVoice)
+{
+    TimelineTrack piano;
+    piano.notes = {note(0, 2 * Q, 60, -1), note(0, Q / 2, 60, -1), note(2 * Q, 2 * Q, 60, -1, Tie)};
+    const auto lastOff = [](const std::vector<PerformanceEvent>& ev) {
+        return only(ev, PerformanceKind::NoteOff).back().tick;
+    };
+    const std::vector<Case> cases = {
+        {"a tie goes on with the note that rings longest", piano,
+         [&](const auto& ev) {
+             EXPECT_EQ(only(ev, PerformanceKind::NoteOn).size(), 2u);
+             EXPECT_EQ(lastOff(ev), 4 * Q);
+         }},
+        {"the same fret in another voice rings on",
+         guitar({note(0, 4 * Q, 60, 3), note(Q, Q / 2, 60, 3)}),
+         [&](const auto& ev) {
+             EXPECT_EQ(only(ev, PerformanceKind::NoteOn).size(), 2u);
+             EXPECT_EQ(lastOff(ev), 4 * Q);
+         }},
+        {"a hammer-on from it ends with its note",
+         guitar(
+             {note(0, 4 * Q, 60, 3), note(0, Q / 2, 60, 3), note(Q / 2, Q / 2, 62, 3, HammerOn)}),
+         [&](const auto& ev) {
+             EXPECT_EQ(only(ev, PerformanceKind::NoteOn).size(), 2u);
+             EXPECT_EQ(lastOff(ev), Q);
+         }},
+        {"a dead note mutes it", guitar({note(0, 4 * Q, 60, 3), note(Q, Q, 60, 3, DeadNote)}),
+         [&](const auto& ev) { EXPECT_LE(lastOff(ev), 2 * Q); }},
+        {"a palm mute mutes it", guitar({note(0, 4 * Q, 60, 3), note(Q, Q, 60, 3, PalmMute)}),
+         [&](const auto& ev) { EXPECT_LE(lastOff(ev), 2 * Q); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.technique);
+        c.check(Performer::perform(c.track, 6, 16 * Q));
+    }
+}
+
 TEST(Performer, DrumsAndKeyboardsPlayOnOneChannel)
 {
     TimelineTrack drums;
