@@ -89,6 +89,13 @@ QString whyNoFileFits(const QString& folder)
     return failure;
 }
 
+// Why a lock file could not be made in `folder` (QLockFile names no cause).
+QString lockFailure(const QString& folder)
+{
+    const QString why = whyNoFileFits(folder);
+    return why.isEmpty() ? QStringLiteral("its lock could not be made") : why;
+}
+
 // Where the program's settings stores are found: the folder of an organisation's stores.
 void useSettingsRoot(const QString& root)
 {
@@ -209,6 +216,9 @@ QString mergeInto(const QString& store, const QVariantMap& changed, const QStrin
 } // namespace
 
 DeferredUserSettings::DeferredUserSettings()
+    // The user's runtime folder, or the program's private temporary folder; looked for once, so
+    // that a folder that cannot be had is named once.
+    : m_place(privateRuntimeFolder())
 {
     useCopy();
 }
@@ -220,15 +230,13 @@ DeferredUserSettings::~DeferredUserSettings()
 
 bool DeferredUserSettings::useCopy()
 {
-    // The user's runtime folder, or the program's private temporary folder.
-    const QString place = privateRuntimeFolder();
-    if (place.isEmpty())
+    if (m_place.isEmpty())
         return false;
     // Named after this process, so that a later start knows whether its owner still runs.
     auto folder =
-        std::make_unique<QTemporaryDir>(place + QStringLiteral("/%1%2-XXXXXX")
-                                                    .arg(QLatin1String(CopyPrefix))
-                                                    .arg(QCoreApplication::applicationPid()));
+        std::make_unique<QTemporaryDir>(m_place + QStringLiteral("/%1%2-XXXXXX")
+                                                      .arg(QLatin1String(CopyPrefix))
+                                                      .arg(QCoreApplication::applicationPid()));
     if (!folder->isValid())
         return false;
     const QString store = userSettingsFile();
@@ -488,7 +496,7 @@ void DeferredUserSettings::writeQtStore()
         if (!lock.tryLock(0))
             failure = lock.error() == QLockFile::LockFailedError
                           ? QStringLiteral("it was locked by another writer")
-                          : whyNoFileFits(settingsRoot());
+                          : lockFailure(settingsRoot());
         else
             failure = mergeInto(store, changed, removed,
                                 m_copy->filePath(QStringLiteral("merge-qt-%1").arg(++m_writes)));
@@ -537,11 +545,8 @@ DeferredUserSettings::WriteOutcome DeferredUserSettings::writeStore(const Change
                 return {WriteResult::Failed, failure};
             }
             // Only another writer's lock is waited for; a lock that cannot be made is a failure.
-            if (lock.error() != QLockFile::LockFailedError) {
-                const QString why = whyNoFileFits(folder);
-                return {WriteResult::Failed,
-                        why.isEmpty() ? QStringLiteral("its lock could not be made") : why};
-            }
+            if (lock.error() != QLockFile::LockFailedError)
+                return {WriteResult::Failed, lockFailure(folder)};
         }
         if (waited.elapsed() + PollMs > waitMs)
             return {WriteResult::Locked, {}};

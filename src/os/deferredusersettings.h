@@ -137,6 +137,7 @@ private:
     };
     FileStamp copyStamp() const;
 
+    const QString m_place; // where copies are made; empty when no private folder can be had
     std::unique_ptr<QTemporaryDir> m_copy;
     QString m_copyFile;
     QVariantMap m_before;     // the copy as it was last written to the store (or made)

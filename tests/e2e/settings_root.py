@@ -19,7 +19,8 @@ score shows, View > Enable Browser is toggled by its shortcut Ctrl+B (it writes
 Each row expects the change in the store while the player runs, Ctrl+Q to end the player within
 QUIT_WITHIN with status 0, then the change and the window's place in the store, the store's other
 keys kept, and nothing on standard error about a lock. Where the disk is full: the store as it
-was, and one sentence at the end naming the full disk and the change.
+was, the full disk named at most once while the player runs, and one sentence at the end naming
+the full disk and the change.
 
 The logs of each row and summary.txt stay in OUT_DIR.
 Exit status: 0 passed, 1 failed, 77 skipped (a needed program is not installed).
