@@ -38,6 +38,18 @@ struct StartRun
 // The debugging lines that a run writes only when asked to (the timed steps among them).
 const QString TraceRule = QStringLiteral("plenora.trace.debug=true");
 
+// The private copies of the settings a run made: in its runtime folder, or its temporary folder.
+QStringList settingsCopies(const IsolatedEnvironment& env)
+{
+    QStringList found;
+    for (const QString& place :
+         {env.path("run") + QStringLiteral("/plenora-player"), env.path("tmp"),
+          env.path("tmp") + QStringLiteral("/plenora-player-") + QString::number(::geteuid())})
+        found += QDir(place).entryList({QStringLiteral("plenora-settings-*")},
+                                       QDir::AllEntries | QDir::Hidden);
+    return found;
+}
+
 QProcessEnvironment quietEnvironment(const IsolatedEnvironment& env, bool traced = true)
 {
     // No jingle and no splash: a test makes no sound and shows nothing.
@@ -642,11 +654,7 @@ TEST(StartupTest, TheWindowShowsWhileTheSettingsAreLocked)
         EXPECT_EQ(stored.value(QStringLiteral("Dialogs/Preferences/JingleActivated")).toString(),
                   QStringLiteral("false"));
         EXPECT_FALSE(QFileInfo::exists(lock));
-        EXPECT_EQ(
-            QDir(env.path("tmp"))
-                .entryList({QStringLiteral("plenora-settings-*")}, QDir::AllEntries | QDir::Hidden),
-            QStringList())
-            << "the copy is gone";
+        EXPECT_EQ(settingsCopies(env), QStringList()) << "the copy is gone";
     }
     sleeper.kill();
     sleeper.waitForFinished();
@@ -672,10 +680,7 @@ TEST(StartupTest, AStartRemovesTheSettingsCopyOfARunThatWasKilled)
                    QFile::encodeName(QFileInfo(Helper).fileName()) + '\n' +
                    QSysInfo::machineHostName().toUtf8() + '\n');
     }
-    const auto copies = [&env] {
-        return QDir(env.path("tmp"))
-            .entryList({QStringLiteral("plenora-settings-*")}, QDir::AllEntries | QDir::Hidden);
-    };
+    const auto copies = [&env] { return settingsCopies(env); };
 
     QProcess killed;
     killed.setProcessEnvironment(vars);

@@ -30,6 +30,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -396,8 +397,8 @@ TEST(UserSettingsLockTest, AChangeTheStoreCannotTakeIsNamedAndKeptForTheEnd)
     EXPECT_FALSE(deferred.active());
 }
 
-// The private copies of the settings left in the temporary folder by runs that have ended are
-// removed; those of running processes, and folders that name no process, stay.
+// The private copies of the settings left in the runtime or temporary folder by runs that have
+// ended are removed; those of running processes, and folders that name no process, stay.
 TEST(UserSettingsLockTest, CopiesLeftByRunsThatEndedAreRemoved)
 {
     IsolatedEnvironment env;
@@ -406,19 +407,28 @@ TEST(UserSettingsLockTest, CopiesLeftByRunsThatEndedAreRemoved)
     const pid_t ended = sleepingChild();
     ::kill(ended, SIGKILL);
     ::waitpid(ended, nullptr, 0);
-    const QDir temp(env.path("tmp"));
     const QStringList kept = {QStringLiteral("plenora-settings-%1-aaaaaa").arg(live),
                               QStringLiteral("plenora-settings-%1-bbbbbb").arg(::getpid()),
                               QStringLiteral("plenora-settings-cccccc")};
     const QString gone = QStringLiteral("plenora-settings-%1-dddddd").arg(ended);
-    for (const QString& name : kept + QStringList{gone})
-        ASSERT_TRUE(temp.mkpath(name + QStringLiteral("/Velmora Music/.hidden")));
-    EXPECT_EQ(DeferredUserSettings::removeLeftCopies(), 1);
-    QStringList left = temp.entryList({QStringLiteral("plenora-settings-*")}, QDir::Dirs);
-    left.sort();
-    QStringList expected = kept;
-    expected.sort();
-    EXPECT_EQ(left, expected);
+    // Where copies are made (the runtime folder), and where earlier runs made them.
+    const QStringList places = {env.path("run") + QStringLiteral("/plenora-player"),
+                                env.path("tmp")};
+    for (const QString& place : places) {
+        for (const QString& name : kept + QStringList{gone})
+            ASSERT_TRUE(QDir(place).mkpath(name + QStringLiteral("/Velmora Music/.hidden")));
+    }
+    ::chmod(QFile::encodeName(places.first()).constData(), 0700);
+    EXPECT_EQ(DeferredUserSettings::removeLeftCopies(), 2);
+    for (const QString& place : places) {
+        SCOPED_TRACE(place.toStdString());
+        QStringList left =
+            QDir(place).entryList({QStringLiteral("plenora-settings-*")}, QDir::Dirs);
+        left.sort();
+        QStringList expected = kept;
+        expected.sort();
+        EXPECT_EQ(left, expected);
+    }
     ::kill(live, SIGKILL);
     ::waitpid(live, nullptr, 0);
 }
@@ -631,8 +641,8 @@ TEST(UserSettingsLockTest, ALockThatAppearsWhileRunningHoldsUpNoWrite)
 
 // Whether or not a lock stands, the program's writes go to its copy; with no lock, each change is
 // in the store a moment later, where other programs and the next start read it, and what another
-// writer wrote between two changes is kept. Without a temporary folder to copy to, the store is
-// written at once.
+// writer wrote between two changes is kept. Without a runtime or temporary folder to copy to, the
+// store is written at once.
 TEST(UserSettingsLockTest, WithNoLockAChangeReachesTheStoreInAMoment)
 {
     useApplication();
@@ -641,17 +651,19 @@ TEST(UserSettingsLockTest, WithNoLockAChangeReachesTheStoreInAMoment)
         const char* name;
         bool temporaryFolder;
     };
-    const Case cases[] = {{"a copy", true}, {"no temporary folder", false}};
+    const Case cases[] = {{"a copy", true}, {"no runtime or temporary folder", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         IsolatedEnvironment env;
         env.apply();
         useSettingsRootOf(env);
         if (!c.temporaryFolder) {
-            // A file where the temporary folder should be: nothing can be made in it.
+            // A file where the runtime and temporary folders should be: nothing can be made in
+            // them.
             const QString file = env.path("tmp") + QStringLiteral("/file");
             QFile(file).open(QIODevice::WriteOnly);
             qputenv("TMPDIR", QFile::encodeName(file));
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(file));
         }
         {
             QSettings store(userSettingsFile(), QSettings::IniFormat);
