@@ -13,6 +13,7 @@
 #include "features/openfilefeature.h"
 #include "kv/core.h"
 #include "online/libraryendpoints.h"
+#include "os/usersettings.h"
 #include "playback/keyboardcontroller.h"
 #include "playback/trackscontroler.h"
 #include "playback/tracksscrollbarstylesheet.h"
@@ -289,7 +290,7 @@ void KorvalinWindow::wireActions()
     connect(ui.actionAssociate_to_Plenora_weblinks, &QAction::triggered, this,
             &KorvalinWindow::associateToPlenoraWeblinks);
 
-    const bool smooth = QSettings().value(QStringLiteral("View/SmoothScrolling"), false).toBool();
+    const bool smooth = boolSetting(QSettings(), QStringLiteral("View/SmoothScrolling"), false);
     ui.actionSmooth->setEnabled(true);
     ui.actionSmooth->setChecked(smooth);
     DocumentView::setSmoothScrolling(smooth);

@@ -13,6 +13,7 @@
 #include "kv/core.h"
 #include "kv/score.h"
 #include "kv/track.h"
+#include "os/usersettings.h"
 #include "playback/trackscontroler.h"
 #include "playback/transportfeature.h"
 #include "renderer/kvrenderer.h"
@@ -30,6 +31,8 @@
 #include <QSettings>
 #include <QStackedLayout>
 #include <QTextStream>
+
+#include <limits>
 
 namespace {
 
@@ -141,11 +144,12 @@ void KorvalinWindow::applyLegacyDisplay(DocumentView* view)
 {
     view->renderer()->resetLayoutFromBar(0);
     const QSettings settings;
-    const int zoom = settings.value(QStringLiteral("KV5Zoom"), 4).toInt();
-    // A damaged setting leaves the view's own zoom.
-    if (zoom >= 0 && zoom <= DocumentView::FitPage)
+    // A damaged zoom leaves the view's own.
+    const int zoom = intSetting(settings, QStringLiteral("KV5Zoom"), -1, 0, DocumentView::FitPage);
+    if (zoom >= 0)
         view->zoomFactorIndexChanged(zoom);
-    switch (settings.value(QStringLiteral("KV5DisplayMode"), 0).toInt()) {
+    switch (intSetting(settings, QStringLiteral("KV5DisplayMode"), 0,
+                       std::numeric_limits<int>::min(), std::numeric_limits<int>::max())) {
     case 0:
         view->setPageMode();
         break;

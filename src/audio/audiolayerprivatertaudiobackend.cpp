@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -401,9 +402,10 @@ bool AudioLayerPrivateRtAudioBackend::openDevice(bool& streamRefused)
         rate = 44100;
     }
     const QSettings settings = userSettings();
-    const unsigned flags = settings.value(QStringLiteral("wyn/schedule_realtime"), 0).toInt() != 0
-                               ? AudioDeviceApi::RealtimeScheduling
-                               : 0;
+    const unsigned flags =
+        intSetting(settings, QStringLiteral("wyn/schedule_realtime"), 0, INT_MIN, INT_MAX) != 0
+            ? AudioDeviceApi::RealtimeScheduling
+            : 0;
     unsigned frames = RequestedBufferFrames;
     // The new stream waits for resume() to start it.
     m_started = false;

@@ -15,6 +15,7 @@
 #include "kv/scoreviewcollection.h"
 #include "kv/track.h"
 #include "kv/trackviewgroup.h"
+#include "os/usersettings.h"
 #include "renderer/interfaces/kvrendererstylesheet.h"
 #include "renderer/kvrenderer.h"
 #include "widgets/customscrollbar.h"
@@ -89,7 +90,7 @@ DocumentView::DocumentView(Document* document, const KVRendererStylesheet* style
     m_renderer->installEventFilter(this);
     setMusicFontPath(m_renderer->svgFontPath());
     m_renderer->setMiniBrowserEnabled(
-        QSettings().value(QStringLiteral("MiniBrowserEnabled"), true).toBool());
+        boolSetting(QSettings(), QStringLiteral("MiniBrowserEnabled"), true));
     if (kv::Score* score = m_document ? m_document->score() : nullptr) {
         const kv::PageSetup& setup = score->modelPrivate()->pageSetup();
         m_renderer->setPaperSize(setup.orientation == 1

@@ -13,6 +13,7 @@
 #include "kv/scoreviewcollection.h"
 #include "kv/track.h"
 #include "kv/trackviewgroup.h"
+#include "os/usersettings.h"
 #include "renderer/kvrenderer.h"
 #include "widgets/custom2imgstatetoolbutton.h"
 #include "widgets/skinnedmenustylesheet.h"
@@ -198,7 +199,7 @@ void DisplayModeFeature::attachView(DocumentView* view)
     checkRendererMode();
 
     // The same store the view writes the switch to.
-    const bool browser = QSettings().value(QStringLiteral("MiniBrowserEnabled"), true).toBool();
+    const bool browser = boolSetting(QSettings(), QStringLiteral("MiniBrowserEnabled"), true);
     if (QAction* enableBrowser = action(&Ui::KorvalinWindow::actionEnableBrowser)) {
         enableBrowser->setEnabled(true);
         const bool wasBlocked = enableBrowser->blockSignals(true);

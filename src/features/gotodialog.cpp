@@ -78,7 +78,7 @@ void GotoDialog::restoreState()
 {
     const bool hasSections = m_sectionComboBox->count() > 0;
     m_sectionRadioButton->setEnabled(hasSections);
-    const bool byNumber = !hasSections || userSettings().value(StateKey, true).toBool();
+    const bool byNumber = !hasSections || boolSetting(userSettings(), StateKey, true);
     m_barRadioButton->setChecked(byNumber);
     m_sectionRadioButton->setChecked(!byNumber);
     barToggled(byNumber);

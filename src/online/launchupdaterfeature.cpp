@@ -1,6 +1,7 @@
 #include "online/launchupdaterfeature.h"
 #include "os/preferencesettings.h"
 #include "os/tracelog.h"
+#include "os/usersettings.h"
 
 #include "featurekit/featurewindow.h"
 #include "featurekit/korvalinwindowform.h"
@@ -214,7 +215,7 @@ void LaunchUpdaterFeature::launchZEDirizod()
 
 bool LaunchUpdaterFeature::updatesFound()
 {
-    return QSettings().value(QStringLiteral("updater/updatesFound"), false).toBool();
+    return boolSetting(QSettings(), QStringLiteral("updater/updatesFound"), false);
 }
 
 void LaunchUpdaterFeature::finishCheck(const QByteArray& answer, bool networkError)

@@ -95,7 +95,7 @@ void PlenoraView::postEntry(const Entry& entry)
         entry.score > 0
             ? LibraryEntryForm::scorePage(language, entry.score, banks)
             : LibraryEntryForm::startPage(
-                  language, userSettings().value(QStringLiteral("PLNRedirect"), false).toBool(),
+                  language, boolSetting(userSettings(), QStringLiteral("PLNRedirect"), false),
                   banks);
     // The view posts the form itself, so that the answer is checked before the web engine
     // sees any of it: where a redirect goes, and how large a page is.

@@ -92,6 +92,12 @@ double realSetting(const QSettings& settings, const QString& key, double fallbac
     return number;
 }
 
+QPoint pointSetting(const QSettings& settings, const QString& key, const QPoint& fallback)
+{
+    const QVariant value = settings.value(key);
+    return value.typeId() == QMetaType::QPoint ? value.toPoint() : fallback;
+}
+
 bool isPlainLanguageTag(const QString& tag)
 {
     if (tag == QLatin1String("C"))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QSettings>
 #include <QString>
 
@@ -19,6 +20,8 @@ bool boolSetting(const QSettings& settings, const QString& key, bool fallback);
 int intSetting(const QSettings& settings, const QString& key, int fallback, int min, int max);
 double realSetting(const QSettings& settings, const QString& key, double fallback, double min,
                    double max);
+// A point is stored as Qt stores one ("@Point(x y)"); anything else gives `fallback`.
+QPoint pointSetting(const QSettings& settings, const QString& key, const QPoint& fallback);
 
 // A plain language tag: "C", or two or three ASCII letters followed by at most four parts of one
 // to eight ASCII letters or digits, each after "_" or "-" ("fr", "en_US", "zh-Hant-TW"). Such a

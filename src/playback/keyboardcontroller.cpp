@@ -99,11 +99,9 @@ KeyboardController::KeyboardController(QWidget* parent, WindowActions actions)
     m_typeCombo->addItem(tr("Keyboard"), TypeKeyboard);
 
     const QSettings settings = userSettings();
-    const int storedType = settings.value(TypeKey, int(TypeAuto)).toInt();
-    m_choices.showType =
-        storedType >= TypeAuto && storedType <= TypeKeyboard ? ShowType(storedType) : TypeAuto;
+    m_choices.showType = ShowType(intSetting(settings, TypeKey, TypeAuto, TypeAuto, TypeKeyboard));
     m_typeCombo->setCurrentIndex(m_choices.showType);
-    m_leftHandedCheck->setChecked(settings.value(LeftHandedKey, false).toBool());
+    m_leftHandedCheck->setChecked(boolSetting(settings, LeftHandedKey, false));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -393,7 +391,7 @@ void KeyboardController::setVisible(bool visible)
     if (m_panelAction && m_panelAction->isChecked() != visible)
         m_panelAction->setChecked(visible);
     if (visible) {
-        QPoint position = userSettings().value(PositionKey, defaultPosition()).toPoint();
+        QPoint position = pointSetting(userSettings(), PositionKey, defaultPosition());
         const QScreen* own = screen();
         const QList<QScreen*> screens = QGuiApplication::screens();
         if (!own || screens.isEmpty())

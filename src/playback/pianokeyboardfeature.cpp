@@ -368,7 +368,7 @@ void PianoKeyboardFeature::attachView(DocumentView* view)
     if (m_panel && view->renderer())
         m_panel->loadMusicFont(view->renderer()->svgFontData().toUtf8());
     if (m_panel && !m_panel->isVisible() &&
-        userSettings().value(KeyboardController::VisibilityKey, false).toBool())
+        boolSetting(userSettings(), KeyboardController::VisibilityKey, false))
         m_panel->setVisible(true);
 }
 

@@ -103,9 +103,9 @@ TransportFeature::TransportFeature(const FeatureServices& services)
     if (QAction* play = action(&Ui::KorvalinWindow::actionSoundPlay))
         play->setCheckable(true);
     if (QAction* metronome = action(&Ui::KorvalinWindow::actionSoundMetronome))
-        metronome->setChecked(settings.value(MetronomeEnabled, false).toBool());
+        metronome->setChecked(boolSetting(settings, MetronomeEnabled, false));
     if (QAction* countDown = action(&Ui::KorvalinWindow::actionSoundCountDown))
-        countDown->setChecked(settings.value(CountDownEnabled, false).toBool());
+        countDown->setChecked(boolSetting(settings, CountDownEnabled, false));
     buildBarControls();
 
     auto wire = [this](WindowAction member, auto slot) {
@@ -126,7 +126,7 @@ TransportFeature::TransportFeature(const FeatureServices& services)
     if (QAction* stop = action(&Ui::KorvalinWindow::actionSoundStop))
         connect(stop, &QAction::triggered, this, [this] { switchPlayPause(false); });
 
-    const bool wyn = settings.value(WynEnabled, true).toBool();
+    const bool wyn = boolSetting(settings, WynEnabled, true);
     if (QAction* engine = action(&Ui::KorvalinWindow::actionSoundWYN))
         engine->setChecked(wyn);
     onWYN(wyn);
@@ -618,8 +618,8 @@ void TransportFeature::attachView(DocumentView* view)
     wyn::Conductor* conductor = document ? document->conductor() : nullptr;
     if (conductor) {
         QSettings settings = userSettings();
-        conductor->enableMetronome(settings.value(MetronomeEnabled, false).toBool());
-        conductor->setCountDownEnabled(settings.value(CountDownEnabled, false).toBool());
+        conductor->enableMetronome(boolSetting(settings, MetronomeEnabled, false));
+        conductor->setCountDownEnabled(boolSetting(settings, CountDownEnabled, false));
     }
     enableTransportActions(hasMusicians());
     syncLoopFromSettings();

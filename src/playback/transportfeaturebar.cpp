@@ -128,7 +128,7 @@ void TransportFeature::buildBarControls()
         m_loopButton->setDefaultAction(repeat);
     }
     m_loopButton->setFocusPolicy(Qt::NoFocus);
-    setLoopButtonMode(userSettings().value(SpeedTrainerActivated, false).toBool());
+    setLoopButtonMode(boolSetting(userSettings(), SpeedTrainerActivated, false));
     row->addWidget(m_loopButton);
     if (barLayout)
         barLayout->addStretch();
@@ -137,11 +137,11 @@ void TransportFeature::buildBarControls()
     m_metronomeButton = barButton<CustomToolButton>(
         bar, action(&Ui::KorvalinWindow::actionSoundMetronome), QStringLiteral("metronome"));
     m_metronomeButton->setObjectName(QStringLiteral("metronome"));
-    m_metronomeButton->setChecked(settings.value(MetronomeEnabled, false).toBool());
+    m_metronomeButton->setChecked(boolSetting(settings, MetronomeEnabled, false));
     m_countDownButton = barButton<CustomToolButton>(
         bar, action(&Ui::KorvalinWindow::actionSoundCountDown), QStringLiteral("countdown"));
     m_countDownButton->setObjectName(QStringLiteral("countdown"));
-    m_countDownButton->setChecked(settings.value(CountDownEnabled, false).toBool());
+    m_countDownButton->setChecked(boolSetting(settings, CountDownEnabled, false));
 
     m_tempoBox = new CheckBoxComboBox(bar);
     m_tempoBox->setEnabled(false);

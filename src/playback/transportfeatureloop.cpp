@@ -17,9 +17,14 @@ using namespace transportsettings;
 
 namespace {
 
-// The loop settings as stored, with their defaults.
+// The loop settings as stored, with their defaults; a stored value out of the loop dialog's
+// range of speeds (1 % to 1000 %) or the conductor's of laps reads as the default.
 struct LoopSettings
 {
+    static constexpr double MinSpeed = 0.01;
+    static constexpr double MaxSpeed = 10.0;
+    static constexpr int MaxLaps = 1000;
+
     bool loop = true;
     bool speedTrainer = false;
     float from = 0.5f;
@@ -31,14 +36,13 @@ struct LoopSettings
     static LoopSettings read(const QSettings& settings)
     {
         LoopSettings s;
-        s.loop = settings.value(LoopActivated, s.loop).toBool();
-        s.speedTrainer = settings.value(SpeedTrainerActivated, s.speedTrainer).toBool();
-        s.from = settings.value(SpeedTrainerFrom, s.from).toFloat();
-        s.to = settings.value(SpeedTrainerTo, s.to).toFloat();
-        s.step = settings.value(SpeedTrainerStep, s.step).toFloat();
-        s.laps = settings.value(SpeedTrainerLaps, s.laps).toUInt();
-        s.repeatedCountDown =
-            settings.value(RepeatedCountDownEnabled, s.repeatedCountDown).toBool();
+        s.loop = boolSetting(settings, LoopActivated, s.loop);
+        s.speedTrainer = boolSetting(settings, SpeedTrainerActivated, s.speedTrainer);
+        s.from = float(realSetting(settings, SpeedTrainerFrom, s.from, MinSpeed, MaxSpeed));
+        s.to = float(realSetting(settings, SpeedTrainerTo, s.to, MinSpeed, MaxSpeed));
+        s.step = float(realSetting(settings, SpeedTrainerStep, s.step, MinSpeed, MaxSpeed));
+        s.laps = unsigned(intSetting(settings, SpeedTrainerLaps, int(s.laps), 1, MaxLaps));
+        s.repeatedCountDown = boolSetting(settings, RepeatedCountDownEnabled, s.repeatedCountDown);
         return s;
     }
 };

@@ -794,10 +794,7 @@ StoredLayoutRepair KVRendererImpl::storedLayoutRepair() const
         }
         // The bar count per system is kept under the renderer's own application name.
         QSettings settings(OrganisationName, QStringLiteral("Korvalin 6"));
-        bool ok = false;
-        int perSystem = settings.value(QStringLiteral("SystemBarCount"), 3).toInt(&ok);
-        if (!ok || perSystem < 1)
-            perSystem = 3;
+        const int perSystem = intSetting(settings, QStringLiteral("SystemBarCount"), 3, 1, INT_MAX);
         repair.kind = StoredLayoutRepair::FixedCount;
         repair.perSystem = perSystem;
         return repair;

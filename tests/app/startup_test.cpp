@@ -285,12 +285,18 @@ TEST(StartupTest, OffersAKnownUpdateOnlyWhenAnUpdaterIsConfigured)
         QByteArray answers;
         bool offered;
         bool launched;
+        // What the last check stored: a damaged value is no update found.
+        QVariant found = true;
     };
     const Case cases[] = {
         {"first run", true, true, "yes,yes", false, false},
         {"no updater configured", false, false, "yes,yes", false, false},
         {"offer refused", false, true, "abort", true, false},
         {"offer accepted", false, true, "yes,yes", true, true},
+        {"found: weekly", false, true, "yes,yes", false, false, QStringLiteral("weekly")},
+        {"found: -2", false, true, "yes,yes", false, false, -2},
+        {"found: a long text", false, true, "yes,yes", false, false,
+         QString(5000, QLatin1Char('x'))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,7 +304,7 @@ TEST(StartupTest, OffersAKnownUpdateOnlyWhenAnUpdaterIsConfigured)
         const QString marker = env.path("data") + QStringLiteral("/updater-ran");
         {
             QSettings stored(env.settingsFile(), QSettings::IniFormat);
-            stored.setValue(QStringLiteral("updater/updatesFound"), true);
+            stored.setValue(QStringLiteral("updater/updatesFound"), c.found);
             stored.setValue(QStringLiteral("updater/checkfreq"), 0);
             if (!c.firstRun)
                 stored.setValue(QStringLiteral("MainWindow/Position"), QPoint(10, 10));

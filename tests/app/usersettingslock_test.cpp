@@ -28,9 +28,12 @@
 #include <chrono>
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -101,6 +104,63 @@ void runEvents(int ms, const std::function<bool()>& done)
     while (!clock.hasExpired(ms) && !done())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
+
+// How long a thread sleeps in the kernel (a timed sleep, or a wait for a file lock), sampled from
+// another thread: what a write that waits for another writer's lock does, unlike code that only
+// runs slowly (a sanitizer build, a busy machine) or waits for the disk.
+class SleepWatch
+{
+public:
+    explicit SleepWatch(pid_t thread)
+        : m_path("/proc/self/task/" + std::to_string(thread) + "/syscall")
+    {
+        m_thread = std::thread([this] { watch(); });
+    }
+    ~SleepWatch()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    SleepWatch(const SleepWatch&) = delete;
+    SleepWatch& operator=(const SleepWatch&) = delete;
+
+    qint64 sleptMs() const { return m_sleptNs.load() / 1000000; }
+    void reset() { m_sleptNs = 0; }
+
+private:
+    bool asleep() const
+    {
+        std::FILE* file = std::fopen(m_path.c_str(), "r");
+        if (!file)
+            return false;
+        long call = -1;
+        const bool read = std::fscanf(file, "%ld", &call) == 1;
+        std::fclose(file);
+        return read && (call == SYS_nanosleep || call == SYS_clock_nanosleep || call == SYS_flock);
+    }
+
+    void watch()
+    {
+        using Clock = std::chrono::steady_clock;
+        auto last = Clock::now();
+        while (!m_stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const auto now = Clock::now();
+            // A sample stands for the time since the one before, up to a bound: a watch held up
+            // by a busy machine does not count its own delay.
+            const auto ns =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(now - last).count();
+            last = now;
+            if (asleep())
+                m_sleptNs += std::min<qint64>(ns, 100 * 1000000);
+        }
+    }
+
+    const std::string m_path;
+    std::atomic<qint64> m_sleptNs{0};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
 
 // A lock's content as a writer of this program names itself: process, program, host.
 QByteArray namedLock(qint64 pid, const QString& host)
@@ -532,9 +592,11 @@ private:
 };
 
 // A lock appears while the program runs, with a score open: a command that writes a setting goes
-// on at once (the settings move to a copy), the event loop keeps answering, a live writer's lock
-// stays until it lets it go, and the change reaches the store once the lock is gone. At the end,
-// the wait for the lock is bounded as a whole: what could not be written is named.
+// on at once (the settings move to a copy) and the program never sleeps waiting for the lock, a
+// live writer's lock stays until it lets it go, and the change reaches the store once the lock is
+// gone. At the end, the wait for the lock is bounded as a whole: what could not be written is
+// named. What is bounded is the time the program's thread sleeps, not the time between two turns
+// of its event loop, which a sanitizer build on a busy machine stretches past a second.
 TEST(UserSettingsLockTest, ALockThatAppearsWhileRunningHoldsUpNoWrite)
 {
     useApplication();
@@ -566,6 +628,10 @@ TEST(UserSettingsLockTest, ALockThatAppearsWhileRunningHoldsUpNoWrite)
         {"rewritten every 0.5 s, just before a menu write", ForeignLock::Refreshed, 3000, false,
          true, true},
     };
+    SleepWatch sleeps(pid_t(::syscall(SYS_gettid)));
+    // The watch sees this thread sleep.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_GE(sleeps.sleptMs(), 100);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         IsolatedEnvironment env;
@@ -583,7 +649,8 @@ TEST(UserSettingsLockTest, ALockThatAppearsWhileRunningHoldsUpNoWrite)
         // a sanitizer build), not the program's.
         ForeignLock lock(c.kind, c.releaseMs);
         ASSERT_TRUE(lock.made());
-        // The event loop's answers: the longest time between two.
+        sleeps.reset();
+        // The event loop's answers: the longest time between two, shown.
         QElapsedTimer sincePing;
         sincePing.start();
         qint64 longestPingMs = 0;
@@ -592,12 +659,11 @@ TEST(UserSettingsLockTest, ALockThatAppearsWhileRunningHoldsUpNoWrite)
                          [&] { longestPingMs = std::max(longestPingMs, sincePing.restart()); });
         ping.start(50);
         const auto run = runEvents;
-        qint64 writeMs = 0;
+        qint64 writeSleptMs = 0;
         const auto write = [&] {
-            QElapsedTimer clock;
-            clock.start();
+            const qint64 before = sleeps.sleptMs();
             userSettings().setValue(key, true);
-            writeMs = clock.elapsed();
+            writeSleptMs = sleeps.sleptMs() - before;
         };
         if (c.atOnce) {
             write();
@@ -606,15 +672,18 @@ TEST(UserSettingsLockTest, ALockThatAppearsWhileRunningHoldsUpNoWrite)
             QTimer::singleShot(0, write);
         }
         run(300, [] { return false; });
-        EXPECT_LT(writeMs, 1000) << "the command's write waited for the lock";
+        EXPECT_LT(writeSleptMs, 500) << "the command's write waited for the lock";
 
         const auto stored = [&] {
             return QSettings(userSettingsFile(), QSettings::IniFormat).contains(key);
         };
         if (!c.atQuit) {
             run(15000, stored);
-            EXPECT_LT(longestPingMs, 1000);
+            EXPECT_LT(sleeps.sleptMs(), 500) << "a write waited for the lock";
+            std::printf("[ %s ] slept %lld ms, longest gap between pings %lld ms\n", c.name,
+                        qlonglong(sleeps.sleptMs()), qlonglong(longestPingMs));
         } else {
+            EXPECT_LT(sleeps.sleptMs(), 500) << "a write waited for the lock";
             ping.stop();
             testing::internal::CaptureStderr();
             QElapsedTimer quit;

@@ -8,21 +8,26 @@
 #include "kv/commandstack.h"
 #include "kv/core.h"
 #include "kv/track.h"
+#include "playback/keyboardcontroller.h"
 #include "playback/trackscontroler.h"
 #include "renderer/kvrenderer.h"
 #include "scoredocumenthelper.h"
 #include "widgets/customstatusbar.h"
 #include "widgets/tabwidget.h"
 #include "windowtesthelper.h"
+#include "wyn/conductor.h"
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QFile>
 #include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -154,7 +159,8 @@ TEST_F(WindowTabsTest, LegacyFilesOpenWithTheStoredZoomAndDisplayMode)
         {"song.kv5", 8, 4, 8, HorizontalScreenDisplay, 1},
         {"song.kv5", 9, 7, 9, PageDisplay, 1},    // an unknown mode leaves the view's own
         {"song.kv5", 99, "x", 4, PageDisplay, 1}, // damaged settings leave the view's own
-        {"song.kvx", 7, 2, 4, PageDisplay, 1},    // not a legacy file
+        {"song.kv5", "x", "x", 4, PageDisplay, 1},
+        {"song.kvx", 7, 2, 4, PageDisplay, 1}, // not a legacy file
         {"song.kv55", 7, 2, 4, PageDisplay, 1},
     };
     for (const Case& c : cases) {
@@ -176,6 +182,115 @@ TEST_F(WindowTabsTest, LegacyFilesOpenWithTheStoredZoomAndDisplayMode)
         EXPECT_FALSE(view->document()->isModified());
         EXPECT_FALSE(window->tabWidget()->tabText(window->indexOfDocumentView(view)).endsWith('*'));
     }
+}
+
+// A settings file edited by hand or damaged: a value of another type, or out of the key's range,
+// is read as the key's default by the window, its transport and its instrument panel.
+TEST_F(WindowTabsTest, AStoredValueOfAnotherTypeOrOutOfRangeReadsAsTheDefault)
+{
+    using Shown = std::function<QVariant(KorvalinWindow&, DocumentView&)>;
+    const auto conductor = [](DocumentView& view) -> wyn::Conductor& {
+        return *view.document()->conductor();
+    };
+    const Shown metronome = [&](KorvalinWindow&, DocumentView& v) {
+        return conductor(v).isMetronomeEnabled();
+    };
+    const Shown metronomeAction = [](KorvalinWindow& w, DocumentView&) {
+        return w.ui()->actionSoundMetronome->isChecked();
+    };
+    const Shown countIn = [&](KorvalinWindow&, DocumentView& v) {
+        return conductor(v).countDown();
+    };
+    const Shown loop = [&](KorvalinWindow&, DocumentView& v) {
+        return conductor(v).isLoopEnabled();
+    };
+    const Shown trainer = [&](KorvalinWindow&, DocumentView& v) {
+        return conductor(v).isSpeedTrainerEnabled();
+    };
+    const Shown trainerSpeed = [&](KorvalinWindow&, DocumentView& v) {
+        return conductor(v).speedTrainerCurrentFactor();
+    };
+    const Shown engine = [](KorvalinWindow& w, DocumentView&) {
+        return w.ui()->actionSoundWYN->isChecked();
+    };
+    const Shown panelShown = [](KorvalinWindow& w, DocumentView&) {
+        return w.ui()->actionInstrumentPanel->isChecked();
+    };
+    const Shown leftHanded = [](KorvalinWindow& w, DocumentView&) {
+        const auto* panel = w.findChild<KeyboardController*>();
+        const auto* check = panel ? panel->findChild<QCheckBox*>() : nullptr;
+        return check ? QVariant(check->isChecked()) : QVariant();
+    };
+    const Shown smooth = [](KorvalinWindow& w, DocumentView&) {
+        return w.ui()->actionSmooth->isChecked();
+    };
+    const Shown browser = [](KorvalinWindow& w, DocumentView&) {
+        return w.ui()->actionEnableBrowser->isChecked();
+    };
+    const QString longText(5000, QLatin1Char('7'));
+    struct Case
+    {
+        const char* key;
+        QVariant stored;
+        const Shown& shown;
+        QVariant expected;
+        // Another key the row needs, stored as a valid value.
+        const char* otherKey = nullptr;
+        QVariant otherValue = {};
+    };
+    const Case cases[] = {
+        {"TransportBar/MetronomeEnabled", QStringLiteral("yes"), metronome, false},
+        {"TransportBar/MetronomeEnabled", QStringLiteral("-2"), metronomeAction, false},
+        {"TransportBar/CountDownEnabled", QStringLiteral("on"), countIn, false},
+        {"TransportBar/LoopActivated", QString(), loop, true},
+        {"TransportBar/SpeedTrainerActivated", QStringLiteral("weekly"), trainer, false},
+        {"TransportBar/SpeedTrainerFrom", QStringLiteral("1e9"), trainerSpeed, 0.5f,
+         "TransportBar/SpeedTrainerActivated", true},
+        {"TransportBar/SpeedTrainerFrom", QStringLiteral("fast"), trainerSpeed, 0.5f,
+         "TransportBar/SpeedTrainerActivated", true},
+        {"WYN/enabled", QString(), engine, true},
+        {"Dialogs/InstrumentPanel/Visibility", QStringLiteral("weekly"), panelShown, false},
+        {"Dialogs/InstrumentPanel/Visibility", QStringLiteral("-2"), panelShown, false},
+        {"Dialogs/InstrumentPanel/Visibility", longText, panelShown, false},
+        {"InstrumentPanel/leftHanded", QStringLiteral("yes"), leftHanded, false},
+        {"View/SmoothScrolling", QStringLiteral("yes"), smooth, false},
+        {"MiniBrowserEnabled", QString(), browser, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.key << " = " << c.stored.toString().left(20).toStdString());
+        window.reset();
+        QSettings settings;
+        settings.clear();
+        settings.setValue(QString::fromLatin1(c.key), c.stored);
+        if (c.otherKey)
+            settings.setValue(QString::fromLatin1(c.otherKey), c.otherValue);
+        window = makeStartedWindow();
+        DocumentView* view = open(QStringLiteral("song.kvx"));
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(view->document()->conductor(), nullptr);
+        EXPECT_EQ(c.shown(*window, *view), c.expected);
+    }
+
+    // The panel's place: a stored place that is no point puts it where it goes with none.
+    const auto panelPlace = [&](const QVariant& stored) {
+        window.reset();
+        QSettings settings;
+        settings.clear();
+        settings.setValue(QStringLiteral("Dialogs/InstrumentPanel/Visibility"), true);
+        if (stored.isValid())
+            settings.setValue(QStringLiteral("Dialogs/InstrumentPanel/Position"), stored);
+        window = makeShownWindow();
+        open(QStringLiteral("song.kvx"));
+        const auto* panel = window ? window->findChild<KeyboardController*>() : nullptr;
+        return panel && panel->isVisible() ? panel->pos() : QPoint(-1, -1);
+    };
+    const QPoint unset = panelPlace({});
+    ASSERT_NE(unset, QPoint(-1, -1));
+    // The screen's margin is where a point (0, 0) would be placed.
+    ASSERT_NE(unset, QPoint(20, 20));
+    EXPECT_EQ(panelPlace(QStringLiteral("here")), unset);
+    EXPECT_EQ(panelPlace(QPoint(300, 200)), QPoint(300, 200));
 }
 
 TEST_F(WindowTabsTest, ActivatingAViewLogsItsScoreAndRestoresItsMultiVoiceFlag)

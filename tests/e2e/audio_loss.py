@@ -7,9 +7,9 @@ The same private set-up as open_play.py (Xvfb, a window manager, PulseAudio with
 recorded by parec, the library server); the player opens the example "Ember Road", whose bar 2
 is a first ending that goes back to bar 1. Then, as a user:
 
-- plays it from the start once to learn where its bars are on the screen (the playing bar's
-  highlight), then selects bars 2 to 4 (a click, a shift-click) and plays: the loop plays
-  bars 2, 3 and 4 in this order, again and again, never bar 1;
+- plays it from the start (again, until every bar was seen) to learn where its bars are on the
+  screen (the playing bar's highlight), then selects bars 2 to 4 (a click, a shift-click) and
+  plays: the loop plays bars 2, 3 and 4 in this order, again and again, never bar 1;
 - stops PulseAudio while the loop plays: the player lives on, playback stops and the view says
   that no audio output could be opened; PulseAudio back, Space plays (the sink carries sound);
 - stops PulseAudio while nothing plays: Space says the same and the player lives on; PulseAudio
@@ -60,6 +60,22 @@ def playing_bar(run, box, bars):
                 for bar in bars]
     best = max(range(len(bars)), key=lambda i: overlaps[i])
     return best if overlaps[best] > 0 else None
+
+
+def bar_places(lit_boxes):
+    """The bars' places, in reading order, from the highlights seen: boxes of one row that
+    overlap are one bar. The playing position's line splits a highlight, and a screenshot may
+    catch a bar half drawn: a bar seen whole joins its pieces."""
+    places = []
+    for lit in sorted(lit_boxes, key=lambda b: b[2] - b[0], reverse=True):
+        same = [i for i, p in enumerate(places) if p[1] == lit[1] and
+                min(p[2], lit[2]) > max(p[0], lit[0])]
+        if same:
+            p = places[same[0]]
+            places[same[0]] = (min(p[0], lit[0]), p[1], max(p[2], lit[2]), max(p[3], lit[3]))
+        else:
+            places.append(lit)
+    return sorted(places, key=lambda p: (p[1], p[0]))
 
 
 def heard_bars(run, box, bars, seconds):
@@ -161,26 +177,28 @@ def main_job(run, examples):
     run.shot("score-open")
 
     # Where the bars are: the highlight of each bar as the score plays from its start
-    # (1, 2, 1, 3, 4).
-    # The playing position's line splits the highlight, whose narrow side may be missed: a box
-    # that overlaps a known bar by half its width is that bar, and widens it.
+    # (1, 2, 1, 3, 4), played again until every bar was seen, since on a busy machine a
+    # screenshot may take longer than a bar lasts.
     open_play.key(run, "space")
+    lit_boxes = []
     places = []
-    deadline = time.monotonic() + 40
+    over_since = None
+    deadline = time.monotonic() + 120
     while time.monotonic() < deadline:
         lit = base.highlight(run.grab()[1], box)
         if lit:
-            same = [i for i, p in enumerate(places) if p[1] == lit[1] and
-                    min(p[2], lit[2]) - max(p[0], lit[0]) > min(p[2] - p[0], lit[2] - lit[0]) / 2]
-            if same:
-                p = places[same[0]]
-                places[same[0]] = (min(p[0], lit[0]), p[1], max(p[2], lit[2]), p[3])
-            elif len(places) == BARS:
-                break
-            else:
-                places.append(lit)
-        elif len(places) == BARS:
-            break
+            lit_boxes.append(lit)
+            over_since = None
+        elif lit_boxes:
+            # A play is over once no bar has been lit for 2 s: enough, or play again.
+            over_since = over_since or time.monotonic()
+            if time.monotonic() - over_since > 2:
+                places = bar_places(lit_boxes)
+                if len(places) == BARS:
+                    break
+                log(f"{len(places)} bars seen so far: playing again")
+                open_play.key(run, "space")
+                over_since = None
         time.sleep(0.2)
     if base.highlight(run.grab()[1], box):
         open_play.key(run, "space")

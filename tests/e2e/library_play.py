@@ -5,8 +5,9 @@
 
 Starts a private X server (Xvfb), a private PulseAudio with a null sink, the library server and
 the player pointed at it, as scripts/run.sh does. Then it acts as a user: waits for the library
-page, clicks the "Open" link of Ember Road, waits for the score's tab, shows the instrument panel
-(Ctrl+F6), presses Space to play and Space again to stop, while parec records the sink. Checked:
+page, clicks the "Open" link of Harbour Lights, waits for the score's tab, shows the instrument
+panel (Ctrl+F6), presses Space to play and Space again to stop, while parec records the sink.
+Checked:
 
 - the library page is shown (its header and its link buttons, found by their colours) after the
   player asked the server for it, and the player's start has written nothing on its standard
@@ -16,8 +17,8 @@ page, clicks the "Open" link of Ember Road, waits for the score's tab, shows the
 - while playing, the playing bar is highlighted and the highlight moves on (the view follows);
   the instrument panel's picture changes from rest to playing and between two moments of
   playing; the mixer's meters light (bright green segments); after stop the highlight and the
-  lit segments are gone, the cursor has moved from its place at rest into the bars that were
-  played, and the window holds still.
+  lit segments are gone, the cursor has moved from its place at rest to the bar last seen
+  highlighted or a later one, and the window holds still.
 
 Every step leaves a screenshot (NN-step.png) in OUT_DIR beside the recording, the player's
 output, the server's request log and summary.txt with the measured figures.
@@ -41,8 +42,11 @@ TOOLS = ["Xvfb", "xdotool", "xwd", "xwdtopnm", "pnmtopng", "pulseaudio", "pactl"
          "soxi"]
 
 SCREEN_W, SCREEN_H = 1600, 1000
-SCORE_ROW = 2  # the second score of the library (files sorted by name): Ember Road
-SCORE_TITLE = "Ember Road"
+# The third score of the library (files sorted by name): eight bars of about 2.6 s without a
+# repeat, so that playback only moves on, and a Stop pressed once the highlight has moved on
+# comes long before the end, however slow the screenshots.
+SCORE_ROW = 3
+SCORE_TITLE = "Harbour Lights"
 
 # Colours of the library page (tools/library-server/librarypages.cpp).
 PAGE_HEADER = (0x26, 0x36, 0x40)
@@ -545,8 +549,9 @@ def main_job(run):
     log("pressed Space (play)")
 
     # Two moments of playing: once the played bar is highlighted, and once the highlight has
-    # moved to another bar (a bar of the example lasts about 2.1 s). The screenshots are the
-    # pictures that showed it.
+    # moved to another bar (a bar of the example lasts about 2.6 s). The screenshots are the
+    # pictures that showed it; Stop follows the second at once, so that its highlight is the
+    # last place seen, and playback, which only moves on, was there or later at the Stop.
     def playing(after=None):
         ppm, image = run.grab()
         bar = highlight(image, main_box)
@@ -556,12 +561,11 @@ def main_job(run):
     playing_a = run.shot("playing-1", wait_for("the playing bar's highlight", playing, 30))
     sounding_from = time.monotonic()
     first_bar = highlight(playing_a, main_box)
-    playing_b = run.shot("playing-2", wait_for("the highlight to move on",
-                                               lambda: playing(first_bar), 30))
-    time.sleep(0.5)
+    moved_on = wait_for("the highlight to move on", lambda: playing(first_bar), 30)
     stop_at = time.monotonic()
     run.key("space")
     log("pressed Space (stop)")
+    playing_b = run.shot("playing-2", moved_on)
     wait_for("the highlight to go", lambda: highlight(run.grab()[1], main_box) is None, 30)
     stopped_at = time.monotonic()
     time.sleep(1.0)
@@ -612,6 +616,41 @@ def cursor(image, box):
             max(b[3] for b in found))
 
 
+def bar_mark(image, box):
+    """The box around the tracks panel's mark of the bar played (or, at rest, of the cursor's
+    bar) inside box, or None: the orange of the track's bars darkened, from (69, 56, 43) at its
+    top to (56, 42, 27) at its bottom."""
+    x0, y0, x1, y1 = box
+    stride = image.width * 3
+    found = []
+    for y in range(y0, y1 + 1):
+        row = image.data[y * stride + x0 * 3:y * stride + (x1 + 1) * 3]
+        for i in range(0, len(row), 3):
+            r, g, b = row[i], row[i + 1], row[i + 2]
+            if 50 <= r <= 80 and 38 <= g <= 62 and 24 <= b <= 46 and r - b >= 20:
+                found.append((x0 + i // 3, y))
+    if len(found) < 100:
+        return None
+    # The mark is most of them; a few pixels of other controls share its colours.
+    middle_x = sorted(p[0] for p in found)[len(found) // 2]
+    middle_y = sorted(p[1] for p in found)[len(found) // 2]
+    mark = [p for p in found if abs(p[0] - middle_x) <= 20 and abs(p[1] - middle_y) <= 20]
+    if len(mark) < 100:
+        return None
+    xs, ys = [p[0] for p in mark], [p[1] for p in mark]
+    return min(xs), min(ys), max(xs), max(ys)
+
+
+def at_or_after(box, bar, area):
+    """Whether box lies inside area in the highlighted bar's system at or right of the bar's left
+    edge, or in a later system (below it)."""
+    if not inside(box, area):
+        return False
+    middle = (box[1] + box[3]) // 2
+    same_system = bar[1] <= middle <= bar[3] and box[0] >= bar[0]
+    return same_system or box[1] > bar[3]
+
+
 def inside(inner, outer):
     return (outer[0] <= inner[0] and inner[2] <= outer[2] and outer[1] <= inner[1]
             and inner[3] <= outer[3])
@@ -627,15 +666,28 @@ def window_checks(run, main_box, panel_box, at_rest, playing_a, playing_b, stopp
           run)
     check(stopped_bar is None, "stop takes the highlight away", run)
 
-    # Stop leaves the cursor where playback was: it has left its place at rest for a place
-    # inside the bars that were played.
+    # Stop leaves the cursor where playback was: in the bar last seen highlighted before the
+    # Stop or a later one, as playback only moves on. The tracks panel marks that bar in a row
+    # that does not scroll: its mark after the Stop is at or right of its mark while playing.
+    # In the score, the cursor has left its place at rest for that bar or a later one; when
+    # playback went on to the next system before the Stop took effect, the view followed it
+    # (the start of the system first seen has moved), and the tracks panel alone tells.
     cursor_rest, cursor_stop = (cursor(image, main_box) for image in (at_rest, stopped_b))
-    played = (min(bar_a[0], bar_b[0]), min(bar_a[1], bar_b[1]), max(bar_a[2], bar_b[2]),
-              max(bar_a[3], bar_b[3]))
-    check(cursor_rest is not None and cursor_stop is not None and cursor_stop != cursor_rest
-          and inside(cursor_stop, played),
-          f"stop leaves the cursor where playback was ({cursor_rest} at rest, {cursor_stop} "
-          f"after stop, played {played})", run)
+    mark_rest, mark_seen, mark_stop = (bar_mark(image, main_box)
+                                       for image in (at_rest, playing_b, stopped_b))
+    # Left of the first bar seen playing: the system's start, still unless the view scrolled.
+    system_start = (max(main_box[0], bar_a[0] - 200), bar_a[1], max(main_box[0], bar_a[0] - 10),
+                    bar_a[3])
+    scrolled = playing_b.differing(stopped_b, system_start) > 2000
+    if scrolled:
+        run.summary.append("the view followed playback to a later system before the Stop")
+    check(None not in (cursor_rest, cursor_stop, mark_rest, mark_seen, mark_stop) and
+          mark_seen[0] > mark_rest[0] and mark_stop[0] >= mark_seen[0] and
+          (scrolled or cursor_stop != cursor_rest and at_or_after(cursor_stop, bar_b, main_box)),
+          f"stop leaves the cursor where playback was (score: {cursor_rest} at rest, "
+          f"{cursor_stop} after stop, last bar seen playing {bar_b}"
+          f"{', the view followed to a later system' if scrolled else ''}; tracks panel mark "
+          f"at rest {mark_rest}, playing {mark_seen}, after stop {mark_stop})", run)
 
     # The instrument panel lights the sounding notes: its picture changes while playing. At rest
     # it shows the cursor's beat, the first beat played, so only the later moment must differ.

@@ -329,6 +329,17 @@ TEST_F(SectionsAndPrintTest, GoToDialogStateAndItsOwnRules)
         EXPECT_FALSE(dialog.sectionComboBox()->isEnabled());
     }
     EXPECT_TRUE(userSettings().value(GotoDialog::StateKey).toBool());
+
+    // A choice stored empty (by hand) reads as the default, the bar number.
+    userSettings().setValue(GotoDialog::StateKey, QString());
+    {
+        GotoDialog dialog;
+        dialog.addSection(QStringLiteral("[A]"), 3);
+        dialog.setMaximum(20);
+        dialog.restoreState();
+        EXPECT_TRUE(dialog.barRadioButton()->isChecked());
+        EXPECT_TRUE(dialog.sectionRadioButton()->isEnabled());
+    }
 }
 
 // ---- Printing ---------------------------------------------------------------------------------

@@ -191,6 +191,40 @@ TEST_F(TransportBarTest, LoopButton)
     }
 }
 
+// A speed or a number of laps stored by hand or damaged opens the dialog with the key's default.
+TEST_F(TransportBarTest, TheDialogShowsTheDefaultOfADamagedChoice)
+{
+    const struct
+    {
+        const char* key;
+        const char* stored;
+        const char* field;
+        int shown;
+    } cases[] = {
+        {"TransportBar/SpeedTrainerFrom", "0", "from", 50},
+        {"TransportBar/SpeedTrainerTo", "1e9", "to", 100},
+        {"TransportBar/SpeedTrainerTo", "fast", "to", 100},
+        {"TransportBar/SpeedTrainerStep", "nan", "step", 10},
+        {"TransportBar/SpeedTrainerStep", "-2", "step", 10},
+        {"TransportBar/SpeedTrainerLaps", "99999", "laps", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key << " = " << c.stored);
+        userSettings().clear();
+        userSettings().setValue("TransportBar/LoopActivated", false);
+        userSettings().setValue(c.key, QString::fromLatin1(c.stored));
+        makeRig();
+        int shown = -1;
+        rig->transport->answer = [&](LoopDialog& dialog) {
+            shown = dialog.findChild<QSpinBox*>(c.field)->value();
+            return int(QDialog::Rejected);
+        };
+        action("actionSoundRepeat")->trigger();
+        EXPECT_EQ(shown, c.shown);
+        rig.reset();
+    }
+}
+
 // The dialog opens with the stored choices; cancelling it keeps them all.
 TEST_F(TransportBarTest, TheDialogShowsTheStoredChoicesAndCancelKeepsThem)
 {
@@ -275,9 +309,14 @@ TEST_F(TransportBarTest, StoredPreferencesAreReadAsTheDialogReadsThem)
         float played;
         const char* editionPlayback;
         bool playsWhileEditing;
+        const char* repeatedCountIn = "";
+        bool repeatsCountIn = false;
     } cases[] = {
-        {"0.25", 0.25f, "true", true}, {"-2", 0.5f, "banana", false},  {"1e308", 0.5f, "2", false},
-        {"nan", 0.5f, "yes", false},   {"loud", 0.5f, "false", false},
+        {"0.25", 0.25f, "true", true, "true", true},
+        {"-2", 0.5f, "banana", false, "weekly", false},
+        {"1e308", 0.5f, "2", false, "-2", false},
+        {"nan", 0.5f, "yes", false},
+        {"loud", 0.5f, "false", false, "false", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.volume << " " << c.editionPlayback);
@@ -286,12 +325,15 @@ TEST_F(TransportBarTest, StoredPreferencesAreReadAsTheDialogReadsThem)
                                 QString::fromLatin1(c.volume));
         userSettings().setValue("Dialogs/Preferences/EditionPlayback",
                                 QString::fromLatin1(c.editionPlayback));
+        userSettings().setValue("TransportBar/RepeatedCountDownEnabled",
+                                QString::fromLatin1(c.repeatedCountIn));
         makeRig();
         EXPECT_EQ(action("actionPlaybackWhileEditing")->isChecked(), c.playsWhileEditing);
         action("actionSoundMetronome")->setChecked(true);
         rig->play();
         ASSERT_NE(conductor().metronome(), nullptr);
         EXPECT_FLOAT_EQ(conductor().metronome()->volume(), c.played);
+        EXPECT_EQ(conductor().isRepeatedCountDownEnabled(), c.repeatsCountIn);
         rig->transport->switchPlayPause(false);
         rig.reset();
     }
