@@ -1353,8 +1353,8 @@ TEST_F(MusicXmlNotation, ValuesApartFromTheirTimeDrawNoRests)
         for (const kv::Beat* b : track->bar(0, 0)->voice(0)->beats())
             if (!b->isRest() || b->attribute(kv::attr::BeatHidden, utils::Variant(0)).getInt() == 0)
                 onsets.push_back(b->soundingOffset());
-        ASSERT_EQ(onsets.size(), c.onsets.size());
-        for (std::size_t i = 0; i < onsets.size(); ++i)
+        EXPECT_EQ(onsets.size(), c.onsets.size());
+        for (std::size_t i = 0; i < std::min(onsets.size(), c.onsets.size()); ++i)
             EXPECT_EQ(onsets[i], utils::rational(c.onsets[i], c.divisions)) << "beat " << i;
     }
 }
