@@ -1368,10 +1368,19 @@ TEST_F(MusicXmlNotation, NotesShownApartFromTheirTimeSoundTheirDuration)
                            "<duration>2966</duration></note>"
                            "<note><pitch><step>D</step><octave>5</octave></pitch>"
                            "<duration>106</duration></note>"}}}));
+    // What is played: each note from where the file starts it, for as long as the file says.
+    const wyn::Timeline timeline = wyn::ScoreCompiler::compile(*s);
+    ASSERT_EQ(timeline.tracks.size(), 1u);
+    const std::vector<wyn::TimelineNote>& notes = timeline.tracks[0].notes;
+    ASSERT_EQ(notes.size(), 2u);
+    constexpr double TicksPerDivision = double(wyn::kTicksPerQuarter) / 768;
+    EXPECT_NEAR(double(notes[0].start), 0.0, 1.0);
+    EXPECT_NEAR(double(notes[0].length), 2966 * TicksPerDivision, 1.0);
+    EXPECT_NEAR(double(notes[1].start), 2966 * TicksPerDivision, 1.0);
+    EXPECT_NEAR(double(notes[1].length), 106 * TicksPerDivision, 1.0);
+    // Two notes that fill the bar.
     const kv::Voice* v = s->track(0)->bar(0, 0)->voice(0);
-    ASSERT_EQ(v->beatCount(), 2);
-    EXPECT_EQ(v->beat(0)->soundingLength(), utils::rational(2966, 768));
-    EXPECT_EQ(v->beat(1)->soundingLength(), utils::rational(106, 768));
+    EXPECT_EQ(v->beatCount(), 2);
     EXPECT_EQ(v->totalLength(), utils::rational(4));
 }
 
