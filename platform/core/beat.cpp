@@ -61,12 +61,27 @@ bool Beat::setChoice(int& field, int value, int low, int high)
 
 void Beat::setRhythm(const RhythmValue& rhythm)
 {
-    if (m_rhythm == rhythm)
+    if (m_rhythm == rhythm && m_actual == 0)
         return;
     m_rhythm = rhythm;
+    m_actual = 0;
     if (m_voice)
         m_voice->invalidate();
     changed();
+}
+
+bool Beat::setActualLength(const utils::rational& length)
+{
+    if (length < 0 || length > utils::rational(MaxActualLength))
+        return false;
+    const utils::rational actual = length == m_rhythm.getLength() ? utils::rational() : length;
+    if (actual == m_actual)
+        return true;
+    m_actual = actual;
+    if (m_voice)
+        m_voice->invalidate();
+    changed();
+    return true;
 }
 
 utils::rational Beat::soundingOffset() const

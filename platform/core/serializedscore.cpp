@@ -106,6 +106,7 @@ void SerializedScore::copy(const Score& score, const ScoreModelRange& range)
                 const Beat* beat = voice->beat(i);
                 BeatData bd;
                 bd.rhythm = beat->rhythm();
+                bd.actualLength = beat->actualLength();
                 bd.graceType = beat->graceType();
                 bd.ottavia = beat->ottavia();
                 bd.dynamic = beat->dynamic();
@@ -143,6 +144,7 @@ bool SerializedScore::unserialize(Score& target) const
         for (std::size_t v = 0; v < data.voices.size(); ++v) {
             for (const BeatData& bd : data.voices[v]) {
                 Beat* beat = bar->voice(int(v))->appendBeat(bd.rhythm);
+                beat->setActualLength(bd.actualLength);
                 beat->setGraceType(bd.graceType);
                 beat->setOttavia(bd.ottavia);
                 beat->setDynamic(bd.dynamic);

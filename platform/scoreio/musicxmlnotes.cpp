@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,9 @@ namespace kv {
 using namespace musicxml;
 
 namespace {
+
+// Puts the fermata a <notations> element writes on its beat's master bar.
+void readFermata(const pugi::xml_node& notations, Beat& beat);
 
 int noteValueOfType(const std::string& type)
 {
@@ -100,21 +104,6 @@ bool drawsNothing(const pugi::xml_node& note)
 {
     return std::string_view(note.attribute("print-object").value()) == "no" ||
            (childText(note, "notehead") == "none" && childText(note, "stem") == "none");
-}
-
-// Whether no note of the chord a note begins is printed (the <chord/> notes after it, looked at
-// as far as a chord reaches).
-bool chordDrawsNothing(const pugi::xml_node& note)
-{
-    constexpr int reach = 256;
-    int steps = 0;
-    for (pugi::xml_node n = note; n && steps < reach; n = n.next_sibling("note"), ++steps) {
-        if (n != note && !n.child("chord"))
-            break;
-        if (!drawsNothing(n))
-            return false;
-    }
-    return true;
 }
 
 bool isSlashHeaded(const pugi::xml_node& note)
@@ -327,8 +316,11 @@ void MusicXmlReader::readNote(const pugi::xml_node& note, PartState& state, int 
         }
     }
     readSlurs(note, state, beat);
-    if (rest)
+    if (rest) {
+        for (pugi::xml_node notations : note.children("notations"))
+            readFermata(notations, *beat);
         return;
+    }
     // The stem direction the file writes holds; a chord takes the first one written.
     if (const std::string stem = childText(note, "stem");
         (stem == "up" || stem == "down") && !beat->hasAttribute(attr::BeatStemDirection))
@@ -446,30 +438,41 @@ Beat* MusicXmlReader::placeInVoice(PartState& state, Bar* modelBar, int voice,
     if (position < fileEnd && !grace)
         return nullptr;
 
-    // The time comes from the duration; the written value is kept when it agrees with it (up to
-    // the rounding of the duration to divisions, or by less than the shortest value: a writer
-    // that plays a value a little apart from how long it is written), else the value is derived
-    // from the duration.
+    // The time comes from the duration. A note or rest shows the value the file writes, in the
+    // tuplet its duration implies when that keeps the value; one the file writes no value for
+    // shows the value of its duration, else the nearest one a little apart from it, else the
+    // longest that fits. A beat whose value is not its time lasts the file's time.
     RhythmValue rhythm(RhythmValue::Eighth);
-    std::vector<RhythmValue> tail;
+    utils::rational actual;
     const std::optional<RhythmValue> written = writtenRhythm(note);
     if (grace) {
         if (written)
             rhythm = *written;
     } else {
-        const double difference =
-            written ? std::abs(written->getLength().toDouble() - length.toDouble()) : 0.0;
-        const std::optional<RhythmValue> exact =
-            note.child("rest") && length > utils::rational(15, 2) ? std::nullopt
-                                                                  : exactRhythm(length, written);
-        if (written && (difference * state.divisions < 1.0 || difference < 1.0 / 64.0)) {
-            rhythm = *written;
+        std::optional<RhythmValue> exact = note.child("rest") && length > utils::rational(15, 2)
+                                               ? std::nullopt
+                                               : exactRhythm(length, written);
+        // A tuplet of more notes than a score writes in one group is no tuplet the file means.
+        constexpr int UsualTupletNotes = 32;
+        const std::uint16_t ratio = exact ? exact->getPrimaryTupletRatio() : 0;
+        if ((ratio & 0xff) > UsualTupletNotes || (ratio >> 8) > UsualTupletNotes)
+            exact.reset();
+        if (written) {
+            // Up to the rounding of the duration to divisions the written value is exact.
+            const double difference = std::abs(written->getLength().toDouble() - length.toDouble());
+            const bool rounded = difference * state.divisions < 1.0;
+            const bool sameValue = exact && exact->getNoteValue() == written->getNoteValue() &&
+                                   exact->getAugmentationDot() == written->getAugmentationDot();
+            rhythm = sameValue && !rounded ? *exact : *written;
+            if (!rounded && rhythm.getLength() != length)
+                actual = length;
         } else if (exact) {
             rhythm = *exact;
         } else {
-            // No single value lasts that long: the longest that fits, then rests.
-            rhythm = largestFitting(length);
-            tail = restsFilling(length - rhythm.getLength());
+            const std::optional<RhythmValue> near = nearestValue(
+                length, std::max(utils::rational(1, 64), length * utils::rational(1, 16)));
+            rhythm = near ? *near : largestFitting(length);
+            actual = length;
         }
     }
     // A gap in the file's time of the voice becomes rests of exactly its length; a gap shorter
@@ -478,16 +481,22 @@ Beat* MusicXmlReader::placeInVoice(PartState& state, Bar* modelBar, int voice,
     const utils::rational missing = advance(position, -fileEnd, state);
     if (missing >= utils::rational(1, 64))
         gap = restsFilling(missing);
-    if (v->beatCount() + int(gap.size() + tail.size()) + 1 > MaxBeatsPerVoice)
+    if (v->beatCount() + int(gap.size()) + 1 > MaxBeatsPerVoice)
         return nullptr;
 
-    m_budget.chargeBeats(*modelBar->parentTrack(), 1 + (long long)(gap.size() + tail.size()));
+    // A time finer than any file means (divisions that change between large primes) keeps the
+    // value's own length: the voice's offsets stay exact fractions.
+    if (actual > 0) {
+        const long long a = v->totalLength().denominator();
+        const long long b = actual.denominator();
+        if (a / std::gcd(a, b) * b > (1LL << 20))
+            actual = 0;
+    }
+    m_budget.chargeBeats(*modelBar->parentTrack(), 1 + (long long)gap.size());
     MasterBar* master = modelBar->masterBar();
     if (!grace && !master->hasFreeTime()) {
-        utils::rational end = v->totalLength() + rhythm.getLength();
+        utils::rational end = v->totalLength() + (actual > 0 ? actual : rhythm.getLength());
         for (const RhythmValue& r : gap)
-            end += r.getLength();
-        for (const RhythmValue& r : tail)
             end += r.getLength();
         // An overfull bar grows instead of losing its last notes.
         if (end > master->theoricDuration())
@@ -499,19 +508,8 @@ Beat* MusicXmlReader::placeInVoice(PartState& state, Bar* modelBar, int voice,
             hidden->setAttribute(attr::BeatHidden, utils::Variant(1));
     }
     Beat* beat = v->appendBeat(rhythm);
-    // A rest that alone fills its bar in its voice, whatever value it is written with, is one
-    // bar rest: where no single value lasts the bar (a 9/8 or 5/4 bar) the rests that complete
-    // its time are not drawn.
-    const pugi::xml_node rest = note.child("rest");
-    const bool barRest =
-        rest && !tail.empty() && position == 0 && length == master->theoricDuration();
-    // What completes the time of a note or rest the file does not print is not drawn either.
-    const bool unseen = barRest || (!grace && !tail.empty() && chordDrawsNothing(note));
-    for (const RhythmValue& r : tail) {
-        Beat* filling = v->appendBeat(r);
-        if (filling && unseen)
-            filling->setAttribute(attr::BeatHidden, utils::Variant(1));
-    }
+    if (beat && actual > 0)
+        beat->setActualLength(actual);
     fileEnd = std::max(fileEnd, advance(position, length, state));
     if (beat && grace) {
         const std::string slash = note.child("grace").attribute("slash").value();
@@ -1159,7 +1157,7 @@ void readFermata(const pugi::xml_node& notations, Beat& beat)
 {
     const pugi::xml_node fermata = notations.child("fermata");
     MasterBar* mb = beat.bar()->masterBar();
-    if (!fermata || !mb)
+    if (!fermata || !mb || std::string_view(fermata.attribute("print-object").value()) == "no")
         return;
     // An inverted sign stands under the staff; where another voice already holds a sign at that
     // beat, the bar keeps that one (two voices show it above and under).
@@ -1198,27 +1196,40 @@ void MusicXmlReader::readLyrics(const pugi::xml_node& note, PartState& state, Be
         printLyric ? printLyric.as_bool()
                    : std::string_view(note.attribute("print-object").value()) != "no";
     for (pugi::xml_node lyric : note.children("lyric")) {
-        const pugi::xml_attribute printObject = lyric.attribute("print-object");
-        if (!(printObject ? printObject.as_bool() : notePrintsLyrics))
-            continue;
-        // A verse above the staff is a line of its own, apart from the verses below.
+        // A verse keeps its line whether or not this syllable of it is printed; a verse above
+        // the staff is a line of its own, apart from the verses below. A lyric without a number
+        // belongs to the first verse.
         std::string number = lyric.attribute("number").value();
+        if (number.empty())
+            number = "1";
         if (std::string(lyric.attribute("placement").value()) == "above")
             number += " above";
-        auto it = state.lyricLines.find(number);
-        if (it == state.lyricLines.end()) {
-            if (state.lyricNumbers >= Beat::LyricsLines)
-                continue;
-            it = state.lyricLines.emplace(number, state.lyricNumbers++).first;
-        }
         std::string text;
         for (pugi::xml_node t : lyric.children("text"))
             text += t.child_value();
-        if (text.empty())
-            continue;
         const std::string syllabic = childText(lyric, "syllabic");
-        if (syllabic == "begin" || syllabic == "middle")
+        if (!text.empty() && (syllabic == "begin" || syllabic == "middle"))
             text += "-";
+        // Lyrics of one number that the note already holds (verses the file tells apart by
+        // name alone) take the lines after it.
+        auto it = state.lyricLines.end();
+        for (int k = 0;; ++k) {
+            const std::string key = k == 0 ? number : number + "#" + std::to_string(k);
+            it = state.lyricLines.find(key);
+            if (it == state.lyricLines.end()) {
+                if (state.lyricNumbers >= Beat::LyricsLines)
+                    break;
+                it = state.lyricLines.emplace(key, state.lyricNumbers++).first;
+            }
+            const std::string& held = beat->lyrics(it->second);
+            if (held.empty() || held == text)
+                break;
+        }
+        if (it == state.lyricLines.end())
+            continue;
+        const pugi::xml_attribute printObject = lyric.attribute("print-object");
+        if (!(printObject ? printObject.as_bool() : notePrintsLyrics) || text.empty())
+            continue;
         beat->setLyrics(it->second, text);
         if (drawsNothing(note))
             beat->setAttribute(attr::BeatLyricsPrinted, utils::Variant(1));

@@ -74,6 +74,25 @@ RhythmValue largestFitting(const utils::rational& length)
     return RhythmValue(RhythmValue::TwoHundredFiftySixth);
 }
 
+std::optional<RhythmValue> nearestValue(const utils::rational& length,
+                                        const utils::rational& tolerance)
+{
+    std::optional<RhythmValue> nearest;
+    utils::rational best = tolerance;
+    for (int value = RhythmValue::Whole; value <= RhythmValue::TwoHundredFiftySixth; ++value) {
+        for (int dots = 0; dots <= DerivedMaxDots; ++dots) {
+            const RhythmValue r(value, dots);
+            const utils::rational away =
+                r.getLength() > length ? r.getLength() - length : length - r.getLength();
+            if (away < best || (!nearest && away == best)) {
+                best = away;
+                nearest = r;
+            }
+        }
+    }
+    return nearest;
+}
+
 std::optional<RhythmValue> exactRhythm(const utils::rational& length,
                                        const std::optional<RhythmValue>& written)
 {

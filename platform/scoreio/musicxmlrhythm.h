@@ -18,6 +18,10 @@ inline constexpr int DerivedMaxDots = 4;
 // The longest plain or dotted value that fits in length (a 256th when nothing fits).
 RhythmValue largestFitting(const utils::rational& length);
 
+// The plain or dotted value nearest to length, when it is at most tolerance away.
+std::optional<RhythmValue> nearestValue(const utils::rational& length,
+                                        const utils::rational& tolerance);
+
 // A written value of exactly length: the written one when it has that length, else the written
 // note value with its tuplet ratio adjusted, a plain or dotted value, or a value in a tuplet.
 // Nothing when no single value has that length.

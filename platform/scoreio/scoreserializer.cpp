@@ -397,6 +397,7 @@ void writeBeat(pugi::xml_node n, const Beat& beat)
     put(n, "dots", r.getAugmentationDot(), 0);
     put(n, "tuplet", int(r.getPrimaryTupletRatio()), 0);
     put(n, "tuplet2", int(r.getSecondaryTupletRatio()), 0);
+    put(n, "actual-length", beat.actualLength());
     put(n, "grace", beat.graceType(), 0);
     put(n, "slashed", beat.isSlashed(), false);
     put(n, "slash-no-stem", beat.isStemlessSlash(), false);
@@ -480,6 +481,9 @@ void readBeat(const pugi::xml_node& n, Voice& voice, Clamped& clamped)
     if (voice.beatCount() >= 4096)
         KV_THROW("The score file holds too many beats in one bar");
     Beat& beat = *voice.appendBeat(r);
+    const utils::rational actual = get(n, "actual-length", utils::rational());
+    if (!beat.setActualLength(actual))
+        KV_THROW("The score file holds an invalid beat length");
     beat.setGraceType(get(n, "grace", 0));
     beat.setSlashed(get(n, "slashed", false));
     beat.setStemlessSlash(get(n, "slash-no-stem", false));

@@ -68,9 +68,18 @@ public:
     int type() const;
 
     const RhythmValue& rhythm() const { return m_rhythm; }
+    // Also drops an actual length.
     void setRhythm(const RhythmValue& rhythm);
-    // Written length in quarter notes (dots and tuplets applied).
-    utils::rational length() const { return m_rhythm.getLength(); }
+    // Quarter notes the beat lasts: its actual length when it has one, else its written one
+    // (dots and tuplets applied).
+    utils::rational length() const { return m_actual > 0 ? m_actual : m_rhythm.getLength(); }
+    // How long the beat lasts where a score writes a value a little apart from its time (a
+    // written half that lasts less, a duration no single value has); 0 when it lasts its value.
+    const utils::rational& actualLength() const { return m_actual; }
+    static constexpr int MaxActualLength = 1024;
+    // 0 or a length equal to the written one clears it; refused when negative or beyond
+    // MaxActualLength.
+    bool setActualLength(const utils::rational& length);
     utils::rational soundingLength() const { return length(); }
     utils::rational drawingLength() const { return length(); }
     utils::rational soundingOffset() const;
@@ -323,6 +332,7 @@ private:
     Voice* m_voice;
     int m_index = 0;
     RhythmValue m_rhythm;
+    utils::rational m_actual;
     std::vector<std::unique_ptr<Note>> m_notes;
     int m_graceType = NoGrace;
     bool m_slashed = false;

@@ -44,6 +44,7 @@ public:
     struct BeatData
     {
         RhythmValue rhythm;
+        utils::rational actualLength;
         int graceType = 0;
         int ottavia = 0;
         int dynamic = 0;

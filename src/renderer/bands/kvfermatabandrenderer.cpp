@@ -1,6 +1,7 @@
 #include "renderer/bands/kvfermatabandrenderer.h"
 
 #include "kv/masterbar.h"
+#include "renderer/interfaces/bandkind.h"
 #include "renderer/interfaces/glyphid.h"
 #include "renderer/interfaces/kvpainter.h"
 #include "renderer/interfaces/rendercontext.h"
@@ -16,8 +17,8 @@ int KVFermataBandRenderer::elementHeight()
     return height;
 }
 
-void KVFermataBandRenderer::renderBarElement(KVPainter* painter, int, int y, int, int, int bar,
-                                             int staff, int data)
+void KVFermataBandRenderer::renderBarElement(KVPainter* painter, int x, int y, int width, int,
+                                             int bar, int staff, int data)
 {
     const kv::MasterBar* master = masterBar(bar);
     if (!master)
@@ -25,13 +26,23 @@ void KVFermataBandRenderer::renderBarElement(KVPainter* painter, int, int y, int
     static constexpr int above[] = {Glyph::FermataShort, Glyph::FermataMedium, Glyph::FermataLong};
     static constexpr int below[] = {Glyph::FermataShortMirrored, Glyph::FermataMediumMirrored,
                                     Glyph::FermataLongMirrored};
+    const int signs = FermataElement::signs(data);
     for (const kv::MasterBar::FermataInfo& fermata : master->fermatas()) {
         // Above: the signs written above; below: every sign for two voices (1), else those
         // written below (2).
-        if (fermata.type < 0 || fermata.type > 2 || (data == 0 && fermata.below) ||
-            (data == 2 && !fermata.below))
+        if (fermata.type < 0 || fermata.type > 2 || (signs == 0 && fermata.below) ||
+            (signs == 2 && !fermata.below))
             continue;
-        const int glyph = data != 0 ? below[fermata.type] : above[fermata.type];
+        const int glyph = signs != 0 ? below[fermata.type] : above[fermata.type];
+        if (FermataElement::overBarRest(data) && fermata.position == 0) {
+            // Centred over the bar rest, which stands centred between the signatures and the
+            // bar's end.
+            const int start = x + system()->currentSignatureSpacing();
+            const QRectF ink = context()->glyphInkRect(1.0f, unsigned(glyph));
+            const double centre = (start + x + width) / 2.0;
+            painter->drawGlyphAt(context(), 1.0f, glyph, int(centre - ink.center().x()), y, false);
+            continue;
+        }
         const int fx =
             context()->xAtPosition(system()->firstStaff() + staff, bar, fermata.position);
         const double ax = context()->glyphLeftAnchor(1.0f, unsigned(glyph)).x();

@@ -158,3 +158,22 @@ constexpr int textIndex(int word)
     return word & 0xffff;
 }
 } // namespace DynamicMarkElement
+
+// The data word of a bar's fermata lane: which signs it draws (0 those written above, 1 every
+// sign mirrored below for two voices, 2 those written below), and whether the staff's bar holds
+// a bar rest, over which a sign at the bar's start stands centred.
+namespace FermataElement {
+constexpr int OverBarRest = 0x10;
+constexpr int make(int signs, bool overBarRest)
+{
+    return (signs & 0xf) | (overBarRest ? OverBarRest : 0);
+}
+constexpr int signs(int word)
+{
+    return word & 0xf;
+}
+constexpr bool overBarRest(int word)
+{
+    return (word & OverBarRest) != 0;
+}
+} // namespace FermataElement

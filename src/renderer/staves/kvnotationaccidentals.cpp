@@ -106,7 +106,13 @@ void KVStandardNotationRenderer::prepareAccidentals(NotationBarEntry& entry) con
                     const int expected = known != state.end()
                                              ? known->second
                                              : key.getAccidentalForNote(step) - kv::Natural;
-                    if (!note->isTieDestination()) {
+                    // A tied note continues its origin's accidental on the same step; spelled
+                    // on another step it shows its own.
+                    const kv::Note* origin = note->isTieDestination() ? note->tieOrigin() : nullptr;
+                    const bool continued =
+                        note->isTieDestination() &&
+                        (!origin || origin->displayedName().step == note->displayedName().step);
+                    if (!continued) {
                         if (expected != shown || note->spelling().shown)
                             appendSigns(r, shown, line);
                         state[line] = shown;

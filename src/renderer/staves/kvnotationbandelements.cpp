@@ -221,9 +221,11 @@ void KVStandardNotationRenderer::collectBarHeaderBandElements(int staff,
             std::any_of(fermatas.begin(), fermatas.end(), [](const auto& f) { return f.below; });
         const bool anyAbove =
             std::any_of(fermatas.begin(), fermatas.end(), [](const auto& f) { return !f.below; });
-        if (anyAbove)
-            system->addBarBandElement(staff, master->index(), FermataBand, BandsAbove, 0);
         const kv::Bar* bar = master->barOfTrack(track);
+        const bool barRest = bar && isSilentBar(*bar);
+        if (anyAbove)
+            system->addBarBandElement(staff, master->index(), FermataBand, BandsAbove,
+                                      FermataElement::make(0, barRest));
         int playing = 0;
         for (int v = 0; bar && v < 4; ++v) {
             const kv::Voice* voice = bar->voice(v);
@@ -231,9 +233,11 @@ void KVStandardNotationRenderer::collectBarHeaderBandElements(int staff,
         }
         // Two voices mirror every sign under the staff; one voice only those written there.
         if (playing >= 2)
-            system->addBarBandElement(staff, master->index(), FermataBand, BandsBelow, 1);
+            system->addBarBandElement(staff, master->index(), FermataBand, BandsBelow,
+                                      FermataElement::make(1, barRest));
         else if (anyBelow)
-            system->addBarBandElement(staff, master->index(), FermataBand, BandsBelow, 2);
+            system->addBarBandElement(staff, master->index(), FermataBand, BandsBelow,
+                                      FermataElement::make(2, barRest));
     }
 }
 

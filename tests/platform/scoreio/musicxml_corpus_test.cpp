@@ -68,12 +68,11 @@ struct WrittenMeasure
     std::array<int, 2> hidden{}; // written print-object="no"
     std::array<std::array<int, 2>, ReasonCount> byReason{};
     // Rests the file draws (rests written print-object="no" left out) on the staves the model
-    // reads as notation, and those of them whose time no single written value gives (the model
-    // writes such a rest as several) but a rest that alone fills its bar.
+    // reads as notation.
     int rests = 0;
-    int splitRests = 0;
     // The dots of each note drawn on a plain beat, as many as the file prints; empty when a
-    // note of the measure takes its value from its duration (no type, or another length).
+    // note of the measure takes its value from its duration (it has no type, or one the model
+    // has no value for).
     std::vector<int> dots;
     bool dotsFromDurations = false;
 };
@@ -107,38 +106,6 @@ std::vector<std::vector<pugi::xml_node>> partMeasures(const pugi::xml_document& 
             parts.emplace_back(p.children("measure").begin(), p.children("measure").end());
     }
     return parts;
-}
-
-// Whether a note's duration is the time of one value: its written type and dots (and tuplet), or
-// without a type any plain or dotted value.
-bool oneWrittenValue(const pugi::xml_node& note, int divisions)
-{
-    const long long duration = note.child("duration").text().as_llong(0);
-    if (duration <= 0)
-        return true; // a bar rest without a duration lasts the bar
-    static const char* const types[] = {"breve", "whole", "half", "quarter", "eighth",
-                                        "16th",  "32nd",  "64th", "128th",   "256th"};
-    const std::string type = text(note, "type");
-    const pugi::xml_node tm = note.child("time-modification");
-    const double tuplet = tm ? tm.child("normal-notes").text().as_double(1) /
-                                   std::max(1.0, tm.child("actual-notes").text().as_double(1))
-                             : 1.0;
-    int dots = 0;
-    for (pugi::xml_node d = note.child("dot"); d; d = d.next_sibling("dot"))
-        ++dots;
-    const double length = double(duration) / divisions;
-    for (int t = 0; t < 10; ++t) {
-        if (!type.empty() && type != types[t])
-            continue;
-        for (int d = type.empty() ? 0 : dots; d <= (type.empty() ? 4 : dots); ++d) {
-            const double value = 8.0 / double(1 << t) * (2.0 - 1.0 / double(1 << d)) * tuplet;
-            // Up to the rounding to divisions, or by less than the shortest value.
-            const double apart = std::abs(value - length);
-            if (apart * divisions < 1.0 || apart < 1.0 / 64.0)
-                return true;
-        }
-    }
-    return false;
 }
 
 // Whether a pitched note of the note's chord (the note and the <chord/> notes around it) has
@@ -176,14 +143,12 @@ std::vector<WrittenMeasure> writtenMeasures(const pugi::xml_document& doc)
         }
         std::set<int> slashed; // staves in slash notation
         int divisions = 1;
-        double metre = 0; // quarter notes the time signature gives a measure, 0 for none
         for (std::size_t i = 0; i < measures.size(); ++i) {
             WrittenMeasure& out = written[i];
             long long position = 0;
             long long reached = 0;
-            // The notes of the chord being read, and where it starts.
+            // The notes of the chord being read.
             std::vector<pugi::xml_node> chord;
-            long long chordStart = 0;
             const auto closeChord = [&] {
                 std::set<int> strings;
                 const bool otherHeads = chordHasOtherHeads(chord);
@@ -191,16 +156,9 @@ std::vector<WrittenMeasure> writtenMeasures(const pugi::xml_document& doc)
                     if (n.child("rest") && !n.child("grace") &&
                         std::string(n.attribute("print-object").value()) != "no") {
                         const int staff = n.child("staff").text().as_int(1);
-                        const long long duration = n.child("duration").text().as_llong(0);
-                        const bool barRest =
-                            n.child("rest").attribute("measure").as_bool() ||
-                            (chordStart == 0 && metre > 0 &&
-                             std::abs(double(duration) / divisions - metre) < 1e-9);
                         if (!(tabStaff > 0 && staves > 1 && staff != tabStaff) &&
-                            !slashed.count(staff)) {
+                            !slashed.count(staff))
                             ++out.rests;
-                            out.splitRests += !barRest && !oneWrittenValue(n, divisions);
-                        }
                     }
                     if (n.child("rest"))
                         continue;
@@ -226,7 +184,11 @@ std::vector<WrittenMeasure> writtenMeasures(const pugi::xml_document& doc)
                     const bool drawn =
                         !(text(n, "notehead") == "none" && text(n, "stem") == "none");
                     if (reason == ReasonCount && !grace && drawn) {
-                        if (text(n, "type").empty() || !oneWrittenValue(n, divisions))
+                        // Values the model has, from the whole to the 256th.
+                        static const std::set<std::string> modelTypes = {
+                            "whole", "half", "quarter", "eighth", "16th",
+                            "32nd",  "64th", "128th",   "256th"};
+                        if (!modelTypes.count(text(n, "type")))
                             out.dotsFromDurations = true;
                         int dots = 0;
                         for (pugi::xml_node d = n.child("dot"); d; d = d.next_sibling("dot"))
@@ -246,18 +208,6 @@ std::vector<WrittenMeasure> writtenMeasures(const pugi::xml_document& doc)
                 if (named(n, "attributes")) {
                     if (n.child("divisions"))
                         divisions = std::max(1, n.child("divisions").text().as_int(1));
-                    if (const pugi::xml_node t = n.child("time"); t && t.child("beats")) {
-                        // Composite metres ("3+2") add their parts.
-                        const std::string written = text(t, "beats");
-                        double beats = 0;
-                        for (std::size_t at = 0, plus = 0; plus != std::string::npos;
-                             at = plus + 1) {
-                            plus = written.find('+', at);
-                            beats += std::atof(written.substr(at, plus - at).c_str());
-                        }
-                        const double beatType = t.child("beat-type").text().as_double(0);
-                        metre = beatType > 0 ? beats * 4.0 / beatType : 0;
-                    }
                     for (pugi::xml_node style : n.children("measure-style")) {
                         const pugi::xml_node slash = style.child("slash");
                         const int staff = style.attribute("number").as_int(1);
@@ -267,8 +217,6 @@ std::vector<WrittenMeasure> writtenMeasures(const pugi::xml_document& doc)
                             slashed.erase(staff);
                     }
                 } else if (named(n, "note")) {
-                    if (!n.child("chord"))
-                        chordStart = position;
                     chord.push_back(n);
                     if (!n.child("chord") && !n.child("grace"))
                         position += n.child("duration").text().as_llong(0);
@@ -378,8 +326,6 @@ TEST(MusicXmlCorpus, EveryBarHoldsTheNotesTheFileWritesThere)
     long long writtenRests = 0;
     long long drawnRests = 0;
     long long barsWithDots = 0; // bars whose notes' dots are compared
-    // Rests one written rest may be drawn as, when no single value lasts its time.
-    constexpr int MaxPieces = 4;
     std::array<std::set<std::string>, ReasonCount> filesByReason;
     std::array<long long, ReasonCount> notesByReason{};
     for (const QString& folder : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -428,20 +374,15 @@ TEST(MusicXmlCorpus, EveryBarHoldsTheNotesTheFileWritesThere)
                                 next.byReason[std::size_t(r)][std::size_t(g)];
                     }
                     bar.rests += next.rests;
-                    bar.splitRests += next.splitRests;
                     bar.dots.insert(bar.dots.end(), next.dots.begin(), next.dots.end());
                     bar.dotsFromDurations = bar.dotsFromDurations || next.dotsFromDurations;
                     ++joinedMeasures;
                 }
-                // Rests: the model draws those the file draws; a rest no single value lasts may
-                // be drawn as a few. Nothing the model adds to fill the time of a note or rest
-                // the file does not print is drawn.
+                // Rests: the model draws each rest the file draws as one, and none of its own.
                 const int drawn = rests[b];
                 writtenRests += bar.rests;
                 drawnRests += drawn;
-                EXPECT_TRUE(drawn >= bar.rests && drawn <= bar.rests + MaxPieces * bar.splitRests)
-                    << "bar " << b + 1 << ": the model draws " << drawn << " rests, the file "
-                    << bar.rests << " (" << bar.splitRests << " of them lasting no single value)";
+                EXPECT_EQ(drawn, bar.rests) << "bar " << b + 1 << ": rests drawn";
                 // Each note drawn with as many dots as the file prints, where the file gives each
                 // note's value.
                 if (!bar.dotsFromDurations) {

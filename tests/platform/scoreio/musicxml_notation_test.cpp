@@ -1280,6 +1280,199 @@ TEST_F(MusicXmlNotation, ValuesRestsAndLyricsAreDrawnAsPrinted)
     }
 }
 
+// A value the file writes apart from its time, or a time no value has, is drawn as one value with
+// no rest the file does not print, and every note starts where the file's durations put it.
+TEST_F(MusicXmlNotation, ValuesApartFromTheirTimeDrawNoRests)
+{
+    const auto time = [](int beats, int beatType, int divisions) {
+        return "<attributes><divisions>" + std::to_string(divisions) + "</divisions><time><beats>" +
+               std::to_string(beats) + "</beats><beat-type>" + std::to_string(beatType) +
+               "</beat-type></time></attributes>";
+    };
+    // A note of a duration, with a type or without one, and a rest.
+    const auto pitched = [](int duration, const std::string& type = {}) {
+        return "<note><pitch><step>C</step><octave>5</octave></pitch><duration>" +
+               std::to_string(duration) + "</duration>" +
+               (type.empty() ? "" : "<type>" + type + "</type>") + "</note>";
+    };
+    const auto rest = [](int duration, const std::string& type, const std::string& attributes) {
+        return "<note><rest" + attributes + "/><duration>" + std::to_string(duration) +
+               "</duration>" + (type.empty() ? "" : "<type>" + type + "</type>") + "</note>";
+    };
+    const struct
+    {
+        const char* name;
+        std::string measure;
+        const char* drawn;
+        int divisions;
+        std::vector<int> onsets; // of the drawn beats, in divisions
+    } cases[] = {
+        {"untyped notes a little shorter than a four-dotted half and a triple-dotted quarter",
+         time(4, 4, 768) + pitched(2966) + pitched(106),
+         "h.... 32",
+         768,
+         {0, 2966}},
+        {"untyped notes of 1437/768 and 198/768",
+         time(4, 4, 768) + pitched(1437) + pitched(1437) + pitched(198),
+         "q... q... 16",
+         768,
+         {0, 1437, 2874}},
+        {"untyped notes of a value's exact length and of a triplet",
+         time(2, 4, 12) + pitched(18) + pitched(2) + pitched(4),
+         "q. 16/3:2 8/3:2",
+         12,
+         {0, 18, 20}},
+        {"a typed half that lasts 353/480 quarters",
+         time(4, 4, 480) + pitched(353, "half") + pitched(127, "16th") + pitched(960, "half") +
+             pitched(480, "quarter"),
+         "h 16 h q",
+         480,
+         {0, 353, 480, 1440}},
+        {"a typed quarter lasting an eighth, and an eighth lasting a quarter",
+         time(2, 4, 2) + pitched(1, "quarter") + pitched(2, "eighth") + pitched(1, "quarter"),
+         "q 8 q",
+         2,
+         {0, 1, 3}},
+        {"a measure rest of a bar the file writes longer than its metre",
+         time(4, 4, 480) + rest(2273, "whole", " measure=\"yes\""),
+         "rw",
+         480,
+         {0}},
+        {"a measure rest without a type in a 5/4 bar",
+         time(5, 4, 480) + rest(2400, "", " measure=\"yes\""),
+         "R",
+         480,
+         {0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = load(score({{"", {c.measure}}}));
+        const kv::Track* track = s->track(0);
+        EXPECT_EQ(drawnBar(*track, 0), c.drawn);
+        std::vector<utils::rational> onsets;
+        for (const kv::Beat* b : track->bar(0, 0)->voice(0)->beats())
+            if (!b->isRest() || b->attribute(kv::attr::BeatHidden, utils::Variant(0)).getInt() == 0)
+                onsets.push_back(b->soundingOffset());
+        EXPECT_EQ(onsets.size(), c.onsets.size());
+        for (std::size_t i = 0; i < std::min(onsets.size(), c.onsets.size()); ++i)
+            EXPECT_EQ(onsets[i], utils::rational(c.onsets[i], c.divisions)) << "beat " << i;
+    }
+}
+
+// Each note's sound lasts the file's duration, whatever value it shows.
+TEST_F(MusicXmlNotation, NotesShownApartFromTheirTimeSoundTheirDuration)
+{
+    auto s = load(score({{"",
+                          {"<attributes><divisions>768</divisions></attributes>"
+                           "<note><pitch><step>C</step><octave>5</octave></pitch>"
+                           "<duration>2966</duration></note>"
+                           "<note><pitch><step>D</step><octave>5</octave></pitch>"
+                           "<duration>106</duration></note>"}}}));
+    // What is played: each note from where the file starts it, for as long as the file says.
+    const wyn::Timeline timeline = wyn::ScoreCompiler::compile(*s);
+    ASSERT_EQ(timeline.tracks.size(), 1u);
+    const std::vector<wyn::TimelineNote>& notes = timeline.tracks[0].notes;
+    ASSERT_EQ(notes.size(), 2u);
+    constexpr double TicksPerDivision = double(wyn::kTicksPerQuarter) / 768;
+    EXPECT_NEAR(double(notes[0].start), 0.0, 1.0);
+    EXPECT_NEAR(double(notes[0].length), 2966 * TicksPerDivision, 1.0);
+    EXPECT_NEAR(double(notes[1].start), 2966 * TicksPerDivision, 1.0);
+    EXPECT_NEAR(double(notes[1].length), 106 * TicksPerDivision, 1.0);
+    // Two notes that fill the bar.
+    const kv::Voice* v = s->track(0)->bar(0, 0)->voice(0);
+    EXPECT_EQ(v->beatCount(), 2);
+    EXPECT_EQ(v->totalLength(), utils::rational(4));
+}
+
+// A fermata stands where the file writes it, on a note or on a rest.
+TEST_F(MusicXmlNotation, FermatasOnRestsAreKept)
+{
+    const std::string fermata = "<notations><fermata type=\"upright\"/></notations>";
+    const struct
+    {
+        const char* name;
+        std::string measure;
+        std::vector<utils::rational> positions;
+    } cases[] = {
+        {"on a quarter rest",
+         note("C5", 1) + "<note><rest/><duration>1</duration><type>quarter</type>" + fermata +
+             "</note>" + note("C5", 2),
+         {1}},
+        {"on a measure rest",
+         "<note><rest measure=\"yes\"/><duration>4</duration>" + fermata + "</note>",
+         {0}},
+        {"on a note and a rest",
+         note("C5", 2, fermata) + "<note><rest/><duration>2</duration><type>half</type>" + fermata +
+             "</note>",
+         {0, 2}},
+        {"on a rest the fermata does not print",
+         note("C5", 2) + "<note><rest/><duration>2</duration><type>half</type><notations>"
+                         "<fermata print-object=\"no\"/></notations></note>",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = load(score({{"", {c.measure}}}));
+        std::vector<utils::rational> positions;
+        for (const kv::MasterBar::FermataInfo& f : s->masterTrack()->masterBar(0)->fermatas())
+            positions.push_back(f.position);
+        EXPECT_EQ(positions, c.positions);
+    }
+}
+
+// Each verse keeps its line: one whose syllable is not printed on a note leaves its line empty
+// there, and verses of one number told apart by name alone are all kept.
+TEST_F(MusicXmlNotation, LyricsKeepTheirVerseLines)
+{
+    const auto lyric = [](const std::string& text, const std::string& attributes) {
+        return "<lyric" + attributes + "><syllabic>single</syllabic><text>" + text +
+               "</text></lyric>";
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> notes;              // the lyrics of each quarter note
+        std::vector<std::vector<std::string>> lines; // per note, its lyrics by line
+    } cases[] = {
+        {"a verse's first syllable not printed",
+         {lyric("I1", " number=\"1\"") + lyric("I2", " number=\"2\" print-object=\"no\"") +
+              lyric("I3", " number=\"3\""),
+          lyric("J1", " number=\"1\"") + lyric("J2", " number=\"2\"") +
+              lyric("J3", " number=\"3\"")},
+         {{"I1", "", "I3"}, {"J1", "J2", "J3"}}},
+        {"lyrics of one number and other names",
+         {lyric("Verse1A", " number=\"1\" name=\"Verse\"") +
+              lyric("Chorus1A", " number=\"1\" name=\"Chorus\"") +
+              lyric("AnotherChorus1A", " number=\"1\" name=\"Chorus\"") +
+              lyric("Chorus2A", " number=\"2\" name=\"Chorus\""),
+          lyric("1B", " number=\"1\"") + lyric("2B", " number=\"2\""),
+          lyric("Verse1C", " number=\"1\" name=\"Verse\"") +
+              lyric("Chorus2C", " number=\"2\" name=\"Chorus\""),
+          lyric("VerseE", " name=\"Verse\"")},
+         {{"Verse1A", "Chorus1A", "AnotherChorus1A", "Chorus2A"},
+          {"1B", "", "", "2B"},
+          {"Verse1C", "", "", "Chorus2C"},
+          {"VerseE"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string measure;
+        for (const std::string& lyrics : c.notes)
+            measure += note("A4", 1, lyrics);
+        auto s = load(score({{"", {measure}}}));
+        for (std::size_t n = 0; n < c.lines.size(); ++n) {
+            SCOPED_TRACE("note " + std::to_string(n + 1));
+            const kv::Beat* b = beat(*s, 0, int(n));
+            std::vector<std::string> lines;
+            for (int line = 0; line < kv::Beat::LyricsLines; ++line)
+                lines.push_back(b->lyrics(line));
+            while (!lines.empty() && lines.back().empty())
+                lines.pop_back();
+            EXPECT_EQ(lines, c.lines[n]);
+        }
+    }
+}
+
 // Each slur keeps its own two ends: a chain (one ending where the next starts, in either order
 // on that note) and a nest stay apart.
 TEST_F(MusicXmlNotation, SlursKeepTheirOwnEnds)

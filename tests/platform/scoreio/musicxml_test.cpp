@@ -885,7 +885,7 @@ TEST_F(MusicXml, PlacementFollowsDurations)
          "<divisions>20</divisions><time><beats>4</beats><beat-type>4</beat-type></time>",
          repeated(5, pitched("C4", 4, "")) + pitched("D4", 25, "") + pitched("E4", 15, "") +
              pitched("F4", 20, "") + "</measure>",
-         8, "b1s1v1: 0=6~5:4 1/5=6~5:4 2/5=6~5:4 3/5=6~5:4 4/5=6~5:4 1=4 2=6r 9/4=5. 3=4"},
+         8, "b1s1v1: 0=6~5:4 1/5=6~5:4 2/5=6~5:4 3/5=6~5:4 4/5=6~5:4 1=4 9/4=5. 3=4"},
         {"values beyond a whole and below a 256th",
          "<divisions>128</divisions><time><beats>4</beats><beat-type>2</beat-type></time>",
          pitched("C4", 1024, "<type>breve</type>") + "</measure><measure number=\"2\">" +
@@ -895,7 +895,7 @@ TEST_F(MusicXml, PlacementFollowsDurations)
         {"a rest without a type longer than any value",
          "<divisions>1</divisions><time><beats>6</beats><beat-type>4</beat-type></time>",
          "<note><rest/><duration>5</duration></note>" + pitched("C4", 1, "") + "</measure>", 1,
-         "b1s1v1: 0=2r 4=4r 5=4"},
+         "b1s1v1: 0=2r 5=4"},
         {"divisions that change in a measure", fourFour,
          pitched("C4", 1, "<type>quarter</type>") +
              "<attributes><divisions>2</divisions></attributes>" +

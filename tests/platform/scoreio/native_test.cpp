@@ -187,8 +187,9 @@ TEST_F(Native, SaveThenLoadGivesAnEqualModel)
     EXPECT_EQ(copied->parentBeat()->textPlacement(), kv::Note::Below);
 }
 
-// A value of four dots, a note printed without its dots, a cue note and the lyrics of a beat not
-// printed come back from a saved file as they were.
+// A value of four dots, a note printed without its dots, a cue note, the lyrics of a beat not
+// printed and a value that lasts other than it is written come back from a saved file as they
+// were.
 TEST_F(Native, DotsCueNotesAndPrintedLyricsComeBack)
 {
     testsupport::ScoreBuilder b;
@@ -201,6 +202,8 @@ TEST_F(Native, DotsCueNotesAndPrintedLyricsComeBack)
     beat->addPitchedNote(76);
     beat->setAttribute(kv::attr::BeatCue, utils::Variant(2));
     beat->setAttribute(kv::attr::BeatLyricsPrinted, utils::Variant(1));
+    kv::Beat* shorter = voice->appendBeat(kv::RhythmValue(kv::RhythmValue::Half));
+    ASSERT_TRUE(shorter->setActualLength(utils::rational(353, 480)));
     auto copy = loaded(saved(*score));
     EXPECT_EQ(kv::dumpScore(*copy), kv::dumpScore(*score));
     const kv::Beat* copied = copy->track(0)->bar(0)->voice(0)->beat(0);
@@ -209,6 +212,9 @@ TEST_F(Native, DotsCueNotesAndPrintedLyricsComeBack)
     EXPECT_FALSE(copied->note(1)->areDotsHidden());
     EXPECT_EQ(copied->attribute(kv::attr::BeatCue).getInt(), 2);
     EXPECT_EQ(copied->attribute(kv::attr::BeatLyricsPrinted).getInt(), 1);
+    const kv::Beat* half = copy->track(0)->bar(0)->voice(0)->beat(1);
+    EXPECT_EQ(half->rhythm(), kv::RhythmValue(kv::RhythmValue::Half));
+    EXPECT_EQ(half->length(), utils::rational(353, 480));
 }
 
 // Files written before notes kept their spelling and staves their own key read as before: the
@@ -277,6 +283,10 @@ TEST_F(Native, BadEntriesAreRefused)
         {"bad rhythm",
          "<kvif version=\"1\"><master><bar/></master><track instrument=\"piano\"><bar "
          "index=\"0\"><voice index=\"0\"><beat value=\"99\"/></voice></bar></track></kvif>"},
+        {"a negative beat length",
+         "<kvif version=\"1\"><master><bar/></master><track instrument=\"piano\"><bar "
+         "index=\"0\"><voice index=\"0\"><beat value=\"3\" "
+         "actual-length=\"-1/2\"/></voice></bar></track></kvif>"},
         {"a slur side that is no side",
          "<kvif version=\"1\"><master><bar/></master><track instrument=\"piano\"><bar "
          "index=\"0\"><voice index=\"0\"><beat value=\"3\" slur-starts=\"1\" "

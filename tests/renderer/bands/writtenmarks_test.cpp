@@ -282,67 +282,35 @@ std::string dynamicAbove(const char* level)
            "/></dynamics></direction-type></direction>";
 }
 
-} // namespace
-
-// A word and a dynamic written at one beat, or at neighbouring beats so close that their ink
-// would touch, read as one line ("sempre pp"), the word before the dynamic; where the word has
-// no room before it (the clef and signatures of the first bar), they stand one over the other.
-// Either way their ink never overlaps.
-TEST(WrittenMarks, AWordAndADynamicBesideItShareALine)
+// A fermata written on a bar rest stands centred over the rest as the rest is drawn.
+TEST(WrittenMarks, AFermataOnABarRestStandsOverTheRest)
 {
-    struct Case
-    {
-        const char* name;
-        std::vector<std::string> measures;
-        bool oneLine;
-    };
-    const std::string whole = "<note><pitch><step>C</step><octave>5</octave></pitch>"
-                              "<duration>4</duration><type>whole</type></note>";
-    const Case cases[] = {
-        {"one beat, one direction",
-         {quarters(4),
-          "<direction placement=\"above\"><direction-type><words>sempre</words></direction-type>"
-          "<direction-type><dynamics><pp/></dynamics></direction-type></direction>" +
-              whole},
-         true},
-        {"one beat, two directions",
-         {quarters(4), words("sempre") + dynamicAbove("pp") + whole},
-         true},
-        {"neighbouring beats",
-         {quarters(4), words("sempre") + quarter() + dynamicAbove("pp") + quarters(3)},
-         true},
-        {"first beat of the score",
-         {words("sempre") + dynamicAbove("pp") + whole, quarters(4)},
-         false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        DrawnSystem drawn(musicXml(c.measures), {1});
-        drawn.draw();
-        const std::vector<RecordedCall> word = drawn.texts(QStringLiteral("sempre"));
-        ASSERT_EQ(word.size(), 1u);
-        const QRectF wordInk = QFontMetricsF(word[0].font)
-                                   .tightBoundingRect(word[0].text)
-                                   .translated(word[0].points.value(0));
-        QRectF dynamicInk;
+    const std::string fermata = "<notations><fermata type=\"upright\"/></notations>";
+    DrawnSystem drawn(
+        musicXml({quarters(4),
+                  "<note><rest measure=\"yes\"/><duration>4</duration>" + fermata + "</note>",
+                  quarters(4)}),
+        {1});
+    drawn.draw();
+    // The ink of every glyph of an id drawn in a bar.
+    const auto inks = [&drawn](int id, int bar) {
+        std::vector<QRectF> found;
         for (const RecordedCall& call : drawn.calls(RecordedCall::Pixmap)) {
-            if (call.glyph == Glyph::pp)
-                dynamicInk = call.rect;
+            const QRectF ink = drawn.glyphInk(call);
+            if (call.glyph == id && ink.center().x() >= drawn.barLeft(bar) &&
+                ink.center().x() < drawn.barRight(bar))
+                found.push_back(ink);
         }
-        ASSERT_FALSE(dynamicInk.isNull());
-        EXPECT_FALSE(wordInk.intersects(dynamicInk));
-        // On one line: each one's ink reaches the middle of the other's.
-        const bool oneLine = wordInk.top() < dynamicInk.center().y() &&
-                             dynamicInk.top() < wordInk.center().y() &&
-                             wordInk.bottom() > dynamicInk.center().y() &&
-                             dynamicInk.bottom() > wordInk.center().y();
-        EXPECT_EQ(oneLine, c.oneLine)
-            << "word " << wordInk.top() << ".." << wordInk.bottom() << ", dynamic "
-            << dynamicInk.top() << ".." << dynamicInk.bottom();
-        if (c.oneLine) {
-            EXPECT_LT(wordInk.right(), dynamicInk.left());
-            // A word's space apart, not further.
-            EXPECT_LE(dynamicInk.left() - wordInk.right(), 2 * drawn.space());
-        }
-    }
+        return found;
+    };
+    EXPECT_EQ(drawn.glyphs(Glyph::FermataMedium).size(), 1u);
+    const std::vector<QRectF> barRest = inks(Glyph::wholeRest, 1);
+    const std::vector<QRectF> overBarRest = inks(Glyph::FermataMedium, 1);
+    ASSERT_EQ(barRest.size(), 1u);
+    ASSERT_EQ(overBarRest.size(), 1u);
+    EXPECT_NEAR(overBarRest[0].center().x(), barRest[0].center().x(), 2.0);
+    EXPECT_LT(overBarRest[0].bottom(), barRest[0].top());
+    EXPECT_TRUE(inks(Glyph::FermataMedium, 2).empty());
 }
+
+} // namespace

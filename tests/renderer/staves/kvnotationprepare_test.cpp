@@ -231,6 +231,41 @@ TEST(NotationPrepare, BarStateAccidentalsAcrossVoicesAndTies)
     EXPECT_TRUE(p.at(0, 3, 1).sharpLines.isEmpty());
 }
 
+// A tied note spelled on another step than the note it continues shows its own accidental; on
+// the same step it shows none.
+TEST(NotationPrepare, ATieToAnotherStepShowsTheDestinationsAccidental)
+{
+    const struct
+    {
+        const char* name;
+        int pitch;
+        kv::Note::Spelling origin, destination;
+        int sharps, flats; // drawn on the tied note
+    } cases[] = {
+        {"Ab4 tied into G#4", 68, {5, kv::Flat}, {4, kv::Sharp}, 1, 0},
+        {"F#4 tied into Gb4", 66, {3, kv::Sharp}, {4, kv::Flat}, 0, 1},
+        {"G#4 tied into G#4", 68, {4, kv::Sharp}, {4, kv::Sharp}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScoreBuilder builder;
+        const std::string pitch = std::to_string(c.pitch);
+        builder.bars(1).track("piano").at(0).beats("2@" + pitch + " 2@" + pitch);
+        Prepared p(builder);
+        ASSERT_TRUE(p.beat(0, 0)->note(0)->setSpelling(c.origin));
+        kv::Note* tied = p.beat(0, 1)->note(0);
+        ASSERT_TRUE(tied->setSpelling(c.destination));
+        tied->setTieDestination(true);
+        ASSERT_EQ(tied->tieOrigin(), p.beat(0, 0)->note(0));
+        p.prepare();
+        const int line = tied->displayedStaffLine();
+        const NotationBeatLayout& r = p.at(0, 2);
+        EXPECT_EQ(r.sharpLines, c.sharps ? QVector<int>{line} : QVector<int>{});
+        EXPECT_EQ(r.flatLines, c.flats ? QVector<int>{line} : QVector<int>{});
+        EXPECT_TRUE(r.naturalLines.isEmpty());
+    }
+}
+
 TEST(NotationPrepare, FrontAndBackNotesOnOneLine)
 {
     // Guitar: F#3 (string 1 fret 9) and F3 (string 0 fret 13) are both written on line 7.
