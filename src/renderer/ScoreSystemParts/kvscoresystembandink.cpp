@@ -254,9 +254,14 @@ std::pair<std::vector<int>, int> setGroups(std::vector<InkGroup>& groups,
     std::vector<int> edges(xs.size(), below ? INT_MIN : INT_MAX);
     int farthest = below ? INT_MIN : INT_MAX;
     std::vector<InkBox> placed;
+    // Each lyrics line stands beyond the whole of the line before it, so that a verse keeps its
+    // own line where a syllable of another is missing.
+    int versesEdge = below ? INT_MIN : INT_MAX;
     for (InkGroup& group : groups) {
         if (group.boxes.empty())
             continue;
+        const int kind = std::get<0>(group.elements.front())->kind;
+        const bool verse = kind >= LyricsLine4Band && kind <= LyricsLine0Band;
         int y = below ? INT_MIN : INT_MAX;
         for (const InkBox& box : group.boxes) {
             const std::vector<int>& floor = *floors[size_t(box.floor)];
@@ -282,6 +287,9 @@ std::pair<std::vector<int>, int> setGroups(std::vector<InkGroup>& groups,
                     limit = below ? std::max(limit, other.bottom + gap)
                                   : std::min(limit, other.top - gap);
             }
+            if (verse && versesEdge != (below ? INT_MIN : INT_MAX))
+                limit =
+                    below ? std::max(limit, versesEdge + gap) : std::min(limit, versesEdge - gap);
             y = below ? std::max(y, limit - box.top) : std::min(y, limit - box.bottom);
         }
         for (const InkBox& box : group.boxes) {
@@ -289,6 +297,9 @@ std::pair<std::vector<int>, int> setGroups(std::vector<InkGroup>& groups,
             set.top += y;
             set.bottom += y;
             placed.push_back(set);
+            if (verse)
+                versesEdge =
+                    below ? std::max(versesEdge, set.bottom) : std::min(versesEdge, set.top);
             const int edge = below ? set.bottom + set.air : set.top;
             farthest = below ? std::max(farthest, edge) : std::min(farthest, edge);
             // The columns well by the ink and the element's own: the outline of the next staff

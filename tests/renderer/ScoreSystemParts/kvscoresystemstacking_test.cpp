@@ -22,6 +22,7 @@
 #include "renderer/kvrendererimpl.h"
 #include "renderer/shownsystem.h"
 #include "renderer/staves/kvstaffrenderer.h"
+#include "support/musicxmlfixture.h"
 #include "support/scorebuilder.h"
 
 #include <QFontMetricsF>
@@ -29,8 +30,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <functional>
+#include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -220,6 +225,108 @@ TEST(ScoreSystemStacking, LyricsBelowPushTheNextStaffDown)
     auto above = upside.system(0, 0);
     EXPECT_GT(above->staffLayout(0).bandsAbove, 0);
     EXPECT_EQ(above->staffLayout(0).bandsBelow, 0);
+}
+
+TEST(ScoreSystemStacking, EachVerseKeepsItsOwnLineWhereSyllablesAreMissing)
+{
+    // Each verse's syllables stand at one height along the staff, each verse under the one
+    // before, where a syllable of one verse is hidden or missing and where another verse's
+    // syllables fill the gap.
+    const auto lyric = [](const std::string& number, const std::string& text,
+                          const std::string& attributes = {}) {
+        return "<lyric" + (number.empty() ? std::string() : " number=\"" + number + "\"") +
+               attributes + "><syllabic>single</syllabic><text>" + text + "</text></lyric>";
+    };
+    const auto quarter = [](const std::string& lyrics) {
+        return "<note><pitch><step>A</step><octave>4</octave></pitch><duration>1</duration>"
+               "<type>quarter</type>" +
+               lyrics + "</note>";
+    };
+    const std::string hidden = " print-object=\"no\"";
+    // Syllables by line: the model's lines as the file's numbers give them, with the beats that
+    // print a syllable of each.
+    const auto builtMissingFirst = [] {
+        ScoreBuilder builder;
+        builder.bars(1).track("piano").at(0).beats("4@69 4@69 4@69 4@69");
+        auto score = builder.build();
+        kv::Voice* voice = score->track(0)->bar(0)->voice(0);
+        voice->beat(0)->setLyrics(1, "la");
+        for (int i = 0; i < 4; ++i) {
+            if (i > 0)
+                voice->beat(i)->setLyrics(0, "la");
+            voice->beat(i)->setLyrics(2, "la");
+        }
+        return score;
+    };
+    const struct
+    {
+        const char* name;
+        std::function<std::unique_ptr<kv::Score>()> score;
+        std::vector<std::set<int>> lines; // per line, the beats with a syllable
+    } cases[] = {
+        {"the first syllable of verse 1 missing",
+         builtMissingFirst,
+         {{1, 2, 3}, {0}, {0, 1, 2, 3}}},
+        {"syllables hidden by turns in verses 1, 2 and 3",
+         [&] {
+             return testsupport::onePartMusicXml(
+                 {quarter(lyric("1", "I1") + lyric("2", "I2", hidden) + lyric("3", "I3")) +
+                  quarter(lyric("1", "J1", hidden) + lyric("2", "J2") + lyric("3", "J3", hidden)) +
+                  quarter(lyric("1", "K1") + lyric("2", "K2", hidden) + lyric("3", "K3")) +
+                  quarter(lyric("1", "L1", hidden) + lyric("2", "L2") + lyric("3", "L3", hidden))},
+                 {}, 1);
+         },
+         {{0, 2}, {1, 3}, {0, 2}}},
+        {"verses of one number told apart by name",
+         [&] {
+             return testsupport::onePartMusicXml(
+                 {quarter(lyric("1", "Verse1A", " name=\"Verse\"") +
+                          lyric("1", "Chorus1A", " name=\"Chorus\"") +
+                          lyric("1", "AnotherChorus1A", " name=\"Chorus\"") +
+                          lyric("2", "Chorus2A", " name=\"Chorus\"")) +
+                  quarter(lyric("1", "1B") + lyric("2", "2B")) +
+                  quarter(lyric("1", "Verse1C", " name=\"Verse\"") +
+                          lyric("2", "Chorus2C", " name=\"Chorus\"")) +
+                  quarter(lyric("1", "Chorus1D", " name=\"Chorus\"")) +
+                  quarter(lyric("", "VerseE", " name=\"Verse\"")) + quarter(lyric("", "NoneF"))},
+                 {}, 1, {6, 4});
+         },
+         {{0, 1, 2, 3, 4, 5}, {0}, {0}, {0, 1, 2}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownSystem shown(c.score(), {1});
+        auto system = shown.system(0, 0);
+        const BandKindMap& below = system->bandEntries(0, BandsBelow);
+        std::set<std::pair<utils::rational, int>> positions;
+        size_t syllables = 0;
+        int previousBottom = INT_MIN;
+        for (size_t line = 0; line < c.lines.size(); ++line) {
+            SCOPED_TRACE(line);
+            const auto found = below.find(LyricsLine0Band - int(line));
+            ASSERT_NE(found, below.end());
+            const BandRecord& band = found->second;
+            std::set<int> beats;
+            std::set<int> ys;
+            if (const std::set<utils::rational>* offsets = band.offsetsIn(0)) {
+                for (const utils::rational& offset : *offsets) {
+                    beats.insert(offset.numerator() / offset.denominator());
+                    ys.insert(band.yAt(0, offset));
+                    positions.insert({offset, band.yAt(0, offset)});
+                }
+            }
+            syllables += beats.size();
+            ASSERT_EQ(beats, c.lines[line]);
+            ASSERT_EQ(ys.size(), 1u) << "one height along the staff";
+            EXPECT_GE(*ys.begin(), previousBottom) << "under the verse before";
+            previousBottom = *ys.begin() + band.height - 1;
+        }
+        size_t expected = 0;
+        for (const std::set<int>& line : c.lines)
+            expected += line.size();
+        EXPECT_EQ(syllables, expected);
+        EXPECT_EQ(positions.size(), syllables) << "each syllable in a place of its own";
+    }
 }
 
 TEST(ScoreSystemStacking, UpdateVerticalLayoutKeepsTheBarRecords)
